@@ -1,0 +1,46 @@
+#include "common/AppPaths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+QString settingsFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base + QStringLiteral("/Tessarine/Mensalto"));
+}
+} // namespace
+
+QString GetIniFileName()
+{
+    const QString folder = settingsFolder();
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/Mensalto.ini");
+}
+
+QString GetSampleDatabaseDir()
+{
+    return settingsFolder() + QStringLiteral("/MensaltoSample");
+}
+
+QString GetTempDir()
+{
+    return QDir::cleanPath(QDir::tempPath());
+}
+
+QString GetPrivateDir()
+{
+    const QString dir = GetTempDir() + QStringLiteral("/mensalto");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString GetMyDocumentsDir()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath();
+    return QDir::cleanPath(dir);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The settings file held in memory: section and key names match without regard to case, sections
+// and keys keep the order in which they were read or first written, and the disk is only touched
+// by load() and save(). Booleans are written "1"/"0" and read as true when the value reads as an
+// integer other than 0; a value that does not read as an integer, or is outside the caller's range,
+// gives the caller's default.
+class IniFile {
+public:
+    IniFile() = default;
+    // Loads fileName when it exists (UTF-8, or code page 932 when the file is not valid UTF-8).
+    explicit IniFile(const QString &fileName);
+
+    const QString &fileName() const { return m_fileName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+
+    // Replaces the contents with the file's; a missing file gives an empty object. False when the
+    // file exists but cannot be read.
+    bool load();
+    // Writes the whole object to fileName() in UTF-8, atomically (a temporary file renamed over the
+    // old one), creating the folder when missing. False when it could not be written.
+    bool save() const;
+
+    void parse(const QString &text);
+    QString toText() const;
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    int readInteger(const QString &section, const QString &key, int def) const;
+    int readInteger(const QString &section, const QString &key, int def, int min, int max) const;
+    bool readBool(const QString &section, const QString &key, bool def) const;
+    double readFloat(const QString &section, const QString &key, double def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    void writeFloat(const QString &section, const QString &key, double value);
+
+    void deleteKey(const QString &section, const QString &key);
+    void eraseSection(const QString &section);
+    void clear() { m_sections.clear(); }
+
+    bool isModified() const { return m_modified; }
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+        QStringList other; // comment and blank lines kept in place at the section's end
+    };
+    const Section *findSection(const QString &name) const;
+    Section &section(const QString &name);
+    const Entry *findEntry(const QString &section, const QString &key) const;
+
+    QString m_fileName;
+    std::vector<Section> m_sections;
+    QStringList m_leading; // lines before the first section
+    mutable bool m_modified = false;
+};

@@ -1,0 +1,62 @@
+#include "data/Connection.h"
+
+#include "common/AppPaths.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+QString ResolveLocalFolder(const TSessionSettings &s)
+{
+    if (s.LocalDatabase == QString::fromUtf16(SampleDatabaseName))
+        return GetSampleDatabaseDir();
+    return s.LocalDatabase.trimmed();
+}
+
+PgConnectParams PostgresParams(const TSessionSettings &s, const LoginOverride &login)
+{
+    PgConnectParams p;
+    p.host = s.RemoteHost.trimmed();
+    if (p.host.isEmpty())
+        p.host = s.RemoteAddress.trimmed();
+    p.port = s.RemotePort ? s.RemotePort : DefaultPostgresPort;
+    p.database = s.RemoteDatabase.trimmed();
+    p.user = login.given ? login.user : s.RemoteUser;
+    p.password = login.given ? login.password : s.RemotePassword;
+    // The settings' timeout is how long to wait for the server; a connection attempt waits at most
+    // a minute of it so that the program never looks hung.
+    p.connectTimeoutSec = std::clamp(int(s.RemoteTimeout), 1, 60);
+    p.keepalives = s.RemotePing;
+    p.keepaliveIdleSec = std::max(1, int(s.RemotePingInterval));
+    return p;
+}
+
+std::unique_ptr<Db> ConnectDatabase(const TSessionSettings &s, const LoginOverride &login)
+{
+    const int sessionType = AppMode == 3 ? s.SessionType : 0;
+    if (sessionType == 1)
+        return Db::openPostgres(PostgresParams(s, login));
+    if (sessionType != 0)
+        return nullptr;
+    SqliteOptions o;
+    o.busyTimeoutMs = std::max(1000, int(s.LockRetryCount) * int(s.LockWaitTime));
+    return Db::openFolder(ResolveLocalFolder(s), o);
+}
+
+bool CheckSessionAlive(Db *db)
+{
+    if (!db)
+        return false; // nothing attached: nothing to probe, nothing to report
+    try {
+        if (!db->connection().isOpen())
+            throw DbError(db->isPostgres() ? DbErrorKind::ServerUnreachable : DbErrorKind::NoData,
+                          QStringLiteral("not connected"));
+        if (db->isPostgres())
+            db->scalar(QStringLiteral("SELECT CURRENT_TIMESTAMP"));
+        return true;
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return false;
+    }
+}

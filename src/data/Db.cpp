@@ -1,0 +1,420 @@
+#include "data/Db.h"
+
+#include "data/DbQuery.h"
+#include "data/LockService.h"
+#include "data/SqlFunctions.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("mensalto-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+QString sqliteUri(const QString &fileName, const char *mode)
+{
+    const QByteArray path = QUrl::toPercentEncoding(QFileInfo(fileName).absoluteFilePath(), "/");
+    return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=") + QLatin1String(mode);
+}
+
+// Why a PostgreSQL connection failed, told from the client library's message and, when that is
+// not clear, by asking whether the server answers at all.
+DbError diagnosePostgresConnect(const PgConnectParams &p, const QSqlError &error)
+{
+    const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    auto has = [&](const char *needle) { return message.contains(QLatin1String(needle), Qt::CaseInsensitive); };
+    if (has("no password supplied")) {
+        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28P01"));
+        e.setPasswordRequired(true);
+        return e;
+    }
+    if (has("password authentication failed") || has("authentication failed") || has("role \"")
+        || has("pg_hba.conf"))
+        return DbError(DbErrorKind::AccessDenied, message, QStringLiteral("28P01"));
+    if (has("does not exist") && has("database"))
+        return DbError(DbErrorKind::NoData, message, QStringLiteral("3D000"));
+    if (has("too many clients") || has("remaining connection slots"))
+        return DbError(DbErrorKind::TooManyConnections, message, QStringLiteral("53300"));
+    if (has("permission denied"))
+        return DbError(DbErrorKind::NoRights, message, QStringLiteral("42501"));
+    const QByteArray conninfo = p.toConnInfo(false).toUtf8() + " connect_timeout=5";
+    const char *keys[] = {"dbname", nullptr};
+    const char *values[] = {conninfo.constData(), nullptr};
+    if (PQpingParams(keys, values, 1) == PQPING_NO_RESPONSE)
+        return DbError(DbErrorKind::ServerUnreachable, message);
+    return DbError(DbErrorKind::Other, message);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+PgConnectParams PgConnectParams::fromConnInfo(const QString &connInfo)
+{
+    PgConnectParams p;
+    qsizetype i = 0;
+    const qsizetype n = connInfo.size();
+    while (i < n) {
+        while (i < n && connInfo[i].isSpace())
+            ++i;
+        const qsizetype keyStart = i;
+        while (i < n && connInfo[i] != u'=' && !connInfo[i].isSpace())
+            ++i;
+        const QString key = connInfo.mid(keyStart, i - keyStart).toLower();
+        while (i < n && connInfo[i].isSpace())
+            ++i;
+        if (i >= n || connInfo[i] != u'=')
+            break;
+        ++i;
+        while (i < n && connInfo[i].isSpace())
+            ++i;
+        QString value;
+        if (i < n && connInfo[i] == u'\'') {
+            ++i;
+            while (i < n && connInfo[i] != u'\'') {
+                if (connInfo[i] == u'\\' && i + 1 < n)
+                    ++i;
+                value += connInfo[i++];
+            }
+            ++i;
+        } else {
+            while (i < n && !connInfo[i].isSpace()) {
+                if (connInfo[i] == u'\\' && i + 1 < n)
+                    ++i;
+                value += connInfo[i++];
+            }
+        }
+        if (key == u"host")
+            p.host = value;
+        else if (key == u"hostaddr")
+            p.address = value;
+        else if (key == u"port")
+            p.port = value.toInt();
+        else if (key == u"dbname")
+            p.database = value;
+        else if (key == u"user")
+            p.user = value;
+        else if (key == u"password")
+            p.password = value;
+        else if (key == u"connect_timeout")
+            p.connectTimeoutSec = value.toInt();
+    }
+    return p;
+}
+
+QString PgConnectParams::toConnInfo(bool withPassword) const
+{
+    auto quote = [](QString v) -> QString {
+        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        return u'\'' + v + u'\'';
+    };
+    QStringList parts;
+    if (!host.isEmpty())
+        parts << QStringLiteral("host=") + quote(host);
+    if (!address.isEmpty())
+        parts << QStringLiteral("hostaddr=") + quote(address);
+    parts << QStringLiteral("port=%1").arg(port);
+    if (!database.isEmpty())
+        parts << QStringLiteral("dbname=") + quote(database);
+    if (!user.isEmpty())
+        parts << QStringLiteral("user=") + quote(user);
+    if (withPassword && !password.isEmpty())
+        parts << QStringLiteral("password=") + quote(password);
+    parts << QStringLiteral("connect_timeout=%1").arg(connectTimeoutSec);
+    return parts.join(u' ');
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Db::Db(DbEngine engine, QString connectionName) : m_engine(engine), m_connectionName(std::move(connectionName)) {}
+
+Db::~Db()
+{
+    m_locks.reset();
+    if (m_db.isValid()) {
+        if (m_txDepth > 0) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString Db::databaseFileIn(const QString &folder)
+{
+    return QDir(folder).filePath(QString::fromUtf16(SqliteFileName));
+}
+
+std::unique_ptr<Db> Db::openFolder(const QString &folder, const SqliteOptions &options)
+{
+    const QFileInfo dir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists() || !dir.isDir())
+        throw DbError(DbErrorKind::NoData, QStringLiteral("フォルダがありません: %1").arg(folder));
+    const QString file = databaseFileIn(dir.absoluteFilePath());
+    if (QFileInfo::exists(file) || options.create)
+        return openSqliteFile(file, options);
+
+    // A folder without a database: connected to nothing, and nothing is written.
+    std::unique_ptr<Db> db(new Db(DbEngine::SQLite, nextConnectionName()));
+    db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
+    db->m_db.setDatabaseName(QStringLiteral(":memory:"));
+    db->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db->m_db.open())
+        db->raise(db->m_db.lastError());
+    db->m_folder = dir.absoluteFilePath();
+    db->m_fileName = file;
+    db->m_emptyFolder = true;
+    db->m_sqliteOptions = options;
+    RegisterSqliteFunctions(db->sqliteHandle());
+    return db;
+}
+
+std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOptions &options)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
+        if (!options.create)
+            throw DbError(DbErrorKind::NoData, QStringLiteral("データベースファイルがありません: %1").arg(fileName));
+        if (!info.dir().exists())
+            throw DbError(DbErrorKind::NoData, QStringLiteral("フォルダがありません: %1").arg(info.absolutePath()));
+    } else if (!info.isFile()) {
+        throw DbError(DbErrorKind::NotOurs, QStringLiteral("データベースファイルではありません: %1").arg(fileName));
+    }
+
+    const auto attempt = [&](const char *mode) {
+        std::unique_ptr<Db> db(new Db(DbEngine::SQLite, nextConnectionName()));
+        db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
+        db->m_db.setDatabaseName(sqliteUri(fileName, mode));
+        db->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
+        if (!db->m_db.open())
+            db->raise(db->m_db.lastError());
+        db->m_folder = info.absolutePath();
+        db->m_fileName = info.absoluteFilePath();
+        db->m_sqliteOptions = options;
+        sqlite3 *h = db->sqliteHandle();
+        sqlite3_extended_result_codes(h, 1);
+        RegisterSqliteFunctions(h);
+        db->configureSqlite(options, sqlite3_db_readonly(h, "main") == 1);
+        return db;
+    };
+    try {
+        return attempt(options.create ? "rwc" : "rw");
+    } catch (const DbError &e) {
+        // A database in WAL mode on a read-only folder or medium cannot set up its shared-memory
+        // file; nobody can write there, so it is read as an unchanging file.
+        const bool folderWritable = QFileInfo(info.absolutePath()).isWritable();
+        if (options.create || folderWritable || (e.kind() != DbErrorKind::NoRights && e.kind() != DbErrorKind::NoData))
+            throw;
+        return attempt("ro&immutable=1");
+    }
+}
+
+void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
+{
+    sqlite3_busy_timeout(sqliteHandle(), options.busyTimeoutMs);
+    // Reading the header tells a file that is not a database at once.
+    const qint64 appId = scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+    const qint64 tables = scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toLongLong();
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // The journal mode is stored in the file: set it only on our own databases and new ones, never
+    // on somebody else's file that was opened by mistake.
+    bool ours = appId == ApplicationId || tables == 0;
+    if (!ours) {
+        QSqlQuery q(m_db);
+        ours = q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = 'foundinfo'"))
+            && q.next();
+    }
+    if (ours && !readOnly) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+}
+
+std::unique_ptr<Db> Db::openPostgres(const PgConnectParams &params)
+{
+    std::unique_ptr<Db> db(new Db(DbEngine::PostgreSQL, nextConnectionName()));
+    db->m_pg = params;
+    db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), db->m_connectionName);
+    db->m_db.setHostName(params.hostOrAddress());
+    db->m_db.setPort(params.port);
+    db->m_db.setDatabaseName(params.database);
+    db->m_db.setUserName(params.user);
+    db->m_db.setPassword(params.password);
+    QStringList options;
+    options << QStringLiteral("connect_timeout=%1").arg(qMax(1, params.connectTimeoutSec));
+    if (params.keepalives) {
+        options << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=%1").arg(qMax(1, params.keepaliveIdleSec));
+    } else {
+        options << QStringLiteral("keepalives=0");
+    }
+    options << QStringLiteral("application_name=mensalto");
+    db->m_db.setConnectOptions(options.join(u';'));
+    if (!db->m_db.open())
+        throw diagnosePostgresConnect(params, db->m_db.lastError());
+    db->configurePostgres();
+    return db;
+}
+
+void Db::configurePostgres()
+{
+    exec(QStringLiteral("SET client_min_messages TO warning"));
+    exec(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
+    exec(QStringLiteral("SET lock_timeout TO 10000"));
+    EnsurePostgresSqlFunctions(*this, false);
+}
+
+std::unique_ptr<Db> Db::openAnother() const
+{
+    if (isPostgres())
+        return openPostgres(m_pg);
+    if (m_emptyFolder)
+        return openFolder(m_folder, m_sqliteOptions);
+    SqliteOptions o = m_sqliteOptions;
+    o.create = false;
+    return openSqliteFile(m_fileName, o);
+}
+
+bool Db::transactionFailed() const
+{
+    if (!isPostgres())
+        return false;
+    const QVariant v = m_db.driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(v.constData());
+    return conn && PQtransactionStatus(conn) == PQTRANS_INERROR;
+}
+
+QString Db::location() const
+{
+    if (isSqlite())
+        return m_folder;
+    return QStringLiteral("%1:%2/%3").arg(m_pg.hostOrAddress()).arg(m_pg.port).arg(m_pg.database);
+}
+
+sqlite3 *Db::sqliteHandle() const
+{
+    if (!isSqlite())
+        return nullptr;
+    const QVariant v = m_db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+void Db::exec(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        raise(q.lastError());
+}
+
+QVariant Db::scalar(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        raise(q.lastError());
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+QStringList Db::tableNames()
+{
+    const QString sql = isSqlite()
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")
+        : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                         "AND table_type = 'BASE TABLE' ORDER BY table_name");
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        raise(q.lastError());
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+bool Db::tableExists(const QString &name)
+{
+    const QString sql = isSqlite()
+        ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)")
+        : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                         "AND table_type = 'BASE TABLE' AND table_name = lower(?)");
+    DbQuery q(*this, sql);
+    q.bind(0, name);
+    return q.first();
+}
+
+LockService &Db::locks()
+{
+    if (!m_locks)
+        m_locks = std::make_unique<LockService>(*this);
+    return *m_locks;
+}
+
+DbError Db::translate(const QSqlError &error) const
+{
+    QString message = error.databaseText();
+    if (message.isEmpty())
+        message = error.text();
+    if (isSqlite()) {
+        int code = error.nativeErrorCode().toInt();
+        int ioCode = 0;
+        if (sqlite3 *h = sqliteHandle()) {
+            const int extended = sqlite3_extended_errcode(h);
+            if (extended != SQLITE_OK && (extended & 0xff) == (code & 0xff))
+                code = extended;
+            ioCode = sqlite3_system_errno(h);
+        }
+        const DbErrorKind kind = ClassifySqliteError(code, message);
+        return DbError(kind, message, QString::number(code), kind == DbErrorKind::IoError ? (ioCode ? ioCode : code) : 0);
+    }
+    const QString state = error.nativeErrorCode();
+    DbErrorKind kind = ClassifyPostgresError(state, message);
+    if (kind == DbErrorKind::Other && !m_db.isOpen())
+        kind = DbErrorKind::ServerUnreachable;
+    return DbError(kind, message, state);
+}
+
+void Db::raise(const QSqlError &error) const
+{
+    throw translate(error);
+}
+
+namespace {
+struct ProgressThunk {
+    Db::ProgressCallback callback;
+    void *context;
+};
+thread_local ProgressThunk t_progress{nullptr, nullptr};
+int progressTrampoline(void *)
+{
+    return t_progress.callback && t_progress.callback(t_progress.context) ? 1 : 0;
+}
+} // namespace
+
+void Db::setProgressHandler(ProgressCallback callback, void *context)
+{
+    sqlite3 *h = sqliteHandle();
+    if (!h)
+        return;
+    t_progress = {callback, context};
+    sqlite3_progress_handler(h, callback ? 4000 : 0, callback ? progressTrampoline : nullptr, nullptr);
+}

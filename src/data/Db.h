@@ -1,0 +1,120 @@
+#pragma once
+
+#include "data/DbError.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct sqlite3;
+class LockService;
+
+enum class DbEngine { SQLite, PostgreSQL };
+
+// Where a PostgreSQL database is and how to reach it.
+struct PgConnectParams {
+    QString host;     // host name; when empty, address is used
+    QString address;  // numeric address
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    int connectTimeoutSec = 30;
+    bool keepalives = true;
+    int keepaliveIdleSec = 60;
+
+    // Reads libpq's "key=value key=value" form (host, hostaddr, port, dbname, user, password).
+    static PgConnectParams fromConnInfo(const QString &connInfo);
+    // The libpq conninfo text of these parameters (password left out unless asked).
+    QString toConnInfo(bool withPassword) const;
+    QString hostOrAddress() const { return host.isEmpty() ? address : host; }
+};
+
+struct SqliteOptions {
+    bool create = false;        // create the file when missing (never by plain connecting)
+    int busyTimeoutMs = 1000;   // how long a statement waits for another connection's lock
+};
+
+// One connection to one database of this program: a SQLite file inside a folder (the local,
+// single-machine store) or a PostgreSQL database (shared by several seats). Every statement the
+// program builds runs unchanged on both. A Db is used on the thread that opened it.
+class Db {
+public:
+    static constexpr char16_t SqliteFileName[] = u"mensalto.db";
+    // Marks a SQLite file as one of this program's databases (PRAGMA application_id).
+    static constexpr int ApplicationId = 0x4D4E534C;
+
+    ~Db();
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    // The database of a folder. A folder without a database file opens as an empty, read-only
+    // database (nothing is created) unless options.create is set; a missing folder raises NoData.
+    static std::unique_ptr<Db> openFolder(const QString &folder, const SqliteOptions &options = {});
+    // A SQLite file by its path; raises NoData when it is missing and options.create is not set.
+    static std::unique_ptr<Db> openSqliteFile(const QString &fileName, const SqliteOptions &options = {});
+    static std::unique_ptr<Db> openPostgres(const PgConnectParams &params);
+    // Another connection to the same database.
+    std::unique_ptr<Db> openAnother() const;
+
+    static QString databaseFileIn(const QString &folder);
+
+    DbEngine engine() const { return m_engine; }
+    bool isSqlite() const { return m_engine == DbEngine::SQLite; }
+    bool isPostgres() const { return m_engine == DbEngine::PostgreSQL; }
+    // A folder without a database file: connected, but holding nothing.
+    bool isEmptyFolder() const { return m_emptyFolder; }
+    // SQLite: the folder and the file; PostgreSQL: empty.
+    const QString &folder() const { return m_folder; }
+    const QString &fileName() const { return m_fileName; }
+    const PgConnectParams &pgParams() const { return m_pg; }
+    // The folder, or the server database as "host:port/name".
+    QString location() const;
+
+    QSqlDatabase connection() const { return m_db; }
+    sqlite3 *sqliteHandle() const;
+
+    // Runs one statement without parameters (DDL, PRAGMA, SET). Raises DbError.
+    void exec(const QString &sql);
+    // The first column of the first row of a statement without parameters (null when no row).
+    QVariant scalar(const QString &sql);
+
+    // Names of the tables of the database as stored (PostgreSQL folds them to lower case).
+    QStringList tableNames();
+    bool tableExists(const QString &name);
+
+    bool inTransaction() const { return m_txDepth > 0; }
+    int transactionDepth() const { return m_txDepth; }
+    // PostgreSQL: a statement of the open transaction failed, so it can only be rolled back.
+    bool transactionFailed() const;
+
+    LockService &locks();
+
+    // The DbError for a failed statement or connection of this database.
+    DbError translate(const class QSqlError &error) const;
+    [[noreturn]] void raise(const class QSqlError &error) const;
+
+    // Aborts a long SQLite statement when the callback answers true (polled every few thousand
+    // virtual-machine steps); nullptr removes it. PostgreSQL statements are not interrupted.
+    using ProgressCallback = bool (*)(void *context);
+    void setProgressHandler(ProgressCallback callback, void *context);
+
+private:
+    friend class DbTransaction;
+    Db(DbEngine engine, QString connectionName);
+    void configureSqlite(const SqliteOptions &options, bool readOnly);
+    void configurePostgres();
+
+    DbEngine m_engine;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    QString m_folder;
+    QString m_fileName;
+    PgConnectParams m_pg;
+    SqliteOptions m_sqliteOptions;
+    bool m_emptyFolder = false;
+    int m_txDepth = 0;
+    std::unique_ptr<LockService> m_locks;
+};

@@ -1,0 +1,159 @@
+#include "data/DbError.h"
+
+#include "common/AppFlags.h"
+#include "common/Messages.h"
+
+#include <sqlite3.h>
+
+#include <new>
+
+DbError::DbError(DbErrorKind kind, QString message, QString nativeCode, int ioCode)
+    : m_kind(kind), m_message(std::move(message)), m_nativeCode(std::move(nativeCode)), m_ioCode(ioCode)
+{
+    m_what = m_message.toUtf8();
+}
+
+DbErrorKind ClassifySqliteError(int code, const QString &message)
+{
+    switch (code) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+        return DbErrorKind::Duplicate;
+    case SQLITE_CANTOPEN_ISDIR:
+    case SQLITE_CANTOPEN_NOTEMPDIR:
+        return DbErrorKind::NoData;
+    default:
+        break;
+    }
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbErrorKind::RelatedBusy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return DbErrorKind::NoRights;
+    case SQLITE_CANTOPEN:
+        return DbErrorKind::NoData;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return DbErrorKind::NotOurs;
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+        return DbErrorKind::IoError;
+    case SQLITE_TOOBIG:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+        return DbErrorKind::Other;
+    case SQLITE_ERROR:
+        if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("unrecognized token"))
+            || message.contains(QLatin1String("incomplete input")))
+            return DbErrorKind::SqlParse;
+        if (message.startsWith(QLatin1String("no such table")))
+            return DbErrorKind::NoData;
+        return DbErrorKind::Other;
+    default:
+        return DbErrorKind::Other;
+    }
+}
+
+DbErrorKind ClassifyPostgresError(const QString &state, const QString &message)
+{
+    if (state == u"23505")
+        return DbErrorKind::Duplicate;
+    if (state == u"40001")
+        return DbErrorKind::ChangedByOther;
+    if (state == u"55P03" || state == u"40P01" || state == u"57014")
+        return DbErrorKind::RelatedBusy;
+    if (state == u"42501" || state == u"25006")
+        return DbErrorKind::NoRights;
+    if (state == u"3D000" || state == u"42P01")
+        return DbErrorKind::NoData;
+    if (state == u"28P01" || state == u"28000")
+        return DbErrorKind::AccessDenied;
+    if (state == u"53300")
+        return DbErrorKind::TooManyConnections;
+    if (state == u"42601")
+        return DbErrorKind::SqlParse;
+    if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
+        return DbErrorKind::ServerUnreachable;
+    if (state.startsWith(u"58"))
+        return DbErrorKind::IoError;
+    if (state.isEmpty()) {
+        // Failures without a state come from the client library: the connection itself.
+        if (message.contains(QLatin1String("server closed the connection"))
+            || message.contains(QLatin1String("no connection to the server"))
+            || message.contains(QLatin1String("could not connect"))
+            || message.contains(QLatin1String("Connection refused"))
+            || message.contains(QLatin1String("timeout expired")))
+            return DbErrorKind::ServerUnreachable;
+    }
+    return DbErrorKind::Other;
+}
+
+QString DbErrorText(const DbError &e)
+{
+    switch (e.kind()) {
+    case DbErrorKind::ChangedByOther:
+        return QStringLiteral("別のユーザーによって修正あるいは削除されました。\r\n編集中のデータをキャンセルする必要があります。");
+    case DbErrorKind::Duplicate:
+        return QStringLiteral("入力データが重複しています");
+    case DbErrorKind::RelatedBusy:
+        return QStringLiteral("別のユーザーが関連データを編集中で実行できませんでした。処理を中止します。");
+    case DbErrorKind::RowLocked:
+        return QStringLiteral("別のユーザーがこのページを編集中です。");
+    case DbErrorKind::NoData:
+        return QStringLiteral("接続先にデータがありません。");
+    case DbErrorKind::AccessDenied:
+        return QStringLiteral("アクセスを拒否されました。他で接続していれば終了する必要があります。");
+    case DbErrorKind::ServerUnreachable:
+        return QStringLiteral("データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。");
+    case DbErrorKind::TooManyConnections:
+        return QStringLiteral("サーバまたはユーザーの最大接続数に達し接続できません。接続中であればアプリケーションを終了します。");
+    case DbErrorKind::NoRights:
+        return QStringLiteral("この操作を実行する権限がありません。");
+    case DbErrorKind::SqlParse:
+        return QStringLiteral("SQL parsing error");
+    case DbErrorKind::NotOurs:
+        return QStringLiteral("認証エラー：このデータは当システムのデータではありません。");
+    case DbErrorKind::IoError:
+        return QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#") + QString::number(e.ioCode());
+    case DbErrorKind::CannotEncode:
+    case DbErrorKind::TooLong:
+    case DbErrorKind::Other:
+        return e.message();
+    }
+    return e.message();
+}
+
+void ReportDbError(const std::exception &e)
+{
+    try {
+        if (dynamic_cast<const SilentAbort *>(&e))
+            return;
+        if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+            if (db->kind() == DbErrorKind::ServerUnreachable || db->kind() == DbErrorKind::TooManyConnections)
+                ServerLost = true;
+            ShowMessage(MsgKind::Warning, MsgButtons::Ok, DbErrorText(*db));
+            return;
+        }
+        if (dynamic_cast<const InvalidFloatOperation *>(&e)) {
+            ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("無効な数値が入力されました。"));
+            return;
+        }
+        ShowMessage(MsgKind::Warning, MsgButtons::Ok, QString::fromUtf8(e.what()));
+    } catch (...) {
+        // A failure while reporting must not escape.
+    }
+}
+
+void ReportCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    } catch (...) {
+        ReportDbError(std::runtime_error("unknown error"));
+    }
+}

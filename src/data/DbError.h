@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+// The kinds of database failure that users meet, each with its own message (ReportDbError).
+enum class DbErrorKind {
+    Other,              // shown with the engine's own message
+    ChangedByOther,     // the row was changed or deleted by another seat
+    Duplicate,          // a key already exists
+    RelatedBusy,        // another seat holds data this work needs (database locked, lock timeout)
+    RowLocked,          // another seat holds the row or page being edited
+    NoData,             // the folder, file, database or table is not there
+    AccessDenied,       // the database refused this user (login failed, file held exclusively)
+    ServerUnreachable,  // the server is down, unreachable or the connection was lost
+    TooManyConnections, // the server's connection limit was reached
+    NoRights,           // the user may not do this (read-only file or folder, missing privilege)
+    SqlParse,           // a statement could not be parsed
+    NotOurs,            // the file or database is not one of this program's databases
+    IoError,            // an operating-system input/output error, with its code
+    CannotEncode,       // a text holds a character that code page 932 cannot encode
+    TooLong,            // a text is longer than its column
+};
+
+class DbError : public std::exception {
+public:
+    DbError(DbErrorKind kind, QString message, QString nativeCode = {}, int ioCode = 0);
+
+    DbErrorKind kind() const { return m_kind; }
+    // The engine's or operating system's message.
+    const QString &message() const { return m_message; }
+    // SQLite's extended result code or PostgreSQL's SQLSTATE, as text.
+    const QString &nativeCode() const { return m_nativeCode; }
+    // The operating-system error number of an IoError.
+    int ioCode() const { return m_ioCode; }
+    // Set when a server asked for a password that was not given.
+    bool passwordRequired() const { return m_passwordRequired; }
+    void setPasswordRequired(bool v) { m_passwordRequired = v; }
+
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    DbErrorKind m_kind;
+    QString m_message;
+    QString m_nativeCode;
+    int m_ioCode;
+    bool m_passwordRequired = false;
+    QByteArray m_what;
+};
+
+// Ends an operation without a message: ReportDbError shows nothing for it.
+class SilentAbort : public std::exception {
+public:
+    const char *what() const noexcept override { return "silent abort"; }
+};
+
+// An invalid floating-point operation (division by zero, a number out of range in a calculation).
+class InvalidFloatOperation : public std::runtime_error {
+public:
+    InvalidFloatOperation() : std::runtime_error("invalid floating-point operation") {}
+};
+
+// Maps a SQLite extended result code (with its message) to the kind users see.
+DbErrorKind ClassifySqliteError(int extendedCode, const QString &message);
+// Maps a PostgreSQL SQLSTATE (with its message) to the kind users see.
+DbErrorKind ClassifyPostgresError(const QString &sqlState, const QString &message);
+
+// The message text for an error of the given kind, or an empty text when the engine's own message
+// is shown (kind Other) or nothing is shown.
+QString DbErrorText(const DbError &e);
+
+// Shows the one message for any exception, through ShowMessage (warning, OK). Never raises.
+// Sets ServerLost for a lost server or a full server.
+void ReportDbError(const std::exception &e);
+// The same for a failure caught with catch (...): shows the current exception.
+void ReportCurrentException();

@@ -1,0 +1,16 @@
+#pragma once
+
+class Db;
+
+// Whether this user may change the database, asked of the database itself: on SQLite whether the
+// file and its folder can be written (a read-only file, folder or medium refuses), on PostgreSQL
+// whether the role holds the privilege. Nothing is changed by asking.
+
+// May update the counter table Cardtbl (the test of register and slip windows).
+bool CanModifyCardtbl(Db &db);
+// May run DDL (create or drop tables) in the database: the right maintenance work needs.
+bool ProbeWriteRight(Db &db);
+// True when the user may not write: on a server the DDL right decides, locally the counter table.
+bool HasNoWriteRight(Db &db);
+// CanModifyCardtbl with the message "この操作を実行する権限がありません。" when it is false.
+bool CheckWriteRight(Db &db);

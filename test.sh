@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a throwaway PostgreSQL cluster on loopback and runs every
+# test on SQLite and on PostgreSQL. Extra arguments go to ctest (for example: -R data).
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+if [[ -z "$pgbin" ]]; then
+  echo "test.sh: no PostgreSQL server binaries found" >&2
+  exit 1
+fi
+
+tmp=$(mktemp -d /tmp/mensalto-pg.XXXXXX)
+as_pg=()
+if [[ $(id -u) -eq 0 ]]; then
+  chown postgres:postgres "$tmp"
+  as_pg=(runuser -u postgres --)
+fi
+
+stop_cluster() {
+  if [[ -f "$tmp/data/postmaster.pid" ]]; then
+    "${as_pg[@]}" "$pgbin/pg_ctl" -D "$tmp/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$tmp"
+}
+trap stop_cluster EXIT
+trap 'exit 130' INT TERM
+
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port=0
+for _ in $(seq 1 50); do
+  candidate=$((20000 + RANDOM % 20000))
+  if port_free "$candidate"; then port=$candidate; break; fi
+done
+if [[ $port -eq 0 ]]; then echo "test.sh: no free loopback port" >&2; exit 1; fi
+
+"${as_pg[@]}" "$pgbin/initdb" -D "$tmp/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 \
+  || { cat "$tmp/initdb.log" >&2; exit 1; }
+# The superuser of the throwaway cluster needs no password; every other role logs in with one, so
+# that the tests can check what a wrong password does.
+cat >"$tmp/pg_hba.conf" <<HBA
+local all postgres trust
+host  all postgres 127.0.0.1/32 trust
+local all all scram-sha-256
+host  all all 127.0.0.1/32 scram-sha-256
+HBA
+"${as_pg[@]}" cp "$tmp/pg_hba.conf" "$tmp/data/pg_hba.conf"
+"${as_pg[@]}" "$pgbin/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w start \
+  -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp -c fsync=off -c full_page_writes=off -c synchronous_commit=off -c max_connections=300" \
+  >/dev/null || { cat "$tmp/server.log" >&2; exit 1; }
+
+export MENSALTO_TEST_PG="host=127.0.0.1 port=$port user=postgres"
+echo "test.sh: PostgreSQL $("$pgbin/postgres" --version | awk '{print $3}') on 127.0.0.1:$port"
+
+cd "$root/build"
+ctest --output-on-failure --parallel "${MENSALTO_TEST_JOBS:-$(nproc)}" "$@"

@@ -1,0 +1,227 @@
+// Values written through the data layer read back unchanged, and the shared SQL functions and the
+// Japanese collation give the same results on every engine.
+#include "TestDatabase.h"
+
+#include "data/DbQuery.h"
+#include "data/SqlFunctions.h"
+
+class tst_DbValues : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void roundTrip();
+    void nullsReadAsEmpty();
+    void moneySumsAreExact();
+    void japaneseOrder();
+    void sharedFunctions_data();
+    void sharedFunctions();
+};
+
+namespace {
+void createValues(Db &db)
+{
+    const bool pg = db.isPostgres();
+    db.exec(QStringLiteral("CREATE TABLE vals (id INTEGER NOT NULL PRIMARY KEY, t VARCHAR(40) COLLATE ja, m BIGINT, "
+                           "d DATE, tm TIME, ts TIMESTAMP, b SMALLINT, r %1, i INTEGER, blobv %2)")
+                .arg(pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL"),
+                     pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+}
+} // namespace
+
+void tst_DbValues::roundTrip()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    createValues(t.db());
+
+    struct Row {
+        QString text;
+        Currency money;
+        QDate date;
+        QTime time;
+        QDateTime stamp;
+        bool flag;
+        double real;
+        int integer;
+        QByteArray blob;
+    };
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary.append(char(i));
+    const std::vector<Row> rows = {
+        {QStringLiteral("株式会社　山田商店 ｶﾞｯｺｳ ①"), *Currency::parse(u"-123456789012.3456"), QDate(1989, 1, 8), QTime(0, 0),
+         QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), true, 0.1 + 0.2, -2147483647, binary},
+        {QStringLiteral("O'Brien \\ \"quoted\" ; DROP TABLE vals"), Currency::fromRaw(std::numeric_limits<qint64>::max()),
+         QDate(1899, 12, 30), QTime(12, 34, 56, 7), QDateTime(QDate(2026, 12, 12), QTime(9, 5, 0)), false, -1e-300, 0,
+         QByteArray("\0\x01\xff", 3)},
+        {QString(), Currency::fromRaw(std::numeric_limits<qint64>::min()), QDate(2000, 2, 29), QTime(23, 59, 59),
+         QDateTime(QDate(1970, 1, 1), QTime(0, 0)), true, 1.7976931348623157e308, 2147483647, QByteArray("")},
+    };
+    DbQuery ins(t.db(), QStringLiteral("INSERT INTO vals (id, t, m, d, tm, ts, b, r, i, blobv) "
+                                       "VALUES (:id, :t, :m, :d, :tm, :ts, :b, :r, :i, :blobv)"));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Row &r = rows[k];
+        ins.bind(QStringLiteral(":id"), int(k))
+            .bind(QStringLiteral(":t"), r.text)
+            .bind(QStringLiteral(":m"), r.money)
+            .bind(QStringLiteral(":d"), r.date)
+            .bind(QStringLiteral(":tm"), r.time)
+            .bind(QStringLiteral(":ts"), r.stamp)
+            .bind(QStringLiteral(":b"), r.flag)
+            .bind(QStringLiteral(":r"), r.real)
+            .bind(QStringLiteral(":i"), r.integer)
+            .bind(QStringLiteral(":blobv"), r.blob);
+        MT_TRY(ins.exec());
+    }
+    DbQuery sel(t.db(), QStringLiteral("SELECT t, m, d, tm, ts, b, r, i, blobv FROM vals ORDER BY id"));
+    sel.exec();
+    for (const Row &r : rows) {
+        QVERIFY(sel.next());
+        QCOMPARE(sel.text(0), r.text.isNull() ? QStringLiteral("") : r.text);
+        QCOMPARE(sel.money(1), r.money);
+        QCOMPARE(sel.date(2), r.date);
+        QCOMPARE(sel.time(3), r.time);
+        QCOMPARE(sel.timestamp(4), r.stamp);
+        QCOMPARE(sel.boolean(5), r.flag);
+        QCOMPARE(sel.real(6), r.real);
+        QCOMPARE(sel.integer(7), r.integer);
+        QCOMPARE(sel.blob(8), r.blob);
+    }
+    QVERIFY(!sel.next());
+
+    // Parameters compare as the stored values do.
+    DbQuery byDate(t.db(), QStringLiteral("SELECT COUNT(*) FROM vals WHERE d < ? AND ts >= ?"));
+    byDate.bind(0, QDate(2000, 1, 1)).bind(1, QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    QVERIFY(byDate.first());
+    QCOMPARE(byDate.integer(0), 1);
+}
+
+void tst_DbValues::nullsReadAsEmpty()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    createValues(t.db());
+    DbQuery ins(t.db(), QStringLiteral("INSERT INTO vals (id, t, m, d, tm, ts, b, r, i, blobv) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    ins.bind(0, Null).bind(1, std::optional<Currency>()).bind(2, QDate()).bind(3, QTime()).bind(4, QDateTime());
+    ins.bind(5, Null).bind(6, Null).bind(7, Null).bind(8, QByteArray());
+    MT_TRY(ins.exec());
+    DbQuery sel(t.db(), QStringLiteral("SELECT t, m, d, tm, ts, b, r, i, blobv FROM vals"));
+    QVERIFY(sel.first());
+    for (int c = 0; c < 9; ++c)
+        QVERIFY2(sel.isNull(c), qPrintable(QString::number(c)));
+    QCOMPARE(sel.text(0), QStringLiteral(""));
+    QVERIFY(!sel.text(0).isNull());
+    QCOMPARE(sel.money(1), Currency());
+    QVERIFY(!sel.date(2).isValid());
+    QVERIFY(!sel.time(3).isValid());
+    QVERIFY(!sel.timestamp(4).isValid());
+    QCOMPARE(sel.boolean(5), false);
+    QCOMPARE(sel.real(6), 0.0);
+    QCOMPARE(sel.integer(7), 0);
+    QVERIFY(sel.blob(8).isEmpty());
+}
+
+void tst_DbValues::moneySumsAreExact()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    createValues(t.db());
+    DbQuery ins(t.db(), QStringLiteral("INSERT INTO vals (id, m) VALUES (?, ?)"));
+    Currency expected;
+    for (int k = 0; k < 1000; ++k) {
+        const Currency c = Currency::fromRaw(qint64(k) * 1000000001LL - 7);
+        expected += c;
+        ins.bind(0, k).bind(1, c).exec();
+    }
+    DbQuery sum(t.db(), QStringLiteral("SELECT SUM(m), MIN(m) FROM vals"));
+    QVERIFY(sum.first());
+    QCOMPARE(sum.money(0), expected); // PostgreSQL gives NUMERIC here
+    QCOMPARE(sum.money(1), Currency::fromRaw(-7));
+}
+
+void tst_DbValues::japaneseOrder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    createValues(t.db());
+    // Readings in hiragana, katakana and half-width katakana, kanji and Latin letters.
+    const QStringList words = {QStringLiteral("さとう"), QStringLiteral("サトウ"), QStringLiteral("ｻﾄｳ"),
+                               QStringLiteral("あべ"),   QStringLiteral("アベ"),   QStringLiteral("ｱﾍﾞ"),
+                               QStringLiteral("かとう"), QStringLiteral("ガトウ"), QStringLiteral("佐藤"),
+                               QStringLiteral("abc"),    QStringLiteral("ABC"),    QStringLiteral("１２３"),
+                               QStringLiteral("123"),    QStringLiteral("ー"),     QStringLiteral("わたなべ")};
+    DbQuery ins(t.db(), QStringLiteral("INSERT INTO vals (id, t) VALUES (?, ?)"));
+    for (int k = 0; k < words.size(); ++k)
+        ins.bind(0, k).bind(1, words[k]).exec();
+    DbQuery sel(t.db(), QStringLiteral("SELECT t FROM vals ORDER BY t, id"));
+    sel.exec();
+    QStringList sorted;
+    while (sel.next())
+        sorted << sel.text(0);
+    // The order ICU's Japanese collation gives, the same on both engines.
+    const QStringList expected = {QStringLiteral("ー"),   QStringLiteral("123"),  QStringLiteral("１２３"),
+                                  QStringLiteral("abc"),  QStringLiteral("ABC"),  QStringLiteral("あべ"),
+                                  QStringLiteral("アベ"), QStringLiteral("ｱﾍﾞ"),    QStringLiteral("かとう"),
+                                  QStringLiteral("ガトウ"), QStringLiteral("さとう"), QStringLiteral("サトウ"),
+                                  QStringLiteral("ｻﾄｳ"),  QStringLiteral("わたなべ"), QStringLiteral("佐藤")};
+    QCOMPARE(sorted, expected);
+}
+
+void tst_DbValues::sharedFunctions_data()
+{
+    // Evaluated on one row: d 2024-02-29 (a Thursday), mon 2026-12-14, sun 2026-12-13,
+    // tm 18:45:00, ts 2026-12-12 07:30:00.
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("year") << "year_of(d)" << QVariant(2024);
+    QTest::newRow("month") << "month_of(d)" << QVariant(2);
+    QTest::newRow("day") << "day_of(d)" << QVariant(29);
+    QTest::newRow("thursday") << "iso_weekday(d)" << QVariant(4);
+    QTest::newRow("monday") << "iso_weekday(mon)" << QVariant(1);
+    QTest::newRow("sunday") << "iso_weekday(sun)" << QVariant(7);
+    QTest::newRow("year of timestamp") << "year_of(ts)" << QVariant(2026);
+    QTest::newRow("hour of time") << "hour_of(tm)" << QVariant(18);
+    QTest::newRow("hour of timestamp") << "hour_of(ts)" << QVariant(7);
+    QTest::newRow("trunc positive") << "trunc_to(2.678, 2)" << QVariant(2.67);
+    QTest::newRow("trunc negative") << "trunc_to(-2.678, 0)" << QVariant(-2.0);
+    QTest::newRow("trunc of a float sum") << "trunc_to(0.1 + 0.2, 1)" << QVariant(0.3);
+    QTest::newRow("trunc 0.7 x 100") << "trunc_to(0.7 * 100, 0)" << QVariant(70.0);
+    QTest::newRow("round half away") << "round_to(2.5, 0)" << QVariant(3.0);
+    QTest::newRow("round negative half away") << "round_to(-2.5, 0)" << QVariant(-3.0);
+    QTest::newRow("round 1.005") << "round_to(1.005, 2)" << QVariant(1.01);
+    QTest::newRow("round 2.675") << "round_to(2.675, 2)" << QVariant(2.68);
+    QTest::newRow("round tens") << "round_to(1234.5, -2)" << QVariant(1200.0);
+    QTest::newRow("round small to zero") << "round_to(0.004, 2)" << QVariant(0.0);
+    QTest::newRow("divide") << "safe_div(1, 4)" << QVariant(0.25);
+    QTest::newRow("divide by zero") << "safe_div(1, 0)" << QVariant();
+    QTest::newRow("null argument") << "year_of(NULL)" << QVariant();
+    QTest::newRow("position") << "str_pos('1/2', '/')" << QVariant(2);
+    QTest::newRow("position after kana") << "str_pos('あい/う', '/')" << QVariant(3);
+    QTest::newRow("position absent") << "str_pos('12', '/')" << QVariant(0);
+}
+
+void tst_DbValues::sharedFunctions()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, expression);
+    QFETCH(QVariant, expected);
+    TestDatabase t(engine);
+    t->exec(QStringLiteral("CREATE TABLE fx (d DATE, mon DATE, sun DATE, tm TIME, ts TIMESTAMP)"));
+    DbQuery ins(t.db(), QStringLiteral("INSERT INTO fx (d, mon, sun, tm, ts) VALUES (?, ?, ?, ?, ?)"));
+    ins.bind(0, QDate(2024, 2, 29)).bind(1, QDate(2026, 12, 14)).bind(2, QDate(2026, 12, 13));
+    ins.bind(3, QTime(18, 45)).bind(4, QDateTime(QDate(2026, 12, 12), QTime(7, 30)));
+    ins.exec();
+    QVariant got;
+    MT_TRY(got = t->scalar(QStringLiteral("SELECT ") + expression + QStringLiteral(" FROM fx")));
+    if (!expected.isValid()) {
+        QVERIFY2(got.isNull(), qPrintable(got.toString()));
+        return;
+    }
+    if (expected.typeId() == QMetaType::Double)
+        QCOMPARE(DbValue::toReal(got), expected.toDouble());
+    else
+        QCOMPARE(DbValue::toInt64(got), expected.toLongLong());
+}
+
+QTEST_GUILESS_MAIN(tst_DbValues)
+#include "tst_dbvalues.moc"

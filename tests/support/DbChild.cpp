@@ -1,0 +1,97 @@
+// A second process for tests: it opens a database, does one thing, prints a line on its standard
+// output and then waits to be killed (or ends when its standard input closes).
+//
+//   DbChild transaction <location> <rows>   insert rows into big(n, payload) inside one transaction
+//   DbChild lock <location> <name>          take a named lock
+//   DbChild rights <location>               print the write-rights tests
+//   DbChild counter <location> <table> <n>  take n slip numbers, one line each
+//
+// <location> is "sqlite:<file>" or "postgres:<conninfo>".
+
+#include "data/Db.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/LockService.h"
+#include "data/SlipCounter.h"
+#include "data/WriteRights.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<Db> open(const QString &location)
+{
+    if (location.startsWith(u"postgres:"))
+        return Db::openPostgres(PgConnectParams::fromConnInfo(location.mid(9)));
+    SqliteOptions o;
+    o.busyTimeoutMs = 10000;
+    return Db::openSqliteFile(location.mid(7), o);
+}
+
+void say(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void waitForever()
+{
+    char buffer[64];
+    while (::read(0, buffer, sizeof buffer) > 0) {
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: DbChild <command> <location> ...\n");
+        return 2;
+    }
+    try {
+        const QString command = args[1];
+        std::unique_ptr<Db> db = open(args[2]);
+        if (command == u"transaction") {
+            DbTransaction tx(*db);
+            DbQuery q(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (?, ?)"));
+            const int rows = args.value(3).toInt();
+            const QString payload(200, u'あ');
+            for (int i = 0; i < rows; ++i)
+                q.bind(0, i).bind(1, payload).exec();
+            say(QStringLiteral("ready"));
+            waitForever();
+            return 0;
+        }
+        if (command == u"lock") {
+            say(db->locks().tryLock(args.value(3)) ? QStringLiteral("locked") : QStringLiteral("refused"));
+            waitForever();
+            return 0;
+        }
+        if (command == u"rights") {
+            say(QStringLiteral("modify=%1 ddl=%2").arg(CanModifyCardtbl(*db) ? 1 : 0).arg(ProbeWriteRight(*db) ? 1 : 0));
+            return 0;
+        }
+        if (command == u"counter") {
+            const int n = args.value(4).toInt();
+            for (int i = 0; i < n; ++i) {
+                DbTransaction tx(*db);
+                const auto v = NextCounterValue(*db, args.value(3));
+                tx.commit();
+                say(v ? QString::number(*v) : QStringLiteral("none"));
+            }
+            return 0;
+        }
+        std::fprintf(stderr, "unknown command\n");
+        return 2;
+    } catch (const std::exception &e) {
+        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+        return 1;
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/Db.h"
+
+#include <QList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(DbEngine)
+
+// The engines storage tests run on: SQLite always, PostgreSQL when MENSALTO_TEST_PG names a server
+// (libpq "key=value" text; ./test.sh starts a throwaway cluster and sets it).
+QList<DbEngine> TestEngines();
+bool PostgresAvailable();
+// The server of MENSALTO_TEST_PG, with the maintenance database "postgres".
+PgConnectParams TestPostgresServer();
+QString EngineName(DbEngine engine);
+
+// For initTestCase_data(): a column "engine" and one row per engine, so that every test function
+// runs once on each. Read it with QFETCH_GLOBAL(DbEngine, engine).
+void AddEngineRows();
+
+// A fresh, empty database for one test: a SQLite file in a temporary folder, or a new PostgreSQL
+// database that is dropped again afterwards.
+class TestDatabase {
+public:
+    explicit TestDatabase(DbEngine engine);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    Db &db() { return *m_db; }
+    Db *operator->() { return m_db.get(); }
+    DbEngine engine() const { return m_engine; }
+    // Another connection to the same database.
+    std::unique_ptr<Db> connect() const;
+    // Closes the fixture's own connection (for tests that must be the only user).
+    void closeConnection() { m_db.reset(); }
+    void reopen();
+
+    // SQLite: the folder that holds mensalto.db.
+    QString folder() const { return m_dir ? m_dir->path() : QString(); }
+    // PostgreSQL: where the database is.
+    const PgConnectParams &pgParams() const { return m_pg; }
+    // A text that DbChild understands: "sqlite:<file>" or "postgres:<conninfo>".
+    QString childLocation() const;
+
+private:
+    DbEngine m_engine;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    PgConnectParams m_pg;
+    std::unique_ptr<Db> m_db;
+};
+
+// Runs SQL on a PostgreSQL server as its superuser (for creating roles and databases in tests).
+void RunAsPostgresSuperuser(const QString &sql);
+
+// Fails the current test with the text of a DbError (or any exception) that the expression raises.
+#define MT_TRY(expression)                                                                         \
+    do {                                                                                            \
+        try {                                                                                       \
+            expression;                                                                             \
+        } catch (const std::exception &mtException) {                                               \
+            QFAIL(qPrintable(QStringLiteral("unexpected exception: ") + QString::fromUtf8(mtException.what()))); \
+        }                                                                                           \
+    } while (false)
