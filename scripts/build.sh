@@ -3,6 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# Several work trees of this repository share one compiler cache.
+export CCACHE_BASEDIR="$root"
 build_type=${MENSALTO_BUILD_TYPE:-RelWithDebInfo}
 if [[ ! -f build/build.ninja ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
