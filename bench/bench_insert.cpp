@@ -4,6 +4,7 @@
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "data/Db.h"
+#include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 
@@ -65,6 +66,25 @@ double viaDataLayer(Db &db, int n)
         q.bind(6, l.price).bind(7, l.sum).bind(8, tax).bind(9, l.date);
         q.exec();
     }
+    tx.commit();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double viaBulkInsert(Db &db, int n)
+{
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS SaleDetl"));
+    db.exec(createSql(db.isPostgres()));
+    QElapsedTimer timer;
+    timer.start();
+    DbTransaction tx(db);
+    DbBulkInsert bulk(db, QStringLiteral("SaleDetl"), QString::fromLatin1(kColumns).split(QStringLiteral(", ")));
+    const QString unit = QStringLiteral("人前");
+    const QString tax = QStringLiteral("軽８％");
+    for (int i = 0; i < n; ++i) {
+        const Line l = lineAt(i);
+        bulk.addRow(l.id, l.item, l.goods, l.name, l.number, unit, l.price, l.sum, tax, l.date);
+    }
+    bulk.finish();
     tx.commit();
     return timer.nsecsElapsed() / 1e9;
 }
@@ -145,10 +165,10 @@ double postgresFloor(const PgConnectParams &p, int n)
     return s;
 }
 
-void report(const char *engine, int n, double layer, double floor)
+void report(const char *engine, const char *path, int n, double layer, double floor)
 {
-    std::printf("%-10s rows %9d  data layer %8.3f s (%9.0f rows/s)  floor %8.3f s (%9.0f rows/s)  ratio %.2f\n", engine, n,
-                layer, n / layer, floor, n / floor, layer / floor);
+    std::printf("%-10s %-12s rows %9d  %8.3f s (%9.0f rows/s)  floor %8.3f s (%9.0f rows/s)  ratio %.2f\n", engine, path,
+                n, layer, n / layer, floor, n / floor, layer / floor);
 }
 
 } // namespace
@@ -160,14 +180,17 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     double layer = 0;
+    double bulk = 0;
     {
         SqliteOptions o;
         o.create = true;
         auto db = Db::openFolder(dir.path(), o);
         layer = viaDataLayer(*db, n);
+        bulk = viaBulkInsert(*db, n);
     }
     const double floor = sqliteFloor(dir.filePath(QStringLiteral("floor.db")), n);
-    report("SQLite", n, layer, floor);
+    report("SQLite", "DbQuery", n, layer, floor);
+    report("SQLite", "DbBulkInsert", n, bulk, floor);
 
     if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
         PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
@@ -181,12 +204,15 @@ int main(int argc, char *argv[])
         PgConnectParams p = server;
         p.database = name;
         double pgLayer = 0;
+        double pgBulk = 0;
         {
             auto db = Db::openPostgres(p);
             pgLayer = viaDataLayer(*db, n);
+            pgBulk = viaBulkInsert(*db, n);
         }
         const double pgFloor = postgresFloor(p, n);
-        report("PostgreSQL", n, pgLayer, pgFloor);
+        report("PostgreSQL", "DbQuery", n, pgLayer, pgFloor);
+        report("PostgreSQL", "DbBulkInsert", n, pgBulk, pgFloor);
         auto admin = Db::openPostgres(server);
         admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
     }

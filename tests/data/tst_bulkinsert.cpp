@@ -1,0 +1,89 @@
+// Many rows at once: every value arrives as a row-by-row insert would store it, and a refused row
+// leaves nothing behind.
+#include "TestDatabase.h"
+
+#include "data/DbBulkInsert.h"
+#include "data/DbTransaction.h"
+
+class tst_BulkInsert : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void valuesArriveUnchanged();
+    void refusedRowLeavesNothing();
+};
+
+namespace {
+void createTable(Db &db)
+{
+    db.exec(QStringLiteral("CREATE TABLE rows (id INTEGER NOT NULL PRIMARY KEY, t VARCHAR(60) COLLATE ja, m BIGINT, d DATE, "
+                           "ts TIMESTAMP, b SMALLINT, r %1, blobv %2)")
+                .arg(db.isPostgres() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL"),
+                     db.isPostgres() ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+}
+const QStringList kColumns = {"id", "t", "m", "d", "ts", "b", "r", "blobv"};
+} // namespace
+
+void tst_BulkInsert::valuesArriveUnchanged()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    createTable(t.db());
+    const QString awkward = QStringLiteral("tab\there\nnew line \\ back\\slash \\N 'quote' ｶﾅ 漢字");
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary.append(char(i));
+    const int rows = 3000;
+    {
+        DbTransaction tx(t.db());
+        DbBulkInsert bulk(t.db(), QStringLiteral("rows"), kColumns);
+        for (int i = 0; i < rows; ++i) {
+            if (i == 1)
+                bulk.addRow(i, Null, Null, QDate(), QDateTime(), Null, Null, QByteArray());
+            else
+                bulk.addRow(i, awkward, Currency::fromRaw(-9223372036854775807LL + i), QDate(1899, 12, 30).addDays(i),
+                            QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59, 123)), i % 2 == 0, 0.1 * i, binary);
+        }
+        MT_TRY(bulk.finish());
+        QCOMPARE(bulk.rowCount(), qint64(rows));
+        tx.commit();
+    }
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM rows")).toLongLong(), qint64(rows));
+    DbQuery q(t.db(), QStringLiteral("SELECT t, m, d, ts, b, r, blobv FROM rows WHERE id = ?"));
+    q.bind(0, 7);
+    QVERIFY(q.first());
+    QCOMPARE(q.text(0), awkward);
+    QCOMPARE(q.money(1), Currency::fromRaw(-9223372036854775807LL + 7));
+    QCOMPARE(q.date(2), QDate(1899, 12, 30).addDays(7));
+    QCOMPARE(q.timestamp(3), QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59, 123)));
+    QCOMPARE(q.boolean(4), false);
+    QCOMPARE(q.real(5), 0.1 * 7);
+    QCOMPARE(q.blob(6), binary);
+    q.bind(0, 1);
+    QVERIFY(q.first());
+    for (int c = 0; c < 7; ++c)
+        QVERIFY(q.isNull(c));
+}
+
+void tst_BulkInsert::refusedRowLeavesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    createTable(t.db());
+    try {
+        DbTransaction tx(t.db());
+        DbBulkInsert bulk(t.db(), QStringLiteral("rows"), kColumns);
+        for (int i = 0; i < 100; ++i)
+            bulk.addRow(i % 60, QStringLiteral("x"), Currency(), QDate(), QDateTime(), false, 0.0, QByteArray());
+        bulk.finish();
+        tx.commit();
+        QFAIL("duplicate keys were accepted");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::Duplicate);
+    }
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM rows")).toLongLong(), qint64(0));
+    MT_TRY(t->exec(QStringLiteral("INSERT INTO rows (id) VALUES (1)")));
+}
+
+QTEST_GUILESS_MAIN(tst_BulkInsert)
+#include "tst_bulkinsert.moc"
