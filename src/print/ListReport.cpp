@@ -85,9 +85,7 @@ QString ListReport::face(const PrintSettings &settings) const
     return fontName.isEmpty() ? settings.FontName() : fontName;
 }
 
-namespace {
-
-void SetFont(TPrevX &canvas, const QString &face, double size, bool bold, bool underline = false)
+void SetPageFont(TPrevX &canvas, const QString &face, double size, bool bold, bool underline)
 {
     TFont &font = canvas.PageCanvas().Font;
     font.Name = face;
@@ -99,7 +97,7 @@ void SetFont(TPrevX &canvas, const QString &face, double size, bool bold, bool u
     font.Color = Qt::black;
 }
 
-void SetPen(TPrevX &canvas, int width)
+void SetPagePen(TPrevX &canvas, int width)
 {
     TPen &pen = canvas.PageCanvas().Pen;
     pen.Color = Qt::black;
@@ -107,13 +105,11 @@ void SetPen(TPrevX &canvas, int width)
     pen.Width = width;
 }
 
-void Line(TPrevX &canvas, int x1, int y1, int x2, int y2)
+void DrawPageLine(TPrevX &canvas, int x1, int y1, int x2, int y2)
 {
     canvas.MoveTo(x1, y1);
     canvas.LineTo(x2, y2);
 }
-
-} // namespace
 
 void ListReport::drawPageHead(TPrevX &canvas, const PrintSettings &settings, int page, int pages) const
 {
@@ -126,42 +122,42 @@ void ListReport::drawPageHead(TPrevX &canvas, const PrintSettings &settings, int
         canvas.FillRect(0, top, width, headBottom());
     }
     pc.Brush.Style = TBrushStyle::bsClear;
-    SetPen(canvas, settings.Pen(framePen));
+    SetPagePen(canvas, settings.Pen(framePen));
     canvas.Rectangle(0, top, width, tableBottom());
-    SetPen(canvas, settings.Pen(headRulePen));
-    Line(canvas, 0, headBottom(), width, headBottom());
-    SetPen(canvas, settings.Pen(1));
+    SetPagePen(canvas, settings.Pen(headRulePen));
+    DrawPageLine(canvas, 0, headBottom(), width, headBottom());
+    SetPagePen(canvas, settings.Pen(1));
     for (int k = 1; k < rowsPerPage; ++k)
-        Line(canvas, 0, headBottom() + k * pitch, width, headBottom() + k * pitch);
+        DrawPageLine(canvas, 0, headBottom() + k * pitch, width, headBottom() + k * pitch);
     const int ruleTop = columnRulesFromTop ? top : headBottom();
     for (const ListColumn &c : columns)
         if (c.left > 0 && c.left < width)
-            Line(canvas, c.left, ruleTop, c.left, tableBottom());
+            DrawPageLine(canvas, c.left, ruleTop, c.left, tableBottom());
 
-    SetFont(canvas, titleFontName.isEmpty() ? textFace : titleFontName, titleSize, true);
+    SetPageFont(canvas, titleFontName.isEmpty() ? textFace : titleFontName, titleSize, true);
     canvas.TextOutCentered(0, width, 0, heading.isEmpty() ? title : heading);
 
-    SetFont(canvas, textFace, 10, false);
+    SetPageFont(canvas, textFace, 10, false);
     if (!store.isEmpty())
         canvas.TextOutAt(storeAt.x(), storeAt.y(), store);
     if (!period.isEmpty())
         canvas.TextOutAt(periodAt.x(), periodAt.y(), period);
     if (!pageFormat.isEmpty()) {
-        SetFont(canvas, textFace, 10, false, true);
+        SetPageFont(canvas, textFace, 10, false, true);
         canvas.TextOutAt(pageAt.x(), pageAt.y(), Fmt(pageFormat, page, pages));
-        SetFont(canvas, textFace, 10, false);
+        SetPageFont(canvas, textFace, 10, false);
     }
     if (!createdFormat.isEmpty())
         canvas.TextOutAt(createdAt.x(), createdAt.y(), CreatedLine(createdOn, createdFormat));
     for (const ListHeadText &t : headTexts) {
-        SetFont(canvas, textFace, t.size, t.bold, t.underline);
+        SetPageFont(canvas, textFace, t.size, t.bold, t.underline);
         if (t.centered)
             canvas.TextOutCentered(0, width, t.y, t.text);
         else
             canvas.TextOutAt(t.x, t.y, t.text);
     }
 
-    SetFont(canvas, textFace, headingSize, true);
+    SetPageFont(canvas, textFace, headingSize, true);
     const int titleY = top + textOffset;
     for (const ListColumn &c : columns) {
         if (c.title.isEmpty())
@@ -216,7 +212,7 @@ bool ListReport::Draw(TPrevX &canvas, const PrintSettings &settings) const
     for (int r = 0; r < int(rows.size()); ++r) {
         if (pager.startsPage(r))
             drawPageHead(canvas, settings, pager.page(r), pages);
-        SetFont(canvas, textFace, rowSize, false);
+        SetPageFont(canvas, textFace, rowSize, false);
         const int y = rowY(pager.slot(r));
         drawCells(canvas, rows[std::size_t(r)], y);
         if (rowExtra)
@@ -228,7 +224,7 @@ bool ListReport::Draw(TPrevX &canvas, const PrintSettings &settings) const
         // On the place after the last row, also when that row filled its page.
         const int slot = rows.empty() ? 0 : pager.slot(int(rows.size()) - 1) + 1;
         const int y = rowY(slot) + totals->dy;
-        SetFont(canvas, textFace, rowSize, false);
+        SetPageFont(canvas, textFace, rowSize, false);
         canvas.PageCanvas().Brush.Style = TBrushStyle::bsClear;
         canvas.TextOutCentered(totals->labelLeft, totals->labelRight, y, totals->label);
         drawCells(canvas, totals->cells, y);

@@ -34,6 +34,12 @@ inline constexpr PaperChoice B5Portrait{DMPAPER_B5, DMORIENT_PORTRAIT};
 void BeginReportDocument(TPrevX &canvas, const PrintSettings &settings, const QString &title, PaperChoice paper,
                          int tag = 0);
 
+// Canvas state in one call each: the font (face, points, bold, underlined; black, upright), a
+// solid black pen of the given width, and a line from one point to another.
+void SetPageFont(TPrevX &canvas, const QString &face, double size, bool bold = false, bool underline = false);
+void SetPagePen(TPrevX &canvas, int width);
+void DrawPageLine(TPrevX &canvas, int x1, int y1, int x2, int y2);
+
 // "2024年5月1日" and "2024/05/01".
 QString LongDate(const QDate &date);
 QString ShortDate(const QDate &date);

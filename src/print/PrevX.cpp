@@ -70,10 +70,15 @@ void TPageCanvas::reset(std::vector<TPrevPage> *pages)
     m_pages = pages;
 }
 
-void TPageCanvas::add(PageItem item)
+void TPageCanvas::requirePage() const
 {
     if (!m_pages || m_pages->empty())
         throw EPrevError(QStringLiteral("印刷ページが開始されていません。"));
+}
+
+void TPageCanvas::add(PageItem item)
+{
+    requirePage();
     m_pages->back().items.push_back(std::move(item));
 }
 
@@ -144,8 +149,7 @@ void TPageCanvas::Rectangle(int x1, int y1, int x2, int y2)
 void TPageCanvas::FillRect(int x1, int y1, int x2, int y2)
 {
     if (Brush.Style == TBrushStyle::bsClear) {
-        if (!m_pages || m_pages->empty())
-            throw EPrevError(QStringLiteral("印刷ページが開始されていません。"));
+        requirePage();
         return; // a clear brush paints nothing
     }
     PageItem item;

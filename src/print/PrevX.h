@@ -119,6 +119,7 @@ public:
 private:
     friend class TPrevX;
     void reset(std::vector<TPrevPage> *pages);
+    void requirePage() const;
     void add(PageItem item);
 
     std::vector<TPrevPage> *m_pages = nullptr;

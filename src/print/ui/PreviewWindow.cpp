@@ -222,20 +222,15 @@ bool TfmPrevBox::PrintPages()
 {
     if (PrevX1.PageCount() == 0)
         return false;
-    QString error;
+    QString pdfFile;
     if (IsPdfPrinter(m_printerName)) {
-        const QString file = ChoosePdfFile ? ChoosePdfFile(ProposedPdfName(PrevX1.Title)) : QString();
-        if (file.isEmpty())
+        pdfFile = ChoosePdfFile ? ChoosePdfFile(ProposedPdfName(PrevX1.Title)) : QString();
+        if (pdfFile.isEmpty())
             return false;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = WritePdf(PrevX1, file, &error);
-        QApplication::restoreOverrideCursor();
-        if (!ok)
-            ShowError(error);
-        return ok;
     }
+    QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = PrintToPrinter(PrevX1, m_printerName, &error);
+    const bool ok = pdfFile.isEmpty() ? PrintToPrinter(PrevX1, m_printerName, &error) : WritePdf(PrevX1, pdfFile, &error);
     QApplication::restoreOverrideCursor();
     if (!ok)
         ShowError(error);

@@ -298,17 +298,11 @@ void TfmPrintDlg::BitBtn1Click()
 {
     SaveSettings();
     const QString report = ComboBox2->currentText();
-    switch (runReport()) {
-    case Outcome::Drawn:
-        if (m_prevBox.PrintPages())
-            m_reports.notifyPrinted(report);
-        break;
-    case Outcome::Nothing:
+    const Outcome outcome = runReport();
+    if (outcome == Outcome::Drawn && m_prevBox.PrintPages())
+        m_reports.notifyPrinted(report);
+    else if (outcome == Outcome::Nothing)
         ShowWarning(NoDataText);
-        break;
-    case Outcome::Failed:
-        break;
-    }
     accept();
 }
 
@@ -316,19 +310,16 @@ void TfmPrintDlg::BitBtn2Click()
 {
     SaveSettings();
     const QString report = ComboBox2->currentText();
-    switch (runReport()) {
-    case Outcome::Drawn:
-        m_prevBox.exec();
-        if (m_prevBox.Printed()) {
-            m_reports.notifyPrinted(report);
-            accept();
-        }
-        break;
-    case Outcome::Nothing:
+    const Outcome outcome = runReport();
+    if (outcome == Outcome::Nothing)
         ShowWarning(NoDataText);
-        break;
-    case Outcome::Failed:
-        break;
+    if (outcome != Outcome::Drawn)
+        return;
+    m_prevBox.exec();
+    // Printing from the preview closes the dialog too.
+    if (m_prevBox.Printed()) {
+        m_reports.notifyPrinted(report);
+        accept();
     }
 }
 
