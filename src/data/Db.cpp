@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -275,6 +276,18 @@ void Db::configurePostgres()
     exec(QStringLiteral("SET client_min_messages TO warning"));
     exec(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
     exec(QStringLiteral("SET lock_timeout TO 10000"));
+    // The session runs in the program's time zone, so that CURRENT_DATE (the default of date
+    // columns such as ShipMast.ShipDate) is the local date of this seat.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty()) {
+        DbQuery q(*this, QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+        q.bind(0, QString::fromLatin1(zone));
+        try {
+            q.exec();
+        } catch (const DbError &) {
+            // A zone name the server does not know: it keeps its own.
+        }
+    }
     EnsurePostgresSqlFunctions(*this, false);
 }
 

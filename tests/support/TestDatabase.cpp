@@ -1,10 +1,20 @@
 #include "TestDatabase.h"
 
+#include "data/Schema.h"
 #include "data/SqlFunctions.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 QList<DbEngine> TestEngines()
 {
@@ -59,12 +69,98 @@ QString newDatabaseName()
 }
 } // namespace
 
-TestDatabase::TestDatabase(DbEngine engine) : m_engine(engine)
+namespace {
+
+// The schema templates of this process, built on first use.
+QMutex templateMutex;
+std::unique_ptr<QTemporaryDir> sqliteTemplateDir;
+QString postgresTemplate;
+
+QString sqliteTemplateFile()
+{
+    QMutexLocker lock(&templateMutex);
+    if (!sqliteTemplateDir) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            throw std::runtime_error("cannot create a temporary folder");
+        SqliteOptions o;
+        o.create = true;
+        {
+            std::unique_ptr<Db> db = Db::openFolder(dir->path(), o);
+            CreateOrUpgradeDatabase(*db);
+            db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        sqliteTemplateDir = std::move(dir);
+    }
+    return Db::databaseFileIn(sqliteTemplateDir->path());
+}
+
+void dropPostgresTemplate()
+{
+    if (postgresTemplate.isEmpty())
+        return;
+    try {
+        RunAsPostgresSuperuser(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(postgresTemplate));
+    } catch (const std::exception &e) {
+        qWarning("could not drop template database %s: %s", qPrintable(postgresTemplate), e.what());
+    }
+    postgresTemplate.clear();
+}
+
+// Templates left behind by test processes that ended without cleaning up.
+void dropStaleTemplates()
+{
+    std::unique_ptr<Db> admin = Db::openPostgres(TestPostgresServer());
+    QStringList stale;
+    {
+        QSqlQuery q(admin->connection());
+        q.exec(QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE 'mt\\_tpl\\_%'"));
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            const QString pid = name.section(u'_', 2, 2);
+            if (!pid.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/") + pid))
+                stale << name;
+        }
+    }
+    for (const QString &name : stale) {
+        try {
+            admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        } catch (const std::exception &) {
+            // Another process got there first.
+        }
+    }
+}
+
+QString postgresTemplateName()
+{
+    QMutexLocker lock(&templateMutex);
+    if (postgresTemplate.isEmpty()) {
+        dropStaleTemplates();
+        const QString name = QStringLiteral("mt_tpl_%1_%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QRandomGenerator::global()->bounded(1000000));
+        RunAsPostgresSuperuser(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+        postgresTemplate = name;
+        qAddPostRoutine(dropPostgresTemplate);
+        PgConnectParams p = TestPostgresServer();
+        p.database = name;
+        std::unique_ptr<Db> db = Db::openPostgres(p);
+        CreateOrUpgradeDatabase(*db);
+    }
+    return postgresTemplate;
+}
+
+} // namespace
+
+TestDatabase::TestDatabase(DbEngine engine, TestSchema schema) : m_engine(engine)
 {
     if (engine == DbEngine::SQLite) {
         m_dir = std::make_unique<QTemporaryDir>();
         if (!m_dir->isValid())
             throw std::runtime_error("cannot create a temporary folder");
+        if (schema == TestSchema::Current
+            && !QFile::copy(sqliteTemplateFile(), Db::databaseFileIn(m_dir->path())))
+            throw std::runtime_error("cannot copy the schema template");
         SqliteOptions o;
         o.create = true;
         o.busyTimeoutMs = 5000;
@@ -73,7 +169,8 @@ TestDatabase::TestDatabase(DbEngine engine) : m_engine(engine)
     }
     m_pg = TestPostgresServer();
     const QString name = newDatabaseName();
-    RunAsPostgresSuperuser(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+    const QString from = schema == TestSchema::Current ? postgresTemplateName() : QStringLiteral("template0");
+    RunAsPostgresSuperuser(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8'").arg(name, from));
     m_pg.database = name;
     m_db = Db::openPostgres(m_pg);
     EnsurePostgresSqlFunctions(*m_db, true);
@@ -111,4 +208,50 @@ QString TestDatabase::childLocation() const
     if (m_engine == DbEngine::PostgreSQL)
         return QStringLiteral("postgres:") + m_pg.toConnInfo(true);
     return QStringLiteral("sqlite:") + Db::databaseFileIn(m_dir->path());
+}
+
+QStringList DumpDatabase(Db &db)
+{
+    QStringList lines;
+    QStringList tables = db.tableNames();
+    std::sort(tables.begin(), tables.end(), [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    for (const QString &table : tables) {
+        QStringList columns;
+        for (const DbColumnInfo &c : ReadDbColumns(db, table))
+            columns << c.name + u' ' + c.type;
+        lines << QStringLiteral("table %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
+        QSqlQuery ix(db.connection());
+        if (db.isSqlite()) {
+            ix.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? ORDER BY name"));
+        } else {
+            ix.prepare(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                                      "AND tablename = ? ORDER BY indexname"));
+        }
+        ix.addBindValue(table);
+        if (!ix.exec())
+            db.raise(ix.lastError());
+        while (ix.next())
+            lines << QStringLiteral("  index ") + ix.value(0).toString();
+        QSqlQuery rows(db.connection());
+        rows.setForwardOnly(true);
+        if (!rows.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)))
+            db.raise(rows.lastError());
+        QStringList values;
+        while (rows.next()) {
+            QStringList row;
+            for (int i = 0; i < rows.record().count(); ++i) {
+                const QVariant v = rows.value(i);
+                if (v.isNull())
+                    row << QStringLiteral("NULL");
+                else if (v.typeId() == QMetaType::QByteArray)
+                    row << QString::fromLatin1(v.toByteArray().toHex());
+                else
+                    row << v.toString();
+            }
+            values << QStringLiteral("  row ") + row.join(u'|');
+        }
+        values.sort();
+        lines << values;
+    }
+    return lines;
 }

@@ -22,11 +22,18 @@ QString EngineName(DbEngine engine);
 // runs once on each. Read it with QFETCH_GLOBAL(DbEngine, engine).
 void AddEngineRows();
 
-// A fresh, empty database for one test: a SQLite file in a temporary folder, or a new PostgreSQL
-// database that is dropped again afterwards.
+// What a fresh test database holds.
+enum class TestSchema {
+    Empty,   // nothing
+    Current, // the complete schema 2.1 with its seed rows, as CreateOrUpgradeDatabase leaves it
+};
+
+// A fresh database for one test: a SQLite file in a temporary folder, or a new PostgreSQL database
+// that is dropped again afterwards. TestSchema::Current copies a template that each test process
+// builds once (a SQLite file; a PostgreSQL template database dropped when the process ends).
 class TestDatabase {
 public:
-    explicit TestDatabase(DbEngine engine);
+    explicit TestDatabase(DbEngine engine, TestSchema schema = TestSchema::Empty);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -66,3 +73,7 @@ void RunAsPostgresSuperuser(const QString &sql);
             QFAIL(qPrintable(QStringLiteral("unexpected exception: ") + QString::fromUtf8(mtException.what()))); \
         }                                                                                           \
     } while (false)
+
+// Everything a database holds, as text lines: each table with its columns and types, its indexes,
+// and its rows in a fixed order. Two dumps are equal when the databases hold the same.
+QStringList DumpDatabase(Db &db);

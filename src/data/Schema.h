@@ -1,0 +1,166 @@
+#pragma once
+
+#include "data/Db.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+// The database schema 2.1 as data: every table of the master-table list with its columns, key and
+// indexes. The SQL of both engines, the creation and upgrade of a database, whole-row copies,
+// CSV files and backups all read this one description.
+
+// Column types as the schema names them. Each has one storage on both engines (see
+// GetCreateTableSql): money and four-decimal numbers are the BIGINT count of Currency, Booleans
+// SMALLINT 0/1, text VARCHAR(n) COLLATE ja where n counts code page 932 bytes.
+enum class ColType {
+    VarChar,   // text of at most length code page 932 bytes
+    Memo,      // text of any length
+    Boolean,
+    SmallInt,  // signed 16-bit
+    Word,      // unsigned 16-bit
+    Integer,   // signed 32-bit
+    AutoInc,   // identity numbered by the engine on insert
+    RecordId,  // the identity column RecordID of a table keyed by record number
+    Float,     // double precision
+    Money,     // Currency
+    Decimal,   // four decimals, held as Currency
+    Date,
+    Time,
+    Timestamp,
+    Blob,      // raw bytes
+    Graphic,   // a picture as raw bytes
+};
+
+enum class DefaultKind {
+    None,   // NULL when an insert leaves the column out
+    Value,  // defaultValue
+    Today,  // the local date of the program's clock
+};
+
+struct ColumnDef {
+    QString name;
+    ColType type = ColType::Integer;
+    int length = 0;                  // VarChar: the most code page 932 bytes
+    DefaultKind defaultKind = DefaultKind::None;
+    // The program value of a Value default: int (integer types), bool, double, Currency (money and
+    // decimals), QString or QDate.
+    QVariant defaultValue;
+    bool spare = false;              // kept in the layout; only whole-row tools touch it
+    QStringList formerNames;         // its names in older layouts, renamed by the upgrade
+
+    bool isText() const { return type == ColType::VarChar || type == ColType::Memo; }
+    bool isIdentity() const { return type == ColType::AutoInc || type == ColType::RecordId; }
+    // False for RecordID, which whole-row copies, CSV files and imports leave out.
+    bool isCopied() const { return type != ColType::RecordId; }
+    // The default as a program value (today for a Today default); an invalid QVariant for none.
+    QVariant defaultFor(const QDate &today = QDate::currentDate()) const;
+};
+
+struct IndexDef {
+    QString name;          // the index's own name; the SQL name is <table>_<name>
+    QStringList columns;
+};
+
+struct TableDef {
+    int number = 0;                  // position in the master-table list, 1 to 46
+    QString name;
+    QString description;             // the master-list text (progress, Cardtbl, messages)
+    QString tableDescription;        // the description stored with the table in SchemaInfo
+    bool required = false;           // a table of schema 2.1; the others are old tables
+    bool copyable = false;           // offered by the register copy
+    int copyOrder = 0;               // position in the copyable list
+    QString copyDescription;         // its text in the copyable list
+    QString formerName;              // the old table the upgrade turns into this one
+    QStringList droppedColumns;      // columns of older layouts that the upgrade leaves out
+    QList<ColumnDef> columns;        // in layout order, RecordID first where there is one
+    QStringList primaryKey;
+    QList<IndexDef> indexes;
+
+    // An old table of schema 1.x: never created, only read by the upgrade and then dropped.
+    bool isOld() const { return !required; }
+    // Case-insensitive lookups; nullptr / -1 when there is no such column.
+    const ColumnDef *column(const QString &columnName) const;
+    int columnIndex(const QString &columnName) const;
+    // The AUTOINC or RecordID column, or nullptr.
+    const ColumnDef *identityColumn() const;
+    bool hasRecordId() const;
+    QStringList columnNames() const;
+    // The columns of whole-row copies, CSV files and backups: every column but RecordID.
+    QStringList copiedColumnNames() const;
+};
+
+struct TableVersion {
+    int major = 0;
+    int minor = 0;
+    friend bool operator==(const TableVersion &, const TableVersion &) = default;
+};
+inline constexpr TableVersion CurrentSchemaVersion{2, 1};
+// The version name FoundInfo.DbName carries in a database of schema 2.1.
+inline constexpr char16_t CurrentDbName[] = u"mensalto210";
+// The metadata table: TableName, Description, UserMajor, UserMinor per table.
+inline constexpr char16_t SchemaInfoTable[] = u"SchemaInfo";
+
+// The 46 tables in master-list order.
+const QList<TableDef> &GetMasterTableList();
+// The 18 register tables that the register copy offers, in the copyable list's order (each
+// table's text there is FindTable(name)->copyDescription).
+QStringList GetCopyableTables();
+// The 42 tables of schema 2.1, in master-list order.
+QStringList GetRequiredTables();
+// A table of the master-table list by name, without regard to case; nullptr when unknown.
+const TableDef *FindTable(const QString &name);
+
+// An identifier as SQL text: quoted when it is a reserved word ("UpDate"), else as it is.
+QString SqlName(const QString &identifier);
+// The SQL name of an index of a table.
+QString SqlIndexName(const TableDef &table, const IndexDef &index);
+// The column's type with its collation and default, as CREATE TABLE writes it (without the name).
+QString SqlColumnType(DbEngine engine, const ColumnDef &column);
+// CREATE TABLE IF NOT EXISTS and one CREATE INDEX IF NOT EXISTS per index; empty for old tables.
+QStringList GetCreateTableSql(DbEngine engine, const TableDef &table);
+
+// Brings the database to schema 2.1 in one transaction: upgrades the tables of older versions in
+// master-list order, creates the missing tables with their indexes, seeds what the fixed tables
+// lack (the FoundInfo row, the 46 Cardtbl rows, the 75 HowToTo codes; the unit words of a PricUnit
+// created in this run), drops the old tables and stamps every table it made with version 2.1.
+// progress(index, count, description) is called before each entry (index 1 to 46). Any failure
+// rolls everything back and raises DbError (a SilentAbort raised by progress passes as it is).
+void CreateOrUpgradeDatabase(Db &db,
+                             const std::function<void(int index, int count, const QString &description)> &progress = {});
+
+// 100, 150, 160, 170, 180, 200 or 210 by FoundInfo's version and its first row's DbName; 0 for
+// anything else or no FoundInfo. Errors are shown through ReportDbError and give 0.
+int DetectDbVersion(Db &db);
+// The 42 tables of schema 2.1 (GetRequiredTables): true when one of them does not exist.
+bool RequiredTableMissing(Db &db);
+// True when at least one required table exists and every existing one is at version 2.1.
+bool TablesAtCurrentVersion(Db &db);
+
+// A table's version from the metadata table; nullopt when it has no entry there.
+std::optional<TableVersion> ReadTableVersion(Db &db, const QString &table);
+// Records a table's description and version (creating the metadata table when missing).
+void WriteTableVersion(Db &db, const QString &table, const QString &description, TableVersion version);
+// True for a table that the upgrade rebuilds: major version below 2, or exactly 2.0.
+bool NeedsUpgrade(const std::optional<TableVersion> &version);
+
+// Refuses a text that does not fit its column: raises DbError kind CannotEncode when code page 932
+// cannot encode a character, TooLong when it takes more bytes than a VARCHAR column holds. The
+// message names the table (its master-list description and name) and the column.
+void CheckColumnText(const QString &table, const QString &column, const QString &text);
+
+// Sets the identity counter of a table so that the next row is numbered after every existing one
+// and after atLeast. Never lowers the counter.
+void ResyncIdentity(Db &db, const TableDef &table, qint64 atLeast = 0);
+
+// A column as the database's own catalogue lists it, in table order.
+struct DbColumnInfo {
+    QString name;   // as stored (PostgreSQL folds unquoted names to lower case)
+    QString type;   // the declared type ("VARCHAR(10)", "character varying(10)", ...)
+};
+QList<DbColumnInfo> ReadDbColumns(Db &db, const QString &table);
