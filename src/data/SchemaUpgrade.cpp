@@ -156,8 +156,9 @@ void dropVersion(Db &db, const QString &table)
 }
 
 // Rebuilds the table `source` as `target` in the 2.1 layout. With merge, target already exists in
-// the 2.1 layout and receives the rows whose keys it does not hold yet.
-void rebuild(Db &db, const TableDef &target, const QString &source, bool merge)
+// the 2.1 layout and receives the rows whose keys it does not hold yet. Numbering continues after
+// every number used so far and after lastId.
+void rebuild(Db &db, const TableDef &target, const QString &source, bool merge, qint64 lastId)
 {
     db.exec(QStringLiteral("ALTER TABLE ") + SqlName(source) + QStringLiteral(" RENAME TO ") + SourceName);
     const QList<DbColumnInfo> sourceColumns = ReadDbColumns(db, SourceName);
@@ -169,17 +170,13 @@ void rebuild(Db &db, const TableDef &target, const QString &source, bool merge)
             db.exec(QStringLiteral("ALTER TABLE ") + SqlName(target.name) + QStringLiteral(" ADD COLUMN ")
                     + quotedStored(m.target) + u' ' + m.sourceType);
     copyRows(db, target, mapping, merge);
+    ResyncIdentity(db, target, lastId);
     db.exec(QStringLiteral("DROP TABLE ") + SourceName);
     for (qsizetype i = 1; i < sql.size(); ++i)
         db.exec(sql[i]);
     if (!sameName(source, target.name))
         dropVersion(db, source);
     WriteTableVersion(db, target.name, target.tableDescription, CurrentSchemaVersion);
-}
-
-void exec(Db &db, const QString &sql)
-{
-    db.exec(sql);
 }
 
 // The conversions of data that follow the rebuild of a table.
@@ -191,24 +188,24 @@ void convertData(Db &db, const TableDef &t)
                                      "WHERE RecordID = (SELECT MIN(RecordID) FROM FoundInfo)"));
         q.bind(0, QString::fromUtf16(CurrentDbName)).bind(1, QDate::currentDate()).exec();
     } else if (n == u"FoodsPri") {
-        exec(db, QStringLiteral("UPDATE FoodsPri SET FreeBol = 0 WHERE FreeBol IS NULL"));
+        db.exec(QStringLiteral("UPDATE FoodsPri SET FreeBol = 0 WHERE FreeBol IS NULL"));
     } else if (n == u"CostDetl") {
         // The line kind of older layouts: 材 a food, 単 a component sheet.
-        exec(db, QStringLiteral("UPDATE CostDetl SET clsid = 1 WHERE clsid IS NULL AND Kubun = '材'"));
-        exec(db, QStringLiteral("UPDATE CostDetl SET clsid = 2 WHERE clsid IS NULL AND Kubun = '単'"));
+        db.exec(QStringLiteral("UPDATE CostDetl SET clsid = 1 WHERE clsid IS NULL AND Kubun = '材'"));
+        db.exec(QStringLiteral("UPDATE CostDetl SET clsid = 2 WHERE clsid IS NULL AND Kubun = '単'"));
     } else if (n == u"CostMast") {
         if (db.tableExists(QStringLiteral("CostDetl")))
-            exec(db, QStringLiteral("DELETE FROM CostDetl WHERE NOT EXISTS "
+            db.exec(QStringLiteral("DELETE FROM CostDetl WHERE NOT EXISTS "
                                     "(SELECT 1 FROM CostMast M WHERE M.CostNo = CostDetl.CostNo)"));
     } else if (n == u"SaleMast" || n == u"SireMast") {
         // The tax headers of schema 1.x.
-        exec(db, QStringLiteral("DELETE FROM %1 WHERE Card = '税'").arg(n));
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE Card = '税'").arg(n));
     } else if (n == u"SaleDetl" || n == u"SireDetl") {
-        exec(db, QStringLiteral("DELETE FROM %1 WHERE ItemNo = 9222").arg(n));
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE ItemNo = 9222").arg(n));
     } else if (n == u"SaleClDel" || n == u"BuysClDel") {
         const QString header = n == u"SaleClDel" ? QStringLiteral("SaleClMat") : QStringLiteral("BuysClMat");
         if (db.tableExists(header))
-            exec(db, QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 B WHERE B.ID = %1.ID)")
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 B WHERE B.ID = %1.ID)")
                          .arg(n, header));
     } else if (n == u"Stockfoods") {
         static const char16_t *const words[][2] = {
@@ -298,11 +295,10 @@ void UpgradeTable(Db &db, const TableDef &entry, const OldCounters &counters)
             return;
         if (db.tableExists(target->name)) {
             if (NeedsUpgrade(ReadTableVersion(db, target->name)))
-                rebuild(db, *target, target->name, false);
+                rebuild(db, *target, target->name, false, 0);
             merge = true;
         }
     }
-    rebuild(db, *target, entry.name, merge);
+    rebuild(db, *target, entry.name, merge, counters.lastIds.value(target->name, 0));
     convertData(db, *target);
-    ResyncIdentity(db, *target, counters.lastIds.value(target->name, 0));
 }
