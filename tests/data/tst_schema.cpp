@@ -28,6 +28,7 @@ private Q_SLOTS:
     void missingTablesAndRowsAreCompleted();
     void failureHalfWayLeavesNoTable_data();
     void failureHalfWayLeavesNoTable();
+    void identityContinuesAfterCopiedRows();
 };
 
 namespace {
@@ -433,6 +434,29 @@ void tst_Schema::failureHalfWayLeavesNoTable()
     MT_TRY(CreateOrUpgradeDatabase(t.db()));
     QVERIFY(TablesAtCurrentVersion(t.db()));
     QVERIFY(!RequiredTableMissing(t.db()));
+}
+
+void tst_Schema::identityContinuesAfterCopiedRows()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    const TableDef &sale = *FindTable(u"SaleMast"_qs);
+    auto nextId = [&] {
+        DbQuery q(db, u"INSERT INTO SaleMast DEFAULT VALUES RETURNING ID"_qs);
+        return q.first() ? q.int64(0) : -1;
+    };
+    MT_TRY(ResyncIdentity(db, sale, 41)); // an empty table: numbering starts after 41
+    QCOMPARE(nextId(), 42);
+    db.exec(u"INSERT INTO SaleMast (ID) VALUES (70)"_qs); // a row copied in with its number
+    MT_TRY(ResyncIdentity(db, sale, 5));                 // never lowered
+    QCOMPARE(nextId(), 71);
+    db.exec(u"DELETE FROM SaleMast"_qs);
+    MT_TRY(ResyncIdentity(db, sale));
+    QCOMPARE(nextId(), 72);
+    // RecordID counts the same way.
+    MT_TRY(ResyncIdentity(db, *FindTable(u"Stockfoods"_qs), 9));
+    QCOMPARE(db.scalar(u"INSERT INTO Stockfoods DEFAULT VALUES RETURNING RecordID"_qs).toLongLong(), 10);
 }
 
 QTEST_GUILESS_MAIN(tst_Schema)
