@@ -18,7 +18,7 @@
 
 namespace {
 
-struct TableSpec {
+struct TableText {
     int number;
     const char16_t *name;
     const char16_t *description;
@@ -41,7 +41,7 @@ struct TableSpec {
     u"Ingr7 DECIMAL =0 was Ingredi4; Ingr8 DECIMAL =0 was Ingredi6;"
 #define CODELIST(key, name) key u" VARCHAR(4); " name u" VARCHAR(20); " FREE2
 
-const TableSpec Tables[] = {
+const TableText Tables[] = {
     {1, u"FoundInfo", u"基本情報", u"基本情報", 1, u"基本情報", u"RecordID",
      u"RecordID RECORDID; StoreNo VARCHAR(10); StoreName VARCHAR(40); Companny VARCHAR(40); Person VARCHAR(14);"
      u"ZipCode VARCHAR(8) was PostNo; Address0 VARCHAR(8); Address1 VARCHAR(40); Address2 VARCHAR(40);"
@@ -257,10 +257,10 @@ const TableSpec Tables[] = {
      u"", nullptr, nullptr},
 };
 
-[[noreturn]] void badSpec(const TableSpec &spec, const QString &what)
+[[noreturn]] void badTable(const TableText &source, const QString &what)
 {
     throw std::logic_error(QStringLiteral("schema description of %1: %2")
-                               .arg(QString::fromUtf16(spec.name), what)
+                               .arg(QString::fromUtf16(source.name), what)
                                .toStdString());
 }
 
@@ -277,7 +277,7 @@ QStringList splitList(const char16_t *text, QChar separator)
     return out;
 }
 
-ColType parseType(const TableSpec &spec, const QString &word, int &length)
+ColType parseType(const TableText &source, const QString &word, int &length)
 {
     static const QHash<QString, ColType> types = {
         {QStringLiteral("MEMO"), ColType::Memo},         {QStringLiteral("BOOLEAN"), ColType::Boolean},
@@ -293,21 +293,21 @@ ColType parseType(const TableSpec &spec, const QString &word, int &length)
         bool ok = false;
         length = word.mid(8, word.size() - 9).toInt(&ok);
         if (!ok || length <= 0)
-            badSpec(spec, QStringLiteral("bad length in ") + word);
+            badTable(source, QStringLiteral("bad length in ") + word);
         return ColType::VarChar;
     }
     const auto it = types.constFind(word);
     if (it == types.constEnd())
-        badSpec(spec, QStringLiteral("unknown type ") + word);
+        badTable(source, QStringLiteral("unknown type ") + word);
     return *it;
 }
 
-void parseDefault(const TableSpec &spec, ColumnDef &c, const QString &text)
+void parseDefault(const TableText &source, ColumnDef &c, const QString &text)
 {
     bool ok = true;
     if (text == u"TODAY") {
         if (c.type != ColType::Date)
-            badSpec(spec, c.name + QStringLiteral(": TODAY on a column that is not a date"));
+            badTable(source, c.name + QStringLiteral(": TODAY on a column that is not a date"));
         c.defaultKind = DefaultKind::Today;
         return;
     }
@@ -348,10 +348,10 @@ void parseDefault(const TableSpec &spec, ColumnDef &c, const QString &text)
         ok = false;
     }
     if (!ok)
-        badSpec(spec, c.name + QStringLiteral(": bad default ") + text);
+        badTable(source, c.name + QStringLiteral(": bad default ") + text);
 }
 
-ColumnDef parseColumn(const TableSpec &spec, const QString &text)
+ColumnDef parseColumn(const TableText &source, const QString &text)
 {
     // Quoted defaults may hold blanks; split on blanks outside quotes.
     QStringList words;
@@ -371,45 +371,45 @@ ColumnDef parseColumn(const TableSpec &spec, const QString &text)
     if (!current.isEmpty())
         words << current;
     if (words.size() < 2)
-        badSpec(spec, QStringLiteral("bad column ") + text);
+        badTable(source, QStringLiteral("bad column ") + text);
 
     ColumnDef c;
     c.name = words[0];
-    c.type = parseType(spec, words[1], c.length);
+    c.type = parseType(source, words[1], c.length);
     for (qsizetype i = 2; i < words.size(); ++i) {
         const QString &w = words[i];
         if (w.startsWith(u'='))
-            parseDefault(spec, c, w.mid(1));
+            parseDefault(source, c, w.mid(1));
         else if (w == u"spare")
             c.spare = true;
         else if (w == u"was" && i + 1 < words.size())
             c.formerNames = words[++i].split(u'|');
         else
-            badSpec(spec, c.name + QStringLiteral(": unknown word ") + w);
+            badTable(source, c.name + QStringLiteral(": unknown word ") + w);
     }
     return c;
 }
 
-TableDef buildTable(const TableSpec &spec)
+TableDef buildTable(const TableText &source)
 {
     TableDef t;
-    t.number = spec.number;
-    t.name = QString::fromUtf16(spec.name);
-    t.description = QString::fromUtf16(spec.description);
-    t.required = spec.tableDescription != nullptr;
-    t.tableDescription = t.required ? QString::fromUtf16(spec.tableDescription) : t.description;
-    t.copyable = spec.copyOrder > 0;
-    t.copyOrder = spec.copyOrder;
-    t.copyDescription = spec.copyDescription ? QString::fromUtf16(spec.copyDescription) : QString();
-    t.formerName = spec.formerName ? QString::fromUtf16(spec.formerName) : QString();
-    t.droppedColumns = splitList(spec.dropped, u',');
-    for (const QString &c : splitList(spec.columns, u';'))
-        t.columns << parseColumn(spec, c);
-    t.primaryKey = splitList(spec.key, u',');
-    for (const QString &ix : splitList(spec.indexes, u';')) {
+    t.number = source.number;
+    t.name = QString::fromUtf16(source.name);
+    t.description = QString::fromUtf16(source.description);
+    t.required = source.tableDescription != nullptr;
+    t.tableDescription = t.required ? QString::fromUtf16(source.tableDescription) : t.description;
+    t.copyable = source.copyOrder > 0;
+    t.copyOrder = source.copyOrder;
+    t.copyDescription = source.copyDescription ? QString::fromUtf16(source.copyDescription) : QString();
+    t.formerName = source.formerName ? QString::fromUtf16(source.formerName) : QString();
+    t.droppedColumns = splitList(source.dropped, u',');
+    for (const QString &c : splitList(source.columns, u';'))
+        t.columns << parseColumn(source, c);
+    t.primaryKey = splitList(source.key, u',');
+    for (const QString &ix : splitList(source.indexes, u';')) {
         const qsizetype open = ix.indexOf(u'(');
         if (open <= 0 || !ix.endsWith(u')'))
-            badSpec(spec, QStringLiteral("bad index ") + ix);
+            badTable(source, QStringLiteral("bad index ") + ix);
         IndexDef index;
         index.name = ix.left(open).trimmed();
         for (const QString &col : ix.mid(open + 1, ix.size() - open - 2).split(u','))
@@ -421,19 +421,19 @@ TableDef buildTable(const TableSpec &spec)
     QSet<QString> names;
     for (const ColumnDef &c : t.columns) {
         if (names.contains(c.name.toLower()))
-            badSpec(spec, QStringLiteral("column twice: ") + c.name);
+            badTable(source, QStringLiteral("column twice: ") + c.name);
         names.insert(c.name.toLower());
     }
     for (const QString &k : t.primaryKey)
         if (!names.contains(k.toLower()))
-            badSpec(spec, QStringLiteral("key column missing: ") + k);
+            badTable(source, QStringLiteral("key column missing: ") + k);
     for (const IndexDef &ix : t.indexes)
         for (const QString &col : ix.columns)
             if (!names.contains(col.toLower()))
-                badSpec(spec, QStringLiteral("index column missing: ") + col);
+                badTable(source, QStringLiteral("index column missing: ") + col);
     if (const ColumnDef *id = t.identityColumn()) {
         if (t.primaryKey != QStringList{id->name})
-            badSpec(spec, QStringLiteral("an identity column must be the whole key"));
+            badTable(source, QStringLiteral("an identity column must be the whole key"));
     }
     return t;
 }
@@ -441,8 +441,8 @@ TableDef buildTable(const TableSpec &spec)
 QList<TableDef> buildAll()
 {
     QList<TableDef> list;
-    for (const TableSpec &spec : Tables)
-        list << buildTable(spec);
+    for (const TableText &source : Tables)
+        list << buildTable(source);
     return list;
 }
 
