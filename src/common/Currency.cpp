@@ -9,6 +9,11 @@ CurrencyOverflow::CurrencyOverflow()
 {
 }
 
+CurrencyDivisionByZero::CurrencyDivisionByZero()
+    : std::domain_error("金額を 0 で割ることはできません。")
+{
+}
+
 namespace {
 
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -36,6 +41,43 @@ std::int64_t checkedMul(std::int64_t a, std::int64_t b)
         throw CurrencyOverflow();
     return r;
 }
+
+// numerator / denominator rounded to the nearest integer, halves to even. Both must lie within
+// +-(2^127 - 1).
+__int128 divideHalfEven(__int128 numerator, __int128 denominator)
+{
+    if (denominator == 0)
+        throw CurrencyDivisionByZero();
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    __int128 q = numerator / denominator;
+    const __int128 r = numerator % denominator;
+    const __int128 ar = r < 0 ? -r : r;
+    const __int128 rest = denominator - ar;
+    if (ar > rest || (ar == rest && (q & 1) != 0))
+        q += numerator < 0 ? -1 : 1;
+    return q;
+}
+
+std::int64_t toCount(__int128 v)
+{
+    if (v > std::numeric_limits<std::int64_t>::max() || v < kMin)
+        throw CurrencyOverflow();
+    return static_cast<std::int64_t>(v);
+}
+
+// A finite, non-zero double as mantissa x 2^exponent with a whole 53-bit mantissa.
+void splitDouble(double value, std::int64_t &mantissa, int &exponent)
+{
+    const double m = std::frexp(value, &exponent);
+    mantissa = static_cast<std::int64_t>(std::ldexp(m, 53));
+    exponent -= 53;
+}
+
+// Beyond this the result cannot be a count, whatever the rounding.
+constexpr long double kCountLimit = 9.3e18L;
 
 // Digits of |v| with thousands commas when asked.
 QString groupDigits(QString digits, bool thousands)
@@ -181,4 +223,57 @@ Currency Currency::operator-(Currency other) const
 Currency Currency::operator*(std::int64_t factor) const
 {
     return Currency(checkedMul(m_raw, factor));
+}
+
+Currency Currency::mulDiv(std::int64_t numerator, std::int64_t denominator) const
+{
+    return Currency(toCount(divideHalfEven(static_cast<__int128>(m_raw) * numerator, denominator)));
+}
+
+Currency Currency::fromQuotient(__int128 numerator, __int128 denominator)
+{
+    return Currency(toCount(divideHalfEven(numerator, denominator)));
+}
+
+Currency Currency::times(double factor) const
+{
+    if (!std::isfinite(factor))
+        throw CurrencyOverflow();
+    if (m_raw == 0 || factor == 0.0)
+        return Currency();
+    if (std::fabs(static_cast<long double>(m_raw) * factor) >= kCountLimit)
+        throw CurrencyOverflow();
+    std::int64_t mantissa;
+    int exponent;
+    splitDouble(factor, mantissa, exponent);
+    const __int128 product = static_cast<__int128>(m_raw) * mantissa; // below 2^116
+    if (exponent >= 0)
+        return Currency(toCount(product << exponent)); // the estimate keeps this below 2^64
+    if (exponent < -125)
+        return Currency(); // |product| / 2^126 is far below one half
+    return Currency(toCount(divideHalfEven(product, static_cast<__int128>(1) << -exponent)));
+}
+
+Currency Currency::dividedBy(double divisor) const
+{
+    if (divisor == 0.0)
+        throw CurrencyDivisionByZero();
+    if (std::isnan(divisor))
+        throw CurrencyOverflow();
+    if (m_raw == 0 || std::isinf(divisor))
+        return Currency();
+    if (std::fabs(static_cast<long double>(m_raw) / divisor) >= kCountLimit)
+        throw CurrencyOverflow();
+    std::int64_t mantissa;
+    int exponent;
+    splitDouble(divisor, mantissa, exponent);
+    // value / (mantissa x 2^exponent)
+    if (exponent <= 0) {
+        // |raw| x 2^-exponent = |result| x |mantissa| < 2^64 x 2^53: fits.
+        const __int128 numerator = static_cast<__int128>(m_raw) << -exponent;
+        return Currency(toCount(divideHalfEven(numerator, mantissa)));
+    }
+    if (exponent > 70)
+        return Currency(); // the divisor exceeds 2^122: the quotient is far below one half
+    return Currency(toCount(divideHalfEven(m_raw, static_cast<__int128>(mantissa) << exponent)));
 }

@@ -16,6 +16,11 @@ public:
     CurrencyOverflow();
 };
 
+class CurrencyDivisionByZero : public std::domain_error {
+public:
+    CurrencyDivisionByZero();
+};
+
 class Currency {
 public:
     static constexpr std::int64_t Scale = 10000;
@@ -49,6 +54,17 @@ public:
     Currency &operator-=(Currency other) { return *this = *this - other; }
     // Exact product with a whole number.
     Currency operator*(std::int64_t factor) const;
+
+    // Products and quotients on the raw count, computed exactly and rounded to the nearest count,
+    // halves to even. A result out of range (or a factor that is not finite) raises
+    // CurrencyOverflow; a divisor of 0 raises CurrencyDivisionByZero.
+    //   value x numerator / denominator
+    Currency mulDiv(std::int64_t numerator, std::int64_t denominator) const;
+    //   value x factor, value / divisor (a quantity, a rate)
+    Currency times(double factor) const;
+    Currency dividedBy(double divisor) const;
+    // The count nearest to numerator / denominator (both exact 128-bit integers).
+    static Currency fromQuotient(__int128 numerator, __int128 denominator);
 
     constexpr auto operator<=>(const Currency &) const = default;
     constexpr bool operator==(const Currency &) const = default;

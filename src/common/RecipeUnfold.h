@@ -1,0 +1,120 @@
+#pragma once
+
+#include "common/Currency.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+class Db;
+
+// Recipe unfolding: the foods that a quantity of a goods item (a cost sheet in `CostMast`)
+// consumes through its recipe lines (`CostDetl`), down through every level of component sheets.
+//
+// A line is a food (`clsid` 1: `FoodsID` is a `FoodsPri.ID`) or a component (`clsid` 2 to 7:
+// `FoodsID` is another sheet's `CostNo`). Every path from the goods item down to a food line gives
+// one food quantity: the sold quantity times the product of the line factors on the path, where a
+// line's factor is its quantity text (a fraction such as 1/3 allowed) x 100 / its yield at currency
+// precision, and each component sheet on the path that is portioned (`SauceCk`) divides by its
+// portions (`Sauce`; 0 portions give nothing). The goods item's own portions never divide. The
+// result is cut toward zero at 4 decimals; paths that give 0 are left out.
+//
+// Only food lines are leaves: a component whose sheet has no lines (or does not exist) adds
+// nothing. A recipe in which a sheet contains itself, directly or through its components, is
+// refused with RecipeCycleError.
+
+namespace CostLineKind {
+inline constexpr int Food = 1;
+} // namespace CostLineKind
+
+// A sheet that contains itself. chain lists the sheet numbers from the repeated sheet down to it
+// again (3, 5, 3).
+class RecipeCycleError : public std::runtime_error {
+public:
+    explicit RecipeCycleError(QList<int> chain);
+    const QList<int> &chain() const { return m_chain; }
+
+private:
+    QList<int> m_chain;
+};
+
+struct RecipeLine {
+    int itemNo = 0;
+    int clsid = 0;
+    int foodsId = 0;
+    QString numberStr;
+    double yield = 0;
+};
+
+struct UnfoldedFood {
+    int foodsId = 0;
+    double qty = 0;
+    bool operator==(const UnfoldedFood &) const = default;
+};
+
+// The recipes held in memory, with the per-unit factors of each goods item worked out once and
+// kept. Fill it from the database with LoadRecipeGraph (or by hand), then unfold any number of
+// lines. Not for use from several threads at once.
+class RecipeGraph {
+public:
+    // A sheet of `CostMast`. Lines may be added before or after their sheet.
+    void addSheet(int costNo, bool sauceCk, double sauce);
+    // A line of sheet costNo; lines are taken in the order of itemNo (then foodsId).
+    void addLine(int costNo, const RecipeLine &line);
+    bool hasSheet(int costNo) const;
+
+    struct FoodFactor {
+        int foodsId;
+        double factor;
+    };
+    // One entry per path from the sheet down to a food line whose factor is not 0, in the order of
+    // the lines. Empty for a sheet without lines or unknown. Raises RecipeCycleError.
+    const std::vector<FoodFactor> &foodFactors(int costNo) const;
+
+private:
+    enum class State { New, Busy, Done };
+    struct Sheet {
+        bool inMast = false;
+        bool sauceCk = false;
+        double sauce = 0;
+        std::vector<RecipeLine> lines;
+        State state = State::New;
+        std::vector<FoodFactor> asGoods;     // the sheet unfolded as the sold item
+        std::vector<FoodFactor> asComponent; // the same divided by its portions when portioned
+    };
+    void resolve(int costNo, Sheet *root) const;
+    void invalidate();
+    void build(Sheet &sheet) const;
+    const std::vector<FoodFactor> &componentFactors(const Sheet &sheet) const;
+
+    mutable std::unordered_map<int, Sheet> m_sheets;
+    mutable bool m_resolved = false;
+};
+
+// Every sheet and line of the database.
+RecipeGraph LoadRecipeGraph(Db &db);
+// Only the sheets reachable from the given ones (for a slip's few goods items).
+RecipeGraph LoadRecipeGraph(Db &db, const QList<int> &costNos);
+
+// The foods that `quantity` of goods item costNo consumes, one entry per path (the caller sums
+// them per food). Raises RecipeCycleError for a recipe that contains itself.
+QList<UnfoldedFood> CalcUnfoldedQty(const RecipeGraph &graph, int costNo, double quantity);
+
+// A recipe quantity text: "a/b" gives a / b (each part 0 when not a number), any other text its
+// number; 0 when it is no number or the division fails (such as a divisor of 0).
+double FractionTextToFloat(QStringView s);
+
+// The yield formulas of the costing windows, exact on the currency counts and rounded to the
+// nearest ten-thousandth (halves to even); 0 when the computation fails (a zero divisor, a result
+// out of range).
+//   QtyByYield, IngrByYield:  value x 100 / yield
+//   IngrPerPortionByYield:    ingr / portions x 100 / yield
+Currency QtyByYield(Currency qty, Currency yield);
+Currency IngrByYield(Currency ingr, Currency yield);
+Currency IngrPerPortionByYield(Currency ingr, Currency portions, Currency yield);
+// weight / 100 x ingr / number x 100 / yield in extended precision; 0 when it fails.
+double IngrForWeight(double ingr, double weight, double number, double yield);

@@ -1,0 +1,244 @@
+#include "common/Conversions.h"
+#include "common/RecipeUnfold.h"
+
+#include <QTest>
+
+namespace {
+
+// Sheets as "costNo sauceCk sauce", lines as "costNo itemNo clsid foodsId numberStr yield".
+RecipeGraph makeGraph(const QStringList &sheets, const QStringList &lines)
+{
+    RecipeGraph g;
+    for (const QString &s : sheets) {
+        const QStringList f = s.split(u' ');
+        g.addSheet(f[0].toInt(), f[1] == u"1", f[2].toDouble());
+    }
+    for (const QString &s : lines) {
+        const QStringList f = s.split(u' ');
+        RecipeLine line;
+        line.itemNo = f[1].toInt();
+        line.clsid = f[2].toInt();
+        line.foodsId = f[3].toInt();
+        line.numberStr = f[4];
+        line.yield = f[5].toDouble();
+        g.addLine(f[0].toInt(), line);
+    }
+    return g;
+}
+
+// "foodsId=qty" per path, in order.
+QStringList unfolded(const RecipeGraph &g, int costNo, double quantity)
+{
+    QStringList out;
+    for (const UnfoldedFood &u : CalcUnfoldedQty(g, costNo, quantity))
+        out << QString::number(u.foodsId) + u'=' + FormatFloat(u.qty);
+    return out;
+}
+
+Currency yen(const char *text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+} // namespace
+
+class tst_RecipeUnfold : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void unfold_data();
+    void unfold();
+    void portionsDivideOnlyAsComponent();
+    void cycleIsRefused_data();
+    void cycleIsRefused();
+    void linesAddedLaterAreSeen();
+    void fractionText_data();
+    void fractionText();
+    void yieldHelpers_data();
+    void yieldHelpers();
+    void ingrForWeight();
+};
+
+void tst_RecipeUnfold::unfold_data()
+{
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("food line with yield") << QStringList{"1 0 0"} << QStringList{"1 1 1 100 200 80"} << 3.0
+                                          << QStringList{"100=750"};
+    QTest::newRow("portioned component")
+        << QStringList{"1 0 0", "2 1 10"} << QStringList{"1 1 2 2 2 100", "2 1 1 100 500 100"} << 3.0
+        << QStringList{"100=300"};
+    QTest::newRow("the goods item's own portions never divide")
+        << QStringList{"1 1 4", "2 1 10"} << QStringList{"1 1 2 2 2 100", "2 1 1 100 500 100"} << 3.0
+        << QStringList{"100=300"};
+    QTest::newRow("fraction text, cut at 4 decimals") << QStringList{"1 0 0"} << QStringList{"1 1 1 100 1/3 100"} << 3.0
+                                                      << QStringList{"100=0.9999"};
+    QTest::newRow("fraction by zero and text give nothing")
+        << QStringList{"1 0 0"} << QStringList{"1 1 1 100 1/0 100", "1 2 1 101 abc 100", "1 3 1 102 2 100"} << 1.0
+        << QStringList{"102=2"};
+    QTest::newRow("yield 0 gives nothing") << QStringList{"1 0 0"} << QStringList{"1 1 1 100 5 0"} << 1.0
+                                           << QStringList{};
+    QTest::newRow("portioned component with 0 portions gives nothing")
+        << QStringList{"1 0 0", "2 1 0"} << QStringList{"1 1 2 2 1 100", "2 1 1 100 5 100"} << 1.0 << QStringList{};
+    QTest::newRow("goods item without lines") << QStringList{"1 0 0"} << QStringList{} << 1.0 << QStringList{};
+    QTest::newRow("unknown goods item") << QStringList{} << QStringList{"1 1 1 100 5 100"} << 1.0 << QStringList{};
+    // Only food lines are leaves: an empty or missing component is never booked as a food.
+    QTest::newRow("component without lines adds nothing")
+        << QStringList{"1 0 0", "2 0 0"} << QStringList{"1 1 2 2 1 100", "1 2 2 9 1 100", "1 3 1 100 1 100"} << 2.0
+        << QStringList{"100=2"};
+    QTest::newRow("product below 0.0001 is cut to nothing")
+        << QStringList{"1 0 0"} << QStringList{"1 1 1 100 0.0001 100"} << 0.5 << QStringList{};
+    QTest::newRow("negative quantity (returns)") << QStringList{"1 0 0"} << QStringList{"1 1 1 100 1/3 100"} << -3.0
+                                                 << QStringList{"100=-0.9999"};
+    QTest::newRow("each path separately, in line order")
+        << QStringList{"1 0 0"} << QStringList{"1 2 1 100 3 100", "1 1 1 100 2 100"} << 1.0
+        << QStringList{"100=2", "100=3"};
+    // Goods 1: food 10 (50) and half of component 2, which makes 4 portions of food 11 (200 at
+    // yield 80) and of component 3 (2 at yield 50), which holds food 12 (30) and food 13 (1/4).
+    QTest::newRow("three levels with yields and portions")
+        << QStringList{"1 0 0", "2 1 4", "3 0 0"}
+        << QStringList{"1 1 1 10 50 100", "1 2 2 2 1/2 100", "2 1 1 11 200 80", "2 2 3 3 2 50", "3 1 1 12 30 100",
+                       "3 2 1 13 1/4 100"}
+        << 2.0 << QStringList{"10=100", "11=62.5", "12=30", "13=0.25"};
+    // Seven levels of lines: every level unfolds, down to the food.
+    QTest::newRow("seven levels")
+        << QStringList{"1 0 0", "2 0 0", "3 0 0", "4 0 0", "5 0 0", "6 0 0", "7 0 0"}
+        << QStringList{"1 1 7 2 2 100", "2 1 6 3 2 100", "3 1 5 4 2 100", "4 1 4 5 2 100", "5 1 3 6 2 100",
+                       "6 1 2 7 2 100", "7 1 1 500 2 100"}
+        << 1.0 << QStringList{"500=128"};
+}
+
+void tst_RecipeUnfold::unfold()
+{
+    QFETCH(QStringList, sheets);
+    QFETCH(QStringList, lines);
+    QFETCH(double, quantity);
+    QFETCH(QStringList, expected);
+    const RecipeGraph g = makeGraph(sheets, lines);
+    QCOMPARE(unfolded(g, 1, quantity), expected);
+    // A second unfolding uses the kept factors and gives the same.
+    QCOMPARE(unfolded(g, 1, quantity), expected);
+}
+
+void tst_RecipeUnfold::portionsDivideOnlyAsComponent()
+{
+    // Sheet 2 (10 portions) sold by itself, and used by goods 1 and goods 3 (in either order).
+    const RecipeGraph g = makeGraph({"1 0 0", "2 1 10", "3 0 0"},
+                                    {"1 1 2 2 1 100", "2 1 1 100 500 100", "3 1 2 2 3 100"});
+    QCOMPARE(unfolded(g, 2, 1.0), QStringList{"100=500"});
+    QCOMPARE(unfolded(g, 1, 1.0), QStringList{"100=50"});
+    QCOMPARE(unfolded(g, 3, 1.0), QStringList{"100=150"});
+    QCOMPARE(unfolded(g, 2, 2.0), QStringList{"100=1000"});
+}
+
+void tst_RecipeUnfold::cycleIsRefused_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("chain");
+    QTest::newRow("through two components")
+        << QStringList{"1 1 1 100 1 100", "1 2 2 2 1 100", "2 1 3 3 1 100", "3 1 2 2 1 100"} << QList<int>{2, 3, 2};
+    QTest::newRow("sheet contains itself") << QStringList{"1 1 2 1 1 100"} << QList<int>{1, 1};
+    QTest::newRow("deep below") << QStringList{"1 1 2 2 1 100", "2 1 2 3 1 100", "3 1 2 4 1 100", "4 1 2 1 1 100"}
+                                << QList<int>{1, 2, 3, 4, 1};
+}
+
+void tst_RecipeUnfold::cycleIsRefused()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, chain);
+    const RecipeGraph g = makeGraph({"1 0 0", "2 0 0", "3 0 0", "4 0 0", "9 0 0"}, lines + QStringList{"9 1 1 100 1 100"});
+    try {
+        CalcUnfoldedQty(g, 1, 1.0);
+        QFAIL("a recipe that contains itself was unfolded");
+    } catch (const RecipeCycleError &e) {
+        QCOMPARE(e.chain(), chain);
+        QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("循環")));
+    }
+    // Asked again it is refused again; other goods still unfold.
+    QVERIFY_THROWS_EXCEPTION(RecipeCycleError, CalcUnfoldedQty(g, 1, 1.0));
+    QCOMPARE(unfolded(g, 9, 1.0), QStringList{"100=1"});
+}
+
+void tst_RecipeUnfold::linesAddedLaterAreSeen()
+{
+    RecipeGraph g = makeGraph({"1 0 0", "2 0 0"}, {"1 1 2 2 2 100", "2 1 1 100 5 100"});
+    QCOMPARE(unfolded(g, 1, 1.0), QStringList{"100=10"});
+    RecipeLine line;
+    line.itemNo = 2;
+    line.clsid = 1;
+    line.foodsId = 101;
+    line.numberStr = QStringLiteral("1");
+    line.yield = 100;
+    g.addLine(2, line);
+    QCOMPARE(unfolded(g, 1, 1.0), (QStringList{"100=10", "101=2"}));
+}
+
+void tst_RecipeUnfold::fractionText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("number") << "2.5" << 2.5;
+    QTest::newRow("fraction") << "1/4" << 0.25;
+    QTest::newRow("fraction with blanks") << " 3 / 4 " << 0.75;
+    QTest::newRow("division by zero") << "1/0" << 0.0;
+    QTest::newRow("text part counts 0") << "x/2" << 0.0;
+    QTest::newRow("second slash makes the divisor no number") << "1/2/3" << 0.0;
+    QTest::newRow("no number") << "abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+}
+
+void tst_RecipeUnfold::fractionText()
+{
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    QCOMPARE(FractionTextToFloat(text), expected);
+}
+
+void tst_RecipeUnfold::yieldHelpers_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<Currency>("a");
+    QTest::addColumn<Currency>("b");
+    QTest::addColumn<Currency>("c");
+    QTest::addColumn<Currency>("expected");
+    QTest::newRow("qty by yield") << "qty" << yen("200") << yen("80") << Currency() << yen("250");
+    QTest::newRow("qty by yield, a third") << "qty" << yen("1") << yen("300") << Currency() << yen("0.3333");
+    // 0.0001 x 100 / 40 = 0.00025: a tie, to the even count.
+    QTest::newRow("qty by yield, tie to even") << "qty" << yen("0.0001") << yen("40") << Currency() << yen("0.0002");
+    QTest::newRow("qty by yield, zero yield") << "qty" << yen("5") << yen("0") << Currency() << yen("0");
+    QTest::newRow("ingr by yield") << "ingr" << yen("12.5") << yen("50") << Currency() << yen("25");
+    QTest::newRow("ingr by yield, out of range gives 0")
+        << "ingr" << yen("900000000000000") << yen("0.0001") << Currency() << yen("0");
+    QTest::newRow("per portion") << "portion" << yen("100") << yen("3") << yen("80") << yen("41.6667");
+    QTest::newRow("per portion, zero portions") << "portion" << yen("100") << yen("0") << yen("80") << yen("0");
+    QTest::newRow("per portion, negative") << "portion" << yen("-100") << yen("8") << yen("100") << yen("-12.5");
+}
+
+void tst_RecipeUnfold::yieldHelpers()
+{
+    QFETCH(QString, routine);
+    QFETCH(Currency, a);
+    QFETCH(Currency, b);
+    QFETCH(Currency, c);
+    QFETCH(Currency, expected);
+    Currency r;
+    if (routine == u"qty")
+        r = QtyByYield(a, b);
+    else if (routine == u"ingr")
+        r = IngrByYield(a, b);
+    else
+        r = IngrPerPortionByYield(a, b, c);
+    QCOMPARE(r.toString(), expected.toString());
+}
+
+void tst_RecipeUnfold::ingrForWeight()
+{
+    QCOMPARE(IngrForWeight(10, 250, 2, 50), 25.0);
+    QCOMPARE(IngrForWeight(10, 250, 0, 50), 0.0);
+    QCOMPARE(IngrForWeight(10, 250, 2, 0), 0.0);
+}
+
+QTEST_APPLESS_MAIN(tst_RecipeUnfold)
+#include "tst_recipeunfold.moc"
