@@ -1,0 +1,239 @@
+// Recipe unfolding: N sold lines (default 100,000) over a recipe set of 2,000 cost sheets whose
+// recipes nest up to seven levels of lines, turned into food quantities. Measured: loading the
+// recipes into memory and unfolding every line through it; the floor is the plainest SQL route,
+// one six-level join per sold line read row by row through SQLite's C API (timed on a sample and
+// given per line). Usage: bench_unfold [N]
+// PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "common/RecipeUnfold.h"
+#include "data/Db.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSheets = 2000;
+constexpr int kLayers = 7;
+constexpr int kFoods = 3000;
+
+struct Sheet {
+    int costNo;
+    bool portioned;
+    double portions;
+};
+
+struct Line {
+    int costNo;
+    int itemNo;
+    int clsid;
+    int foodsId;
+    QString numberStr;
+    double yield;
+};
+
+struct RecipeSet {
+    QList<Sheet> sheets;
+    QList<Line> lines;
+    QList<int> goods; // the sheets that are sold
+};
+
+// Layer 1 sheets hold only foods; a sheet of layer L > 1 holds foods, one component of layer L - 1
+// and sometimes one of a lower layer, so that its recipe is L levels of lines deep.
+RecipeSet makeRecipes()
+{
+    QRandomGenerator rng(20260101);
+    RecipeSet set;
+    QList<QList<int>> byLayer(kLayers + 1);
+    static const QString numbers[] = {QStringLiteral("120"), QStringLiteral("1/3"), QStringLiteral("0.5"),
+                                      QStringLiteral("2"), QStringLiteral("35.5"), QStringLiteral("1/4")};
+    for (int costNo = 1; costNo <= kSheets; ++costNo) {
+        // More sheets in the lower layers, as in a real menu.
+        const int layer = std::min(kLayers, 1 + int(std::log2(1.0 + rng.bounded(127))) );
+        const int lowest = [&] {
+            int l = layer;
+            while (l > 1 && byLayer[l - 1].isEmpty())
+                --l;
+            return l;
+        }();
+        const bool portioned = rng.bounded(3) == 0;
+        set.sheets.push_back({costNo, portioned, portioned ? double(2 + rng.bounded(20)) : 0.0});
+        int item = 0;
+        const int foods = 3 + int(rng.bounded(5));
+        for (int i = 0; i < foods; ++i)
+            set.lines.push_back({costNo, ++item, 1, 1 + int(rng.bounded(kFoods)), numbers[rng.bounded(6)],
+                                 double(70 + rng.bounded(31))});
+        if (lowest > 1) {
+            const QList<int> &below = byLayer[lowest - 1];
+            set.lines.push_back({costNo, ++item, lowest, below[rng.bounded(below.size())], numbers[rng.bounded(6)], 100.0});
+            if (lowest > 2 && rng.bounded(2) == 0) {
+                const QList<int> &lower = byLayer[1 + rng.bounded(lowest - 2)];
+                set.lines.push_back({costNo, ++item, 2, lower[rng.bounded(lower.size())], QStringLiteral("1"), 100.0});
+            }
+        }
+        byLayer[lowest] << costNo;
+        if (lowest > 1 || rng.bounded(4) == 0)
+            set.goods << costNo;
+    }
+    return set;
+}
+
+void store(Db &db, const RecipeSet &set)
+{
+    const QString real = db.isPostgres() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    db.exec(QStringLiteral("CREATE TABLE CostMast (CostNo INTEGER NOT NULL PRIMARY KEY, CostName VARCHAR(80), "
+                           "SauceCk SMALLINT, Sauce %1)").arg(real));
+    db.exec(QStringLiteral("CREATE TABLE CostDetl (CostNo INTEGER NOT NULL, ItemNo INTEGER NOT NULL, FoodsID INTEGER NOT NULL, "
+                           "NumberStr VARCHAR(10), Yield %1, clsid SMALLINT, PRIMARY KEY (CostNo, ItemNo, FoodsID))")
+                .arg(real));
+    DbTransaction tx(db);
+    DbQuery m(db, QStringLiteral("INSERT INTO CostMast (CostNo, CostName, SauceCk, Sauce) VALUES (?, ?, ?, ?)"));
+    for (const Sheet &s : set.sheets)
+        m.bind(0, s.costNo).bind(1, QStringLiteral("原価 %1").arg(s.costNo)).bind(2, s.portioned).bind(3, s.portions).exec();
+    DbQuery d(db, QStringLiteral("INSERT INTO CostDetl (CostNo, ItemNo, FoodsID, NumberStr, Yield, clsid) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (const Line &l : set.lines)
+        d.bind(0, l.costNo).bind(1, l.itemNo).bind(2, l.foodsId).bind(3, l.numberStr).bind(4, l.yield).bind(5, l.clsid).exec();
+    tx.commit();
+}
+
+// The sold lines: goods and quantities.
+int soldGoods(const RecipeSet &set, int i)
+{
+    return set.goods[int((quint64(i) * 2654435761u) % quint64(set.goods.size()))];
+}
+
+struct Timing {
+    double load;
+    double unfold;
+    qint64 foods;
+};
+
+Timing viaGraph(Db &db, const RecipeSet &set, int n)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const RecipeGraph graph = LoadRecipeGraph(db);
+    const double load = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    qint64 foods = 0;
+    for (int i = 0; i < n; ++i)
+        foods += CalcUnfoldedQty(graph, soldGoods(set, i), 1 + i % 5).size();
+    return {load, timer.nsecsElapsed() / 1e9, foods};
+}
+
+QByteArray sixLevelJoin()
+{
+    QByteArray columns = "A.CostNo";
+    const char *lines = "BCDEFG";
+    const char *sheets = "HIJKLM";
+    for (const char *field : {"ItemNo", "FoodsID", "NumberStr", "Yield"})
+        for (int k = 0; k < 6; ++k)
+            columns += QByteArray(",") + lines[k] + '.' + field + " as " + field + QByteArray::number(k + 1);
+    for (const char *field : {"SauceCk", "Sauce"})
+        for (int k = 0; k < 6; ++k)
+            columns += QByteArray(",") + sheets[k] + '.' + field + " as " + field + QByteArray::number(k + 1);
+    QByteArray joins = " FROM CostMast A LEFT OUTER JOIN CostDetl B ON A.CostNo = B.CostNo "
+                       "LEFT OUTER JOIN CostMast H ON B.CostNo = H.CostNo";
+    for (int k = 1; k < 6; ++k) {
+        const char up = lines[k - 1];
+        const char me = lines[k];
+        joins += QByteArray(" LEFT OUTER JOIN CostDetl ") + me + " ON " + up + ".FoodsID = " + me + ".CostNo AND " + up +
+                 ".clsid > 1 LEFT OUTER JOIN CostMast " + sheets[k] + " ON " + me + ".CostNo = " + sheets[k] + ".CostNo";
+    }
+    return "SELECT " + columns + joins + " WHERE A.CostNo = ? ORDER BY 1,2,3,4,5,6";
+}
+
+// Seconds per sold line for running the join and reading every row.
+double sqliteFloorPerLine(const QString &file, const RecipeSet &set, int sample, qint64 &rows)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &h);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sixLevelJoin().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(h));
+        sqlite3_close(h);
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    rows = 0;
+    for (int i = 0; i < sample; ++i) {
+        sqlite3_bind_int(st, 1, soldGoods(set, i));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < 37; ++c)
+                (void)sqlite3_column_double(st, c);
+            ++rows;
+        }
+        sqlite3_reset(st);
+    }
+    const double s = timer.nsecsElapsed() / 1e9 / sample;
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return s;
+}
+
+void report(const char *engine, int n, const Timing &t, double floorPerLine)
+{
+    const double total = t.load + t.unfold;
+    std::printf("%-10s lines %7d  load %6.3f s  unfold %6.3f s  (%10.0f lines/s, %lld food rows)", engine, n, t.load,
+                t.unfold, n / total, static_cast<long long>(t.foods));
+    if (floorPerLine > 0)
+        std::printf("  floor %10.0f lines/s  ratio %.3f", 1.0 / floorPerLine, total / (floorPerLine * n));
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const RecipeSet set = makeRecipes();
+    std::printf("recipes: %d sheets, %lld lines, %lld goods\n", kSheets, static_cast<long long>(set.lines.size()),
+                static_cast<long long>(set.goods.size()));
+
+    QTemporaryDir dir;
+    Timing sqlite{};
+    {
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        store(*db, set);
+        sqlite = viaGraph(*db, set, n);
+    }
+    qint64 floorRows = 0;
+    const int sample = std::min(n, 2000);
+    const double floor = sqliteFloorPerLine(Db::databaseFileIn(dir.path()), set, sample, floorRows);
+    report("SQLite", n, sqlite, floor);
+
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_unfold_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Db::openPostgres(server);
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        PgConnectParams p = server;
+        p.database = name;
+        {
+            auto db = Db::openPostgres(p);
+            store(*db, set);
+            report("PostgreSQL", n, viaGraph(*db, set, n), -1);
+        }
+        auto admin = Db::openPostgres(server);
+        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    }
+    return 0;
+}
