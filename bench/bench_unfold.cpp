@@ -9,6 +9,7 @@
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -90,12 +91,7 @@ RecipeSet makeRecipes()
 
 void store(Db &db, const RecipeSet &set)
 {
-    const QString real = db.isPostgres() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
-    db.exec(QStringLiteral("CREATE TABLE CostMast (CostNo INTEGER NOT NULL PRIMARY KEY, CostName VARCHAR(80), "
-                           "SauceCk SMALLINT, Sauce %1)").arg(real));
-    db.exec(QStringLiteral("CREATE TABLE CostDetl (CostNo INTEGER NOT NULL, ItemNo INTEGER NOT NULL, FoodsID INTEGER NOT NULL, "
-                           "NumberStr VARCHAR(10), Yield %1, clsid SMALLINT, PRIMARY KEY (CostNo, ItemNo, FoodsID))")
-                .arg(real));
+    CreateOrUpgradeDatabase(db);
     DbTransaction tx(db);
     DbQuery m(db, QStringLiteral("INSERT INTO CostMast (CostNo, CostName, SauceCk, Sauce) VALUES (?, ?, ?, ?)"));
     for (const Sheet &s : set.sheets)

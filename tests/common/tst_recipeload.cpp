@@ -8,8 +8,6 @@
 
 namespace {
 
-void prepare(Db &db);
-
 void addSheet(Db &db, int costNo, bool sauceCk, double sauce)
 {
     DbQuery(db, QStringLiteral("INSERT INTO CostMast (CostNo, CostName, SauceCk, Sauce) VALUES (?, ?, ?, ?)"))
@@ -78,8 +76,7 @@ private Q_SLOTS:
 void tst_RecipeLoad::wholeSetAndReachableSheets()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    TestDatabase t(engine);
-    prepare(t.db());
+    TestDatabase t(engine, TestSchema::Current);
     fillRecipes(t.db());
     const QStringList expected{"10=100", "11=62.5", "12=30"};
 
@@ -99,8 +96,7 @@ void tst_RecipeLoad::wholeSetAndReachableSheets()
 void tst_RecipeLoad::cycleInTheDatabase()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    TestDatabase t(engine);
-    prepare(t.db());
+    TestDatabase t(engine, TestSchema::Current);
     fillRecipes(t.db());
     // Loading the sheets below a cycle ends, and unfolding it is refused.
     const RecipeGraph some = LoadRecipeGraph(t.db(), {6, 5});
@@ -109,20 +105,6 @@ void tst_RecipeLoad::cycleInTheDatabase()
     QCOMPARE(unfolded(some, 5, 1.0), QStringList{"13=1"});
 }
 
-namespace {
-
-// Until the schema is created by the data layer: the columns the unfolding reads.
-void prepare(Db &db)
-{
-    const QString real = db.isPostgres() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
-    db.exec(QStringLiteral("CREATE TABLE CostMast (CostNo INTEGER NOT NULL PRIMARY KEY, CostName VARCHAR(80), "
-                           "SauceCk SMALLINT, Sauce %1)").arg(real));
-    db.exec(QStringLiteral("CREATE TABLE CostDetl (CostNo INTEGER NOT NULL, ItemNo INTEGER NOT NULL, FoodsID INTEGER NOT NULL, "
-                           "NumberStr VARCHAR(10), Yield %1, clsid SMALLINT, PRIMARY KEY (CostNo, ItemNo, FoodsID))")
-                .arg(real));
-}
-
-} // namespace
 
 QTEST_GUILESS_MAIN(tst_RecipeLoad)
 #include "tst_recipeload.moc"
