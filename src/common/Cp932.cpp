@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <iterator>
+
 namespace {
 
 bool isAscii(QStringView text)
@@ -80,4 +82,96 @@ QString FirstNonCp932Char(QStringView text)
         i += len - 1;
     }
     return QString();
+}
+
+bool IsAllSingleByte(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!(u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)))
+            return false;
+    }
+    return true;
+}
+
+bool IsHalfWidthAlnum(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Full-width forms of the half-width katakana block U+FF61..U+FF9F.
+constexpr char16_t kKatakana[] = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, // ｡｢｣､･ｦｧｨｩｪｫ
+    0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC,                                                 // ｬｭｮｯｰ
+    0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA,                                                 // ｱｲｳｴｵ
+    0x30AB, 0x30AD, 0x30AF, 0x30B1, 0x30B3,                                                 // ｶｷｸｹｺ
+    0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD,                                                 // ｻｼｽｾｿ
+    0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8,                                                 // ﾀﾁﾂﾃﾄ
+    0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE,                                                 // ﾅﾆﾇﾈﾉ
+    0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB,                                                 // ﾊﾋﾌﾍﾎ
+    0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2,                                                 // ﾏﾐﾑﾒﾓ
+    0x30E4, 0x30E6, 0x30E8,                                                                 // ﾔﾕﾖ
+    0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED,                                                 // ﾗﾘﾙﾚﾛ
+    0x30EF, 0x30F3, 0x309B, 0x309C,                                                         // ﾜﾝﾞﾟ
+};
+static_assert(std::size(kKatakana) == 0xFF9F - 0xFF61 + 1);
+
+bool takesVoicedMark(char16_t full)
+{
+    return (full >= 0x30AB && full <= 0x30C8 && full != 0x30C3) // カ..ト (ッ excepted)
+           || (full >= 0x30CF && full <= 0x30DB && (full - 0x30CF) % 3 == 0); // ハヒフヘホ
+}
+
+bool takesSemiVoicedMark(char16_t full)
+{
+    return full >= 0x30CF && full <= 0x30DB && (full - 0x30CF) % 3 == 0;
+}
+
+} // namespace
+
+QString ToFullWidth(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u' ') {
+            out += QChar(0x3000);
+        } else if (u > 0x20 && u < 0x7F) {
+            out += QChar(char16_t(u - 0x21 + 0xFF01));
+        } else if (u >= 0xFF61 && u <= 0xFF9F) {
+            char16_t full = kKatakana[u - 0xFF61];
+            const char16_t mark = i + 1 < n ? text[i + 1].unicode() : 0;
+            if (mark == 0xFF9E && full == 0x30A6) { // ｳﾞ
+                full = 0x30F4;
+                ++i;
+            } else if (mark == 0xFF9E && takesVoicedMark(full)) {
+                full += 1;
+                ++i;
+            } else if (mark == 0xFF9F && takesSemiVoicedMark(full)) {
+                full += 2;
+                ++i;
+            }
+            out += QChar(full);
+        } else {
+            switch (u) {
+            case 0x00A2: out += QChar(0xFFE0); break; // ¢
+            case 0x00A3: out += QChar(0xFFE1); break; // £
+            case 0x00AC: out += QChar(0xFFE2); break; // ¬
+            case 0x00AF: out += QChar(0xFFE3); break; // ¯
+            case 0x00A6: out += QChar(0xFFE4); break; // ¦
+            case 0x00A5: out += QChar(0xFFE5); break; // ¥
+            default: out += QChar(u); break;
+            }
+        }
+    }
+    return out;
 }

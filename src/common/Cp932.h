@@ -15,3 +15,13 @@ bool CanEncodeCp932(QStringView text);
 QString FirstNonCp932Char(QStringView text);
 QByteArray EncodeCp932(QStringView text);
 QString DecodeCp932(const QByteArray &bytes);
+
+// True when the text has no double-byte character of code page 932: every character is ASCII or a
+// half-width katakana (single bytes). An empty text is True.
+bool IsAllSingleByte(QStringView text);
+// True when every character is 0-9, A-Z or a-z (half-width). An empty text is True.
+bool IsHalfWidthAlnum(QStringView text);
+// The text in full-width characters: ASCII letters, digits and signs, the blank, and half-width
+// katakana with their voiced and semi-voiced marks joined ("ｶﾞ1A" gives "ガ１Ａ"). Characters that
+// have no half-width form stay as they are.
+QString ToFullWidth(QStringView text);

@@ -2,155 +2,231 @@
 
 #include "common/Conversions.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <string>
+#include <cstring>
+
+// Every cell of every report passes through FormatCp932, so it appends straight into its result:
+// no intermediate strings for texts, numbers built in a stack buffer.
 
 namespace {
 
-int charBytes(char16_t u)
+constexpr int kMaxWidth = 4096;    // widths and cuts beyond this are taken as this
+constexpr int kMaxDecimals = 30;   // decimals beyond this are taken as this
+constexpr int kNumberBuffer = 512; // enough for 1.8e308 with commas and kMaxDecimals decimals
+
+inline int charBytes(char16_t u)
 {
     return (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) ? 1 : 2;
 }
 
-int byteLength(QStringView text)
+// Length (in UTF-16 units) of the longest start of text that fits in maxBytes (no limit when
+// negative) without splitting a character, and its width in bytes. A surrogate pair is one
+// character of two bytes.
+inline qsizetype fitCp932(QStringView text, int maxBytes, int &bytes)
 {
-    int n = 0;
-    for (QChar c : text)
-        n += charBytes(c.unicode());
-    return n;
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    int used = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t u = p[i];
+        int b;
+        qsizetype len = 1;
+        if (u < 0x80) {
+            b = 1;
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            b = 2;
+            len = 2;
+        } else {
+            b = charBytes(u);
+        }
+        if (maxBytes >= 0 && used + b > maxBytes)
+            break;
+        used += b;
+        i += len;
+    }
+    bytes = used;
+    return i;
 }
 
-// Decimal digits of |value| rounded half away from zero at `decimals`, on 15 significant digits:
-// the integer part and the fraction as digit strings.
-void roundedDigits(double value, int decimals, bool &negative, std::string &intPart, std::string &fracPart)
+inline void appendBlanks(QString &out, int count)
 {
-    negative = std::signbit(value) && value != 0.0;
-    if (!std::isfinite(value)) {
-        intPart = "0";
-        fracPart.assign(std::size_t(decimals), '0');
-        negative = false;
+    if (count > 0)
+        out.resize(out.size() + count, u' ');
+}
+
+// Appends text padded to width bytes (right-justified unless left), cut at precision bytes when
+// precision is not negative.
+inline void appendText(QString &out, QStringView text, int width, int precision, bool left)
+{
+    int bytes = 0;
+    const qsizetype keep = fitCp932(text, precision, bytes);
+    const int missing = width - bytes;
+    if (!left)
+        appendBlanks(out, missing);
+    out.append(text.left(keep));
+    if (left)
+        appendBlanks(out, missing);
+}
+
+// The decimal digits of a number, rounded at a number of decimals: sign, integer digits (at least
+// one) and exactly `decimals` fraction digits.
+struct Digits {
+    bool negative = false;
+    char intPart[kNumberBuffer];
+    int intLen = 0;
+    char frac[kMaxDecimals + 1];
+    int fracLen = 0;
+};
+
+void digitsOfUnsigned(unsigned long long magnitude, Digits &d)
+{
+    const auto [end, ec] = std::to_chars(d.intPart, d.intPart + sizeof d.intPart, magnitude);
+    d.intLen = int(end - d.intPart);
+}
+
+// |value| rounded half away from zero at `decimals`, on its 15 significant digits.
+void digitsOfDouble(double value, int decimals, Digits &d)
+{
+    d.fracLen = decimals;
+    std::memset(d.frac, '0', std::size_t(decimals));
+    if (!std::isfinite(value) || value == 0.0) {
+        d.negative = false;
+        d.intPart[0] = '0';
+        d.intLen = 1;
         return;
     }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    std::string digits;
-    digits.push_back(buf[0]);
-    const char *p = buf + 2;
-    while (*p && *p != 'e')
-        digits.push_back(*p++);
-    const int exponent = std::atoi(p + 1);
-    // value = d.ddd x 10^exponent; the integer part has exponent + 1 digits.
-    const int point = exponent + 1; // position of the decimal point within digits
-    const int keep = point + decimals;
-    std::string kept;
+    d.negative = value < 0;
+    char sci[40];
+    const auto [end, ec] = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
+    // sci = "d.dddddddddddddde[+-]xx"
+    char mant[15];
+    int m = 0;
+    const char *p = sci;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            mant[m++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    const int point = exponent + 1;    // digits of mant before the decimal point (may be <= 0 or > 15)
+    const int keep = point + decimals; // digits of mant that are kept
+    // work[0] takes a carry; work[1..] holds max(point, 1) integer digits and the decimals.
+    const int total = 1 + std::max(point, 1) + decimals;
+    char work[kNumberBuffer + kMaxDecimals + 2];
+    std::memset(work, '0', std::size_t(total));
     bool roundUp = false;
-    if (keep <= 0) {
-        roundUp = keep == 0 && digits[0] >= '5';
-        kept = "";
-    } else if (keep >= int(digits.size())) {
-        kept = digits + std::string(std::size_t(keep - int(digits.size())), '0');
-    } else {
-        kept = digits.substr(0, std::size_t(keep));
-        roundUp = digits[std::size_t(keep)] >= '5';
+    if (keep > 0) {
+        const int offset = 1 + std::max(point, 1) - point; // where mant[0] goes
+        std::memcpy(work + offset, mant, std::size_t(std::min(keep, m)));
+        roundUp = keep < m && mant[keep] >= '5';
+    } else if (keep == 0) {
+        roundUp = mant[0] >= '5';
     }
-    // kept holds the digits down to 10^-decimals, aligned so that its length is point + decimals
-    // (possibly shorter when the value is below the last kept place).
-    const int total = decimals + std::max(point, 1);
-    if (int(kept.size()) < total)
-        kept.insert(0, std::size_t(total - int(kept.size())), '0');
     if (roundUp) {
-        int i = int(kept.size()) - 1;
-        while (i >= 0) {
-            if (kept[std::size_t(i)] == '9') {
-                kept[std::size_t(i)] = '0';
-                --i;
-            } else {
-                ++kept[std::size_t(i)];
+        for (int i = total - 1; i >= 0; --i) {
+            if (work[i] != '9') {
+                ++work[i];
                 break;
             }
+            work[i] = '0';
         }
-        if (i < 0)
-            kept.insert(0, 1, '1');
     }
-    intPart = kept.substr(0, kept.size() - std::size_t(decimals));
-    fracPart = kept.substr(kept.size() - std::size_t(decimals));
-    const auto nz = intPart.find_first_not_of('0');
-    intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
-    if (intPart == "0" && fracPart.find_first_not_of('0') == std::string::npos)
-        negative = false;
+    int lead = 0;
+    const int intEnd = total - decimals;
+    while (lead < intEnd - 1 && work[lead] == '0')
+        ++lead;
+    d.intLen = intEnd - lead;
+    std::memcpy(d.intPart, work + lead, std::size_t(d.intLen));
+    std::memcpy(d.frac, work + intEnd, std::size_t(decimals));
+    if (d.intLen == 1 && d.intPart[0] == '0' && std::count(d.frac, d.frac + decimals, '0') == decimals)
+        d.negative = false;
 }
 
-void moneyDigits(qint64 raw, int decimals, bool &negative, std::string &intPart, std::string &fracPart)
+// Money (a count of ten-thousandths), exact, half away from zero at `decimals`.
+void digitsOfMoney(qint64 raw, int decimals, Digits &d)
 {
-    negative = raw < 0;
-    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
-    const int d = std::clamp(decimals, 0, 4);
+    d.negative = raw < 0;
+    const unsigned long long magnitude = d.negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    const int kept = std::min(decimals, 4);
     unsigned long long unit = 1;
-    for (int i = d; i < 4; ++i)
+    for (int i = kept; i < 4; ++i)
         unit *= 10;
     unsigned long long units = magnitude / unit;
     if (unit > 1 && magnitude % unit >= (unit + 1) / 2)
         ++units;
     unsigned long long perYen = 1;
-    for (int i = 0; i < d; ++i)
+    for (int i = 0; i < kept; ++i)
         perYen *= 10;
-    intPart = std::to_string(units / perYen);
-    fracPart = d ? std::to_string(units % perYen) : std::string();
-    if (int(fracPart.size()) < d)
-        fracPart.insert(0, std::size_t(d - int(fracPart.size())), '0');
-    fracPart.append(std::size_t(std::max(0, decimals - d)), '0');
+    digitsOfUnsigned(units / perYen, d);
+    d.fracLen = decimals;
+    std::memset(d.frac, '0', std::size_t(decimals));
+    unsigned long long fraction = units % perYen;
+    for (int i = kept - 1; i >= 0; --i) {
+        d.frac[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
     if (units == 0)
-        negative = false;
+        d.negative = false;
 }
 
-QString assemble(bool negative, const std::string &intPart, const std::string &fracPart, bool commas)
+void digitsOfInteger(qint64 v, int decimals, Digits &d)
 {
-    QString s;
-    s.reserve(int(intPart.size() + fracPart.size()) + 8);
-    if (negative)
-        s += u'-';
-    const int n = int(intPart.size());
-    for (int i = 0; i < n; ++i) {
-        if (commas && i > 0 && (n - i) % 3 == 0)
-            s += u',';
-        s += QLatin1Char(intPart[std::size_t(i)]);
+    d.negative = v < 0;
+    digitsOfUnsigned(v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v), d);
+    d.fracLen = decimals;
+    std::memset(d.frac, '0', std::size_t(decimals));
+}
+
+void digitsOf(const FmtArg &a, int decimals, Digits &d)
+{
+    switch (a.kind()) {
+    case FmtArg::Kind::Money:
+        digitsOfMoney(a.integer(), decimals, d);
+        return;
+    case FmtArg::Kind::Integer:
+        digitsOfInteger(a.integer(), decimals, d);
+        return;
+    case FmtArg::Kind::Real:
+        digitsOfDouble(a.real(), decimals, d);
+        return;
+    case FmtArg::Kind::Text:
+        if (const auto c = Currency::parse(a.text()))
+            digitsOfMoney(c->raw(), decimals, d);
+        else
+            digitsOfDouble(ParseFloat(a.text()).value_or(0.0), decimals, d);
+        return;
     }
-    if (!fracPart.empty()) {
-        s += u'.';
-        s += QLatin1String(fracPart.data(), qsizetype(fracPart.size()));
+}
+
+// Writes the digits into buf with an optional "-", thousands commas and a decimal point; returns
+// the length.
+int writeDigits(const Digits &d, bool commas, char *buf)
+{
+    int n = 0;
+    if (d.negative)
+        buf[n++] = '-';
+    for (int i = 0; i < d.intLen; ++i) {
+        if (commas && i > 0 && (d.intLen - i) % 3 == 0)
+            buf[n++] = ',';
+        buf[n++] = d.intPart[i];
     }
-    return s;
+    if (d.fracLen > 0) {
+        buf[n++] = '.';
+        std::memcpy(buf + n, d.frac, std::size_t(d.fracLen));
+        n += d.fracLen;
+    }
+    return n;
 }
 
 QString numberText(const FmtArg &a, int decimals, bool commas)
 {
-    bool negative = false;
-    std::string ip, fp;
-    switch (a.kind()) {
-    case FmtArg::Kind::Money:
-        moneyDigits(a.integer(), decimals, negative, ip, fp);
-        break;
-    case FmtArg::Kind::Integer: {
-        // An integer is exact: its decimals are zeros.
-        const qint64 v = a.integer();
-        ip = std::to_string(v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
-        fp.assign(std::size_t(decimals), '0');
-        negative = v < 0;
-        break;
-    }
-    case FmtArg::Kind::Real:
-        roundedDigits(a.real(), decimals, negative, ip, fp);
-        break;
-    case FmtArg::Kind::Text: {
-        if (const auto c = Currency::parse(a.text()); c && decimals <= 4)
-            moneyDigits(c->raw(), decimals, negative, ip, fp);
-        else
-            roundedDigits(ParseFloat(a.text()).value_or(0.0), decimals, negative, ip, fp);
-        break;
-    }
-    }
-    return assemble(negative, ip, fp, commas);
+    Digits d;
+    digitsOf(a, std::clamp(decimals, 0, kMaxDecimals), d);
+    char buf[kNumberBuffer + kNumberBuffer / 3 + kMaxDecimals + 4];
+    const int n = writeDigits(d, commas, buf);
+    return QString::fromLatin1(buf, n);
 }
 
 qint64 integerOf(const FmtArg &a)
@@ -167,7 +243,10 @@ qint64 integerOf(const FmtArg &a)
     case FmtArg::Kind::Text:
         if (const auto i = ParseInteger(a.text()))
             return *i;
-        return qint64(std::trunc(ParseFloat(a.text()).value_or(0.0)));
+        {
+            const double r = std::trunc(ParseFloat(a.text()).value_or(0.0));
+            return std::fabs(r) < 9.2e18 ? qint64(r) : 0;
+        }
     }
     return 0;
 }
@@ -176,7 +255,7 @@ QString textOf(const FmtArg &a)
 {
     switch (a.kind()) {
     case FmtArg::Kind::Text:
-        return a.text();
+        return a.text().toString();
     case FmtArg::Kind::Integer:
         return QString::number(a.integer());
     case FmtArg::Kind::Money:
@@ -187,122 +266,156 @@ QString textOf(const FmtArg &a)
     return QString();
 }
 
+inline void appendLatin1Padded(QString &out, const char *buf, int n, int width, bool left)
+{
+    // numbers are single-byte characters: their width is their length
+    const int missing = width - n;
+    if (!left)
+        appendBlanks(out, missing);
+    out.append(QLatin1StringView(buf, n));
+    if (left)
+        appendBlanks(out, missing);
+}
+
+inline int readNumber(QStringView pattern, qsizetype &j)
+{
+    int v = 0;
+    const qsizetype n = pattern.size();
+    while (j < n && pattern[j].unicode() >= u'0' && pattern[j].unicode() <= u'9') {
+        if (v <= kMaxWidth)
+            v = v * 10 + (pattern[j].unicode() - u'0');
+        ++j;
+    }
+    return std::min(v, kMaxWidth);
+}
+
 } // namespace
 
 QString CutCp932(QStringView text, int maxBytes)
 {
-    int n = 0;
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const int b = charBytes(text[i].unicode());
-        if (n + b > maxBytes)
-            break;
-        n += b;
-    }
-    return text.left(i).toString();
+    int bytes = 0;
+    return text.left(fitCp932(text, std::max(maxBytes, 0), bytes)).toString();
 }
 
 QString PadCp932(QStringView text, int width, bool leftJustify)
 {
-    const int missing = width - byteLength(text);
-    if (missing <= 0)
-        return text.toString();
-    const QString blanks(missing, u' ');
-    return leftJustify ? text.toString() + blanks : blanks + text.toString();
+    QString out;
+    out.reserve(text.size() + std::max(width, 0));
+    appendText(out, text, std::min(width, kMaxWidth), -1, leftJustify);
+    return out;
 }
 
-QString FormatNumber(double value, int decimals)
+QString FormatNumber(double value, int decimals, bool thousands)
 {
-    return numberText(FmtArg(value), decimals, true);
+    return numberText(FmtArg(value), decimals, thousands);
 }
 
-QString FormatNumber(Currency value, int decimals)
+QString FormatNumber(Currency value, int decimals, bool thousands)
 {
-    return numberText(FmtArg(value), decimals, true);
+    return numberText(FmtArg(value), decimals, thousands);
 }
 
 QString FormatCp932(QStringView pattern, std::initializer_list<FmtArg> args)
 {
     QString out;
-    out.reserve(pattern.size() + 16);
+    out.reserve(pattern.size() * 3 + 16);
     const FmtArg *next = args.begin();
     const qsizetype n = pattern.size();
+    const char16_t *p = pattern.utf16();
+    qsizetype literalStart = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = pattern[i];
-        if (c != u'%') {
-            out += c;
+        if (p[i] != u'%')
             continue;
-        }
-        if (i + 1 < n && pattern[i + 1] == u'%') {
+        if (i > literalStart)
+            out.append(pattern.mid(literalStart, i - literalStart));
+        if (i + 1 < n && p[i + 1] == u'%') {
             out += u'%';
             ++i;
+            literalStart = i + 1;
             continue;
         }
         qsizetype j = i + 1;
         bool left = false;
-        if (j < n && pattern[j] == u'-') {
+        if (j < n && p[j] == u'-') {
             left = true;
             ++j;
         }
         int width = -1;
-        while (j < n && pattern[j].isDigit()) {
-            width = (width < 0 ? 0 : width * 10) + (pattern[j].unicode() - u'0');
-            ++j;
-        }
+        if (j < n && p[j] >= u'0' && p[j] <= u'9')
+            width = readNumber(pattern, j);
         int precision = -1;
-        if (j < n && pattern[j] == u'.') {
-            precision = 0;
+        if (j < n && p[j] == u'.') {
             ++j;
-            while (j < n && pattern[j].isDigit()) {
-                precision = precision * 10 + (pattern[j].unicode() - u'0');
-                ++j;
-            }
+            precision = readNumber(pattern, j);
         }
-        if (j >= n) { // a lone "%" at the end: keep it as written
-            out += pattern.mid(i);
+        if (j >= n) { // a lone "%" at the end: kept as written
+            literalStart = i;
             break;
         }
-        const char16_t type = QChar::toLower(pattern[j].unicode());
+        const char16_t type = p[j] >= u'A' && p[j] <= u'Z' ? char16_t(p[j] + 32) : p[j];
+        if (type != u's' && type != u'd' && type != u'u' && type != u'n' && type != u'f' && type != u'x') {
+            // not a pattern this formatter knows: printed as written, no argument used
+            literalStart = i;
+            i = j;
+            out.append(pattern.mid(literalStart, j - literalStart + 1));
+            literalStart = j + 1;
+            continue;
+        }
         const FmtArg *arg = next != args.end() ? next++ : nullptr;
-        QString field;
+        i = j;
+        literalStart = j + 1;
+        if (!arg) { // a missing argument prints as nothing
+            appendBlanks(out, width);
+            continue;
+        }
+        char buf[kNumberBuffer + kNumberBuffer / 3 + kMaxDecimals + 4];
         switch (type) {
         case u's':
-            field = arg ? textOf(*arg) : QString();
-            if (precision >= 0)
-                field = CutCp932(field, precision);
+            if (arg->kind() == FmtArg::Kind::Text)
+                appendText(out, arg->text(), width, precision, left);
+            else
+                appendText(out, textOf(*arg), width, precision, left);
             break;
         case u'd':
         case u'u': {
-            const qint64 v = arg ? integerOf(*arg) : 0;
+            const qint64 v = integerOf(*arg);
             const unsigned long long m = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-            QString digits = QString::number(m);
-            if (precision > digits.size())
-                digits = QString(precision - digits.size(), u'0') + digits;
-            field = arg ? (v < 0 ? QStringLiteral("-") + digits : digits) : QString();
+            char digits[24];
+            const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, m);
+            const int len = int(end - digits);
+            int k = 0;
+            if (v < 0)
+                buf[k++] = '-';
+            for (int z = len; z < std::min(precision, kMaxDecimals); ++z)
+                buf[k++] = '0';
+            std::memcpy(buf + k, digits, std::size_t(len));
+            k += len;
+            appendLatin1Padded(out, buf, k, width, left);
             break;
         }
         case u'n':
-            field = arg ? numberText(*arg, precision < 0 ? 2 : precision, true) : QString();
+        case u'f': {
+            Digits d;
+            digitsOf(*arg, precision < 0 ? 2 : std::min(precision, kMaxDecimals), d);
+            appendLatin1Padded(out, buf, writeDigits(d, type == u'n', buf), width, left);
             break;
-        case u'f':
-            field = arg ? numberText(*arg, precision < 0 ? 2 : precision, false) : QString();
-            break;
-        case u'x':
-            field = arg ? QString::number(quint64(integerOf(*arg)), 16).toUpper() : QString();
-            if (precision > field.size())
-                field = QString(precision - field.size(), u'0') + field;
-            break;
-        default: // not a pattern this formatter knows: print it as written
-            if (arg)
-                --next;
-            out += pattern.mid(i, j - i + 1);
-            i = j;
-            continue;
         }
-        if (width > 0)
-            field = PadCp932(field, width, left);
-        out += field;
-        i = j;
+        case u'x': {
+            const auto [end, ec] = std::to_chars(buf + 32, buf + 64, static_cast<unsigned long long>(integerOf(*arg)), 16);
+            int len = int(end - (buf + 32));
+            int k = 0;
+            for (int z = len; z < std::min(precision, kMaxDecimals); ++z)
+                buf[k++] = '0';
+            for (int c = 0; c < len; ++c) {
+                const char ch = buf[32 + c];
+                buf[k++] = ch >= 'a' && ch <= 'f' ? char(ch - 32) : ch;
+            }
+            appendLatin1Padded(out, buf, k, width, left);
+            break;
+        }
+        }
     }
+    if (literalStart < n)
+        out.append(pattern.mid(literalStart));
     return out;
 }

@@ -11,36 +11,52 @@
 // page 932 text (a full-width character takes two, a half-width katakana one):
 //
 //   %s          text; "%-40.40s" left-justified in 40 bytes and cut after 40, "%8s" right-justified
-//   %d          integer; "%4d" right-justified in 4, "%2.2d" at least two digits ("05")
+//   %d, %u      integer; "%4d" right-justified in 4, "%2.2d" at least two digits ("05")
 //   %n          number with thousands commas; "%10.0n" no decimals, "%7.1n" one; "%n" two
 //   %f          number without commas; "%8.2f"; "%f" two decimals
-//   %x          hexadecimal integer
+//   %x          hexadecimal integer (upper case)
 //   %%          a percent sign
 //
-// A "-" flag justifies left. Numbers are rounded half away from zero at the asked decimals (a double
-// on its 15 significant digits, money exactly). A cut never splits a double-byte character: the
-// character is left out and the column padded with a blank instead. A missing argument prints as
-// nothing; an argument of another kind is converted (a text read as a number, a number printed as
-// its text).
+// The type letter may be upper case ("%-14.14S"). A "-" flag justifies left. Numbers are rounded
+// half away from zero at the asked decimals (a double on its 15 significant digits, money exactly).
+// A cut never splits a double-byte character (nor a surrogate pair): the character is left out and
+// the column padded with a blank instead. A missing argument prints as blanks of the width; an
+// argument of another kind is converted (a text read as a number, a number printed as its text).
+// Any other "%" sequence is printed as written. Widths and cuts above 4096 and decimals above 30
+// are taken as those limits.
+//
+// An FmtArg refers to the text it was given: it lives only for the call that formats it.
 class FmtArg {
 public:
     enum class Kind { Text, Integer, Real, Money };
     FmtArg(const QString &v) : m_kind(Kind::Text), m_text(v) {}
-    FmtArg(QStringView v) : m_kind(Kind::Text), m_text(v.toString()) {}
-    FmtArg(const char16_t *v) : m_kind(Kind::Text), m_text(QString::fromUtf16(v)) {}
+    FmtArg(QStringView v) : m_kind(Kind::Text), m_text(v) {}
+    FmtArg(const char16_t *v) : m_kind(Kind::Text), m_text(v) {}
+    FmtArg(const char *utf8) : m_kind(Kind::Text), m_owned(QString::fromUtf8(utf8)), m_text(m_owned) {}
     FmtArg(int v) : m_kind(Kind::Integer), m_int(v) {}
-    FmtArg(qint64 v) : m_kind(Kind::Integer), m_int(v) {}
+    FmtArg(unsigned v) : m_kind(Kind::Integer), m_int(v) {}
+    FmtArg(long v) : m_kind(Kind::Integer), m_int(v) {}
+    FmtArg(unsigned long v) : m_kind(Kind::Integer), m_int(qint64(v)) {}
+    FmtArg(long long v) : m_kind(Kind::Integer), m_int(v) {}
+    FmtArg(unsigned long long v) : m_kind(Kind::Integer), m_int(qint64(v)) {}
     FmtArg(double v) : m_kind(Kind::Real), m_real(v) {}
     FmtArg(Currency v) : m_kind(Kind::Money), m_int(v.raw()) {}
+    FmtArg(const FmtArg &other)
+        : m_kind(other.m_kind), m_owned(other.m_owned),
+          m_text(other.m_owned.isNull() ? other.m_text : QStringView(m_owned)), m_int(other.m_int), m_real(other.m_real)
+    {
+    }
+    FmtArg &operator=(const FmtArg &) = delete;
 
     Kind kind() const { return m_kind; }
-    const QString &text() const { return m_text; }
+    QStringView text() const { return m_text; }
     qint64 integer() const { return m_int; }
     double real() const { return m_real; }
 
 private:
     Kind m_kind;
-    QString m_text;
+    QString m_owned;
+    QStringView m_text;
     qint64 m_int = 0;
     double m_real = 0;
 };
@@ -57,6 +73,7 @@ QString CutCp932(QStringView text, int maxBytes);
 // text padded with blanks to width bytes, on the right (leftJustify) or on the left; longer text is
 // returned whole.
 QString PadCp932(QStringView text, int width, bool leftJustify);
-// A number with thousands commas and the given decimals, rounded half away from zero.
-QString FormatNumber(double value, int decimals);
-QString FormatNumber(Currency value, int decimals);
+// A number with the given decimals, rounded half away from zero (a double on its 15 significant
+// digits), with thousands commas unless told otherwise.
+QString FormatNumber(double value, int decimals, bool thousands = true);
+QString FormatNumber(Currency value, int decimals, bool thousands = true);
