@@ -255,7 +255,7 @@ QString textOf(const FmtArg &a)
 {
     switch (a.kind()) {
     case FmtArg::Kind::Text:
-        return a.text().toString();
+        return a.text();
     case FmtArg::Kind::Integer:
         return QString::number(a.integer());
     case FmtArg::Kind::Money:
@@ -315,11 +315,12 @@ QString FormatNumber(Currency value, int decimals, bool thousands)
     return numberText(FmtArg(value), decimals, thousands);
 }
 
-QString FormatCp932(QStringView pattern, std::initializer_list<FmtArg> args)
+QString FormatCp932(QStringView pattern, std::span<const FmtArg> args)
 {
     QString out;
     out.reserve(pattern.size() * 3 + 16);
-    const FmtArg *next = args.begin();
+    const FmtArg *next = args.data();
+    const FmtArg *const last = args.data() + args.size();
     const qsizetype n = pattern.size();
     const char16_t *p = pattern.utf16();
     qsizetype literalStart = 0;
@@ -361,7 +362,7 @@ QString FormatCp932(QStringView pattern, std::initializer_list<FmtArg> args)
             literalStart = j + 1;
             continue;
         }
-        const FmtArg *arg = next != args.end() ? next++ : nullptr;
+        const FmtArg *arg = next != last ? next++ : nullptr;
         i = j;
         literalStart = j + 1;
         if (!arg) { // a missing argument prints as nothing

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <span>
 
 // printf-like patterns for report columns, where every width and cut counts bytes of the code
 // page 932 text (a full-width character takes two, a half-width katakana one):
@@ -24,15 +25,13 @@
 // argument of another kind is converted (a text read as a number, a number printed as its text).
 // Any other "%" sequence is printed as written. Widths and cuts above 4096 and decimals above 30
 // are taken as those limits.
-//
-// An FmtArg refers to the text it was given: it lives only for the call that formats it.
 class FmtArg {
 public:
     enum class Kind { Text, Integer, Real, Money };
     FmtArg(const QString &v) : m_kind(Kind::Text), m_text(v) {}
-    FmtArg(QStringView v) : m_kind(Kind::Text), m_text(v) {}
-    FmtArg(const char16_t *v) : m_kind(Kind::Text), m_text(v) {}
-    FmtArg(const char *utf8) : m_kind(Kind::Text), m_owned(QString::fromUtf8(utf8)), m_text(m_owned) {}
+    FmtArg(QStringView v) : m_kind(Kind::Text), m_text(v.toString()) {}
+    FmtArg(const char16_t *v) : m_kind(Kind::Text), m_text(QString::fromUtf16(v)) {}
+    FmtArg(const char *utf8) : m_kind(Kind::Text), m_text(QString::fromUtf8(utf8)) {}
     FmtArg(int v) : m_kind(Kind::Integer), m_int(v) {}
     FmtArg(unsigned v) : m_kind(Kind::Integer), m_int(v) {}
     FmtArg(long v) : m_kind(Kind::Integer), m_int(v) {}
@@ -41,27 +40,25 @@ public:
     FmtArg(unsigned long long v) : m_kind(Kind::Integer), m_int(qint64(v)) {}
     FmtArg(double v) : m_kind(Kind::Real), m_real(v) {}
     FmtArg(Currency v) : m_kind(Kind::Money), m_int(v.raw()) {}
-    FmtArg(const FmtArg &other)
-        : m_kind(other.m_kind), m_owned(other.m_owned),
-          m_text(other.m_owned.isNull() ? other.m_text : QStringView(m_owned)), m_int(other.m_int), m_real(other.m_real)
-    {
-    }
-    FmtArg &operator=(const FmtArg &) = delete;
 
     Kind kind() const { return m_kind; }
-    QStringView text() const { return m_text; }
+    const QString &text() const { return m_text; }
     qint64 integer() const { return m_int; }
     double real() const { return m_real; }
 
 private:
     Kind m_kind;
-    QString m_owned;
-    QStringView m_text;
+    QString m_text;
     qint64 m_int = 0;
     double m_real = 0;
 };
 
-QString FormatCp932(QStringView pattern, std::initializer_list<FmtArg> args);
+// The pattern applied to the arguments in order (a row of stored cell values can be passed whole).
+QString FormatCp932(QStringView pattern, std::span<const FmtArg> args);
+inline QString FormatCp932(QStringView pattern, std::initializer_list<FmtArg> args)
+{
+    return FormatCp932(pattern, std::span<const FmtArg>(args.begin(), args.size()));
+}
 
 template <typename... Args> QString Fmt(QStringView pattern, const Args &...args)
 {
