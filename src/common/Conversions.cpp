@@ -166,7 +166,7 @@ QStringList SplitCommaText(QStringView text)
     qsizetype i = 0;
     while (i < n && isBlank(text[i]))
         ++i;
-    while (i < n) {
+    while (i < n && !text[i].isNull()) { // a NUL character ends the text
         QString item;
         if (text[i] == u'"') {
             ++i;

@@ -161,6 +161,7 @@ void tst_Conversions::quotedItems()
     QCOMPARE(SplitCommaText(u"\"ab\"cd,e"), QStringList({"ab", "cd", "e"}));
     QCOMPARE(SplitCommaText(u",a"), QStringList({"", "a"}));
     QCOMPARE(SplitCommaText(u" "), QStringList());
+    QCOMPARE(SplitCommaText(QStringView(u"a\0b", 3)), QStringList({"a"}));
 }
 
 void tst_Conversions::dates_data()
