@@ -1,5 +1,8 @@
 #include "common/Conversions.h"
 
+#include "common/Rounding.h"
+#include "data/DbError.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -264,4 +267,14 @@ QDate StrToDateSafe(QStringView text, QDate today)
     if (year < 1 || !QDate::isValid(year, month, day))
         return QDate();
     return QDate(year, month, day);
+}
+
+QString TruncFloatText(QStringView text, int decimals)
+{
+    const double value = StrToExtSafe(text);
+    try {
+        return FloatToStrSafe(RoundDownTo(decimals, value));
+    } catch (const InvalidFloatOperation &) {
+        return FloatToStrSafe(value); // too large for the cut: the number as it is
+    }
 }

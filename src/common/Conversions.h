@@ -52,3 +52,7 @@ QString LongDateText(QDate date);
 // ("24/4/1") or month and day of today's year ("4/1"); blanks around are ignored. Anything else,
 // or a day that does not exist, gives an invalid date.
 QDate StrToDateSafe(QStringView text, QDate today = QDate::currentDate());
+
+// The number of a text cut toward zero at a number of decimals, as its shortest text ("1.2399" at 2
+// decimals gives "1.23"); a text that is no number gives "0".
+QString TruncFloatText(QStringView text, int decimals);

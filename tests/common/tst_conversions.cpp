@@ -23,6 +23,8 @@ private Q_SLOTS:
     void dates_data();
     void dates();
     void dateTexts();
+    void truncFloatText_data();
+    void truncFloatText();
 };
 
 void tst_Conversions::initTestCase()
@@ -197,6 +199,26 @@ void tst_Conversions::dateTexts()
     QCOMPARE(ShortDateText(QDate(2024, 4, 1)), QStringLiteral("2024/04/01"));
     QCOMPARE(LongDateText(QDate(2024, 4, 1)), QStringLiteral("2024年4月1日"));
     QCOMPARE(ShortDateText(QDate()), QString());
+}
+
+void tst_Conversions::truncFloatText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("two decimals") << "1.2399" << 2 << "1.23";
+    QTest::newRow("negative toward zero") << "-1.2399" << 2 << "-1.23";
+    QTest::newRow("whole") << "7.9" << 0 << "7";
+    QTest::newRow("no number") << "x" << 2 << "0";
+    QTest::newRow("too large to cut") << "1e300" << 2 << "1E300";
+}
+
+void tst_Conversions::truncFloatText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(QString, cut);
+    QCOMPARE(TruncFloatText(text, decimals), cut);
 }
 
 QTEST_APPLESS_MAIN(tst_Conversions)
