@@ -1,0 +1,61 @@
+#include "app/OpenDatabase.h"
+
+#include "app/MainActions.h"
+#include "common/AppFlags.h"
+#include "common/MainStatus.h"
+#include "common/Messages.h"
+#include "data/DataModule.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+
+namespace {
+
+bool fail(MainWindowState &window, const QString &message)
+{
+    if (!message.isEmpty())
+        ShowMessage(MsgKind::Warning, MsgButtons::Ok, message);
+    window.setCaption(QString::fromUtf16(MainDesignCaption));
+    window.setActionState(StateNoDatabase);
+    return false;
+}
+
+} // namespace
+
+bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &version)
+{
+    BusyGuard busy;
+    if (!busy.acquired())
+        return false;
+
+    if (!dm.connectDatabase()) {
+        dm.fallBackToLocal();
+        SetMainStatusText(QString());
+        return fail(window, QString());
+    }
+    // The database now attached answers: a server lost earlier in the run is no longer the one in
+    // use.
+    ServerLost = false;
+    SetMainStatusText(dm.locationText());
+
+    Db &db = *dm.db();
+    const int dbVersion = DetectDbVersion(db);
+    if (dbVersion == 0)
+        return fail(window, QStringLiteral("当システムのデータが存在しません。"));
+    if (dbVersion != 210)
+        return fail(window, QStringLiteral("機能拡張のため更新処理が必要です。\r\n[保守]―[更新]を実行する必要があります。"));
+    if (RequiredTableMissing(db))
+        return fail(window, QStringLiteral("接続に失敗しました。必要とするデータが揃っていません。"));
+    if (!TablesAtCurrentVersion(db))
+        return fail(window, QStringLiteral("接続に失敗しました。テーブルバージョンが一致していません。"));
+
+    // The shared data must load, or the database is not usable: no half-open state.
+    try {
+        dm.reload();
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return fail(window, QString());
+    }
+    window.setCaption(BuildMainCaption(version, dm.storeName()));
+    window.setActionState(StateDatabaseOpen);
+    return true;
+}

@@ -1,0 +1,841 @@
+#include "app/ui/MainWindow.h"
+
+#include "app/Help.h"
+#include "app/ui/AboutBox.h"
+#include "app/ui/Icons.h"
+#include "app/ui/WindowRegistry.h"
+#include "common/AppFlags.h"
+#include "common/AppPaths.h"
+#include "common/Messages.h"
+#include "common/ui/ProgBarDlg.h"
+#include "data/DataModule.h"
+#include "data/DbError.h"
+#include "data/ui/ConnectionDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+constexpr int kPanelCount = 7;
+// Widths of panels 1 to 6; panel 0 takes the status bar's width minus 284.
+constexpr int kPanelWidths[kPanelCount] = {662, 140, 23, 23, 23, 50, 50};
+constexpr int kPanel0Margin = 284;
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Runs an action handler; a failure that escapes it is shown, never passed into the event loop.
+template <typename F> void guarded(F &&f)
+{
+    try {
+        f();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+} // namespace
+
+TfmMain::TfmMain(Tdm &dm, WindowRegistry &registry, QWidget *parent)
+    : QMainWindow(parent), m_dm(dm), m_registry(registry)
+{
+    setObjectName(QStringLiteral("fmMain"));
+    dialogRunner = [](QDialog &d) { return d.exec(); };
+    FormCreate();
+}
+
+TfmMain::~TfmMain()
+{
+    // The settings object reaches the disk when the main window goes.
+    m_dm.ini().save();
+    SetMainStatusSink(m_previousSink);
+}
+
+void TfmMain::FormCreate()
+{
+    VersionInfo = ReadVersionInfo();
+    IniFileName = GetIniFileName();
+    m_dm.ini().setFileName(IniFileName);
+    m_dm.ini().load();
+    m_dm.remoteSessionAllowed = m_dm.ini().readBool(QStringLiteral("Option"), QStringLiteral("UserRemotePoss"), false);
+    // Dates are "yyyy/MM/dd" for the whole run, whatever the regional settings.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+
+    setWindowTitle(QString::fromUtf16(MainDesignCaption));
+    setWindowIcon(ApplicationIcon());
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("ClientArea"));
+    m_mdi->setBackground(QColor(0xc0, 0xc0, 0xc0));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCentralWidget(m_mdi);
+
+    buildActions();
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+
+    setMinimumSize(960, 600);
+    resize(960, 600);
+    if (QScreen *screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    m_previousSink = SetMainStatusSink(this);
+    refreshActionVisibility();
+    SetActionState(StateNoDatabase);
+}
+
+// --- Actions, menus, tool bar ------------------------------------------------------------------
+
+void TfmMain::buildActions()
+{
+    for (const MainActionDef &def : MainActionDefs()) {
+        if (def.kind == ActionKind::SubMenu)
+            continue; // the sub-menu's own entry, made with the menu
+        auto *a = new QAction(def.caption, this);
+        a->setObjectName(def.name);
+        const QIcon icon = MainActionIcon(def.name);
+        if (!icon.isNull())
+            a->setIcon(icon);
+        if (!def.shortcut.isEmpty())
+            a->setShortcut(QKeySequence(def.shortcut, QKeySequence::PortableText));
+        QString tip = def.caption;
+        tip.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+        tip.remove(QStringLiteral("..."));
+        a->setToolTip(tip);
+        a->setStatusTip(QString());
+        const QString name = def.name;
+        connect(a, &QAction::triggered, this, [this, name] { execute(name); });
+        addAction(a); // shortcuts work while any child window has the focus
+        m_actions.insert(def.name, a);
+    }
+}
+
+QMenu *TfmMain::buildSubMenu(QMenu *parent, const QString &subMenuAction)
+{
+    const MainActionDef *def = FindMainAction(subMenuAction);
+    QMenu *sub = parent->addMenu(def ? def->caption : subMenuAction);
+    sub->setObjectName(QStringLiteral("mn_") + subMenuAction);
+    sub->menuAction()->setObjectName(subMenuAction);
+    m_actions.insert(subMenuAction, sub->menuAction());
+    m_menus.insert(subMenuAction, sub);
+    for (const QString &entry : SubMenuEntries(subMenuAction)) {
+        if (entry == u"-")
+            sub->addSeparator();
+        else if (QAction *a = m_actions.value(entry))
+            sub->addAction(a);
+    }
+    return sub;
+}
+
+void TfmMain::buildMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    for (const MainMenuDef &menuDef : MainMenus()) {
+        QMenu *m = menuBar()->addMenu(menuDef.title);
+        m->setObjectName(menuDef.name);
+        m_menus.insert(menuDef.name, m);
+        for (const QString &entry : menuDef.entries) {
+            if (entry == u"-") {
+                m->addSeparator();
+                continue;
+            }
+            const MainActionDef *def = FindMainAction(entry);
+            if (def && def->kind == ActionKind::SubMenu)
+                buildSubMenu(m, entry);
+            else if (QAction *a = m_actions.value(entry))
+                m->addAction(a);
+        }
+    }
+}
+
+void TfmMain::buildToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(22, 22));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setStyleSheet(QStringLiteral(
+        "QToolBar#ToolBar1 { border: none; spacing: 1px; padding: 1px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #d9dee4); }"
+        "QToolBar#ToolBar1 QToolButton { border: 1px solid transparent; border-radius: 2px; }"
+        "QToolBar#ToolBar1 QToolButton:hover { border-color: #7a96b8; background: #e4eefa; }"
+        "QToolBar#ToolBar1 QToolButton:pressed { background: #c9dbf0; }"));
+    for (const QString &entry : ToolBarEntries()) {
+        if (entry == u"-") {
+            m_toolBarItems << ToolBar1->addSeparator();
+            continue;
+        }
+        QAction *a = m_actions.value(entry);
+        if (!a)
+            continue;
+        ToolBar1->addAction(a);
+        if (QWidget *button = ToolBar1->widgetForAction(a))
+            button->setFixedSize(26, 26);
+        m_toolBarItems << a;
+    }
+}
+
+void TfmMain::buildStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    setStatusBar(StatusBar1);
+
+    m_statusPanels = new QWidget(StatusBar1);
+    m_statusPanels->setObjectName(QStringLiteral("StatusPanels"));
+    m_statusPanels->setFixedHeight(22);
+    auto *row = new QHBoxLayout(m_statusPanels);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_statusPanels->setStyleSheet(QStringLiteral(
+        "QLabel[bevel=\"sunken\"] { border: 1px solid; border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
+        "QLabel[bevel=\"raised\"] { border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"));
+    for (int i = 0; i < kPanelCount; ++i) {
+        auto *panel = new QLabel(m_statusPanels);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panel->setProperty("bevel", i == 2 ? "raised" : "sunken");
+        panel->setContentsMargins(2, 0, 2, 0);
+        if (i == 1 || i == 5)
+            panel->setAlignment(Qt::AlignCenter);
+        else
+            panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (i < kPanelCount - 1)
+            panel->setFixedWidth(kPanelWidths[i]);
+        else
+            panel->setMinimumWidth(kPanelWidths[i]);
+        panel->installEventFilter(this);
+        row->addWidget(panel, i == kPanelCount - 1 ? 1 : 0);
+        m_panels << panel;
+    }
+    StatusBar1->addWidget(m_statusPanels, 1);
+    m_statusPanels->installEventFilter(this);
+    StatusBar1->installEventFilter(this);
+
+    Gauge1 = new QProgressBar(m_statusPanels);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setTextVisible(false);
+    Gauge1->setRange(0, 100);
+    Gauge1->setGeometry(554, 3, 120, 16);
+    Gauge1->hide();
+
+    Image1 = new QLabel(m_panels[4]);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(3, 3, 16, 16);
+    Image1->setAttribute(Qt::WA_TranslucentBackground);
+
+    for (int i = 0; i < kPanelCount - 1; ++i)
+        m_panels[i]->clear();
+    StatusBar1Resize();
+}
+
+bool TfmMain::windowAvailable(const MainActionDef &def) const
+{
+    if (def.window.isEmpty())
+        return true;
+    if (def.window == u"TfmConnection")
+        return true;
+    return m_registry.has(def.window);
+}
+
+void TfmMain::refreshActionVisibility()
+{
+    for (const MainActionDef &def : MainActionDefs()) {
+        if (def.kind == ActionKind::SubMenu)
+            continue;
+        if (QAction *a = m_actions.value(def.name))
+            a->setVisible(!def.alwaysHidden && windowAvailable(def));
+    }
+    // A sub-menu or menu with nothing to show is not shown either.
+    auto anyVisible = [this](const QStringList &entries) {
+        for (const QString &e : entries) {
+            if (e == u"-")
+                continue;
+            QAction *a = m_actions.value(e);
+            if (a && a->isVisible())
+                return true;
+        }
+        return false;
+    };
+    for (const MainActionDef &def : MainActionDefs())
+        if (def.kind == ActionKind::SubMenu)
+            if (QAction *a = m_actions.value(def.name))
+                a->setVisible(anyVisible(SubMenuEntries(def.name)));
+    for (const MainMenuDef &menuDef : MainMenus())
+        if (QMenu *m = m_menus.value(menuDef.name))
+            m->menuAction()->setVisible(anyVisible(menuDef.entries));
+    // Tool-bar separators only between groups that show a button.
+    bool buttonSinceSeparator = false;
+    for (int i = 0; i < m_toolBarItems.size(); ++i) {
+        QAction *item = m_toolBarItems[i];
+        if (!item->isSeparator()) {
+            buttonSinceSeparator = buttonSinceSeparator || item->isVisible();
+            continue;
+        }
+        bool buttonAfter = false;
+        for (int j = i + 1; j < m_toolBarItems.size() && !buttonAfter; ++j)
+            buttonAfter = !m_toolBarItems[j]->isSeparator() && m_toolBarItems[j]->isVisible();
+        const bool show = buttonSinceSeparator && buttonAfter;
+        item->setVisible(show);
+        if (show)
+            buttonSinceSeparator = false;
+    }
+}
+
+void TfmMain::SetActionState(int state)
+{
+    for (const MainActionDef &def : MainActionDefs()) {
+        QAction *a = m_actions.value(def.name);
+        if (!a)
+            continue;
+        switch (ActionStateRule(def, state)) {
+        case StateRule::On: a->setEnabled(true); break;
+        case StateRule::Off: a->setEnabled(false); break;
+        case StateRule::Invisible: a->setVisible(false); break;
+        case StateRule::Keep: break;
+        }
+    }
+    m_state = state;
+    ToolBar1->update();
+}
+
+void TfmMain::execute(const QString &actionName)
+{
+    const MainActionDef *def = FindMainAction(actionName);
+    if (!def)
+        return;
+    guarded([&] {
+        switch (def->kind) {
+        case ActionKind::Maintenance: runMaintenance(*def); return;
+        case ActionKind::Register: runRegister(*def); return;
+        case ActionKind::Child: runChild(*def); return;
+        case ActionKind::Stock: runStock(*def); return;
+        case ActionKind::Edit: runEditCommand(*def); return;
+        case ActionKind::Window: runWindowCommand(*def); return;
+        case ActionKind::SubMenu: return;
+        case ActionKind::Command: break;
+        }
+        if (actionName == u"edbOpen")
+            edbOpenExecute();
+        else if (actionName == u"NewData")
+            NewDataExecute();
+        else if (actionName == u"EnvOption")
+            EnvOptionExecute();
+        else if (actionName == u"InfCom")
+            InfComExecute();
+        else if (actionName == u"AboutCmd")
+            AboutCmdExecute();
+        else if (actionName == u"ExitCmd")
+            ExitCmdExecute();
+        else if (actionName == u"AllClose")
+            AllCloseExecute();
+        else if (actionName == u"HomePage")
+            QDesktopServices::openUrl(QUrl(HomePageAddress()));
+        else if (actionName == u"Action4")
+            OpenHelpPage(HelpContents);
+        else if (actionName == u"editWeather") {
+            // The past-weather dialog: write rights as the maintenance tools, children stay open.
+            if (DatabaseOpening)
+                return;
+            if (m_dm.hasNoWriteRight()) {
+                ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
+                return;
+            }
+            if (std::unique_ptr<QDialog> dialog = m_registry.createDialog(def->window, m_dm, this))
+                runDialog(*dialog);
+        }
+        // eWeather and etaxes are never shown and do nothing here.
+    });
+}
+
+int TfmMain::runDialog(QDialog &dialog)
+{
+    const int result = dialogRunner ? dialogRunner(dialog) : dialog.exec();
+    // A confirmed dialog may have changed settings: they reach the disk now, not only at exit.
+    if (result == QDialog::Accepted)
+        SaveSettings();
+    return result;
+}
+
+// Pattern M: maintenance dialogs.
+void TfmMain::runMaintenance(const MainActionDef &def)
+{
+    if (DatabaseOpening)
+        return;
+    const bool noRight = def.name == u"Renewdb" ? !m_dm.probeWriteRight() : m_dm.hasNoWriteRight();
+    if (noRight) {
+        ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
+        return;
+    }
+    if (!ConfirmCloseChildren())
+        return;
+    std::unique_ptr<QDialog> dialog = m_registry.createDialog(def.window, m_dm, this);
+    if (!dialog)
+        return;
+    const int result = runDialog(*dialog);
+    if (def.after == AfterDialog::Always || (def.after == AfterDialog::OnOk && result == QDialog::Accepted))
+        OpenDatabase();
+}
+
+// Pattern R: register dialogs.
+void TfmMain::runRegister(const MainActionDef &def)
+{
+    m_dm.checkSessionAlive();
+    if (DatabaseOpening)
+        return;
+    std::unique_ptr<QDialog> dialog = m_registry.createDialog(def.window, m_dm, this);
+    if (!dialog)
+        return;
+    if (def.preset >= 0)
+        m_registry.applyPreset(def.window, dialog.get(), def.preset);
+    runDialog(*dialog);
+}
+
+// Pattern C: child windows.
+void TfmMain::runChild(const MainActionDef &def)
+{
+    m_dm.checkSessionAlive();
+    if (DatabaseOpening)
+        return;
+    if (def.name == u"Hanbai") {
+        closeChild(QStringLiteral("TfmGenka"));
+        closeChild(QStringLiteral("TfmPrediction"));
+    } else if (def.name == u"Prediction") {
+        closeChild(QStringLiteral("TfmGenka"));
+        closeChild(QStringLiteral("TfmGoods"));
+        try {
+            showChild(def);
+        } catch (const DbError &e) {
+            if (e.kind() != DbErrorKind::AccessDenied)
+                throw;
+            closeChild(def.window);
+            ShowWarning(QStringLiteral("他のユーザーが使用中です。"));
+        }
+        return;
+    }
+    showChild(def);
+}
+
+// Pattern S: the stock inquiry.
+void TfmMain::runStock(const MainActionDef &def)
+{
+    m_dm.checkSessionAlive();
+    if (DatabaseOpening)
+        return;
+    if (!m_dm.stockKeeping()
+        && ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("在庫管理を行う設定になっていません。表示しますか？"))
+               != MsgAnswer::Yes)
+        return;
+    showChild(def);
+}
+
+QWidget *TfmMain::showChild(const MainActionDef &def)
+{
+    QPointer<QMdiSubWindow> &sub = m_children[def.window];
+    if (!sub) {
+        QWidget *window = m_registry.createChild(def.window, m_dm, nullptr);
+        if (!window)
+            return nullptr;
+        sub = m_mdi->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setObjectName(QStringLiteral("sub_") + def.window);
+    }
+    QWidget *window = sub->widget();
+    if (def.preset >= 0)
+        m_registry.applyPreset(def.window, window, def.preset);
+    if (sub->isMinimized())
+        sub->showNormal();
+    else
+        sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    sub->raise();
+    return window;
+}
+
+void TfmMain::closeChild(const QString &windowClass)
+{
+    QPointer<QMdiSubWindow> sub = m_children.value(windowClass);
+    if (sub)
+        sub->close();
+}
+
+QWidget *TfmMain::childWindow(const QString &windowClass) const
+{
+    const QPointer<QMdiSubWindow> sub = m_children.value(windowClass);
+    return sub && !sub->isHidden() ? sub->widget() : nullptr;
+}
+
+int TfmMain::openChildCount() const
+{
+    int n = 0;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (!sub->isHidden()) // a closed child is hidden until it is deleted
+            ++n;
+    return n;
+}
+
+bool TfmMain::closeChildren()
+{
+    // From the back-most child to the front-most, each by its own close check; false while one
+    // of them stays open.
+    const QList<QMdiSubWindow *> children = m_mdi->subWindowList(QMdiArea::StackingOrder);
+    for (QMdiSubWindow *sub : children)
+        if (!sub->isHidden())
+            sub->close();
+    return openChildCount() == 0;
+}
+
+bool TfmMain::ConfirmCloseChildren()
+{
+    if (openChildCount() == 0)
+        return true;
+    if (ShowMessage(MsgKind::Warning, MsgButtons::OkCancel,
+                    QStringLiteral("開いているフォームを一旦すべて閉じる必要があります。よろしいですか？"))
+        != MsgAnswer::Ok)
+        return false;
+    return closeChildren();
+}
+
+void TfmMain::AllCloseExecute()
+{
+    closeChildren();
+}
+
+void TfmMain::runEditCommand(const MainActionDef &def)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    static const QHash<QString, QKeySequence::StandardKey> keys = {
+        {QStringLiteral("EditUndo1"), QKeySequence::Undo},   {QStringLiteral("EditCut1"), QKeySequence::Cut},
+        {QStringLiteral("EditCopy1"), QKeySequence::Copy},   {QStringLiteral("EditPaste1"), QKeySequence::Paste},
+        {QStringLiteral("EditDelete1"), QKeySequence::Delete}, {QStringLiteral("EditSelectAll1"), QKeySequence::SelectAll},
+    };
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(keys.value(def.name));
+    if (bindings.isEmpty())
+        return;
+    // The focused editor does what it does for its own standard key.
+    const QKeyCombination key = bindings.first()[0];
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(focus, &release);
+}
+
+void TfmMain::runWindowCommand(const MainActionDef &def)
+{
+    QList<QMdiSubWindow *> normal;
+    QList<QMdiSubWindow *> minimized;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
+        if (sub->isHidden())
+            continue;
+        (sub->isMinimized() ? minimized : normal) << sub;
+    }
+    const QRect area = m_mdi->viewport()->rect();
+    if (def.name == u"WindowCascade1") {
+        m_mdi->cascadeSubWindows();
+    } else if (def.name == u"WindowTileHorizontal1" || def.name == u"WindowTileVertical1") {
+        const int n = int(normal.size());
+        const bool stacked = def.name == u"WindowTileHorizontal1"; // one above the other
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow *sub = normal[i];
+            if (sub->isMaximized())
+                sub->showNormal();
+            if (stacked) {
+                const int h = area.height() / n;
+                sub->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+            } else {
+                const int w = area.width() / n;
+                sub->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+            }
+        }
+    } else if (def.name == u"WindowArrange1") {
+        int x = 0;
+        for (QMdiSubWindow *sub : minimized) {
+            const QSize s = sub->size();
+            if (x > 0 && x + s.width() > area.width())
+                x = 0;
+            sub->move(x, area.height() - s.height());
+            x += s.width();
+        }
+    } else if (def.name == u"WindowMinimizeAll1") {
+        for (QMdiSubWindow *sub : normal)
+            sub->showMinimized();
+    } else if (def.name == u"WindowClose1") {
+        m_mdi->closeActiveSubWindow();
+    }
+}
+
+// --- Start-up, open sequence, settings ----------------------------------------------------------
+
+void TfmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The window is on screen before the connection starts.
+    QTimer::singleShot(0, this, &TfmMain::StartSession);
+}
+
+void TfmMain::StartSession()
+{
+    if (DatabaseOpening)
+        return;
+    try {
+        m_dm.readSettings();
+        m_dm.applySessionSettings();
+        // Connecting activates the session (and reaches the server for a remote one).
+        OpenDatabase();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+bool TfmMain::OpenDatabase()
+{
+    return OpenDatabaseSequence(m_dm, *this, VersionInfo);
+}
+
+void TfmMain::SaveSettings()
+{
+    m_dm.writeSettings();
+    m_dm.ini().save();
+}
+
+void TfmMain::closeEvent(QCloseEvent *event)
+{
+    if (!ServerLost) {
+        if (!closeChildren()) {
+            event->ignore();
+            return;
+        }
+        if (m_dm.sessionSettings.SessionType == 0 && m_registry.exitBackup()) {
+            try {
+                m_registry.exitBackup()(m_dm, this);
+            } catch (...) {
+                if (fmProgBarDlg)
+                    fmProgBarDlg->finish();
+                while (QApplication::overrideCursor())
+                    QApplication::restoreOverrideCursor();
+                ReportCurrentException();
+                event->ignore();
+                return;
+            }
+        }
+        m_dm.applySessionSettings(); // disconnects and closes the session
+    }
+    SaveSettings();
+    event->accept();
+}
+
+// --- Dialog actions ----------------------------------------------------------------------------
+
+void TfmMain::edbOpenExecute()
+{
+    if (DatabaseOpening || !fmConnection || !ConfirmCloseChildren())
+        return;
+    m_dm.savedSession = m_dm.sessionSettings;
+    fmConnection->PrepareDialog();
+    QCoreApplication::processEvents();
+    const int result = dialogRunner ? dialogRunner(*fmConnection) : fmConnection->exec();
+    WaitCursor wait;
+    if (result == QDialog::Accepted) {
+        OpenDatabase();
+        SaveSettings();
+        return;
+    }
+    try {
+        TSessionSettings &s = m_dm.sessionSettings;
+        if (s.SessionType != m_dm.savedSession.SessionType) {
+            s.SessionType = m_dm.savedSession.SessionType;
+            s.LocalDatabase = m_dm.savedSession.LocalDatabase;
+            s.RemoteDatabase = m_dm.savedSession.RemoteDatabase;
+            m_dm.applySessionSettings();
+        }
+        OpenDatabase();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+void TfmMain::NewDataExecute()
+{
+    if (DatabaseOpening || !ConfirmCloseChildren())
+        return;
+    std::unique_ptr<QDialog> dialog = m_registry.createDialog(QStringLiteral("TfmNewDatabase"), m_dm, this);
+    if (!dialog)
+        return;
+    m_dm.savedSession = m_dm.sessionSettings;
+    const int result = runDialog(*dialog);
+    WaitCursor wait;
+    if (result == QDialog::Accepted) {
+        OpenDatabase();
+        return;
+    }
+    try {
+        TSessionSettings &s = m_dm.sessionSettings;
+        if (s.SessionType != m_dm.savedSession.SessionType) {
+            s.SessionType = m_dm.savedSession.SessionType;
+            m_dm.applySessionSettings();
+        }
+        s.LocalDatabase = m_dm.savedSession.LocalDatabase;
+        s.RemoteDatabase = m_dm.savedSession.RemoteDatabase;
+        OpenDatabase();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+void TfmMain::EnvOptionExecute()
+{
+    if (DatabaseOpening)
+        return;
+    const TSessionSettings before = m_dm.sessionSettings;
+    std::unique_ptr<QDialog> dialog = m_registry.createDialog(QStringLiteral("TfmEnvOption"), m_dm, this);
+    if (!dialog)
+        return;
+    if (runDialog(*dialog) != QDialog::Accepted)
+        return;
+    const TSessionSettings &now = m_dm.sessionSettings;
+    const bool serverChanged = now.RemoteHost != before.RemoteHost || now.RemoteAddress != before.RemoteAddress
+                               || now.RemotePort != before.RemotePort || now.RemoteService != before.RemoteService;
+    if (m_dm.remoteSessionAllowed && now.SessionType == 1 && m_dm.sessionActive() && serverChanged
+        && ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("接続先が変更されました。再ログインしますか？"))
+               == MsgAnswer::Yes)
+        edbOpenExecute();
+}
+
+void TfmMain::InfComExecute()
+{
+    if (DatabaseOpening || !ConfirmCloseChildren())
+        return;
+    try {
+        std::unique_ptr<QDialog> dialog = m_registry.createDialog(QStringLiteral("TfmInfoCom"), m_dm, this);
+        if (!dialog)
+            return;
+        runDialog(*dialog);
+        dialog.reset();
+        m_dm.reload();
+    } catch (...) {
+        ShowWarning(QStringLiteral("err"));
+    }
+}
+
+void TfmMain::AboutCmdExecute()
+{
+    if (DatabaseOpening)
+        return;
+    TAboutBox box(VersionInfo, this);
+    dialogRunner ? dialogRunner(box) : box.exec();
+}
+
+void TfmMain::ExitCmdExecute()
+{
+    close();
+}
+
+// --- Status bar --------------------------------------------------------------------------------
+
+QLabel *TfmMain::statusPanel(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels[index] : nullptr;
+}
+
+void TfmMain::StatusBar1Resize()
+{
+    const int width = m_statusPanels->width();
+    const int panel0 = std::max(120, width - kPanel0Margin);
+    m_panels[0]->setFixedWidth(panel0);
+    Gauge1->move(panel0 - 122, 3);
+}
+
+bool TfmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_statusPanels && event->type() == QEvent::Resize)
+        StatusBar1Resize();
+    if (event->type() == QEvent::MouseButtonRelease
+        && (watched == m_statusPanels || watched == StatusBar1 || m_panels.contains(qobject_cast<QLabel *>(watched)))) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::AltModifier;
+        if ((mouse->modifiers() & both) == both)
+            ShowElapsedTime = !ShowElapsedTime;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::setPanelText(int panel, const QString &text)
+{
+    if (QLabel *p = statusPanel(panel))
+        p->setText(text);
+}
+
+QString TfmMain::panelText(int panel) const
+{
+    const QLabel *p = statusPanel(panel);
+    return p ? p->text() : QString();
+}
+
+void TfmMain::showStatusIcon(int index)
+{
+    const QPixmap pm = index < 0 ? QPixmap() : StatusIconPixmap(index);
+    m_statusIcon = pm.isNull() ? -1 : index;
+    if (pm.isNull())
+        Image1->clear();
+    else
+        Image1->setPixmap(pm);
+}
+
+void TfmMain::ShowReadOnlyMark()
+{
+    if (!m_dm.connected())
+        return;
+    setPanelText(5, QStringLiteral("参照"));
+    showStatusIcon(1);
+}
+
+void TfmMain::showGauge(int maximum)
+{
+    Gauge1->setRange(0, maximum > 0 ? maximum : 100);
+    Gauge1->setValue(0);
+    Gauge1->show();
+    Gauge1->raise();
+}
+
+void TfmMain::setGaugeProgress(int value)
+{
+    Gauge1->setValue(std::clamp(value, Gauge1->minimum(), Gauge1->maximum()));
+}
+
+void TfmMain::hideGauge()
+{
+    Gauge1->hide();
+    Gauge1->setValue(0);
+}

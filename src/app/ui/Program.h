@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/ui/MainWindow.h"
+#include "app/ui/MessageBoxSink.h"
+#include "app/ui/WindowRegistry.h"
+#include "common/ui/ProgBarDlg.h"
+#include "data/DataModule.h"
+#include "data/ui/ConnectionDialog.h"
+#include "print/ui/PreviewWindow.h"
+#include "print/ui/PrintDialog.h"
+
+#include <memory>
+
+// The objects of one program run, created in start-up order: the data module, the main window, the
+// connection dialog, the progress dialog, the preview window, the print dialog, then the windows
+// later subsystems keep for the whole run.
+// Messages are shown in message boxes. Show fmMain and run the event loop.
+class Program {
+public:
+    Program();
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    MessageBoxSink messages;
+    Tdm dm;
+    WindowRegistry registry;
+    std::unique_ptr<TfmMain> fmMain;
+    std::unique_ptr<TfmConnection> fmConnection;
+    std::unique_ptr<TfmProgBarDlg> progress;
+    std::unique_ptr<TfmPrevBox> prevBox;
+    std::unique_ptr<TfmPrintDlg> printDlg;
+};

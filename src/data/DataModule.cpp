@@ -1,0 +1,379 @@
+#include "data/DataModule.h"
+
+#include "common/AppFlags.h"
+#include "common/AppPaths.h"
+#include "common/MainStatus.h"
+#include "common/Messages.h"
+#include "data/DbError.h"
+#include "data/DbQuery.h"
+#include "data/WriteRights.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLocalDatabase = QStringLiteral("Local Database");
+
+QString sampleName()
+{
+    return QString::fromUtf16(SampleDatabaseName);
+}
+
+// A failed login that another user name or password may cure.
+bool isLoginFailure(const DbError &e)
+{
+    if (e.passwordRequired())
+        return true;
+    return e.kind() == DbErrorKind::AccessDenied
+           && e.message().contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+Tdm::Tdm() = default;
+Tdm::~Tdm() = default;
+
+void Tdm::readSettings()
+{
+    sessionSettings = ReadSessionSettings(m_ini);
+    recentFolders = ReadRecentFolders(m_ini);
+    m_configuredSessionType.reset();
+}
+
+void Tdm::writeSettings()
+{
+    TSessionSettings s = sessionSettings;
+    if (m_configuredSessionType)
+        s.SessionType = *m_configuredSessionType;
+    WriteSessionSettings(m_ini, s);
+    WriteRecentFolders(m_ini, recentFolders);
+}
+
+// --- Session -----------------------------------------------------------------------------------
+
+void Tdm::applySessionSettings()
+{
+    disconnect();
+    m_sessionActive = false;
+    m_serverDatabases.clear();
+    m_sessionType = AppMode == 3 ? sessionSettings.SessionType : 0;
+}
+
+std::unique_ptr<Db> Tdm::openServerDatabase(const QString &database)
+{
+    for (;;) {
+        TSessionSettings s = sessionSettings;
+        s.RemoteDatabase = database;
+        try {
+            return Db::openPostgres(PostgresParams(s, login));
+        } catch (const DbError &e) {
+            if (!isLoginFailure(e) || !loginPrompt)
+                throw;
+            if (!e.passwordRequired())
+                ReportDbError(e); // the name or password given was refused: say so, then ask again
+            QString user = login.given ? login.user : sessionSettings.RemoteUser;
+            QString password;
+            if (!loginPrompt(user, password)) {
+                login = {};
+                throw SilentAbort();
+            }
+            login.given = true;
+            login.user = user.left(64);
+            login.password = password.left(64);
+        }
+    }
+}
+
+void Tdm::activateSession()
+{
+    if (m_sessionActive)
+        return;
+    if (m_sessionType == 1) {
+        // Any database of the server serves to reach it and to ask for the list.
+        QStringList candidates;
+        if (!sessionSettings.RemoteDatabase.trimmed().isEmpty())
+            candidates << sessionSettings.RemoteDatabase.trimmed();
+        candidates << QStringLiteral("postgres") << QStringLiteral("template1");
+        std::unique_ptr<Db> server;
+        for (int i = 0; i < candidates.size() && !server; ++i) {
+            try {
+                server = openServerDatabase(candidates[i]);
+            } catch (const DbError &e) {
+                if (e.kind() != DbErrorKind::NoData || i + 1 == candidates.size())
+                    throw;
+            }
+        }
+        DbQuery q(*server, QStringLiteral("SELECT datname FROM pg_database WHERE datallowconn AND NOT datistemplate "
+                                          "AND has_database_privilege(datname, 'CONNECT') ORDER BY datname"));
+        q.exec();
+        QStringList names;
+        while (q.next())
+            names << q.text(0);
+        m_serverDatabases = names;
+    } else if (m_sessionType != 0) {
+        return;
+    }
+    m_sessionActive = true;
+}
+
+// --- Database ----------------------------------------------------------------------------------
+
+bool Tdm::connectDatabase()
+{
+    disconnect();
+    const int type = AppMode == 3 ? sessionSettings.SessionType : 0;
+    try {
+        if (type == 1) {
+            m_db = openServerDatabase(sessionSettings.RemoteDatabase.trimmed());
+        } else if (type == 0) {
+            m_db = ConnectDatabase(sessionSettings, login);
+        } else {
+            return false;
+        }
+        m_sessionType = type;
+        m_sessionActive = true;
+        return m_db != nullptr;
+    } catch (const std::exception &e) {
+        m_db.reset();
+        ReportDbError(e);
+        return false;
+    }
+}
+
+void Tdm::disconnect()
+{
+    m_loaded = false;
+    m_foundInfo = FoundInfoRow();
+    m_db.reset();
+}
+
+QString Tdm::locationText() const
+{
+    if (!m_db)
+        return QString();
+    if (sessionSettings.SessionType != 0)
+        return QStringLiteral("\\\\Remote\\") + m_db->pgParams().database;
+    return QDir::toNativeSeparators(m_db->folder());
+}
+
+void Tdm::fallBackToLocal()
+{
+    if (!m_configuredSessionType)
+        m_configuredSessionType = sessionSettings.SessionType;
+    sessionSettings.SessionType = 0;
+    applySessionSettings();
+}
+
+// --- Shared data -------------------------------------------------------------------------------
+
+void Tdm::reload()
+{
+    if (!m_db)
+        throw DbError(DbErrorKind::NoData, QStringLiteral("no database attached"));
+    FoundInfoRow company = ReadFoundInfo(*m_db);
+    m_foundInfo = std::move(company);
+    m_loaded = true;
+    m_configuredSessionType.reset(); // a database opened: what works now is what the file keeps
+}
+
+// --- Probes and rights -------------------------------------------------------------------------
+
+bool Tdm::checkSessionAlive()
+{
+    return CheckSessionAlive(m_db.get());
+}
+
+bool Tdm::hasNoWriteRight()
+{
+    return !m_db || HasNoWriteRight(*m_db);
+}
+
+bool Tdm::checkWriteRight()
+{
+    if (m_db)
+        return CheckWriteRight(*m_db);
+    ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("この操作を実行する権限がありません。"));
+    return false;
+}
+
+bool Tdm::probeWriteRight()
+{
+    return m_db && ProbeWriteRight(*m_db);
+}
+
+// --- Recent folders ----------------------------------------------------------------------------
+
+bool SameFolderEntry(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (a == sampleName() || b == sampleName() || a.isEmpty() || b.isEmpty())
+        return false;
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+QStringList ReadRecentFolders(const IniFile &ini)
+{
+    QStringList list;
+    if (ini.fileName().isEmpty() || !QFile::exists(ini.fileName()))
+        return list;
+    for (int i = 0; i < RecentFolderCount; ++i) {
+        const QString value = ini.readString(kLocalDatabase, QStringLiteral("Directory%1").arg(i));
+        if (value.isEmpty())
+            continue;
+        const bool known = std::any_of(list.cbegin(), list.cend(), [&](const QString &f) { return SameFolderEntry(f, value); });
+        if (!known)
+            list << value;
+    }
+    return list;
+}
+
+void WriteRecentFolders(IniFile &ini, const QStringList &folders)
+{
+    const int n = std::min<int>(folders.size(), RecentFolderCount);
+    for (int i = 0; i < n; ++i)
+        ini.writeString(kLocalDatabase, QStringLiteral("Directory%1").arg(i), folders[i]);
+    for (int i = n; i < RecentFolderCount; ++i)
+        if (ini.valueExists(kLocalDatabase, QStringLiteral("Directory%1").arg(i)))
+            ini.deleteKey(kLocalDatabase, QStringLiteral("Directory%1").arg(i));
+}
+
+void PushRecentFolder(QStringList &items, QString &text)
+{
+    if (text.isEmpty())
+        text = sampleName();
+    for (qsizetype i = items.size() - 1; i >= 0; --i)
+        if (SameFolderEntry(items[i], text))
+            items.removeAt(i);
+    items.prepend(text);
+    while (items.size() > RecentFolderCount)
+        items.removeLast();
+}
+
+// --- Long statements ---------------------------------------------------------------------------
+
+bool QueryProgress(int percentDone)
+{
+    if (percentDone >= 0)
+        SetMainGaugeProgress(percentDone);
+    bool abort = false;
+    if (ProgressAborted) {
+        abort = true;
+        ProgressAborted = false;
+    }
+    QCoreApplication::processEvents();
+    if (ProgressAborted) { // pressed while the events ran
+        abort = true;
+        ProgressAborted = false;
+    }
+    return abort;
+}
+
+QueryProgressScope::QueryProgressScope(Db &db) : m_db(db)
+{
+    m_db.setProgressHandler(&QueryProgressScope::poll, this);
+}
+
+QueryProgressScope::~QueryProgressScope()
+{
+    m_db.setProgressHandler(nullptr, nullptr);
+}
+
+bool QueryProgressScope::poll(void *self)
+{
+    auto *scope = static_cast<QueryProgressScope *>(self);
+    // Window events run a few times a second; the cancel flag is looked at every time.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    bool abort = false;
+    if (now - scope->m_lastEvents >= 50) {
+        scope->m_lastEvents = now;
+        abort = QueryProgress(-1);
+    } else if (ProgressAborted) {
+        ProgressAborted = false;
+        abort = true;
+    }
+    if (abort)
+        scope->m_aborted = true;
+    return abort;
+}
+
+// --- Data-set failure handlers -----------------------------------------------------------------
+
+namespace {
+
+enum class DataSetOp { Edit, Post, Delete };
+
+void refreshSafely(const std::function<void()> &refresh)
+{
+    if (!refresh)
+        return;
+    try {
+        refresh();
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    }
+}
+
+void handleDataSetError(DataSetOp op, const std::exception &e, const std::function<void()> &refresh)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    auto warn = [](const QString &text) { ShowMessage(MsgKind::Warning, MsgButtons::Ok, text); };
+    if (!db) {
+        ReportDbError(e);
+        return;
+    }
+    switch (db->kind()) {
+    case DbErrorKind::ChangedByOther:
+        if (op == DataSetOp::Post) {
+            warn(QStringLiteral("別のユーザーによって修正あるいは削除されました。編集中のデータをキャンセルする必要があります。"));
+        } else {
+            warn(QStringLiteral("別のユーザーによって修正あるいは削除されました。表示データを更新します。"));
+            refreshSafely(refresh);
+        }
+        return;
+    case DbErrorKind::Duplicate:
+        if (op == DataSetOp::Post)
+            warn(QStringLiteral("入力データが重複しています。コードの重複は認められません。"));
+        else
+            ReportDbError(e);
+        return;
+    case DbErrorKind::RelatedBusy:
+        warn(QStringLiteral("別のユーザーが関連データを処理中で実行できませんでした。"));
+        return;
+    case DbErrorKind::RowLocked:
+        warn(QStringLiteral("別のユーザーがこのページを編集中です。"));
+        if (op != DataSetOp::Post)
+            refreshSafely(refresh);
+        return;
+    default:
+        ReportDbError(e);
+        return;
+    }
+}
+
+} // namespace
+
+void TableEditError(const std::exception &e, const std::function<void()> &refresh)
+{
+    handleDataSetError(DataSetOp::Edit, e, refresh);
+}
+
+void TablePostError(const std::exception &e, const std::function<void()> &refresh)
+{
+    handleDataSetError(DataSetOp::Post, e, refresh);
+}
+
+void TableDeleteError(const std::exception &e, const std::function<void()> &refresh)
+{
+    handleDataSetError(DataSetOp::Delete, e, refresh);
+}
+
+QString RecordPositionText(int currentRow, int rowCount, int rangeCount)
+{
+    return QString::number(currentRow) + u'/' + QString::number(rowCount) + u'(' + QString::number(rangeCount) + u')';
+}

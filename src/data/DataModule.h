@@ -1,0 +1,174 @@
+#pragma once
+
+#include "common/IniFile.h"
+#include "data/Connection.h"
+#include "data/Db.h"
+#include "data/FoundInfo.h"
+#include "data/SessionSettings.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The data module: one per program run, created first and passed to every window that works on the
+// database. It owns the settings object, the connection settings of the run, the login given at a
+// prompt, the session (local, or reaching a database server) and the one attached database, and the
+// shared data that windows read from it (reloaded by the open sequence).
+class Tdm {
+public:
+    Tdm();
+    ~Tdm();
+    Tdm(const Tdm &) = delete;
+    Tdm &operator=(const Tdm &) = delete;
+
+    // The settings object: every window reads and writes its keys here; the main window writes it
+    // to disk.
+    IniFile &ini() { return m_ini; }
+    const IniFile &ini() const { return m_ini; }
+
+    // The connection settings of this run and the copy taken before a connection dialog, to put
+    // back when it is cancelled.
+    TSessionSettings sessionSettings;
+    TSessionSettings savedSession;
+    // The login answered at a prompt in this run; it takes the place of the settings' user and
+    // password for every later connection.
+    LoginOverride login;
+    // Recently used local database folders, most recent first (at most RecentFolderCount).
+    QStringList recentFolders;
+    // Remote (server) databases may be chosen ([Option] UserRemotePoss).
+    bool remoteSessionAllowed = false;
+
+    // Asks for a user name and password when the server wants them (user comes in filled with the
+    // name to propose). False when the user cancels. Set by the program; without it the server's
+    // refusal is reported as it is.
+    std::function<bool(QString &user, QString &password)> loginPrompt;
+
+    // Reads [Session Info] and [Local Database] into the run's settings (the remote permission is
+    // read when the settings object is loaded).
+    void readSettings();
+    // Writes the connection settings and the recent folders into the settings object (not to disk).
+    // A session type given up for this run only (see fallBackToLocal) is written as configured.
+    void writeSettings();
+
+    // --- Session -------------------------------------------------------------------------------
+    // Closes the database and the session and takes the session type of the settings. Never
+    // raises.
+    void applySessionSettings();
+    // Activates the session: locally nothing to do; with a server, reaches it (asking for a login
+    // when it wants one) and reads the list of its databases. Raises DbError, or SilentAbort when
+    // the login was cancelled.
+    void activateSession();
+    bool sessionActive() const { return m_sessionActive; }
+    // The session type the session was configured with (0 local, 1 server).
+    int sessionType() const { return m_sessionType; }
+    // The databases the server offers (after a remote activateSession).
+    const QStringList &serverDatabases() const { return m_serverDatabases; }
+
+    // --- Database ------------------------------------------------------------------------------
+    // Attaches the database the settings name. A failure is reported (ReportDbError) and gives
+    // false; the previous database is closed either way.
+    bool connectDatabase();
+    // Closes the database (windows must hold no query on it).
+    void disconnect();
+    Db *db() { return m_db.get(); }
+    bool connected() const { return m_db != nullptr; }
+    // Where the data lives, as the status bar shows it: the local folder, or "\\Remote\" and the
+    // server database name.
+    QString locationText() const;
+
+    // The session type becomes local after a failed connection. The type configured before stays
+    // what the settings file keeps, until a database opens or the user chooses again.
+    void fallBackToLocal();
+    // The user chose a connection (dialog OK): the settings file keeps what is chosen now.
+    void choiceStored() { m_configuredSessionType.reset(); }
+
+    // --- Shared data ---------------------------------------------------------------------------
+    // Rereads the shared data of the attached database (the company row). Raises on failure and
+    // then keeps what it held before.
+    void reload();
+    bool loaded() const { return m_loaded; }
+    // The company row as last loaded (the schema's defaults until then).
+    const FoundInfoRow &foundInfo() const { return m_foundInfo; }
+    const QString &storeName() const { return m_foundInfo.StoreName; }
+    // Stock keeping is on in the company settings.
+    bool stockKeeping() const { return m_foundInfo.StockFlg; }
+
+    // --- Probes and rights ---------------------------------------------------------------------
+    // The session probe: false (with the error shown) when the database is lost; false and silent
+    // when none is attached.
+    bool checkSessionAlive();
+    // True when the user may not write (no database counts as no right). No message.
+    bool hasNoWriteRight();
+    // Write-rights test with the message "この操作を実行する権限がありません。".
+    bool checkWriteRight();
+    // Server-side rights probe (DDL); false without a database.
+    bool probeWriteRight();
+
+private:
+    // Opens a database of the server, asking for a login while the server refuses the one given.
+    std::unique_ptr<Db> openServerDatabase(const QString &database);
+
+    IniFile m_ini;
+    std::unique_ptr<Db> m_db;
+    bool m_sessionActive = false;
+    int m_sessionType = 0;
+    QStringList m_serverDatabases;
+    std::optional<std::uint8_t> m_configuredSessionType;
+    bool m_loaded = false;
+    FoundInfoRow m_foundInfo;
+};
+
+// --- Recent folders ([Local Database] Directory0 .. Directory15) --------------------------------
+
+inline constexpr int RecentFolderCount = 16;
+
+// Reads the non-empty keys Directory0 to Directory15 in key order when the settings file exists on
+// disk; a folder already read is not added again.
+QStringList ReadRecentFolders(const IniFile &ini);
+// Writes the list to Directory0.. and removes the keys after it, so that no older entry comes back.
+void WriteRecentFolders(IniFile &ini, const QStringList &folders);
+// Puts text at the top of items (an empty text stands for the sample database): an entry already
+// in the list moves up, a new one is inserted; the list keeps at most RecentFolderCount entries.
+void PushRecentFolder(QStringList &items, QString &text);
+// Whether two entries of the list name the same folder.
+bool SameFolderEntry(const QString &a, const QString &b);
+
+// --- Long statements ----------------------------------------------------------------------------
+
+// The shared query-progress handler: the status gauge takes percentDone (when not negative),
+// pending window events run, and a pressed cancel button (ProgressAborted) is answered with true
+// (abort) and cleared.
+bool QueryProgress(int percentDone = -1);
+
+// Polls QueryProgress while long statements run on a SQLite database (every few thousand steps of
+// a statement); a cancel makes the statement fail and aborted() true. On PostgreSQL, callers call
+// QueryProgress between their steps.
+class QueryProgressScope {
+public:
+    explicit QueryProgressScope(Db &db);
+    ~QueryProgressScope();
+    QueryProgressScope(const QueryProgressScope &) = delete;
+    QueryProgressScope &operator=(const QueryProgressScope &) = delete;
+    bool aborted() const { return m_aborted; }
+
+private:
+    static bool poll(void *self);
+    Db &m_db;
+    bool m_aborted = false;
+    qint64 m_lastEvents = 0;
+};
+
+// --- Data-set failure handlers -----------------------------------------------------------------
+
+// The handlers windows use for failures of an edit, a post or a delete of a row: each shows its
+// own text (or the general one of ReportDbError) and, for a row changed or held by another user,
+// calls refresh where the situation wants the shown data reread. The caller then ends the failed
+// operation without a further message.
+void TableEditError(const std::exception &e, const std::function<void()> &refresh);
+void TablePostError(const std::exception &e, const std::function<void()> &refresh);
+void TableDeleteError(const std::exception &e, const std::function<void()> &refresh);
+
+// The record-position text of list windows: "3/12(12)".
+QString RecordPositionText(int currentRow, int rowCount, int rangeCount);

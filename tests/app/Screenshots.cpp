@@ -1,0 +1,85 @@
+// Runs the program on a scratch settings folder and photographs the screen at fixed moments:
+//   mensalto_screenshots <output folder> empty    the main window on an empty folder (state 0)
+//   mensalto_screenshots <output folder> sample   the main window on the sample database (state 20)
+// Meant for an X display (scripts/screenshot.sh runs it under Xvfb with its own XDG_DATA_HOME).
+#include "app/ui/Program.h"
+#include "common/AppPaths.h"
+#include "common/IniFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+void shoot(const QString &file)
+{
+    QScreen *screen = QApplication::primaryScreen();
+    const QPixmap pm = screen->grabWindow(0);
+    if (!pm.save(file))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+    else
+        std::printf("%s\n", qPrintable(file));
+}
+
+void closeModal()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mensalto"));
+    QApplication::setOrganizationName(QStringLiteral("Tessarine"));
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <output folder> empty|sample\n", argv[0]);
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString scenario = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    if (scenario == u"empty") {
+        const QString folder = QDir::tempPath() + QStringLiteral("/mensalto-empty-folder");
+        QDir().mkpath(folder);
+        IniFile ini(GetIniFileName());
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), folder);
+        ini.save();
+    }
+
+    Program program;
+    program.fmMain->show();
+    const QString prefix = out + QStringLiteral("/main-") + scenario;
+
+    // The steps run one after the other; a modal dialog or message box keeps its own event loop
+    // running, so the timers fire while it is open.
+    std::vector<std::pair<int, std::function<void()>>> steps = {
+        {2500, [&] { shoot(prefix + QStringLiteral("-1.png")); closeModal(); }},
+        {800, [&] { shoot(prefix + QStringLiteral("-2.png")); }},
+        {200, [&] {
+             QMenu *menu = program.fmMain->menu(QStringLiteral("mnFile"));
+             program.fmMain->menuBar()->setActiveAction(menu->menuAction());
+         }},
+        {800, [&] { shoot(prefix + QStringLiteral("-menu.png")); closeModal(); if (QWidget *p = QApplication::activePopupWidget()) p->close(); }},
+        {300, [&] { program.fmMain->execute(QStringLiteral("edbOpen")); }},
+        {1500, [&] { shoot(prefix + QStringLiteral("-connect.png")); closeModal(); }},
+        {2500, [&] { shoot(prefix + QStringLiteral("-3.png")); closeModal(); }},
+        {500, [&] { program.fmMain->close(); QApplication::quit(); }},
+    };
+    int at = 0;
+    for (auto &[delay, step] : steps) {
+        at += delay;
+        QTimer::singleShot(at, &app, step);
+    }
+    return app.exec();
+}

@@ -1,0 +1,623 @@
+// The main window offscreen: the two action states, which actions show, child windows, the
+// maintenance checks, the busy flag, the status bar and the close sequence.
+#include "PrivateHome.h"
+#include "TestDatabase.h"
+
+#include "app/ui/MainWindow.h"
+#include "app/ui/WindowRegistry.h"
+#include "common/AppFlags.h"
+#include "common/AppPaths.h"
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "common/ui/ProgBarDlg.h"
+#include "data/DataModule.h"
+#include "data/ui/ConnectionDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+// A child window that records what the main window asks of it.
+class FakeChild : public QWidget {
+public:
+    bool refuseClose = false;
+    QList<int> presets;
+    QStringList *closeLog = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (refuseClose) {
+            e->ignore();
+            return;
+        }
+        if (closeLog)
+            *closeLog << objectName();
+        e->accept();
+    }
+};
+
+const QStringList kOffInState0 = {
+    "InfCom", "eWeather", "Backup", "Restore", "DataClear", "FoodsHistory", "DataCopy", "Import", "meExport",
+    "CostUpdate", "AcTax", "Dai_MsCustomer", "Dai_Siire", "Dai_Tanka", "GenkaCmd", "Hanbai", "Dai_MsCustomCls",
+    "Dai_SiireCls", "Dai_MsFoodCls", "Dai_MenuCls", "Dai_MsHowto", "Dai_MsSaleNote", "ClsSiireNote", "Employee",
+    "Dai_MsUnit", "UriageCard", "ClaimUnSet", "InMoney", "ClaimSet", "SiireCard", "Paydead", "OutMomey", "PaySet",
+    "TanaOutIn", "TanaAll", "Prediction", "uriage", "Kaishuu", "Siire", "Siharai", "Zaiko", "eBunseki"};
+
+} // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void actionStates_data();
+    void actionStates();
+    void actionsOfMissingWindowsStayHidden();
+    void childActionReusesItsWindow();
+    void refusingChildKeepsConfirmFalse();
+    void maintenanceRefusedWithoutRights();
+    void maintenanceReopensAsItsTableSays_data();
+    void maintenanceReopensAsItsTableSays();
+    void busyFlagBlocksActions();
+    void statusBar();
+    void editActionsWorkOnFocusedEditor();
+    void windowActionsArrangeChildren();
+    void forecastHeldByAnotherUser();
+    void aboutShowsBuildVersion();
+    void closeSequence_data();
+    void closeSequence();
+    void failingExitBackupKeepsWindowOpen();
+
+private:
+    void makeWindow();
+    int triggerCount(const QString &dialogClass) const { return m_dialogsShown.count(dialogClass); }
+
+    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<WindowRegistry> m_registry;
+    std::unique_ptr<TfmMain> m_main;
+    QStringList m_dialogsShown;
+    QList<int> m_dialogResults; // answers of the next dialogs; Accepted when empty
+    QHash<QString, QPointer<FakeChild>> m_lastChild;
+    QStringList m_order;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    UsePrivateTestHome();
+}
+
+void tst_MainWindow::init()
+{
+    QFile::remove(GetIniFileName());
+    DatabaseOpening = false;
+    ServerLost = false;
+    ShowElapsedTime = false;
+    m_messages = std::make_unique<ScriptedMessages>();
+    m_dm = std::make_unique<Tdm>();
+    m_registry = std::make_unique<WindowRegistry>();
+    m_dialogsShown.clear();
+    m_dialogResults.clear();
+    for (const char *name : {"TfmSalesSlip", "TfmSalesTotal", "TfmGenka", "TfmGoods", "TfmPrediction"}) {
+        const QString cls = QString::fromLatin1(name);
+        m_registry->addChild(
+            cls,
+            [this, cls](Tdm &, QWidget *) {
+                auto *w = new FakeChild;
+                w->setObjectName(cls);
+                m_lastChild[cls] = w;
+                return w;
+            },
+            [](QWidget *w, int item) { static_cast<FakeChild *>(w)->presets << item; });
+    }
+    for (const char *name : {"TfmBackup", "TfmdbRepair", "TfmDataClear", "TfmImport", "TfmUpdateDatabase", "TfmCustomer",
+                             "TfmClsFood"}) {
+        const QString cls = QString::fromLatin1(name);
+        m_registry->addDialog(cls, [cls](Tdm &, QWidget *parent) {
+            auto d = std::make_unique<QDialog>(parent);
+            d->setObjectName(cls);
+            return d;
+        });
+    }
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_main.reset();
+    m_registry.reset();
+    m_dm.reset();
+    m_messages.reset();
+    DatabaseOpening = false;
+    ServerLost = false;
+}
+
+void tst_MainWindow::makeWindow()
+{
+    m_main = std::make_unique<TfmMain>(*m_dm, *m_registry);
+    m_main->dialogRunner = [this](QDialog &d) {
+        m_dialogsShown << d.objectName();
+        return m_dialogResults.isEmpty() ? int(QDialog::Accepted) : m_dialogResults.takeFirst();
+    };
+}
+
+void tst_MainWindow::actionStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("disabled");
+    QStringList shownOff = kOffInState0;
+    shownOff.removeAll(QStringLiteral("eWeather")); // never shown
+    QTest::newRow("no database") << 0 << shownOff;
+    QTest::newRow("database open") << 20 << QStringList();
+}
+
+void tst_MainWindow::actionStates()
+{
+    QFETCH(int, state);
+    QFETCH(QStringList, disabled);
+    // Every window exists, so that every action can show (a hidden action is never enabled).
+    for (const MainActionDef &def : MainActionDefs())
+        if (!def.window.isEmpty() && !m_registry->has(def.window))
+            m_registry->addDialog(def.window, [](Tdm &, QWidget *p) { return std::make_unique<QDialog>(p); });
+    makeWindow();
+    // From the other state, so that every switch shows.
+    m_main->SetActionState(state == 0 ? 20 : 0);
+    m_main->SetActionState(state);
+    QStringList off;
+    for (QAction *a : m_main->findChildren<QAction *>())
+        if (a->isVisible() && !a->isEnabled() && FindMainAction(a->objectName()))
+            off << a->objectName();
+    off.sort();
+    disabled.sort();
+    QCOMPARE(off, disabled);
+    // The report entries themselves and the file, edit, window and help actions are never touched.
+    for (const char *name : {"edbOpen", "EnvOption", "NewData", "Renewdb", "dbRepair", "Uriage_Mo", "ExitCmd", "EditCopy1",
+                             "WindowCascade1", "AboutCmd"})
+        QVERIFY2(m_main->action(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(!m_main->action(QStringLiteral("editWeather"))->isVisible());
+    QCOMPARE(m_main->actionState(), state);
+}
+
+void tst_MainWindow::actionsOfMissingWindowsStayHidden()
+{
+    makeWindow();
+    auto visible = [&](const char *name) { return m_main->action(QString::fromLatin1(name))->isVisible(); };
+    QVERIFY(visible("edbOpen"));
+    QVERIFY(visible("ExitCmd"));
+    QVERIFY(visible("AboutCmd"));
+    QVERIFY(visible("UriageCard"));     // registered here
+    QVERIFY(visible("Uriage_U1"));      // its window is registered
+    QVERIFY(visible("uriage"));         // so its sub-menu shows
+    QVERIFY(!visible("Kaishuu"));       // nothing in it exists
+    QVERIFY(!visible("InMoney"));       // window not built
+    QVERIFY(!visible("NewData"));
+    QVERIFY(!visible("EnvOption"));
+    QVERIFY(!visible("eWeather"));      // never shown
+    QVERIFY(!visible("Uriage_U3"));     // in the action list only
+    QVERIFY(!visible("AllClose"));
+    QVERIFY(m_main->menu(QStringLiteral("mnDaily"))->menuAction()->isVisible());
+    QVERIFY(m_main->menu(QStringLiteral("mnRegisters"))->menuAction()->isVisible()); // the goods register exists
+    QVERIFY(m_main->menu(QStringLiteral("mnHelp"))->menuAction()->isVisible());
+
+    // A window registered later makes its action show.
+    m_registry->addDialog(QStringLiteral("TfmNewDatabase"), [](Tdm &, QWidget *p) { return std::make_unique<QDialog>(p); });
+    m_main->refreshActionVisibility();
+    QVERIFY(visible("NewData"));
+    // Tool-bar separators never stand next to each other or at an end.
+    QList<QAction *> shown;
+    for (QAction *a : m_main->toolBar()->actions())
+        if (a->isVisible())
+            shown << a;
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(!shown.first()->isSeparator());
+    QVERIFY(!shown.last()->isSeparator());
+    for (int i = 1; i < shown.size(); ++i)
+        QVERIFY(!(shown[i]->isSeparator() && shown[i - 1]->isSeparator()));
+}
+
+void tst_MainWindow::childActionReusesItsWindow()
+{
+    makeWindow();
+    m_main->SetActionState(20);
+    m_main->action(QStringLiteral("UriageCard"))->trigger();
+    QPointer<FakeChild> slip = m_lastChild.value(QStringLiteral("TfmSalesSlip"));
+    QVERIFY(slip);
+    m_main->action(QStringLiteral("Uriage_U2"))->trigger();
+    QPointer<FakeChild> totals = m_lastChild.value(QStringLiteral("TfmSalesTotal"));
+    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), totals.data());
+
+    // The second call brings the same slip window to the front.
+    m_main->action(QStringLiteral("UriageCard"))->trigger();
+    QCOMPARE(m_lastChild.value(QStringLiteral("TfmSalesSlip")), slip);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), slip.data());
+    QCOMPARE(m_main->openChildCount(), 2);
+
+    // Another breakdown of the open totals window switches its key without a second window.
+    m_main->action(QStringLiteral("Uriage_U0"))->trigger();
+    QCOMPARE(m_lastChild.value(QStringLiteral("TfmSalesTotal")), totals);
+    QCOMPARE(totals->presets, (QList<int>{1, 2}));
+    QCOMPARE(m_main->openChildCount(), 2);
+
+    // A closed child is made anew by the next call.
+    QVERIFY(m_main->mdiArea()->activeSubWindow()->close());
+    QTRY_VERIFY(!totals);
+    m_main->action(QStringLiteral("Uriage_U1"))->trigger();
+    QVERIFY(m_lastChild.value(QStringLiteral("TfmSalesTotal")));
+    QCOMPARE(m_lastChild.value(QStringLiteral("TfmSalesTotal"))->presets, QList<int>{0});
+
+    // The goods register first closes the cost sheets and the forecast.
+    m_main->action(QStringLiteral("GenkaCmd"))->trigger();
+    QVERIFY(m_main->childWindow(QStringLiteral("TfmGenka")));
+    m_main->action(QStringLiteral("Hanbai"))->trigger();
+    QVERIFY(!m_main->childWindow(QStringLiteral("TfmGenka")));
+    QVERIFY(m_main->childWindow(QStringLiteral("TfmGoods")));
+}
+
+void tst_MainWindow::refusingChildKeepsConfirmFalse()
+{
+    makeWindow();
+    m_main->SetActionState(20);
+    m_main->action(QStringLiteral("UriageCard"))->trigger();
+    m_main->action(QStringLiteral("Uriage_U1"))->trigger();
+    m_lastChild.value(QStringLiteral("TfmSalesSlip"))->refuseClose = true;
+
+    // Cancel: nothing is closed.
+    m_messages->answer(MsgAnswer::Cancel);
+    QVERIFY(!m_main->ConfirmCloseChildren());
+    QCOMPARE(m_main->openChildCount(), 2);
+    QCOMPARE(m_messages->last(), QStringLiteral("開いているフォームを一旦すべて閉じる必要があります。よろしいですか？"));
+
+    // OK, but the slip refuses: the others close, the answer is still no, and a maintenance tool
+    // does not open.
+    QVERIFY(!m_main->ConfirmCloseChildren());
+    QCOMPARE(m_main->openChildCount(), 1);
+    QVERIFY(m_main->childWindow(QStringLiteral("TfmSalesSlip")));
+
+    // A database the user may write to, so that only the refusal stops the maintenance tool.
+    QTemporaryDir dir;
+    {
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        db->exec(QStringLiteral("CREATE TABLE Cardtbl (ID INTEGER PRIMARY KEY)"));
+    }
+    m_dm->sessionSettings.LocalDatabase = dir.path();
+    QVERIFY(m_dm->connectDatabase());
+    m_messages->clear();
+    m_main->action(QStringLiteral("Backup"))->trigger();
+    QVERIFY(m_dialogsShown.isEmpty());
+
+    // Once it lets go, everything closes and the answer is yes.
+    m_lastChild.value(QStringLiteral("TfmSalesSlip"))->refuseClose = false;
+    QVERIFY(m_main->ConfirmCloseChildren());
+    QCOMPARE(m_main->openChildCount(), 0);
+    // With no child open nothing is asked.
+    m_messages->clear();
+    QVERIFY(m_main->ConfirmCloseChildren());
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+void tst_MainWindow::maintenanceRefusedWithoutRights()
+{
+    makeWindow();
+    QTemporaryDir empty; // a folder without a database: nothing may be written there
+    m_dm->sessionSettings.LocalDatabase = empty.path();
+    QVERIFY(m_dm->connectDatabase());
+    m_main->SetActionState(20);
+    m_main->action(QStringLiteral("UriageCard"))->trigger();
+    for (const char *name : {"dbRepair", "Backup", "Renewdb"}) {
+        m_messages->clear();
+        m_main->action(QString::fromLatin1(name))->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("この操作を実行する権限がありません。")});
+    }
+    // Nothing opened, and the open child was not asked to close.
+    QVERIFY(m_dialogsShown.isEmpty());
+    QCOMPARE(m_main->openChildCount(), 1);
+}
+
+void tst_MainWindow::maintenanceReopensAsItsTableSays_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("backup OK") << "Backup" << int(QDialog::Accepted) << true;
+    QTest::newRow("backup cancelled") << "Backup" << int(QDialog::Rejected) << false;
+    QTest::newRow("data clear cancelled") << "DataClear" << int(QDialog::Rejected) << true;
+    QTest::newRow("import OK") << "Import" << int(QDialog::Accepted) << false;
+    QTest::newRow("repair OK") << "dbRepair" << int(QDialog::Accepted) << false;
+}
+
+void tst_MainWindow::maintenanceReopensAsItsTableSays()
+{
+    QFETCH(QString, action);
+    QFETCH(int, result);
+    QFETCH(bool, reopened);
+    makeWindow();
+    QTemporaryDir dir;
+    {
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        db->exec(QStringLiteral("CREATE TABLE Cardtbl (ID INTEGER PRIMARY KEY)"));
+    }
+    m_dm->sessionSettings.LocalDatabase = dir.path();
+    QVERIFY(m_dm->connectDatabase());
+    m_main->SetActionState(20);
+    m_main->setPanelText(0, QStringLiteral("marker"));
+    m_dialogResults << result;
+    m_main->action(action)->trigger();
+    QCOMPARE(m_dialogsShown.size(), 1);
+    // The open sequence rewrites panel 0 (and, on this database without company data, warns).
+    QCOMPARE(m_main->panelText(0) != QStringLiteral("marker"), reopened);
+    QCOMPARE(m_main->actionState(), reopened ? 0 : 20);
+    QVERIFY(!DatabaseOpening);
+}
+
+void tst_MainWindow::busyFlagBlocksActions()
+{
+    makeWindow();
+    m_main->SetActionState(20);
+    QTemporaryDir dir;
+    m_dm->sessionSettings.LocalDatabase = dir.path();
+    {
+        BusyGuard busy; // another long operation runs
+        QVERIFY(busy.acquired());
+        for (const char *name : {"UriageCard", "Dai_MsCustomer", "dbRepair", "edbOpen", "AboutCmd"})
+            m_main->action(QString::fromLatin1(name))->trigger();
+        QVERIFY(!m_main->OpenDatabase());
+        QCOMPARE(m_main->openChildCount(), 0);
+        QVERIFY(m_dialogsShown.isEmpty());
+        QVERIFY(m_messages->texts().isEmpty());
+        QCOMPARE(m_main->actionState(), 20);
+        QVERIFY(DatabaseOpening);
+    }
+    QVERIFY(!DatabaseOpening);
+
+    // A failed open clears the flag again, and so does one that ends in an exception.
+    m_dm->sessionSettings.LocalDatabase = dir.filePath(QStringLiteral("missing"));
+    QVERIFY(!m_main->OpenDatabase());
+    QVERIFY(!DatabaseOpening);
+    QCOMPARE(m_main->actionState(), 0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("接続先にデータがありません。")});
+    m_main->SetActionState(20);
+    m_main->action(QStringLiteral("UriageCard"))->trigger();
+    QCOMPARE(m_main->openChildCount(), 1);
+}
+
+void tst_MainWindow::statusBar()
+{
+    makeWindow();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QCOMPARE(m_main->width(), 960);
+    QVERIFY(m_main->minimumWidth() >= 960 && m_main->minimumHeight() >= 600);
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(m_main->panelText(i).isEmpty());
+    QLabel *panel0 = m_main->statusPanel(0);
+    // Panel 0 is the status bar's width less 284; the gauge sits at its right end.
+    QWidget *panels = panel0->parentWidget();
+    QCOMPARE(panel0->width(), panels->width() - 284);
+    QCOMPARE(m_main->Gauge1->x(), panel0->width() - 122);
+    QCOMPARE(m_main->Gauge1->size(), QSize(120, 16));
+    QCOMPARE(m_main->statusPanel(1)->width(), 140);
+    m_main->resize(1200, 700);
+    QTRY_COMPARE(panel0->width(), panels->width() - 284);
+    QCOMPARE(m_main->Gauge1->x(), panel0->width() - 122);
+
+    QVERIFY(!m_main->Gauge1->isVisible());
+    ShowMainGauge(50);
+    QVERIFY(m_main->Gauge1->isVisible());
+    SetMainGaugeProgress(25);
+    QCOMPARE(m_main->Gauge1->value(), 25);
+    HideMainGauge();
+    QVERIFY(!m_main->Gauge1->isVisible());
+
+    SetMainStatusText(QStringLiteral("/data/shop"));
+    SetStatusPanelText(5, QStringLiteral("変更"));
+    ShowStatusIcon(0);
+    QCOMPARE(m_main->panelText(0), QStringLiteral("/data/shop"));
+    QCOMPARE(m_main->statusIconIndex(), 0);
+    QVERIFY(!m_main->Image1->pixmap().isNull());
+    ResetMainStatus();
+    for (int i = 0; i < 7; ++i)
+        QVERIFY(m_main->panelText(i).isEmpty());
+    QCOMPARE(m_main->statusIconIndex(), -1);
+
+    // The read-only mark needs an open database.
+    m_main->ShowReadOnlyMark();
+    QVERIFY(m_main->panelText(5).isEmpty());
+
+    // Ctrl+Alt+click toggles the elapsed times; a plain click does not.
+    QTest::mouseClick(panel0, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(ShowElapsedTime);
+    QTest::mouseClick(panel0, Qt::LeftButton);
+    QVERIFY(ShowElapsedTime);
+    QTest::mouseClick(m_main->statusPanel(5), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(!ShowElapsedTime);
+}
+
+void tst_MainWindow::editActionsWorkOnFocusedEditor()
+{
+    makeWindow();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QTRY_VERIFY(!m_messages->texts().isEmpty()); // the start-up finds no sample database
+    m_main->SetActionState(20);
+    m_main->action(QStringLiteral("UriageCard"))->trigger();
+    FakeChild *slip = m_lastChild.value(QStringLiteral("TfmSalesSlip"));
+    auto *edit = new QLineEdit(QStringLiteral("仕入先"), slip);
+    auto *other = new QLineEdit(slip);
+    other->move(0, 40);
+    edit->show();
+    other->show();
+    QApplication::setActiveWindow(m_main.get());
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    m_main->action(QStringLiteral("EditSelectAll1"))->trigger();
+    QCOMPARE(edit->selectedText(), QStringLiteral("仕入先"));
+    m_main->action(QStringLiteral("EditCut1"))->trigger();
+    QVERIFY(edit->text().isEmpty());
+    m_main->action(QStringLiteral("EditUndo1"))->trigger();
+    QCOMPARE(edit->text(), QStringLiteral("仕入先"));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    m_main->action(QStringLiteral("EditPaste1"))->trigger();
+    QCOMPARE(other->text(), QStringLiteral("仕入先"));
+    QCOMPARE(edit->text(), QStringLiteral("仕入先"));
+}
+
+void tst_MainWindow::windowActionsArrangeChildren()
+{
+    makeWindow();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QTRY_VERIFY(!m_messages->texts().isEmpty()); // the start-up finds no sample database
+    m_main->SetActionState(20);
+    m_main->action(QStringLiteral("UriageCard"))->trigger();
+    m_main->action(QStringLiteral("Uriage_U1"))->trigger();
+    const QRect area = m_main->mdiArea()->viewport()->rect();
+    QList<QMdiSubWindow *> subs = m_main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(subs.size(), 2);
+
+    m_main->action(QStringLiteral("WindowTileVertical1"))->trigger(); // side by side
+    QCOMPARE(subs[0]->geometry().top(), 0);
+    QCOMPARE(subs[0]->height(), area.height());
+    QCOMPARE(subs[0]->width() + subs[1]->width(), area.width());
+    QVERIFY(!subs[0]->geometry().intersects(subs[1]->geometry()));
+
+    m_main->action(QStringLiteral("WindowTileHorizontal1"))->trigger(); // one above the other
+    QCOMPARE(subs[0]->width(), area.width());
+    QCOMPARE(subs[0]->height() + subs[1]->height(), area.height());
+    QVERIFY(!subs[0]->geometry().intersects(subs[1]->geometry()));
+
+    m_main->action(QStringLiteral("WindowMinimizeAll1"))->trigger();
+    QVERIFY(subs[0]->isMinimized() && subs[1]->isMinimized());
+    m_main->action(QStringLiteral("WindowArrange1"))->trigger();
+    for (QMdiSubWindow *sub : subs)
+        QCOMPARE(sub->geometry().bottom(), area.bottom());
+    QVERIFY(!subs[0]->geometry().intersects(subs[1]->geometry()));
+
+    m_main->mdiArea()->setActiveSubWindow(subs[1]);
+    m_main->action(QStringLiteral("WindowClose1"))->trigger();
+    QCOMPARE(m_main->openChildCount(), 1);
+}
+
+void tst_MainWindow::forecastHeldByAnotherUser()
+{
+    m_registry->addChild(QStringLiteral("TfmPrediction"), [](Tdm &, QWidget *) -> QWidget * {
+        throw DbError(DbErrorKind::AccessDenied, QStringLiteral("locked"));
+    });
+    makeWindow();
+    m_main->SetActionState(20);
+    m_main->action(QStringLiteral("Prediction"))->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("他のユーザーが使用中です。")});
+    QCOMPARE(m_main->openChildCount(), 0);
+}
+
+void tst_MainWindow::aboutShowsBuildVersion()
+{
+    makeWindow();
+    QString product, file;
+    m_main->dialogRunner = [&](QDialog &d) {
+        product = d.findChild<QLabel *>(QStringLiteral("ProductVersion"))->text();
+        file = d.findChild<QLabel *>(QStringLiteral("FileVersion"))->text();
+        return int(QDialog::Accepted);
+    };
+    m_main->action(QStringLiteral("AboutCmd"))->trigger();
+    QCOMPARE(product, QStringLiteral("Version " MENSALTO_VERSION));
+    QCOMPARE(file, QStringLiteral(MENSALTO_VERSION));
+}
+
+void tst_MainWindow::closeSequence_data()
+{
+    QTest::addColumn<bool>("serverLost");
+    QTest::addColumn<int>("sessionType");
+    QTest::addColumn<bool>("backupExpected");
+    QTest::newRow("local") << false << 0 << true;
+    QTest::newRow("remote: no exit backup") << false << 1 << false;
+    QTest::newRow("server lost") << true << 0 << false;
+}
+
+void tst_MainWindow::closeSequence()
+{
+    QFETCH(bool, serverLost);
+    QFETCH(int, sessionType);
+    QFETCH(bool, backupExpected);
+    QStringList &order = m_order;
+    order.clear();
+    bool backupRan = false;
+    m_registry->setExitBackup([&backupRan, this](Tdm &, QWidget *) {
+        backupRan = true;
+        m_order << QStringLiteral("backup");
+    });
+    makeWindow();
+    m_main->SetActionState(20);
+    m_main->action(QStringLiteral("UriageCard"))->trigger();
+    m_main->action(QStringLiteral("Uriage_U1"))->trigger();
+    for (const char *cls : {"TfmSalesSlip", "TfmSalesTotal"})
+        m_lastChild.value(QString::fromLatin1(cls))->closeLog = &m_order;
+    m_dm->sessionSettings.SessionType = std::uint8_t(sessionType);
+    m_dm->sessionSettings.RemoteDatabase = QStringLiteral("shop");
+    m_dm->recentFolders = QStringList{QStringLiteral("/data/a"), QStringLiteral("/data/b")};
+    ServerLost = serverLost;
+
+    QVERIFY(m_main->close());
+    QCOMPARE(backupRan, backupExpected);
+    if (!serverLost) {
+        // Children first (the slip, opened first, lies at the back and goes first), then the backup.
+        QStringList expected{QStringLiteral("TfmSalesSlip"), QStringLiteral("TfmSalesTotal")};
+        if (backupExpected)
+            expected << QStringLiteral("backup");
+        QCOMPARE(order, expected);
+    } else {
+        QVERIFY(order.isEmpty());
+    }
+    // The settings are on disk at once, not only when the window goes.
+    const IniFile onDisk(GetIniFileName());
+    QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase")), QStringLiteral("shop"));
+    QCOMPARE(onDisk.readInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), -1), sessionType);
+    QCOMPARE(onDisk.readString(QStringLiteral("Local Database"), QStringLiteral("Directory1")), QStringLiteral("/data/b"));
+}
+
+void tst_MainWindow::failingExitBackupKeepsWindowOpen()
+{
+    m_registry->setExitBackup([](Tdm &, QWidget *) {
+        fmProgBarDlg->start(QStringLiteral("バックアップ中"));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        throw DbError(DbErrorKind::IoError, QStringLiteral("disk full"), QString(), 28);
+    });
+    makeWindow();
+    fmProgBarDlg = new TfmProgBarDlg(m_main.get());
+    m_main->show();
+    QTRY_VERIFY(!m_messages->texts().isEmpty()); // the start-up finds no sample database
+    m_messages->clear();
+    QFile::remove(GetIniFileName());
+    m_dm->sessionSettings.RemoteDatabase = QStringLiteral("shop");
+    QVERIFY(!m_main->close());
+    QVERIFY(m_main->isVisible());
+    QVERIFY(!fmProgBarDlg->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#28")});
+    // Settings were not written in that attempt.
+    QVERIFY(!QFile::exists(GetIniFileName()));
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
