@@ -19,14 +19,14 @@
 
 namespace {
 
-void shoot(const QString &file)
+void shoot(const QString &file, const QWidget *main)
 {
+    // Without a window manager there is no title bar in the picture: the caption is printed.
+    std::printf("%s: %s\n", qPrintable(file), qPrintable(main->windowTitle()));
     QScreen *screen = QApplication::primaryScreen();
     const QPixmap pm = screen->grabWindow(0);
     if (!pm.save(file))
         std::fprintf(stderr, "could not write %s\n", qPrintable(file));
-    else
-        std::printf("%s\n", qPrintable(file));
 }
 
 void closeModal()
@@ -64,16 +64,16 @@ int main(int argc, char *argv[])
     // The steps run one after the other; a modal dialog or message box keeps its own event loop
     // running, so the timers fire while it is open.
     std::vector<std::pair<int, std::function<void()>>> steps = {
-        {2500, [&] { shoot(prefix + QStringLiteral("-1.png")); closeModal(); }},
-        {800, [&] { shoot(prefix + QStringLiteral("-2.png")); }},
+        {2500, [&] { shoot(prefix + QStringLiteral("-1.png"), program.fmMain.get()); closeModal(); }},
+        {800, [&] { shoot(prefix + QStringLiteral("-2.png"), program.fmMain.get()); }},
         {200, [&] {
              QMenu *menu = program.fmMain->menu(QStringLiteral("mnFile"));
              program.fmMain->menuBar()->setActiveAction(menu->menuAction());
          }},
-        {800, [&] { shoot(prefix + QStringLiteral("-menu.png")); closeModal(); if (QWidget *p = QApplication::activePopupWidget()) p->close(); }},
+        {800, [&] { shoot(prefix + QStringLiteral("-menu.png"), program.fmMain.get()); closeModal(); if (QWidget *p = QApplication::activePopupWidget()) p->close(); }},
         {300, [&] { program.fmMain->execute(QStringLiteral("edbOpen")); }},
-        {1500, [&] { shoot(prefix + QStringLiteral("-connect.png")); closeModal(); }},
-        {2500, [&] { shoot(prefix + QStringLiteral("-3.png")); closeModal(); }},
+        {1500, [&] { shoot(prefix + QStringLiteral("-connect.png"), program.fmMain.get()); closeModal(); }},
+        {2500, [&] { shoot(prefix + QStringLiteral("-3.png"), program.fmMain.get()); closeModal(); }},
         {500, [&] { program.fmMain->close(); QApplication::quit(); }},
     };
     int at = 0;

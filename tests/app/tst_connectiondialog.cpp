@@ -39,6 +39,7 @@ private Q_SLOTS:
     void remoteNotAllowed();
     void serverDownFallsBackToLocal();
     void cancelAfterRemoteRestoresLocal();
+    void postgresChosenInDialogOpens();
 
 private:
     void makeWindow();
@@ -291,6 +292,50 @@ void tst_ConnectionDialog::cancelAfterRemoteRestoresLocal()
     // Nothing is written on Cancel.
     const IniFile onDisk(GetIniFileName());
     QVERIFY(!onDisk.valueExists(QStringLiteral("Local Database"), QStringLiteral("Directory0")));
+}
+
+void tst_ConnectionDialog::postgresChosenInDialogOpens()
+{
+    if (!PostgresAvailable())
+        QSKIP("needs MENSALTO_TEST_PG");
+    TestDatabase t(DbEngine::PostgreSQL, TestSchema::Current);
+    const PgConnectParams &p = t.pgParams();
+    {
+        IniFile ini(GetIniFileName());
+        ini.writeBool(QStringLiteral("Option"), QStringLiteral("UserRemotePoss"), true);
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("Remote Address"), p.hostOrAddress());
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), p.port);
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("Remote User"), p.user);
+        ini.save();
+    }
+    makeWindow();
+    QStringList seen;
+    m_main->dialogRunner = [&](QDialog &d) {
+        auto &dialog = static_cast<TfmConnection &>(d);
+        QTest::mouseClick(dialog.RemoteRadioButton, Qt::LeftButton);
+        seen << dialog.RemoteRadioButton->text() << dialog.Label1->text();
+        if (dialog.AvailableDatabasesComboBox->isEditable() || dialog.SelectButton->isVisibleTo(&dialog)
+            || !dialog.btn_Connect->isEnabled())
+            return int(QDialog::Rejected);
+        // The server's list of databases holds the one to open.
+        const int at = dialog.AvailableDatabasesComboBox->findText(p.database);
+        if (at < 0)
+            return int(QDialog::Rejected);
+        dialog.AvailableDatabasesComboBox->setCurrentIndex(at);
+        dialog.accept();
+        return dialog.result();
+    };
+    m_main->edbOpenExecute();
+    QCOMPARE(seen, (QStringList{QStringLiteral("リモート（クライアント/サーバ）"), QStringLiteral("接続先（リモート）")}));
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(m_main->actionState(), 20);
+    QCOMPARE(m_main->panelText(0), QStringLiteral("\\\\Remote\\") + p.database);
+    QCOMPARE(m_dm->sessionSettings.SessionType, 1);
+    QCOMPARE(m_dm->sessionSettings.RemoteDatabase, p.database);
+    const IniFile onDisk(GetIniFileName());
+    QCOMPARE(onDisk.readInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), -1), 1);
+    QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase")), p.database);
+    m_dm->disconnect(); // before the test database is dropped
 }
 
 QTEST_MAIN(tst_ConnectionDialog)

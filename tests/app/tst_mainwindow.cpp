@@ -85,6 +85,7 @@ private Q_SLOTS:
     void closeSequence_data();
     void closeSequence();
     void failingExitBackupKeepsWindowOpen();
+    void serverDownAtStartFallsBackForThisRun();
 
 private:
     void makeWindow();
@@ -617,6 +618,32 @@ void tst_MainWindow::failingExitBackupKeepsWindowOpen()
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#28")});
     // Settings were not written in that attempt.
     QVERIFY(!QFile::exists(GetIniFileName()));
+}
+
+void tst_MainWindow::serverDownAtStartFallsBackForThisRun()
+{
+    {
+        IniFile ini(GetIniFileName());
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), 1);
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), 1); // nothing listens
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Timeout"), 5);
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase"), QStringLiteral("shop"));
+        ini.save();
+    }
+    makeWindow();
+    m_main->StartSession();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral(
+                                      "データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。")});
+    QCOMPARE(m_main->actionState(), 0);
+    QVERIFY(m_main->panelText(0).isEmpty());
+    // Local for the rest of this run ...
+    QCOMPARE(m_dm->sessionSettings.SessionType, 0);
+    QCOMPARE(m_dm->sessionType(), 0);
+    // ... but the settings file keeps the server.
+    QVERIFY(m_main->close());
+    const IniFile onDisk(GetIniFileName());
+    QCOMPARE(onDisk.readInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), -1), 1);
+    QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase")), QStringLiteral("shop"));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -214,7 +214,7 @@ void TfmMain::buildStatusBar()
     m_statusPanels->setFixedHeight(22);
     auto *row = new QHBoxLayout(m_statusPanels);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(0);
     m_statusPanels->setStyleSheet(QStringLiteral(
         "QLabel[bevel=\"sunken\"] { border: 1px solid; border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
         "QLabel[bevel=\"raised\"] { border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"));
@@ -227,10 +227,13 @@ void TfmMain::buildStatusBar()
             panel->setAlignment(Qt::AlignCenter);
         else
             panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        if (i < kPanelCount - 1)
+        // Panel 0 follows the width (StatusBar1Resize); the last one takes what is left.
+        if (i == 0)
+            panel->setFixedWidth(120);
+        else if (i < kPanelCount - 1)
             panel->setFixedWidth(kPanelWidths[i]);
         else
-            panel->setMinimumWidth(kPanelWidths[i]);
+            panel->setMinimumWidth(0);
         panel->installEventFilter(this);
         row->addWidget(panel, i == kPanelCount - 1 ? 1 : 0);
         m_panels << panel;

@@ -178,6 +178,8 @@ void TfmConnection::LocalRadioButtonClick()
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
+    // The connect button follows the side now shown.
+    AvailableDatabasesComboBoxChange();
 }
 
 void TfmConnection::RemoteRadioButtonClick()
@@ -194,6 +196,7 @@ void TfmConnection::RemoteRadioButtonClick()
         m_dm.activateSession();
         FillDatabaseList();
         RemoteRadioButton->setText(QStringLiteral("リモート（クライアント/サーバ）"));
+        AvailableDatabasesComboBoxChange(); // the connect button follows the side now shown
     } catch (const std::exception &e) {
         const bool engineFailure = dynamic_cast<const DbError *>(&e) || dynamic_cast<const SilentAbort *>(&e);
         if (!engineFailure) {

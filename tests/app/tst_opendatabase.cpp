@@ -1,0 +1,228 @@
+// The open-database sequence on both engines: what each kind of database ends in (message, action
+// state, caption, status panel, shared data), and the actions that need the company row.
+#include "PrivateHome.h"
+#include "TestDatabase.h"
+
+#include "app/VersionInfo.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/WindowRegistry.h"
+#include "common/AppFlags.h"
+#include "common/Messages.h"
+#include "data/DataModule.h"
+#include "data/DbQuery.h"
+#include "data/Schema.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QMdiArea>
+#include <QTest>
+
+class tst_OpenDatabase : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void initTestCase() { UsePrivateTestHome(); }
+    void init();
+    void cleanup();
+
+    void endsInItsState_data();
+    void endsInItsState();
+    void failedReloadIsAFailedOpen();
+    void failureAfterSuccessResetsCaption();
+    void stockInquiryAsksWithoutStockKeeping();
+
+private:
+    void attach(TestDatabase &t);
+    void makeWindow();
+
+    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<Tdm> m_dm;
+    WindowRegistry m_registry;
+    std::unique_ptr<TfmMain> m_main;
+};
+
+namespace {
+
+void stampFoundInfo(Db &db, TableVersion version, const QString &dbName)
+{
+    WriteTableVersion(db, QStringLiteral("FoundInfo"), QStringLiteral("基本情報"), version);
+    DbQuery q(db, QStringLiteral("UPDATE FoundInfo SET DbName = ?"));
+    q.bind(0, dbName).exec();
+}
+
+void setStoreName(Db &db, const QString &name)
+{
+    DbQuery q(db, QStringLiteral("UPDATE FoundInfo SET StoreName = ?"));
+    q.bind(0, name).exec();
+}
+
+QString caption(const QString &store)
+{
+    return BuildMainCaption(ReadVersionInfo(), store);
+}
+
+} // namespace
+
+void tst_OpenDatabase::init()
+{
+    DatabaseOpening = false;
+    ServerLost = false;
+    m_messages = std::make_unique<ScriptedMessages>();
+    m_dm = std::make_unique<Tdm>();
+}
+
+void tst_OpenDatabase::cleanup()
+{
+    m_main.reset();
+    m_dm.reset();
+    m_messages.reset();
+    ServerLost = false;
+}
+
+// Points the settings at the test database: its folder, or its server database.
+void tst_OpenDatabase::attach(TestDatabase &t)
+{
+    TSessionSettings &s = m_dm->sessionSettings;
+    if (t.engine() == DbEngine::SQLite) {
+        s.SessionType = 0;
+        s.LocalDatabase = t.folder();
+        return;
+    }
+    const PgConnectParams &p = t.pgParams();
+    s.SessionType = 1;
+    s.RemoteAddress = p.hostOrAddress();
+    s.RemotePort = std::uint16_t(p.port);
+    s.RemoteUser = p.user;
+    s.RemotePassword = p.password;
+    s.RemoteDatabase = p.database;
+    s.RemoteTimeout = 10;
+}
+
+void tst_OpenDatabase::makeWindow()
+{
+    m_registry.addDialog(QStringLiteral("TfmBackup"), [](Tdm &, QWidget *p) { return std::make_unique<QDialog>(p); });
+    m_main = std::make_unique<TfmMain>(*m_dm, m_registry);
+    m_dm->applySessionSettings();
+}
+
+void tst_OpenDatabase::endsInItsState_data()
+{
+    QTest::addColumn<int>("setup"); // 0 empty, 1 version 2.0, 2 table missing, 3 table version, 4 good
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("state");
+    QTest::newRow("no data of ours") << 0 << QStringLiteral("当システムのデータが存在しません。") << 0;
+    QTest::newRow("older version") << 1
+                                   << QStringLiteral("機能拡張のため更新処理が必要です。\r\n[保守]―[更新]を実行する必要があります。")
+                                   << 0;
+    QTest::newRow("required table missing") << 2 << QStringLiteral("接続に失敗しました。必要とするデータが揃っていません。")
+                                            << 0;
+    QTest::newRow("table at another version") << 3
+                                               << QStringLiteral("接続に失敗しました。テーブルバージョンが一致していません。")
+                                               << 0;
+    QTest::newRow("current and complete") << 4 << QString() << 20;
+}
+
+void tst_OpenDatabase::endsInItsState()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, setup);
+    QFETCH(QString, message);
+    QFETCH(int, state);
+    TestDatabase t(engine, setup == 0 ? TestSchema::Empty : TestSchema::Current);
+    switch (setup) {
+    case 1: stampFoundInfo(t.db(), {2, 0}, QStringLiteral("mensalto200")); break;
+    case 2: t->exec(QStringLiteral("DROP TABLE Stockfoods")); break;
+    case 3: WriteTableVersion(t.db(), QStringLiteral("Customer"), QStringLiteral("得意先"), {2, 0}); break;
+    case 4: setStoreName(t.db(), QStringLiteral("恵比寿本店")); break;
+    default: break;
+    }
+    attach(t);
+    makeWindow();
+    ServerLost = true; // lost earlier in the run
+    m_main->SetActionState(setup == 4 ? 0 : 20);
+    QCOMPARE(m_main->OpenDatabase(), state == 20);
+    QCOMPARE(m_messages->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_main->actionState(), state);
+    QCOMPARE(m_main->action(QStringLiteral("Backup"))->isEnabled(), state == 20);
+    QVERIFY(!DatabaseOpening);
+    // The database stays attached, so that the upgrade and repair tools can work on it.
+    QVERIFY(m_dm->connected());
+    QVERIFY(!ServerLost);
+    const QString where = engine == DbEngine::SQLite ? QDir::toNativeSeparators(t.folder())
+                                                     : QStringLiteral("\\\\Remote\\") + t.pgParams().database;
+    QCOMPARE(m_main->panelText(0), where);
+    QCOMPARE(m_dm->loaded(), state == 20);
+    if (state == 20) {
+        QCOMPARE(m_main->windowTitle(), caption(QStringLiteral("恵比寿本店")));
+        QCOMPARE(m_dm->storeName(), QStringLiteral("恵比寿本店"));
+    } else {
+        QCOMPARE(m_main->windowTitle(), QString::fromUtf16(MainDesignCaption));
+    }
+}
+
+void tst_OpenDatabase::failedReloadIsAFailedOpen()
+{
+    // Versions and tables look right, but the company row cannot be read: no half-open database.
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("ALTER TABLE FoundInfo DROP COLUMN StoreName"));
+    attach(t);
+    makeWindow();
+    QVERIFY(!m_main->OpenDatabase());
+    QCOMPARE(m_messages->texts().size(), 1);
+    QCOMPARE(m_main->actionState(), 0);
+    QVERIFY(!m_dm->loaded());
+    QCOMPARE(m_main->windowTitle(), QString::fromUtf16(MainDesignCaption));
+    QVERIFY(!DatabaseOpening);
+}
+
+void tst_OpenDatabase::failureAfterSuccessResetsCaption()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase good(engine, TestSchema::Current);
+    TestDatabase empty(engine);
+    attach(good);
+    makeWindow();
+    QVERIFY(m_main->OpenDatabase());
+    // No store name: the caption ends with the version.
+    QCOMPARE(m_main->windowTitle(), caption(QString()));
+    QVERIFY(m_main->windowTitle().endsWith(QStringLiteral("Version " MENSALTO_VERSION)));
+    attach(empty);
+    QVERIFY(!m_main->OpenDatabase());
+    QCOMPARE(m_main->windowTitle(), QString::fromUtf16(MainDesignCaption));
+    QCOMPARE(m_main->actionState(), 0);
+}
+
+void tst_OpenDatabase::stockInquiryAsksWithoutStockKeeping()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("UPDATE FoundInfo SET StockFlg = 0"));
+    QList<int> presets;
+    m_registry.addChild(
+        QStringLiteral("TfmStock"), [](Tdm &, QWidget *) { return new QWidget; },
+        [&presets](QWidget *, int item) { presets << item; });
+    attach(t);
+    makeWindow();
+    QVERIFY(m_main->OpenDatabase());
+    m_messages->answer(MsgAnswer::No);
+    m_main->action(QStringLiteral("Action2"))->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("在庫管理を行う設定になっていません。表示しますか？")});
+    QCOMPARE(m_main->openChildCount(), 0);
+    m_main->action(QStringLiteral("Action2"))->trigger(); // answered Yes
+    QCOMPARE(m_main->openChildCount(), 1);
+    QCOMPARE(presets, QList<int>{1});
+
+    // With stock keeping on, nothing is asked.
+    t->exec(QStringLiteral("UPDATE FoundInfo SET StockFlg = 1"));
+    QVERIFY(m_main->OpenDatabase());
+    m_messages->clear();
+    m_main->action(QStringLiteral("Action3"))->trigger();
+    QVERIFY(m_messages->texts().isEmpty());
+    QCOMPARE(presets, (QList<int>{1, 2}));
+    QCOMPARE(m_main->openChildCount(), 1);
+}
+
+QTEST_MAIN(tst_OpenDatabase)
+#include "tst_opendatabase.moc"
