@@ -10,8 +10,11 @@ out=${1:-$root/build/screenshots}
 mkdir -p "$out"
 scratch=$(mktemp -d /tmp/mensalto-shots.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-for scenario in empty sample; do
+# The second pair registers stand-ins for the windows not built yet, to show every menu entry in
+# its enabled or disabled state.
+for run in "empty" "sample" "empty full" "sample full"; do
   rm -rf "$scratch/data" && mkdir -p "$scratch/data"
+  # shellcheck disable=SC2086
   XDG_DATA_HOME="$scratch/data" LC_ALL=C.UTF-8 \
-    xvfb-run -a -s "-screen 0 1100x720x24" "$root/build/tests/app/mensalto_screenshots" "$out" "$scenario"
+    xvfb-run -a -s "-screen 0 1100x720x24" "$root/build/tests/app/mensalto_screenshots" "$out" $run
 done

@@ -1,12 +1,16 @@
 // Runs the program on a scratch settings folder and photographs the screen at fixed moments:
 //   mensalto_screenshots <output folder> empty    the main window on an empty folder (state 0)
 //   mensalto_screenshots <output folder> sample   the main window on the sample database (state 20)
+// With a third argument "full", stand-in dialogs are registered for every window class, so that
+// every action shows, and the maintenance, daily and report menus are photographed open.
 // Meant for an X display (scripts/screenshot.sh runs it under Xvfb with its own XDG_DATA_HOME).
+#include "app/MainActions.h"
 #include "app/ui/Program.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -57,13 +61,48 @@ int main(int argc, char *argv[])
         ini.save();
     }
 
+    const bool full = argc > 3 && QByteArray(argv[3]) == "full";
     Program program;
+    if (full) {
+        for (const MainActionDef &def : MainActionDefs())
+            if (!def.window.isEmpty() && !program.registry.has(def.window))
+                program.registry.addDialog(def.window, [](Tdm &, QWidget *p) { return std::make_unique<QDialog>(p); });
+        program.fmMain->refreshActionVisibility();
+    }
     program.fmMain->show();
-    const QString prefix = out + QStringLiteral("/main-") + scenario;
+    const QString prefix = out + QStringLiteral("/main-") + scenario + (full ? QStringLiteral("-full") : QString());
+    auto openMenu = [&](const char *name) {
+        QMenu *menu = program.fmMain->menu(QString::fromLatin1(name));
+        program.fmMain->menuBar()->setActiveAction(menu->menuAction());
+    };
+    auto closePopups = [] {
+        while (QWidget *p = QApplication::activePopupWidget())
+            p->close();
+    };
 
     // The steps run one after the other; a modal dialog or message box keeps its own event loop
     // running, so the timers fire while it is open.
-    std::vector<std::pair<int, std::function<void()>>> steps = {
+    std::vector<std::pair<int, std::function<void()>>> steps;
+    if (full) {
+        steps = {
+            {2500, [&] { closeModal(); }},
+            {500, [&] { openMenu("mnMaintenance"); }},
+            {800, [&] { shoot(prefix + QStringLiteral("-maintenance.png"), program.fmMain.get()); closePopups(); }},
+            {300, [&] { openMenu("mnDaily"); }},
+            {800, [&] { shoot(prefix + QStringLiteral("-daily.png"), program.fmMain.get()); closePopups(); }},
+            {300, [&] {
+                 openMenu("mnReports");
+                 QTimer::singleShot(300, [&] {
+                     QMenu *reports = program.fmMain->menu(QStringLiteral("mnReports"));
+                     reports->setActiveAction(program.fmMain->action(QStringLiteral("uriage")));
+                     program.fmMain->menu(QStringLiteral("uriage"))->popup(
+                         reports->mapToGlobal(reports->actionGeometry(program.fmMain->action(QStringLiteral("uriage"))).topRight()));
+                 });
+             }},
+            {1200, [&] { shoot(prefix + QStringLiteral("-reports.png"), program.fmMain.get()); closePopups(); }},
+            {500, [&] { program.fmMain->close(); QApplication::quit(); }},
+        };
+    } else steps = {
         {2500, [&] { shoot(prefix + QStringLiteral("-1.png"), program.fmMain.get()); closeModal(); }},
         {800, [&] { shoot(prefix + QStringLiteral("-2.png"), program.fmMain.get()); }},
         {200, [&] {
