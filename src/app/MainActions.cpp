@@ -306,5 +306,5 @@ QStringList ToolBarEntries()
 
 QString HomePageAddress()
 {
-    return QStringLiteral("https://www.tessarine.jp/mensalto/");
+    return QStringLiteral("https://tessarine.example/mensalto/");
 }
