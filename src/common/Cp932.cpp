@@ -41,20 +41,17 @@ QString DecodeCp932(const QByteArray &bytes)
 int Cp932ByteLength(QStringView text)
 {
     int n = 0;
-    bool simple = true;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F))
             ++n;
-        else if (u >= 0xD800 && u <= 0xDFFF) {
-            simple = false; // outside the code page; let the encoder count it
-            break;
-        } else
+        else {
             n += 2;
+            if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i; // one character, which no code page 932 text can hold anyway
+        }
     }
-    if (simple)
-        return n;
-    return int(EncodeCp932(text).size());
+    return n;
 }
 
 bool CanEncodeCp932(QStringView text)
@@ -62,23 +59,26 @@ bool CanEncodeCp932(QStringView text)
     return FirstNonCp932Char(text).isEmpty();
 }
 
+namespace {
+// A fresh encoder for each check: an encoder remembers its errors.
+bool encodesCleanly(QStringView text)
+{
+    QStringEncoder e("windows-31j", QStringConverter::Flag::Stateless);
+    const QByteArray bytes = e.encode(text);
+    return !e.hasError() && !bytes.isNull();
+}
+} // namespace
+
 QString FirstNonCp932Char(QStringView text)
 {
-    if (isAscii(text))
+    if (isAscii(text) || encodesCleanly(text))
         return QString();
-    QStringEncoder &e = encoder();
-    // Encode character by character so that the offender can be named.
+    // Try character by character so that the offender can be named.
     for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QStringView one = text.mid(i, len);
-        if (one[0].unicode() >= 0x80) {
-            e.resetState();
-            (void)e.encode(one);
-            if (e.hasError()) {
-                e.resetState();
-                return one.toString();
-            }
-        }
+        if (one[0].unicode() >= 0x80 && !encodesCleanly(one))
+            return one.toString();
         i += len - 1;
     }
     return QString();

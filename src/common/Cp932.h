@@ -7,7 +7,8 @@
 // Code page 932 (Shift_JIS as Windows writes it): the encoding of exchanged files and the measure
 // of text widths in the database and in report layouts.
 
-// Bytes the text takes in code page 932; a character it cannot encode counts as one byte ("?").
+// Bytes the text takes in code page 932: one for ASCII and half-width katakana, two for every other
+// character (whether the code page can encode it is CanEncodeCp932's question).
 int Cp932ByteLength(QStringView text);
 // True when every character of the text has a code page 932 form.
 bool CanEncodeCp932(QStringView text);

@@ -9,6 +9,8 @@ private Q_SLOTS:
     void widths();
     void fullWidth_data();
     void fullWidth();
+    void encodable_data();
+    void encodable();
 };
 
 void tst_Cp932::widths_data()
@@ -66,6 +68,27 @@ void tst_Cp932::fullWidth()
     QCOMPARE(got, full);
     QVERIFY(CanEncodeCp932(got));
     QCOMPARE(Cp932ByteLength(got), 2 * int(got.size()));
+}
+
+void tst_Cp932::encodable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("offender");
+    QTest::newRow("ascii") << "Shop 1" << "";
+    QTest::newRow("japanese and NEC specials") << "株式会社①ｶﾅ～" << "";
+    QTest::newRow("outside the plane") << "吉野家と𠮷野家" << "𠮷";
+    QTest::newRow("latin letter") << "Café" << "é";
+    QTest::newRow("two offenders: the first is named") << "ü и" << "ü";
+}
+
+void tst_Cp932::encodable()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, offender);
+    QCOMPARE(FirstNonCp932Char(text), offender);
+    QCOMPARE(CanEncodeCp932(text), offender.isEmpty());
+    // The answer does not depend on what was asked before.
+    QCOMPARE(FirstNonCp932Char(text), offender);
 }
 
 QTEST_APPLESS_MAIN(tst_Cp932)
