@@ -1,5 +1,7 @@
 #include "print/ListReport.h"
 
+#include "common/Conversions.h"
+
 void BeginReportDocument(TPrevX &canvas, const PrintSettings &settings, const QString &title, PaperChoice paper,
                          int tag)
 {
@@ -12,16 +14,6 @@ void BeginReportDocument(TPrevX &canvas, const PrintSettings &settings, const QS
     canvas.BeginDoc();
 }
 
-QString LongDate(const QDate &date)
-{
-    return date.isValid() ? QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day()) : QString();
-}
-
-QString ShortDate(const QDate &date)
-{
-    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : QString();
-}
-
 QString StoreLine(const QString &storeNo, const QString &storeName)
 {
     return storeNo + QStringLiteral("  ") + storeName;
@@ -29,12 +21,12 @@ QString StoreLine(const QString &storeNo, const QString &storeName)
 
 QString PeriodLine(const QDate &from, const QDate &to)
 {
-    return QStringLiteral("期間：") + LongDate(from) + QStringLiteral("～") + LongDate(to);
+    return QStringLiteral("期間：") + LongDateText(from) + QStringLiteral("～") + LongDateText(to);
 }
 
 QString CreatedLine(const QDate &today, QStringView pattern)
 {
-    return Fmt(pattern, QStringLiteral("作成日：") + LongDate(today));
+    return Fmt(pattern, QStringLiteral("作成日：") + LongDateText(today));
 }
 
 ReportPager::ReportPager(int rows, int rowsPerPage) : m_rows(std::max(rows, 0)), m_perPage(std::max(rowsPerPage, 1)) {}

@@ -40,9 +40,6 @@ void SetPageFont(TPrevX &canvas, const QString &face, double size, bool bold = f
 void SetPagePen(TPrevX &canvas, int width);
 void DrawPageLine(TPrevX &canvas, int x1, int y1, int x2, int y2);
 
-// "2024年5月1日" and "2024/05/01".
-QString LongDate(const QDate &date);
-QString ShortDate(const QDate &date);
 // The store number and name as page heads show them: two blanks between.
 QString StoreLine(const QString &storeNo, const QString &storeName);
 // "期間：" with both dates in the long form, joined by "～".
