@@ -1,0 +1,115 @@
+// The list grid shows a query's rows as the list pages need them: money, numbers and dates in
+// their pictures, the current row's fields readable by name, on both engines.
+#include "TestDatabase.h"
+
+#include "data/DbQuery.h"
+#include "widgets/ui/DataGrid.h"
+
+class tst_DataGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void showsRowsInTheirPictures();
+    void locateAndRefresh();
+    void failingQueryRaises();
+};
+
+namespace {
+void createSlips(Db &db)
+{
+    db.exec(QStringLiteral("CREATE TABLE slips (id INTEGER NOT NULL PRIMARY KEY, sdate DATE, name VARCHAR(40), "
+                           "total BIGINT, qty DOUBLE PRECISION, closed SMALLINT)"));
+    DbQuery q(db, QStringLiteral("INSERT INTO slips (id, sdate, name, total, qty, closed) VALUES (?, ?, ?, ?, ?, ?)"));
+    q.bind(0, 1).bind(1, QDate(2024, 4, 1)).bind(2, QStringLiteral("山田商店")).bind(3, *Currency::parse(u"1234567.5"))
+        .bind(4, 2.5).bind(5, true).exec();
+    q.bind(0, 2).bind(1, Null).bind(2, QStringLiteral("佐藤食堂")).bind(3, Currency()).bind(4, 0.0).bind(5, false).exec();
+    q.bind(0, 3).bind(1, QDate(2024, 12, 31)).bind(2, Null).bind(3, *Currency::parse(u"-800")).bind(4, -1.25).bind(5, false).exec();
+}
+
+std::vector<DataColumn> slipColumns()
+{
+    return {
+        DataColumn(QStringLiteral("sdate"), QStringLiteral("日付"), 80, FieldKind::Date).centred(),
+        DataColumn(QStringLiteral("name"), QStringLiteral("得意先"), 160),
+        DataColumn(QStringLiteral("total"), QStringLiteral("合計"), 100, FieldKind::Money).masked(QStringLiteral("#,###")),
+        DataColumn(QStringLiteral("qty"), QStringLiteral("数量"), 60, FieldKind::Real).masked(QStringLiteral("###.###")),
+        DataColumn(QStringLiteral("ID"), QStringLiteral("ID"), -1, FieldKind::Integer),
+    };
+}
+
+QString shown(const DataGrid &g, int row, int col)
+{
+    return g.model()->index(row, col).data().toString();
+}
+} // namespace
+
+void tst_DataGrid::showsRowsInTheirPictures()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    MT_TRY(createSlips(t.db()));
+    DataGrid g;
+    g.setColumns(slipColumns());
+    DbQuery q(t.db(), QStringLiteral("SELECT id, sdate, name, total, qty FROM slips ORDER BY id"));
+    MT_TRY(g.open(q));
+    QCOMPARE(g.recordCount(), 3);
+    QCOMPARE(g.model()->columnCount(), 5);
+    QCOMPARE(g.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("合計"));
+    QCOMPARE(shown(g, 0, 0), QStringLiteral("2024/04/01"));
+    QCOMPARE(shown(g, 0, 1), QStringLiteral("山田商店"));
+    QCOMPARE(shown(g, 0, 2), QStringLiteral("1,234,568"));
+    QCOMPARE(shown(g, 0, 3), QStringLiteral("2.5"));
+    QCOMPARE(shown(g, 1, 0), QString());
+    QCOMPARE(shown(g, 1, 2), QString());
+    QCOMPARE(shown(g, 2, 1), QString());
+    QCOMPARE(shown(g, 2, 2), QStringLiteral("-800"));
+    QCOMPARE(shown(g, 2, 3), QStringLiteral("-1.25"));
+    QVERIFY(g.isColumnHidden(4));
+    QCOMPARE(g.currentRecord(), 0);
+    // Fields are read by name whatever case the engine gives them.
+    QCOMPARE(DbValue::toMoney(g.currentValue(QStringLiteral("Total"))), *Currency::parse(u"1234567.5"));
+    QCOMPARE(DbValue::toInt(g.value(2, QStringLiteral("ID"))), 3);
+}
+
+void tst_DataGrid::locateAndRefresh()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    MT_TRY(createSlips(t.db()));
+    DataGrid g;
+    g.setColumns(slipColumns());
+    DbQuery q(t.db(), QStringLiteral("SELECT id, sdate, name, total, qty FROM slips WHERE id >= ? ORDER BY id"));
+    q.bind(0, 2);
+    MT_TRY(g.open(q));
+    QCOMPARE(g.recordCount(), 2);
+    QVERIFY(g.locate(QStringLiteral("id"), 3));
+    QCOMPARE(g.currentRecord(), 1);
+    QVERIFY(!g.locate(QStringLiteral("id"), 1));
+    QCOMPARE(g.currentRecord(), 1);
+
+    MT_TRY(t->exec(QStringLiteral("INSERT INTO slips (id, name, total) VALUES (4, 'x', 10000)")));
+    MT_TRY(g.refresh());
+    QCOMPARE(g.recordCount(), 3);
+    QCOMPARE(g.currentRecord(), 1);
+    QCOMPARE(shown(g, 2, 2), QStringLiteral("1"));
+    g.close();
+    QCOMPARE(g.recordCount(), 0);
+    QVERIFY(!g.isOpen());
+}
+
+void tst_DataGrid::failingQueryRaises()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    DataGrid g;
+    g.setColumns(slipColumns());
+    const auto run = [&] {
+        DbQuery q(t.db(), QStringLiteral("SELECT id FROM no_such_table"));
+        g.open(q);
+    };
+    QVERIFY_THROWS_EXCEPTION(DbError, run());
+    QCOMPARE(g.recordCount(), 0);
+}
+
+QTEST_MAIN(tst_DataGrid)
+#include "tst_datagrid.moc"

@@ -1,0 +1,566 @@
+// The entry grid: what a user types reaches the cell only through the column's rules, a change is
+// reported once with the text it replaced, and Enter moves by the rules of the setting.
+#include "widgets/GridFormat.h"
+#include "widgets/ui/GridHelpers.h"
+#include "widgets/ui/StringGrid.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+enum Col { ColNo, ColCode, ColName, ColMark, ColNote, ColQty, ColKind, ColDate, ColPortions, ColPick, ColCount };
+
+// A slip line grid in miniature: every editor kind once.
+std::vector<GridColumn> lineColumns()
+{
+    return {
+        GridColumn(QStringLiteral("#"), 30),
+        GridColumn(QStringLiteral("コード"), 60).text(6, KeyFilters::Digits).noInputMethod(),
+        GridColumn(QStringLiteral("名称"), 120).text(8),
+        GridColumn(QStringLiteral("※"), 30).check(),
+        GridColumn(QStringLiteral("摘要"), 80).list({QStringLiteral("持ち帰り"), QStringLiteral("大盛")}, 8),
+        GridColumn(QStringLiteral("数量"), 50).text(0, KeyFilters::Decimal).masked(QStringLiteral("###.###")).right(),
+        GridColumn(QStringLiteral("区分"), 60).dropDown({QStringLiteral("課税"), QStringLiteral("軽８％"), QStringLiteral("非課税")}),
+        GridColumn(QStringLiteral("期日"), 90).date(),
+        GridColumn(QStringLiteral("人数"), 40).spin(0, 99),
+        GridColumn(QStringLiteral("材料"), 100).ellipsis(),
+    };
+}
+
+struct Window {
+    QWidget top;
+    StringGrid *grid;
+    Window()
+    {
+        grid = new StringGrid(&top);
+        grid->setColumns(lineColumns());
+        grid->setRowCount(6);
+        grid->setCellMovement(0);
+        top.resize(800, 300);
+        grid->resize(780, 280);
+        top.show();
+        QApplication::setActiveWindow(&top);
+        grid->setFocus();
+    }
+};
+
+QWidget *editorInput(StringGrid *grid)
+{
+    QWidget *e = grid->openEditor();
+    if (!e)
+        return nullptr;
+    if (auto *c = qobject_cast<QComboBox *>(e))
+        return c->isEditable() ? static_cast<QWidget *>(c->lineEdit()) : c;
+    if (QWidget *proxy = e->focusProxy())
+        return proxy;
+    return e;
+}
+
+// Types text key by key, as a keyboard (or an input method) delivers it.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void finishWithEnter(StringGrid *grid)
+{
+    QWidget *input = editorInput(grid);
+    QVERIFY(input);
+    QTest::keyClick(input, Qt::Key_Return);
+    QTRY_VERIFY(!grid->openEditor());
+}
+
+} // namespace
+
+class tst_StringGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void masks_data();
+    void masks();
+    void editorsCommitTypedText_data();
+    void editorsCommitTypedText();
+    void listAndCalendarPicks();
+    void typingIsLimitedByBytesAndKeys_data();
+    void typingIsLimitedByBytesAndKeys();
+    void pastedTextOverTheRuleIsRefused();
+    void unchangedTextReportsNoEdit();
+    void enterMoves_data();
+    void enterMoves();
+    void enterWithOpenEditorOnlyCommits();
+    void checkBoxToggles();
+    void readOnlyAndPredicateOpenNoEditor();
+    void ellipsisButton();
+    void rowOperations();
+    void gridHelpers();
+    void fixedRowsAndColumnsAreNeverCurrent();
+};
+
+void tst_StringGrid::masks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("thousands") << "1234567" << "#,###" << "1,234,567";
+    QTest::newRow("zero under #") << "0" << "#,###" << "";
+    QTest::newRow("zero under 0") << "0" << "#,##0" << "0";
+    QTest::newRow("negative") << "-1500" << "#,##0" << "-1,500";
+    QTest::newRow("rounds half away") << "2.5" << "#,###" << "3";
+    QTest::newRow("negative half away") << "-2.5" << "#,###" << "-3";
+    QTest::newRow("decimals trimmed") << "2.5" << "###.###" << "2.5";
+    QTest::newRow("decimals cut") << "1.23456" << "###.###" << "1.235";
+    QTest::newRow("whole quantity") << "12" << "###.###" << "12";
+    QTest::newRow("fraction only") << "0.5" << "###.###" << ".5";
+    QTest::newRow("required decimals") << "3" << "#,##0.00" << "3.00";
+    QTest::newRow("money text") << "1234.5" << "#,###" << "1,235";
+    QTest::newRow("not a number") << "---" << "#,###" << "---";
+    QTest::newRow("empty") << "" << "#,###" << "";
+    QTest::newRow("no mask") << "1234.5" << "" << "1234.5";
+    QTest::newRow("zero section") << "0" << "#,##0;(#,##0);なし" << "なし";
+    QTest::newRow("negative section") << "-12" << "#,##0;(#,##0)" << "(12)";
+    QTest::newRow("literal suffix") << "80" << "#,##0円" << "80円";
+}
+
+void tst_StringGrid::masks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, mask);
+    QFETCH(QString, shown);
+    QCOMPARE(FormatCellText(text, mask), shown);
+}
+
+void tst_StringGrid::editorsCommitTypedText_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    // Typing on a cell opens its editor with the typed key and replaces the old text.
+    QTest::newRow("text") << int(ColName) << "旧" << "新しい" << "新しい";
+    QTest::newRow("digits") << int(ColCode) << "7" << "1234" << "1234";
+    QTest::newRow("list typed freely") << int(ColNote) << "" << "辛口" << "辛口";
+    QTest::newRow("decimal") << int(ColQty) << "1" << "-2.5" << "-2.5";
+    QTest::newRow("date typed") << int(ColDate) << "" << "2024/2/9" << "2024/02/09";
+    QTest::newRow("date cleared") << int(ColDate) << "2024/02/09" << "" << "";
+    QTest::newRow("bad date keeps old") << int(ColDate) << "2024/02/09" << "2024/13/40" << "2024/02/09";
+    QTest::newRow("spin") << int(ColPortions) << "3" << "42" << "42";
+    QTest::newRow("spin to zero") << int(ColPortions) << "3" << "0" << "0";
+    QTest::newRow("ellipsis text") << int(ColPick) << "" << "ABC" << "ABC";
+}
+
+void tst_StringGrid::editorsCommitTypedText()
+{
+    QFETCH(int, col);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    Window w;
+    StringGrid *g = w.grid;
+    g->setCellText(2, col, before);
+    QSignalSpy opened(g, &StringGrid::editorOpened);
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    QSignalSpy committed(g, &StringGrid::cellCommitted);
+    g->setCurrentCell(2, col);
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(0).toInt(), 2);
+    QCOMPARE(opened.at(0).at(1).toInt(), col);
+    QWidget *input = editorInput(g);
+    QVERIFY(input);
+    if (auto *s = qobject_cast<QSpinBox *>(input))
+        s->selectAll();
+    else if (auto *e = qobject_cast<QLineEdit *>(input))
+        e->selectAll();
+    QTest::keyClick(input, Qt::Key_Delete);
+    typeText(input, typed);
+    finishWithEnter(g);
+    QCOMPARE(g->cellText(2, col), after);
+    QCOMPARE(committed.count(), 1);
+    if (after == before) {
+        QCOMPARE(edited.count(), 0);
+    } else {
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(edited.at(0).at(0).toInt(), 2);
+        QCOMPARE(edited.at(0).at(1).toInt(), col);
+        QCOMPARE(edited.at(0).at(2).toString(), before);
+    }
+    // Enter that closed the editor did not move the cursor.
+    QCOMPARE(g->currentRow(), 2);
+    QCOMPARE(g->currentColumn(), col);
+}
+
+void tst_StringGrid::listAndCalendarPicks()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    QSignalSpy picked(g, &StringGrid::itemPicked);
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+
+    g->setCellText(1, ColKind, QStringLiteral("課税"));
+    g->setCurrentCell(1, ColKind);
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    auto *combo = qobject_cast<QComboBox *>(g->openEditor());
+    QVERIFY(combo);
+    QVERIFY(!combo->isEditable());
+    QCOMPARE(combo->currentText(), QStringLiteral("課税"));
+    combo->setCurrentIndex(1);
+    Q_EMIT combo->activated(1);
+    // The pick is in the cell at once, before the editor closes.
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(2).toInt(), 1);
+    QCOMPARE(g->cellText(1, ColKind), QStringLiteral("軽８％"));
+    g->commitEditor();
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.at(0).at(2).toString(), QStringLiteral("課税"));
+
+    // A column's list can be refilled while the grid lives.
+    g->setColumnItems(ColNote, {QStringLiteral("甘口"), QStringLiteral("辛口")});
+    g->setCurrentCell(2, ColNote);
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    combo = qobject_cast<QComboBox *>(g->openEditor());
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    combo->setCurrentIndex(1);
+    Q_EMIT combo->activated(1);
+    QCOMPARE(g->cellText(2, ColNote), QStringLiteral("辛口"));
+    g->commitEditor();
+
+    g->setCurrentCell(3, ColDate);
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    QWidget *dateEditor = g->openEditor();
+    QVERIFY(dateEditor);
+    auto *drop = dateEditor->findChild<QToolButton *>();
+    QVERIFY(drop);
+    drop->click();
+    auto *calendar = dateEditor->findChild<QCalendarWidget *>();
+    QVERIFY(calendar);
+    Q_EMIT calendar->clicked(QDate(2025, 3, 31));
+    QCOMPARE(g->cellText(3, ColDate), QStringLiteral("2025/03/31"));
+    QCOMPARE(picked.last().at(2).toInt(), -1);
+    g->commitEditor();
+    QCOMPARE(edited.last().at(1).toInt(), int(ColDate));
+}
+
+void tst_StringGrid::typingIsLimitedByBytesAndKeys_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("ascii over 8 bytes") << int(ColName) << "ABCDEFGHIJ" << "ABCDEFGH";
+    QTest::newRow("double-byte over 8 bytes") << int(ColName) << "あいうえお" << "あいうえ";
+    QTest::newRow("mixed widths") << int(ColName) << "Aあいうえ" << "Aあいう";
+    QTest::newRow("half-width kana is one byte") << int(ColName) << "ｱｲｳｴｵｶｷｸｹ" << "ｱｲｳｴｵｶｷｸ";
+    QTest::newRow("digits only") << int(ColCode) << "12a-3.4" << "1234";
+    QTest::newRow("digits and 6 bytes") << int(ColCode) << "123456789" << "123456";
+    QTest::newRow("decimal keys") << int(ColQty) << "1,5x.2" << "15.2";
+    QTest::newRow("list limit") << int(ColNote) << "持ち帰りです" << "持ち帰り";
+}
+
+void tst_StringGrid::typingIsLimitedByBytesAndKeys()
+{
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    Window w;
+    StringGrid *g = w.grid;
+    g->setCurrentCell(1, col);
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    QWidget *input = editorInput(g);
+    QVERIFY(input);
+    typeText(input, typed);
+    finishWithEnter(g);
+    QCOMPARE(g->cellText(1, col), kept);
+}
+
+void tst_StringGrid::pastedTextOverTheRuleIsRefused()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    g->setCellText(1, ColCode, QStringLiteral("12"));
+    g->setCurrentCell(1, ColCode);
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    auto *line = qobject_cast<QLineEdit *>(editorInput(g));
+    QVERIFY(line);
+    line->end(false);
+    QApplication::clipboard()->setText(QStringLiteral("3-4"));
+    line->paste();
+    QCOMPARE(line->text(), QStringLiteral("12"));
+    QApplication::clipboard()->setText(QStringLiteral("34"));
+    line->paste();
+    QCOMPARE(line->text(), QStringLiteral("1234"));
+    QApplication::clipboard()->setText(QStringLiteral("567"));
+    line->paste();
+    QCOMPARE(line->text(), QStringLiteral("1234"));
+    finishWithEnter(g);
+    QCOMPARE(g->cellText(1, ColCode), QStringLiteral("1234"));
+}
+
+void tst_StringGrid::unchangedTextReportsNoEdit()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    g->setCellText(1, ColName, QStringLiteral("同じ"));
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    g->setCurrentCell(1, ColName);
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    QTest::keyClick(editorInput(g), Qt::Key_Escape);
+    QTRY_VERIFY(!g->openEditor());
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    finishWithEnter(g);
+    // Typing over a text and back again is no change either.
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    QWidget *input = editorInput(g);
+    typeText(input, QStringLiteral("違う"));
+    static_cast<QLineEdit *>(input)->setText(QStringLiteral("同じ"));
+    finishWithEnter(g);
+    // An empty spin or date cell opened and closed stays empty.
+    for (int col : {int(ColPortions), int(ColDate), int(ColKind)}) {
+        QVERIFY(g->editCell(1, col));
+        finishWithEnter(g);
+        QCOMPARE(g->cellText(1, col), QString());
+    }
+    QCOMPARE(edited.count(), 0);
+    // Programmatic texts report nothing.
+    g->setCellText(1, ColName, QStringLiteral("別"));
+    QCOMPARE(edited.count(), 0);
+}
+
+void tst_StringGrid::enterMoves_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toCol");
+    // Rules as a slip window gives them: 1 jumps between the code and the quantity; 2 walks every
+    // input cell. The grid has rows 1..5.
+    QTest::newRow("0 never moves") << 0 << 2 << 1 << 2 << 1;
+    QTest::newRow("0 never moves from qty") << 0 << 2 << 5 << 2 << 5;
+    QTest::newRow("1 code to qty") << 1 << 2 << 1 << 2 << 5;
+    QTest::newRow("1 name to qty") << 1 << 2 << 2 << 2 << 5;
+    QTest::newRow("1 qty to next code") << 1 << 2 << 5 << 3 << 1;
+    QTest::newRow("1 last row stays") << 1 << 5 << 5 << 5 << 5;
+    QTest::newRow("1 uncovered column stays") << 1 << 2 << 9 << 2 << 9;
+    QTest::newRow("2 code to note") << 2 << 2 << 1 << 2 << 4;
+    QTest::newRow("2 note to qty") << 2 << 2 << 4 << 2 << 5;
+    QTest::newRow("2 qty to kind") << 2 << 2 << 5 << 2 << 6;
+    QTest::newRow("2 kind to next code") << 2 << 3 << 6 << 4 << 1;
+    QTest::newRow("2 last row stays") << 2 << 5 << 6 << 5 << 6;
+    QTest::newRow("unknown setting stays") << 7 << 2 << 1 << 2 << 1;
+}
+
+void tst_StringGrid::enterMoves()
+{
+    QFETCH(int, mode);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(int, toRow);
+    QFETCH(int, toCol);
+    Window w;
+    StringGrid *g = w.grid;
+    g->setEnterMoves(1, {{1, 4, 5}, {5, 8, 1, true}});
+    g->setEnterMoves(2, {{1, 3, 4}, {4, 4, 5}, {5, 5, 6}, {6, 8, 1, true}});
+    // The setting is read at each Enter from the program-wide source.
+    int setting = mode;
+    StringGrid::SetCellMovementSource([&setting] { return setting; });
+    g->setCellMovement(std::nullopt);
+    g->setCurrentCell(row, col);
+    QSignalSpy opened(g, &StringGrid::editorOpened);
+    QTest::keyClick(g, Qt::Key_Return);
+    StringGrid::SetCellMovementSource({});
+    QCOMPARE(g->currentRow(), toRow);
+    QCOMPARE(g->currentColumn(), toCol);
+    QCOMPARE(opened.count(), 0);
+}
+
+void tst_StringGrid::enterWithOpenEditorOnlyCommits()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    g->setEnterMoves(1, {{1, 4, 5}, {5, 8, 1, true}});
+    g->setCellMovement(1);
+    g->setCurrentCell(1, ColCode);
+    QTest::keyClick(g, Qt::Key_4);
+    QVERIFY(g->openEditor());
+    typeText(editorInput(g), QStringLiteral("2"));
+    finishWithEnter(g);
+    QCOMPARE(g->cellText(1, ColCode), QStringLiteral("42"));
+    QCOMPARE(g->currentColumn(), int(ColCode));
+    // The next Enter moves.
+    QTest::keyClick(g, Qt::Key_Return);
+    QCOMPARE(g->currentColumn(), int(ColQty));
+}
+
+void tst_StringGrid::checkBoxToggles()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    g->setCurrentCell(1, ColMark);
+    QVERIFY(!g->isChecked(1, ColMark));
+    QTest::keyClick(g, Qt::Key_Space);
+    QVERIFY(g->isChecked(1, ColMark));
+    QCOMPARE(g->cellText(1, ColMark), QStringLiteral("-1"));
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.at(0).at(2).toString(), QString());
+    const QRect cell = g->visualRect(g->model()->index(1, ColMark));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(!g->isChecked(1, ColMark));
+    QCOMPARE(g->cellText(1, ColMark), QStringLiteral("0"));
+    QCOMPARE(edited.count(), 2);
+    QVERIFY(!g->openEditor());
+    // "True" and any whole number but 0 read as checked.
+    g->setCellText(2, ColMark, QStringLiteral("True"));
+    QVERIFY(g->isChecked(2, ColMark));
+    g->setCellText(2, ColMark, QStringLiteral("1"));
+    QVERIFY(g->isChecked(2, ColMark));
+}
+
+void tst_StringGrid::readOnlyAndPredicateOpenNoEditor()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    g->setReadOnly(true);
+    g->setCurrentCell(1, ColName);
+    QTest::keyClick(g, Qt::Key_A);
+    QVERIFY(!g->openEditor());
+    g->setCurrentCell(1, ColMark);
+    QTest::keyClick(g, Qt::Key_Space);
+    QVERIFY(!g->isChecked(1, ColMark));
+    g->setReadOnly(false);
+
+    // Quantity only on rows that hold a code.
+    g->setEditPredicate([g](int row, int col) { return col != ColQty || !g->cellText(row, ColCode).isEmpty(); });
+    g->setCurrentCell(2, ColQty);
+    QVERIFY(!g->editCell(g->currentRow(), g->currentColumn()));
+    g->setCellText(2, ColCode, QStringLiteral("10"));
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    g->commitEditor();
+    // Columns without an editor and hidden columns never edit.
+    g->setCurrentCell(2, ColNo + 1);
+    g->setColWidth(ColName, -1);
+    QVERIFY(!g->canEditCell(2, ColName));
+    QCOMPARE(edited.count(), 0);
+}
+
+void tst_StringGrid::ellipsisButton()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    QSignalSpy clicked(g, &StringGrid::ellipsisClicked);
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    g->setCurrentCell(3, ColPick);
+    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    typeText(editorInput(g), QStringLiteral("XY"));
+    auto *button = g->openEditor()->findChild<QToolButton *>();
+    QVERIFY(button);
+    button->click();
+    // The button closes the editor with what was typed, then asks the window to pick.
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).toInt(), 3);
+    QCOMPARE(clicked.at(0).at(1).toInt(), int(ColPick));
+    QVERIFY(!g->openEditor());
+    QCOMPARE(g->cellText(3, ColPick), QStringLiteral("XY"));
+    QCOMPARE(edited.count(), 1);
+    // Without an editor, the button drawn in the current cell does the same.
+    const QRect cell = g->visualRect(g->model()->index(3, ColPick));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 4, cell.center().y()));
+    QCOMPARE(clicked.count(), 2);
+}
+
+void tst_StringGrid::rowOperations()
+{
+    StringGrid g;
+    g.setColumns(lineColumns());
+    g.setRowCount(101);
+    for (int r = 1; r < 101; ++r)
+        g.setCellText(r, ColCode, QString::number(r));
+    QSignalSpy inserted(&g, &StringGrid::rowInserted);
+    QSignalSpy deleted(&g, &StringGrid::rowDeleted);
+
+    g.insertLine(3);
+    QCOMPARE(g.rowCount(), 102);
+    QCOMPARE(g.cellText(3, ColCode), QString());
+    QCOMPARE(g.cellText(4, ColCode), QStringLiteral("3"));
+    QCOMPARE(g.cellText(101, ColCode), QStringLiteral("100"));
+    QCOMPARE(inserted.count(), 1);
+
+    // A grid kept at its size drops its last row.
+    g.insertLine(1, true);
+    QCOMPARE(g.rowCount(), 102);
+    QCOMPARE(g.cellText(2, ColCode), QStringLiteral("1"));
+    QCOMPARE(g.cellText(101, ColCode), QStringLiteral("99"));
+
+    g.deleteLine(1, 101);
+    QCOMPARE(g.rowCount(), 101);
+    QCOMPARE(g.cellText(1, ColCode), QStringLiteral("1"));
+    g.deleteLine(1, 101);
+    QCOMPARE(g.rowCount(), 101);
+    QCOMPARE(g.cellText(1, ColCode), QStringLiteral("2"));
+    QCOMPARE(g.cellText(100, ColCode), QString());
+    QCOMPARE(deleted.count(), 2);
+
+    g.setCellText(5, ColName, QStringLiteral("名"));
+    g.clearRow(5);
+    QCOMPARE(g.rowTexts(5).join(QString()), QString());
+    // The title row is never touched by row operations.
+    g.clearRow(0);
+    g.insertLine(0);
+    g.deleteLine(0, 1);
+    QCOMPARE(g.cellText(0, ColCode), QStringLiteral("コード"));
+    QCOMPARE(g.rowCount(), 101);
+}
+
+void tst_StringGrid::gridHelpers()
+{
+    StringGrid g;
+    g.setColumns(lineColumns());
+    SizeGridToQuery(0, g);
+    QCOMPARE(g.rowCount(), 2);
+    SizeGridToQuery(7, g);
+    QCOMPARE(g.rowCount(), 8);
+    g.setCellText(2, ColCode, QStringLiteral("15"));
+    g.setCellText(4, ColCode, QStringLiteral("3"));
+    g.setCellText(5, ColCode, QStringLiteral("0"));
+    g.setCellText(6, ColCode, QStringLiteral("x"));
+    g.setCellText(7, ColCode, QStringLiteral("-2"));
+    QCOMPARE(LastPositiveRow(g, ColCode), 4);
+    QCOMPARE(LastPositiveRow(g, ColName), 0);
+    ClearGridRows(g);
+    QCOMPARE(g.rowCount(), 8);
+    QCOMPARE(g.cellText(4, ColCode), QString());
+    QCOMPARE(g.cellText(0, ColCode), QStringLiteral("コード"));
+    SizeGridToQuery(3, g);
+    QCOMPARE(g.rowCount(), 4);
+}
+
+void tst_StringGrid::fixedRowsAndColumnsAreNeverCurrent()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    g->setCurrentCell(1, 1);
+    QTest::keyClick(g, Qt::Key_Up);
+    QCOMPARE(g->currentRow(), 1);
+    QTest::keyClick(g, Qt::Key_Left);
+    QCOMPARE(g->currentColumn(), 1);
+    // A column the cursor may not rest on is stepped over.
+    GridColumn name = g->columnSpec(ColName);
+    name.selectable = false;
+    g->setColumn(ColName, name);
+    QTest::keyClick(g, Qt::Key_Right);
+    QCOMPARE(g->currentColumn(), int(ColMark));
+    QTest::keyClick(g, Qt::Key_Left);
+    QCOMPARE(g->currentColumn(), int(ColCode));
+}
+
+QTEST_MAIN(tst_StringGrid)
+#include "tst_stringgrid.moc"
