@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void readOnlyAndPredicateOpenNoEditor();
     void ellipsisButton();
     void rowOperations();
+    void draggedRowMovesItsCells();
     void gridHelpers();
     void fixedRowsAndColumnsAreNeverCurrent();
 };
@@ -518,6 +520,39 @@ void tst_StringGrid::rowOperations()
     g.deleteLine(0, 1);
     QCOMPARE(g.cellText(0, ColCode), QStringLiteral("コード"));
     QCOMPARE(g.rowCount(), 101);
+}
+
+void tst_StringGrid::draggedRowMovesItsCells()
+{
+    Window w;
+    StringGrid *g = w.grid;
+    g->setRowsMovable(true);
+    for (int r = 1; r < 6; ++r)
+        g->setCellText(r, ColCode, QString::number(r));
+    g->setCellColors(2, ColName, Qt::yellow);
+    QSignalSpy moved(g, &StringGrid::rowMoved);
+    QHeaderView *rows = g->verticalHeader();
+    // The user drags row 2 below row 4.
+    rows->moveSection(2, 4);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.at(0).at(0).toInt(), 2);
+    QCOMPARE(moved.at(0).at(1).toInt(), 4);
+    QStringList codes;
+    for (int r = 1; r < 6; ++r)
+        codes << g->cellText(r, ColCode);
+    QCOMPARE(codes, QStringList({"1", "3", "4", "2", "5"}));
+    QCOMPARE(g->item(4, ColName)->background().color(), QColor(Qt::yellow));
+    // Rows stay in their places on screen, so the numbers drawn stay 1, 2, 3 ...
+    for (int r = 0; r < g->rowCount(); ++r)
+        QCOMPARE(rows->visualIndex(r), r);
+    // Nothing moves onto the title row, and a read-only grid moves nothing.
+    rows->moveSection(3, 0);
+    QCOMPARE(g->cellText(0, ColCode), QStringLiteral("コード"));
+    QCOMPARE(g->cellText(1, ColCode), QStringLiteral("4"));
+    g->setReadOnly(true);
+    rows->moveSection(1, 5);
+    QCOMPARE(g->cellText(1, ColCode), QStringLiteral("4"));
+    QCOMPARE(moved.count(), 2);
 }
 
 void tst_StringGrid::gridHelpers()
