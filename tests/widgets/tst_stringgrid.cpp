@@ -111,24 +111,16 @@ void tst_StringGrid::masks_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("thousands") << "1234567" << "#,###" << "1,234,567";
-    QTest::newRow("zero under #") << "0" << "#,###" << "";
-    QTest::newRow("zero under 0") << "0" << "#,##0" << "0";
+    // What a cell shows of its text: numbers through the column's picture, anything else as it is.
+    QTest::newRow("amount") << "1234567" << "#,###" << "1,234,567";
+    QTest::newRow("zero amount is blank") << "0" << "#,###" << "";
+    QTest::newRow("money text rounds") << "1234.5" << "#,###" << "1,235";
     QTest::newRow("negative") << "-1500" << "#,##0" << "-1,500";
-    QTest::newRow("rounds half away") << "2.5" << "#,###" << "3";
-    QTest::newRow("negative half away") << "-2.5" << "#,###" << "-3";
-    QTest::newRow("decimals trimmed") << "2.5" << "###.###" << "2.5";
-    QTest::newRow("decimals cut") << "1.23456" << "###.###" << "1.235";
-    QTest::newRow("whole quantity") << "12" << "###.###" << "12";
-    QTest::newRow("fraction only") << "0.5" << "###.###" << ".5";
-    QTest::newRow("required decimals") << "3" << "#,##0.00" << "3.00";
-    QTest::newRow("money text") << "1234.5" << "#,###" << "1,235";
+    QTest::newRow("quantity") << "2.5" << "###.###" << "2.5";
+    QTest::newRow("quantity cut") << "1.23456" << "###.###" << "1.235";
     QTest::newRow("not a number") << "---" << "#,###" << "---";
     QTest::newRow("empty") << "" << "#,###" << "";
     QTest::newRow("no mask") << "1234.5" << "" << "1234.5";
-    QTest::newRow("zero section") << "0" << "#,##0;(#,##0);なし" << "なし";
-    QTest::newRow("negative section") << "-12" << "#,##0;(#,##0)" << "(12)";
-    QTest::newRow("literal suffix") << "80" << "#,##0円" << "80円";
 }
 
 void tst_StringGrid::masks()

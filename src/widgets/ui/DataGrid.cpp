@@ -2,7 +2,7 @@
 
 #include "common/Conversions.h"
 #include "data/DbQuery.h"
-#include "widgets/GridFormat.h"
+#include "common/NumberPicture.h"
 
 #include <QHeaderView>
 #include <QLinearGradient>
@@ -63,15 +63,15 @@ public:
         switch (c.kind) {
         case FieldKind::Money: {
             const Currency m = DbValue::toMoney(v);
-            return c.mask.isEmpty() ? m.toString() : FormatMaskNumber(m.toDouble(), c.mask);
+            return c.mask.isEmpty() ? m.toString() : FormatFloatPicture(m.toDouble(), c.mask);
         }
         case FieldKind::Integer: {
             const qint64 n = DbValue::toInt64(v);
-            return c.mask.isEmpty() ? QString::number(n) : FormatMaskNumber(double(n), c.mask);
+            return c.mask.isEmpty() ? QString::number(n) : FormatFloatPicture(double(n), c.mask);
         }
         case FieldKind::Real: {
             const double d = DbValue::toReal(v);
-            return c.mask.isEmpty() ? FormatFloat(d) : FormatMaskNumber(d, c.mask);
+            return c.mask.isEmpty() ? FormatFloat(d) : FormatFloatPicture(d, c.mask);
         }
         case FieldKind::Date: {
             const QDate d = DbValue::toDate(v);

@@ -17,7 +17,7 @@ class DataGridModel;
 enum class FieldKind { Text, Integer, Real, Money, Date, Boolean };
 
 // One shown column of a list grid: the query's field, its title and how the value looks. The mask
-// is a number picture for numbers and money (GridFormat.h) or a date format for dates
+// is a number picture for numbers and money (NumberPicture.h) or a date format for dates
 // ("yyyy/MM/dd" when empty).
 struct DataColumn {
     QString field;
