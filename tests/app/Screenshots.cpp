@@ -1,6 +1,7 @@
 // Runs the program on a scratch settings folder and photographs the screen at fixed moments:
 //   mensalto_screenshots <output folder> empty    the main window on an empty folder (state 0)
-//   mensalto_screenshots <output folder> sample   the main window on the sample database (state 20)
+//   mensalto_screenshots <output folder> sample   the main window on the sample database (state 20),
+//                                                 with the company and options dialogs
 // With a third argument "full", stand-in dialogs are registered for every window class, so that
 // every action shows, and the maintenance, daily and report menus are photographed open.
 // Meant for an X display (scripts/screenshot.sh runs it under Xvfb with its own XDG_DATA_HOME).
@@ -113,8 +114,16 @@ int main(int argc, char *argv[])
         {300, [&] { program.fmMain->execute(QStringLiteral("edbOpen")); }},
         {1500, [&] { shoot(prefix + QStringLiteral("-connect.png"), program.fmMain.get()); closeModal(); }},
         {2500, [&] { shoot(prefix + QStringLiteral("-3.png"), program.fmMain.get()); closeModal(); }},
-        {500, [&] { program.fmMain->close(); QApplication::quit(); }},
     };
+    if (scenario == u"sample") {
+        // The company and options dialogs, on the open sample database.
+        steps.push_back({300, [&] { program.fmMain->execute(QStringLiteral("InfCom")); }});
+        steps.push_back({1500, [&] { shoot(prefix + QStringLiteral("-company.png"), program.fmMain.get()); closeModal(); }});
+        steps.push_back({300, [&] { program.fmMain->execute(QStringLiteral("EnvOption")); }});
+        steps.push_back({1500, [&] { shoot(prefix + QStringLiteral("-options.png"), program.fmMain.get()); closeModal(); }});
+    }
+    if (!full)
+        steps.push_back({500, [&] { program.fmMain->close(); QApplication::quit(); }});
     int at = 0;
     for (auto &[delay, step] : steps) {
         at += delay;

@@ -1,5 +1,7 @@
 #include "app/ui/MainWindow.h"
 
+#include "common/ui/EnvOptionDialog.h"
+
 #include "app/Help.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Icons.h"
@@ -264,6 +266,8 @@ bool TfmMain::windowAvailable(const MainActionDef &def) const
     if (def.window.isEmpty())
         return true;
     if (def.window == u"TfmConnection")
+        return true;
+    if (def.window == u"TfmEnvOption" && fmEnvOption)
         return true;
     return m_registry.has(def.window);
 }
@@ -722,10 +726,17 @@ void TfmMain::EnvOptionExecute()
     if (DatabaseOpening)
         return;
     const TSessionSettings before = m_dm.sessionSettings;
-    std::unique_ptr<QDialog> dialog = m_registry.createDialog(QStringLiteral("TfmEnvOption"), m_dm, this);
-    if (!dialog)
-        return;
-    if (runDialog(*dialog) != QDialog::Accepted)
+    // The options dialog lives for the whole run; a registered one stands in where it doesn't exist.
+    std::unique_ptr<QDialog> standIn;
+    QDialog *dialog = fmEnvOption;
+    if (fmEnvOption) {
+        fmEnvOption->setRemoteSessionAllowed(m_dm.remoteSessionAllowed);
+        fmEnvOption->PageControl1->setCurrentIndex(0);
+    } else {
+        standIn = m_registry.createDialog(QStringLiteral("TfmEnvOption"), m_dm, this);
+        dialog = standIn.get();
+    }
+    if (!dialog || runDialog(*dialog) != QDialog::Accepted)
         return;
     const TSessionSettings &now = m_dm.sessionSettings;
     const bool serverChanged = now.RemoteHost != before.RemoteHost || now.RemoteAddress != before.RemoteAddress

@@ -1,6 +1,8 @@
 #include "app/ui/Program.h"
 
 #include "app/SampleDatabase.h"
+#include "common/EnvOption.h"
+#include "widgets/ui/StringGrid.h"
 
 Program::Program()
 {
@@ -15,6 +17,11 @@ Program::Program()
     fmPrevBox = prevBox.get();
     printDlg = std::make_unique<TfmPrintDlg>(dm.ini(), *prevBox, fmMain.get());
     fmPrintDlg = printDlg.get();
+    envOption = std::make_unique<TfmEnvOption>(dm.ini(), dm.sessionSettings, fmMain.get());
+    envOption->setRemoteSessionAllowed(dm.remoteSessionAllowed);
+    fmEnvOption = envOption.get();
+    // Every grid's Enter key follows the options dialog's choice at the moment it is pressed.
+    StringGrid::SetCellMovementSource([this] { return ReadEnvOptions(dm.ini()).CellMovement; });
     for (const auto &[name, create] : registry.startupWindows())
         create(dm, fmMain.get());
     fmMain->refreshActionVisibility();
@@ -25,6 +32,9 @@ Program::Program()
 Program::~Program()
 {
     dm.loginPrompt = nullptr;
+    StringGrid::SetCellMovementSource({});
+    fmEnvOption = nullptr;
+    envOption.reset();
     printDlg.reset();
     prevBox.reset();
     progress.reset();

@@ -3,6 +3,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/MessageBoxSink.h"
 #include "app/ui/WindowRegistry.h"
+#include "common/ui/EnvOptionDialog.h"
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
 #include "data/ui/ConnectionDialog.h"
@@ -30,4 +31,5 @@ public:
     std::unique_ptr<TfmProgBarDlg> progress;
     std::unique_ptr<TfmPrevBox> prevBox;
     std::unique_ptr<TfmPrintDlg> printDlg;
+    std::unique_ptr<TfmEnvOption> envOption;
 };

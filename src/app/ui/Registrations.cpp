@@ -1,5 +1,10 @@
 #include "app/ui/WindowRegistry.h"
 
+#include "common/ui/CompanyInfoDialog.h"
+#include "data/DataModule.h"
+
+#include <QDialog>
+
 // One line per window of the subsystems built so far, for example:
 //   registry.addChild(QStringLiteral("TfmSalesSlip"),
 //                     [](Tdm &dm, QWidget *parent) { return new TfmSalesSlip(dm, parent); });
@@ -7,5 +12,9 @@
 //                      [](Tdm &dm, QWidget *parent) { return std::make_unique<TfmCustomer>(dm, parent); });
 void RegisterWindows(WindowRegistry &registry)
 {
-    Q_UNUSED(registry);
+    registry.addDialog(QStringLiteral("TfmInfoCom"), [](Tdm &dm, QWidget *parent) -> std::unique_ptr<QDialog> {
+        if (!dm.db())
+            return nullptr;
+        return std::make_unique<TfmInfoCom>(*dm.db(), parent);
+    });
 }
