@@ -5,9 +5,11 @@
 //   DbChild lock <location> <name>          take a named lock
 //   DbChild rights <location>               print the write-rights tests
 //   DbChild counter <location> <table> <n>  take n slip numbers, one line each
+//   DbChild restore <location> <file>       restore a backup file; says "halfway" at half of it
 //
 // <location> is "sqlite:<file>" or "postgres:<conninfo>".
 
+#include "data/BackupFile.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
@@ -19,6 +21,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +89,20 @@ int main(int argc, char *argv[])
                 tx.commit();
                 say(v ? QString::number(*v) : QStringLiteral("none"));
             }
+            return 0;
+        }
+        if (command == u"restore") {
+            bool said = false;
+            RestoreBackup(*db, args.value(3), BackupExpectation{BackupAccept::AnyLayout, QString()}, [&](int percent) {
+                if (percent >= 50 && !said) {
+                    said = true;
+                    say(QStringLiteral("halfway"));
+                    waitForever();
+                    std::_Exit(3); // never commit: the test kills us before this
+
+                }
+            });
+            say(QStringLiteral("done"));
             return 0;
         }
         std::fprintf(stderr, "unknown command\n");

@@ -1,0 +1,1099 @@
+// Backup files: writing from either engine, reading the information row, the check made before a
+// restore, and the restore into either engine.
+
+#include "data/BackupFile.h"
+
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/SqlFunctions.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+qint64 BackupInfo::totalRows() const
+{
+    qint64 n = 0;
+    for (const QString &t : tables)
+        n += rowCount(t);
+    return n;
+}
+
+namespace {
+
+const QString SchemaInfoName = QString::fromUtf16(SchemaInfoTable);
+constexpr int FetchBatch = 2000;
+constexpr int ProgressEvery = 5000;
+
+// Table and column names go into SQL text: only plain identifiers are accepted from a file.
+bool plainIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
+bool reservedTableName(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower == QStringLiteral("schemainfo") || lower == QStringLiteral("backupinfo") || lower.startsWith(u"sqlite_");
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void report(const BackupProgress &progress, int percent)
+{
+    if (progress)
+        progress(std::clamp(percent, 0, 100));
+}
+
+// ---- messages ---------------------------------------------------------------------------------
+
+[[noreturn]] void refuse(BackupFault fault, const QString &fileName, const QString &detail = {})
+{
+    const QString name = QDir::toNativeSeparators(fileName);
+    QString text;
+    switch (fault) {
+    case BackupFault::NotFound:
+        text = QStringLiteral("バックアップファイルが見つかりません。\n%1").arg(name);
+        break;
+    case BackupFault::NotABackup:
+        text = QStringLiteral("このファイルはメンサルトのバックアップファイルではありません。\n%1").arg(name);
+        break;
+    case BackupFault::Damaged:
+        text = QStringLiteral("バックアップファイルが壊れているため使用できません。\n%1").arg(name);
+        break;
+    case BackupFault::OtherVersion:
+        text = QStringLiteral("このバックアップファイルはデータベースのバージョンが異なるため復元できません。\n%1").arg(name);
+        break;
+    case BackupFault::WrongDescription:
+        text = QStringLiteral("バックアップファイルの説明が一致しないため復元できません。\n%1").arg(name);
+        break;
+    }
+    if (!detail.isEmpty())
+        text += u'\n' + detail;
+    throw BackupRefused(fault, text);
+}
+
+QString versionText(TableVersion v)
+{
+    return QStringLiteral("%1.%2").arg(v.major).arg(v.minor);
+}
+
+// ---- column storage ---------------------------------------------------------------------------
+
+// A column's storage as a short key that is the same for both engines' spelling of a type:
+// v<n> text of n bytes, m text, s small integer, i integer, b big integer (money), f double,
+// d date, t time, ts timestamp, l bytes.
+QString storageKey(const QString &declared)
+{
+    const QString t = declared.trimmed().toLower();
+    static const QRegularExpression lengthRx(QStringLiteral("\\(\\s*(\\d+)"));
+    const QRegularExpressionMatch m = lengthRx.match(t);
+    if (t.contains(u"char"))
+        return m.hasMatch() ? u'v' + m.captured(1) : QStringLiteral("m");
+    if (t.contains(u"text") || t.contains(u"clob"))
+        return QStringLiteral("m");
+    if (t.startsWith(u"smallint") || t == u"int2" || t.contains(u"bool"))
+        return QStringLiteral("s");
+    if (t.startsWith(u"bigint") || t == u"int8")
+        return QStringLiteral("b");
+    if (t.contains(u"int"))
+        return QStringLiteral("i");
+    if (t.contains(u"real") || t.contains(u"floa") || t.contains(u"doub") || t.contains(u"numeric") || t.contains(u"decimal"))
+        return QStringLiteral("f");
+    if (t.startsWith(u"timestamp") || t.contains(u"datetime"))
+        return QStringLiteral("ts");
+    if (t.startsWith(u"time"))
+        return QStringLiteral("t");
+    if (t.startsWith(u"date"))
+        return QStringLiteral("d");
+    if (t.contains(u"blob") || t.contains(u"bytea"))
+        return QStringLiteral("l");
+    return QStringLiteral("x:") + t;
+}
+
+QString storageKey(const ColumnDef &c)
+{
+    switch (c.type) {
+    case ColType::VarChar: return u'v' + QString::number(c.length);
+    case ColType::Memo: return QStringLiteral("m");
+    case ColType::Boolean:
+    case ColType::SmallInt: return QStringLiteral("s");
+    case ColType::Word:
+    case ColType::Integer:
+    case ColType::AutoInc:
+    case ColType::RecordId: return QStringLiteral("i");
+    case ColType::Money:
+    case ColType::Decimal: return QStringLiteral("b");
+    case ColType::Float: return QStringLiteral("f");
+    case ColType::Date: return QStringLiteral("d");
+    case ColType::Time: return QStringLiteral("t");
+    case ColType::Timestamp: return QStringLiteral("ts");
+    case ColType::Blob:
+    case ColType::Graphic: return QStringLiteral("l");
+    }
+    return QString();
+}
+
+// A column as a database's catalogue gives it.
+struct CatalogColumn {
+    QString name;
+    QString type;
+    bool identity = false;
+    int pkPosition = 0; // 1-based position in the primary key, 0 outside it
+};
+
+[[noreturn]] void raiseSql(const QSqlError &error, const Db *db)
+{
+    if (db)
+        db->raise(error);
+    throw DbError(DbErrorKind::Other, error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
+void run(QSqlQuery &q, const Db *db)
+{
+    if (!q.exec())
+        raiseSql(q.lastError(), db);
+}
+
+void prepare(QSqlQuery &q, const QString &sql, const Db *db)
+{
+    if (!q.prepare(sql))
+        raiseSql(q.lastError(), db);
+}
+
+// The columns of a SQLite table (of a live database or of a backup file).
+QList<CatalogColumn> sqliteCatalog(const QSqlDatabase &connection, const QString &table, const Db *db)
+{
+    QList<CatalogColumn> columns;
+    {
+        QSqlQuery q(connection);
+        q.setForwardOnly(true);
+        prepare(q, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"), db);
+        q.addBindValue(table);
+        run(q, db);
+        while (q.next())
+            columns << CatalogColumn{q.value(0).toString(), q.value(1).toString(), false, q.value(2).toInt()};
+    }
+    QSqlQuery s(connection);
+    s.setForwardOnly(true);
+    prepare(s, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), db);
+    s.addBindValue(table);
+    run(s, db);
+    const bool autoIncrement = s.next() && s.value(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    int keyColumns = 0;
+    for (const CatalogColumn &c : columns)
+        keyColumns += c.pkPosition > 0 ? 1 : 0;
+    for (CatalogColumn &c : columns)
+        c.identity = autoIncrement && keyColumns == 1 && c.pkPosition == 1 && storageKey(c.type) == u"i";
+    return columns;
+}
+
+QString quotedStoredName(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QList<CatalogColumn> postgresCatalog(Db &db, const QString &table)
+{
+    DbQuery q(db, QStringLiteral(
+        "SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+        "CASE WHEN a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%' "
+        "THEN 1 ELSE 0 END, "
+        // indkey counts from 0
+        "COALESCE(array_position(CAST(i.indkey AS int2[]), a.attnum) + 1 - array_lower(CAST(i.indkey AS int2[]), 1), 0) "
+        "FROM pg_attribute a "
+        "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+        "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+        "WHERE a.attrelid = to_regclass(CAST(? AS text)) AND a.attnum > 0 AND NOT a.attisdropped "
+        "ORDER BY a.attnum"));
+    q.bind(0, quotedStoredName(table)).exec();
+    QList<CatalogColumn> columns;
+    while (q.next())
+        columns << CatalogColumn{q.text(0), q.text(1), q.integer(2) != 0, q.integer(3)};
+    return columns;
+}
+
+QList<CatalogColumn> liveCatalog(Db &db, const QString &table)
+{
+    return db.isSqlite() ? sqliteCatalog(db.connection(), table, &db) : postgresCatalog(db, table);
+}
+
+// ---- table layouts ----------------------------------------------------------------------------
+
+// How a table is laid out in a backup: the schema's description of a table of 2.1 (with any further
+// columns an upgrade kept), or, for anything else, what the catalogue says.
+struct TableLayout {
+    TableDef def;
+    bool described = false;
+};
+
+ColumnDef columnFrom(const CatalogColumn &c)
+{
+    ColumnDef col;
+    col.name = c.name;
+    const QString key = storageKey(c.type);
+    if (key.startsWith(u'v')) {
+        col.type = ColType::VarChar;
+        col.length = key.mid(1).toInt();
+    } else if (key == u"s") {
+        col.type = ColType::SmallInt;
+    } else if (key == u"i") {
+        col.type = c.identity ? (sameName(c.name, QStringLiteral("RecordID")) ? ColType::RecordId : ColType::AutoInc)
+                              : ColType::Integer;
+    } else if (key == u"b") {
+        col.type = ColType::Money;
+    } else if (key == u"f") {
+        col.type = ColType::Float;
+    } else if (key == u"d") {
+        col.type = ColType::Date;
+    } else if (key == u"t") {
+        col.type = ColType::Time;
+    } else if (key == u"ts") {
+        col.type = ColType::Timestamp;
+    } else if (key == u"l") {
+        col.type = ColType::Blob;
+    } else {
+        col.type = ColType::Memo;
+    }
+    return col;
+}
+
+TableLayout makeLayout(const QString &storedName, const QList<CatalogColumn> &columns)
+{
+    TableLayout layout;
+    const TableDef *known = FindTable(storedName);
+    auto findColumn = [&](const QString &name) -> const CatalogColumn * {
+        for (const CatalogColumn &c : columns)
+            if (sameName(c.name, name))
+                return &c;
+        return nullptr;
+    };
+    bool described = known && !known->isOld() && !known->columns.isEmpty();
+    for (int i = 0; described && i < known->columns.size(); ++i) {
+        const CatalogColumn *c = findColumn(known->columns[i].name);
+        described = c && storageKey(c->type) == storageKey(known->columns[i]);
+    }
+    if (described) {
+        layout.def = *known;
+        layout.described = true;
+        for (const CatalogColumn &c : columns)
+            if (!known->column(c.name))
+                layout.def.columns << columnFrom(c);
+        return layout;
+    }
+    layout.def.name = known ? known->name : storedName;
+    layout.def.required = true;
+    QList<const CatalogColumn *> key;
+    for (const CatalogColumn &c : columns) {
+        layout.def.columns << columnFrom(c);
+        if (c.pkPosition > 0)
+            key << &c;
+    }
+    std::sort(key.begin(), key.end(), [](const CatalogColumn *a, const CatalogColumn *b) { return a->pkPosition < b->pkPosition; });
+    for (const CatalogColumn *c : key)
+        layout.def.primaryKey << c->name;
+    return layout;
+}
+
+QStringList createSql(DbEngine engine, const TableLayout &layout)
+{
+    if (layout.described)
+        return GetCreateTableSql(engine, layout.def);
+    const TableDef &def = layout.def;
+    const bool sqlite = engine == DbEngine::SQLite;
+    QStringList parts;
+    for (const ColumnDef &c : def.columns)
+        parts << SqlName(c.name) + u' ' + SqlColumnType(engine, c);
+    if (!def.primaryKey.isEmpty() && !(sqlite && def.identityColumn())) {
+        QStringList key;
+        for (const QString &k : def.primaryKey)
+            key << SqlName(k);
+        parts << QStringLiteral("PRIMARY KEY (") + key.join(QStringLiteral(", ")) + u')';
+    }
+    return {QStringLiteral("CREATE TABLE ") + SqlName(def.name) + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')'};
+}
+
+bool sameLayout(const QList<CatalogColumn> &live, const TableDef &def)
+{
+    if (live.size() != def.columns.size())
+        return false;
+    for (int i = 0; i < live.size(); ++i) {
+        const ColumnDef &c = def.columns[i];
+        if (!sameName(live[i].name, c.name) || storageKey(live[i].type) != storageKey(c) || live[i].identity != c.isIdentity())
+            return false;
+    }
+    return true;
+}
+
+QStringList selectColumns(const TableDef &def)
+{
+    QStringList names;
+    for (const ColumnDef &c : def.columns)
+        names << SqlName(c.name);
+    return names;
+}
+
+// A value read from PostgreSQL as SQLite stores it (see DbValue).
+QVariant fromPostgres(const QVariant &v, ColType type)
+{
+    if (v.isNull())
+        return DbValue::param(Null);
+    switch (type) {
+    case ColType::VarChar:
+    case ColType::Memo: return DbValue::param(DbValue::toText(v));
+    case ColType::Boolean:
+    case ColType::SmallInt:
+    case ColType::Word:
+    case ColType::Integer:
+    case ColType::AutoInc:
+    case ColType::RecordId:
+    case ColType::Money:
+    case ColType::Decimal: return DbValue::param(DbValue::toInt64(v));
+    case ColType::Float: return DbValue::param(DbValue::toReal(v));
+    case ColType::Date: return DbValue::param(DbValue::toDate(v));
+    case ColType::Time: return DbValue::param(DbValue::toTime(v));
+    case ColType::Timestamp: return DbValue::param(DbValue::toTimestamp(v));
+    case ColType::Blob:
+    case ColType::Graphic: {
+        QByteArray bytes = v.toByteArray();
+        if (bytes.isNull())
+            bytes = QByteArray("", 0);
+        return QVariant(bytes);
+    }
+    }
+    return v;
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+QString sqliteUri(const QString &fileName, const char *mode)
+{
+    const QByteArray path = QUrl::toPercentEncoding(QFileInfo(fileName).absoluteFilePath(), "/");
+    return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=") + QLatin1String(mode);
+}
+
+void removeWithSidecars(const QString &fileName)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(fileName + QLatin1String(suffix));
+}
+
+// Removes a temporary file (and SQLite's files beside it) unless released.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(QString name) : m_name(std::move(name)) { removeWithSidecars(m_name); }
+    ~TemporaryFile()
+    {
+        if (!m_name.isEmpty())
+            removeWithSidecars(m_name);
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+    const QString &name() const { return m_name; }
+    void release() { m_name.clear(); }
+
+private:
+    QString m_name;
+};
+
+void syncPath(const QString &path, bool directory)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+struct SqliteHeader {
+    bool sqlite = false;
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    bool pageCountValid = false;
+    quint32 applicationId = 0;
+};
+
+quint32 bigEndian32(const unsigned char *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+SqliteHeader readHeader(const QString &fileName)
+{
+    SqliteHeader h;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return h;
+    const QByteArray bytes = f.read(100);
+    if (bytes.size() < 100 || !bytes.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return h;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    h.sqlite = true;
+    const int size = (p[16] << 8) | p[17];
+    h.pageSize = size == 1 ? 65536 : size;
+    h.pageCount = bigEndian32(p + 28);
+    h.pageCountValid = h.pageCount > 0 && bigEndian32(p + 24) == bigEndian32(p + 92);
+    h.applicationId = bigEndian32(p + 68);
+    return h;
+}
+
+// A backup file opened for reading only.
+class BackupReader {
+public:
+    explicit BackupReader(const QString &fileName)
+    {
+        static QAtomicInteger<quint64> counter;
+        m_name = QStringLiteral("mensalto-backup-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+        bool opened = false;
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            c.setDatabaseName(sqliteUri(fileName, "ro"));
+            c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+            opened = c.open();
+        }
+        m_db = QSqlDatabase::database(m_name, false);
+        if (!opened) {
+            close();
+            refuse(BackupFault::Damaged, fileName);
+        }
+        const QVariant v = m_db.driver()->handle();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) {
+            sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+            sqlite3_extended_result_codes(h, 1);
+            RegisterSqliteFunctions(h);
+        }
+    }
+    ~BackupReader() { close(); }
+    BackupReader(const BackupReader &) = delete;
+    BackupReader &operator=(const BackupReader &) = delete;
+
+    const QSqlDatabase &connection() const { return m_db; }
+
+private:
+    void close()
+    {
+        if (m_db.isValid())
+            m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+// ---- the information row ----------------------------------------------------------------------
+
+QString countsText(const QStringList &tables, const QHash<QString, qint64> &values)
+{
+    QStringList parts;
+    for (const QString &t : tables)
+        if (values.contains(t.toLower()))
+            parts << t + u'=' + QString::number(values.value(t.toLower()));
+    return parts.join(u',');
+}
+
+bool parseCounts(const QString &text, QHash<QString, qint64> &into)
+{
+    if (text.isEmpty())
+        return true;
+    for (const QString &part : text.split(u',')) {
+        const qsizetype eq = part.lastIndexOf(u'=');
+        bool ok = false;
+        const qint64 n = eq > 0 ? part.mid(eq + 1).toLongLong(&ok) : 0;
+        if (!ok || n < 0)
+            return false;
+        into.insert(part.left(eq).toLower(), n);
+    }
+    return true;
+}
+
+QString engineWord(DbEngine e)
+{
+    return e == DbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+}
+
+void writeInfoRow(Db &file, const BackupInfo &info)
+{
+    file.exec(QStringLiteral("CREATE TABLE BackupInfo (FormatVersion INTEGER NOT NULL, Description TEXT NOT NULL, "
+                             "TableList TEXT NOT NULL, RowCounts TEXT NOT NULL, Counters TEXT NOT NULL, "
+                             "SchemaMajor INTEGER NOT NULL, SchemaMinor INTEGER NOT NULL, Created TEXT NOT NULL, "
+                             "SourceEngine TEXT NOT NULL)"));
+    DbQuery q(file, QStringLiteral("INSERT INTO BackupInfo (FormatVersion, Description, TableList, RowCounts, Counters, "
+                                   "SchemaMajor, SchemaMinor, Created, SourceEngine) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.bind(0, info.formatVersion)
+        .bind(1, info.description)
+        .bind(2, info.tables.join(u','))
+        .bind(3, countsText(info.tables, info.rowCounts))
+        .bind(4, countsText(info.tables, info.counters))
+        .bind(5, info.schemaVersion.major)
+        .bind(6, info.schemaVersion.minor)
+        .bind(7, info.created)
+        .bind(8, engineWord(info.sourceEngine))
+        .exec();
+}
+
+BackupInfo readInfoRow(const BackupReader &reader, const QString &fileName)
+{
+    QSqlQuery q(reader.connection());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'BackupInfo'")))
+        refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
+    if (!q.next())
+        refuse(BackupFault::NotABackup, fileName);
+    if (!q.exec(QStringLiteral("SELECT FormatVersion, Description, TableList, RowCounts, Counters, SchemaMajor, "
+                               "SchemaMinor, Created, SourceEngine FROM BackupInfo")))
+        refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
+    if (!q.next())
+        refuse(BackupFault::Damaged, fileName);
+    BackupInfo info;
+    info.formatVersion = q.value(0).toInt();
+    info.description = q.value(1).toString();
+    const QString list = q.value(2).toString();
+    info.tables = list.isEmpty() ? QStringList() : list.split(u',');
+    const bool countsOk = parseCounts(q.value(3).toString(), info.rowCounts) && parseCounts(q.value(4).toString(), info.counters);
+    info.schemaVersion = TableVersion{q.value(5).toInt(), q.value(6).toInt()};
+    info.created = DbValue::toTimestamp(q.value(7));
+    const QString engine = q.value(8).toString();
+    info.sourceEngine = engine == u"PostgreSQL" ? DbEngine::PostgreSQL : DbEngine::SQLite;
+    if (info.formatVersion != BackupFormatVersion)
+        refuse(BackupFault::OtherVersion, fileName);
+    bool tablesOk = countsOk && (engine == u"SQLite" || engine == u"PostgreSQL");
+    QSet<QString> seen;
+    for (const QString &t : info.tables) {
+        tablesOk = tablesOk && plainIdentifier(t) && !reservedTableName(t) && !seen.contains(t.toLower())
+            && info.rowCounts.contains(t.toLower());
+        seen.insert(t.toLower());
+    }
+    if (!tablesOk)
+        refuse(BackupFault::Damaged, fileName);
+    return info;
+}
+
+// SchemaInfo rows of a file or database, by lower-case table name.
+struct SchemaRow {
+    QString table;
+    QString description;
+    TableVersion version;
+};
+
+QHash<QString, SchemaRow> readSchemaRows(const QSqlDatabase &connection, const Db *db)
+{
+    QHash<QString, SchemaRow> rows;
+    QSqlQuery q(connection);
+    q.setForwardOnly(true);
+    const QString exists = db && db->isPostgres()
+        ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = 'schemainfo'")
+        : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = 'schemainfo'");
+    if (!q.exec(exists))
+        raiseSql(q.lastError(), db);
+    if (!q.next())
+        return rows;
+    if (!q.exec(QStringLiteral("SELECT TableName, Description, UserMajor, UserMinor FROM SchemaInfo")))
+        raiseSql(q.lastError(), db);
+    while (q.next()) {
+        SchemaRow r{DbValue::toText(q.value(0)), DbValue::toText(q.value(1)),
+                    TableVersion{DbValue::toInt(q.value(2)), DbValue::toInt(q.value(3))}};
+        rows.insert(r.table.toLower(), r);
+    }
+    return rows;
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+// The live tables to back up: name as stored, and name in the backup (the schema's spelling).
+struct SourceTable {
+    QString stored;
+    QString name;
+};
+
+QList<SourceTable> resolveTables(Db &db, const QStringList &requested)
+{
+    QHash<QString, QString> live;
+    for (const QString &n : db.tableNames())
+        live.insert(n.toLower(), n);
+    QList<SourceTable> tables;
+    QSet<QString> seen;
+    for (const QString &r : requested) {
+        const QString lower = r.trimmed().toLower();
+        if (lower.isEmpty() || seen.contains(lower) || reservedTableName(lower) || !live.contains(lower) || !plainIdentifier(lower))
+            continue;
+        seen.insert(lower);
+        const QString stored = live.value(lower);
+        const TableDef *known = FindTable(stored);
+        tables << SourceTable{stored, known ? known->name : stored};
+    }
+    return tables;
+}
+
+TableVersion sourceVersion(Db &db)
+{
+    return ReadTableVersion(db, QStringLiteral("FoundInfo")).value_or(TableVersion{});
+}
+
+void createSchemaInfo(Db &file)
+{
+    file.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SchemaInfo (TableName VARCHAR(40) NOT NULL PRIMARY KEY, "
+                             "Description VARCHAR(40), UserMajor INTEGER, UserMinor INTEGER)"));
+}
+
+// From SQLite: the online backup of the whole file inside one read transaction, then everything
+// that was not asked for is dropped from the copy.
+BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
+                           const BackupProgress &progress)
+{
+    {
+        DbTransaction snapshot(db, TxMode::ReadSnapshot);
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")); // the read begins here
+        info.schemaVersion = sourceVersion(db);
+        QHash<QString, qint64> sequences;
+        if (db.tableExists(QStringLiteral("sqlite_sequence"))) {
+            DbQuery q(db, QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+            q.exec();
+            while (q.next())
+                sequences.insert(q.text(0).toLower(), q.int64(1));
+        }
+        for (const SourceTable &t : tables) {
+            info.rowCounts.insert(t.name.toLower(), db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlName(t.stored)).toLongLong());
+            if (sequences.contains(t.stored.toLower()))
+                info.counters.insert(t.name.toLower(), sequences.value(t.stored.toLower()));
+        }
+
+        sqlite3 *dest = nullptr;
+        const QByteArray path = QFile::encodeName(temp);
+        int rc = sqlite3_open_v2(path.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        auto destError = [&](const char *what) {
+            const QString message = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
+            const int code = dest ? sqlite3_extended_errcode(dest) : rc;
+            sqlite3_close_v2(dest);
+            return DbError(ClassifySqliteError(code, message), QString::fromLatin1(what) + QStringLiteral(": ") + message,
+                           QString::number(code), (code & 0xff) == SQLITE_IOERR ? code : 0);
+        };
+        if (rc != SQLITE_OK)
+            throw destError("backup file");
+        sqlite3_backup *b = sqlite3_backup_init(dest, "main", db.sqliteHandle(), "main");
+        if (!b)
+            throw destError("backup");
+        try {
+            int busy = 0;
+            for (;;) {
+                rc = sqlite3_backup_step(b, 1024);
+                const int total = sqlite3_backup_pagecount(b);
+                if (total > 0)
+                    report(progress, int(70.0 * (total - sqlite3_backup_remaining(b)) / total));
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    if (++busy > 500)
+                        break;
+                    sqlite3_sleep(20);
+                    continue;
+                }
+                if (rc != SQLITE_OK)
+                    break;
+            }
+        } catch (...) {
+            sqlite3_backup_finish(b);
+            sqlite3_close_v2(dest);
+            throw;
+        }
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE || sqlite3_errcode(dest) != SQLITE_OK) {
+            if (rc != SQLITE_DONE && sqlite3_errcode(dest) == SQLITE_OK) {
+                sqlite3_close_v2(dest);
+                throw DbError(ClassifySqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc))),
+                              QString::fromUtf8(sqlite3_errstr(rc)), QString::number(rc));
+            }
+            throw destError("backup");
+        }
+        sqlite3_close_v2(dest);
+        snapshot.rollback();
+    }
+
+    // Keep only what was asked for.
+    std::unique_ptr<Db> file = Db::openSqliteFile(temp);
+    {
+        DbTransaction tx(*file);
+        QSet<QString> keep{SchemaInfoName.toLower()};
+        for (const SourceTable &t : tables)
+            keep.insert(t.stored.toLower());
+        for (const QString &n : file->tableNames())
+            if (!keep.contains(n.toLower()))
+                file->exec(QStringLiteral("DROP TABLE ") + quotedStoredName(n));
+        createSchemaInfo(*file);
+        QStringList drop;
+        {
+            DbQuery q(*file, QStringLiteral("SELECT TableName FROM SchemaInfo"));
+            q.exec();
+            while (q.next())
+                if (!keep.contains(q.text(0).toLower()))
+                    drop << q.text(0);
+        }
+        for (const QString &n : drop)
+            DbQuery(*file, QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = ?")).bind(0, n).exec();
+        writeInfoRow(*file, info);
+        tx.commit();
+    }
+    file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
+    file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    return info;
+}
+
+// From PostgreSQL: every table read through a cursor inside one read-only snapshot.
+BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
+                             const BackupProgress &progress)
+{
+    SqliteOptions o;
+    o.create = true;
+    std::unique_ptr<Db> file = Db::openSqliteFile(temp, o);
+    DbTransaction snapshot(db, TxMode::ReadSnapshot);
+    info.schemaVersion = sourceVersion(db);
+    QList<TableLayout> layouts;
+    qint64 total = 0;
+    for (const SourceTable &t : tables) {
+        layouts << makeLayout(t.stored, postgresCatalog(db, t.stored));
+        const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlName(t.stored)).toLongLong();
+        info.rowCounts.insert(t.name.toLower(), n);
+        total += n;
+        const ColumnDef *id = layouts.last().def.identityColumn();
+        if (!id)
+            continue;
+        DbQuery seq(db, QStringLiteral("SELECT pg_sequence_last_value(CAST(pg_get_serial_sequence(CAST(? AS text), "
+                                       "CAST(? AS text)) AS regclass))"));
+        seq.bind(0, quotedStoredName(t.stored)).bind(1, id->name.toLower());
+        info.counters.insert(t.name.toLower(), seq.first() ? seq.int64(0) : 0);
+    }
+    const QHash<QString, SchemaRow> schemaRows = readSchemaRows(db.connection(), &db);
+
+    DbTransaction tx(*file);
+    createSchemaInfo(*file);
+    {
+        DbQuery ins(*file, QStringLiteral("INSERT INTO SchemaInfo (TableName, Description, UserMajor, UserMinor) VALUES (?, ?, ?, ?)"));
+        for (const SourceTable &t : tables) {
+            const auto it = schemaRows.constFind(t.name.toLower());
+            if (it != schemaRows.constEnd())
+                ins.bind(0, it->table).bind(1, it->description).bind(2, it->version.major).bind(3, it->version.minor).exec();
+        }
+    }
+    qint64 done = 0;
+    for (int i = 0; i < tables.size(); ++i) {
+        const TableDef &def = layouts[i].def;
+        for (const QString &sql : createSql(DbEngine::SQLite, layouts[i]))
+            file->exec(sql);
+        const QStringList columns = selectColumns(def);
+        DbBulkInsert insert(*file, SqlName(def.name), columns);
+        db.exec(QStringLiteral("DECLARE mensalto_backup NO SCROLL CURSOR FOR SELECT ") + columns.join(u',')
+                + QStringLiteral(" FROM ") + SqlName(tables[i].stored));
+        qint64 copied = 0;
+        for (;;) {
+            QSqlQuery fetch(db.connection());
+            if (!fetch.exec(QStringLiteral("FETCH FORWARD %1 FROM mensalto_backup").arg(FetchBatch)))
+                db.raise(fetch.lastError());
+            int fetched = 0;
+            QVariantList values;
+            while (fetch.next()) {
+                values.clear();
+                for (int c = 0; c < def.columns.size(); ++c)
+                    values << fromPostgres(fetch.value(c), def.columns[c].type);
+                insert.add(values);
+                ++fetched;
+            }
+            copied += fetched;
+            done += fetched;
+            if (total > 0)
+                report(progress, int(80.0 * done / total));
+            if (fetched == 0)
+                break;
+        }
+        db.exec(QStringLiteral("CLOSE mensalto_backup"));
+        insert.finish();
+        if (copied != info.rowCount(tables[i].name))
+            throw DbError(DbErrorKind::Other, QStringLiteral("%1の行数が一致しません。").arg(def.name));
+    }
+    writeInfoRow(*file, info);
+    tx.commit();
+    snapshot.rollback();
+    file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
+    file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    return info;
+}
+
+QString temporaryNameFor(const QFileInfo &target)
+{
+    static QAtomicInteger<quint64> counter;
+    return target.absoluteDir().filePath(QStringLiteral(".%1.%2-%3.part")
+                                             .arg(target.fileName())
+                                             .arg(QCoreApplication::applicationPid())
+                                             .arg(counter.fetchAndAddRelaxed(1) + 1));
+}
+
+// ---- restoring --------------------------------------------------------------------------------
+
+QString storedSqliteName(Db &db, const QString &table)
+{
+    DbQuery q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"));
+    q.bind(0, table);
+    return q.first() ? q.text(0) : table;
+}
+
+// The identity counter of a PostgreSQL table: its sequence and whether it belongs to an identity
+// column (ALTER TABLE ... RESTART) or to a serial one (ALTER SEQUENCE ... RESTART). Both are undone
+// with the transaction, unlike setval.
+void restartPostgresCounter(Db &db, const TableDef &def, const ColumnDef &id, qint64 next)
+{
+    DbQuery q(db, QStringLiteral("SELECT a.attidentity <> '', pg_get_serial_sequence(CAST(? AS text), CAST(? AS text)) "
+                                 "FROM pg_attribute a WHERE a.attrelid = to_regclass(CAST(? AS text)) AND a.attname = ?"));
+    q.bind(0, def.name.toLower()).bind(1, id.name.toLower()).bind(2, def.name.toLower()).bind(3, id.name.toLower());
+    if (!q.first())
+        return;
+    const bool identity = q.boolean(0);
+    const QString sequence = q.text(1);
+    q.finish();
+    if (identity)
+        db.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 RESTART WITH %3").arg(SqlName(def.name), SqlName(id.name)).arg(next));
+    else if (!sequence.isEmpty())
+        db.exec(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(sequence).arg(next));
+}
+
+// Sets the identity counter of a restored table to where it stood in the backup (or after the
+// highest number restored), lower or higher than before.
+void setCounter(Db &db, const TableDef &def, qint64 counter)
+{
+    const ColumnDef *id = def.identityColumn();
+    if (!id)
+        return;
+    const qint64 highest = db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(SqlName(id->name), SqlName(def.name))).toLongLong();
+    const qint64 last = std::max(counter, highest);
+    if (db.isSqlite()) {
+        const QString name = storedSqliteName(db, def.name);
+        DbQuery(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?")).bind(0, name).exec();
+        if (last > 0)
+            DbQuery(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)")).bind(0, name).bind(1, last).exec();
+        return;
+    }
+    restartPostgresCounter(db, def, *id, last + 1);
+}
+
+} // namespace
+
+// ---- public -----------------------------------------------------------------------------------
+
+BackupInfo ReadBackupFileInfo(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    if (fileName.trimmed().isEmpty() || !fi.exists())
+        refuse(BackupFault::NotFound, fileName);
+    if (!fi.isFile())
+        refuse(BackupFault::NotABackup, fileName);
+    const SqliteHeader h = readHeader(fileName);
+    if (!h.sqlite)
+        refuse(BackupFault::NotABackup, fileName);
+    if (h.applicationId != quint32(BackupApplicationId))
+        refuse(BackupFault::NotABackup, fileName);
+    if (h.pageSize < 512 || fi.size() % h.pageSize != 0 || (h.pageCountValid && fi.size() < h.pageSize * h.pageCount))
+        refuse(BackupFault::Damaged, fileName);
+    BackupReader reader(fileName);
+    return readInfoRow(reader, fileName);
+}
+
+BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &expect)
+{
+    const BackupInfo info = ReadBackupFileInfo(fileName);
+    BackupReader reader(fileName);
+    {
+        QSqlQuery q(reader.connection());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+            refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
+        QStringList problems;
+        while (q.next())
+            problems << q.value(0).toString();
+        if (problems != QStringList{QStringLiteral("ok")})
+            refuse(BackupFault::Damaged, fileName, problems.mid(0, 3).join(u'\n'));
+    }
+    for (const QString &t : info.tables) {
+        QSqlQuery q(reader.connection());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"));
+        q.addBindValue(t);
+        if (!q.exec() || !q.next())
+            refuse(BackupFault::Damaged, fileName, t);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quotedStoredName(t)) || !q.next()
+            || q.value(0).toLongLong() != info.rowCount(t))
+            refuse(BackupFault::Damaged, fileName, t);
+        const QList<CatalogColumn> columns = sqliteCatalog(reader.connection(), t, nullptr);
+        if (columns.isEmpty())
+            refuse(BackupFault::Damaged, fileName, t);
+        for (const CatalogColumn &c : columns)
+            if (!plainIdentifier(c.name))
+                refuse(BackupFault::Damaged, fileName, t + u'.' + c.name);
+    }
+    if (expect.accept == BackupAccept::CurrentSchema) {
+        const QString wanted = QStringLiteral("(%1 / %2)").arg(versionText(info.schemaVersion), versionText(CurrentSchemaVersion));
+        if (!(info.schemaVersion == CurrentSchemaVersion))
+            refuse(BackupFault::OtherVersion, fileName, wanted);
+        const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
+        for (const QString &t : info.tables) {
+            const TableDef *known = FindTable(t);
+            if (!known)
+                continue; // a table the schema does not know is put back as it is
+            const TableLayout layout = makeLayout(t, sqliteCatalog(reader.connection(), t, nullptr));
+            const auto row = schemaRows.constFind(t.toLower());
+            if (known->isOld() || !layout.described || row == schemaRows.constEnd() || !(row->version == CurrentSchemaVersion))
+                refuse(BackupFault::OtherVersion, fileName, t);
+        }
+    }
+    if (info.description.trimmed().isEmpty() || info.description.size() > MaxBackupDescriptionLength
+        || (!expect.description.isEmpty() && info.description != expect.description))
+        refuse(BackupFault::WrongDescription, fileName, info.description);
+    return info;
+}
+
+BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &description, const QStringList &tables,
+                           const BackupProgress &progress)
+{
+    if (description.trimmed().isEmpty() || description.size() > MaxBackupDescriptionLength)
+        throw DbError(DbErrorKind::Other, QStringLiteral("バックアップの説明は1文字以上%1文字以内です。").arg(MaxBackupDescriptionLength));
+    if (fileName.trimmed().isEmpty())
+        throw DbError(DbErrorKind::Other, QStringLiteral("バックアップファイル名がありません。"));
+    if (db.isEmptyFolder())
+        throw DbError(DbErrorKind::NoData, QStringLiteral("接続先にデータベースがありません。"));
+    const QFileInfo target(QFileInfo(fileName).absoluteFilePath());
+    if (target.exists() && !target.isFile())
+        throw DbError(DbErrorKind::Other, QStringLiteral("同じ名前のフォルダがあるためバックアップできません。\n%1")
+                                              .arg(QDir::toNativeSeparators(target.filePath())));
+    if (!QDir().mkpath(target.absolutePath()))
+        throw DbError(DbErrorKind::IoError, QStringLiteral("フォルダを作成できません。\n%1").arg(QDir::toNativeSeparators(target.absolutePath())),
+                      QString(), EACCES);
+
+    report(progress, 0);
+    const QList<SourceTable> sources = resolveTables(db, tables);
+    BackupInfo info;
+    info.description = description;
+    info.created = QDateTime::currentDateTime();
+    info.sourceEngine = db.engine();
+    for (const SourceTable &t : sources)
+        info.tables << t.name;
+
+    TemporaryFile temp(temporaryNameFor(target));
+    info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress)
+                         : writeFromPostgres(db, temp.name(), info, sources, progress);
+    report(progress, 85);
+    try {
+        CheckBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description});
+    } catch (const BackupRefused &e) {
+        throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + e.message());
+    }
+    syncPath(temp.name(), false);
+    if (::rename(QFile::encodeName(temp.name()).constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
+        const int error = errno;
+        throw DbError(DbErrorKind::IoError, QStringLiteral("バックアップファイルを書き込めません。\n%1: %2")
+                                                .arg(QDir::toNativeSeparators(target.filePath()), QString::fromLocal8Bit(std::strerror(error))),
+                      QString(), error);
+    }
+    temp.release();
+    syncPath(target.absolutePath(), true);
+    report(progress, 100);
+    return info;
+}
+
+BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectation &expect, const BackupProgress &progress)
+{
+    if (db.isEmptyFolder())
+        throw DbError(DbErrorKind::NoData, QStringLiteral("接続先にデータベースがありません。"));
+    report(progress, 0);
+    const BackupInfo info = CheckBackupFile(fileName, expect);
+    BackupReader reader(fileName);
+    QList<TableLayout> layouts;
+    for (const QString &t : info.tables)
+        layouts << makeLayout(t, sqliteCatalog(reader.connection(), t, nullptr));
+    const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
+    if (db.isPostgres())
+        EnsurePostgresSqlFunctions(db, false); // the collation of the text columns
+
+    report(progress, 5);
+    DbTransaction tx(db);
+    if (db.isSqlite() && db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong() == 0)
+        db.exec(QStringLiteral("PRAGMA application_id = %1").arg(Db::ApplicationId));
+    QHash<QString, QString> live;
+    for (const QString &n : db.tableNames())
+        live.insert(n.toLower(), n);
+    const qint64 total = std::max<qint64>(1, info.totalRows());
+    qint64 done = 0;
+    for (int i = 0; i < layouts.size(); ++i) {
+        const TableLayout &layout = layouts[i];
+        const TableDef &def = layout.def;
+        const QString stored = live.value(def.name.toLower());
+        if (!stored.isEmpty() && sameLayout(liveCatalog(db, stored), def)) {
+            db.exec(QStringLiteral("DELETE FROM ") + SqlName(stored));
+        } else {
+            if (!stored.isEmpty())
+                db.exec(QStringLiteral("DROP TABLE ") + SqlName(stored));
+            for (const QString &sql : createSql(db.engine(), layout))
+                db.exec(sql);
+        }
+        if (const ColumnDef *id = def.identityColumn(); id && db.isPostgres())
+            restartPostgresCounter(db, def, *id, 1);
+
+        const QStringList columns = selectColumns(def);
+        DbBulkInsert insert(db, SqlName(def.name), columns);
+        QSqlQuery rows(reader.connection());
+        rows.setForwardOnly(true);
+        if (!rows.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + quotedStoredName(info.tables[i])))
+            refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
+        QVariantList values;
+        qint64 copied = 0;
+        while (rows.next()) {
+            values.clear();
+            for (int c = 0; c < columns.size(); ++c) {
+                QVariant v = rows.value(c);
+                // Qt reads an empty blob as a null byte array, which it would bind as NULL.
+                if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull() && !rows.isNull(c))
+                    v = QVariant(QByteArray("", 0));
+                values << v;
+            }
+            insert.add(values);
+            ++copied;
+            if (++done % ProgressEvery == 0)
+                report(progress, 5 + int(90.0 * done / total));
+        }
+        if (rows.lastError().isValid())
+            refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
+        insert.finish();
+        if (copied != info.rowCount(info.tables[i]))
+            refuse(BackupFault::Damaged, fileName, def.name);
+        setCounter(db, def, info.counter(info.tables[i]));
+        report(progress, 5 + int(90.0 * done / total));
+    }
+    const bool haveSchemaInfo = db.tableExists(SchemaInfoName);
+    for (const TableLayout &layout : layouts) {
+        const auto row = schemaRows.constFind(layout.def.name.toLower());
+        if (row != schemaRows.constEnd())
+            WriteTableVersion(db, row->table, row->description, row->version);
+        else if (haveSchemaInfo)
+            DbQuery(db, QStringLiteral("DELETE FROM SchemaInfo WHERE lower(TableName) = lower(?)")).bind(0, layout.def.name).exec();
+    }
+    tx.commit();
+    report(progress, 100);
+    return info;
+}

@@ -1,0 +1,362 @@
+// Backup files: a restore gives back every row unchanged, on either engine and across engines;
+// identity counters continue where they stood; bad files are refused before anything changes; a
+// killed restore or a failed backup leaves everything as it was.
+#include "TestDatabase.h"
+
+#include "BackupTestData.h"
+
+#include "data/BackupFile.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace backuptest;
+
+Q_DECLARE_METATYPE(BackupFault)
+
+class tst_BackupFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void roundTripGivesBackEveryRow();
+    void restoresIntoTheOtherEngine();
+    void nextIdentityFollowsTheBackup_data();
+    void nextIdentityFollowsTheBackup();
+    void refusesBadFiles_data();
+    void refusesBadFiles();
+    void killedRestoreLeavesDatabaseAsItWas();
+    void failedBackupKeepsTheOldFile();
+    void olderLayoutsComeBackAsTheyWere();
+};
+
+namespace {
+
+const QString Description = QStringLiteral("メンサルト　mensalto210-fullbackup");
+
+DbEngine otherEngine(DbEngine e)
+{
+    return e == DbEngine::SQLite ? DbEngine::PostgreSQL : DbEngine::SQLite;
+}
+
+// Compares every table of schema 2.1 and the metadata rows of two databases, naming the first table
+// that differs.
+void compareAllTables(Db &actual, Db &expected)
+{
+    for (const QString &name : GetRequiredTables()) {
+        const TableDef &t = *FindTable(name);
+        const QStringList a = renderTable(actual, t);
+        const QStringList e = renderTable(expected, t);
+        if (a != e) {
+            for (int i = 0; i < std::max(a.size(), e.size()); ++i)
+                if (a.value(i) != e.value(i))
+                    QFAIL(qPrintable(QStringLiteral("%1 row %2:\n actual   %3\n expected %4").arg(name).arg(i).arg(a.value(i), e.value(i))));
+        }
+    }
+    QCOMPARE(renderSchemaInfo(actual), renderSchemaInfo(expected));
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void tst_BackupFile::roundTripGivesBackEveryRow()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    const QStringList before = DumpDatabase(t.db());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("店舗/shop.bkp"));
+
+    BackupInfo written;
+    MT_TRY(written = WriteBackupFile(t.db(), file, Description, t->tableNames()));
+    QStringList expectedTables = GetRequiredTables();
+    QStringList tables = written.tables;
+    expectedTables.sort();
+    tables.sort();
+    QCOMPARE(tables, expectedTables);
+
+    // The information reads back without a restore.
+    BackupInfo read;
+    MT_TRY(read = ReadBackupFileInfo(file));
+    QCOMPARE(read.description, Description);
+    QCOMPARE(read.tables, written.tables);
+    QCOMPARE(read.rowCount(QStringLiteral("SaleMast")), 3);
+    QCOMPARE(read.rowCount(QStringLiteral("FoundInfo")), 4);
+    QCOMPARE(read.rowCount(QStringLiteral("Cardtbl")), 49);
+    QCOMPARE(read.schemaVersion, CurrentSchemaVersion);
+    QCOMPARE(read.sourceEngine, engine);
+    QVERIFY(qAbs(read.created.secsTo(QDateTime::currentDateTime())) < 120);
+    QCOMPARE(DumpDatabase(t.db()), before);
+
+    // Rows changed, added and removed, and one table gone altogether.
+    t->exec(QStringLiteral("DELETE FROM SaleDetl"));
+    t->exec(QStringLiteral("UPDATE Customer SET CustomerName = '変更後', FirstClaim = 1"));
+    insertSlip(t.db());
+    t->exec(QStringLiteral("DROP TABLE CostMast"));
+    QVERIFY(DumpDatabase(t.db()) != before);
+
+    MT_TRY(RestoreBackup(t.db(), file));
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+void tst_BackupFile::restoresIntoTheOtherEngine()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (!PostgresAvailable())
+        QSKIP("needs PostgreSQL (MENSALTO_TEST_PG)");
+    TestDatabase source(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(source.db()));
+    TestDatabase target(otherEngine(engine), TestSchema::Current);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(source.db(), file, Description, source->tableNames()));
+    MT_TRY(RestoreBackup(target.db(), file));
+    compareAllTables(target.db(), source.db());
+    // Both hand out the same next number.
+    QCOMPARE(insertSlip(target.db()), insertSlip(source.db()));
+}
+
+void tst_BackupFile::nextIdentityFollowsTheBackup_data()
+{
+    QTest::addColumn<bool>("dropTable");
+    QTest::newRow("table emptied and refilled") << false;
+    QTest::newRow("table created again") << true;
+}
+
+void tst_BackupFile::nextIdentityFollowsTheBackup()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, dropTable);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    // A slip made and deleted before the backup: its number stays used.
+    const qint64 gone = insertSlip(t.db());
+    QCOMPARE(gone, 1015);
+    t->exec(QStringLiteral("DELETE FROM SaleMast WHERE ID = 1015"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
+    for (int i = 0; i < 5; ++i)
+        insertSlip(t.db());
+    if (dropTable)
+        t->exec(QStringLiteral("DROP TABLE SaleMast"));
+    MT_TRY(RestoreBackup(t.db(), file));
+    QCOMPARE(insertSlip(t.db()), gone + 1);
+    // The counter of a table whose rows were all numbered by the engine starts where it stood too.
+    DbQuery q(t.db(), QStringLiteral("INSERT INTO Customer (CustomerNo) VALUES (?) RETURNING ID"));
+    q.bind(0, QStringLiteral("C-NEW"));
+    QVERIFY(q.first());
+    QCOMPARE(q.int64(0), 1015);
+}
+
+void tst_BackupFile::refusesBadFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<BackupFault>("fault");
+    QTest::newRow("missing") << "missing" << BackupFault::NotFound;
+    QTest::newRow("text file") << "text" << BackupFault::NotABackup;
+    QTest::newRow("database file") << "database" << BackupFault::NotABackup;
+    QTest::newRow("truncated") << "truncated" << BackupFault::Damaged;
+    QTest::newRow("damaged") << "damaged" << BackupFault::Damaged;
+    QTest::newRow("schema 2.0") << "schema20" << BackupFault::OtherVersion;
+    QTest::newRow("other description") << "description" << BackupFault::WrongDescription;
+}
+
+void tst_BackupFile::refusesBadFiles()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, kind);
+    QFETCH(BackupFault, fault);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    if (kind == u"schema20") {
+        DbTransaction tx(t.db());
+        WriteTableVersion(t.db(), QStringLiteral("FoundInfo"), QStringLiteral("基本情報"), TableVersion{2, 0});
+        tx.commit();
+    }
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
+    const QByteArray good = readAll(file);
+    auto overwrite = [&](const QByteArray &bytes) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    BackupExpectation expect;
+    if (kind == u"missing") {
+        file = dir.filePath(QStringLiteral("none.bkp"));
+    } else if (kind == u"text") {
+        overwrite(QStringLiteral("これはバックアップではありません。\n").toUtf8().repeated(100));
+    } else if (kind == u"database") {
+        TestDatabase other(DbEngine::SQLite, TestSchema::Current);
+        other->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        overwrite(readAll(Db::databaseFileIn(other.folder())));
+    } else if (kind == u"truncated") {
+        overwrite(good.left(good.size() / 2));
+    } else if (kind == u"damaged") {
+        QByteArray bytes = good;
+        const qsizetype page = 4096;
+        const qsizetype at = (bytes.size() / page / 2) * page;
+        for (qsizetype i = at; i < at + page && i < bytes.size(); ++i)
+            bytes[i] = char(0xA5);
+        overwrite(bytes);
+    } else if (kind == u"description") {
+        expect.description = QStringLiteral("メンサルト　mensalto210-fullBackup　復元用");
+    }
+
+    // The database then holds something else, which a restore would replace.
+    t->exec(QStringLiteral("DELETE FROM SaleDetl"));
+    t->exec(QStringLiteral("UPDATE Customer SET CustomerName = '変更後'"));
+    const QStringList before = DumpDatabase(t.db());
+    try {
+        RestoreBackup(t.db(), file, expect);
+        QFAIL("the file was accepted");
+    } catch (const BackupRefused &e) {
+        QCOMPARE(e.fault(), fault);
+        // The user reads why, and which file.
+        QCOMPARE(DbErrorText(e), e.message());
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(file)), qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(QStringLiteral("wrong exception: ") + QString::fromUtf8(e.what())));
+    }
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+void tst_BackupFile::killedRestoreLeavesDatabaseAsItWas()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
+    t->exec(QStringLiteral("DELETE FROM SaleDetl"));
+    t->exec(QStringLiteral("UPDATE Customer SET CustomerName = '変更後'"));
+    insertSlip(t.db());
+    const QStringList before = DumpDatabase(t.db());
+
+    QProcess child;
+    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("restore"), t.childLocation(), file});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(120000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("halfway"));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+
+    t.reopen();
+    QCOMPARE(DumpDatabase(t.db()), before);
+    if (engine == DbEngine::SQLite)
+        QCOMPARE(t->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // The counter was not moved either: the next slip follows the one made after the backup.
+    QCOMPARE(insertSlip(t.db()), 1016);
+}
+
+void tst_BackupFile::failedBackupKeepsTheOldFile()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
+    const QByteArray good = readAll(file);
+    t->exec(QStringLiteral("DELETE FROM SaleDetl"));
+
+    // The disk fills up half way through the new backup of the same name.
+    try {
+        WriteBackupFile(t.db(), file, Description, t->tableNames(), [](int percent) {
+            if (percent >= 30)
+                throw DbError(DbErrorKind::IoError, QStringLiteral("disk full"), QString(), 28);
+        });
+        QFAIL("the failure was not reported");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::IoError);
+    }
+    QCOMPARE(readAll(file), good);
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("shop.bkp")});
+    MT_TRY(CheckBackupFile(file));
+}
+
+void tst_BackupFile::olderLayoutsComeBackAsTheyWere()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    // A database of version 2.0 with an old table and a column that an upgrade kept.
+    {
+        DbTransaction tx(t.db());
+        for (const QString &name : GetRequiredTables())
+            WriteTableVersion(t.db(), name, FindTable(name)->tableDescription, TableVersion{2, 0});
+        t->exec(QStringLiteral("UPDATE FoundInfo SET DbName = 'mensalto200'"));
+        t->exec(QStringLiteral("CREATE TABLE CardID (StoreNo VARCHAR(10) NOT NULL, SalesID INTEGER, Memo TEXT, PRIMARY KEY (StoreNo))"));
+        t->exec(QStringLiteral("INSERT INTO CardID (StoreNo, SalesID, Memo) VALUES ('ID', 120, '旧番号'), ('NO', NULL, NULL)"));
+        t->exec(QStringLiteral("ALTER TABLE Customer ADD COLUMN OldCode VARCHAR(6)"));
+        t->exec(QStringLiteral("UPDATE Customer SET OldCode = '旧A'"));
+        tx.commit();
+    }
+    const QStringList before = DumpDatabase(t.db());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("safety.bkp"));
+    BackupInfo info;
+    MT_TRY(info = WriteBackupFile(t.db(), file, Description, t->tableNames()));
+    QCOMPARE(info.schemaVersion, (TableVersion{2, 0}));
+    QVERIFY(info.tables.contains(QStringLiteral("CardID")));
+
+    // The restore dialog takes only schema 2.1.
+    try {
+        RestoreBackup(t.db(), file);
+        QFAIL("a backup of version 2.0 was restored as 2.1");
+    } catch (const BackupRefused &e) {
+        QCOMPARE(e.fault(), BackupFault::OtherVersion);
+    }
+    QCOMPARE(DumpDatabase(t.db()), before);
+
+    // Taken as it is, it comes back as it was, also over tables that are gone or laid out anew.
+    t->exec(QStringLiteral("DROP TABLE CardID"));
+    t->exec(QStringLiteral("DROP TABLE Customer"));
+    for (const QString &sql : GetCreateTableSql(engine, *FindTable(QStringLiteral("Customer"))))
+        t->exec(sql);
+    t->exec(QStringLiteral("DELETE FROM SaleMast"));
+    const BackupExpectation asItIs{BackupAccept::AnyLayout, Description};
+    MT_TRY(RestoreBackup(t.db(), file, asItIs));
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QCOMPARE(DetectDbVersion(t.db()), 200);
+
+    if (!PostgresAvailable())
+        return;
+    // And into an empty database of the other engine.
+    TestDatabase other(otherEngine(engine), TestSchema::Empty);
+    MT_TRY(RestoreBackup(other.db(), file, asItIs));
+    QCOMPARE(DetectDbVersion(other.db()), 200);
+    compareAllTables(other.db(), t.db());
+    auto rows = [](Db &db, const QString &sql) {
+        DbQuery q(db, sql);
+        q.exec();
+        QStringList r;
+        while (q.next())
+            r << q.text(0) + u'|' + (q.isNull(1) ? QStringLiteral("NULL") : q.text(1)) + u'|' + q.text(2);
+        return r;
+    };
+    const QString cardId = QStringLiteral("SELECT StoreNo, SalesID, Memo FROM CardID ORDER BY StoreNo");
+    QCOMPARE(rows(other.db(), cardId), rows(t.db(), cardId));
+    const QString oldCode = QStringLiteral("SELECT CustomerNo, ID, OldCode FROM Customer ORDER BY ID");
+    QCOMPARE(rows(other.db(), oldCode), rows(t.db(), oldCode));
+}
+
+QTEST_GUILESS_MAIN(tst_BackupFile)
+#include "tst_backupfile.moc"
