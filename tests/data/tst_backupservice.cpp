@@ -1,0 +1,249 @@
+// The safety backup and the silent backup at exit, on both engines.
+#include "TestDatabase.h"
+
+#include "BackupTestData.h"
+
+#include "common/AppPaths.h"
+#include "common/IniFile.h"
+#include "data/BackupService.h"
+#include "data/DbTransaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace backuptest;
+
+class tst_BackupService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase_data() { AddEngineRows(); }
+    void silentBackupKeepsTheNewest();
+    void failedSilentBackupDeletesNothing();
+    void safetyNamesOfTwoDatabasesDiffer();
+    void safetyBackupRestores();
+    void olderSafetyBackupRestoresOnlyAsSafetyBackup();
+};
+
+namespace {
+
+const QDateTime Now(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+// Session settings that name the test database.
+TSessionSettings sessionOf(const TestDatabase &t)
+{
+    TSessionSettings s;
+    if (t.engine() == DbEngine::SQLite) {
+        s.LocalDatabase = t.folder();
+    } else {
+        s.SessionType = 1;
+        s.RemoteDatabase = t.pgParams().database;
+    }
+    return s;
+}
+
+void makeFile(const QString &path, const QDateTime &modified)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old backup");
+    f.close();
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+// Twenty old backups, named so that their names sort the other way round from their age.
+QStringList makeOldBackups(const QString &dir, int count)
+{
+    QDir().mkpath(dir);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("b%1.bkp").arg(99 - i);
+        makeFile(QDir(dir).filePath(name), Now.addDays(-100 + i));
+        names << name;
+    }
+    return names;
+}
+
+QStringList bkpFiles(const QString &dir)
+{
+    QStringList files = QDir(dir).entryList({QStringLiteral("*.bkp")}, QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+}
+
+QStringList allEntries(const QString &dir)
+{
+    QStringList files = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+void tst_BackupService::silentBackupKeepsTheNewest()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    QTemporaryDir root;
+    IniFile ini;
+    ini.writeString(QStringLiteral("Option"), QStringLiteral("BackupDirectory"), root.path());
+    const TSessionSettings s = sessionOf(t);
+    const QString folder = root.filePath(BackupDatabaseWord(s));
+    QStringList old = makeOldBackups(folder, 20);
+
+    int last = -1;
+    QString written;
+    MT_TRY(written = RunSilentBackup(t.db(), ini, s, [&](int percent) { last = percent; }));
+    QCOMPARE(last, 100);
+    QCOMPARE(QFileInfo(written).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QString description;
+    quint16 info = 0;
+    QStringList tables;
+    QVERIFY(ReadBackupInfo(written, description, info, tables));
+    QCOMPARE(description, QStringLiteral("メンサルト　mensalto210-FullBackup"));
+    QCOMPARE(info, quint16(BackupFormatVersion));
+    QCOMPARE(tables, GetRequiredTables());
+    // 16 kept: the new one and the 15 newest old ones.
+    QStringList expected = old.mid(5);
+    expected << QFileInfo(written).fileName();
+    expected.sort();
+    QCOMPARE(bkpFiles(folder), expected);
+
+    // MaxBackupCount 0 still never deletes the backup just made.
+    ini.writeInteger(QStringLiteral("Option"), QStringLiteral("MaxBackupCount"), 0);
+    MT_TRY(written = RunSilentBackup(t.db(), ini, s));
+    QCOMPARE(bkpFiles(folder), QStringList{QFileInfo(written).fileName()});
+}
+
+void tst_BackupService::failedSilentBackupDeletesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    QTemporaryDir root;
+    IniFile ini;
+    ini.writeString(QStringLiteral("Option"), QStringLiteral("BackupDirectory"), root.path());
+    const TSessionSettings s = sessionOf(t);
+    const QString folder = root.filePath(BackupDatabaseWord(s));
+    const QStringList old = makeOldBackups(folder, 20);
+    try {
+        RunSilentBackup(t.db(), ini, s, [](int percent) {
+            if (percent >= 50)
+                throw DbError(DbErrorKind::IoError, QStringLiteral("disk full"), QString(), 28);
+        });
+        QFAIL("the failure was not reported");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::IoError);
+    }
+    QStringList expected = old;
+    expected.sort();
+    QCOMPARE(allEntries(folder), expected);
+}
+
+void tst_BackupService::safetyNamesOfTwoDatabasesDiffer()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    // Two databases of one name: two folders called Shop1, or one database name on two servers.
+    std::unique_ptr<Db> a, b;
+    QTemporaryDir root;
+    if (engine == DbEngine::SQLite) {
+        SqliteOptions o;
+        o.create = true;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("a/Shop1")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("b/Shop1")));
+        a = Db::openFolder(root.filePath(QStringLiteral("a/Shop1")), o);
+        b = Db::openFolder(root.filePath(QStringLiteral("b/Shop1")), o);
+        QVERIFY(SafetyBackupPrefix(*a).startsWith(QStringLiteral("Shop1_")));
+        QVERIFY(SafetyBackupPrefix(*a) != SafetyBackupPrefix(*b));
+    } else {
+        TestDatabase t(engine);
+        PgConnectParams byName = t.pgParams();
+        byName.host = QStringLiteral("localhost");
+        byName.address.clear();
+        a = Db::openPostgres(t.pgParams());
+        b = Db::openPostgres(byName);
+        const QString prefix = SafetyBackupPrefix(*a);
+        QVERIFY(prefix.startsWith(t.pgParams().database + u'_'));
+        // Another server's database of the same name.
+        QVERIFY(SafetyBackupPrefix(*b) != prefix);
+        a.reset();
+        b.reset();
+    }
+    // The folder is this user's own, beside the settings file, and closed to others.
+    const QString dir = SafetyBackupDir();
+    QCOMPARE(QFileInfo(dir).absolutePath(), QFileInfo(GetIniFileName()).absolutePath());
+    QCOMPARE(QFileInfo(dir).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+void tst_BackupService::safetyBackupRestores()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    const QStringList before = DumpDatabase(t.db());
+    QString file;
+    bool made = false;
+    MT_TRY(made = MakeSafetyBackup(t.db(), file));
+    QVERIFY(made);
+    // Written on this machine, also for a server database.
+    QCOMPARE(QFileInfo(file).absolutePath(), SafetyBackupDir());
+    QCOMPARE(QFileInfo(file).fileName(), SafetyBackupPrefix(t.db()) + QStringLiteral("mensalto210_fullbackup.bkp"));
+
+    t->exec(QStringLiteral("DELETE FROM SaleMast"));
+    t->exec(QStringLiteral("DROP TABLE Stockfoods"));
+    bool restored = false;
+    MT_TRY(restored = RestoreSafetyBackup(t.db(), file));
+    QVERIFY(restored);
+    QCOMPARE(DumpDatabase(t.db()), before);
+    // The routines leave the file for their callers to delete.
+    QVERIFY(QFileInfo::exists(file));
+    QFile::remove(file);
+    QVERIFY(!RestoreSafetyBackup(t.db(), file));
+
+    // A database of unknown version gets no safety backup.
+    t->exec(QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = 'FoundInfo'"));
+    QString none = QStringLiteral("unchanged");
+    QVERIFY(!MakeSafetyBackup(t.db(), none));
+    QCOMPARE(none, QStringLiteral("unchanged"));
+}
+
+void tst_BackupService::olderSafetyBackupRestoresOnlyAsSafetyBackup()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    {
+        DbTransaction tx(t.db());
+        for (const QString &name : GetRequiredTables())
+            WriteTableVersion(t.db(), name, FindTable(name)->tableDescription, TableVersion{2, 0});
+        tx.commit();
+    }
+    const QStringList before = DumpDatabase(t.db());
+    QString file;
+    MT_TRY(QVERIFY(MakeSafetyBackup(t.db(), file)));
+    QVERIFY(file.endsWith(QStringLiteral("_mensalto200_fullbackup.bkp")));
+    QString description;
+    quint16 info = 0;
+    QStringList tables;
+    QVERIFY(ReadBackupInfo(file, description, info, tables));
+    QCOMPARE(description, QStringLiteral("メンサルト　mensalto200-fullBackup　復元用"));
+    QVERIFY(!ReadBackupInfo(QString(), description, info, tables));
+    QVERIFY(!ReadBackupInfo(t.folder() + QStringLiteral("/none.bkp"), description, info, tables));
+
+    t->exec(QStringLiteral("DELETE FROM Customer"));
+    const QStringList changed = DumpDatabase(t.db());
+    // The restore dialog's routine refuses it: it is not of schema 2.1.
+    QVERIFY_THROWS_EXCEPTION(BackupRefused, RestoreBackupFile(t.db(), file));
+    QCOMPARE(DumpDatabase(t.db()), changed);
+    QVERIFY(!RestoreBackupFile(t.db(), QString()));
+    MT_TRY(QVERIFY(RestoreSafetyBackup(t.db(), file)));
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QFile::remove(file);
+}
+
+QTEST_GUILESS_MAIN(tst_BackupService)
+#include "tst_backupservice.moc"
