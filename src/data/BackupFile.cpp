@@ -20,8 +20,13 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <limits>
+#include <optional>
+
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +44,6 @@ qint64 BackupInfo::totalRows() const
 namespace {
 
 const QString SchemaInfoName = QString::fromUtf16(SchemaInfoTable);
-constexpr int FetchBatch = 2000;
 constexpr int ProgressEvery = 5000;
 
 // Table and column names go into SQL text: only plain identifiers are accepted from a file.
@@ -354,14 +358,87 @@ QStringList selectColumns(const TableDef &def)
     return names;
 }
 
-// A value read from PostgreSQL as SQLite stores it (see DbValue).
-QVariant fromPostgres(const QVariant &v, ColType type)
+// ---- reading PostgreSQL with COPY ------------------------------------------------------------
+
+PGconn *postgresConnection(Db &db)
 {
-    if (v.isNull())
-        return DbValue::param(Null);
+    const QVariant v = db.connection().driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+// One field of COPY's text format with its escapes undone.
+QByteArray unescapeCopy(const char *p, qsizetype n)
+{
+    QByteArray out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '\\' || i + 1 >= n) {
+            out += p[i];
+            continue;
+        }
+        const char c = p[++i];
+        switch (c) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'v': out += '\v'; break;
+        case 'x': {
+            int value = 0, digits = 0;
+            while (digits < 2 && i + 1 < n && std::isxdigit(static_cast<unsigned char>(p[i + 1]))) {
+                value = value * 16 + QByteArray(1, p[++i]).toInt(nullptr, 16);
+                ++digits;
+            }
+            out += char(value);
+            break;
+        }
+        default:
+            if (c >= '0' && c <= '7') {
+                int value = c - '0', digits = 1;
+                while (digits < 3 && i + 1 < n && p[i + 1] >= '0' && p[i + 1] <= '7') {
+                    value = value * 8 + (p[++i] - '0');
+                    ++digits;
+                }
+                out += char(value);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+// bytea as the server writes it: hex ("\x" and two digits a byte) or, as the Qt driver asks for on
+// its connections, escaped (most bytes as they are, "\\" for a backslash, "\ooo" in octal).
+QByteArray decodeBytea(const QByteArray &text)
+{
+    if (text.startsWith("\\x"))
+        return QByteArray::fromHex(text.mid(2));
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (i + 3 < text.size()) {
+            out += char(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
+            i += 3;
+        }
+    }
+    return out;
+}
+
+// A value of COPY's text output as SQLite stores it (see DbValue).
+QVariant fromCopyText(const QByteArray &text, ColType type)
+{
     switch (type) {
     case ColType::VarChar:
-    case ColType::Memo: return DbValue::param(DbValue::toText(v));
+    case ColType::Memo: return QVariant(QString::fromUtf8(text));
     case ColType::Boolean:
     case ColType::SmallInt:
     case ColType::Word:
@@ -369,20 +446,88 @@ QVariant fromPostgres(const QVariant &v, ColType type)
     case ColType::AutoInc:
     case ColType::RecordId:
     case ColType::Money:
-    case ColType::Decimal: return DbValue::param(DbValue::toInt64(v));
-    case ColType::Float: return DbValue::param(DbValue::toReal(v));
-    case ColType::Date: return DbValue::param(DbValue::toDate(v));
-    case ColType::Time: return DbValue::param(DbValue::toTime(v));
-    case ColType::Timestamp: return DbValue::param(DbValue::toTimestamp(v));
+    case ColType::Decimal: {
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        return ok ? QVariant(qlonglong(v)) : DbValue::param(DbValue::toInt64(QVariant(QString::fromLatin1(text))));
+    }
+    case ColType::Float: return DbValue::param(text.toDouble());
+    case ColType::Date: return DbValue::param(DbValue::toDate(QVariant(QString::fromLatin1(text))));
+    case ColType::Time: return DbValue::param(DbValue::toTime(QVariant(QString::fromLatin1(text.left(12)))));
+    case ColType::Timestamp: return DbValue::param(DbValue::toTimestamp(QVariant(QString::fromLatin1(text.left(23)))));
     case ColType::Blob:
     case ColType::Graphic: {
-        QByteArray bytes = v.toByteArray();
+        QByteArray bytes = decodeBytea(text);
         if (bytes.isNull())
             bytes = QByteArray("", 0);
         return QVariant(bytes);
     }
     }
-    return v;
+    return QVariant(QString::fromUtf8(text));
+}
+
+// Streams the rows of one query through COPY TO STDOUT into add(); gives the number of rows.
+qint64 copyOut(Db &db, const QString &select, const TableDef &def, const std::function<void(const QVariantList &)> &add)
+{
+    PGconn *conn = postgresConnection(db);
+    if (!conn)
+        throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
+    auto fail = [&](PGresult *r) {
+        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        if (r)
+            PQclear(r);
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+        return DbError(ClassifyPostgresError(state, message), message, state);
+    };
+    PGresult *start = PQexec(conn, (QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT")).toUtf8().constData());
+    if (PQresultStatus(start) != PGRES_COPY_OUT)
+        throw fail(start);
+    PQclear(start);
+    qint64 rows = 0;
+    QVariantList values;
+    std::exception_ptr failure;
+    for (;;) {
+        char *line = nullptr;
+        const int n = PQgetCopyData(conn, &line, 0);
+        if (n == -1)
+            break;
+        if (n < 0)
+            throw fail(nullptr);
+        if (!failure) {
+            try {
+                values.clear();
+                qsizetype begin = 0;
+                const qsizetype end = line[n - 1] == '\n' ? n - 1 : n;
+                for (int c = 0; c < def.columns.size(); ++c) {
+                    qsizetype stop = begin;
+                    while (stop < end && line[stop] != '\t')
+                        ++stop;
+                    if (stop - begin == 2 && line[begin] == '\\' && line[begin + 1] == 'N')
+                        values << DbValue::param(Null);
+                    else
+                        values << fromCopyText(unescapeCopy(line + begin, stop - begin), def.columns[c].type);
+                    begin = stop + 1;
+                }
+                add(values);
+                ++rows;
+            } catch (...) {
+                // Read the rest of the stream so that the connection stays usable, then fail.
+                failure = std::current_exception();
+            }
+        }
+        PQfreemem(line);
+    }
+    PGresult *r = PQgetResult(conn);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        throw fail(r);
+    PQclear(r);
+    while (PGresult *rest = PQgetResult(conn))
+        PQclear(rest);
+    if (failure)
+        std::rethrow_exception(failure);
+    return rows;
 }
 
 // ---- files ------------------------------------------------------------------------------------
@@ -482,6 +627,8 @@ public:
             sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
             sqlite3_extended_result_codes(h, 1);
             RegisterSqliteFunctions(h);
+            // The check reads the indexes out of order: a larger cache saves reading pages again.
+            sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
         }
     }
     ~BackupReader() { close(); }
@@ -766,6 +913,11 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     SqliteOptions o;
     o.create = true;
     std::unique_ptr<Db> file = Db::openSqliteFile(temp, o);
+    // A temporary file that is thrown away on any failure and synced before it is renamed: no
+    // journal while it is written.
+    file->exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+    file->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    file->exec(QStringLiteral("PRAGMA cache_size = -65536"));
     DbTransaction snapshot(db, TxMode::ReadSnapshot);
     info.schemaVersion = sourceVersion(db);
     QList<TableLayout> layouts;
@@ -798,35 +950,20 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     qint64 done = 0;
     for (int i = 0; i < tables.size(); ++i) {
         const TableDef &def = layouts[i].def;
-        for (const QString &sql : createSql(DbEngine::SQLite, layouts[i]))
-            file->exec(sql);
+        // The table first, its indexes once the rows are in.
+        const QStringList sql = createSql(DbEngine::SQLite, layouts[i]);
+        file->exec(sql.first());
         const QStringList columns = selectColumns(def);
         DbBulkInsert insert(*file, SqlName(def.name), columns);
-        db.exec(QStringLiteral("DECLARE mensalto_backup NO SCROLL CURSOR FOR SELECT ") + columns.join(u',')
-                + QStringLiteral(" FROM ") + SqlName(tables[i].stored));
-        qint64 copied = 0;
-        for (;;) {
-            QSqlQuery fetch(db.connection());
-            if (!fetch.exec(QStringLiteral("FETCH FORWARD %1 FROM mensalto_backup").arg(FetchBatch)))
-                db.raise(fetch.lastError());
-            int fetched = 0;
-            QVariantList values;
-            while (fetch.next()) {
-                values.clear();
-                for (int c = 0; c < def.columns.size(); ++c)
-                    values << fromPostgres(fetch.value(c), def.columns[c].type);
-                insert.add(values);
-                ++fetched;
-            }
-            copied += fetched;
-            done += fetched;
-            if (total > 0)
+        const QString select = QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored);
+        const qint64 copied = copyOut(db, select, def, [&](const QVariantList &values) {
+            insert.add(values);
+            if (++done % ProgressEvery == 0 && total > 0)
                 report(progress, int(80.0 * done / total));
-            if (fetched == 0)
-                break;
-        }
-        db.exec(QStringLiteral("CLOSE mensalto_backup"));
+        });
         insert.finish();
+        for (qsizetype k = 1; k < sql.size(); ++k)
+            file->exec(sql[k]);
         if (copied != info.rowCount(tables[i].name))
             throw DbError(DbErrorKind::Other, QStringLiteral("%1の行数が一致しません。").arg(def.name));
     }
@@ -893,6 +1030,34 @@ void setCounter(Db &db, const TableDef &def, qint64 counter)
     }
     restartPostgresCounter(db, def, *id, last + 1);
 }
+
+// A SQLite target reads the backup file directly: attached (read only) for the time of the restore,
+// with a larger page cache for the indexes it fills. Both are undone when the restore ends.
+class AttachedBackup {
+public:
+    AttachedBackup(Db &db, const QString &fileName) : m_db(db)
+    {
+        m_cache = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        DbQuery attach(db, QStringLiteral("ATTACH DATABASE ? AS mensalto_backup"));
+        attach.bind(0, sqliteUri(fileName, "ro")).exec();
+    }
+    ~AttachedBackup()
+    {
+        try {
+            m_db.exec(QStringLiteral("DETACH DATABASE mensalto_backup"));
+            m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_cache));
+        } catch (...) {
+            // The connection is gone; nothing is left attached to it then.
+        }
+    }
+    AttachedBackup(const AttachedBackup &) = delete;
+    AttachedBackup &operator=(const AttachedBackup &) = delete;
+
+private:
+    Db &m_db;
+    qint64 m_cache = 0;
+};
 
 } // namespace
 
@@ -1032,6 +1197,9 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
         EnsurePostgresSqlFunctions(db, false); // the collation of the text columns
 
     report(progress, 5);
+    std::optional<AttachedBackup> attached;
+    if (db.isSqlite() && !db.inTransaction())
+        attached.emplace(db, fileName);
     DbTransaction tx(db);
     if (db.isSqlite() && db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong() == 0)
         db.exec(QStringLiteral("PRAGMA application_id = %1").arg(Db::ApplicationId));
@@ -1045,7 +1213,15 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
         const TableDef &def = layout.def;
         const QString stored = live.value(def.name.toLower());
         if (!stored.isEmpty() && sameLayout(liveCatalog(db, stored), def)) {
-            db.exec(QStringLiteral("DELETE FROM ") + SqlName(stored));
+            // PostgreSQL empties a table fastest by TRUNCATE (undone with the transaction, like
+            // DELETE), which needs its own privilege.
+            bool truncate = false;
+            if (db.isPostgres()) {
+                DbQuery right(db, QStringLiteral("SELECT has_table_privilege(CAST(? AS text), 'TRUNCATE')"));
+                right.bind(0, quotedStoredName(stored));
+                truncate = right.first() && right.boolean(0);
+            }
+            db.exec((truncate ? QStringLiteral("TRUNCATE TABLE ") : QStringLiteral("DELETE FROM ")) + SqlName(stored));
         } else {
             if (!stored.isEmpty())
                 db.exec(QStringLiteral("DROP TABLE ") + SqlName(stored));
@@ -1056,30 +1232,53 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
             restartPostgresCounter(db, def, *id, 1);
 
         const QStringList columns = selectColumns(def);
-        DbBulkInsert insert(db, SqlName(def.name), columns);
-        QSqlQuery rows(reader.connection());
-        rows.setForwardOnly(true);
-        if (!rows.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + quotedStoredName(info.tables[i])))
-            refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
-        QVariantList values;
+        const QString source = quotedStoredName(info.tables[i]);
         qint64 copied = 0;
-        while (rows.next()) {
-            values.clear();
-            for (int c = 0; c < columns.size(); ++c) {
-                QVariant v = rows.value(c);
-                // Qt reads an empty blob as a null byte array, which it would bind as NULL.
-                if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull() && !rows.isNull(c))
-                    v = QVariant(QByteArray("", 0));
-                values << v;
-            }
-            insert.add(values);
-            ++copied;
-            if (++done % ProgressEvery == 0)
+        if (attached) {
+            // Straight from file to file, in slices so that progress and cancelling are seen.
+            constexpr qint64 Slice = 50000;
+            DbQuery sliceEnd(db, QStringLiteral("SELECT rowid FROM mensalto_backup.%1 WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET %2")
+                                     .arg(source).arg(Slice - 1));
+            DbQuery copy(db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM mensalto_backup.%3 WHERE rowid > ? AND rowid <= ?")
+                                 .arg(SqlName(def.name), columns.join(u','), source));
+            qint64 from = std::numeric_limits<qint64>::min();
+            for (bool more = true; more;) {
+                sliceEnd.bind(0, from);
+                more = sliceEnd.first();
+                const qint64 to = more ? sliceEnd.int64(0) : std::numeric_limits<qint64>::max();
+                sliceEnd.finish();
+                copy.bind(0, from).bind(1, to).exec();
+                const qint64 n = sqlite3_changes64(db.sqliteHandle());
+                copied += n;
+                done += n;
                 report(progress, 5 + int(90.0 * done / total));
+                from = to;
+            }
+        } else {
+            DbBulkInsert insert(db, SqlName(def.name), columns);
+            QSqlQuery rows(reader.connection());
+            rows.setForwardOnly(true);
+            if (!rows.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + source))
+                refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
+            QVariantList values;
+            while (rows.next()) {
+                values.clear();
+                for (int c = 0; c < columns.size(); ++c) {
+                    QVariant v = rows.value(c);
+                    // Qt reads an empty blob as a null byte array, which it would bind as NULL.
+                    if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull() && !rows.isNull(c))
+                        v = QVariant(QByteArray("", 0));
+                    values << v;
+                }
+                insert.add(values);
+                ++copied;
+                if (++done % ProgressEvery == 0)
+                    report(progress, 5 + int(90.0 * done / total));
+            }
+            if (rows.lastError().isValid())
+                refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
+            insert.finish();
         }
-        if (rows.lastError().isValid())
-            refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
-        insert.finish();
         if (copied != info.rowCount(info.tables[i]))
             refuse(BackupFault::Damaged, fileName, def.name);
         setCounter(db, def, info.counter(info.tables[i]));

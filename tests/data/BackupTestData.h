@@ -74,7 +74,7 @@ inline QVariant valueFor(const TableDef &t, const ColumnDef &c, int row)
     case ColType::Decimal:
         return DbValue::param(full ? Currency::fromRaw(922337203685477580LL) : Currency::fromRaw(-12345));
     case ColType::Date: return DbValue::param(full ? QDate(2024, 2, 29) : QDate(1900, 1, 1));
-    case ColType::Time: return DbValue::param(full ? QTime(23, 59, 59, 999) : QTime(0, 0));
+    case ColType::Time: return DbValue::param(full ? QTime(23, 59, 59, 999) : QTime(12, 0, 0, 500));
     case ColType::Timestamp:
         return DbValue::param(full ? QDateTime(QDate(2019, 10, 1), QTime(12, 34, 56, 789)) : QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
     case ColType::Blob:

@@ -1,0 +1,162 @@
+// Backup and restore of a database of schema 2.1 holding N sales slip lines (8 lines a slip), on
+// SQLite and, when MENSALTO_TEST_PG names a server, on PostgreSQL. Prints MB/s (of the backup file)
+// and rows/s next to the floor: a plain copy of the same SQLite database file, synced to disk.
+// Usage: bench_backup [N]   (default 1,000,000)
+
+#include "data/BackupFile.h"
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int LinesPerSlip = 8;
+
+void fill(Db &db, int lines)
+{
+    static const QString names[] = {QStringLiteral("日替わり定食"), QStringLiteral("生ビール（中）"), QStringLiteral("唐揚げ"),
+                                    QStringLiteral("ｻﾗﾀﾞ"), QStringLiteral("Coffee")};
+    const int slips = (lines + LinesPerSlip - 1) / LinesPerSlip;
+    DbTransaction tx(db);
+    {
+        DbBulkInsert head(db, QStringLiteral("SaleMast"),
+                          {QStringLiteral("ID"), QStringLiteral("SalesNo"), QStringLiteral("CustomerID"), QStringLiteral("SalesDate"),
+                           QStringLiteral("SimeDate"), QStringLiteral("SumTotal"), QStringLiteral("Tax"), QStringLiteral("Total"),
+                           QStringLiteral("Memo"), QStringLiteral("InTime")});
+        for (int s = 1; s <= slips; ++s) {
+            const QDate d = QDate(2025, 1, 1).addDays(s % 365);
+            head.addRow(s, s, s % 300 + 1, d, d.addDays(31 - d.day()), Currency::fromYen(4000 + s % 900), Currency::fromYen(400),
+                        Currency::fromYen(4400 + s % 900), QStringLiteral("ランチ営業 %1").arg(s), QTime(11 + s % 10, s % 60));
+        }
+        head.finish();
+    }
+    {
+        DbBulkInsert detail(db, QStringLiteral("SaleDetl"),
+                            {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("GoodsNo"), QStringLiteral("CostNo"),
+                             QStringLiteral("Number"), QStringLiteral("Price"), QStringLiteral("SubTotal"), QStringLiteral("Genka"),
+                             QStringLiteral("Taxation"), QStringLiteral("Bikou")});
+        for (int i = 0; i < lines; ++i) {
+            const int goods = i % 997;
+            const double number = 1 + (i % 7) * 0.5;
+            const Currency price = Currency::fromYen(380 + goods);
+            detail.addRow(i / LinesPerSlip + 1, i % LinesPerSlip + 1, goods, goods + 10000, number, price,
+                          Currency::fromDouble(price.toDouble() * number), Currency::fromYen(120), QStringLiteral("軽８％"),
+                          names[i % 5]);
+        }
+        detail.finish();
+    }
+    ResyncIdentity(db, *FindTable(QStringLiteral("SaleMast")));
+    tx.commit();
+}
+
+// The floor: the database file copied with plain reads and writes, then synced.
+double fileCopy(const QString &from, const QString &to)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n <= 0)
+            break;
+        out.write(buffer.constData(), n);
+    }
+    out.flush();
+    ::fsync(out.handle());
+    return timer.nsecsElapsed() / 1e9;
+}
+
+struct Figures {
+    double seconds;
+    qint64 bytes;
+    qint64 rows;
+};
+
+void print(const char *engine, const char *what, const Figures &f, double floorSeconds, qint64 floorBytes)
+{
+    const double mb = f.bytes / 1048576.0;
+    const double floorMbs = floorBytes / 1048576.0 / floorSeconds;
+    std::printf("%-10s %-8s %9lld rows %8.1f MB %8.3f s  %7.1f MB/s  %9.0f rows/s   floor (file copy) %7.1f MB/s  ratio %.2f\n",
+                engine, what, static_cast<long long>(f.rows), mb, f.seconds, mb / f.seconds, f.rows / f.seconds, floorMbs,
+                (mb / f.seconds) > 0 ? floorMbs / (mb / f.seconds) : 0.0);
+}
+
+void measure(const char *engine, Db &db, const QString &backupFile, double floorSeconds, qint64 floorBytes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const BackupInfo info = WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
+    const Figures backup{timer.nsecsElapsed() / 1e9, QFileInfo(backupFile).size(), info.totalRows()};
+    timer.restart();
+    RestoreBackup(db, backupFile);
+    const Figures restore{timer.nsecsElapsed() / 1e9, backup.bytes, info.totalRows()};
+    print(engine, "backup", backup, floorSeconds, floorBytes);
+    print(engine, "restore", restore, floorSeconds, floorBytes);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    double floorSeconds = 0;
+    qint64 floorBytes = 0;
+    try {
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        CreateOrUpgradeDatabase(*db);
+        fill(*db, n);
+        db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QString file = Db::databaseFileIn(dir.path());
+        floorBytes = QFileInfo(file).size();
+        floorSeconds = fileCopy(file, dir.filePath(QStringLiteral("copy.db")));
+        QFile::remove(dir.filePath(QStringLiteral("copy.db")));
+        measure("SQLite", *db, dir.filePath(QStringLiteral("sqlite.bkp")), floorSeconds, floorBytes);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "SQLite: %s\n", e.what());
+        return 1;
+    }
+
+    if (qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG"))
+        return 0;
+    PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+    if (server.database.isEmpty())
+        server.database = QStringLiteral("postgres");
+    const QString name = QStringLiteral("mt_bench_backup_%1").arg(QCoreApplication::applicationPid());
+    int rc = 0;
+    try {
+        Db::openPostgres(server)->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+        PgConnectParams p = server;
+        p.database = name;
+        auto db = Db::openPostgres(p);
+        CreateOrUpgradeDatabase(*db);
+        fill(*db, n);
+        db->exec(QStringLiteral("VACUUM ANALYZE"));
+        measure("PostgreSQL", *db, dir.filePath(QStringLiteral("postgres.bkp")), floorSeconds, floorBytes);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "PostgreSQL: %s\n", e.what());
+        rc = 1;
+    }
+    try {
+        Db::openPostgres(server)->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    } catch (const std::exception &) {
+    }
+    return rc;
+}
