@@ -1,6 +1,7 @@
 #include "data/BackupService.h"
 
 #include "common/AppPaths.h"
+#include "common/EnvOption.h"
 #include "common/IniFile.h"
 
 #include <QCryptographicHash>
@@ -36,14 +37,6 @@ QString shortKey(const QString &location)
 
 } // namespace
 
-QString BackupRootDir(const IniFile &ini)
-{
-    const QString dir = ini.readString(QStringLiteral("Option"), QStringLiteral("BackupDirectory")).trimmed();
-    if (!dir.isEmpty())
-        return dir;
-    return GetMyDocumentsDir() + u'/' + QString::fromUtf16(DefaultBackupFolderName);
-}
-
 QString BackupDatabaseWord(const TSessionSettings &s)
 {
     if (s.SessionType == 1)
@@ -57,7 +50,7 @@ QString GetBackupFileName(int mode, const IniFile &ini, const TSessionSettings &
         return ini.readString(QStringLiteral("Backup"), QStringLiteral("LastName"));
     if (mode != 0)
         return QString();
-    const QString folder = QDir::cleanPath(BackupRootDir(ini) + u'/' + BackupDatabaseWord(s));
+    const QString folder = QDir::cleanPath(BackupRootDirectory(ini) + u'/' + BackupDatabaseWord(s));
     const QString stem = folder + u'/' + lastComponent(folder) + u'_' + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QString name = stem + QStringLiteral(".bkp");
     for (int n = 2; QFileInfo::exists(name); ++n)

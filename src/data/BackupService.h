@@ -19,20 +19,16 @@ class IniFile;
 // 2 silent), [Option] MaxBackupCount (16), [Option] BackupDirectory (empty: メンサルトbackup in the
 // documents folder), [Backup] LastName (the last file the backup dialog wrote).
 
-inline constexpr char16_t DefaultBackupFolderName[] = u"メンサルトbackup";
 inline constexpr char16_t ExitBackupDescription[] = u"メンサルト　mensalto210-FullBackup";
 inline constexpr int DefaultMaxBackupCount = 16;
 
-// The root of default backup names: [Option] BackupDirectory, else メンサルトbackup in the user's
-// documents folder.
-QString BackupRootDir(const IniFile &ini);
 // The database word of backup names: the server database name in a remote session, else the last
 // component of the local database folder (a trailing separator does not count).
 QString BackupDatabaseWord(const TSessionSettings &s);
 
-// Mode 0: <root>/<db>/<db>_yyyyMMdd_HHmmss.bkp (a further "_2", "_3" ... when a file of that name
-// is already there, so that no backup overwrites another); mode 1: [Backup] LastName; any other
-// mode: empty.
+// Mode 0: <root>/<db>/<db>_yyyyMMdd_HHmmss.bkp, root being BackupRootDirectory of the options (a
+// further "_2", "_3" ... when a file of that name is already there, so that no backup overwrites
+// another); mode 1: [Backup] LastName; any other mode: empty.
 QString GetBackupFileName(int mode, const IniFile &ini, const TSessionSettings &s,
                           const QDateTime &now = QDateTime::currentDateTime());
 

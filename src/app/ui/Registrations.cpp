@@ -2,6 +2,9 @@
 
 #include "common/ui/CompanyInfoDialog.h"
 #include "data/DataModule.h"
+#include "data/ui/ExitBackup.h"
+#include "data/ui/NewDatabaseDialog.h"
+#include "data/ui/UpdateDatabaseDialog.h"
 
 #include <QDialog>
 
@@ -16,5 +19,16 @@ void RegisterWindows(WindowRegistry &registry)
         if (!dm.db())
             return nullptr;
         return std::make_unique<TfmInfoCom>(*dm.db(), parent);
+    });
+    registry.addDialog(QStringLiteral("TfmNewDatabase"),
+                       [](Tdm &dm, QWidget *parent) { return std::make_unique<TfmNewDatabase>(dm, parent); });
+    registry.addDialog(QStringLiteral("TfmUpdateDatabase"),
+                       [](Tdm &dm, QWidget *parent) { return std::make_unique<TfmUpdateDatabase>(dm, parent); });
+    // At exit: the backup dialog once it is registered, or the silent backup.
+    registry.setExitBackup([&registry](Tdm &dm, QWidget *mainWindow) {
+        RunExitBackup(dm, [&] {
+            if (std::unique_ptr<QDialog> dialog = registry.createDialog(QStringLiteral("TfmBackup"), dm, mainWindow))
+                dialog->exec();
+        });
     });
 }

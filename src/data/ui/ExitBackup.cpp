@@ -1,0 +1,27 @@
+#include "data/ui/ExitBackup.h"
+
+#include "common/ui/ProgBarDlg.h"
+#include "data/BackupService.h"
+#include "data/DataModule.h"
+
+void RunExitBackup(Tdm &dm, const std::function<void()> &showBackupDialog)
+{
+    switch (ExitBackupFor(dm.ini(), dm.sessionSettings)) {
+    case ExitBackupKind::None:
+        return;
+    case ExitBackupKind::ShowDialog:
+        if (showBackupDialog)
+            showBackupDialog();
+        return;
+    case ExitBackupKind::Silent:
+        break;
+    }
+    if (!dm.db() || dm.db()->isEmptyFolder())
+        return;
+    ProgressDialogScope scope(QStringLiteral("バックアップ中"));
+    TfmProgBarDlg *dialog = scope.dialog();
+    RunSilentBackup(*dm.db(), dm.ini(), dm.sessionSettings, [dialog](int percent) {
+        if (dialog)
+            dialog->QueryProgress(percent);
+    });
+}

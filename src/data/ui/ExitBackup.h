@@ -1,0 +1,10 @@
+#pragma once
+
+#include <functional>
+
+class Tdm;
+
+// What the main window does at exit with a local database, by [Option] BackupType: nothing, the
+// backup dialog (showBackupDialog), or the silent backup with the progress dialog "バックアップ中".
+// A failed silent backup raises (nothing is pruned then); the main window reports it and stays open.
+void RunExitBackup(Tdm &dm, const std::function<void()> &showBackupDialog);

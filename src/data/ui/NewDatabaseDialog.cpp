@@ -1,0 +1,440 @@
+#include "data/ui/NewDatabaseDialog.h"
+
+#include "common/AppPaths.h"
+#include "common/Messages.h"
+#include "common/ui/ProgBarDlg.h"
+#include "data/DataModule.h"
+#include "data/DatabaseUpgrade.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "data/SessionSettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace {
+
+QString sampleName()
+{
+    return QString::fromUtf16(SampleDatabaseName);
+}
+
+bool folderExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool writable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// A folder's database file holds at least one table (a file that cannot be read counts as data).
+bool folderHoldsData(const QString &folder)
+{
+    if (!QFileInfo::exists(Db::databaseFileIn(folder)))
+        return false;
+    try {
+        std::unique_ptr<Db> db = Db::openFolder(folder);
+        return !db->tableNames().isEmpty();
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
+UpgradeProgress progressOn(TfmProgBarDlg *dialog)
+{
+    UpgradeProgress p;
+    p.step = [dialog](const QString &step, const QString &counter) {
+        if (!dialog)
+            return;
+        dialog->setStep(step);
+        dialog->setCounter(counter);
+    };
+    p.gauge = [dialog](int percent) {
+        if (dialog)
+            dialog->QueryProgress(percent);
+        else
+            QCoreApplication::processEvents();
+    };
+    return p;
+}
+
+} // namespace
+
+TfmNewDatabase::TfmNewDatabase(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("fmNewDatabase"));
+    setWindowTitle(QStringLiteral("データベースの作成"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("DispanelBack"));
+    header->setAutoFillBackground(true);
+    QPalette pal = header->palette();
+    pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x79));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    header->setPalette(pal);
+    auto *picture = new QLabel(header);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogNewFolder).pixmap(32, 32));
+    Dispanel1 = new QLabel(QStringLiteral("メンサルトで使用するデータベースを新規に作成します。"), header);
+    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
+    QFont bold = Dispanel1->font();
+    bold.setBold(true);
+    Dispanel1->setFont(bold);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(12, 8, 12, 8);
+    headerLayout->addWidget(picture);
+    headerLayout->addWidget(Dispanel1, 1);
+
+    SessionPanel = new QWidget(this);
+    SessionPanel->setObjectName(QStringLiteral("SessionPanel"));
+    LocalRadioButton = new QRadioButton(QStringLiteral("ローカル"), SessionPanel);
+    LocalRadioButton->setObjectName(QStringLiteral("LocalRadioButton"));
+    LocalRadioButton->setChecked(true);
+    RemoteRadioButton = new QRadioButton(QStringLiteral("リモート"), SessionPanel);
+    RemoteRadioButton->setObjectName(QStringLiteral("RemoteRadioButton"));
+    auto *sessionLayout = new QHBoxLayout(SessionPanel);
+    sessionLayout->setContentsMargins(0, 0, 0, 0);
+    sessionLayout->addWidget(LocalRadioButton);
+    sessionLayout->addSpacing(20);
+    sessionLayout->addWidget(RemoteRadioButton);
+    sessionLayout->addStretch(1);
+
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Label1 = new QLabel(QStringLiteral("接続先"), Panel3);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    AvailableDatabasesComboBox = new QComboBox(Panel3);
+    AvailableDatabasesComboBox->setObjectName(QStringLiteral("AvailableDatabasesComboBox"));
+    AvailableDatabasesComboBox->setMaxVisibleItems(30);
+    AvailableDatabasesComboBox->setEditable(true);
+    AvailableDatabasesComboBox->setInsertPolicy(QComboBox::NoInsert);
+    AvailableDatabasesComboBox->setCompleter(nullptr);
+    AvailableDatabasesComboBox->setMinimumWidth(380);
+    AvailableDatabasesComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    SelectButton = new QPushButton(QStringLiteral("参照"), Panel3);
+    SelectButton->setObjectName(QStringLiteral("SelectButton"));
+    SelectButton->setAutoDefault(false);
+    auto *pick = new QHBoxLayout;
+    pick->addWidget(AvailableDatabasesComboBox, 1);
+    pick->addWidget(SelectButton);
+    auto *panelLayout = new QVBoxLayout(Panel3);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(Label1);
+    panelLayout->addLayout(pick);
+
+    ExeButton = new QPushButton(QStringLiteral("実行"), this);
+    ExeButton->setObjectName(QStringLiteral("ExeButton"));
+    ExeButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ExeButton);
+    buttons->addWidget(CancelButton);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(14, 8, 14, 10);
+    body->addWidget(SessionPanel);
+    body->addWidget(Panel3);
+    body->addStretch(1);
+    body->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header);
+    layout->addLayout(body, 1);
+
+    browseFolder = [this](const QString &title, const QString &start) {
+        return QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
+    };
+
+    connect(LocalRadioButton, &QRadioButton::clicked, this, &TfmNewDatabase::LocalRadioButtonClick);
+    connect(RemoteRadioButton, &QRadioButton::clicked, this, &TfmNewDatabase::RemoteRadioButtonClick);
+    connect(SelectButton, &QPushButton::clicked, this, &TfmNewDatabase::SelectButtonClick);
+    connect(AvailableDatabasesComboBox, &QComboBox::currentTextChanged, this,
+            &TfmNewDatabase::AvailableDatabasesComboBoxChange);
+    connect(ExeButton, &QPushButton::clicked, this, &TfmNewDatabase::ExeButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmNewDatabase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        PrepareDialog();
+}
+
+void TfmNewDatabase::PrepareDialog()
+{
+    const bool remoteChoice = m_dm.remoteSessionAllowed && AppMode == 3;
+    if (!remoteChoice)
+        m_dm.sessionSettings.SessionType = 0;
+    SessionPanel->setVisible(remoteChoice);
+    setFixedSize(std::max(480, sizeHint().width()), remoteChoice ? 230 : 200);
+    LocalRadioButton->setEnabled(true);
+    RemoteRadioButton->setEnabled(true);
+    AvailableDatabasesComboBox->setEnabled(true);
+    QRadioButton *chosen = m_dm.sessionSettings.SessionType == 1 ? RemoteRadioButton : LocalRadioButton;
+    chosen->setChecked(true);
+    if (chosen == RemoteRadioButton)
+        RemoteRadioButtonClick();
+    else
+        LocalRadioButtonClick();
+}
+
+void TfmNewDatabase::LocalRadioButtonClick()
+{
+    WaitCursor wait;
+    try {
+        Label1->setText(QStringLiteral("接続先（ローカル）"));
+        SelectButton->setVisible(true);
+        AvailableDatabasesComboBox->setEditable(true);
+        AvailableDatabasesComboBox->setInsertPolicy(QComboBox::NoInsert);
+        AvailableDatabasesComboBox->setCompleter(nullptr);
+        m_dm.sessionSettings.SessionType = 0;
+        m_dm.applySessionSettings();
+        Panel3->setEnabled(true);
+        QCoreApplication::processEvents();
+        m_dm.activateSession();
+        FillDatabaseList();
+        if (AvailableDatabasesComboBox->currentText().isEmpty())
+            AvailableDatabasesComboBox->setEditText(sampleName());
+        AvailableDatabasesComboBoxChange();
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    }
+}
+
+void TfmNewDatabase::RemoteRadioButtonClick()
+{
+    WaitCursor wait;
+    try {
+        Label1->setText(QStringLiteral("接続先（リモート）"));
+        SelectButton->setVisible(false);
+        AvailableDatabasesComboBox->clear();
+        Panel3->setEnabled(false); // the server database is the session's; it is not edited here
+        m_dm.sessionSettings.SessionType = 1;
+        m_dm.applySessionSettings();
+        QCoreApplication::processEvents();
+        m_dm.activateSession();
+        FillDatabaseList();
+        RemoteRadioButton->setText(QStringLiteral("リモート（クライアント/サーバ）"));
+        AvailableDatabasesComboBoxChange();
+    } catch (const std::exception &e) {
+        if (!dynamic_cast<const DbError *>(&e) && !dynamic_cast<const SilentAbort *>(&e)) {
+            ReportDbError(e);
+            return;
+        }
+        // The server cannot be reached or the login was cancelled: back to the local side.
+        m_dm.sessionSettings.SessionType = 0;
+        LocalRadioButton->setChecked(true);
+        LocalRadioButtonClick();
+    }
+}
+
+void TfmNewDatabase::FillDatabaseList()
+{
+    QComboBox *box = AvailableDatabasesComboBox;
+    const QSignalBlocker block(box);
+    box->clear();
+    if (RemoteRadioButton->isChecked()) {
+        box->setEditText(m_dm.sessionSettings.RemoteDatabase);
+        return;
+    }
+    box->addItems(m_dm.recentFolders);
+    int at = -1;
+    for (int i = 0; i < m_dm.recentFolders.size() && at < 0; ++i)
+        if (SameFolderEntry(m_dm.recentFolders[i], m_dm.sessionSettings.LocalDatabase))
+            at = i;
+    box->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void TfmNewDatabase::SelectButtonClick()
+{
+    const QString text = AvailableDatabasesComboBox->currentText();
+    const QString start = text != sampleName() && folderExists(text) ? text : QString();
+    const QString chosen = browseFolder ? browseFolder(QStringLiteral("データベースのフォルダを作成します。"), start) : QString();
+    if (chosen.isEmpty())
+        return;
+    AvailableDatabasesComboBox->setEditText(QDir::toNativeSeparators(chosen));
+    AvailableDatabasesComboBoxChange();
+}
+
+void TfmNewDatabase::AvailableDatabasesComboBoxChange()
+{
+    const QString text = AvailableDatabasesComboBox->currentText();
+    bool enable;
+    if (RemoteRadioButton->isChecked())
+        enable = true;
+    else if (text.isEmpty() || text == sampleName())
+        enable = folderExists(GetSampleDatabaseDir());
+    else
+        enable = folderExists(text);
+    ExeButton->setEnabled(enable);
+}
+
+QString TfmNewDatabase::chosenFolder() const
+{
+    const QString text = AvailableDatabasesComboBox->currentText().trimmed();
+    return text.isEmpty() || text == sampleName() ? GetSampleDatabaseDir() : text;
+}
+
+void TfmNewDatabase::ExeButtonClick()
+{
+    bool allowed = false;
+    if (RemoteRadioButton->isChecked()) {
+        // The server database the session is set to (connectDatabase reports its own failure).
+        if (!m_dm.connectDatabase()) {
+            accept();
+            return;
+        }
+        allowed = m_dm.probeWriteRight();
+    } else {
+        const QString folder = chosenFolder();
+        const QString file = Db::databaseFileIn(folder);
+        allowed = writable(folder) && (!QFileInfo::exists(file) || writable(file));
+    }
+    if (allowed)
+        CreateDatabase();
+    else
+        ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("この操作を実行する権限がありません。"));
+    accept();
+}
+
+bool TfmNewDatabase::CreateDatabase()
+{
+    const bool remote = RemoteRadioButton->isChecked();
+    const QString folder = chosenFolder();
+
+    // 1. Data already there?
+    bool hasData = false;
+    if (remote)
+        hasData = m_dm.db() && !m_dm.db()->tableNames().isEmpty();
+    else
+        hasData = folderExists(folder) && folderHoldsData(folder);
+    if (hasData
+        && ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("既にデータが存在します。よろしいですか？")) != MsgAnswer::Yes)
+        return false;
+
+    // 2. The name of the chosen kind, and the one to put back on failure.
+    QString &setting = remote ? m_dm.sessionSettings.RemoteDatabase : m_dm.sessionSettings.LocalDatabase;
+    const QString previous = setting;
+    setting = AvailableDatabasesComboBox->currentText().left(255);
+
+    // 3. Connect: the server database is attached already; a folder gets its database file.
+    std::unique_ptr<Db> local;
+    Db *db = nullptr;
+    try {
+        if (remote) {
+            if (!m_dm.db() && !m_dm.connectDatabase()) {
+                setting = previous;
+                return false;
+            }
+            db = m_dm.db();
+        } else {
+            SqliteOptions o;
+            o.create = true;
+            local = Db::openFolder(folder, o);
+            db = local.get();
+        }
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        setting = previous;
+        return false;
+    }
+    hide();
+
+    // An older database of this program is upgraded behind its safety backup, never without one.
+    if (HoldsTablesToUpgrade(*db)) {
+        UpgradeResult result;
+        {
+            ProgressDialogScope scope(QStringLiteral("バックアップ中"));
+            result = UpgradeWithSafetyBackup(*db, progressOn(scope.dialog()));
+        }
+        ShowUpgradeResult(result);
+        if (result.outcome == UpgradeOutcome::Upgraded) {
+            StoreChoice();
+            return true;
+        }
+        setting = previous;
+        return false;
+    }
+
+    // 4 to 6. Create, with the progress dialog.
+    std::exception_ptr failure;
+    bool created = false;
+    {
+        ProgressDialogScope scope(QStringLiteral("データベース作成中"));
+        const UpgradeProgress progress = progressOn(scope.dialog());
+        try {
+            CreateOrUpgradeDatabase(*db, [&](int index, int count, const QString &description) {
+                progress.step(description, QStringLiteral("%1/%2").arg(index).arg(count));
+                progress.gauge(count > 0 ? index * 100 / count : 0);
+            });
+            created = true;
+        } catch (const SilentAbort &) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            ReportCurrentException();
+        }
+    }
+    // 7.
+    if (created) {
+        ShowMessage(MsgKind::Information, MsgButtons::Ok, QStringLiteral("データベース新規作成が完了しました。"));
+        StoreChoice();
+        return true;
+    }
+    ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("データベース新規作成に失敗しました。"));
+    setting = previous;
+    return false;
+}
+
+void TfmNewDatabase::StoreChoice()
+{
+    if (RemoteRadioButton->isChecked()) {
+        m_dm.sessionSettings.SessionType = 1;
+        m_dm.sessionSettings.RemoteDatabase = AvailableDatabasesComboBox->currentText().left(255);
+    } else {
+        m_dm.sessionSettings.SessionType = 0;
+        QString text = AvailableDatabasesComboBox->currentText();
+        QStringList items;
+        for (int i = 0; i < AvailableDatabasesComboBox->count(); ++i)
+            items << AvailableDatabasesComboBox->itemText(i);
+        PushRecentFolder(items, text);
+        m_dm.sessionSettings.LocalDatabase = text.left(255);
+        {
+            const QSignalBlocker block(AvailableDatabasesComboBox);
+            AvailableDatabasesComboBox->clear();
+            AvailableDatabasesComboBox->addItems(items);
+            AvailableDatabasesComboBox->setCurrentIndex(0);
+        }
+        m_dm.recentFolders = items;
+    }
+    m_dm.choiceStored();
+}

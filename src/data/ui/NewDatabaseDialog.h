@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+class Tdm;
+
+// The new-database dialog "データベースの作成": creates an empty database of schema 2.1 in a local
+// folder or, when remote connections are allowed, in the server database the session is set to (a
+// database that already exists: no right to create databases is needed), and makes it the current
+// choice. A folder that already holds an older database of this program is upgraded the way the
+// update dialog does it, behind a safety backup. 実行 ends the dialog with OK whatever happened; the
+// main window then runs the open sequence.
+class TfmNewDatabase : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmNewDatabase(Tdm &dm, QWidget *parent = nullptr);
+
+    QLabel *Dispanel1 = nullptr;
+    QWidget *SessionPanel = nullptr;
+    QRadioButton *LocalRadioButton = nullptr;
+    QRadioButton *RemoteRadioButton = nullptr;
+    QWidget *Panel3 = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *AvailableDatabasesComboBox = nullptr;
+    QPushButton *SelectButton = nullptr;
+    QPushButton *ExeButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+
+    // The folder browser: (title, start folder or empty) -> the chosen folder, empty on cancel.
+    std::function<QString(const QString &title, const QString &startFolder)> browseFolder;
+
+    void PrepareDialog();
+    void LocalRadioButtonClick();
+    void RemoteRadioButtonClick();
+    void FillDatabaseList();
+    void SelectButtonClick();
+    void AvailableDatabasesComboBoxChange();
+    void ExeButtonClick();
+    // Creates (or brings up to date) the chosen database; true when it is at schema 2.1 afterwards.
+    bool CreateDatabase();
+    void StoreChoice();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QString chosenFolder() const;
+    Tdm &m_dm;
+};

@@ -1,0 +1,133 @@
+#include "data/ui/UpdateDatabaseDialog.h"
+
+#include "common/Messages.h"
+#include "common/ui/ProgBarDlg.h"
+#include "data/DataModule.h"
+#include "data/DatabaseUpgrade.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TfmUpdateDatabase::TfmUpdateDatabase(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("fmUpdateDatabase"));
+    setWindowTitle(QStringLiteral("データベースの更新"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("DispanelBack"));
+    header->setAutoFillBackground(true);
+    QPalette pal = header->palette();
+    pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x79));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    header->setPalette(pal);
+    auto *picture = new QLabel(header);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+    Dispanel1 = new QLabel(QStringLiteral("メンサルトで使用するデータベースを更新します。"), header);
+    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
+    QFont bold = Dispanel1->font();
+    bold.setBold(true);
+    Dispanel1->setFont(bold);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(12, 8, 12, 8);
+    headerLayout->addWidget(picture);
+    headerLayout->addWidget(Dispanel1, 1);
+
+    Label1 = new QLabel(QStringLiteral("現在の接続先"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    UpdateDBpath = new QLineEdit(this);
+    UpdateDBpath->setObjectName(QStringLiteral("UpdateDBpath"));
+    UpdateDBpath->setReadOnly(true);
+    UpdateDBpath->setMinimumWidth(420);
+
+    ExeButton = new QPushButton(QStringLiteral("実行"), this);
+    ExeButton->setObjectName(QStringLiteral("ExeButton"));
+    ExeButton->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ExeButton);
+    buttons->addWidget(CancelBtn);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(14, 8, 14, 10);
+    body->addWidget(Label1);
+    body->addWidget(UpdateDBpath);
+    body->addStretch(1);
+    body->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header);
+    layout->addLayout(body, 1);
+    setFixedSize(sizeHint().expandedTo(QSize(480, 190)));
+
+    connect(ExeButton, &QPushButton::clicked, this, &TfmUpdateDatabase::ExeButtonClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmUpdateDatabase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmUpdateDatabase::FormShow()
+{
+    if (!m_dm.sessionActive() || !m_dm.connected()) {
+        Label1->setText(QStringLiteral("現在の接続先"));
+        UpdateDBpath->setText(QStringLiteral("未接続"));
+        ExeButton->setEnabled(false);
+    } else if (m_dm.sessionSettings.SessionType == 1) {
+        Label1->setText(QStringLiteral("現在の接続先（リモート）"));
+        UpdateDBpath->setText(QStringLiteral("\\\\Remote\\") + m_dm.sessionSettings.RemoteDatabase);
+        ExeButton->setEnabled(true);
+    } else {
+        Label1->setText(QStringLiteral("現在の接続先（ローカル）"));
+        UpdateDBpath->setText(m_dm.sessionSettings.LocalDatabase);
+        ExeButton->setEnabled(true);
+    }
+}
+
+void TfmUpdateDatabase::ExeButtonClick()
+{
+    if (m_dm.probeWriteRight())
+        UpgradeDatabase();
+    else
+        ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("この操作を実行する権限がありません。"));
+    accept();
+}
+
+void TfmUpdateDatabase::UpgradeDatabase()
+{
+    if (!m_dm.db())
+        return;
+    hide();
+    UpgradeResult result;
+    {
+        ProgressDialogScope scope(QStringLiteral("バックアップ中"));
+        TfmProgBarDlg *dialog = scope.dialog();
+        UpgradeProgress progress;
+        progress.step = [dialog](const QString &step, const QString &counter) {
+            if (dialog) {
+                dialog->setStep(step);
+                dialog->setCounter(counter);
+            }
+        };
+        progress.gauge = [dialog](int percent) {
+            if (dialog)
+                dialog->QueryProgress(percent);
+            else
+                QCoreApplication::processEvents();
+        };
+        result = UpgradeWithSafetyBackup(*m_dm.db(), progress);
+    }
+    ShowUpgradeResult(result);
+}
