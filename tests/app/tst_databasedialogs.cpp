@@ -1,0 +1,373 @@
+// The new-database and update dialogs on both engines (a local folder, or an existing database of
+// the server), and their place in the main window: 新規作成, 更新 and the backup at exit.
+#include "PrivateHome.h"
+#include "TestDatabase.h"
+
+#include "app/ui/MainWindow.h"
+#include "app/ui/WindowRegistry.h"
+#include "common/AppFlags.h"
+#include "common/AppPaths.h"
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "data/BackupService.h"
+#include "data/DataModule.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "data/ui/NewDatabaseDialog.h"
+#include "data/ui/UpdateDatabaseDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_DatabaseDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UsePrivateTestHome(); }
+    void initTestCase_data() { AddEngineRows(); }
+    void init();
+    void cleanup();
+
+    void newDatabaseInEmptyPlace();
+    void placeWithDataAsks_data();
+    void placeWithDataAsks();
+    void olderDatabaseTakesTheUpdatePath_data();
+    void olderDatabaseTakesTheUpdatePath();
+    void updateDialogShowsItsTarget();
+    void updateDialog_data();
+    void updateDialog();
+    void mainWindowActionsAndExitBackup();
+
+private:
+    // Session settings naming the test database: its folder, or the server database.
+    void aimAt(TestDatabase &t);
+    // A dialog aimed at the test database and ready for 実行.
+    std::unique_ptr<TfmNewDatabase> newDatabaseDialog(TestDatabase &t);
+
+    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<Tdm> m_dm;
+};
+
+namespace {
+
+const QString Question = QStringLiteral("既にデータが存在します。よろしいですか？");
+const QString Created = QStringLiteral("データベース新規作成が完了しました。");
+const QString Updated = QStringLiteral("データベースの更新処理が完了しました。");
+const QString NotUpdated = QStringLiteral("データベースの更新処理に失敗しました。");
+
+void fillSome(Db &db)
+{
+    DbTransaction tx(db);
+    DbQuery q(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName, FirstClaim) VALUES (?, ?, ?)"));
+    for (int i = 1; i <= 3; ++i)
+        q.bind(0, QStringLiteral("C%1").arg(i)).bind(1, QStringLiteral("得意先%1").arg(i)).bind(2, Currency::fromYen(1000 * i)).exec();
+    tx.commit();
+}
+
+// A database of version 2.0 with a few customers; with badText one of them holds a character code
+// page 932 cannot encode, which makes the upgrade fail.
+void makeVersion20(Db &db, bool badText)
+{
+    fillSome(db);
+    DbTransaction tx(db);
+    for (const QString &name : GetRequiredTables())
+        WriteTableVersion(db, name, FindTable(name)->tableDescription, TableVersion{2, 0});
+    db.exec(QStringLiteral("UPDATE FoundInfo SET DbName = 'mensalto200'"));
+    if (badText)
+        db.exec(QStringLiteral("UPDATE Customer SET CustomerName = 'カフェ☕' WHERE CustomerNo = 'C2'"));
+    tx.commit();
+}
+
+qint64 customers(Db &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Customer")).toLongLong();
+}
+
+QStringList safetyBackups()
+{
+    return QDir(SafetyBackupDir()).entryList({QStringLiteral("*.bkp")}, QDir::Files);
+}
+
+} // namespace
+
+void tst_DatabaseDialogs::init()
+{
+    QFile::remove(GetIniFileName());
+    for (const QString &f : safetyBackups())
+        QFile::remove(QDir(SafetyBackupDir()).filePath(f));
+    DatabaseOpening = false;
+    ServerLost = false;
+    m_messages = std::make_unique<ScriptedMessages>();
+    m_dm = std::make_unique<Tdm>();
+}
+
+void tst_DatabaseDialogs::cleanup()
+{
+    m_dm.reset();
+    m_messages.reset();
+}
+
+void tst_DatabaseDialogs::aimAt(TestDatabase &t)
+{
+    TSessionSettings &s = m_dm->sessionSettings;
+    if (t.engine() == DbEngine::SQLite) {
+        s.SessionType = 0;
+        s.LocalDatabase = t.folder();
+        return;
+    }
+    m_dm->remoteSessionAllowed = true;
+    const PgConnectParams &p = t.pgParams();
+    s.SessionType = 1;
+    s.RemoteHost = p.hostOrAddress();
+    s.RemotePort = std::uint16_t(p.port);
+    s.RemoteUser = p.user;
+    s.RemotePassword = p.password;
+    s.RemoteDatabase = p.database;
+}
+
+std::unique_ptr<TfmNewDatabase> tst_DatabaseDialogs::newDatabaseDialog(TestDatabase &t)
+{
+    auto dialog = std::make_unique<TfmNewDatabase>(*m_dm);
+    dialog->PrepareDialog();
+    if (t.engine() == DbEngine::SQLite)
+        dialog->AvailableDatabasesComboBox->setEditText(t.folder());
+    return dialog;
+}
+
+void tst_DatabaseDialogs::newDatabaseInEmptyPlace()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Empty);
+    t.closeConnection();
+    const QString previousFolder = QStringLiteral("/data/previous");
+    m_dm->sessionSettings.LocalDatabase = previousFolder;
+    aimAt(t);
+    auto dialog = newDatabaseDialog(t);
+    const bool remote = engine == DbEngine::PostgreSQL;
+    QCOMPARE(dialog->SessionPanel->isVisibleTo(dialog.get()), remote);
+    QCOMPARE(dialog->height(), remote ? 230 : 200);
+    QCOMPARE(dialog->RemoteRadioButton->isChecked(), remote);
+    QCOMPARE(dialog->Label1->text(), remote ? QStringLiteral("接続先（リモート）") : QStringLiteral("接続先（ローカル）"));
+    QCOMPARE(dialog->Panel3->isEnabled(), !remote);
+    QCOMPARE(dialog->AvailableDatabasesComboBox->currentText(), remote ? t.pgParams().database : t.folder());
+    QVERIFY(dialog->ExeButton->isEnabled());
+
+    dialog->ExeButtonClick();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(m_messages->texts(), QStringList{Created});
+    t.reopen();
+    QCOMPARE(DetectDbVersion(t.db()), 210);
+    QVERIFY(!RequiredTableMissing(t.db()));
+    QCOMPARE(m_dm->sessionSettings.SessionType, remote ? 1 : 0);
+    if (!remote) {
+        QCOMPARE(m_dm->sessionSettings.LocalDatabase, t.folder());
+        QCOMPARE(m_dm->recentFolders.value(0), t.folder());
+    }
+}
+
+void tst_DatabaseDialogs::placeWithDataAsks_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+}
+
+void tst_DatabaseDialogs::placeWithDataAsks()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, yes);
+    TestDatabase t(engine, TestSchema::Current);
+    fillSome(t.db());
+    const QStringList before = DumpDatabase(t.db());
+    t.closeConnection();
+    const QString previousFolder = QStringLiteral("/data/previous");
+    m_dm->sessionSettings.LocalDatabase = previousFolder;
+    aimAt(t);
+    if (engine == DbEngine::SQLite)
+        m_dm->sessionSettings.LocalDatabase = previousFolder;
+    auto dialog = newDatabaseDialog(t);
+    m_messages->answer(yes ? MsgAnswer::Yes : MsgAnswer::No);
+    dialog->ExeButtonClick();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted)); // 実行 always ends the dialog with OK
+    QStringList expected{Question};
+    if (yes)
+        expected << Created;
+    QCOMPARE(m_messages->texts(), expected);
+    QCOMPARE(m_messages->messages().front().buttons, MsgButtons::YesNo);
+    m_dm->disconnect();
+    t.reopen();
+    // The data stay either way; only Yes makes it the chosen database.
+    QCOMPARE(DumpDatabase(t.db()), before);
+    if (engine == DbEngine::SQLite)
+        QCOMPARE(m_dm->sessionSettings.LocalDatabase, yes ? t.folder() : previousFolder);
+}
+
+void tst_DatabaseDialogs::olderDatabaseTakesTheUpdatePath_data()
+{
+    QTest::addColumn<bool>("badText");
+    QTest::newRow("upgraded") << false;
+    QTest::newRow("upgrade fails: restored") << true;
+}
+
+void tst_DatabaseDialogs::olderDatabaseTakesTheUpdatePath()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, badText);
+    TestDatabase t(engine, TestSchema::Current);
+    makeVersion20(t.db(), badText);
+    const QStringList before = DumpDatabase(t.db());
+    t.closeConnection();
+    const QString previousFolder = QStringLiteral("/data/previous");
+    aimAt(t);
+    if (engine == DbEngine::SQLite)
+        m_dm->sessionSettings.LocalDatabase = previousFolder;
+    auto dialog = newDatabaseDialog(t);
+    m_messages->answer(MsgAnswer::Yes);
+    dialog->ExeButtonClick();
+
+    const QStringList texts = m_messages->texts();
+    QCOMPARE(texts.first(), Question);
+    QCOMPARE(texts.last(), badText ? NotUpdated : Updated);
+    QVERIFY(!texts.contains(Created));
+    m_dm->disconnect();
+    t.reopen();
+    if (badText) {
+        // Put back from the safety backup, which is kept.
+        QCOMPARE(DumpDatabase(t.db()), before);
+        QCOMPARE(DetectDbVersion(t.db()), 200);
+        QCOMPARE(safetyBackups().size(), 1);
+        if (engine == DbEngine::SQLite)
+            QCOMPARE(m_dm->sessionSettings.LocalDatabase, previousFolder);
+    } else {
+        QCOMPARE(DetectDbVersion(t.db()), 210);
+        QCOMPARE(customers(t.db()), 3);
+        QCOMPARE(safetyBackups(), QStringList());
+        if (engine == DbEngine::SQLite)
+            QCOMPARE(m_dm->sessionSettings.LocalDatabase, t.folder());
+    }
+}
+
+void tst_DatabaseDialogs::updateDialogShowsItsTarget()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    {
+        TfmUpdateDatabase dialog(*m_dm);
+        dialog.FormShow();
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("現在の接続先"));
+        QCOMPARE(dialog.UpdateDBpath->text(), QStringLiteral("未接続"));
+        QVERIFY(!dialog.ExeButton->isEnabled());
+    }
+    TestDatabase t(engine, TestSchema::Current);
+    aimAt(t);
+    QVERIFY(m_dm->connectDatabase());
+    TfmUpdateDatabase dialog(*m_dm);
+    dialog.FormShow();
+    QVERIFY(dialog.ExeButton->isEnabled());
+    if (engine == DbEngine::SQLite) {
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("現在の接続先（ローカル）"));
+        QCOMPARE(dialog.UpdateDBpath->text(), t.folder());
+    } else {
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("現在の接続先（リモート）"));
+        QCOMPARE(dialog.UpdateDBpath->text(), QStringLiteral("\\\\Remote\\") + t.pgParams().database);
+    }
+}
+
+void tst_DatabaseDialogs::updateDialog_data()
+{
+    QTest::addColumn<bool>("badText");
+    QTest::newRow("upgraded") << false;
+    QTest::newRow("upgrade fails: restored") << true;
+}
+
+void tst_DatabaseDialogs::updateDialog()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, badText);
+    TestDatabase t(engine, TestSchema::Current);
+    makeVersion20(t.db(), badText);
+    const QStringList before = DumpDatabase(t.db());
+    t.closeConnection();
+    aimAt(t);
+    QVERIFY(m_dm->connectDatabase());
+    TfmUpdateDatabase dialog(*m_dm);
+    dialog.FormShow();
+    dialog.ExeButtonClick();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_messages->texts().last(), badText ? NotUpdated : Updated);
+    QCOMPARE(m_messages->texts().size(), badText ? 2 : 1); // the cause, then the outcome
+    m_dm->disconnect();
+    t.reopen();
+    if (badText) {
+        QCOMPARE(DumpDatabase(t.db()), before);
+        QCOMPARE(safetyBackups().size(), 1);
+    } else {
+        QCOMPARE(DetectDbVersion(t.db()), 210);
+        QCOMPARE(customers(t.db()), 3);
+        QCOMPARE(safetyBackups(), QStringList());
+    }
+}
+
+void tst_DatabaseDialogs::mainWindowActionsAndExitBackup()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the backup at exit is made for local databases only");
+    WindowRegistry registry;
+    RegisterWindows(registry);
+    TfmMain main(*m_dm, registry);
+    QTemporaryDir fresh;
+    main.dialogRunner = [&](QDialog &d) {
+        d.show();
+        if (auto *n = qobject_cast<TfmNewDatabase *>(&d))
+            n->AvailableDatabasesComboBox->setEditText(fresh.path());
+        d.findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
+        return d.result();
+    };
+    QVERIFY(main.action(QStringLiteral("NewData"))->isVisible());
+    QVERIFY(main.action(QStringLiteral("Renewdb"))->isVisible());
+
+    // 更新: an older database opens only after the upgrade.
+    TestDatabase t(engine, TestSchema::Current);
+    makeVersion20(t.db(), false);
+    t.closeConnection();
+    aimAt(t);
+    QVERIFY(!main.OpenDatabase());
+    m_messages->clear();
+    main.execute(QStringLiteral("Renewdb"));
+    QCOMPARE(m_messages->texts(), QStringList{Updated});
+    QCOMPARE(main.actionState(), StateDatabaseOpen);
+
+    // 新規作成: an empty folder becomes the open database.
+    m_messages->clear();
+    main.execute(QStringLiteral("NewData"));
+    QCOMPARE(m_messages->texts(), QStringList{Created});
+    QCOMPARE(m_dm->sessionSettings.LocalDatabase, fresh.path());
+    QCOMPARE(main.actionState(), StateDatabaseOpen);
+    QCOMPARE(m_dm->locationText(), QDir(fresh.path()).absolutePath());
+
+    // At exit, BackupType 2 backs the open database up without asking.
+    QTemporaryDir backups;
+    m_dm->ini().writeInteger(QStringLiteral("Option"), QStringLiteral("BackupType"), 2);
+    m_dm->ini().writeString(QStringLiteral("Option"), QStringLiteral("BackupDirectory"), backups.path());
+    QVERIFY(main.close());
+    const QDir folder(QDir(backups.path()).filePath(BackupDatabaseWord(m_dm->sessionSettings)));
+    const QStringList written = folder.entryList({QStringLiteral("*.bkp")}, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    QString description;
+    quint16 info = 0;
+    QStringList tables;
+    QVERIFY(ReadBackupInfo(folder.filePath(written.first()), description, info, tables));
+    QCOMPARE(description, QStringLiteral("メンサルト　mensalto210-FullBackup"));
+    QCOMPARE(tables, GetRequiredTables());
+}
+
+QTEST_MAIN(tst_DatabaseDialogs)
+#include "tst_databasedialogs.moc"
