@@ -226,11 +226,9 @@ void tst_DataModule::cancelStopsLongStatement()
 
 namespace {
 
-// A login role with a password; skipped when the server lets anyone in without one.
-bool makeLoginRole(const QString &role, const QString &password)
+// True when the server asks the role for its password (else the login tests are skipped).
+bool serverChecksPasswords(const QString &role)
 {
-    RunAsPostgresSuperuser(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
-    RunAsPostgresSuperuser(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, password));
     PgConnectParams p = TestPostgresServer();
     p.user = role;
     p.password = QStringLiteral("certainly wrong");
@@ -262,11 +260,12 @@ void tst_DataModule::serverLogin()
     if (!PostgresAvailable())
         QSKIP("needs MENSALTO_TEST_PG");
     TestDatabase t(DbEngine::PostgreSQL);
-    if (!makeLoginRole(QStringLiteral("mt_clerk"), QStringLiteral("right")))
+    const TestRole clerk(QStringLiteral("right"));
+    if (!serverChecksPasswords(clerk.name()))
         QSKIP("the server accepts logins without a password");
     ScriptedMessages messages;
     Tdm dm;
-    dm.sessionSettings = serverSettings(t.pgParams().database, QStringLiteral("mt_clerk"));
+    dm.sessionSettings = serverSettings(t.pgParams().database, clerk.name());
     QStringList asked;
     QStringList passwords{QStringLiteral("wrong"), QStringLiteral("right")};
     dm.loginPrompt = [&](QString &user, QString &password) {
@@ -277,7 +276,7 @@ void tst_DataModule::serverLogin()
     dm.applySessionSettings();
     QVERIFY(dm.connectDatabase());
     // Asked twice with the name filled in; the refused password was told as such.
-    QCOMPARE(asked, (QStringList{"mt_clerk", "mt_clerk"}));
+    QCOMPARE(asked, (QStringList{clerk.name(), clerk.name()}));
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("アクセスを拒否されました。他で接続していれば終了する必要があります。")});
     QVERIFY(dm.login.given);
     QCOMPARE(dm.login.password, QStringLiteral("right"));
@@ -294,7 +293,6 @@ void tst_DataModule::serverLogin()
     QVERIFY(messages.texts().isEmpty());
     QVERIFY(!dm.login.given);
     dm.disconnect();
-    RunAsPostgresSuperuser(QStringLiteral("DROP ROLE mt_clerk"));
 }
 
 void tst_DataModule::serverDownIsNotALoginProblem()

@@ -1,4 +1,5 @@
 // Backup names, the pruning of old backup files, safety backup names and what happens at exit.
+#include "PrivateHome.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "data/BackupService.h"
@@ -15,7 +16,7 @@ Q_DECLARE_METATYPE(ExitBackupKind)
 class tst_BackupNames : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { UsePrivateTestHome(); }
     void backupFileName_data();
     void backupFileName();
     void namesOfOneMinuteDiffer();

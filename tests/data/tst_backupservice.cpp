@@ -1,4 +1,5 @@
 // The safety backup and the silent backup at exit, on both engines.
+#include "PrivateHome.h"
 #include "TestDatabase.h"
 
 #include "BackupTestData.h"
@@ -19,7 +20,7 @@ using namespace backuptest;
 class tst_BackupService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { UsePrivateTestHome(); }
     void initTestCase_data() { AddEngineRows(); }
     void silentBackupKeepsTheNewest();
     void failedSilentBackupDeletesNothing();

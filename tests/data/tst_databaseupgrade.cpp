@@ -1,5 +1,6 @@
 // The upgrade behind a safety backup: no backup, no upgrade; a successful upgrade deletes the backup;
 // a failed one is restored from it; a failed restore names the file that holds the data.
+#include "PrivateHome.h"
 #include "TestDatabase.h"
 
 #include "BackupTestData.h"
@@ -21,7 +22,7 @@ Q_DECLARE_METATYPE(UpgradeOutcome)
 class tst_DatabaseUpgrade : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { UsePrivateTestHome(); }
     void initTestCase_data() { AddEngineRows(); }
     void outcomes_data();
     void outcomes();

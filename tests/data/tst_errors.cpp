@@ -264,10 +264,9 @@ void tst_Errors::wrongPasswordAndMissingDatabase()
 {
     if (!PostgresAvailable())
         QSKIP("needs MENSALTO_TEST_PG");
-    RunAsPostgresSuperuser(QStringLiteral("DROP ROLE IF EXISTS mt_clerk"));
-    RunAsPostgresSuperuser(QStringLiteral("CREATE ROLE mt_clerk LOGIN PASSWORD 'right'"));
+    const TestRole clerk(QStringLiteral("right"));
     PgConnectParams p = TestPostgresServer();
-    p.user = QStringLiteral("mt_clerk");
+    p.user = clerk.name();
     p.password = QStringLiteral("wrong");
     try {
         Db::openPostgres(p);
@@ -292,7 +291,6 @@ void tst_Errors::wrongPasswordAndMissingDatabase()
     } catch (const DbError &e) {
         QCOMPARE(e.kind(), DbErrorKind::NoData);
     }
-    RunAsPostgresSuperuser(QStringLiteral("DROP ROLE mt_clerk"));
 }
 
 QTEST_GUILESS_MAIN(tst_Errors)

@@ -1,4 +1,5 @@
 // The connection settings of [Session Info]: defaults, ranges and what is written back.
+#include "PrivateHome.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "data/Connection.h"
@@ -10,7 +11,7 @@
 class tst_SessionSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { UsePrivateTestHome(); }
     void defaultsWithoutFile();
     void keys_data();
     void keys();

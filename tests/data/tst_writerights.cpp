@@ -82,12 +82,11 @@ void tst_WriteRights::postgresPrivileges()
     QVERIFY(!HasNoWriteRight(t.db()));
 
     // A clerk who may update the counters but not change the tables: the maintenance test refuses.
-    RunAsPostgresSuperuser(QStringLiteral("DROP ROLE IF EXISTS mt_reader"));
-    RunAsPostgresSuperuser(QStringLiteral("CREATE ROLE mt_reader LOGIN PASSWORD 'pw'"));
-    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO mt_reader"));
-    t->exec(QStringLiteral("GRANT SELECT, UPDATE ON Cardtbl TO mt_reader"));
+    const TestRole reader(QStringLiteral("pw"));
+    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
+    t->exec(QStringLiteral("GRANT SELECT, UPDATE ON Cardtbl TO %1").arg(reader.name()));
     PgConnectParams p = t.pgParams();
-    p.user = QStringLiteral("mt_reader");
+    p.user = reader.name();
     p.password = QStringLiteral("pw");
     {
         auto clerk = Db::openPostgres(p);
@@ -95,14 +94,13 @@ void tst_WriteRights::postgresPrivileges()
         QVERIFY(!ProbeWriteRight(*clerk));
         QVERIFY(HasNoWriteRight(*clerk));
     }
-    t->exec(QStringLiteral("REVOKE UPDATE ON Cardtbl FROM mt_reader"));
+    t->exec(QStringLiteral("REVOKE UPDATE ON Cardtbl FROM %1").arg(reader.name()));
     {
         auto reader = Db::openPostgres(p);
         QVERIFY(!CanModifyCardtbl(*reader));
     }
-    t->exec(QStringLiteral("REVOKE ALL ON Cardtbl FROM mt_reader"));
-    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM mt_reader"));
-    RunAsPostgresSuperuser(QStringLiteral("DROP ROLE mt_reader"));
+    t->exec(QStringLiteral("REVOKE ALL ON Cardtbl FROM %1").arg(reader.name()));
+    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
 }
 
 QTEST_GUILESS_MAIN(tst_WriteRights)

@@ -58,6 +58,23 @@ void RunAsPostgresSuperuser(const QString &sql)
     admin->exec(sql);
 }
 
+TestRole::TestRole(const QString &password)
+{
+    static QAtomicInteger<int> counter;
+    m_name = QStringLiteral("mt_role_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+    RunAsPostgresSuperuser(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
+    RunAsPostgresSuperuser(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(m_name, password));
+}
+
+TestRole::~TestRole()
+{
+    try {
+        RunAsPostgresSuperuser(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
+    } catch (const std::exception &) {
+        // still granted something in a database not dropped yet: the throwaway cluster keeps it
+    }
+}
+
 namespace {
 QString newDatabaseName()
 {

@@ -64,6 +64,20 @@ private:
 // Runs SQL on a PostgreSQL server as its superuser (for creating roles and databases in tests).
 void RunAsPostgresSuperuser(const QString &sql);
 
+// A login role with a password, named for this process alone (test programs run side by side on
+// one server), dropped again when it goes.
+class TestRole {
+public:
+    explicit TestRole(const QString &password);
+    ~TestRole();
+    TestRole(const TestRole &) = delete;
+    TestRole &operator=(const TestRole &) = delete;
+    const QString &name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
 // Fails the current test with the text of a DbError (or any exception) that the expression raises.
 #define MT_TRY(expression)                                                                         \
     do {                                                                                            \

@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include "common/ui/EnvOptionDialog.h"
+#include "widgets/ui/WaitCursor.h"
 
 #include "app/Help.h"
 #include "app/ui/AboutBox.h"
@@ -42,12 +43,6 @@ constexpr int kPanelCount = 7;
 // Widths of panels 1 to 6; panel 0 takes the status bar's width minus 284.
 constexpr int kPanelWidths[kPanelCount] = {662, 140, 23, 23, 23, 50, 50};
 constexpr int kPanel0Margin = 284;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // Runs an action handler; a failure that escapes it is shown, never passed into the event loop.
 template <typename F> void guarded(F &&f)

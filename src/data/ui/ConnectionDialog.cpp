@@ -3,6 +3,8 @@
 #include "common/AppPaths.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "data/ui/DatabaseChoice.h"
+#include "widgets/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,25 +21,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-
-QString sampleName()
-{
-    return QString::fromUtf16(SampleDatabaseName);
-}
-
-bool folderExists(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 TfmConnection::TfmConnection(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -45,52 +28,17 @@ TfmConnection::TfmConnection(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(d
     setWindowTitle(QStringLiteral("接続先"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("DispanelBack"));
-    header->setAutoFillBackground(true);
-    QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x79));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    header->setPalette(pal);
-    auto *picture = new QLabel(header);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(32, 32));
-    Dispanel1 = new QLabel(QStringLiteral("メンサルトのデータベースに接続します。"), header);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    QFont bold = Dispanel1->font();
-    bold.setBold(true);
-    Dispanel1->setFont(bold);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(12, 10, 12, 10);
-    headerLayout->addWidget(picture);
-    headerLayout->addWidget(Dispanel1, 1);
-
-    SessionPanel = new QWidget(this);
-    SessionPanel->setObjectName(QStringLiteral("SessionPanel"));
-    LocalRadioButton = new QRadioButton(QStringLiteral("ローカル"), SessionPanel);
-    LocalRadioButton->setObjectName(QStringLiteral("LocalRadioButton"));
-    LocalRadioButton->setChecked(true);
-    RemoteRadioButton = new QRadioButton(QStringLiteral("リモート"), SessionPanel);
-    RemoteRadioButton->setObjectName(QStringLiteral("RemoteRadioButton"));
-    auto *sessionLayout = new QHBoxLayout(SessionPanel);
-    sessionLayout->setContentsMargins(0, 0, 0, 0);
-    sessionLayout->addWidget(LocalRadioButton);
-    sessionLayout->addSpacing(20);
-    sessionLayout->addWidget(RemoteRadioButton);
-    sessionLayout->addStretch(1);
+    QWidget *header = CreatePictureHeader(this, QStyle::SP_DriveHDIcon, QStringLiteral("メンサルトのデータベースに接続します。"),
+                                          Dispanel1, 10);
+    const SessionRadios radios = CreateSessionRadios(this);
+    SessionPanel = radios.panel;
+    LocalRadioButton = radios.local;
+    RemoteRadioButton = radios.remote;
 
     Label1 = new QLabel(QStringLiteral("接続先"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    AvailableDatabasesComboBox = new QComboBox(this);
-    AvailableDatabasesComboBox->setObjectName(QStringLiteral("AvailableDatabasesComboBox"));
-    AvailableDatabasesComboBox->setMaxVisibleItems(30);
-    AvailableDatabasesComboBox->setEditable(true);
-    AvailableDatabasesComboBox->setInsertPolicy(QComboBox::NoInsert);
-    AvailableDatabasesComboBox->setCompleter(nullptr);
-    AvailableDatabasesComboBox->setMinimumWidth(380);
-    AvailableDatabasesComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    SelectButton = new QPushButton(QStringLiteral("参照"), this);
-    SelectButton->setObjectName(QStringLiteral("SelectButton"));
-    SelectButton->setAutoDefault(false);
+    AvailableDatabasesComboBox = CreateDatabaseBox(this);
+    SelectButton = CreateSelectButton(this);
     auto *pick = new QHBoxLayout;
     pick->addWidget(AvailableDatabasesComboBox, 1);
     pick->addWidget(SelectButton);
@@ -174,7 +122,7 @@ void TfmConnection::LocalRadioButtonClick()
         m_dm.activateSession();
         FillDatabaseList();
         if (AvailableDatabasesComboBox->currentText().isEmpty())
-            AvailableDatabasesComboBox->setEditText(sampleName());
+            AvailableDatabasesComboBox->setEditText(SampleDisplayName());
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
@@ -234,25 +182,14 @@ void TfmConnection::FillDatabaseList()
 
 void TfmConnection::AvailableDatabasesComboBoxChange()
 {
-    WaitCursor wait;
-    const QString text = AvailableDatabasesComboBox->currentText();
-    bool enable;
-    if (RemoteRadioButton->isChecked())
-        enable = true;
-    else if (text != sampleName() && folderExists(text))
-        enable = true;
-    else if (!text.isEmpty() && text != sampleName())
-        enable = false;
-    else
-        enable = folderExists(GetSampleDatabaseDir());
-    btn_Connect->setEnabled(enable);
+    btn_Connect->setEnabled(RemoteRadioButton->isChecked() || LocalChoiceUsable(AvailableDatabasesComboBox->currentText()));
 }
 
 void TfmConnection::SelectButtonClick()
 {
     const QString text = AvailableDatabasesComboBox->currentText();
-    QString start = folderExists(text) ? text : m_dm.sessionSettings.LocalDatabase;
-    if (start == sampleName() || !folderExists(start))
+    QString start = FolderExists(text) ? text : m_dm.sessionSettings.LocalDatabase;
+    if (start == SampleDisplayName() || !FolderExists(start))
         start.clear();
     const QString chosen = browseFolder ? browseFolder(QStringLiteral("データベースのフォルダを指定します。"), start) : QString();
     if (chosen.isEmpty())

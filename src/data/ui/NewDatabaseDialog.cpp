@@ -8,6 +8,8 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/SessionSettings.h"
+#include "data/ui/DatabaseChoice.h"
+#include "widgets/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,26 +29,10 @@
 
 namespace {
 
-QString sampleName()
-{
-    return QString::fromUtf16(SampleDatabaseName);
-}
-
-bool folderExists(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
 bool writable(const QString &path)
 {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // A folder's database file holds at least one table (a file that cannot be read counts as data).
 bool folderHoldsData(const QString &folder)
@@ -87,54 +73,19 @@ TfmNewDatabase::TfmNewDatabase(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm
     setWindowTitle(QStringLiteral("データベースの作成"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("DispanelBack"));
-    header->setAutoFillBackground(true);
-    QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x79));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    header->setPalette(pal);
-    auto *picture = new QLabel(header);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogNewFolder).pixmap(32, 32));
-    Dispanel1 = new QLabel(QStringLiteral("メンサルトで使用するデータベースを新規に作成します。"), header);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    QFont bold = Dispanel1->font();
-    bold.setBold(true);
-    Dispanel1->setFont(bold);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(12, 8, 12, 8);
-    headerLayout->addWidget(picture);
-    headerLayout->addWidget(Dispanel1, 1);
-
-    SessionPanel = new QWidget(this);
-    SessionPanel->setObjectName(QStringLiteral("SessionPanel"));
-    LocalRadioButton = new QRadioButton(QStringLiteral("ローカル"), SessionPanel);
-    LocalRadioButton->setObjectName(QStringLiteral("LocalRadioButton"));
-    LocalRadioButton->setChecked(true);
-    RemoteRadioButton = new QRadioButton(QStringLiteral("リモート"), SessionPanel);
-    RemoteRadioButton->setObjectName(QStringLiteral("RemoteRadioButton"));
-    auto *sessionLayout = new QHBoxLayout(SessionPanel);
-    sessionLayout->setContentsMargins(0, 0, 0, 0);
-    sessionLayout->addWidget(LocalRadioButton);
-    sessionLayout->addSpacing(20);
-    sessionLayout->addWidget(RemoteRadioButton);
-    sessionLayout->addStretch(1);
+    QWidget *header = CreatePictureHeader(this, QStyle::SP_FileDialogNewFolder,
+                                          QStringLiteral("メンサルトで使用するデータベースを新規に作成します。"), Dispanel1, 8);
+    const SessionRadios radios = CreateSessionRadios(this);
+    SessionPanel = radios.panel;
+    LocalRadioButton = radios.local;
+    RemoteRadioButton = radios.remote;
 
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Label1 = new QLabel(QStringLiteral("接続先"), Panel3);
     Label1->setObjectName(QStringLiteral("Label1"));
-    AvailableDatabasesComboBox = new QComboBox(Panel3);
-    AvailableDatabasesComboBox->setObjectName(QStringLiteral("AvailableDatabasesComboBox"));
-    AvailableDatabasesComboBox->setMaxVisibleItems(30);
-    AvailableDatabasesComboBox->setEditable(true);
-    AvailableDatabasesComboBox->setInsertPolicy(QComboBox::NoInsert);
-    AvailableDatabasesComboBox->setCompleter(nullptr);
-    AvailableDatabasesComboBox->setMinimumWidth(380);
-    AvailableDatabasesComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    SelectButton = new QPushButton(QStringLiteral("参照"), Panel3);
-    SelectButton->setObjectName(QStringLiteral("SelectButton"));
-    SelectButton->setAutoDefault(false);
+    AvailableDatabasesComboBox = CreateDatabaseBox(Panel3);
+    SelectButton = CreateSelectButton(Panel3);
     auto *pick = new QHBoxLayout;
     pick->addWidget(AvailableDatabasesComboBox, 1);
     pick->addWidget(SelectButton);
@@ -218,7 +169,7 @@ void TfmNewDatabase::LocalRadioButtonClick()
         m_dm.activateSession();
         FillDatabaseList();
         if (AvailableDatabasesComboBox->currentText().isEmpty())
-            AvailableDatabasesComboBox->setEditText(sampleName());
+            AvailableDatabasesComboBox->setEditText(SampleDisplayName());
         AvailableDatabasesComboBoxChange();
     } catch (const std::exception &e) {
         ReportDbError(e);
@@ -272,7 +223,7 @@ void TfmNewDatabase::FillDatabaseList()
 void TfmNewDatabase::SelectButtonClick()
 {
     const QString text = AvailableDatabasesComboBox->currentText();
-    const QString start = text != sampleName() && folderExists(text) ? text : QString();
+    const QString start = text != SampleDisplayName() && FolderExists(text) ? text : QString();
     const QString chosen = browseFolder ? browseFolder(QStringLiteral("データベースのフォルダを作成します。"), start) : QString();
     if (chosen.isEmpty())
         return;
@@ -282,21 +233,13 @@ void TfmNewDatabase::SelectButtonClick()
 
 void TfmNewDatabase::AvailableDatabasesComboBoxChange()
 {
-    const QString text = AvailableDatabasesComboBox->currentText();
-    bool enable;
-    if (RemoteRadioButton->isChecked())
-        enable = true;
-    else if (text.isEmpty() || text == sampleName())
-        enable = folderExists(GetSampleDatabaseDir());
-    else
-        enable = folderExists(text);
-    ExeButton->setEnabled(enable);
+    ExeButton->setEnabled(RemoteRadioButton->isChecked() || LocalChoiceUsable(AvailableDatabasesComboBox->currentText()));
 }
 
 QString TfmNewDatabase::chosenFolder() const
 {
     const QString text = AvailableDatabasesComboBox->currentText().trimmed();
-    return text.isEmpty() || text == sampleName() ? GetSampleDatabaseDir() : text;
+    return text.isEmpty() || text == SampleDisplayName() ? GetSampleDatabaseDir() : text;
 }
 
 void TfmNewDatabase::ExeButtonClick()
@@ -331,7 +274,7 @@ bool TfmNewDatabase::CreateDatabase()
     if (remote)
         hasData = m_dm.db() && !m_dm.db()->tableNames().isEmpty();
     else
-        hasData = folderExists(folder) && folderHoldsData(folder);
+        hasData = FolderExists(folder) && folderHoldsData(folder);
     if (hasData
         && ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("既にデータが存在します。よろしいですか？")) != MsgAnswer::Yes)
         return false;

@@ -1,5 +1,7 @@
 #include "data/ui/UpdateDatabaseDialog.h"
 
+#include "data/ui/DatabaseChoice.h"
+
 #include "common/Messages.h"
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
@@ -20,24 +22,8 @@ TfmUpdateDatabase::TfmUpdateDatabase(Tdm &dm, QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("データベースの更新"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("DispanelBack"));
-    header->setAutoFillBackground(true);
-    QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x79));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    header->setPalette(pal);
-    auto *picture = new QLabel(header);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
-    Dispanel1 = new QLabel(QStringLiteral("メンサルトで使用するデータベースを更新します。"), header);
-    Dispanel1->setObjectName(QStringLiteral("Dispanel1"));
-    QFont bold = Dispanel1->font();
-    bold.setBold(true);
-    Dispanel1->setFont(bold);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(12, 8, 12, 8);
-    headerLayout->addWidget(picture);
-    headerLayout->addWidget(Dispanel1, 1);
+    QWidget *header = CreatePictureHeader(this, QStyle::SP_BrowserReload,
+                                          QStringLiteral("メンサルトで使用するデータベースを更新します。"), Dispanel1, 8);
 
     Label1 = new QLabel(QStringLiteral("現在の接続先"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "data/DbError.h"
 #include "print/ui/ColorBox.h"
+#include "widgets/ui/WaitCursor.h"
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PreviewWindow.h"
 
@@ -44,12 +45,6 @@ QDateEdit *DatePicker()
     picker->setCalendarPopup(true);
     return picker;
 }
-
-// The hourglass for the length of a report run, restored on every way out.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -276,7 +271,7 @@ TfmPrintDlg::Outcome TfmPrintDlg::runReport()
     const PrintSettings settings = Settings();
     bool drawn = false;
     try {
-        BusyCursor busy;
+        WaitCursor busy;
         drawn = m_reports.run(settings.Report, canvas, settings);
     } catch (...) {
         if (canvas.Drawing())

@@ -1,0 +1,91 @@
+#include "data/ui/DatabaseChoice.h"
+
+#include "common/AppPaths.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+QString SampleDisplayName()
+{
+    return QString::fromUtf16(SampleDatabaseName);
+}
+
+bool FolderExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool LocalChoiceUsable(const QString &text)
+{
+    if (text.isEmpty() || text == SampleDisplayName())
+        return FolderExists(GetSampleDatabaseDir());
+    return FolderExists(text);
+}
+
+QWidget *CreatePictureHeader(QWidget *parent, QStyle::StandardPixmap picture, const QString &caption,
+                             QLabel *&captionLabel, int verticalMargin)
+{
+    auto *header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("DispanelBack"));
+    header->setAutoFillBackground(true);
+    QPalette pal = header->palette();
+    pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x79));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    header->setPalette(pal);
+    auto *image = new QLabel(header);
+    image->setPixmap(parent->style()->standardIcon(picture).pixmap(32, 32));
+    captionLabel = new QLabel(caption, header);
+    captionLabel->setObjectName(QStringLiteral("Dispanel1"));
+    QFont bold = captionLabel->font();
+    bold.setBold(true);
+    captionLabel->setFont(bold);
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(12, verticalMargin, 12, verticalMargin);
+    layout->addWidget(image);
+    layout->addWidget(captionLabel, 1);
+    return header;
+}
+
+SessionRadios CreateSessionRadios(QWidget *parent)
+{
+    SessionRadios r;
+    r.panel = new QWidget(parent);
+    r.panel->setObjectName(QStringLiteral("SessionPanel"));
+    r.local = new QRadioButton(QStringLiteral("ローカル"), r.panel);
+    r.local->setObjectName(QStringLiteral("LocalRadioButton"));
+    r.local->setChecked(true);
+    r.remote = new QRadioButton(QStringLiteral("リモート"), r.panel);
+    r.remote->setObjectName(QStringLiteral("RemoteRadioButton"));
+    auto *layout = new QHBoxLayout(r.panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(r.local);
+    layout->addSpacing(20);
+    layout->addWidget(r.remote);
+    layout->addStretch(1);
+    return r;
+}
+
+QComboBox *CreateDatabaseBox(QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("AvailableDatabasesComboBox"));
+    box->setMaxVisibleItems(30);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->setMinimumWidth(380);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return box;
+}
+
+QPushButton *CreateSelectButton(QWidget *parent)
+{
+    auto *button = new QPushButton(QStringLiteral("参照"), parent);
+    button->setObjectName(QStringLiteral("SelectButton"));
+    button->setAutoDefault(false);
+    return button;
+}

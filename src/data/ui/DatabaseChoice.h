@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStyle>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+// What the connection dialog and the new-database dialog share: the look of their parts and the
+// rule of which local choice can be used.
+
+// The display name that stands for the sample database folder.
+QString SampleDisplayName();
+bool FolderExists(const QString &path);
+// A local choice is usable when it names an existing folder, or (empty or the sample name) when the
+// sample folder exists.
+bool LocalChoiceUsable(const QString &text);
+
+// The coloured band at the top of the database dialogs: a picture and the bold caption, which goes
+// into captionLabel (named "Dispanel1").
+QWidget *CreatePictureHeader(QWidget *parent, QStyle::StandardPixmap picture, const QString &caption,
+                             QLabel *&captionLabel, int verticalMargin);
+
+// "ローカル" / "リモート" side by side, local checked.
+struct SessionRadios {
+    QWidget *panel;
+    QRadioButton *local;
+    QRadioButton *remote;
+};
+SessionRadios CreateSessionRadios(QWidget *parent);
+
+// The box of folders or server databases (editable, no completion, up to 30 rows shown).
+QComboBox *CreateDatabaseBox(QWidget *parent);
+// "参照", which never takes Enter.
+QPushButton *CreateSelectButton(QWidget *parent);
