@@ -7,22 +7,32 @@
 #include <cmath>
 #include <limits>
 
-std::optional<qint64> ParseInteger(QStringView text)
+namespace {
+// The trimmed text without a leading "+" as ASCII bytes; false for an empty or too long text or one
+// with a character outside ASCII.
+template <std::size_t N> bool asciiNumberText(QStringView text, char (&buffer)[N], qsizetype &n)
 {
     text = text.trimmed();
-    if (text.isEmpty() || text.size() > 32)
-        return std::nullopt;
-    char buffer[40] = {};
-    qsizetype n = 0;
-    qsizetype i = 0;
-    if (text[0] == u'+')
-        ++i;
+    n = 0;
+    if (text.isEmpty() || std::size_t(text.size()) >= N)
+        return false;
+    qsizetype i = text[0] == u'+' ? 1 : 0;
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c > 0x7f)
-            return std::nullopt;
+            return false;
         buffer[n++] = char(c);
     }
+    return true;
+}
+} // namespace
+
+std::optional<qint64> ParseInteger(QStringView text)
+{
+    char buffer[33] = {};
+    qsizetype n = 0;
+    if (!asciiNumberText(text, buffer, n))
+        return std::nullopt;
     qint64 value = 0;
     const auto [end, ec] = std::from_chars(buffer, buffer + n, value);
     if (ec != std::errc() || end != buffer + n || n == 0)
@@ -32,20 +42,10 @@ std::optional<qint64> ParseInteger(QStringView text)
 
 std::optional<double> ParseFloat(QStringView text)
 {
-    text = text.trimmed();
-    if (text.isEmpty() || text.size() > 64)
-        return std::nullopt;
-    char buffer[72] = {};
+    char buffer[65] = {};
     qsizetype n = 0;
-    qsizetype i = 0;
-    if (text[0] == u'+')
-        ++i;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c > 0x7f)
-            return std::nullopt;
-        buffer[n++] = char(c);
-    }
+    if (!asciiNumberText(text, buffer, n))
+        return std::nullopt;
     double value = 0;
     const auto [end, ec] = std::from_chars(buffer, buffer + n, value);
     if (ec != std::errc() || end != buffer + n || n == 0 || !std::isfinite(value))

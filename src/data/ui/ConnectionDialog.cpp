@@ -200,26 +200,7 @@ void TfmConnection::SelectButtonClick()
 
 void TfmConnection::StoreChoice()
 {
-    if (RemoteRadioButton->isChecked()) {
-        m_dm.sessionSettings.SessionType = 1;
-        m_dm.sessionSettings.RemoteDatabase = AvailableDatabasesComboBox->currentText().left(255);
-    } else {
-        m_dm.sessionSettings.SessionType = 0;
-        QString text = AvailableDatabasesComboBox->currentText();
-        QStringList items;
-        for (int i = 0; i < AvailableDatabasesComboBox->count(); ++i)
-            items << AvailableDatabasesComboBox->itemText(i);
-        PushRecentFolder(items, text);
-        m_dm.sessionSettings.LocalDatabase = text.left(255);
-        {
-            const QSignalBlocker block(AvailableDatabasesComboBox);
-            AvailableDatabasesComboBox->clear();
-            AvailableDatabasesComboBox->addItems(items);
-            AvailableDatabasesComboBox->setCurrentIndex(0);
-        }
-        m_dm.recentFolders = items;
-    }
-    m_dm.choiceStored();
+    StoreDatabaseChoice(m_dm, RemoteRadioButton->isChecked(), AvailableDatabasesComboBox);
 }
 
 void TfmConnection::done(int result)

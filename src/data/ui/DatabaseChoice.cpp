@@ -1,6 +1,7 @@
 #include "data/ui/DatabaseChoice.h"
 
 #include "common/AppPaths.h"
+#include "data/DataModule.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 QString SampleDisplayName()
 {
@@ -88,4 +90,28 @@ QPushButton *CreateSelectButton(QWidget *parent)
     button->setObjectName(QStringLiteral("SelectButton"));
     button->setAutoDefault(false);
     return button;
+}
+
+void StoreDatabaseChoice(Tdm &dm, bool remote, QComboBox *box)
+{
+    if (remote) {
+        dm.sessionSettings.SessionType = 1;
+        dm.sessionSettings.RemoteDatabase = box->currentText().left(255);
+    } else {
+        dm.sessionSettings.SessionType = 0;
+        QString text = box->currentText();
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        PushRecentFolder(items, text);
+        dm.sessionSettings.LocalDatabase = text.left(255);
+        {
+            const QSignalBlocker block(box);
+            box->clear();
+            box->addItems(items);
+            box->setCurrentIndex(0);
+        }
+        dm.recentFolders = items;
+    }
+    dm.choiceStored();
 }

@@ -8,6 +8,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class Tdm;
 
 // What the connection dialog and the new-database dialog share: the look of their parts and the
 // rule of which local choice can be used.
@@ -36,3 +37,7 @@ SessionRadios CreateSessionRadios(QWidget *parent);
 QComboBox *CreateDatabaseBox(QWidget *parent);
 // "参照", which never takes Enter.
 QPushButton *CreateSelectButton(QWidget *parent);
+
+// After a confirmed choice: the session type and the chosen server database or local folder go into
+// the connection settings; a local folder moves to the top of the recent folders (and of box).
+void StoreDatabaseChoice(Tdm &dm, bool remote, QComboBox *box);
