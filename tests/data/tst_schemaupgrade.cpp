@@ -36,10 +36,10 @@ struct OldTable {
     bool genericRows = true;
 };
 
-ColumnDef column(const QString &spec)
+ColumnDef column(const QString &text)
 {
-    const QString name = spec.section(u' ', 0, 0);
-    const QString type = spec.section(u' ', 1, 1);
+    const QString name = text.section(u' ', 0, 0);
+    const QString type = text.section(u' ', 1, 1);
     ColumnDef c;
     c.name = name;
     static const QHash<QString, ColType> types = {

@@ -165,12 +165,12 @@ public:
             painter->restore();
             return;
         }
-        const GridColumn &spec = m_grid->columnSpec(col);
+        const GridColumn &def = m_grid->columnSpec(col);
         const QTableWidgetItem *item = m_grid->item(row, col);
         const QPalette &pal = option.palette;
         const QPalette::ColorGroup group = m_grid->hasFocus() ? QPalette::Active : QPalette::Inactive;
         QColor bg = m_grid->cellBackground(row, col);
-        QColor fg = spec.foreground.isValid() ? spec.foreground : pal.color(QPalette::Text);
+        QColor fg = def.foreground.isValid() ? def.foreground : pal.color(QPalette::Text);
         if (item) {
             const QVariant v = item->data(Qt::ForegroundRole);
             if (v.isValid())
@@ -181,7 +181,7 @@ public:
             fg = pal.color(group, QPalette::HighlightedText);
         }
         painter->fillRect(r, bg);
-        if (spec.editor == CellEditor::CheckBox) {
+        if (def.editor == CellEditor::CheckBox) {
             QStyleOptionButton box;
             const int size = std::min(13, r.height() - 4);
             box.rect = QRect(r.center().x() - size / 2, r.center().y() - size / 2, size, size);
@@ -190,7 +190,7 @@ public:
             painter->restore();
             return;
         }
-        QFont font = spec.font ? *spec.font : m_grid->font();
+        QFont font = def.font ? *def.font : m_grid->font();
         if (item) {
             const QVariant v = item->data(Qt::FontRole);
             if (v.isValid())
@@ -199,7 +199,7 @@ public:
         painter->setFont(font);
         painter->setPen(fg);
         QRect textRect = r.adjusted(2, 0, -2, 0);
-        const bool showButton = spec.editor == CellEditor::Ellipsis && index == m_grid->currentIndex()
+        const bool showButton = def.editor == CellEditor::Ellipsis && index == m_grid->currentIndex()
                                 && m_grid->canEditCell(row, col);
         if (showButton) {
             const QRect b = m_grid->ellipsisButtonRect(r);
@@ -211,9 +211,9 @@ public:
             m_grid->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_grid);
             painter->setPen(fg);
         }
-        const QString text = FormatCellText(item ? item->text() : QString(), spec.mask);
+        const QString text = FormatCellText(item ? item->text() : QString(), def.mask);
         painter->setClipRect(textRect);
-        painter->drawText(textRect, int(spec.align) | Qt::TextSingleLine, text);
+        painter->drawText(textRect, int(def.align) | Qt::TextSingleLine, text);
         painter->restore();
     }
 
@@ -221,15 +221,15 @@ public:
     {
         const int row = index.row();
         const int col = index.column();
-        const GridColumn &spec = m_grid->columnSpec(col);
+        const GridColumn &def = m_grid->columnSpec(col);
         QWidget *editor = nullptr;
-        switch (spec.editor) {
+        switch (def.editor) {
         case CellEditor::Text: {
             auto *e = new QLineEdit(parent);
             e->setFrame(false);
-            e->setAlignment(spec.align);
-            e->setValidator(new TextRuleValidator(spec.keyFilter, spec.maxBytes, e));
-            if (!spec.inputMethod)
+            e->setAlignment(def.align);
+            e->setValidator(new TextRuleValidator(def.keyFilter, def.maxBytes, e));
+            if (!def.inputMethod)
                 e->setAttribute(Qt::WA_InputMethodEnabled, false);
             editor = e;
             break;
@@ -237,12 +237,12 @@ public:
         case CellEditor::List:
         case CellEditor::DropDownList: {
             auto *c = new QComboBox(parent);
-            c->setEditable(spec.editor == CellEditor::List);
+            c->setEditable(def.editor == CellEditor::List);
             c->setMaxVisibleItems(30);
-            c->addItems(spec.items);
+            c->addItems(def.items);
             if (c->isEditable()) {
-                c->lineEdit()->setValidator(new TextRuleValidator(spec.keyFilter, spec.maxBytes, c));
-                if (!spec.inputMethod)
+                c->lineEdit()->setValidator(new TextRuleValidator(def.keyFilter, def.maxBytes, c));
+                if (!def.inputMethod)
                     c->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
             }
             QPersistentModelIndex where(index);
@@ -257,9 +257,9 @@ public:
         }
         case CellEditor::Ellipsis: {
             auto *e = new ButtonEditor(QStringLiteral("…"), parent);
-            e->line()->setValidator(new TextRuleValidator(spec.keyFilter, spec.maxBytes, e->line()));
-            e->line()->setReadOnly(spec.textReadOnly);
-            if (!spec.inputMethod)
+            e->line()->setValidator(new TextRuleValidator(def.keyFilter, def.maxBytes, e->line()));
+            e->line()->setReadOnly(def.textReadOnly);
+            if (!def.inputMethod)
                 e->line()->setAttribute(Qt::WA_InputMethodEnabled, false);
             QPersistentModelIndex where(index);
             connect(e, &ButtonEditor::focusLeft, this, [this, e] { finish(e); });
@@ -274,8 +274,8 @@ public:
         case CellEditor::Spin: {
             auto *s = new QSpinBox(parent);
             s->setFrame(false);
-            s->setRange(spec.spinMin, spec.spinMax);
-            s->setAlignment(spec.align);
+            s->setRange(def.spinMin, def.spinMax);
+            s->setAlignment(def.align);
             editor = s;
             break;
         }
@@ -860,9 +860,9 @@ QColor StringGrid::cellBackground(int row, int col) const
         if (v.isValid())
             return v.value<QColor>();
     }
-    const GridColumn &spec = columnSpec(col);
-    if (spec.background.isValid())
-        return spec.background;
+    const GridColumn &def = columnSpec(col);
+    if (def.background.isValid())
+        return def.background;
     if (m_striped && (row - m_fixedRows) % 2 == 1)
         return m_stripe;
     return palette().color(QPalette::Base);
@@ -909,8 +909,8 @@ bool StringGrid::canEditCell(int row, int col) const
 {
     if (m_readOnly || row < m_fixedRows || col < m_fixedCols || row >= rowCount() || col >= columnCount())
         return false;
-    const GridColumn &spec = columnSpec(col);
-    if (spec.editor == CellEditor::None || spec.width < 0 || !spec.selectable)
+    const GridColumn &def = columnSpec(col);
+    if (def.editor == CellEditor::None || def.width < 0 || !def.selectable)
         return false;
     return !m_editPredicate || m_editPredicate(row, col);
 }
