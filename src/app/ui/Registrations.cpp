@@ -1,6 +1,9 @@
 #include "app/ui/WindowRegistry.h"
 
+#include "app/Help.h"
+
 #include "common/ui/CompanyInfoDialog.h"
+#include "widgets/ui/GradientButton.h"
 #include "data/DataModule.h"
 #include "data/ui/ExitBackup.h"
 #include "data/ui/NewDatabaseDialog.h"
@@ -18,7 +21,12 @@ void RegisterWindows(WindowRegistry &registry)
     registry.addDialog(QStringLiteral("TfmInfoCom"), [](Tdm &dm, QWidget *parent) -> std::unique_ptr<QDialog> {
         if (!dm.db())
             return nullptr;
-        return std::make_unique<TfmInfoCom>(*dm.db(), parent);
+        auto dialog = std::make_unique<TfmInfoCom>(*dm.db(), parent);
+        QObject::connect(dialog.get(), &TfmInfoCom::helpRequested, dialog.get(), [](int context) { OpenHelpPage(context); });
+        // The payment-method register is not built yet: its buttons stay hidden until it is.
+        dialog->plButton33->hide();
+        dialog->plButton34->hide();
+        return dialog;
     });
     registry.addDialog(QStringLiteral("TfmNewDatabase"),
                        [](Tdm &dm, QWidget *parent) { return std::make_unique<TfmNewDatabase>(dm, parent); });
