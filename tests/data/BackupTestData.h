@@ -10,6 +10,10 @@
 #include "data/Schema.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTest>
 #include <QStringList>
 
 #include <algorithm>
@@ -157,6 +161,41 @@ inline qint64 insertSlip(Db &db)
     DbQuery q(db, QStringLiteral("INSERT INTO SaleMast (SalesNo, Memo) VALUES (?, ?) RETURNING ID"));
     q.bind(0, 77).bind(1, QStringLiteral("新しい伝票"));
     return q.first() ? q.int64(0) : -1;
+}
+
+// The moment the backup tests call "now".
+inline const QDateTime Now(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+// A file with the given last-write time (QVERIFY fails the calling test where it cannot be made).
+inline void makeFile(const QString &path, const QDateTime &modified)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old backup");
+    f.close();
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+// Old backups, named so that their names sort the other way round from their age.
+inline QStringList makeOldBackups(const QString &dir, int count)
+{
+    QDir().mkpath(dir);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("b%1.bkp").arg(99 - i);
+        makeFile(QDir(dir).filePath(name), Now.addDays(-100 + i));
+        names << name;
+    }
+    return names;
+}
+
+// Every entry of a folder, hidden ones too, sorted.
+inline QStringList allEntries(const QString &dir)
+{
+    QStringList files = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    files.sort();
+    return files;
 }
 
 } // namespace backuptest

@@ -1,4 +1,5 @@
 // Backup names, the pruning of old backup files, safety backup names and what happens at exit.
+#include "BackupTestData.h"
 #include "PrivateHome.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
@@ -28,9 +29,9 @@ private Q_SLOTS:
     void safetyBackupName();
 };
 
-namespace {
+using namespace backuptest;
 
-const QDateTime Now(QDate(2024, 3, 5), QTime(14, 7, 9));
+namespace {
 
 TSessionSettings localSession(const QString &folder)
 {
@@ -40,35 +41,6 @@ TSessionSettings localSession(const QString &folder)
     return s;
 }
 
-void makeFile(const QString &path, const QDateTime &modified)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("old backup");
-    f.close();
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
-}
-
-// Twenty old backups, named so that their names sort the other way round from their age.
-QStringList makeOldBackups(const QString &dir, int count)
-{
-    QDir().mkpath(dir);
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("b%1.bkp").arg(99 - i);
-        makeFile(QDir(dir).filePath(name), Now.addDays(-100 + i));
-        names << name;
-    }
-    return names;
-}
-
-QStringList allEntries(const QString &dir)
-{
-    QStringList files = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    files.sort();
-    return files;
-}
 
 } // namespace
 

@@ -31,8 +31,6 @@ private Q_SLOTS:
 
 namespace {
 
-const QDateTime Now(QDate(2024, 3, 5), QTime(14, 7, 9));
-
 // Session settings that name the test database.
 TSessionSettings sessionOf(const TestDatabase &t)
 {
@@ -46,29 +44,6 @@ TSessionSettings sessionOf(const TestDatabase &t)
     return s;
 }
 
-void makeFile(const QString &path, const QDateTime &modified)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("old backup");
-    f.close();
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
-}
-
-// Twenty old backups, named so that their names sort the other way round from their age.
-QStringList makeOldBackups(const QString &dir, int count)
-{
-    QDir().mkpath(dir);
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("b%1.bkp").arg(99 - i);
-        makeFile(QDir(dir).filePath(name), Now.addDays(-100 + i));
-        names << name;
-    }
-    return names;
-}
-
 QStringList bkpFiles(const QString &dir)
 {
     QStringList files = QDir(dir).entryList({QStringLiteral("*.bkp")}, QDir::Files | QDir::Hidden);
@@ -76,12 +51,6 @@ QStringList bkpFiles(const QString &dir)
     return files;
 }
 
-QStringList allEntries(const QString &dir)
-{
-    QStringList files = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    files.sort();
-    return files;
-}
 
 } // namespace
 
