@@ -43,15 +43,8 @@ TfmConnection::TfmConnection(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(d
     pick->addWidget(AvailableDatabasesComboBox, 1);
     pick->addWidget(SelectButton);
 
-    btn_Connect = new QPushButton(QStringLiteral("接続"), this);
-    btn_Connect->setObjectName(QStringLiteral("btn_Connect"));
-    btn_Connect->setDefault(true);
-    btn_Cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn_Connect);
-    buttons->addWidget(btn_Cancel);
+    QHBoxLayout *buttons = CreateButtonRow(this, btn_Connect, QStringLiteral("接続"), QStringLiteral("btn_Connect"), btn_Cancel,
+                                          QStringLiteral("btn_Cancel"));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(14, 10, 14, 12);
@@ -60,10 +53,7 @@ TfmConnection::TfmConnection(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(d
     body->addLayout(pick);
     body->addStretch(1);
     body->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header);
-    layout->addLayout(body, 1);
+    PlaceHeaderAbove(this, header, body);
     setFixedSize(sizeHint().expandedTo(QSize(480, 210)));
 
     browseFolder = [this](const QString &title, const QString &start) {

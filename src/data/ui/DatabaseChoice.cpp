@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 QString SampleDisplayName()
 {
@@ -50,6 +51,29 @@ QWidget *CreatePictureHeader(QWidget *parent, QStyle::StandardPixmap picture, co
     layout->addWidget(image);
     layout->addWidget(captionLabel, 1);
     return header;
+}
+
+QHBoxLayout *CreateButtonRow(QWidget *parent, QPushButton *&ok, const QString &okText, const QString &okName,
+                             QPushButton *&cancel, const QString &cancelName)
+{
+    ok = new QPushButton(okText, parent);
+    ok->setObjectName(okName);
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("キャンセル"), parent);
+    cancel->setObjectName(cancelName);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
+void PlaceHeaderAbove(QWidget *dialog, QWidget *header, QLayout *body)
+{
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header);
+    layout->addLayout(body, 1);
 }
 
 SessionRadios CreateSessionRadios(QWidget *parent)

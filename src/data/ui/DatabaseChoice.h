@@ -4,7 +4,9 @@
 #include <QStyle>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -24,6 +26,13 @@ bool LocalChoiceUsable(const QString &text);
 // into captionLabel (named "Dispanel1").
 QWidget *CreatePictureHeader(QWidget *parent, QStyle::StandardPixmap picture, const QString &caption,
                              QLabel *&captionLabel, int verticalMargin);
+
+// The two buttons at the bottom right: ok (the default button) and cancel, with their texts and
+// object names.
+QHBoxLayout *CreateButtonRow(QWidget *parent, QPushButton *&ok, const QString &okText, const QString &okName,
+                             QPushButton *&cancel, const QString &cancelName);
+// The dialog's own layout: the header band above the body.
+void PlaceHeaderAbove(QWidget *dialog, QWidget *header, QLayout *body);
 
 // "ローカル" / "リモート" side by side, local checked.
 struct SessionRadios {

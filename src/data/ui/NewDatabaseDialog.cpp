@@ -94,15 +94,8 @@ TfmNewDatabase::TfmNewDatabase(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm
     panelLayout->addWidget(Label1);
     panelLayout->addLayout(pick);
 
-    ExeButton = new QPushButton(QStringLiteral("実行"), this);
-    ExeButton->setObjectName(QStringLiteral("ExeButton"));
-    ExeButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ExeButton);
-    buttons->addWidget(CancelButton);
+    QHBoxLayout *buttons = CreateButtonRow(this, ExeButton, QStringLiteral("実行"), QStringLiteral("ExeButton"), CancelButton,
+                                          QStringLiteral("CancelButton"));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(14, 8, 14, 10);
@@ -110,10 +103,7 @@ TfmNewDatabase::TfmNewDatabase(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm
     body->addWidget(Panel3);
     body->addStretch(1);
     body->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header);
-    layout->addLayout(body, 1);
+    PlaceHeaderAbove(this, header, body);
 
     browseFolder = [this](const QString &title, const QString &start) {
         return QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);

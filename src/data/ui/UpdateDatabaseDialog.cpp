@@ -32,15 +32,8 @@ TfmUpdateDatabase::TfmUpdateDatabase(Tdm &dm, QWidget *parent) : QDialog(parent)
     UpdateDBpath->setReadOnly(true);
     UpdateDBpath->setMinimumWidth(420);
 
-    ExeButton = new QPushButton(QStringLiteral("実行"), this);
-    ExeButton->setObjectName(QStringLiteral("ExeButton"));
-    ExeButton->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ExeButton);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = CreateButtonRow(this, ExeButton, QStringLiteral("実行"), QStringLiteral("ExeButton"), CancelBtn,
+                                          QStringLiteral("CancelBtn"));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(14, 8, 14, 10);
@@ -48,10 +41,7 @@ TfmUpdateDatabase::TfmUpdateDatabase(Tdm &dm, QWidget *parent) : QDialog(parent)
     body->addWidget(UpdateDBpath);
     body->addStretch(1);
     body->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header);
-    layout->addLayout(body, 1);
+    PlaceHeaderAbove(this, header, body);
     setFixedSize(sizeHint().expandedTo(QSize(480, 190)));
 
     connect(ExeButton, &QPushButton::clicked, this, &TfmUpdateDatabase::ExeButtonClick);
