@@ -5,7 +5,7 @@
 // given per line). Usage: bench_unfold [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
-#include "common/RecipeUnfold.h"
+#include "data/RecipeLoad.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"

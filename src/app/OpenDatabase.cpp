@@ -1,7 +1,7 @@
 #include "app/OpenDatabase.h"
 
 #include "app/MainActions.h"
-#include "common/AppFlags.h"
+#include "common/RunFlags.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
 #include "data/DataModule.h"
@@ -23,7 +23,7 @@ bool fail(MainWindowState &window, const QString &message)
 
 bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &version)
 {
-    BusyGuard busy;
+    BusyGuard busy(dm.flags);
     if (!busy.acquired())
         return false;
 
@@ -34,7 +34,7 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     }
     // The database now attached answers: a server lost earlier in the run is no longer the one in
     // use.
-    ServerLost = false;
+    dm.flags.ServerLost = false;
     SetMainStatusText(dm.locationText());
 
     Db &db = *dm.db();
@@ -52,7 +52,7 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     try {
         dm.reload();
     } catch (const std::exception &e) {
-        ReportDbError(e);
+        dm.reportError(e);
         return fail(window, QString());
     }
     window.setCaption(BuildMainCaption(version, dm.storeName()));

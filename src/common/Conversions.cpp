@@ -1,7 +1,7 @@
 #include "common/Conversions.h"
 
 #include "common/Rounding.h"
-#include "data/DbError.h"
+#include "common/Errors.h"
 
 #include <charconv>
 #include <cmath>

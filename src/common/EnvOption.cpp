@@ -3,7 +3,7 @@
 #include "common/AppPaths.h"
 #include "common/Conversions.h"
 #include "common/IniFile.h"
-#include "data/SessionSettings.h"
+#include "common/SessionSettings.h"
 
 namespace {
 const QString kOption = QStringLiteral("Option");

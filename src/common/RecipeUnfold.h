@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-class Db;
-
 // Recipe unfolding: the foods that a quantity of a goods item (a cost sheet in `CostMast`)
 // consumes through its recipe lines (`CostDetl`), down through every level of component sheets.
 //
@@ -57,7 +55,7 @@ struct UnfoldedFood {
 };
 
 // The recipes held in memory, with the per-unit factors of each goods item worked out once and
-// kept. Fill it from the database with LoadRecipeGraph (or by hand), then unfold any number of
+// kept. Fill it from the database with LoadRecipeGraph (data/RecipeLoad.h) or by hand, then unfold any number of
 // lines. Not for use from several threads at once.
 class RecipeGraph {
 public:
@@ -94,11 +92,6 @@ private:
     mutable std::unordered_map<int, Sheet> m_sheets;
     mutable bool m_resolved = false;
 };
-
-// Every sheet and line of the database.
-RecipeGraph LoadRecipeGraph(Db &db);
-// Only the sheets reachable from the given ones (for a slip's few goods items).
-RecipeGraph LoadRecipeGraph(Db &db, const QList<int> &costNos);
 
 // The foods that `quantity` of goods item costNo consumes, one entry per path (the caller sums
 // them per food). Raises RecipeCycleError for a recipe that contains itself.

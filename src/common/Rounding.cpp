@@ -1,6 +1,6 @@
 #include "common/Rounding.h"
 
-#include "data/DbError.h"
+#include "common/Errors.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "common/Tax.h"
 
 #include "common/Rounding.h"
-#include "data/DbQuery.h"
 
 namespace {
 
@@ -32,12 +31,6 @@ int TaxCalendar::ratePercent(QStringView kind, QDate date) const
     if (kind == QStringView(TaxClassReduced))
         return 8;
     return 0;
-}
-
-TaxCalendar LoadTaxCalendar(Db &db)
-{
-    DbQuery q(db, QStringLiteral("SELECT TaxDate FROM FoundInfo ORDER BY RecordID LIMIT 1"));
-    return TaxCalendar(q.first() ? q.date(0) : QDate());
 }
 
 bool IsReducedRate(const TaxCalendar &calendar, QStringView kind, QDate date)

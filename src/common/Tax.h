@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QStringView>
 
-class Db;
 
 // Taxation classes (`TTaxClass`, the text of `Taxation` in foods, goods and slip lines). Only the
 // first two are compared; every other text, the empty one included, is untaxed from the tax date on.
@@ -37,10 +36,6 @@ public:
 private:
     QDate m_taxDate;
 };
-
-// The calendar of the company row (`FoundInfo.TaxDate` of its first row; the default when empty).
-// Raises DbError when the table cannot be read.
-TaxCalendar LoadTaxCalendar(Db &db);
 
 // True when date is on or after the tax date and kind is "軽８％".
 bool IsReducedRate(const TaxCalendar &calendar, QStringView kind, QDate date);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/BackupFile.h"
-#include "data/SessionSettings.h"
+#include "common/SessionSettings.h"
 
 #include <QDateTime>
 #include <QString>

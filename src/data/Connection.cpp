@@ -34,7 +34,7 @@ PgConnectParams PostgresParams(const TSessionSettings &s, const LoginOverride &l
 
 std::unique_ptr<Db> ConnectDatabase(const TSessionSettings &s, const LoginOverride &login)
 {
-    const int sessionType = AppMode == 3 ? s.SessionType : 0;
+    const int sessionType = s.SessionType;
     if (sessionType == 1)
         return Db::openPostgres(PostgresParams(s, login));
     if (sessionType != 0)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/Db.h"
-#include "data/SessionSettings.h"
+#include "common/SessionSettings.h"
 
 #include <memory>
 

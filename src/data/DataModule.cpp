@@ -1,6 +1,6 @@
 #include "data/DataModule.h"
 
-#include "common/AppFlags.h"
+#include "common/RunFlags.h"
 #include "common/AppPaths.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
@@ -61,7 +61,7 @@ void Tdm::applySessionSettings()
     disconnect();
     m_sessionActive = false;
     m_serverDatabases.clear();
-    m_sessionType = AppMode == 3 ? sessionSettings.SessionType : 0;
+    m_sessionType = sessionSettings.SessionType;
 }
 
 std::unique_ptr<Db> Tdm::openServerDatabase(const QString &database)
@@ -126,7 +126,7 @@ void Tdm::activateSession()
 bool Tdm::connectDatabase()
 {
     disconnect();
-    const int type = AppMode == 3 ? sessionSettings.SessionType : 0;
+    const int type = sessionSettings.SessionType;
     try {
         if (type == 1) {
             m_db = openServerDatabase(sessionSettings.RemoteDatabase.trimmed());
@@ -140,9 +140,23 @@ bool Tdm::connectDatabase()
         return m_db != nullptr;
     } catch (const std::exception &e) {
         m_db.reset();
-        ReportDbError(e);
+        reportError(e);
         return false;
     }
+}
+
+void Tdm::reportError(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        if (db->kind() == DbErrorKind::ServerUnreachable || db->kind() == DbErrorKind::TooManyConnections)
+            flags.ServerLost = true;
+    }
+    ReportDbError(e);
+}
+
+bool Tdm::serverLost() const
+{
+    return flags.ServerLost || (m_db && m_db->serverLost());
 }
 
 void Tdm::disconnect()
@@ -257,24 +271,24 @@ void PushRecentFolder(QStringList &items, QString &text)
 
 // --- Long statements ---------------------------------------------------------------------------
 
-bool QueryProgress(int percentDone)
+bool QueryProgress(RunFlags &flags, int percentDone)
 {
     if (percentDone >= 0)
         SetMainGaugeProgress(percentDone);
     bool abort = false;
-    if (ProgressAborted) {
+    if (flags.ProgressAborted) {
         abort = true;
-        ProgressAborted = false;
+        flags.ProgressAborted = false;
     }
     QCoreApplication::processEvents();
-    if (ProgressAborted) { // pressed while the events ran
+    if (flags.ProgressAborted) { // pressed while the events ran
         abort = true;
-        ProgressAborted = false;
+        flags.ProgressAborted = false;
     }
     return abort;
 }
 
-QueryProgressScope::QueryProgressScope(Db &db) : m_db(db)
+QueryProgressScope::QueryProgressScope(Db &db, RunFlags &flags) : m_db(db), m_flags(flags)
 {
     m_db.setProgressHandler(&QueryProgressScope::poll, this);
 }
@@ -292,9 +306,9 @@ bool QueryProgressScope::poll(void *self)
     bool abort = false;
     if (now - scope->m_lastEvents >= 50) {
         scope->m_lastEvents = now;
-        abort = QueryProgress(-1);
-    } else if (ProgressAborted) {
-        ProgressAborted = false;
+        abort = QueryProgress(scope->m_flags, -1);
+    } else if (scope->m_flags.ProgressAborted) {
+        scope->m_flags.ProgressAborted = false;
         abort = true;
     }
     if (abort)

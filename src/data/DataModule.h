@@ -1,10 +1,11 @@
 #pragma once
 
 #include "common/IniFile.h"
+#include "common/RunFlags.h"
 #include "data/Connection.h"
 #include "data/Db.h"
 #include "data/FoundInfo.h"
-#include "data/SessionSettings.h"
+#include "common/SessionSettings.h"
 
 #include <QStringList>
 
@@ -27,6 +28,9 @@ public:
     // to disk.
     IniFile &ini() { return m_ini; }
     const IniFile &ini() const { return m_ini; }
+
+    // The run's flags: the busy flag, the lost server, the cancel button.
+    RunFlags flags;
 
     // The connection settings of this run and the copy taken before a connection dialog, to put
     // back when it is cancelled.
@@ -95,6 +99,12 @@ public:
     // Stock keeping is on in the company settings.
     bool stockKeeping() const { return m_foundInfo.StockFlg; }
 
+    // Shows the message of a failure of this module's database (ReportDbError) and remembers a lost
+    // or full server.
+    void reportError(const std::exception &e);
+    // The database server was lost or full: the flag, or the attached connection met it.
+    bool serverLost() const;
+
     // --- Probes and rights ---------------------------------------------------------------------
     // The session probe: false (with the error shown) when the database is lost; false and silent
     // when none is attached.
@@ -138,16 +148,16 @@ bool SameFolderEntry(const QString &a, const QString &b);
 // --- Long statements ----------------------------------------------------------------------------
 
 // The shared query-progress handler: the status gauge takes percentDone (when not negative),
-// pending window events run, and a pressed cancel button (ProgressAborted) is answered with true
+// pending window events run, and a pressed cancel button (flags.ProgressAborted) is answered with true
 // (abort) and cleared.
-bool QueryProgress(int percentDone = -1);
+bool QueryProgress(RunFlags &flags, int percentDone = -1);
 
 // Polls QueryProgress while long statements run on a SQLite database (every few thousand steps of
 // a statement); a cancel makes the statement fail and aborted() true. On PostgreSQL, callers call
 // QueryProgress between their steps.
 class QueryProgressScope {
 public:
-    explicit QueryProgressScope(Db &db);
+    QueryProgressScope(Db &db, RunFlags &flags);
     ~QueryProgressScope();
     QueryProgressScope(const QueryProgressScope &) = delete;
     QueryProgressScope &operator=(const QueryProgressScope &) = delete;
@@ -156,6 +166,7 @@ public:
 private:
     static bool poll(void *self);
     Db &m_db;
+    RunFlags &m_flags;
     bool m_aborted = false;
     qint64 m_lastEvents = 0;
 };

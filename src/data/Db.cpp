@@ -403,6 +403,8 @@ DbError Db::translate(const QSqlError &error) const
     DbErrorKind kind = ClassifyPostgresError(state, message);
     if (kind == DbErrorKind::Other && !m_db.isOpen())
         kind = DbErrorKind::ServerUnreachable;
+    if (kind == DbErrorKind::ServerUnreachable || kind == DbErrorKind::TooManyConnections)
+        m_serverLost = true;
     return DbError(kind, message, state);
 }
 

@@ -92,6 +92,9 @@ public:
 
     LockService &locks();
 
+    // A statement of this connection met a lost server or a full server (set by translate).
+    bool serverLost() const { return m_serverLost; }
+
     // The DbError for a failed statement or connection of this database.
     DbError translate(const class QSqlError &error) const;
     [[noreturn]] void raise(const class QSqlError &error) const;
@@ -116,5 +119,6 @@ private:
     SqliteOptions m_sqliteOptions;
     bool m_emptyFolder = false;
     int m_txDepth = 0;
+    mutable bool m_serverLost = false;
     std::unique_ptr<LockService> m_locks;
 };

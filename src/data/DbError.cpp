@@ -1,6 +1,5 @@
 #include "data/DbError.h"
 
-#include "common/AppFlags.h"
 #include "common/Messages.h"
 
 #include <sqlite3.h>
@@ -132,8 +131,6 @@ void ReportDbError(const std::exception &e)
         if (dynamic_cast<const SilentAbort *>(&e))
             return;
         if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-            if (db->kind() == DbErrorKind::ServerUnreachable || db->kind() == DbErrorKind::TooManyConnections)
-                ServerLost = true;
             ShowMessage(MsgKind::Warning, MsgButtons::Ok, DbErrorText(*db));
             return;
         }

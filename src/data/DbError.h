@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Errors.h"
+
 #include <QString>
 
 #include <exception>
@@ -50,18 +52,6 @@ private:
     QByteArray m_what;
 };
 
-// Ends an operation without a message: ReportDbError shows nothing for it.
-class SilentAbort : public std::exception {
-public:
-    const char *what() const noexcept override { return "silent abort"; }
-};
-
-// An invalid floating-point operation (division by zero, a number out of range in a calculation).
-class InvalidFloatOperation : public std::runtime_error {
-public:
-    InvalidFloatOperation() : std::runtime_error("invalid floating-point operation") {}
-};
-
 // Maps a SQLite extended result code (with its message) to the kind users see.
 DbErrorKind ClassifySqliteError(int extendedCode, const QString &message);
 // Maps a PostgreSQL SQLSTATE (with its message) to the kind users see.
@@ -72,7 +62,8 @@ DbErrorKind ClassifyPostgresError(const QString &sqlState, const QString &messag
 QString DbErrorText(const DbError &e);
 
 // Shows the one message for any exception, through ShowMessage (warning, OK). Never raises.
-// Sets ServerLost for a lost server or a full server.
+// A lost or full server is remembered by the connection that met it (Db::serverLost) and by the
+// data module (Tdm::serverLost), not here.
 void ReportDbError(const std::exception &e);
 // The same for a failure caught with catch (...): shows the current exception.
 void ReportCurrentException();

@@ -93,3 +93,9 @@ FoundInfoRow ReadFoundInfo(Db &db)
     }
     return row;
 }
+
+TaxCalendar LoadTaxCalendar(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT TaxDate FROM FoundInfo ORDER BY RecordID LIMIT 1"));
+    return TaxCalendar(q.first() ? q.date(0) : QDate());
+}

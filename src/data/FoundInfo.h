@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Tax.h"
 #include "data/Db.h"
 
 #include <QDate>
@@ -122,3 +123,7 @@ FoundInfoRow DefaultFoundInfo();
 // The company row: the one with the lowest RecordID; DefaultFoundInfo() when there is none.
 // Raises DbError.
 FoundInfoRow ReadFoundInfo(Db &db);
+
+// The calendar of the company row (`FoundInfo.TaxDate` of its first row; the default when empty).
+// Raises DbError when the table cannot be read.
+TaxCalendar LoadTaxCalendar(Db &db);

@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     if (full) {
         for (const MainActionDef &def : MainActionDefs())
             if (!def.window.isEmpty() && !program.registry.has(def.window))
-                program.registry.addDialog(def.window, [](Tdm &, QWidget *p) { return std::make_unique<QDialog>(p); });
+                program.registry.addDialog(def.window, [](Services &, QWidget *p) { return std::make_unique<QDialog>(p); });
         program.fmMain->refreshActionVisibility();
     }
     program.fmMain->show();

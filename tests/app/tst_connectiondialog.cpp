@@ -4,8 +4,9 @@
 #include "TestDatabase.h"
 
 #include "app/ui/MainWindow.h"
-#include "app/ui/WindowRegistry.h"
-#include "common/AppFlags.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
+#include "common/RunFlags.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
@@ -47,6 +48,7 @@ private:
 
     std::unique_ptr<ScriptedMessages> m_messages;
     std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<Services> m_services;
     WindowRegistry m_registry;
     std::unique_ptr<TfmMain> m_main;
     std::unique_ptr<TfmConnection> m_dialog;
@@ -62,8 +64,6 @@ void tst_ConnectionDialog::init()
 {
     QFile::remove(GetIniFileName());
     QDir(GetSampleDatabaseDir()).removeRecursively();
-    DatabaseOpening = false;
-    ServerLost = false;
     m_messages = std::make_unique<ScriptedMessages>();
     m_dm = std::make_unique<Tdm>();
     m_dir = std::make_unique<QTemporaryDir>();
@@ -73,15 +73,16 @@ void tst_ConnectionDialog::cleanup()
 {
     m_dialog.reset();
     m_main.reset();
+    m_services.reset();
     m_dm.reset();
     m_messages.reset();
     QDir(GetSampleDatabaseDir()).removeRecursively();
-    ServerLost = false;
 }
 
 void tst_ConnectionDialog::makeWindow()
 {
-    m_main = std::make_unique<TfmMain>(*m_dm, m_registry);
+    m_services = std::make_unique<Services>(*m_dm);
+    m_main = std::make_unique<TfmMain>(*m_services, m_registry);
     m_dialog = std::make_unique<TfmConnection>(*m_dm, m_main.get());
     m_main->setConnectionDialog(m_dialog.get());
     m_dm->readSettings();
@@ -260,7 +261,7 @@ void tst_ConnectionDialog::serverDownFallsBackToLocal()
     QCOMPARE(m_dm->sessionSettings.SessionType, 0);
     QCOMPARE(m_dialog->Label1->text(), QStringLiteral("接続先（ローカルデータベース）"));
     QVERIFY(m_dialog->AvailableDatabasesComboBox->isEditable());
-    QVERIFY(!ServerLost);
+    QVERIFY(!m_dm->serverLost());
 }
 
 void tst_ConnectionDialog::cancelAfterRemoteRestoresLocal()

@@ -4,8 +4,10 @@
 #include "TestDatabase.h"
 
 #include "app/ui/MainWindow.h"
-#include "app/ui/WindowRegistry.h"
-#include "common/AppFlags.h"
+#include "app/ui/Registrations.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
+#include "common/RunFlags.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
@@ -103,8 +105,6 @@ void tst_DatabaseDialogs::init()
     QFile::remove(GetIniFileName());
     for (const QString &f : safetyBackups())
         QFile::remove(QDir(SafetyBackupDir()).filePath(f));
-    DatabaseOpening = false;
-    ServerLost = false;
     m_messages = std::make_unique<ScriptedMessages>();
     m_dm = std::make_unique<Tdm>();
 }
@@ -135,7 +135,7 @@ void tst_DatabaseDialogs::aimAt(TestDatabase &t)
 
 std::unique_ptr<TfmNewDatabase> tst_DatabaseDialogs::newDatabaseDialog(TestDatabase &t)
 {
-    auto dialog = std::make_unique<TfmNewDatabase>(*m_dm);
+    auto dialog = std::make_unique<TfmNewDatabase>(*m_dm, nullptr);
     dialog->PrepareDialog();
     if (t.engine() == DbEngine::SQLite)
         dialog->AvailableDatabasesComboBox->setEditText(t.folder());
@@ -259,7 +259,7 @@ void tst_DatabaseDialogs::updateDialogShowsItsTarget()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     {
-        TfmUpdateDatabase dialog(*m_dm);
+        TfmUpdateDatabase dialog(*m_dm, nullptr);
         dialog.FormShow();
         QCOMPARE(dialog.Label1->text(), QStringLiteral("現在の接続先"));
         QCOMPARE(dialog.UpdateDBpath->text(), QStringLiteral("未接続"));
@@ -268,7 +268,7 @@ void tst_DatabaseDialogs::updateDialogShowsItsTarget()
     TestDatabase t(engine, TestSchema::Current);
     aimAt(t);
     QVERIFY(m_dm->connectDatabase());
-    TfmUpdateDatabase dialog(*m_dm);
+    TfmUpdateDatabase dialog(*m_dm, nullptr);
     dialog.FormShow();
     QVERIFY(dialog.ExeButton->isEnabled());
     if (engine == DbEngine::SQLite) {
@@ -297,7 +297,7 @@ void tst_DatabaseDialogs::updateDialog()
     t.closeConnection();
     aimAt(t);
     QVERIFY(m_dm->connectDatabase());
-    TfmUpdateDatabase dialog(*m_dm);
+    TfmUpdateDatabase dialog(*m_dm, nullptr);
     dialog.FormShow();
     dialog.ExeButtonClick();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -321,8 +321,9 @@ void tst_DatabaseDialogs::mainWindowActionsAndExitBackup()
     if (engine != DbEngine::SQLite)
         QSKIP("the backup at exit is made for local databases only");
     WindowRegistry registry;
-    RegisterWindows(registry);
-    TfmMain main(*m_dm, registry);
+    RegisterAllWindows(registry);
+    Services services(*m_dm);
+    TfmMain main(services, registry);
     QTemporaryDir fresh;
     main.dialogRunner = [&](QDialog &d) {
         d.show();

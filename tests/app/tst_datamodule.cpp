@@ -3,7 +3,7 @@
 #include "PrivateHome.h"
 #include "TestDatabase.h"
 
-#include "common/AppFlags.h"
+#include "common/RunFlags.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
@@ -197,16 +197,16 @@ void tst_DataModule::cancelStopsLongStatement()
 {
     QFETCH(DbEngine, engine);
     TestDatabase t(engine);
-    ProgressAborted = false;
+    RunFlags flags;
     if (engine == DbEngine::SQLite) {
         // A statement of many millions of steps: the handler sees the cancel at its next poll.
         const QString longSql = QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000000) SELECT COUNT(*) FROM n");
-        QueryProgressScope scope(t.db());
-        ProgressAborted = true;
+        QueryProgressScope scope(t.db(), flags);
+        flags.ProgressAborted = true;
         QVERIFY_THROWS_EXCEPTION(DbError, t->scalar(longSql));
         QVERIFY(scope.aborted());
-        QVERIFY(!ProgressAborted);
+        QVERIFY(!flags.ProgressAborted);
         // The handler is gone with the scope: the next statement runs to its end.
     } else {
         // PostgreSQL work polls between its steps.
@@ -214,12 +214,12 @@ void tst_DataModule::cancelStopsLongStatement()
         for (; steps < 100; ++steps) {
             t->scalar(QStringLiteral("SELECT 1"));
             if (steps == 3)
-                ProgressAborted = true;
-            if (QueryProgress(steps))
+                flags.ProgressAborted = true;
+            if (QueryProgress(flags, steps))
                 break;
         }
         QCOMPARE(steps, 3);
-        QVERIFY(!ProgressAborted);
+        QVERIFY(!flags.ProgressAborted);
     }
     QCOMPARE(t->scalar(QStringLiteral("SELECT 2")).toInt(), 2);
 }
@@ -280,7 +280,7 @@ void tst_DataModule::serverLogin()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("アクセスを拒否されました。他で接続していれば終了する必要があります。")});
     QVERIFY(dm.login.given);
     QCOMPARE(dm.login.password, QStringLiteral("right"));
-    QVERIFY(!ServerLost);
+    QVERIFY(!dm.serverLost());
 
     // The answer stands for the rest of the run; a cancelled prompt ends without a message.
     dm.applySessionSettings();
@@ -313,8 +313,7 @@ void tst_DataModule::serverDownIsNotALoginProblem()
     QVERIFY(!asked);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral(
                                    "データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。")});
-    QVERIFY(ServerLost);
-    ServerLost = false;
+    QVERIFY(dm.serverLost());
 }
 
 void tst_DataModule::failedServerKeepsConfiguredSessionType()

@@ -4,8 +4,9 @@
 #include "TestDatabase.h"
 
 #include "app/ui/MainWindow.h"
-#include "app/ui/WindowRegistry.h"
-#include "common/AppFlags.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
+#include "common/RunFlags.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
@@ -93,6 +94,7 @@ private:
 
     std::unique_ptr<ScriptedMessages> m_messages;
     std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<Services> m_services;
     std::unique_ptr<WindowRegistry> m_registry;
     std::unique_ptr<TfmMain> m_main;
     QStringList m_dialogsShown;
@@ -109,11 +111,9 @@ void tst_MainWindow::initTestCase()
 void tst_MainWindow::init()
 {
     QFile::remove(GetIniFileName());
-    DatabaseOpening = false;
-    ServerLost = false;
-    ShowElapsedTime = false;
     m_messages = std::make_unique<ScriptedMessages>();
     m_dm = std::make_unique<Tdm>();
+    m_services = std::make_unique<Services>(*m_dm);
     m_registry = std::make_unique<WindowRegistry>();
     m_dialogsShown.clear();
     m_dialogResults.clear();
@@ -121,7 +121,7 @@ void tst_MainWindow::init()
         const QString cls = QString::fromLatin1(name);
         m_registry->addChild(
             cls,
-            [this, cls](Tdm &, QWidget *) {
+            [this, cls](Services &, QWidget *) {
                 auto *w = new FakeChild;
                 w->setObjectName(cls);
                 m_lastChild[cls] = w;
@@ -132,7 +132,7 @@ void tst_MainWindow::init()
     for (const char *name : {"TfmBackup", "TfmdbRepair", "TfmDataClear", "TfmImport", "TfmUpdateDatabase", "TfmCustomer",
                              "TfmClsFood"}) {
         const QString cls = QString::fromLatin1(name);
-        m_registry->addDialog(cls, [cls](Tdm &, QWidget *parent) {
+        m_registry->addDialog(cls, [cls](Services &, QWidget *parent) {
             auto d = std::make_unique<QDialog>(parent);
             d->setObjectName(cls);
             return d;
@@ -144,15 +144,14 @@ void tst_MainWindow::cleanup()
 {
     m_main.reset();
     m_registry.reset();
+    m_services.reset();
     m_dm.reset();
     m_messages.reset();
-    DatabaseOpening = false;
-    ServerLost = false;
 }
 
 void tst_MainWindow::makeWindow()
 {
-    m_main = std::make_unique<TfmMain>(*m_dm, *m_registry);
+    m_main = std::make_unique<TfmMain>(*m_services, *m_registry);
     m_main->dialogRunner = [this](QDialog &d) {
         m_dialogsShown << d.objectName();
         return m_dialogResults.isEmpty() ? int(QDialog::Accepted) : m_dialogResults.takeFirst();
@@ -176,7 +175,7 @@ void tst_MainWindow::actionStates()
     // Every window exists, so that every action can show (a hidden action is never enabled).
     for (const MainActionDef &def : MainActionDefs())
         if (!def.window.isEmpty() && !m_registry->has(def.window))
-            m_registry->addDialog(def.window, [](Tdm &, QWidget *p) { return std::make_unique<QDialog>(p); });
+            m_registry->addDialog(def.window, [](Services &, QWidget *p) { return std::make_unique<QDialog>(p); });
     makeWindow();
     // From the other state, so that every switch shows.
     m_main->SetActionState(state == 0 ? 20 : 0);
@@ -218,7 +217,7 @@ void tst_MainWindow::actionsOfMissingWindowsStayHidden()
     QVERIFY(m_main->menu(QStringLiteral("mnHelp"))->menuAction()->isVisible());
 
     // A window registered later makes its action show.
-    m_registry->addDialog(QStringLiteral("TfmNewDatabase"), [](Tdm &, QWidget *p) { return std::make_unique<QDialog>(p); });
+    m_registry->addDialog(QStringLiteral("TfmNewDatabase"), [](Services &, QWidget *p) { return std::make_unique<QDialog>(p); });
     m_main->refreshActionVisibility();
     QVERIFY(visible("NewData"));
     // Tool-bar separators never stand next to each other or at an end.
@@ -368,7 +367,7 @@ void tst_MainWindow::maintenanceReopensAsItsTableSays()
     // The open sequence rewrites panel 0 (and, on this database without company data, warns).
     QCOMPARE(m_main->panelText(0) != QStringLiteral("marker"), reopened);
     QCOMPARE(m_main->actionState(), reopened ? 0 : 20);
-    QVERIFY(!DatabaseOpening);
+    QVERIFY(!m_dm->flags.DatabaseOpening);
 }
 
 void tst_MainWindow::busyFlagBlocksActions()
@@ -378,7 +377,7 @@ void tst_MainWindow::busyFlagBlocksActions()
     QTemporaryDir dir;
     m_dm->sessionSettings.LocalDatabase = dir.path();
     {
-        BusyGuard busy; // another long operation runs
+        BusyGuard busy(m_dm->flags); // another long operation runs
         QVERIFY(busy.acquired());
         for (const char *name : {"UriageCard", "Dai_MsCustomer", "dbRepair", "edbOpen", "AboutCmd"})
             m_main->action(QString::fromLatin1(name))->trigger();
@@ -387,14 +386,14 @@ void tst_MainWindow::busyFlagBlocksActions()
         QVERIFY(m_dialogsShown.isEmpty());
         QVERIFY(m_messages->texts().isEmpty());
         QCOMPARE(m_main->actionState(), 20);
-        QVERIFY(DatabaseOpening);
+        QVERIFY(m_dm->flags.DatabaseOpening);
     }
-    QVERIFY(!DatabaseOpening);
+    QVERIFY(!m_dm->flags.DatabaseOpening);
 
     // A failed open clears the flag again, and so does one that ends in an exception.
     m_dm->sessionSettings.LocalDatabase = dir.filePath(QStringLiteral("missing"));
     QVERIFY(!m_main->OpenDatabase());
-    QVERIFY(!DatabaseOpening);
+    QVERIFY(!m_dm->flags.DatabaseOpening);
     QCOMPARE(m_main->actionState(), 0);
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("接続先にデータがありません。")});
     m_main->SetActionState(20);
@@ -447,11 +446,11 @@ void tst_MainWindow::statusBar()
 
     // Ctrl+Alt+click toggles the elapsed times; a plain click does not.
     QTest::mouseClick(panel0, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
-    QVERIFY(ShowElapsedTime);
+    QVERIFY(m_dm->flags.ShowElapsedTime);
     QTest::mouseClick(panel0, Qt::LeftButton);
-    QVERIFY(ShowElapsedTime);
+    QVERIFY(m_dm->flags.ShowElapsedTime);
     QTest::mouseClick(m_main->statusPanel(5), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
-    QVERIFY(!ShowElapsedTime);
+    QVERIFY(!m_dm->flags.ShowElapsedTime);
 }
 
 void tst_MainWindow::editActionsWorkOnFocusedEditor()
@@ -522,7 +521,7 @@ void tst_MainWindow::windowActionsArrangeChildren()
 
 void tst_MainWindow::forecastHeldByAnotherUser()
 {
-    m_registry->addChild(QStringLiteral("TfmPrediction"), [](Tdm &, QWidget *) -> QWidget * {
+    m_registry->addChild(QStringLiteral("TfmPrediction"), [](Services &, QWidget *) -> QWidget * {
         throw DbError(DbErrorKind::AccessDenied, QStringLiteral("locked"));
     });
     makeWindow();
@@ -564,7 +563,7 @@ void tst_MainWindow::closeSequence()
     QStringList &order = m_order;
     order.clear();
     bool backupRan = false;
-    m_registry->setExitBackup([&backupRan, this](Tdm &, QWidget *) {
+    m_registry->setExitBackup([&backupRan, this](Services &) {
         backupRan = true;
         m_order << QStringLiteral("backup");
     });
@@ -577,7 +576,7 @@ void tst_MainWindow::closeSequence()
     m_dm->sessionSettings.SessionType = std::uint8_t(sessionType);
     m_dm->sessionSettings.RemoteDatabase = QStringLiteral("shop");
     m_dm->recentFolders = QStringList{QStringLiteral("/data/a"), QStringLiteral("/data/b")};
-    ServerLost = serverLost;
+    m_dm->flags.ServerLost = serverLost;
 
     QVERIFY(m_main->close());
     QCOMPARE(backupRan, backupExpected);
@@ -599,13 +598,14 @@ void tst_MainWindow::closeSequence()
 
 void tst_MainWindow::failingExitBackupKeepsWindowOpen()
 {
-    m_registry->setExitBackup([](Tdm &, QWidget *) {
-        fmProgBarDlg->start(QStringLiteral("バックアップ中"));
+    m_registry->setExitBackup([](Services &services) {
+        services.progress->start(QStringLiteral("バックアップ中"));
         QApplication::setOverrideCursor(Qt::WaitCursor);
         throw DbError(DbErrorKind::IoError, QStringLiteral("disk full"), QString(), 28);
     });
     makeWindow();
-    fmProgBarDlg = new TfmProgBarDlg(m_main.get());
+    auto *progress = new TfmProgBarDlg(m_dm->flags, m_main.get());
+    m_services->progress = progress;
     m_main->show();
     QTRY_VERIFY(!m_messages->texts().isEmpty()); // the start-up finds no sample database
     m_messages->clear();
@@ -613,7 +613,7 @@ void tst_MainWindow::failingExitBackupKeepsWindowOpen()
     m_dm->sessionSettings.RemoteDatabase = QStringLiteral("shop");
     QVERIFY(!m_main->close());
     QVERIFY(m_main->isVisible());
-    QVERIFY(!fmProgBarDlg->isVisible());
+    QVERIFY(!progress->isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#28")});
     // Settings were not written in that attempt.

@@ -5,8 +5,9 @@
 
 #include "app/VersionInfo.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/WindowRegistry.h"
-#include "common/AppFlags.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
+#include "common/RunFlags.h"
 #include "common/Messages.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
@@ -38,6 +39,7 @@ private:
 
     std::unique_ptr<ScriptedMessages> m_messages;
     std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<Services> m_services;
     WindowRegistry m_registry;
     std::unique_ptr<TfmMain> m_main;
 };
@@ -66,8 +68,6 @@ QString caption(const QString &store)
 
 void tst_OpenDatabase::init()
 {
-    DatabaseOpening = false;
-    ServerLost = false;
     m_messages = std::make_unique<ScriptedMessages>();
     m_dm = std::make_unique<Tdm>();
 }
@@ -75,9 +75,9 @@ void tst_OpenDatabase::init()
 void tst_OpenDatabase::cleanup()
 {
     m_main.reset();
+    m_services.reset();
     m_dm.reset();
     m_messages.reset();
-    ServerLost = false;
 }
 
 // Points the settings at the test database: its folder, or its server database.
@@ -101,8 +101,9 @@ void tst_OpenDatabase::attach(TestDatabase &t)
 
 void tst_OpenDatabase::makeWindow()
 {
-    m_registry.addDialog(QStringLiteral("TfmBackup"), [](Tdm &, QWidget *p) { return std::make_unique<QDialog>(p); });
-    m_main = std::make_unique<TfmMain>(*m_dm, m_registry);
+    m_registry.addDialog(QStringLiteral("TfmBackup"), [](Services &, QWidget *p) { return std::make_unique<QDialog>(p); });
+    m_services = std::make_unique<Services>(*m_dm);
+    m_main = std::make_unique<TfmMain>(*m_services, m_registry);
     m_dm->applySessionSettings();
 }
 
@@ -139,16 +140,16 @@ void tst_OpenDatabase::endsInItsState()
     }
     attach(t);
     makeWindow();
-    ServerLost = true; // lost earlier in the run
+    m_dm->flags.ServerLost = true; // lost earlier in the run
     m_main->SetActionState(setup == 4 ? 0 : 20);
     QCOMPARE(m_main->OpenDatabase(), state == 20);
     QCOMPARE(m_messages->texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_main->actionState(), state);
     QCOMPARE(m_main->action(QStringLiteral("Backup"))->isEnabled(), state == 20);
-    QVERIFY(!DatabaseOpening);
+    QVERIFY(!m_dm->flags.DatabaseOpening);
     // The database stays attached, so that the upgrade and repair tools can work on it.
     QVERIFY(m_dm->connected());
-    QVERIFY(!ServerLost);
+    QVERIFY(!m_dm->flags.ServerLost);
     const QString where = engine == DbEngine::SQLite ? QDir::toNativeSeparators(t.folder())
                                                      : QStringLiteral("\\\\Remote\\") + t.pgParams().database;
     QCOMPARE(m_main->panelText(0), where);
@@ -174,7 +175,7 @@ void tst_OpenDatabase::failedReloadIsAFailedOpen()
     QCOMPARE(m_main->actionState(), 0);
     QVERIFY(!m_dm->loaded());
     QCOMPARE(m_main->windowTitle(), QString::fromUtf16(MainDesignCaption));
-    QVERIFY(!DatabaseOpening);
+    QVERIFY(!m_dm->flags.DatabaseOpening);
 }
 
 void tst_OpenDatabase::failureAfterSuccessResetsCaption()
@@ -201,7 +202,7 @@ void tst_OpenDatabase::stockInquiryAsksWithoutStockKeeping()
     t->exec(QStringLiteral("UPDATE FoundInfo SET StockFlg = 0"));
     QList<int> presets;
     m_registry.addChild(
-        QStringLiteral("TfmStock"), [](Tdm &, QWidget *) { return new QWidget; },
+        QStringLiteral("TfmStock"), [](Services &, QWidget *) { return new QWidget; },
         [&presets](QWidget *, int item) { presets << item; });
     attach(t);
     makeWindow();

@@ -1,11 +1,12 @@
 // The progress dialog: shown for a piece of work, hidden again on every path, blocking the window
 // it belongs to, and its cancel button raising the shared abort flag.
-#include "common/AppFlags.h"
+#include "common/RunFlags.h"
 #include "common/ui/ProgBarDlg.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +23,8 @@ private Q_SLOTS:
 
 private:
     QMainWindow *m_main = nullptr;
+    RunFlags m_flags;
+    QPointer<TfmProgBarDlg> fmProgBarDlg;
 };
 
 void tst_ProgressDialog::init()
@@ -29,8 +32,8 @@ void tst_ProgressDialog::init()
     m_main = new QMainWindow;
     m_main->resize(960, 600);
     m_main->show();
-    fmProgBarDlg = new TfmProgBarDlg(m_main);
-    ProgressAborted = false;
+    m_flags = RunFlags();
+    fmProgBarDlg = new TfmProgBarDlg(m_flags, m_main);
 }
 
 void tst_ProgressDialog::cleanup()
@@ -66,19 +69,18 @@ void tst_ProgressDialog::cancelButtonSetsAbortFlag()
     QVERIFY(dlg.Button1->isVisible());
     QCOMPARE(dlg.Button1->text(), QStringLiteral("中止"));
     QTest::mouseClick(dlg.Button1, Qt::LeftButton);
-    QVERIFY(ProgressAborted);
+    QVERIFY(m_flags.ProgressAborted);
     // Escape does not hide the dialog under running work.
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QVERIFY(dlg.isVisible());
     dlg.finish();
     QVERIFY(!dlg.Button1->isVisible());
-    ProgressAborted = false;
 }
 
 void tst_ProgressDialog::scopeHidesOnFailure()
 {
     try {
-        ProgressDialogScope scope(QStringLiteral("バックアップ中"));
+        ProgressDialogScope scope(fmProgBarDlg, QStringLiteral("バックアップ中"));
         QVERIFY(fmProgBarDlg->isVisible());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         throw std::runtime_error("failed");

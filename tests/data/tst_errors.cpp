@@ -2,7 +2,7 @@
 // give a clear message and leave the disk as it was.
 #include "TestDatabase.h"
 
-#include "common/AppFlags.h"
+#include "data/DataModule.h"
 #include "common/Messages.h"
 #include "data/Connection.h"
 #include "data/DbQuery.h"
@@ -20,7 +20,6 @@ Q_DECLARE_METATYPE(DbErrorKind)
 class tst_Errors : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { ServerLost = false; }
     void sqliteCodes_data();
     void sqliteCodes();
     void postgresStates_data();
@@ -136,7 +135,11 @@ void tst_Errors::reportTexts()
     ReportDbError(DbError(kind, QStringLiteral("engine says no"), QString(), ioCode));
     QCOMPARE(messages.texts(), QStringList{text});
     QCOMPARE(messages.messages().front().kind, MsgKind::Warning);
-    QCOMPARE(ServerLost, serverLost);
+    // The data module shows the same text and remembers a lost or full server for the run.
+    Tdm dm;
+    dm.reportError(DbError(kind, QStringLiteral("engine says no"), QString(), ioCode));
+    QCOMPARE(messages.texts(), (QStringList{text, text}));
+    QCOMPARE(dm.serverLost(), serverLost);
 }
 
 void tst_Errors::provokedErrors()
@@ -254,8 +257,9 @@ void tst_Errors::serverDown()
     } catch (const DbError &e) {
         QCOMPARE(e.kind(), DbErrorKind::ServerUnreachable);
         ScriptedMessages messages;
-        ReportDbError(e);
-        QVERIFY(ServerLost);
+        Tdm dm;
+        dm.reportError(e);
+        QVERIFY(dm.serverLost());
         QVERIFY(messages.last().startsWith(QStringLiteral("データベースサーバに接続できません。")));
     }
 }

@@ -1,13 +1,14 @@
 #include "app/ui/MainWindow.h"
 
-#include "common/ui/EnvOptionDialog.h"
-#include "widgets/ui/WaitCursor.h"
+#include "app/ui/EnvOptionDialog.h"
+#include "common/ui/WaitCursor.h"
 
 #include "app/Help.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Icons.h"
-#include "app/ui/WindowRegistry.h"
-#include "common/AppFlags.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
+#include "common/RunFlags.h"
 #include "common/AppPaths.h"
 #include "common/Messages.h"
 #include "common/ui/ProgBarDlg.h"
@@ -56,8 +57,8 @@ template <typename F> void guarded(F &&f)
 
 } // namespace
 
-TfmMain::TfmMain(Tdm &dm, WindowRegistry &registry, QWidget *parent)
-    : QMainWindow(parent), m_dm(dm), m_registry(registry)
+TfmMain::TfmMain(Services &services, WindowRegistry &registry, QWidget *parent)
+    : QMainWindow(parent), m_services(services), m_dm(services.dm), m_registry(registry)
 {
     setObjectName(QStringLiteral("fmMain"));
     dialogRunner = [](QDialog &d) { return d.exec(); };
@@ -364,13 +365,13 @@ void TfmMain::execute(const QString &actionName)
             OpenHelpPage(HelpContents);
         else if (actionName == u"editWeather") {
             // The past-weather dialog: write rights as the maintenance tools, children stay open.
-            if (DatabaseOpening)
+            if (m_dm.flags.DatabaseOpening)
                 return;
             if (m_dm.hasNoWriteRight()) {
                 ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
                 return;
             }
-            if (std::unique_ptr<QDialog> dialog = m_registry.createDialog(def->window, m_dm, this))
+            if (std::unique_ptr<QDialog> dialog = m_registry.createDialog(def->window, m_services, this))
                 runDialog(*dialog);
         }
         // eWeather and etaxes are never shown and do nothing here.
@@ -389,7 +390,7 @@ int TfmMain::runDialog(QDialog &dialog)
 // Pattern M: maintenance dialogs.
 void TfmMain::runMaintenance(const MainActionDef &def)
 {
-    if (DatabaseOpening)
+    if (m_dm.flags.DatabaseOpening)
         return;
     const bool noRight = def.name == u"Renewdb" ? !m_dm.probeWriteRight() : m_dm.hasNoWriteRight();
     if (noRight) {
@@ -398,7 +399,7 @@ void TfmMain::runMaintenance(const MainActionDef &def)
     }
     if (!ConfirmCloseChildren())
         return;
-    std::unique_ptr<QDialog> dialog = m_registry.createDialog(def.window, m_dm, this);
+    std::unique_ptr<QDialog> dialog = m_registry.createDialog(def.window, m_services, this);
     if (!dialog)
         return;
     const int result = runDialog(*dialog);
@@ -410,9 +411,9 @@ void TfmMain::runMaintenance(const MainActionDef &def)
 void TfmMain::runRegister(const MainActionDef &def)
 {
     m_dm.checkSessionAlive();
-    if (DatabaseOpening)
+    if (m_dm.flags.DatabaseOpening)
         return;
-    std::unique_ptr<QDialog> dialog = m_registry.createDialog(def.window, m_dm, this);
+    std::unique_ptr<QDialog> dialog = m_registry.createDialog(def.window, m_services, this);
     if (!dialog)
         return;
     if (def.preset >= 0)
@@ -424,7 +425,7 @@ void TfmMain::runRegister(const MainActionDef &def)
 void TfmMain::runChild(const MainActionDef &def)
 {
     m_dm.checkSessionAlive();
-    if (DatabaseOpening)
+    if (m_dm.flags.DatabaseOpening)
         return;
     if (def.name == u"Hanbai") {
         closeChild(QStringLiteral("TfmGenka"));
@@ -449,7 +450,7 @@ void TfmMain::runChild(const MainActionDef &def)
 void TfmMain::runStock(const MainActionDef &def)
 {
     m_dm.checkSessionAlive();
-    if (DatabaseOpening)
+    if (m_dm.flags.DatabaseOpening)
         return;
     if (!m_dm.stockKeeping()
         && ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("在庫管理を行う設定になっていません。表示しますか？"))
@@ -462,7 +463,7 @@ QWidget *TfmMain::showChild(const MainActionDef &def)
 {
     QPointer<QMdiSubWindow> &sub = m_children[def.window];
     if (!sub) {
-        QWidget *window = m_registry.createChild(def.window, m_dm, nullptr);
+        QWidget *window = m_registry.createChild(def.window, m_services, nullptr);
         if (!window)
             return nullptr;
         sub = m_mdi->addSubWindow(window);
@@ -609,7 +610,7 @@ void TfmMain::showEvent(QShowEvent *event)
 
 void TfmMain::StartSession()
 {
-    if (DatabaseOpening)
+    if (m_dm.flags.DatabaseOpening)
         return;
     try {
         m_dm.readSettings();
@@ -634,17 +635,17 @@ void TfmMain::SaveSettings()
 
 void TfmMain::closeEvent(QCloseEvent *event)
 {
-    if (!ServerLost) {
+    if (!m_dm.serverLost()) {
         if (!closeChildren()) {
             event->ignore();
             return;
         }
         if (m_dm.sessionSettings.SessionType == 0 && m_registry.exitBackup()) {
             try {
-                m_registry.exitBackup()(m_dm, this);
+                m_registry.exitBackup()(m_services);
             } catch (...) {
-                if (fmProgBarDlg)
-                    fmProgBarDlg->finish();
+                if (m_services.progress)
+                    m_services.progress->finish();
                 while (QApplication::overrideCursor())
                     QApplication::restoreOverrideCursor();
                 ReportCurrentException();
@@ -662,7 +663,7 @@ void TfmMain::closeEvent(QCloseEvent *event)
 
 void TfmMain::edbOpenExecute()
 {
-    if (DatabaseOpening || !fmConnection || !ConfirmCloseChildren())
+    if (m_dm.flags.DatabaseOpening || !fmConnection || !ConfirmCloseChildren())
         return;
     m_dm.savedSession = m_dm.sessionSettings;
     fmConnection->PrepareDialog();
@@ -690,9 +691,9 @@ void TfmMain::edbOpenExecute()
 
 void TfmMain::NewDataExecute()
 {
-    if (DatabaseOpening || !ConfirmCloseChildren())
+    if (m_dm.flags.DatabaseOpening || !ConfirmCloseChildren())
         return;
-    std::unique_ptr<QDialog> dialog = m_registry.createDialog(QStringLiteral("TfmNewDatabase"), m_dm, this);
+    std::unique_ptr<QDialog> dialog = m_registry.createDialog(QStringLiteral("TfmNewDatabase"), m_services, this);
     if (!dialog)
         return;
     m_dm.savedSession = m_dm.sessionSettings;
@@ -718,7 +719,7 @@ void TfmMain::NewDataExecute()
 
 void TfmMain::EnvOptionExecute()
 {
-    if (DatabaseOpening)
+    if (m_dm.flags.DatabaseOpening)
         return;
     const TSessionSettings before = m_dm.sessionSettings;
     // The options dialog lives for the whole run; a registered one stands in where it doesn't exist.
@@ -728,7 +729,7 @@ void TfmMain::EnvOptionExecute()
         fmEnvOption->setRemoteSessionAllowed(m_dm.remoteSessionAllowed);
         fmEnvOption->PageControl1->setCurrentIndex(0);
     } else {
-        standIn = m_registry.createDialog(QStringLiteral("TfmEnvOption"), m_dm, this);
+        standIn = m_registry.createDialog(QStringLiteral("TfmEnvOption"), m_services, this);
         dialog = standIn.get();
     }
     if (!dialog || runDialog(*dialog) != QDialog::Accepted)
@@ -744,10 +745,10 @@ void TfmMain::EnvOptionExecute()
 
 void TfmMain::InfComExecute()
 {
-    if (DatabaseOpening || !ConfirmCloseChildren())
+    if (m_dm.flags.DatabaseOpening || !ConfirmCloseChildren())
         return;
     try {
-        std::unique_ptr<QDialog> dialog = m_registry.createDialog(QStringLiteral("TfmInfoCom"), m_dm, this);
+        std::unique_ptr<QDialog> dialog = m_registry.createDialog(QStringLiteral("TfmInfoCom"), m_services, this);
         if (!dialog)
             return;
         runDialog(*dialog);
@@ -760,7 +761,7 @@ void TfmMain::InfComExecute()
 
 void TfmMain::AboutCmdExecute()
 {
-    if (DatabaseOpening)
+    if (m_dm.flags.DatabaseOpening)
         return;
     TAboutBox box(VersionInfo, this);
     dialogRunner ? dialogRunner(box) : box.exec();
@@ -795,7 +796,7 @@ bool TfmMain::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::AltModifier;
         if ((mouse->modifiers() & both) == both)
-            ShowElapsedTime = !ShowElapsedTime;
+            m_dm.flags.ShowElapsedTime = !m_dm.flags.ShowElapsedTime;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -20,8 +20,10 @@ class QProgressBar;
 class QStatusBar;
 class QToolBar;
 class Tdm;
-#include "data/ui/ConnectionDialog.h"
+class TfmEnvOption;
 class WindowRegistry;
+struct Services;
+#include "data/ui/ConnectionDialog.h"
 
 // The main window "販売仕入《メンサルト》": a frame for the child windows, with the menu bar and tool bar
 // of every action, and the status bar (seven panels, the gauge and the icon slot) that all windows
@@ -30,7 +32,7 @@ class WindowRegistry;
 class TfmMain : public QMainWindow, public MainStatusSink, public MainWindowState {
     Q_OBJECT
 public:
-    TfmMain(Tdm &dm, WindowRegistry &registry, QWidget *parent = nullptr);
+    TfmMain(Services &services, WindowRegistry &registry, QWidget *parent = nullptr);
     ~TfmMain() override;
 
     Tdm &dm() { return m_dm; }
@@ -40,6 +42,10 @@ public:
     // The connection dialog created at start-up (one for the run).
     void setConnectionDialog(TfmConnection *dialog) { fmConnection = dialog; }
     TfmConnection *connectionDialog() const { return fmConnection; }
+    // The options dialog created at start-up (one for the run); without it a registered one is
+    // created for each call.
+    void setEnvOptionDialog(TfmEnvOption *dialog) { fmEnvOption = dialog; }
+    Services &services() { return m_services; }
 
     // Runs a modal dialog and gives its result; tests put a script here.
     std::function<int(QDialog &)> dialogRunner;
@@ -127,6 +133,7 @@ private:
     QWidget *showChild(const MainActionDef &def);
     void closeChild(const QString &windowClass);
 
+    Services &m_services;
     Tdm &m_dm;
     WindowRegistry &m_registry;
     QMdiArea *m_mdi = nullptr;
@@ -138,6 +145,7 @@ private:
     QList<QAction *> m_toolBarItems;
     QHash<QString, QPointer<QMdiSubWindow>> m_children;
     QPointer<TfmConnection> fmConnection;
+    TfmEnvOption *fmEnvOption = nullptr;
     MainStatusSink *m_previousSink = nullptr;
     int m_state = StateNoDatabase;
     int m_statusIcon = -1;

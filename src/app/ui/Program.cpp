@@ -1,29 +1,32 @@
 #include "app/ui/Program.h"
 
 #include "app/SampleDatabase.h"
+#include "app/ui/Registrations.h"
 #include "common/EnvOption.h"
 #include "widgets/ui/StringGrid.h"
 
 Program::Program()
 {
-    RegisterWindows(registry);
-    fmMain = std::make_unique<TfmMain>(dm, registry);
+    RegisterAllWindows(registry);
+    services.registry = &registry;
+    fmMain = std::make_unique<TfmMain>(services, registry);
+    services.mainWindow = fmMain.get();
     dm.loginPrompt = [this](QString &user, QString &password) { return RemoteLoginDialog(fmMain.get(), user, password); };
     fmConnection = std::make_unique<TfmConnection>(dm, fmMain.get());
     fmMain->setConnectionDialog(fmConnection.get());
-    progress = std::make_unique<TfmProgBarDlg>(fmMain.get());
-    fmProgBarDlg = progress.get();
+    progress = std::make_unique<TfmProgBarDlg>(dm.flags, fmMain.get());
+    services.progress = progress.get();
     prevBox = std::make_unique<TfmPrevBox>(fmMain.get());
-    fmPrevBox = prevBox.get();
+    services.preview = prevBox.get();
     printDlg = std::make_unique<TfmPrintDlg>(dm.ini(), *prevBox, fmMain.get());
-    fmPrintDlg = printDlg.get();
+    services.printDlg = printDlg.get();
     envOption = std::make_unique<TfmEnvOption>(dm.ini(), dm.sessionSettings, fmMain.get());
     envOption->setRemoteSessionAllowed(dm.remoteSessionAllowed);
-    fmEnvOption = envOption.get();
+    fmMain->setEnvOptionDialog(envOption.get());
     // Every grid's Enter key follows the options dialog's choice at the moment it is pressed.
     StringGrid::SetCellMovementSource([this] { return ReadEnvOptions(dm.ini()).CellMovement; });
     for (const auto &[name, create] : registry.startupWindows())
-        create(dm, fmMain.get());
+        create(services);
     fmMain->refreshActionVisibility();
     // A first start gets a sample database to open.
     EnsureSampleDatabase();
@@ -33,7 +36,7 @@ Program::~Program()
 {
     dm.loginPrompt = nullptr;
     StringGrid::SetCellMovementSource({});
-    fmEnvOption = nullptr;
+    fmMain->setEnvOptionDialog(nullptr);
     envOption.reset();
     printDlg.reset();
     prevBox.reset();

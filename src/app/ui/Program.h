@@ -1,14 +1,16 @@
 #pragma once
 
+#include "app/ui/EnvOptionDialog.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MessageBoxSink.h"
-#include "app/ui/WindowRegistry.h"
-#include "common/ui/EnvOptionDialog.h"
+#include "app/ui/EnvOptionDialog.h"
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
 #include "data/ui/ConnectionDialog.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
 
 #include <memory>
 
@@ -26,6 +28,8 @@ public:
     MessageBoxSink messages;
     Tdm dm;
     WindowRegistry registry;
+    // What every window is handed; filled in as the start-up windows are created.
+    Services services{dm};
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmConnection> fmConnection;
     std::unique_ptr<TfmProgBarDlg> progress;

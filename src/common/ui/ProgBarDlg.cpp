@@ -1,6 +1,6 @@
 #include "common/ui/ProgBarDlg.h"
 
-#include "common/AppFlags.h"
+#include "common/RunFlags.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,10 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QPointer<TfmProgBarDlg> fmProgBarDlg;
-
-TfmProgBarDlg::TfmProgBarDlg(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TfmProgBarDlg::TfmProgBarDlg(RunFlags &flags, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_flags(flags)
 {
     setObjectName(QStringLiteral("fmProgBarDlg"));
     setWindowTitle(QStringLiteral("進捗状況"));
@@ -100,15 +98,16 @@ void TfmProgBarDlg::StepProgress(int percentDone)
 
 void TfmProgBarDlg::Button1Click()
 {
-    ProgressAborted = true;
+    m_flags.ProgressAborted = true;
 }
 
 void TfmProgBarDlg::reject()
 {
 }
 
-ProgressDialogScope::ProgressDialogScope(const QString &step, const QString &counter, int maximum, bool cancelable)
-    : m_dialog(fmProgBarDlg)
+ProgressDialogScope::ProgressDialogScope(TfmProgBarDlg *dialog, const QString &step, const QString &counter, int maximum,
+                                         bool cancelable)
+    : m_dialog(dialog)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_dialog)

@@ -6,15 +6,16 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+struct RunFlags;
 
 // The progress dialog "進捗状況" that long work shows above the main window: a fixed line, the current
-// step, an optional counter, a gauge and an optional cancel button that sets ProgressAborted. It has
+// step, an optional counter, a gauge and an optional cancel button that sets the run's ProgressAborted flag. It has
 // no logic of its own: the work sets its texts and progress and lets window events run. While it is
 // shown the main window takes no input, so no other action starts under it.
 class TfmProgBarDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmProgBarDlg(QWidget *parent = nullptr);
+    explicit TfmProgBarDlg(RunFlags &flags, QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;      // "しばらくお待ちください..."
     QLabel *Label2 = nullptr;      // the current step
@@ -40,16 +41,16 @@ public:
 
 protected:
     void reject() override; // Escape does not hide the dialog while work runs
+
+private:
+    RunFlags &m_flags;
 };
 
-// The one progress dialog of the program (created at start-up); null in programs without windows.
-extern QPointer<TfmProgBarDlg> fmProgBarDlg;
-
-// Shows the progress dialog and the hourglass for the lifetime of the scope and hides both again
+// Shows the progress dialog (when there is one: a null dialog shows the hourglass only) and the hourglass for the lifetime of the scope and hides both again
 // on every path (also when the work raises).
 class ProgressDialogScope {
 public:
-    explicit ProgressDialogScope(const QString &step, const QString &counter = QString(), int maximum = 100,
+    ProgressDialogScope(TfmProgBarDlg *dialog, const QString &step, const QString &counter = QString(), int maximum = 100,
                                  bool cancelable = false);
     ~ProgressDialogScope();
     ProgressDialogScope(const ProgressDialogScope &) = delete;

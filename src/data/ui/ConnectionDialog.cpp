@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/ui/DatabaseChoice.h"
-#include "widgets/ui/WaitCursor.h"
+#include "common/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QComboBox>

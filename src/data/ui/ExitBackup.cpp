@@ -4,7 +4,7 @@
 #include "data/BackupService.h"
 #include "data/DataModule.h"
 
-void RunExitBackup(Tdm &dm, const std::function<void()> &showBackupDialog)
+void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<void()> &showBackupDialog)
 {
     switch (ExitBackupFor(dm.ini(), dm.sessionSettings)) {
     case ExitBackupKind::None:
@@ -18,7 +18,7 @@ void RunExitBackup(Tdm &dm, const std::function<void()> &showBackupDialog)
     }
     if (!dm.db() || dm.db()->isEmptyFolder())
         return;
-    ProgressDialogScope scope(QStringLiteral("バックアップ中"));
+    ProgressDialogScope scope(progress, QStringLiteral("バックアップ中"));
     TfmProgBarDlg *dialog = scope.dialog();
     RunSilentBackup(*dm.db(), dm.ini(), dm.sessionSettings, [dialog](int percent) {
         if (dialog)

@@ -3,8 +3,9 @@
 #include <functional>
 
 class Tdm;
+class TfmProgBarDlg;
 
 // What the main window does at exit with a local database, by [Option] BackupType: nothing, the
 // backup dialog (showBackupDialog), or the silent backup with the progress dialog "バックアップ中".
 // A failed silent backup raises (nothing is pruned then); the main window reports it and stays open.
-void RunExitBackup(Tdm &dm, const std::function<void()> &showBackupDialog);
+void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<void()> &showBackupDialog);

@@ -7,9 +7,9 @@
 #include "data/DatabaseUpgrade.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "data/SessionSettings.h"
+#include "common/SessionSettings.h"
 #include "data/ui/DatabaseChoice.h"
-#include "widgets/ui/WaitCursor.h"
+#include "common/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,7 +67,8 @@ UpgradeProgress progressOn(TfmProgBarDlg *dialog)
 
 } // namespace
 
-TfmNewDatabase::TfmNewDatabase(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TfmNewDatabase::TfmNewDatabase(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_progress(progress)
 {
     setObjectName(QStringLiteral("fmNewDatabase"));
     setWindowTitle(QStringLiteral("データベースの作成"));
@@ -127,7 +128,7 @@ void TfmNewDatabase::showEvent(QShowEvent *event)
 
 void TfmNewDatabase::PrepareDialog()
 {
-    const bool remoteChoice = m_dm.remoteSessionAllowed && AppMode == 3;
+    const bool remoteChoice = m_dm.remoteSessionAllowed;
     if (!remoteChoice)
         m_dm.sessionSettings.SessionType = 0;
     SessionPanel->setVisible(remoteChoice);
@@ -301,7 +302,7 @@ bool TfmNewDatabase::CreateDatabase()
     if (HoldsTablesToUpgrade(*db)) {
         UpgradeResult result;
         {
-            ProgressDialogScope scope(QStringLiteral("バックアップ中"));
+            ProgressDialogScope scope(m_progress, QStringLiteral("バックアップ中"));
             result = UpgradeWithSafetyBackup(*db, progressOn(scope.dialog()));
         }
         ShowUpgradeResult(result);
@@ -317,7 +318,7 @@ bool TfmNewDatabase::CreateDatabase()
     std::exception_ptr failure;
     bool created = false;
     {
-        ProgressDialogScope scope(QStringLiteral("データベース作成中"));
+        ProgressDialogScope scope(m_progress, QStringLiteral("データベース作成中"));
         const UpgradeProgress progress = progressOn(scope.dialog());
         try {
             CreateOrUpgradeDatabase(*db, [&](int index, int count, const QString &description) {

@@ -10,6 +10,7 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 class Tdm;
+class TfmProgBarDlg;
 
 // The new-database dialog "データベースの作成": creates an empty database of schema 2.1 in a local
 // folder or, when remote connections are allowed, in the server database the session is set to (a
@@ -20,7 +21,7 @@ class Tdm;
 class TfmNewDatabase : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmNewDatabase(Tdm &dm, QWidget *parent = nullptr);
+    TfmNewDatabase(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent = nullptr);
 
     QLabel *Dispanel1 = nullptr;
     QWidget *SessionPanel = nullptr;
@@ -53,4 +54,5 @@ protected:
 private:
     QString chosenFolder() const;
     Tdm &m_dm;
+    TfmProgBarDlg *m_progress;
 };

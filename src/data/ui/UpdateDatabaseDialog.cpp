@@ -16,7 +16,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TfmUpdateDatabase::TfmUpdateDatabase(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TfmUpdateDatabase::TfmUpdateDatabase(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_progress(progress)
 {
     setObjectName(QStringLiteral("fmUpdateDatabase"));
     setWindowTitle(QStringLiteral("データベースの更新"));
@@ -88,7 +89,7 @@ void TfmUpdateDatabase::UpgradeDatabase()
     hide();
     UpgradeResult result;
     {
-        ProgressDialogScope scope(QStringLiteral("バックアップ中"));
+        ProgressDialogScope scope(m_progress, QStringLiteral("バックアップ中"));
         TfmProgBarDlg *dialog = scope.dialog();
         UpgradeProgress progress;
         progress.step = [dialog](const QString &step, const QString &counter) {

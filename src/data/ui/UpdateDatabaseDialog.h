@@ -6,6 +6,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class Tdm;
+class TfmProgBarDlg;
 
 // The update dialog "データベースの更新": brings the connected database of an older version to schema
 // 2.1 behind a safety backup, which is deleted after a successful upgrade and restored after a failed
@@ -13,7 +14,7 @@ class Tdm;
 class TfmUpdateDatabase : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmUpdateDatabase(Tdm &dm, QWidget *parent = nullptr);
+    TfmUpdateDatabase(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent = nullptr);
 
     QLabel *Dispanel1 = nullptr;
     QLabel *Label1 = nullptr;
@@ -30,4 +31,5 @@ protected:
 
 private:
     Tdm &m_dm;
+    TfmProgBarDlg *m_progress;
 };

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-TfmPrevBox *fmPrevBox = nullptr;
 
 namespace {
 
@@ -111,8 +110,6 @@ TfmPrevBox::TfmPrevBox(QWidget *parent) : QDialog(parent)
 
 TfmPrevBox::~TfmPrevBox()
 {
-    if (fmPrevBox == this)
-        fmPrevBox = nullptr;
 }
 
 void TfmPrevBox::SetPrinterName(const QString &name)

@@ -80,5 +80,3 @@ private:
     bool m_printed = false;
 };
 
-// The one preview window of the program, created by the main window at start-up.
-extern TfmPrevBox *fmPrevBox;

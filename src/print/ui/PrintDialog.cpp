@@ -4,7 +4,7 @@
 #include "common/Messages.h"
 #include "data/DbError.h"
 #include "print/ui/ColorBox.h"
-#include "widgets/ui/WaitCursor.h"
+#include "common/ui/WaitCursor.h"
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PreviewWindow.h"
 
@@ -24,7 +24,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TfmPrintDlg *fmPrintDlg = nullptr;
 
 namespace {
 
@@ -154,8 +153,6 @@ TfmPrintDlg::TfmPrintDlg(IniFile &ini, TfmPrevBox &prevBox, QWidget *parent)
 
 TfmPrintDlg::~TfmPrintDlg()
 {
-    if (fmPrintDlg == this)
-        fmPrintDlg = nullptr;
 }
 
 int TfmPrintDlg::ShowReports(const QStringList &names, int index)

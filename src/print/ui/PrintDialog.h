@@ -84,5 +84,3 @@ private:
     QString m_currentPrinter;
 };
 
-// The one print dialog of the program, created by the main window at start-up.
-extern TfmPrintDlg *fmPrintDlg;

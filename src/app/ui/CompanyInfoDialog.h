@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/CompanyInfo.h"
+#include "data/CompanyInfo.h"
 
 #include <QDialog>
 

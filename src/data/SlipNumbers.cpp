@@ -1,4 +1,4 @@
-#include "common/SlipNumbers.h"
+#include "data/SlipNumbers.h"
 
 #include "data/DbError.h"
 #include "data/DbQuery.h"

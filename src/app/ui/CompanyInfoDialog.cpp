@@ -1,7 +1,6 @@
-#include "common/ui/CompanyInfoDialog.h"
+#include "app/ui/CompanyInfoDialog.h"
 
-#include "common/AppFlags.h"
-#include "common/Lookups.h"
+#include "data/Lookups.h"
 #include "common/Messages.h"
 #include "common/TextFormat.h"
 #include "common/WeatherPlaces.h"

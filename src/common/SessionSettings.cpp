@@ -1,4 +1,4 @@
-#include "data/SessionSettings.h"
+#include "common/SessionSettings.h"
 
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
@@ -24,7 +24,7 @@ TSessionSettings ReadSessionSettings(const IniFile &ini)
     s.ForceBufferFlush = false;
     s.StrictChangeDetection = false;
     s.ProgressSteps = 10;
-    s.SessionType = AppMode == 3 ? std::uint8_t(ini.readInteger(kSection, QStringLiteral("SessionType"), 0, 0, 255)) : 0;
+    s.SessionType = std::uint8_t(ini.readInteger(kSection, QStringLiteral("SessionType"), 0, 0, 255));
     s.RemoteHost = cut(ini.readString(kSection, QStringLiteral("Remote Host"), QString()), 255);
     s.RemoteAddress = cut(ini.readString(kSection, QStringLiteral("Remote Address"), QStringLiteral("127.0.0.1")), 255);
     s.RemotePort = std::uint16_t(ini.readInteger(kSection, QStringLiteral("Remote Port"), DefaultPostgresPort, 1, 65535));
@@ -48,8 +48,6 @@ void WriteSessionSettings(IniFile &ini, const TSessionSettings &s)
 {
     ini.writeString(kSection, QStringLiteral("LocalDatabase"), s.LocalDatabase);
     ini.writeInteger(kSection, QStringLiteral("LockProtocol"), s.LockProtocol);
-    if (AppMode != 3)
-        return;
     ini.writeInteger(kSection, QStringLiteral("SessionType"), s.SessionType);
     ini.writeString(kSection, QStringLiteral("RemoteDatabase"), s.RemoteDatabase);
     ini.writeString(kSection, QStringLiteral("Remote Host"), s.RemoteHost);

@@ -103,5 +103,3 @@ private:
     bool m_remoteAllowed = false;
 };
 
-// The one options dialog of the program, created by the main window at start-up.
-extern TfmEnvOption *fmEnvOption;

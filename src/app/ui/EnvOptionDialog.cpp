@@ -1,9 +1,9 @@
-#include "common/ui/EnvOptionDialog.h"
+#include "app/ui/EnvOptionDialog.h"
 
 #include "common/EnvOption.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
-#include "data/SessionSettings.h"
+#include "common/SessionSettings.h"
 #include "widgets/TextRules.h"
 #include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/RadioGroup.h"
@@ -20,7 +20,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TfmEnvOption *fmEnvOption = nullptr;
 
 namespace {
 QLineEdit *numberEdit(QWidget *parent)
@@ -379,8 +378,7 @@ bool TfmEnvOption::Button5Click()
     o.Between = Between->value();
     o.Chart = Chart->isChecked();
     WriteEnvOptions(m_ini, o);
-    if (AppMode == 3)
-        ApplyRemoteOptionTexts(t, m_session);
+    ApplyRemoteOptionTexts(t, m_session);
     return true;
 }
 

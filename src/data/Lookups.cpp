@@ -1,4 +1,4 @@
-#include "common/Lookups.h"
+#include "data/Lookups.h"
 
 #include "common/Codes.h"
 #include "data/Db.h"

@@ -3,7 +3,7 @@
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "data/Connection.h"
-#include "data/SessionSettings.h"
+#include "common/SessionSettings.h"
 
 #include <QStandardPaths>
 #include <QTest>

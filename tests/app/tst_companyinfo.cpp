@@ -3,9 +3,9 @@
 // codes. Every case runs on SQLite and PostgreSQL.
 #include "TestDatabase.h"
 
-#include "common/CompanyInfo.h"
+#include "data/CompanyInfo.h"
 #include "common/Messages.h"
-#include "common/ui/CompanyInfoDialog.h"
+#include "app/ui/CompanyInfoDialog.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
 #include "widgets/ui/SpinEdit.h"

@@ -38,9 +38,6 @@ struct TSessionSettings {
     bool operator==(const TSessionSettings &) const = default;
 };
 
-// The program runs in its client/server-capable mode: the session type and the remote keys are
-// read and written.
-inline constexpr int AppMode = 3;
 inline constexpr char DefaultRemoteEncryptionPassword[] = "bvumotreslik";
 inline constexpr int DefaultPostgresPort = 5432;
 

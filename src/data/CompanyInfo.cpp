@@ -1,4 +1,4 @@
-#include "common/CompanyInfo.h"
+#include "data/CompanyInfo.h"
 
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"

@@ -1,4 +1,4 @@
-#include "app/ui/WindowRegistry.h"
+#include "widgets/ui/WindowRegistry.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -24,20 +24,20 @@ bool WindowRegistry::isChild(const QString &windowClass) const
     return it != m_windows.cend() && bool(it->child);
 }
 
-std::unique_ptr<QDialog> WindowRegistry::createDialog(const QString &windowClass, Tdm &dm, QWidget *parent) const
+std::unique_ptr<QDialog> WindowRegistry::createDialog(const QString &windowClass, Services &services, QWidget *parent) const
 {
     const auto it = m_windows.constFind(windowClass);
     if (it == m_windows.cend() || !it->dialog)
         return nullptr;
-    return it->dialog(dm, parent);
+    return it->dialog(services, parent);
 }
 
-QWidget *WindowRegistry::createChild(const QString &windowClass, Tdm &dm, QWidget *parent) const
+QWidget *WindowRegistry::createChild(const QString &windowClass, Services &services, QWidget *parent) const
 {
     const auto it = m_windows.constFind(windowClass);
     if (it == m_windows.cend() || !it->child)
         return nullptr;
-    return it->child(dm, parent);
+    return it->child(services, parent);
 }
 
 void WindowRegistry::applyPreset(const QString &windowClass, QWidget *window, int item) const
@@ -45,4 +45,11 @@ void WindowRegistry::applyPreset(const QString &windowClass, QWidget *window, in
     const auto it = m_windows.constFind(windowClass);
     if (it != m_windows.cend() && it->preset)
         it->preset(window, item);
+}
+
+QStringList WindowRegistry::windowClasses() const
+{
+    QStringList names = m_windows.keys();
+    names.sort();
+    return names;
 }

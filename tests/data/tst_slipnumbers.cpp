@@ -2,7 +2,8 @@
 // calculations read, on the real tables of both engines.
 #include "TestDatabase.h"
 
-#include "common/SlipNumbers.h"
+#include "data/SlipNumbers.h"
+#include "data/FoundInfo.h"
 #include "common/Tax.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"

@@ -1,8 +1,8 @@
 // The register lookups and the weather log on the real tables of both engines.
 #include "TestDatabase.h"
 
-#include "common/Lookups.h"
-#include "common/WeatherLog.h"
+#include "data/Lookups.h"
+#include "data/WeatherLog.h"
 #include "data/DbQuery.h"
 
 #include <stdexcept>

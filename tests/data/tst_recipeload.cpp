@@ -2,7 +2,7 @@
 #include "TestDatabase.h"
 
 #include "common/Conversions.h"
-#include "common/RecipeUnfold.h"
+#include "data/RecipeLoad.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 

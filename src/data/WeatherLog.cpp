@@ -1,4 +1,4 @@
-#include "common/WeatherLog.h"
+#include "data/WeatherLog.h"
 
 #include "common/Conversions.h"
 #include "common/FixedLists.h"
