@@ -3,8 +3,9 @@
 // statement; PostgreSQL's COPY). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 //
 // Register rows through the record gateway: M customers of the schema's Customer table inserted
-// from a plain struct, then each read, changed and updated (naming its LastDate as read), in one
-// transaction each, next to the floor of the same statements prepared once on SQLite's C API.
+// from a plain struct, then each read, changed and updated (naming its LastDate as read), next to
+// the floor of the same statements prepared once on the engine's own API (SQLite's C API, libpq),
+// with wall-clock and processor times.
 //
 // Usage: bench_insert [N] [M]   (defaults 1,000,000 and 200,000)
 
@@ -275,16 +276,16 @@ private:
     double m_cpu;
 };
 
-void reportGateway(const char *path, int n, const Times &gateway, const Times &floor)
+void reportGateway(const char *engine, const char *path, int n, const Times &gateway, const Times &floor)
 {
-    report("SQLite", path, n, gateway.wall, floor.wall);
+    report(engine, path, n, gateway.wall, floor.wall);
     std::printf("%-10s %-14s processor time %8.3f s, floor %8.3f s, ratio %.2f\n", "", "", gateway.cpu, floor.cpu,
                 gateway.cpu / floor.cpu);
 }
 
 void createCustomer(Db &db)
 {
-    for (const QString &sql : GetCreateTableSql(DbEngine::SQLite, *FindTable(QStringLiteral("Customer"))))
+    for (const QString &sql : GetCreateTableSql(db.engine(), *FindTable(QStringLiteral("Customer"))))
         db.exec(sql);
 }
 
@@ -324,13 +325,13 @@ Times gatewayUpdate(Db &db, int from, int to)
 
 // The floor: the same INSERT, SELECT and UPDATE (every column but ID; the key and LastDate as read
 // in the WHERE), prepared once on the C API, values bound straight from the struct and the row read.
-struct Floor {
+struct SqliteFloor {
     sqlite3 *h = nullptr;
     const TableDef &t = *FindTable(QStringLiteral("Customer"));
     QList<int> written;  // column positions but ID
     int lastDate = -1;
 
-    explicit Floor(const QString &file)
+    explicit SqliteFloor(const QString &file)
     {
         sqlite3_open(file.toUtf8().constData(), &h);
         sqlite3_exec(h, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
@@ -344,7 +345,7 @@ struct Floor {
                 lastDate = i;
         }
     }
-    ~Floor() { sqlite3_close(h); }
+    ~SqliteFloor() { sqlite3_close(h); }
 
     sqlite3_stmt *prepare(const QString &sql) const
     {
@@ -505,6 +506,181 @@ struct Floor {
     }
 };
 
+// The floor on PostgreSQL: the same statements prepared once through libpq, values as text, on a
+// table of the same layout named CustomerFloor in the same database.
+struct PgFloor {
+    PGconn *conn = nullptr;
+    TableDef t = *FindTable(QStringLiteral("Customer"));
+    QList<int> written;
+    int lastDate = -1;
+
+    explicit PgFloor(const PgConnectParams &p)
+    {
+        t.name = QStringLiteral("CustomerFloor");
+        conn = PQconnectdb(p.toConnInfo(true).toUtf8().constData());
+        PQclear(PQexec(conn, "SET datestyle TO 'ISO, YMD'"));
+        for (const QString &sql : GetCreateTableSql(DbEngine::PostgreSQL, t))
+            check(PQexec(conn, sql.toUtf8().constData()), PGRES_COMMAND_OK);
+        for (int i = 0; i < t.columns.size(); ++i) {
+            if (!t.columns[i].isIdentity())
+                written << i;
+            if (t.columns[i].name == u"LastDate")
+                lastDate = i;
+        }
+    }
+    ~PgFloor() { PQfinish(conn); }
+
+    bool check(PGresult *r, ExecStatusType expected) const
+    {
+        const bool ok = PQresultStatus(r) == expected;
+        if (!ok)
+            std::fprintf(stderr, "postgres: %s\n", PQresultErrorMessage(r));
+        PQclear(r);
+        return ok;
+    }
+    void prepare(const char *name, const QString &sql) const
+    {
+        check(PQprepare(conn, name, sql.toUtf8().constData(), 0, nullptr), PGRES_COMMAND_OK);
+    }
+    static QByteArray now()
+    {
+        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    }
+    // A customer's written columns as texts (a null QByteArray is NULL), in the layout's order.
+    std::vector<QByteArray> rowTexts(const CustomerRow &r, const QByteArray &stamp) const
+    {
+        const auto text = [](const QString &s) { return s.isEmpty() ? QByteArray() : s.toUtf8(); };
+        const auto number = [](qint64 v) { return QByteArray::number(v); };
+        std::vector<QByteArray> v = {text(r.CustomerNo), text(r.CustomerName), text(r.Companny), text(r.Person),
+                                     text(r.Title), text(r.ZipCode), text(r.Address0), text(r.Address1),
+                                     text(r.Address2), text(r.Tel), text(r.Fax), QByteArray(), text(r.eMail),
+                                     text(r.Memo), number(r.Fix_0), number(r.Fix_1), number(r.Fix_2), number(r.Fix_3),
+                                     number(r.Fix_4), QByteArray(), number(r.Taxjob), number(r.TaxFrac), stamp,
+                                     number(r.FirstClaim.raw()), QByteArray(), QByteArray(), text(r.ClsCode),
+                                     QByteArrayLiteral("100"), text(r.EmpCode), number(r.ClaimCustID), QByteArray(),
+                                     number(r.Fix21), number(r.Fix22), number(r.Fix23)};
+        while (v.size() < std::size_t(written.size()) - 2) // the spare columns up to FreeBol2
+            v.push_back(QByteArray());
+        v.push_back(QByteArrayLiteral("0"));
+        v.push_back(number(r.Fix2Uses ? 1 : 0));
+        return v;
+    }
+    static std::vector<const char *> pointers(const std::vector<QByteArray> &texts)
+    {
+        std::vector<const char *> p;
+        p.reserve(texts.size());
+        for (const QByteArray &b : texts)
+            p.push_back(b.isNull() ? nullptr : b.constData());
+        return p;
+    }
+
+    Times insert(int from, int to) const
+    {
+        const Stopwatch timer;
+        check(PQexec(conn, "BEGIN"), PGRES_COMMAND_OK);
+        QStringList names;
+        QStringList marks;
+        for (int c : written) {
+            names << SqlName(t.columns[c].name);
+            marks << QStringLiteral("$%1").arg(marks.size() + 1);
+        }
+        prepare("ins", QStringLiteral("INSERT INTO CustomerFloor (%1) VALUES (%2)").arg(names.join(u','), marks.join(u',')));
+        for (int i = from; i < to; ++i) {
+            const std::vector<QByteArray> texts = rowTexts(customerAt(i), now());
+            const std::vector<const char *> p = pointers(texts);
+            if (!check(PQexecPrepared(conn, "ins", int(p.size()), p.data(), nullptr, nullptr, 0), PGRES_COMMAND_OK))
+                break;
+        }
+        check(PQexec(conn, "DEALLOCATE ins"), PGRES_COMMAND_OK);
+        check(PQexec(conn, "COMMIT"), PGRES_COMMAND_OK);
+        return timer.elapsed();
+    }
+
+    Times update(int from, int to) const
+    {
+        const Stopwatch timer;
+        check(PQexec(conn, "BEGIN"), PGRES_COMMAND_OK);
+        QStringList all;
+        for (const ColumnDef &c : t.columns)
+            all << (c.name == u"LastDate" ? QStringLiteral("CAST(LastDate AS TEXT)") : SqlName(c.name));
+        prepare("sel", QStringLiteral("SELECT %1 FROM CustomerFloor WHERE ID = $1").arg(all.join(u',')));
+        QStringList sets;
+        for (int c : written)
+            sets << SqlName(t.columns[c].name) + QStringLiteral(" = $%1").arg(sets.size() + 1);
+        prepare("upd", QStringLiteral("UPDATE CustomerFloor SET %1 WHERE ID = $%2 AND LastDate IS NOT DISTINCT FROM $%3")
+                           .arg(sets.join(u','))
+                           .arg(written.size() + 1)
+                           .arg(written.size() + 2));
+        const int memo = t.columnIndex(QStringLiteral("Memo"));
+        const int firstClaim = t.columnIndex(QStringLiteral("FirstClaim"));
+        const QByteArray changedMemo = QStringLiteral("配達は午後").toUtf8();
+        std::vector<QByteArray> row(t.columns.size());
+        for (qint64 id = from + 1; id <= to; ++id) {
+            const QByteArray key = QByteArray::number(id);
+            const char *keyParam[] = {key.constData()};
+            PGresult *r = PQexecPrepared(conn, "sel", 1, keyParam, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
+                std::fprintf(stderr, "postgres: no row %lld\n", id);
+                PQclear(r);
+                break;
+            }
+            for (int c = 0; c < int(row.size()); ++c)
+                row[c] = PQgetisnull(r, 0, c) ? QByteArray() : QByteArray(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+            PQclear(r);
+            const QByteArray readStamp = row[lastDate];
+            row[memo] = changedMemo;
+            row[firstClaim] = QByteArray::number(row[firstClaim].toLongLong() + Currency::fromYen(100).raw());
+            row[lastDate] = now();
+            std::vector<QByteArray> texts;
+            texts.reserve(written.size() + 2);
+            for (int c : written)
+                texts.push_back(row[c]);
+            texts.push_back(key);
+            texts.push_back(readStamp);
+            const std::vector<const char *> p = pointers(texts);
+            r = PQexecPrepared(conn, "upd", int(p.size()), p.data(), nullptr, nullptr, 0);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && QByteArray(PQcmdTuples(r)) == "1";
+            if (!ok)
+                std::fprintf(stderr, "postgres: %s\n", PQresultErrorMessage(r));
+            PQclear(r);
+            if (!ok)
+                break;
+        }
+        check(PQexec(conn, "DEALLOCATE sel"), PGRES_COMMAND_OK);
+        check(PQexec(conn, "DEALLOCATE upd"), PGRES_COMMAND_OK);
+        check(PQexec(conn, "COMMIT"), PGRES_COMMAND_OK);
+        return timer.elapsed();
+    }
+};
+
+// Both gateways and floors take turns over five rounds of M/5 rows (each round one insert and one
+// update transaction), so that both meet the machine in the same state.
+template <typename Floor>
+void gatewayRounds(Db &db, const Floor &floor, int m, Times &gwInsert, Times &gwUpdate, Times &floorInsert,
+                   Times &floorUpdate)
+{
+    const int rounds = 5;
+    for (int r = 0; r < rounds; ++r) {
+        const int from = int(qint64(m) * r / rounds);
+        const int to = int(qint64(m) * (r + 1) / rounds);
+        const auto viaGateway = [&] {
+            gwInsert += gatewayInsert(db, from, to);
+            gwUpdate += gatewayUpdate(db, from, to);
+        };
+        const auto viaFloor = [&] {
+            floorInsert += floor.insert(from, to);
+            floorUpdate += floor.update(from, to);
+        };
+        if (r % 2) {
+            viaFloor();
+            viaGateway();
+        } else {
+            viaGateway();
+            viaFloor();
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -527,42 +703,18 @@ int main(int argc, char *argv[])
     report("SQLite", "DbQuery", n, layer, floor);
     report("SQLite", "DbBulkInsert", n, bulk, floor);
 
-    // The gateway and its floor take turns over five rounds of M/5 rows (each round one insert
-    // and one update transaction), so that both meet the machine in the same state.
-    Times gwInsert;
-    Times gwUpdate;
-    Times floorInsert;
-    Times floorUpdate;
     {
+        Times gwInsert, gwUpdate, floorInsert, floorUpdate;
         QTemporaryDir gwDir;
         SqliteOptions o;
         o.create = true;
         auto db = Db::openFolder(gwDir.path(), o);
         createCustomer(*db);
-        const Floor f(dir.filePath(QStringLiteral("floor-customer.db")));
-        const int rounds = 5;
-        for (int r = 0; r < rounds; ++r) {
-            const int from = int(qint64(m) * r / rounds);
-            const int to = int(qint64(m) * (r + 1) / rounds);
-            const auto viaGateway = [&] {
-                gwInsert += gatewayInsert(*db, from, to);
-                gwUpdate += gatewayUpdate(*db, from, to);
-            };
-            const auto viaFloor = [&] {
-                floorInsert += f.insert(from, to);
-                floorUpdate += f.update(from, to);
-            };
-            if (r % 2) {
-                viaFloor();
-                viaGateway();
-            } else {
-                viaGateway();
-                viaFloor();
-            }
-        }
+        const SqliteFloor f(dir.filePath(QStringLiteral("floor-customer.db")));
+        gatewayRounds(*db, f, m, gwInsert, gwUpdate, floorInsert, floorUpdate);
+        reportGateway("SQLite", "Gateway insert", m, gwInsert, floorInsert);
+        reportGateway("SQLite", "Gateway update", m, gwUpdate, floorUpdate);
     }
-    reportGateway("Gateway insert", m, gwInsert, floorInsert);
-    reportGateway("Gateway update", m, gwUpdate, floorUpdate);
 
     if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
         PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
@@ -585,6 +737,15 @@ int main(int argc, char *argv[])
         const double pgFloor = postgresFloor(p, n);
         report("PostgreSQL", "DbQuery", n, pgLayer, pgFloor);
         report("PostgreSQL", "DbBulkInsert", n, pgBulk, pgFloor);
+        {
+            Times gwInsert, gwUpdate, floorInsert, floorUpdate;
+            auto db = Db::openPostgres(p);
+            createCustomer(*db);
+            const PgFloor f(p);
+            gatewayRounds(*db, f, m, gwInsert, gwUpdate, floorInsert, floorUpdate);
+            reportGateway("PostgreSQL", "Gateway insert", m, gwInsert, floorInsert);
+            reportGateway("PostgreSQL", "Gateway update", m, gwUpdate, floorUpdate);
+        }
         auto admin = Db::openPostgres(server);
         admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
     }

@@ -296,8 +296,7 @@ struct RecordGateway::Impl {
     std::optional<Record> fresh; // newRecord's defaults of freshDay
     QDate freshDay;
     std::unique_ptr<Statement> insert, update, remove, load;
-    QHash<int, std::shared_ptr<Statement>> loadWhere;     // by column
-    QHash<int, std::shared_ptr<Statement>> loadWhereNull; // by column
+    QHash<int, std::shared_ptr<Statement>> loadWhere; // by column and kind of match
 
     Statement &statement(std::unique_ptr<Statement> &slot, const std::function<QString()> &sql)
     {
@@ -502,17 +501,28 @@ QList<Record> RecordGateway::loadWhere(const QString &column, const QVariant &va
     const int c = d->t.columnIndex(column);
     if (c < 0)
         throw std::invalid_argument(QStringLiteral("no column %1 in %2").arg(column, d->t.name).toStdString());
-    const QVariant v = ColumnValue(d->t.columns[c], value);
-    const bool null = v.isNull();
-    auto &slot = (null ? d->loadWhereNull : d->loadWhere)[c];
-    if (!slot)
-        slot = std::make_shared<Statement>(
-            d->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4 ORDER BY %5")
-                       .arg(d->columnList, SqlName(d->t.name), SqlName(d->t.columns[c].name),
-                            null ? QStringLiteral("IS NULL") : QStringLiteral("= ?"), d->orderByKey()));
+    const ColumnDef &def = d->t.columns[c];
+    const QVariant v = ColumnValue(def, value);
+    // What a write stores as NULL is found as NULL too: an empty text, 0 of a nullzero column.
+    enum Match { Equal, Null, EqualOrNull };
+    Match match = Equal;
+    if (v.isNull())
+        match = Null;
+    else if (def.isText() ? v.toString().isEmpty() && !def.noNull && !d->isKey[c]
+                          : def.nullZero && RecordDetail::param(def, v).toDouble() == 0)
+        match = EqualOrNull;
+    std::shared_ptr<Statement> &slot = d->loadWhere[c * 3 + match];
+    if (!slot) {
+        const QString name = SqlName(def.name);
+        const QString condition = match == Equal ? name + QStringLiteral(" = ?")
+            : match == Null                      ? name + QStringLiteral(" IS NULL")
+                                                 : QStringLiteral("(%1 IS NULL OR %1 = ?)").arg(name);
+        slot = std::make_shared<Statement>(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                                                      .arg(d->columnList, SqlName(d->t.name), condition, d->orderByKey()));
+    }
     Statement &st = *slot;
-    if (!null)
-        st.bind(0, RecordDetail::param(d->t.columns[c], v));
+    if (match != Null)
+        st.bind(0, RecordDetail::param(def, v));
     QList<Record> rows;
     for (bool more = st.first(); more; more = st.next())
         rows << d->readRow(st);

@@ -51,7 +51,9 @@ public:
     // a table keyed by record number); nullopt when there is none.
     std::optional<Record> load(const QVariantList &keyValues);
     std::optional<Record> load(const QVariant &keyValue) { return load(QVariantList{keyValue}); }
-    // Every row whose column equals the value (NULL: every row where it is NULL), in key order.
+    // Every row whose column equals the value, in key order. A NULL value finds the rows where the
+    // column is NULL; a value that a write stores as NULL (an empty text, 0 of a nullzero column)
+    // finds those rows too.
     QList<Record> loadWhere(const QString &column, const QVariant &value);
 
     // Inserts the record as a new row. The engine numbers the identity column; its number and the

@@ -286,7 +286,12 @@ void tst_RecordGateway::insertReturnsIdentityAndDefaults()
         QCOMPARE(back->value(i), a.value(i));
     QCOMPARE(back->money(u"FirstClaim"_qs), *Currency::parse(u"12345.6789"));
     QCOMPARE(customers.loadWhere(u"CustomerName"_qs, u"鈴木食堂"_qs).size(), 1);
-    QCOMPARE(customers.loadWhere(u"CustomerNo"_qs, QVariant()).size(), 2); // both codes empty: NULL
+    // Both codes were left empty: stored NULL, and found by NULL or by "".
+    QCOMPARE(customers.loadWhere(u"CustomerNo"_qs, QVariant()).size(), 2);
+    QCOMPARE(customers.loadWhere(u"CustomerNo"_qs, u""_qs).size(), 2);
+    QCOMPARE(customers.loadWhere(u"Fix_4"_qs, 0).size(), 2); // no collection method: NULL
+    QCOMPARE(customers.loadWhere(u"Fix_1"_qs, 31).size(), 2);
+    QCOMPARE(customers.loadWhere(u"Fix_1"_qs, 0).size(), 0);
     QVERIFY(!customers.load(qint64(999999)));
 
     // A table keyed by record number numbers its rows too.
