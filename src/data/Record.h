@@ -92,6 +92,11 @@ public:
 
 private:
     friend class RecordGateway;
+    // A row as read: the values (one per column, as a Record holds them) are also the stored ones.
+    Record(const TableDef &table, QList<QVariant> &&values)
+        : m_table(&table), m_values(std::move(values)), m_stored(m_values), m_isStored(true)
+    {
+    }
     const ColumnDef &columnAt(int index, bool (*fits)(ColType), const char *what) const;
     // A timestamp read from SQLite stays the engine's text until it is asked for: the gateway
     // compares and stamps the version column by that text, and turning a text into a local
@@ -145,6 +150,17 @@ QVariant storedValue(const TableDef &table, const ColumnDef &column, bool key, c
 QVariant param(const ColumnDef &column, const QVariant &value);
 // A value as the engine returned it (the driver's types, texts of dates) as a Record holds it.
 QVariant fromDb(const ColumnDef &column, const QVariant &value);
+
+// Whether a Record's value is already the member's value (as Record::setValue would store it).
+template <typename M> bool holds(const QVariant &v, const M &member)
+{
+    if constexpr (std::is_same_v<M, int> || std::is_same_v<M, qint64>)
+        return v.typeId() == QMetaType::LongLong && *static_cast<const qlonglong *>(v.constData()) == member;
+    else if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, bool> || std::is_same_v<M, Currency>)
+        return v.typeId() == qMetaTypeId<M>() && *static_cast<const M *>(v.constData()) == member;
+    else
+        return false; // floating point, dates, times and bytes: always set
+}
 
 // Whether a member of type M can hold a column of type t.
 template <typename M> bool fits(ColType t)
@@ -240,7 +256,11 @@ public:
     {
         check(record);
         for (const Mapped &m : m_members)
-            std::visit([&](auto member) { record.setValue(m.index, QVariant::fromValue(row.*member)); }, m.field);
+            std::visit([&](auto member) {
+                // A column that already holds the value is left alone (a read row stays shared).
+                if (!RecordDetail::holds(record.value(m.index), row.*member))
+                    record.setValue(m.index, QVariant::fromValue(row.*member));
+            }, m.field);
     }
 
 private:

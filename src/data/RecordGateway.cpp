@@ -327,12 +327,11 @@ struct RecordGateway::Impl {
     }
     Record readRow(Statement &st) const
     {
-        Record r(t);
+        QList<QVariant> values;
+        values.reserve(t.columns.size());
         for (qsizetype i = 0; i < t.columns.size(); ++i)
-            r.m_values[i] = st.value(int(i), t.columns[i]);
-        r.m_stored = r.m_values;
-        r.m_isStored = true;
-        return r;
+            values << st.value(int(i), t.columns[i]);
+        return Record(t, std::move(values));
     }
     // What the written columns will hold: the record's values with the rules applied and the new
     // stamp in the version column. Raises before anything is bound.
@@ -533,7 +532,7 @@ QList<Record> RecordGateway::loadWhere(const QString &column, const QVariant &va
 void RecordGateway::insert(Record &record)
 {
     d->checkRecord(record);
-    const QList<QVariant> values = d->toStore(record, d->stamp(nullptr));
+    QList<QVariant> values = d->toStore(record, d->stamp(nullptr));
     const bool returning = d->identity >= 0 && !d->db.isSqlite();
     Statement &st = d->statement(d->insert, [&] {
         QStringList names;
@@ -560,10 +559,10 @@ void RecordGateway::insert(Record &record)
         if (d->identity >= 0)
             id = st.lastInsertRowId();
     }
-    record.m_values = values;
     if (d->identity >= 0)
-        record.m_values[d->identity] = qlonglong(id);
-    record.m_stored = record.m_values;
+        values[d->identity] = qlonglong(id);
+    record.m_values = values;
+    record.m_stored = values;
     record.m_isStored = true;
 }
 
