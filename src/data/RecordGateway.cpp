@@ -270,6 +270,12 @@ private:
     std::unique_ptr<DbQuery> m_query;
 };
 
+// Ends a query when the scope ends, also on an exception: an open SQLite read keeps its snapshot.
+struct Finisher {
+    Statement &statement;
+    ~Finisher() { statement.finish(); }
+};
+
 const TableDef &tableNamed(const QString &name)
 {
     const TableDef *t = FindTable(name);
@@ -488,10 +494,10 @@ std::optional<Record> RecordGateway::load(const QVariantList &keyValues)
     });
     for (qsizetype i = 0; i < keyValues.size(); ++i)
         st.bind(int(i), ColumnLookupParam(d->t.columns[d->key[i]], keyValues[i]));
+    const Finisher done{st};
     std::optional<Record> out;
     if (st.first())
         out = d->readRow(st);
-    st.finish();
     return out;
 }
 
@@ -522,10 +528,10 @@ QList<Record> RecordGateway::loadWhere(const QString &column, const QVariant &va
     Statement &st = *slot;
     if (match != Null)
         st.bind(0, RecordDetail::param(def, v));
+    const Finisher done{st};
     QList<Record> rows;
     for (bool more = st.first(); more; more = st.next())
         rows << d->readRow(st);
-    st.finish();
     return rows;
 }
 
@@ -550,10 +556,10 @@ void RecordGateway::insert(Record &record)
     d->bindWritten(st, values);
     qint64 id = 0;
     if (returning) {
+        const Finisher done{st};
         if (!st.first())
             throw DbError(DbErrorKind::Other, QStringLiteral("%1: no identity returned").arg(d->t.name));
         id = DbValue::toInt64(st.value(0));
-        st.finish();
     } else {
         st.run();
         if (d->identity >= 0)
