@@ -315,7 +315,7 @@ QWidget *TfmCustomer::buildDetailPage()
     m_fields.text(CustomerNo, &CustomerRow::CustomerNo, QStringLiteral("CustomerNo"));
     m_fields.text(CustomerName, &CustomerRow::CustomerName, QStringLiteral("CustomerName"));
     m_fields.custom(ClaimCustID, QStringLiteral("ClaimCustID"), [this](const CustomerRow &r) {
-        ClaimCustID->setCurrentIndex(r.ClaimCustID > 0 ? m_listRowOfId.value(r.ClaimCustID, -1) : -1);
+        ClaimCustID->setCurrentIndex(r.ClaimCustID > 0 ? rowOfKey(r.ClaimCustID) : -1);
     });
     m_fields.code(EmpCode, &CustomerRow::EmpCode, QStringLiteral("EmpCode"));
     m_fields.code(ClsCode, &CustomerRow::ClsCode, QStringLiteral("ClsCode"));
@@ -516,16 +516,6 @@ void TfmCustomer::shadeTerms()
     for (QWidget *w : {static_cast<QWidget *>(Fix_2), static_cast<QWidget *>(Fix_3), static_cast<QWidget *>(Fix_4),
                        static_cast<QWidget *>(FirstClaim), static_cast<QWidget *>(Fix22), static_cast<QWidget *>(Fix23)})
         paint(w, hints->collection);
-}
-
-void TfmCustomer::listRead()
-{
-    // The bill-to list shows the list's own rows: where each customer stands in it.
-    m_listRowOfId.clear();
-    const int count = DBGrid1->recordCount();
-    m_listRowOfId.reserve(count);
-    for (int i = 0; i < count; ++i)
-        m_listRowOfId.insert(DBGrid1->value(i, QStringLiteral("ID")).toLongLong(), i);
 }
 
 void TfmCustomer::recordSaved()

@@ -3,8 +3,6 @@
 #include "masters/Customer.h"
 #include "masters/ui/RegisterWindow.h"
 
-#include <QHash>
-
 class MoneyEdit;
 class QCheckBox;
 class QComboBox;
@@ -93,7 +91,6 @@ protected:
 
     void stateChanged() override;
     void recordSaved() override;
-    void listRead() override;
     void applyFieldAccess() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,7 +110,6 @@ private:
     void ZipCodeExit();
 
     qint64 m_pickedCustomerID = 0;
-    QHash<qint64, int> m_listRowOfId;
     std::vector<PayMethodChoice> m_methods;
     QString m_zipOnEntry;
 };

@@ -194,6 +194,7 @@ bool TRegisterWindow::openList()
         }
         m_listGuard = false;
     }
+    indexKeys();
     listRead();
     syncListRecord();
     return ok;
@@ -210,12 +211,16 @@ bool TRegisterWindow::refreshList(const QVariant &locate)
         m_listGuard = true;
         try {
             DBGrid1->refresh();
-            if (key.isValid())
-                DBGrid1->locate(m_setup.keyField, key);
             ok = true;
         } catch (const std::exception &e) {
             m_listGuard = false;
             ReportDbError(e);
+        }
+        indexKeys();
+        if (ok && key.isValid()) {
+            const int row = rowOfKey(key);
+            if (row >= 0)
+                DBGrid1->setCurrentRecord(row);
         }
         m_listGuard = false;
     }
@@ -226,12 +231,43 @@ bool TRegisterWindow::refreshList(const QVariant &locate)
 
 bool TRegisterWindow::locateKey(const QVariant &key)
 {
+    const int row = rowOfKey(key);
+    if (row < 0)
+        return false;
     m_listGuard = true;
-    const bool found = DBGrid1->locate(m_setup.keyField, key);
+    DBGrid1->setCurrentRecord(row);
     m_listGuard = false;
-    if (found)
-        syncListRecord();
-    return found;
+    syncListRecord();
+    return true;
+}
+
+void TRegisterWindow::indexKeys()
+{
+    m_numberKeys.clear();
+    m_textKeys.clear();
+    const int count = DBGrid1->isOpen() ? DBGrid1->recordCount() : 0;
+    if (count == 0)
+        return;
+    const int type = DBGrid1->value(0, m_setup.keyField).typeId();
+    m_keysAreNumbers = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+        || type == QMetaType::ULongLong;
+    // The first row of a key wins, as a search from the top would find it.
+    for (int r = count - 1; r >= 0; --r) {
+        const QVariant v = DBGrid1->value(r, m_setup.keyField);
+        if (v.isNull())
+            continue;
+        if (m_keysAreNumbers)
+            m_numberKeys.insert(DbValue::toInt64(v), r);
+        else
+            m_textKeys.insert(DbValue::toText(v), r);
+    }
+}
+
+int TRegisterWindow::rowOfKey(const QVariant &key) const
+{
+    if (!key.isValid() || key.isNull())
+        return -1;
+    return m_keysAreNumbers ? m_numberKeys.value(DbValue::toInt64(key), -1) : m_textKeys.value(DbValue::toText(key), -1);
 }
 
 void TRegisterWindow::syncListRecord()

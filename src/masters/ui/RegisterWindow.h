@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 
@@ -84,6 +85,8 @@ public:
     bool refreshList(const QVariant &key = QVariant());
     // Moves the list to the row whose key field equals key; false when there is none.
     bool locateKey(const QVariant &key);
+    // The list's row of a key, or -1 (the list keeps an index of its keys).
+    int rowOfKey(const QVariant &key) const;
 
     // 新規 .. 閉じる, as the actions run them.
     void eAddExecute();
@@ -170,6 +173,8 @@ private:
     void listRowChanged(int row);
     // The session shows the list's current row (unless it is editing); the moves follow.
     void syncListRecord();
+    // Reads the list's keys into the index of rowOfKey.
+    void indexKeys();
     void showStateWord(const QString &word, int icon);
     void showRecordPosition(const QString &text);
 
@@ -178,6 +183,9 @@ private:
     int m_lastPage = 0;
     bool m_pageGuard = false;
     bool m_listGuard = false;
+    bool m_keysAreNumbers = true;
+    QHash<qint64, int> m_numberKeys;
+    QHash<QString, int> m_textKeys;
 };
 
 // The frame over an edit session of one record struct. The window supplies how a record is read,
