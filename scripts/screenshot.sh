@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Photographs the main window under a virtual X display: on an empty folder (no usable database,
-# state 0) and on the sample database (state 20), with the File menu and the connection dialog.
+# state 0) and on the sample database (state 20), with the File menu and the connection dialog;
+# and the customer register filled with made-up customers.
 # The program runs on a scratch settings folder, never on the user's own. Pictures go to the folder
 # given (default build/screenshots).
 set -euo pipefail
@@ -12,7 +13,7 @@ scratch=$(mktemp -d /tmp/mensalto-shots.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 # The second pair registers stand-ins for the windows not built yet, to show every menu entry in
 # its enabled or disabled state.
-for run in "empty" "sample" "empty full" "sample full"; do
+for run in "empty" "sample" "empty full" "sample full" "registers"; do
   rm -rf "$scratch/data" && mkdir -p "$scratch/data"
   # shellcheck disable=SC2086
   XDG_DATA_HOME="$scratch/data" LC_ALL=C.UTF-8 \

@@ -1,5 +1,6 @@
 #include "app/ui/Program.h"
 
+#include "app/Help.h"
 #include "app/SampleDatabase.h"
 #include "app/ui/Registrations.h"
 #include "common/EnvOption.h"
@@ -9,6 +10,7 @@ Program::Program()
 {
     RegisterAllWindows(registry);
     services.registry = &registry;
+    services.openHelp = [](int context) { OpenHelpPage(context); };
     fmMain = std::make_unique<TfmMain>(services, registry);
     services.mainWindow = fmMain.get();
     dm.loginPrompt = [this](QString &user, QString &password) { return RemoteLoginDialog(fmMain.get(), user, password); };

@@ -6,6 +6,7 @@
 #include "data/ui/ExitBackup.h"
 #include "data/ui/NewDatabaseDialog.h"
 #include "data/ui/UpdateDatabaseDialog.h"
+#include "masters/ui/Registrations.h"
 #include "widgets/ui/GradientButton.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -42,4 +43,5 @@ void RegisterCoreWindows(WindowRegistry &registry)
 void RegisterAllWindows(WindowRegistry &registry)
 {
     RegisterCoreWindows(registry);
+    RegisterMastersWindows(registry);
 }
