@@ -47,6 +47,8 @@ private Q_SLOTS:
     void updateDialog_data();
     void updateDialog();
     void mainWindowActionsAndExitBackup();
+    void exitBackupByChoice_data();
+    void exitBackupByChoice();
 
 private:
     // Session settings naming the test database: its folder, or the server database.
@@ -367,6 +369,59 @@ void tst_DatabaseDialogs::mainWindowActionsAndExitBackup()
     QStringList tables;
     QVERIFY(ReadBackupInfo(folder.filePath(written.first()), description, info, tables));
     QCOMPARE(description, QStringLiteral("メンサルト　mensalto210-FullBackup"));
+    QCOMPARE(tables, GetRequiredTables());
+}
+
+void tst_DatabaseDialogs::exitBackupByChoice_data()
+{
+    QTest::addColumn<int>("backupType");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("0: none") << 0 << false;
+    // The backup window is not built: its choice still makes today's backup, without a window.
+    QTest::newRow("1: the backup window's choice") << 1 << true;
+    QTest::newRow("2: silent") << 2 << true;
+}
+
+void tst_DatabaseDialogs::exitBackupByChoice()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, backupType);
+    QFETCH(bool, written);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the backup at exit is made for local databases only");
+    TestDatabase t(engine, TestSchema::Current);
+    t.closeConnection();
+    aimAt(t);
+    WindowRegistry registry;
+    RegisterAllWindows(registry);
+    QVERIFY(!registry.has(QStringLiteral("TfmBackup")));
+    Services services(*m_dm);
+    TfmMain main(services, registry);
+    int windowsShown = 0;
+    main.dialogRunner = [&](QDialog &) { return ++windowsShown, int(QDialog::Accepted); };
+    QVERIFY(main.OpenDatabase());
+    QTemporaryDir backups;
+    m_dm->ini().writeInteger(QStringLiteral("Option"), QStringLiteral("BackupType"), backupType);
+    m_dm->ini().writeString(QStringLiteral("Option"), QStringLiteral("BackupDirectory"), backups.path());
+    const QDate today = QDate::currentDate();
+    QVERIFY(main.close());
+    const QString word = BackupDatabaseWord(m_dm->sessionSettings);
+    const QStringList files = QDir(QDir(backups.path()).filePath(word)).entryList({QStringLiteral("*.bkp")}, QDir::Files);
+    QCOMPARE(windowsShown, 0);
+    QVERIFY(m_messages->texts().isEmpty());
+    if (!written) {
+        QVERIFY(files.isEmpty());
+        return;
+    }
+    QCOMPARE(files.size(), 1);
+    // Named for today (a run across midnight may name the next day).
+    const QString stamp = files.first().mid(word.size() + 1, 8);
+    QVERIFY2(stamp == today.toString(QStringLiteral("yyyyMMdd")) || stamp == today.addDays(1).toString(QStringLiteral("yyyyMMdd")),
+             qPrintable(files.first()));
+    QString description;
+    quint16 info = 0;
+    QStringList tables;
+    QVERIFY(ReadBackupInfo(QDir(QDir(backups.path()).filePath(word)).filePath(files.first()), description, info, tables));
     QCOMPARE(tables, GetRequiredTables());
 }
 

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 
 class tst_EnvOption : public QObject {
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void hiddenDatabasePageStoresWithoutChecks();
     void supplierCheckFollowsCodeCheck();
     void browseReplacesTheFolderOnlyWhenChosen();
+    void backupWindowChoiceSaysWhatItDoes();
 };
 
 void tst_EnvOption::freshSettingsShowDefaults()
@@ -350,6 +352,22 @@ void tst_EnvOption::browseReplacesTheFolderOnlyWhenChosen()
     dlg.SpeedButton1->click();
     SetFolderBrowserForTests({});
     QCOMPARE(dlg.BackupDirectory->text(), QStringLiteral("/mnt/usb"));
+}
+
+void tst_EnvOption::backupWindowChoiceSaysWhatItDoes()
+{
+    IniFile ini;
+    TSessionSettings session = ReadSessionSettings(ini);
+    TfmEnvOption dlg(ini, session);
+    dlg.setBackupDialogAvailable(false);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // Without the backup window, the page says what "バックアップ画面を表示する" does at exit.
+    QCOMPARE(dlg.BackupType->button(1)->text(), QStringLiteral("バックアップ画面を表示する"));
+    QVERIFY(dlg.BackupDialogNote->isVisible());
+    QVERIFY(dlg.BackupDialogNote->text().contains(QStringLiteral("画面を出さずにバックアップを作成します")));
+    dlg.setBackupDialogAvailable(true);
+    QVERIFY(!dlg.BackupDialogNote->isVisible());
 }
 
 QTEST_MAIN(tst_EnvOption)

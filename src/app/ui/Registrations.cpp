@@ -30,11 +30,14 @@ void RegisterCoreWindows(WindowRegistry &registry)
     registry.addDialog(QStringLiteral("TfmUpdateDatabase"), [](Services &services, QWidget *parent) {
         return std::make_unique<TfmUpdateDatabase>(services.dm, services.progress, parent);
     });
-    // At exit: the backup dialog once it is registered, or the silent backup.
+    // At exit: the backup dialog once it is registered; until then its choice backs up silently.
     registry.setExitBackup([&registry](Services &services) {
         RunExitBackup(services.dm, services.progress, [&] {
-            if (std::unique_ptr<QDialog> dialog = registry.createDialog(QStringLiteral("TfmBackup"), services, services.mainWindow))
-                dialog->exec();
+            std::unique_ptr<QDialog> dialog = registry.createDialog(QStringLiteral("TfmBackup"), services, services.mainWindow);
+            if (!dialog)
+                return false;
+            dialog->exec();
+            return true;
         });
     });
 }
