@@ -1,12 +1,17 @@
 #include "app/ui/Program.h"
 
+#include "app/QtCatalogue.h"
 #include "app/SampleDatabase.h"
 #include "app/ui/Registrations.h"
 #include "common/EnvOption.h"
 #include "widgets/ui/StringGrid.h"
 
+#include <QCoreApplication>
+
 Program::Program()
 {
+    if (LoadQtJapaneseCatalogue(qtJapanese))
+        QCoreApplication::installTranslator(&qtJapanese);
     RegisterAllWindows(registry);
     services.registry = &registry;
     fmMain = std::make_unique<TfmMain>(services, registry);
