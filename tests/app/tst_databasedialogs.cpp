@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void cleanup();
 
     void newDatabaseInEmptyPlace();
+    void missingFolderIsOfferedToBeMade_data();
+    void missingFolderIsOfferedToBeMade();
     void placeWithDataAsks_data();
     void placeWithDataAsks();
     void olderDatabaseTakesTheUpdatePath_data();
@@ -173,6 +176,59 @@ void tst_DatabaseDialogs::newDatabaseInEmptyPlace()
         QCOMPARE(m_dm->sessionSettings.LocalDatabase, t.folder());
         QCOMPARE(m_dm->recentFolders.value(0), t.folder());
     }
+}
+
+void tst_DatabaseDialogs::missingFolderIsOfferedToBeMade_data()
+{
+    QTest::addColumn<QString>("place"); // under a fresh folder
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("answer");    // to the question, -1 none asked
+    QTest::addColumn<bool>("created");
+    const QString toMake = QStringLiteral("このフォルダはありません。［実行］で作成できます。");
+    QTest::newRow("missing folder, made") << "shop/2025" << toMake << int(MsgAnswer::Yes) << true;
+    QTest::newRow("missing folder, not made") << "shop" << toMake << int(MsgAnswer::No) << false;
+    QTest::newRow("relative name") << "relative" << QStringLiteral("フォルダは「/」から始まる場所で指定してください。") << -1 << false;
+    QTest::newRow("under a file") << "file.txt/shop" << QStringLiteral("この場所にはフォルダを作成できません。") << -1 << false;
+}
+
+void tst_DatabaseDialogs::missingFolderIsOfferedToBeMade()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, place);
+    QFETCH(QString, hint);
+    QFETCH(int, answer);
+    QFETCH(bool, created);
+    if (engine != DbEngine::SQLite)
+        QSKIP("folders are the local side's");
+    QTemporaryDir base;
+    QFile file(QDir(base.path()).filePath(QStringLiteral("file.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folder = place == u"relative" ? place : QDir(base.path()).filePath(place);
+    TfmNewDatabase dialog(*m_dm, nullptr);
+    dialog.PrepareDialog();
+    dialog.AvailableDatabasesComboBox->setEditText(folder);
+    // Before 実行 the dialog says what it will do, or why it cannot.
+    QCOMPARE(dialog.HintLabel->text(), hint);
+    QCOMPARE(dialog.ExeButton->isEnabled(), answer >= 0);
+    if (answer < 0)
+        return;
+    m_messages->answer(MsgAnswer(answer));
+    dialog.ExeButton->click();
+    QCOMPARE(m_messages->texts().value(0), QStringLiteral("フォルダ「%1」はありません。作成しますか？").arg(folder));
+    QCOMPARE(QFileInfo(folder).isDir(), created);
+    if (!created) {
+        // Nothing made; the dialog stays for another choice.
+        QCOMPARE(m_messages->texts().size(), 1);
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(m_dm->sessionSettings.LocalDatabase, QString());
+        return;
+    }
+    QCOMPARE(m_messages->texts().value(1), Created);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_dm->sessionSettings.LocalDatabase, folder);
+    auto db = Db::openFolder(folder);
+    QCOMPARE(DetectDbVersion(*db), 210);
 }
 
 void tst_DatabaseDialogs::placeWithDataAsks_data()
