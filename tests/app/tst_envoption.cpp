@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -348,6 +349,11 @@ void tst_EnvOption::browseReplacesTheFolderOnlyWhenChosen()
     QCOMPARE(askedTitle, QStringLiteral("バックアップ作成フォルダを指定します。"));
     QCOMPARE(askedStart, dir.path());
     QCOMPARE(dlg.BackupDirectory->text(), dir.path());
+    // A folder not made yet: the browse opens in the nearest folder above it, not the program's
+    // working folder.
+    dlg.BackupDirectory->setText(QDir(dir.path()).filePath(QStringLiteral("メンサルトbackup/店舗")));
+    dlg.SpeedButton1->click();
+    QCOMPARE(askedStart, dir.path());
     answer = QStringLiteral("/mnt/usb");
     dlg.SpeedButton1->click();
     SetFolderBrowserForTests({});

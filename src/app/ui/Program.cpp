@@ -4,6 +4,7 @@
 #include "app/SampleDatabase.h"
 #include "app/ui/Registrations.h"
 #include "common/EnvOption.h"
+#include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,9 @@ Program::Program()
     services.mainWindow = fmMain.get();
     dm.loginPrompt = [this](QString &user, QString &password) { return RemoteLoginDialog(fmMain.get(), user, password); };
     fmConnection = std::make_unique<TfmConnection>(dm, fmMain.get());
+    fmConnection->browseFolder = [this](const QString &title, const QString &start) {
+        return BrowseForFolder(fmConnection.get(), title, start);
+    };
     fmMain->setConnectionDialog(fmConnection.get());
     progress = std::make_unique<TfmProgBarDlg>(dm.flags, fmMain.get());
     services.progress = progress.get();

@@ -6,6 +6,7 @@
 #include "data/ui/ExitBackup.h"
 #include "data/ui/NewDatabaseDialog.h"
 #include "data/ui/UpdateDatabaseDialog.h"
+#include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/GradientButton.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -25,7 +26,11 @@ void RegisterCoreWindows(WindowRegistry &registry)
         return dialog;
     });
     registry.addDialog(QStringLiteral("TfmNewDatabase"), [](Services &services, QWidget *parent) {
-        return std::make_unique<TfmNewDatabase>(services.dm, services.progress, parent);
+        auto dialog = std::make_unique<TfmNewDatabase>(services.dm, services.progress, parent);
+        dialog->browseFolder = [d = dialog.get()](const QString &title, const QString &start) {
+            return BrowseForFolder(d, title, start);
+        };
+        return dialog;
     });
     registry.addDialog(QStringLiteral("TfmUpdateDatabase"), [](Services &services, QWidget *parent) {
         return std::make_unique<TfmUpdateDatabase>(services.dm, services.progress, parent);

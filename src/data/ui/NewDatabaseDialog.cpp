@@ -110,7 +110,7 @@ TfmNewDatabase::TfmNewDatabase(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent
     PlaceHeaderAbove(this, header, body);
 
     browseFolder = [this](const QString &title, const QString &start) {
-        return QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
+        return QFileDialog::getExistingDirectory(this, title, NearestExistingFolder(start), QFileDialog::ShowDirsOnly);
     };
 
     connect(LocalRadioButton, &QRadioButton::clicked, this, &TfmNewDatabase::LocalRadioButtonClick);

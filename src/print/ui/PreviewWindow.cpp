@@ -6,11 +6,11 @@
 #include "print/PreviewZoom.h"
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PageView.h"
+#include "widgets/ui/FolderBrowser.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -105,8 +105,7 @@ TfmPrevBox::TfmPrevBox(QWidget *parent) : QDialog(parent)
 
     m_printerName = DefaultPrinterName();
     ChoosePdfFile = [this](const QString &proposed) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("PDFファイルに保存"), proposed,
-                                            QStringLiteral("PDFファイル (*.pdf)"));
+        return ChooseSaveFileName(this, QStringLiteral("PDFファイルに保存"), proposed, QStringLiteral("PDFファイル (*.pdf)"));
     };
     UpdateButtons();
 }
