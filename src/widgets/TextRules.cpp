@@ -76,6 +76,11 @@ QString ByteLimitText(int maxBytes)
         .arg(maxBytes / 2);
 }
 
+QString CharacterLimitText(int maxChars)
+{
+    return QStringLiteral("この欄に入るのは %1 文字までです。入りきらない文字は切り捨てました。").arg(maxChars);
+}
+
 TextRuleValidator::TextRuleValidator(CharFilter filter, int maxBytes, QObject *parent)
     : QValidator(parent), m_filter(std::move(filter)), m_maxBytes(maxBytes)
 {
@@ -95,21 +100,27 @@ QValidator::State TextRuleValidator::validate(QString &input, int &pos) const
         Q_EMIT notice(UnencodableText(FirstNonCp932Char(input)));
         return Invalid;
     }
-    if (m_maxBytes <= 0 || Cp932ByteLength(input) <= m_maxBytes)
+    if (fits(input))
         return Acceptable;
 
     // Too long: drop whole characters before the cursor, where the change put its text.
+    const bool tooManyCharacters = m_maxChars > 0 && input.size() > m_maxChars;
     QString text = input;
     qsizetype at = std::clamp<qsizetype>(pos, 0, text.size());
-    while (at > 0 && Cp932ByteLength(text) > m_maxBytes) {
+    while (at > 0 && !fits(text)) {
         const qsizetype n = at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate() ? 2 : 1;
         text.remove(at - n, n);
         at -= n;
     }
-    Q_EMIT notice(ByteLimitText(m_maxBytes));
-    if (Cp932ByteLength(text) > m_maxBytes)
+    Q_EMIT notice(tooManyCharacters ? CharacterLimitText(m_maxChars) : ByteLimitText(m_maxBytes));
+    if (!fits(text))
         return Invalid;
     input = text;
     pos = int(at);
     return Acceptable;
+}
+
+bool TextRuleValidator::fits(const QString &text) const
+{
+    return (m_maxBytes <= 0 || Cp932ByteLength(text) <= m_maxBytes) && (m_maxChars <= 0 || text.size() <= m_maxChars);
 }

@@ -33,6 +33,7 @@ bool TextFitsRule(const QString &text, const CharFilter &filter, int maxBytes);
 QString FilterRefusalText(const CharFilter &filter);
 QString UnencodableText(const QString &character);
 QString ByteLimitText(int maxBytes);
+QString CharacterLimitText(int maxChars);
 
 // The rule above as a validator for line edits and editable combo boxes. A change with a character
 // the filter or the code page refuses is refused as a whole. A change that makes the text too long
@@ -48,11 +49,17 @@ public:
 
     const CharFilter &filter() const { return m_filter; }
     int maxBytes() const { return m_maxBytes; }
+    // A limit in characters besides the one in bytes (0: none), kept the same way.
+    void setMaxCharacters(int count) { m_maxChars = count; }
+    int maxCharacters() const { return m_maxChars; }
 
 Q_SIGNALS:
     void notice(const QString &text) const;
 
 private:
+    bool fits(const QString &text) const;
+
     CharFilter m_filter;
     int m_maxBytes;
+    int m_maxChars = 0;
 };

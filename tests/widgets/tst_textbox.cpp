@@ -29,17 +29,19 @@ void tst_TextBox::paste_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("chars"); // a limit in characters too, 0 none
     const QString cut = ByteLimitText(8);
     // The box takes 8 bytes: four double-byte or eight single-byte characters.
-    QTest::newRow("fits") << "ab" << 2 << "cdあ" << "abcdあ" << "";
-    QTest::newRow("fits exactly") << "abcd" << 4 << "あい" << "abcdあい" << "";
-    QTest::newRow("one byte over") << "abcdef" << 6 << "XYZ" << "abcdefXY" << cut;
-    QTest::newRow("cut inside a double-byte character") << "abcde" << 5 << "あい" << "abcdeあ" << cut;
-    QTest::newRow("nothing of it fits") << "abcdefg" << 7 << "あ" << "abcdefg" << cut;
-    QTest::newRow("into the middle: the text after stays") << "abcdef" << 2 << "XYZ" << "abXYcdef" << cut;
-    QTest::newRow("empty box, long paste") << "" << 0 << "あいうえおか" << "あいうえ" << cut;
-    QTest::newRow("empty paste") << "ab" << 2 << "" << "ab" << "";
-    QTest::newRow("refused character: nothing pasted") << "ab" << 2 << "c☕" << "ab" << UnencodableText(QStringLiteral("☕"));
+    QTest::newRow("fits") << "ab" << 2 << "cdあ" << "abcdあ" << "" << 0;
+    QTest::newRow("fits exactly") << "abcd" << 4 << "あい" << "abcdあい" << "" << 0;
+    QTest::newRow("one byte over") << "abcdef" << 6 << "XYZ" << "abcdefXY" << cut << 0;
+    QTest::newRow("cut inside a double-byte character") << "abcde" << 5 << "あい" << "abcdeあ" << cut << 0;
+    QTest::newRow("nothing of it fits") << "abcdefg" << 7 << "あ" << "abcdefg" << cut << 0;
+    QTest::newRow("into the middle: the text after stays") << "abcdef" << 2 << "XYZ" << "abXYcdef" << cut << 0;
+    QTest::newRow("empty box, long paste") << "" << 0 << "あいうえおか" << "あいうえ" << cut << 0;
+    QTest::newRow("empty paste") << "ab" << 2 << "" << "ab" << "" << 0;
+    QTest::newRow("over the character limit") << "abcd" << 4 << "efgh" << "abcdef" << CharacterLimitText(6) << 6;
+    QTest::newRow("refused character: nothing pasted") << "ab" << 2 << "c☕" << "ab" << UnencodableText(QStringLiteral("☕")) << 0;
 }
 
 void tst_TextBox::paste()
@@ -49,9 +51,11 @@ void tst_TextBox::paste()
     QFETCH(QString, pasted);
     QFETCH(QString, kept);
     QFETCH(QString, notice);
+    QFETCH(int, chars);
     QWidget window;
     auto *edit = new QLineEdit(&window);
     TextRuleValidator *rule = SetTextRule(edit, {}, 8);
+    rule->setMaxCharacters(chars);
     QSignalSpy notices(rule, &TextRuleValidator::notice);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

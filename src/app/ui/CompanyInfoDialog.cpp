@@ -38,11 +38,12 @@ constexpr int kHelpContext = 44;
 constexpr int kNutrientRows = 8;
 const QDate kDefaultTaxDate(2019, 10, 1);
 
-// A box under its column's rule, wide enough to show the whole limit.
-QLineEdit *edit(QWidget *parent, int maxBytes, CharFilter filter = {}, bool inputMethod = true)
+// A box under its column's rule (and a limit in characters where the dialog has one), wide
+// enough to show the whole limit.
+QLineEdit *edit(QWidget *parent, int maxBytes, CharFilter filter = {}, bool inputMethod = true, int maxChars = 0)
 {
     auto *e = new QLineEdit(parent);
-    SetTextRule(e, std::move(filter), maxBytes);
+    SetTextRule(e, std::move(filter), maxBytes)->setMaxCharacters(maxChars);
     FitTextBoxWidth(e, maxBytes);
     if (!inputMethod)
         e->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -306,10 +307,8 @@ QWidget *TfmInfoCom::salesMemoPage()
     auto *f = new QFormLayout(invoice);
     SeikyuM1 = phrase(invoice, InvoiceUpperMessages(), 80);
     SeikyuM2 = phrase(invoice, InvoiceLowerMessages(), 80);
-    SeikyuF1 = edit(invoice, 60);
-    SeikyuF1->setMaxLength(30);
-    SeikyuF2 = edit(invoice, 60);
-    SeikyuF2->setMaxLength(30);
+    SeikyuF1 = edit(invoice, 60, {}, true, 30);
+    SeikyuF2 = edit(invoice, 60, {}, true, 30);
     f->addRow(QStringLiteral("上段メッセージ"), SeikyuM1);
     f->addRow(QStringLiteral("下段メッセージ"), SeikyuM2);
     f->addRow(QStringLiteral("振込先名"), SeikyuF1);
