@@ -18,7 +18,9 @@
 #include "app/ui/CompanyInfoDialog.h"
 #include "data/ui/NewDatabaseDialog.h"
 #include "print/ListReport.h"
+#include "print/ui/PagePrinter.h"
 #include "print/ui/PrintDialog.h"
+#include "print/ui/PrinterPropertiesDialog.h"
 #include "print/ui/PreviewWindow.h"
 
 #include <QAction>
@@ -135,6 +137,27 @@ int shootWindows(const QString &out)
     steps.push_back({1200, [&] { shot(QStringLiteral("print")); }});
     steps.push_back({300, [&] { program.printDlg->PageControl1->setCurrentIndex(1); }});
     steps.push_back({500, [&] { shot(QStringLiteral("print-page")); program.printDlg->PageControl1->setCurrentIndex(0); }});
+    // A system printer's properties, where the machine has a printer (CUPS_SERVER may name one).
+    steps.push_back({300, [&] {
+                         const QStringList printers = AvailablePrinterNames();
+                         if (printers.size() < 2)
+                             return;
+                         QComboBox *box = program.printDlg->ComboBox1;
+                         box->setCurrentIndex(box->findText(printers.first()));
+                         Q_EMIT box->activated(box->currentIndex());
+                         program.printDlg->Button2->click();
+                     }});
+    steps.push_back({1200, [&] {
+                         if (qobject_cast<PrinterPropertiesDialog *>(modal())) {
+                             shot(QStringLiteral("print-properties"));
+                             closeModal();
+                         }
+                     }});
+    steps.push_back({500, [&] {
+                         QComboBox *box = program.printDlg->ComboBox1;
+                         box->setCurrentIndex(box->findText(PdfPrinterName()));
+                         Q_EMIT box->activated(box->currentIndex());
+                     }});
     steps.push_back({300, [&] { program.printDlg->BitBtn2->click(); }});
     // Without a window manager nothing maximises the preview or puts it above the dialog it came
     // from: it is sized here and photographed on its own.
