@@ -3,8 +3,8 @@
 # test on SQLite and on PostgreSQL. Extra arguments go to ctest (for example: -R data).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/setup.sh" || { echo "test.sh: setting up the machine failed (scripts/setup.sh); no test was run" >&2; exit 1; }
+"$root/scripts/build.sh" || { echo "test.sh: the build failed (errors above); no test was run" >&2; exit 1; }
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [[ -z "$pgbin" ]]; then

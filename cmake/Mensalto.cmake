@@ -25,7 +25,8 @@ endfunction()
 
 # mensalto_tests(<folder> [LIBS <targets>...])
 #   Every tst_*.cpp beside the calling CMakeLists.txt becomes one Qt Test program and one CTest
-#   test named <folder>/<program>, run offscreen.
+#   test named <folder>/<program>, run offscreen. The time limit only ends a test that hangs: it is
+#   many times what the slowest program needs on a fully loaded two-core machine.
 function(mensalto_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
@@ -36,6 +37,6 @@ function(mensalto_tests folder)
     add_test(NAME ${folder}/${program} COMMAND ${program})
     set_tests_properties(${folder}/${program} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-      TIMEOUT 900)
+      TIMEOUT 3600)
   endforeach()
 endfunction()

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12, only when something is missing.
+# With --check it installs nothing: it names every package below that dpkg does not report as
+# installed and fails if there is one (the test run checks this after setup, so that the list and
+# what dpkg reports cannot drift apart).
 set -euo pipefail
 
 packages=(
@@ -19,6 +22,14 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+if [[ ${1:-} == --check ]]; then
+  if ((${#missing[@]})); then
+    echo "setup: dpkg does not report these packages installed: ${missing[*]}" >&2
+    exit 1
+  fi
+  exit 0
+fi
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"

@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "common/AppPaths.h"
+#include "data/DbQuery.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +43,19 @@ std::unique_ptr<Db> ConnectDatabase(const TSessionSettings &s, const LoginOverri
     SqliteOptions o;
     o.busyTimeoutMs = std::max(1000, int(s.LockRetryCount) * int(s.LockWaitTime));
     return Db::openFolder(ResolveLocalFolder(s), o);
+}
+
+QStringList ListServerDatabases(Db &server)
+{
+    // By oid: the privilege test gives NULL for a database dropped meanwhile, where its name would
+    // raise "database does not exist".
+    DbQuery q(server, QStringLiteral("SELECT datname FROM pg_database WHERE datallowconn AND NOT datistemplate "
+                                     "AND has_database_privilege(oid, 'CONNECT') ORDER BY datname"));
+    q.exec();
+    QStringList names;
+    while (q.next())
+        names << q.text(0);
+    return names;
 }
 
 bool CheckSessionAlive(Db *db)

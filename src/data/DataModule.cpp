@@ -108,13 +108,7 @@ void Tdm::activateSession()
                     throw;
             }
         }
-        DbQuery q(*server, QStringLiteral("SELECT datname FROM pg_database WHERE datallowconn AND NOT datistemplate "
-                                          "AND has_database_privilege(datname, 'CONNECT') ORDER BY datname"));
-        q.exec();
-        QStringList names;
-        while (q.next())
-            names << q.text(0);
-        m_serverDatabases = names;
+        m_serverDatabases = ListServerDatabases(*server);
     } else if (m_sessionType != 0) {
         return;
     }
@@ -204,7 +198,14 @@ bool Tdm::checkSessionAlive()
 
 bool Tdm::hasNoWriteRight()
 {
-    return !m_db || HasNoWriteRight(*m_db);
+    if (!m_db)
+        return true;
+    try {
+        return HasNoWriteRight(*m_db);
+    } catch (const DbError &e) {
+        ReportDbError(e);
+        return true;
+    }
 }
 
 bool Tdm::checkWriteRight()
@@ -217,7 +218,14 @@ bool Tdm::checkWriteRight()
 
 bool Tdm::probeWriteRight()
 {
-    return m_db && ProbeWriteRight(*m_db);
+    if (!m_db)
+        return false;
+    try {
+        return ProbeWriteRight(*m_db);
+    } catch (const DbError &e) {
+        ReportDbError(e);
+        return false;
+    }
 }
 
 // --- Recent folders ----------------------------------------------------------------------------

@@ -109,11 +109,14 @@ public:
     // The session probe: false (with the error shown) when the database is lost; false and silent
     // when none is attached.
     bool checkSessionAlive();
-    // True when the user may not write (no database counts as no right). No message.
+    // The rights tests of WriteRights.h on the attached database. A database that cannot answer
+    // (a lost connection, say) is shown through ReportDbError and gives the answer that stops the
+    // work, as a refusal does.
+    // True when the user may not write (no database counts as no right). No message for a refusal.
     bool hasNoWriteRight();
     // Write-rights test with the message "この操作を実行する権限がありません。".
     bool checkWriteRight();
-    // Server-side rights probe (DDL); false without a database.
+    // Server-side rights probe (DDL); false without a database. No message for a refusal.
     bool probeWriteRight();
 
 private:

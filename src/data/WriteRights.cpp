@@ -17,23 +17,36 @@ bool writable(const QString &path)
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+// A closed connection cannot tell what its user may do.
+void requireOpen(Db &db)
+{
+    if (!db.connection().isOpen())
+        throw DbError(db.isPostgres() ? DbErrorKind::ServerUnreachable : DbErrorKind::NoData, QStringLiteral("not connected"));
+}
+
 bool sqliteWritable(Db &db)
 {
     if (db.isEmptyFolder())
         return false;
+    requireOpen(db);
     sqlite3 *h = db.sqliteHandle();
-    if (!h || sqlite3_db_readonly(h, "main") != 0)
-        return false;
-    return writable(db.fileName()) && writable(db.folder());
+    if (!h)
+        throw DbError(DbErrorKind::NoData, QStringLiteral("not connected"));
+    return sqlite3_db_readonly(h, "main") == 0 && writable(db.fileName()) && writable(db.folder());
 }
 
+// A privilege test on the server. The server refusing even the question for want of a privilege
+// is a refusal as well; every other failure is raised.
 bool postgresCheck(Db &db, const QString &sql)
 {
+    requireOpen(db);
     try {
         DbQuery q(db, sql);
         return q.first() && q.boolean(0);
-    } catch (const DbError &) {
-        return false;
+    } catch (const DbError &e) {
+        if (e.kind() == DbErrorKind::NoRights)
+            return false;
+        throw;
     }
 }
 
@@ -43,14 +56,16 @@ bool CanModifyCardtbl(Db &db)
 {
     if (db.isSqlite())
         return sqliteWritable(db) && db.tableExists(QStringLiteral("Cardtbl"));
-    return postgresCheck(db, QStringLiteral("SELECT has_table_privilege(CAST(current_schema() || '.cardtbl' AS text), 'UPDATE')"));
+    // to_regclass gives NULL for a missing table, and the privilege test NULL for a NULL table.
+    return postgresCheck(db, QStringLiteral("SELECT COALESCE(has_table_privilege(to_regclass(quote_ident(current_schema()) "
+                                            "|| '.cardtbl'), 'UPDATE'), false)"));
 }
 
 bool ProbeWriteRight(Db &db)
 {
     if (db.isSqlite())
         return sqliteWritable(db);
-    return postgresCheck(db, QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')"));
+    return postgresCheck(db, QStringLiteral("SELECT COALESCE(has_schema_privilege(current_schema(), 'CREATE'), false)"));
 }
 
 bool HasNoWriteRight(Db &db)
@@ -60,8 +75,13 @@ bool HasNoWriteRight(Db &db)
 
 bool CheckWriteRight(Db &db)
 {
-    if (CanModifyCardtbl(db))
-        return true;
+    try {
+        if (CanModifyCardtbl(db))
+            return true;
+    } catch (const DbError &e) {
+        ReportDbError(e);
+        return false;
+    }
     ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("この操作を実行する権限がありません。"));
     return false;
 }

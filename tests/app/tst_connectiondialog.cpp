@@ -1,6 +1,7 @@
 // The connection dialog: the recent-folder list, the connect-button rule, the local and remote
 // sides, and what the main window's connection action does with the answer.
 #include "PrivateHome.h"
+#include "RefusingPort.h"
 #include "TestDatabase.h"
 
 #include "app/ui/MainWindow.h"
@@ -241,11 +242,12 @@ void tst_ConnectionDialog::remoteNotAllowed()
 
 void tst_ConnectionDialog::serverDownFallsBackToLocal()
 {
+    const RefusingPort down;
     {
         IniFile ini(GetIniFileName());
         ini.writeBool(QStringLiteral("Option"), QStringLiteral("UserRemotePoss"), true);
         ini.writeString(QStringLiteral("Session Info"), QStringLiteral("Remote Address"), QStringLiteral("127.0.0.1"));
-        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), 1); // nothing listens
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), down.port());
         ini.save();
     }
     makeWindow();
@@ -267,10 +269,11 @@ void tst_ConnectionDialog::serverDownFallsBackToLocal()
 void tst_ConnectionDialog::cancelAfterRemoteRestoresLocal()
 {
     QVERIFY(QDir().mkpath(GetSampleDatabaseDir()));
+    const RefusingPort down;
     {
         IniFile ini(GetIniFileName());
         ini.writeBool(QStringLiteral("Option"), QStringLiteral("UserRemotePoss"), true);
-        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), 1);
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), down.port());
         ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), m_dir->path());
         ini.save();
     }

@@ -1,6 +1,7 @@
 // The data module: recent folders, the shared row-failure handlers, long statements under the
 // query-progress handler, server logins and which session type the settings file keeps.
 #include "PrivateHome.h"
+#include "RefusingPort.h"
 #include "TestDatabase.h"
 
 #include "common/RunFlags.h"
@@ -249,7 +250,7 @@ TSessionSettings serverSettings(const QString &database, const QString &user)
     s.RemotePort = std::uint16_t(server.port);
     s.RemoteDatabase = database;
     s.RemoteUser = user;
-    s.RemoteTimeout = 10;
+    s.RemoteTimeout = 60; // the longest a connection attempt waits: a loaded machine is slow
     return s;
 }
 
@@ -298,10 +299,11 @@ void tst_DataModule::serverLogin()
 void tst_DataModule::serverDownIsNotALoginProblem()
 {
     ScriptedMessages messages;
+    const RefusingPort down;
     Tdm dm;
     dm.sessionSettings.SessionType = 1;
     dm.sessionSettings.RemoteAddress = QStringLiteral("127.0.0.1");
-    dm.sessionSettings.RemotePort = 1; // nothing listens there
+    dm.sessionSettings.RemotePort = down.port();
     dm.sessionSettings.RemoteDatabase = QStringLiteral("shop");
     dm.sessionSettings.RemoteTimeout = 5;
     bool asked = false;

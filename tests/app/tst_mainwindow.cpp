@@ -1,6 +1,7 @@
 // The main window offscreen: the two action states, which actions show, child windows, the
 // maintenance checks, the busy flag, the status bar and the close sequence.
 #include "PrivateHome.h"
+#include "RefusingPort.h"
 #include "TestDatabase.h"
 
 #include "app/ui/MainWindow.h"
@@ -735,10 +736,11 @@ void tst_MainWindow::failingExitBackupKeepsWindowOpen()
 
 void tst_MainWindow::serverDownAtStartFallsBackForThisRun()
 {
+    const RefusingPort down;
     {
         IniFile ini(GetIniFileName());
         ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), 1);
-        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), 1); // nothing listens
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), down.port());
         ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Timeout"), 5);
         ini.writeString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase"), QStringLiteral("shop"));
         ini.save();

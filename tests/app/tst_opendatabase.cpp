@@ -104,7 +104,7 @@ void tst_OpenDatabase::attach(TestDatabase &t)
     s.RemoteUser = p.user;
     s.RemotePassword = p.password;
     s.RemoteDatabase = p.database;
-    s.RemoteTimeout = 10;
+    s.RemoteTimeout = 60; // the longest a connection attempt waits: a loaded machine is slow
 }
 
 void tst_OpenDatabase::makeWindow()

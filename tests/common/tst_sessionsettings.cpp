@@ -1,5 +1,8 @@
-// The connection settings of [Session Info]: defaults, ranges and what is written back.
+// The connection settings of [Session Info]: defaults, ranges and what is written back; the list of
+// a server's databases.
 #include "PrivateHome.h"
+#include "TestDatabase.h"
+
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "data/Connection.h"
@@ -17,6 +20,7 @@ private Q_SLOTS:
     void keys();
     void writeKeepsHandTypedKeys();
     void connectionParameters();
+    void serverDatabases();
 };
 
 void tst_SessionSettings::defaultsWithoutFile()
@@ -127,6 +131,34 @@ void tst_SessionSettings::connectionParameters()
     QCOMPARE(p.password, QStringLiteral("pw2"));
     QVERIFY(!p.toConnInfo(false).contains(QStringLiteral("pw2")));
     QCOMPARE(PgConnectParams::fromConnInfo(p.toConnInfo(true)).password, QStringLiteral("pw2"));
+}
+
+// The databases of the server, without the templates. One dropped by another seat while the list
+// is read is left out: the listing does not fail.
+void tst_SessionSettings::serverDatabases()
+{
+    if (!PostgresAvailable())
+        QSKIP("needs MENSALTO_TEST_PG");
+    TestDatabase shop(DbEngine::PostgreSQL);
+    TestDatabase gone(DbEngine::PostgreSQL);
+    gone.closeConnection();
+    const std::unique_ptr<Db> server = Db::openPostgres(TestPostgresServer());
+    QStringList names;
+    MT_TRY(names = ListServerDatabases(*server));
+    QVERIFY(names.contains(shop.pgParams().database));
+    QVERIFY(names.contains(gone.pgParams().database));
+    QVERIFY(names.contains(QStringLiteral("postgres")));
+    QVERIFY(!names.contains(QStringLiteral("template0")) && !names.contains(QStringLiteral("template1")));
+
+    // The list's view of the server is taken before the drop and its look-ups come after it, as
+    // when the drop falls between the two.
+    server->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+    server->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database"));
+    RunAsPostgresSuperuser(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(gone.pgParams().database));
+    MT_TRY(names = ListServerDatabases(*server));
+    server->exec(QStringLiteral("COMMIT"));
+    QVERIFY(names.contains(shop.pgParams().database));
+    QVERIFY(!names.contains(gone.pgParams().database));
 }
 
 QTEST_GUILESS_MAIN(tst_SessionSettings)

@@ -1,6 +1,7 @@
 // Backup files: a restore gives back every row unchanged, on either engine and across engines;
 // identity counters continue where they stood; bad files are refused before anything changes; a
 // killed restore or a failed backup leaves everything as it was.
+#include "ChildProcess.h"
 #include "TestDatabase.h"
 
 #include "BackupTestData.h"
@@ -82,6 +83,7 @@ void tst_BackupFile::roundTripGivesBackEveryRow()
     const QString file = dir.filePath(QStringLiteral("店舗/shop.bkp"));
 
     BackupInfo written;
+    const QDateTime started = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch()); // whole seconds
     MT_TRY(written = WriteBackupFile(t.db(), file, Description, t->tableNames()));
     QStringList expectedTables = GetRequiredTables();
     QStringList tables = written.tables;
@@ -99,7 +101,7 @@ void tst_BackupFile::roundTripGivesBackEveryRow()
     QCOMPARE(read.rowCount(QStringLiteral("Cardtbl")), 49);
     QCOMPARE(read.schemaVersion, CurrentSchemaVersion);
     QCOMPARE(read.sourceEngine, engine);
-    QVERIFY(qAbs(read.created.secsTo(QDateTime::currentDateTime())) < 120);
+    QVERIFY(started <= read.created && read.created <= QDateTime::currentDateTime());
     QCOMPARE(DumpDatabase(t.db()), before);
 
     // Rows changed, added and removed, and one table gone altogether.
@@ -252,11 +254,9 @@ void tst_BackupFile::killedRestoreLeavesDatabaseAsItWas()
 
     QProcess child;
     child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("restore"), t.childLocation(), file});
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForReadyRead(120000));
-    QCOMPARE(child.readLine().trimmed(), QByteArray("halfway"));
+    QCOMPARE(ReadChildLine(child), QByteArray("halfway"));
     child.kill();
-    QVERIFY(child.waitForFinished());
+    QVERIFY(WaitForChildEnd(child));
 
     t.reopen();
     QCOMPARE(DumpDatabase(t.db()), before);

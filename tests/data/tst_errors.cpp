@@ -1,5 +1,6 @@
 // Database failures reach the user as the one fixed message of their kind; bad connection targets
 // give a clear message and leave the disk as it was.
+#include "RefusingPort.h"
 #include "TestDatabase.h"
 
 #include "data/DataModule.h"
@@ -11,7 +12,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 
 #include <sqlite3.h>
 
@@ -239,14 +239,10 @@ void tst_Errors::foreignSqliteDatabaseIsNotChanged()
 
 void tst_Errors::serverDown()
 {
-    // A loopback port that nothing listens on.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const RefusingPort down;
     PgConnectParams p;
     p.host = QStringLiteral("127.0.0.1");
-    p.port = port;
+    p.port = down.port();
     p.database = QStringLiteral("shop");
     p.user = QStringLiteral("clerk");
     p.password = QStringLiteral("secret");

@@ -83,9 +83,9 @@ void tst_FoundInfo::valuesReadBackTyped()
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
     DbQuery q(t.db(), QStringLiteral("UPDATE FoundInfo SET StoreName = ?, StartMonth = ?, StockFlg = ?, DelDate = ?, "
-                                     "FreeFlt = ?, TaxDate = ?, \"UpDate\" = ?, Bundleday_S = ?, A7 = ?"));
+                                     "FreeFlt = ?, TaxDate = ?, \"UpDate\" = ?, Bundleday_S = ?, A7 = ?, InstDate = ?"));
     q.bind(0, u"メンサルト食堂"_qs).bind(1, 4).bind(2, true).bind(3, QDate(2023, 3, 31)).bind(4, 2.5);
-    q.bind(5, QDate(2019, 10, 1)).bind(6, QDate(2024, 1, 15)).bind(7, 20).bind(8, u"ビタミンC"_qs).exec();
+    q.bind(5, QDate(2019, 10, 1)).bind(6, QDate(2024, 1, 15)).bind(7, 20).bind(8, u"ビタミンC"_qs).bind(9, QDate(2022, 6, 1)).exec();
     const FoundInfoRow row = ReadFoundInfo(t.db());
     QCOMPARE(row.StoreName, u"メンサルト食堂"_qs);
     QCOMPARE(row.StartMonth, 4);
@@ -95,7 +95,7 @@ void tst_FoundInfo::valuesReadBackTyped()
     QCOMPARE(row.UpDate, QDate(2024, 1, 15));
     QCOMPARE(row.Bundleday_S, 20);
     QCOMPARE(row.A7, u"ビタミンC"_qs);
-    QCOMPARE(row.InstDate, QDate::currentDate());
+    QCOMPARE(row.InstDate, QDate(2022, 6, 1));
 }
 
 void tst_FoundInfo::noRowGivesDefaults()

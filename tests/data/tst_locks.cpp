@@ -1,4 +1,5 @@
 // Named locks and slip-number counters across connections and processes.
+#include "ChildProcess.h"
 #include "TestDatabase.h"
 
 #include "data/DbQuery.h"
@@ -8,7 +9,6 @@
 
 #include <QProcess>
 #include <QSet>
-#include <QThread>
 
 #include <atomic>
 
@@ -62,19 +62,19 @@ void tst_Locks::lockIsFreedWhenItsProcessDies()
     TestDatabase t(engine);
     QProcess child;
     child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("lock"), t.childLocation(), QStringLiteral("Predicti")});
-    QVERIFY(child.waitForReadyRead(30000));
-    QCOMPARE(child.readLine().trimmed(), QByteArray("locked"));
+    QCOMPARE(ReadChildLine(child), QByteArray("locked"));
     QVERIFY(!t->locks().tryLock(QStringLiteral("Predicti")));
     child.kill();
-    QVERIFY(child.waitForFinished());
-    // The server notices the dead connection after a moment.
-    bool freed = false;
-    for (int i = 0; i < 100 && !freed; ++i) {
-        freed = t->locks().tryLock(QStringLiteral("Predicti"));
-        if (!freed)
-            QThread::msleep(50);
+    QVERIFY(WaitForChildEnd(child));
+    if (engine == DbEngine::PostgreSQL) {
+        // The server ends the dead connection's session a moment later: wait on the server until
+        // the lock is free (SQLite's lock went with the process).
+        auto waiter = t.connect();
+        const qint64 key = LockService::keyOf(QStringLiteral("Predicti"));
+        MT_TRY(DbQuery(*waiter, QStringLiteral("SELECT pg_advisory_lock(?)")).bind(0, key).exec());
+        MT_TRY(DbQuery(*waiter, QStringLiteral("SELECT pg_advisory_unlock(?)")).bind(0, key).exec());
     }
-    QVERIFY(freed);
+    QVERIFY(t->locks().tryLock(QStringLiteral("Predicti")));
 }
 
 void tst_Locks::counterCountsUp()
@@ -133,7 +133,7 @@ void tst_Locks::concurrentCountersNeverRepeat()
         tx.commit();
     }
     for (QProcess *p : children) {
-        QVERIFY(p->waitForFinished(120000));
+        QVERIFY(WaitForChildEnd(*p));
         QCOMPARE(p->exitCode(), 0);
         for (const QByteArray &line : p->readAllStandardOutput().split('\n'))
             if (!line.isEmpty())

@@ -145,9 +145,10 @@ qint64 count(Db &db, const QString &sql)
 void tst_Schema::initTestCase()
 {
     // Run in a time zone whose date differs from UTC's at this moment, so that a default taken from
-    // the UTC clock shows.
+    // the UTC clock shows; and at least an hour away from its midnight, so that the date stays the
+    // same while the program runs (UTC-12 before 11:00 UTC, UTC+14 from then on).
     const int utcHour = QDateTime::currentDateTimeUtc().time().hour();
-    qputenv("TZ", utcHour < 12 ? "Etc/GMT+12" : "Etc/GMT-14");
+    qputenv("TZ", utcHour < 11 ? "Etc/GMT+12" : "Etc/GMT-14");
     tzset();
 }
 

@@ -592,7 +592,9 @@ void tst_SchemaUpgrade::upgrade()
     QCOMPARE(DetectDbVersion(db), detected);
     QVERIFY(!TablesAtCurrentVersion(db));
 
+    const QDate upgradeDay = QDate::currentDate();
     MT_TRY(CreateOrUpgradeDatabase(db));
+    const QDate checkDay = QDate::currentDate(); // the same day unless midnight came in between
 
     QCOMPARE(DetectDbVersion(db), 210);
     QVERIFY(TablesAtCurrentVersion(db));
@@ -623,7 +625,7 @@ void tst_SchemaUpgrade::upgrade()
     DbQuery f(db, u"SELECT DbName, \"UpDate\", TaxDate, A1 FROM FoundInfo ORDER BY RecordID"_qs);
     QVERIFY(f.first());
     QCOMPARE(f.text(0), u"mensalto210"_qs);
-    QCOMPARE(f.date(1), QDate::currentDate());
+    QVERIFY(f.date(1) == upgradeDay || f.date(1) == checkDay);
     QCOMPARE(f.date(2), QDate(2019, 10, 1));
     QVERIFY(f.next()); // only the first row
     const OldTable &oldFoundInfo = layout.first();

@@ -10,6 +10,8 @@
 
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <thread>
 
@@ -135,11 +137,26 @@ void tst_SlipNumbers::secondSeatWaitsForTheFirstSave()
     QCOMPARE(AssignSlipNumber(t.db(), sale, 0), std::optional<qint64>(42));
 
     std::atomic<bool> done{false};
+    std::atomic<bool> waiting{false}; // SQLite: the second seat met the first one's lock
+    std::atomic<qint64> seatProcess{0}; // PostgreSQL: the second seat's server process
     std::optional<qint64> second;
     QString failure;
     std::thread seat([&] {
         try {
             auto db = t.connect();
+            if (db->isSqlite()) {
+                // Notes that the seat waits, and goes on waiting for as long as the lock is held.
+                sqlite3_busy_handler(
+                    db->sqliteHandle(),
+                    [](void *flag, int) {
+                        static_cast<std::atomic<bool> *>(flag)->store(true);
+                        sqlite3_sleep(1);
+                        return 1;
+                    },
+                    &waiting);
+            } else {
+                seatProcess = db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+            }
             DbTransaction tx(*db);
             second = AssignSlipNumber(*db, sale, 0);
             tx.commit();
@@ -148,7 +165,18 @@ void tst_SlipNumbers::secondSeatWaitsForTheFirstSave()
         }
         done = true;
     });
-    QThread::msleep(300);
+    // Commit the first save only once the second seat is seen waiting for it (or has ended early,
+    // which fails below).
+    std::unique_ptr<Db> observer = engine == DbEngine::PostgreSQL ? t.connect() : nullptr;
+    while (!done && !waiting) {
+        if (observer && seatProcess != 0) {
+            DbQuery q(*observer, QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted"));
+            q.bind(0, qint64(seatProcess));
+            waiting = q.first() && q.int64(0) > 0;
+        }
+        if (!waiting)
+            QThread::msleep(1);
+    }
     const bool finishedEarly = done;
     first.commit();
     seat.join();

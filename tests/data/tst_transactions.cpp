@@ -1,5 +1,6 @@
 // A transaction keeps all or nothing: a failure, a rollback or a killed process leaves the
 // database exactly as it was.
+#include "ChildProcess.h"
 #include "TestDatabase.h"
 
 #include "data/DbQuery.h"
@@ -141,11 +142,9 @@ void tst_Transactions::killedWriterLeavesDatabaseIntact()
 
     QProcess child;
     child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("transaction"), t.childLocation(), QStringLiteral("50000")});
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForReadyRead(120000));
-    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+    QCOMPARE(ReadChildLine(child), QByteArray("ready"));
     child.kill();
-    QVERIFY(child.waitForFinished());
+    QVERIFY(WaitForChildEnd(child));
 
     t.reopen();
     QCOMPARE(count(t.db(), QStringLiteral("big")), 10);

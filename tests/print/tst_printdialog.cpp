@@ -187,12 +187,14 @@ void tst_PrintDialog::dateRange()
     // Choosing the report enables the range for the six list reports and sets it to this month.
     f.dlg.DateTimePicker1->setDate(QDate(2001, 2, 3));
     f.dlg.ComboBox2->setCurrentIndex(1);
+    const QDate before = QDate::currentDate();
     Q_EMIT f.dlg.ComboBox2->activated(1);
+    const QDate after = QDate::currentDate(); // another month only when it turned meanwhile
     QCOMPARE(f.dlg.DateTimePicker1->isEnabled(), enabled);
     QCOMPARE(f.dlg.DateTimePicker2->isEnabled(), enabled);
-    const QDate today = QDate::currentDate();
-    QCOMPARE(f.dlg.DateTimePicker1->date(), QDate(today.year(), today.month(), 1));
-    QCOMPARE(f.dlg.DateTimePicker2->date(), QDate(today.year(), today.month(), today.daysInMonth()));
+    const QDate from = f.dlg.DateTimePicker1->date();
+    QVERIFY(from == QDate(before.year(), before.month(), 1) || from == QDate(after.year(), after.month(), 1));
+    QCOMPARE(f.dlg.DateTimePicker2->date(), from.addMonths(1).addDays(-1));
     QCOMPARE(f.dlg.Settings().DateFrom, f.dlg.DateTimePicker1->date());
     QCOMPARE(f.dlg.Settings().Report, report);
 }

@@ -22,16 +22,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <unistd.h>
 
 namespace {
 
+// Like the tests' own connections, the child waits for other connections' locks for as long as
+// it takes.
 std::unique_ptr<Db> open(const QString &location)
 {
-    if (location.startsWith(u"postgres:"))
-        return Db::openPostgres(PgConnectParams::fromConnInfo(location.mid(9)));
+    if (location.startsWith(u"postgres:")) {
+        std::unique_ptr<Db> db = Db::openPostgres(PgConnectParams::fromConnInfo(location.mid(9)));
+        db->exec(QStringLiteral("SET lock_timeout TO 0"));
+        return db;
+    }
     SqliteOptions o;
-    o.busyTimeoutMs = 10000;
+    o.busyTimeoutMs = std::numeric_limits<int>::max();
     return Db::openSqliteFile(location.mid(7), o);
 }
 

@@ -36,7 +36,7 @@ PgConnectParams TestPostgresServer()
         p.database = QStringLiteral("postgres");
     if (p.user.isEmpty())
         p.user = QStringLiteral("postgres");
-    p.connectTimeoutSec = 10;
+    p.connectTimeoutSec = 120; // a loaded machine may be slow to start a server process
     return p;
 }
 
@@ -161,8 +161,19 @@ QString postgresTemplateName()
         qAddPostRoutine(dropPostgresTemplate);
         PgConnectParams p = TestPostgresServer();
         p.database = name;
-        std::unique_ptr<Db> db = Db::openPostgres(p);
-        CreateOrUpgradeDatabase(*db);
+        qint64 builder = 0;
+        {
+            std::unique_ptr<Db> db = Db::openPostgres(p);
+            builder = db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+            CreateOrUpgradeDatabase(*db);
+        }
+        // The server process of the closed connection ends a moment later, and a copy of the
+        // template is refused while it is still there: wait until it has ended (the limit only
+        // reports one that never ends).
+        RunAsPostgresSuperuser(QStringLiteral("SELECT pg_terminate_backend(pid, 600000) FROM pg_stat_activity "
+                                              "WHERE pid = %1 AND datname = '%2'")
+                                   .arg(builder)
+                                   .arg(name));
     }
     return postgresTemplate;
 }
@@ -180,7 +191,7 @@ TestDatabase::TestDatabase(DbEngine engine, TestSchema schema) : m_engine(engine
             throw std::runtime_error("cannot copy the schema template");
         SqliteOptions o;
         o.create = true;
-        o.busyTimeoutMs = 5000;
+        o.busyTimeoutMs = TestBusyTimeoutMs;
         m_db = Db::openFolder(m_dir->path(), o);
         return;
     }
@@ -189,7 +200,7 @@ TestDatabase::TestDatabase(DbEngine engine, TestSchema schema) : m_engine(engine
     const QString from = schema == TestSchema::Current ? postgresTemplateName() : QStringLiteral("template0");
     RunAsPostgresSuperuser(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8'").arg(name, from));
     m_pg.database = name;
-    m_db = Db::openPostgres(m_pg);
+    m_db = connect();
     EnsurePostgresSqlFunctions(*m_db, true);
 }
 
@@ -207,10 +218,13 @@ TestDatabase::~TestDatabase()
 
 std::unique_ptr<Db> TestDatabase::connect() const
 {
-    if (m_engine == DbEngine::PostgreSQL)
-        return Db::openPostgres(m_pg);
+    if (m_engine == DbEngine::PostgreSQL) {
+        std::unique_ptr<Db> db = Db::openPostgres(m_pg);
+        db->exec(QStringLiteral("SET lock_timeout TO 0"));
+        return db;
+    }
     SqliteOptions o;
-    o.busyTimeoutMs = 5000;
+    o.busyTimeoutMs = TestBusyTimeoutMs;
     return Db::openFolder(m_dir->path(), o);
 }
 

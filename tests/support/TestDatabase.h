@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 Q_DECLARE_METATYPE(DbEngine)
@@ -27,6 +28,11 @@ enum class TestSchema {
     Empty,   // nothing
     Current, // the complete schema 2.1 with its seed rows, as CreateOrUpgradeDatabase leaves it
 };
+
+// Connections of the fixture wait for another connection's lock for as long as it takes (SQLite's
+// busy timeout, PostgreSQL's lock_timeout): a test never depends on a guess at how slow the
+// machine is, and one that hangs is ended by its own time limit.
+inline constexpr int TestBusyTimeoutMs = std::numeric_limits<int>::max();
 
 // A fresh database for one test: a SQLite file in a temporary folder, or a new PostgreSQL database
 // that is dropped again afterwards. TestSchema::Current copies a template that each test process
