@@ -4,7 +4,6 @@
 #include "ChildProcess.h"
 #include "TestDatabase.h"
 
-#include "common/AppFlags.h"
 #include "common/Messages.h"
 #include "data/WriteRights.h"
 
@@ -174,7 +173,6 @@ void tst_WriteRights::failureIsNotAMissingRight()
         expected = DbErrorKind::NoData;
     }
 
-    ServerLost = false;
     ScriptedMessages messages;
     if (probe == u"CheckWriteRight") {
         QVERIFY(!CheckWriteRight(*seat));
@@ -193,8 +191,8 @@ void tst_WriteRights::failureIsNotAMissingRight()
         }
         QVERIFY(messages.texts().isEmpty());
     }
-    QCOMPARE(ServerLost, probe == u"CheckWriteRight" && engine == DbEngine::PostgreSQL);
-    ServerLost = false;
+    // The connection remembers the lost server, whichever probe met it.
+    QCOMPARE(seat->serverLost(), engine == DbEngine::PostgreSQL);
 }
 
 QTEST_GUILESS_MAIN(tst_WriteRights)
