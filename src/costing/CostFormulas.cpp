@@ -25,7 +25,7 @@ void ApplyIngredientLine(CostLine &line, const FoodForCost &food, const CostRule
     Currency basis = food.Price;
     if (!rules.Flg1)
         basis = NetOfTax(rules.calendar, food.Taxation, food.TaxChk, food.Price, rules.today);
-    line.clsid = CostLineKind::Ingredient;
+    line.clsid = CostLineKind::Food;
     line.FoodsID = food.ID;
     line.Unit = food.Unit;
     line.Yield = food.Yield;

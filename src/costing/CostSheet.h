@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "common/RecipeUnfold.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -12,17 +13,14 @@
 
 // Cost sheets ("原価調書"): a menu item or a prepared component (a sauce, a stock) as a recipe. The
 // header is a row of CostMast, each line a row of CostDetl: an ingredient of the food register
-// (kind 1) or another sheet used as a component (kind 2 to 7, the layer of the sheet it uses).
+// (kind 1, CostLineKind::Food) or another sheet used as a component (kind 2 to 7, the layer of the
+// sheet it uses).
 
 inline constexpr int NutrientCount = 8;
 // The deepest layer a recipe is built and rolled up to.
 inline constexpr int MaxLayer = 7;
 // The line rows of a sheet (the rows of its entry grid).
 inline constexpr int MaxLineRow = 99;
-
-namespace CostLineKind {
-inline constexpr int Ingredient = 1;
-} // namespace CostLineKind
 
 // One row of CostMast, each column under its own name.
 struct CostSheet {
@@ -96,7 +94,7 @@ struct CostLine {
 
     Currency &ingr(int k);
     const Currency &ingr(int k) const;
-    bool isComponent() const { return clsid > CostLineKind::Ingredient; }
+    bool isComponent() const { return clsid > CostLineKind::Food; }
     bool operator==(const CostLine &) const = default;
 };
 

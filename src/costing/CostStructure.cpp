@@ -15,7 +15,7 @@ StructureNode BuildStructureTree(const RecipeGraph &graph, int costNo, const QSt
         node.itemNo = p.line.itemNo;
         node.clsid = p.line.clsid;
         node.foodsId = p.line.foodsId;
-        node.name = p.line.clsid == CostLineKind::Ingredient ? names.foods.value(p.line.foodsId)
+        node.name = p.line.clsid == CostLineKind::Food ? names.foods.value(p.line.foodsId)
                                                              : names.sheets.value(p.line.foodsId);
         StructureNode *parent = lastAt[std::size_t(p.level - 1)];
         parent->children.push_back(std::move(node));
