@@ -4,9 +4,46 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QHash>
 
 #include <stdexcept>
+
+namespace {
+
+// The log in code page 932. A log of a large update holds tens of thousands of lines of mostly
+// ASCII digits: ASCII passes through as it is and every other character is encoded once.
+QByteArray encodeLog(const QStringList &lines)
+{
+    QHash<char32_t, QByteArray> encoded;
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    bytes.reserve(size + size / 8);
+    for (const QString &line : lines) {
+        const QChar *p = line.constData();
+        const QChar *end = p + line.size();
+        while (p < end) {
+            const char16_t u = p->unicode();
+            if (u < 0x80) {
+                bytes += char(u);
+                ++p;
+                continue;
+            }
+            const qsizetype n = QChar::isHighSurrogate(u) && p + 1 < end && p[1].isLowSurrogate() ? 2 : 1;
+            const char32_t key = n == 2 ? QChar::surrogateToUcs4(p[0], p[1]) : char32_t(u);
+            auto it = encoded.find(key);
+            if (it == encoded.end())
+                it = encoded.insert(key, EncodeCp932(QStringView(p, n)));
+            bytes += *it;
+            p += n;
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+} // namespace
 
 QString CostLedgerLogPath(const QString &folder)
 {
@@ -15,12 +52,11 @@ QString CostLedgerLogPath(const QString &folder)
 
 void SaveCostLedgerLog(const QStringList &lines, const QString &folder)
 {
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += EncodeCp932(line) + "\r\n";
+    const QByteArray bytes = encodeLog(lines);
     const QString path = CostLedgerLogPath(folder);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // A log, not data: written without waiting for the disk.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         throw std::runtime_error(
             QStringLiteral("ログファイルを保存できません: %1\n%2").arg(path, file.errorString()).toStdString());
 }

@@ -1,5 +1,6 @@
 #include "costing/CostLedgerStore.h"
 
+#include "common/Errors.h"
 #include "common/Messages.h"
 #include "costing/CostLedgerLog.h"
 #include "data/Db.h"
@@ -11,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -60,6 +63,108 @@ private:
     int m_before = 0;
 };
 
+// One UPDATE run for many rows. On SQLite it is the engine's own prepared statement, so that tens
+// of thousands of rows are written without the general query class's work per call; elsewhere a
+// DbQuery. Values are stored as DbQuery stores them.
+class RowWriter {
+public:
+    RowWriter(Db &db, const QString &sql) : m_handle(db.isSqlite() ? db.sqliteHandle() : nullptr)
+    {
+        if (!m_handle) {
+            m_query = std::make_unique<DbQuery>(db, sql);
+            return;
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_handle, utf8.constData(), int(utf8.size()), &m_statement, nullptr) != SQLITE_OK)
+            raise();
+    }
+    ~RowWriter()
+    {
+        if (m_statement)
+            sqlite3_finalize(m_statement);
+    }
+    RowWriter(const RowWriter &) = delete;
+    RowWriter &operator=(const RowWriter &) = delete;
+
+    RowWriter &bind(int position, int value) { return bindInteger(position, value); }
+    RowWriter &bind(int position, Currency value) { return bindInteger(position, value.raw()); }
+    RowWriter &bind(int position, double value)
+    {
+        if (!m_statement) {
+            m_query->bind(position, value);
+            return *this;
+        }
+        if (!std::isfinite(value))
+            throw InvalidFloatOperation();
+        check(sqlite3_bind_double(m_statement, position + 1, value));
+        return *this;
+    }
+    RowWriter &bind(int position, const QString &value)
+    {
+        if (!m_statement) {
+            m_query->bind(position, value);
+            return *this;
+        }
+        check(sqlite3_bind_text16(m_statement, position + 1, value.utf16(), int(value.size() * sizeof(QChar)),
+                                  SQLITE_TRANSIENT));
+        return *this;
+    }
+    RowWriter &bind(int position, const QDateTime &value)
+    {
+        if (!m_statement) {
+            m_query->bind(position, value);
+            return *this;
+        }
+        if (!value.isValid()) {
+            check(sqlite3_bind_null(m_statement, position + 1));
+            return *this;
+        }
+        return bind(position, DbValue::param(value).toString());
+    }
+
+    void run()
+    {
+        if (!m_statement) {
+            m_query->exec();
+            return;
+        }
+        const int rc = sqlite3_step(m_statement);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            const DbError e = error();
+            sqlite3_reset(m_statement);
+            throw e;
+        }
+        sqlite3_reset(m_statement);
+    }
+
+private:
+    RowWriter &bindInteger(int position, qint64 value)
+    {
+        if (!m_statement) {
+            m_query->bind(position, value);
+            return *this;
+        }
+        check(sqlite3_bind_int64(m_statement, position + 1, value));
+        return *this;
+    }
+    void check(int rc) const
+    {
+        if (rc != SQLITE_OK)
+            raise();
+    }
+    DbError error() const
+    {
+        const int code = sqlite3_extended_errcode(m_handle);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        return DbError(ClassifySqliteError(code, message), message, QString::number(code));
+    }
+    [[noreturn]] void raise() const { throw error(); }
+
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_statement = nullptr;
+    std::unique_ptr<DbQuery> m_query;
+};
+
 // Writes the changed rows with one prepared statement per kind of row.
 class DbLedgerWriter : public CostLedgerWriter {
 public:
@@ -69,9 +174,9 @@ public:
     {
         if (foods.empty())
             return;
-        DbQuery q(m_db, QStringLiteral("UPDATE FoodsPri SET Price = ? WHERE ID = ?"));
+        RowWriter q(m_db, QStringLiteral("UPDATE FoodsPri SET Price = ? WHERE ID = ?"));
         for (const LedgerFood *f : foods)
-            q.bind(0, f->Price).bind(1, f->ID).exec();
+            q.bind(0, f->Price).bind(1, f->ID).run();
     }
 
     std::vector<bool> writeIngredientLines(const std::vector<const LedgerLine *> &lines) override
@@ -79,14 +184,14 @@ public:
         std::vector<bool> written(lines.size(), true);
         if (lines.empty())
             return written;
-        DbQuery q(m_db, QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, SubTotal = ?, %1 "
-                                       "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
-                            .arg(kSetIngr));
+        RowWriter q(m_db, QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, SubTotal = ?, %1 "
+                                         "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
+                              .arg(kSetIngr));
         const auto write = [&q](const LedgerLine &l) {
             q.bind(0, l.Unit).bind(1, l.Price).bind(2, l.Yield).bind(3, l.SubTotal);
             for (int k = 0; k < NutrientCount; ++k)
                 q.bind(4 + k, l.Ingr[k]);
-            q.bind(12, l.CostNo).bind(13, l.ItemNo).bind(14, l.FoodsID).exec();
+            q.bind(12, l.CostNo).bind(13, l.ItemNo).bind(14, l.FoodsID).run();
         };
         try {
             DbTransaction all(m_db);
@@ -114,14 +219,14 @@ public:
     {
         if (sheets.empty())
             return;
-        DbQuery q(m_db, QStringLiteral("UPDATE CostMast SET SumTotal = ?, Genka = ?, Perfoods = ?, %1, FreeInt = ?, "
-                                       "LastDate = ? WHERE CostNo = ?")
-                            .arg(kSetIngr));
+        RowWriter q(m_db, QStringLiteral("UPDATE CostMast SET SumTotal = ?, Genka = ?, Perfoods = ?, %1, FreeInt = ?, "
+                                         "LastDate = ? WHERE CostNo = ?")
+                              .arg(kSetIngr));
         for (const LedgerSheet *s : sheets) {
             q.bind(0, s->SumTotal).bind(1, s->Genka).bind(2, s->Perfoods);
             for (int k = 0; k < NutrientCount; ++k)
                 q.bind(3 + k, s->Ingr[k]);
-            q.bind(11, s->FreeInt).bind(12, s->LastDate).bind(13, s->CostNo).exec();
+            q.bind(11, s->FreeInt).bind(12, s->LastDate).bind(13, s->CostNo).run();
         }
     }
 
@@ -129,14 +234,14 @@ public:
     {
         if (lines.empty())
             return;
-        DbQuery q(m_db, QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, %1, clsid = ?, SubTotal = ? "
-                                       "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
-                            .arg(kSetIngr));
+        RowWriter q(m_db, QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, %1, clsid = ?, SubTotal = ? "
+                                         "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
+                              .arg(kSetIngr));
         for (const LedgerLine *l : lines) {
             q.bind(0, l->Unit).bind(1, l->Price).bind(2, l->Yield);
             for (int k = 0; k < NutrientCount; ++k)
                 q.bind(3 + k, l->Ingr[k]);
-            q.bind(11, l->clsid).bind(12, l->SubTotal).bind(13, l->CostNo).bind(14, l->ItemNo).bind(15, l->FoodsID).exec();
+            q.bind(11, l->clsid).bind(12, l->SubTotal).bind(13, l->CostNo).bind(14, l->ItemNo).bind(15, l->FoodsID).run();
         }
     }
 

@@ -19,20 +19,61 @@ QString num(int v)
     return QString::number(v);
 }
 
+// Money as plain currency text ("1234", "-0.5", "12.3456"), appended without building a string.
+void appendMoney(QString &out, Currency c)
+{
+    char buffer[32];
+    char *end = buffer + sizeof buffer;
+    char *p = end;
+    const bool negative = c.raw() < 0;
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(c.raw())
+                                            : static_cast<unsigned long long>(c.raw());
+    unsigned long long frac = magnitude % Currency::Scale;
+    magnitude /= Currency::Scale;
+    if (frac != 0) {
+        int digits = 4;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --digits;
+        }
+        for (int i = 0; i < digits; ++i, frac /= 10)
+            *--p = char('0' + frac % 10);
+        *--p = '.';
+    }
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        *--p = '-';
+    out.append(QLatin1StringView(p, end - p));
+}
+
 // " , old→new" pieces after the key of a log line.
 class ChangeText {
 public:
-    explicit ChangeText(QString key) : m_text(std::move(key)) {}
+    explicit ChangeText(QString key) : m_text(std::move(key)) { m_text.reserve(160); }
     ChangeText &add(const QString &before, const QString &after)
     {
-        m_text += QStringLiteral(" , ") + before + u'→' + after;
+        separator();
+        m_text += before;
+        m_text += u'→';
+        m_text += after;
         return *this;
     }
-    ChangeText &add(Currency before, Currency after) { return add(before.toString(), after.toString()); }
+    ChangeText &add(Currency before, Currency after)
+    {
+        separator();
+        appendMoney(m_text, before);
+        m_text += u'→';
+        appendMoney(m_text, after);
+        return *this;
+    }
     ChangeText &add(double before, double after) { return add(FloatToStrSafe(before), FloatToStrSafe(after)); }
     const QString &text() const { return m_text; }
 
 private:
+    void separator() { m_text += QLatin1StringView(" , "); }
     QString m_text;
 };
 
@@ -110,17 +151,14 @@ void foodsToLines(CostLedgerData &data, bool useLastPrice, const QDate &today, C
             rows.push_back(i);
     begin(progress, QStringLiteral("原価台帳単価更新中（材料台帳→原価台帳）"), rows.size());
 
-    static const LedgerFood gone; // a line whose food is not there reads empty values
-    struct Pending {
-        std::size_t line;
-        LedgerLine before;
+    // What a food gives every line that uses it: its unit cost and nutrients per unit of use.
+    struct FoodValues {
+        const LedgerFood *food;
+        Currency unitCost;
+        Currency nutrients[NutrientCount];
     };
-    std::vector<Pending> pending;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        LedgerLine &line = data.lines[rows[r]];
-        const auto found = foods.find(line.FoodsID);
-        const LedgerFood &food = found == foods.end() ? gone : *found->second;
-
+    const auto valuesOf = [&](const LedgerFood &food) {
+        FoodValues v{&food, Currency(), {}};
         Currency basis;
         if (useLastPrice)
             basis = food.LastPrice.value_or(Currency());
@@ -128,30 +166,50 @@ void foodsToLines(CostLedgerData &data, bool useLastPrice, const QDate &today, C
             basis = food.Price;
         else
             basis = NetOfTax(data.calendar, food.Taxation, food.TaxChk, food.Price, today);
-        const Currency unitCost = food.Number == 0.0 || food.Yield == 0.0
-                                      ? Currency()
-                                      : roundedMoney(Extended(basis) / food.Number * 100.0L / food.Yield);
-        const Currency amount =
-            roundedMoney(static_cast<long double>(FractionTextToFloat(line.NumberStr)) * Extended(unitCost));
-        Currency nutrients[NutrientCount];
+        if (food.Number != 0.0 && food.Yield != 0.0)
+            v.unitCost = roundedMoney(Extended(basis) / food.Number * 100.0L / food.Yield);
+        const Currency number = MoneyOrZero(food.Number);
+        const Currency yield = MoneyOrZero(food.Yield);
         for (int k = 0; k < NutrientCount; ++k) {
             if (data.Flg2)
-                nutrients[k] = MoneyOrZero(IngrForWeight(food.Ingr[k].toDouble(), food.weight, food.Number, food.Yield));
+                v.nutrients[k] = MoneyOrZero(IngrForWeight(food.Ingr[k].toDouble(), food.weight, food.Number, food.Yield));
             else
-                nutrients[k] = IngrPerPortionByYield(food.Ingr[k], MoneyOrZero(food.Number), MoneyOrZero(food.Yield));
+                v.nutrients[k] = IngrPerPortionByYield(food.Ingr[k], number, yield);
         }
+        return v;
+    };
+    static const LedgerFood gone; // a line whose food is not there reads empty values
+    std::unordered_map<int, FoodValues> values;
+    values.reserve(data.foods.size());
 
-        bool same = line.Unit == food.Unit && line.Price == unitCost && line.Yield == food.Yield
+    struct Pending {
+        std::size_t line;
+        LedgerLine before;
+    };
+    std::vector<Pending> pending;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        LedgerLine &line = data.lines[rows[r]];
+        auto cached = values.find(line.FoodsID);
+        if (cached == values.end()) {
+            const auto found = foods.find(line.FoodsID);
+            cached = values.emplace(line.FoodsID, valuesOf(found == foods.end() ? gone : *found->second)).first;
+        }
+        const FoodValues &v = cached->second;
+        const LedgerFood &food = *v.food;
+        const Currency amount =
+            roundedMoney(static_cast<long double>(FractionTextToFloat(line.NumberStr)) * Extended(v.unitCost));
+
+        bool same = line.Unit == food.Unit && line.Price == v.unitCost && line.Yield == food.Yield
                     && line.SubTotal == amount;
         for (int k = 0; k < NutrientCount && same; ++k)
-            same = line.Ingr[k] == nutrients[k];
+            same = line.Ingr[k] == v.nutrients[k];
         if (!same) {
             pending.push_back({rows[r], line});
             line.Unit = food.Unit;
-            line.Price = unitCost;
+            line.Price = v.unitCost;
             line.Yield = food.Yield;
             line.SubTotal = amount;
-            std::copy(std::begin(nutrients), std::end(nutrients), std::begin(line.Ingr));
+            std::copy(std::begin(v.nutrients), std::end(v.nutrients), std::begin(line.Ingr));
         }
         advance(progress, r + 1, rows.size());
     }

@@ -2,6 +2,7 @@
 
 #include "app/Help.h"
 #include "app/ui/CompanyInfoDialog.h"
+#include "costing/ui/Registrations.h"
 #include "data/DataModule.h"
 #include "data/ui/ExitBackup.h"
 #include "data/ui/NewDatabaseDialog.h"
@@ -42,4 +43,5 @@ void RegisterCoreWindows(WindowRegistry &registry)
 void RegisterAllWindows(WindowRegistry &registry)
 {
     RegisterCoreWindows(registry);
+    RegisterCostingWindows(registry);
 }
