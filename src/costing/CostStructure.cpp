@@ -1,6 +1,10 @@
 #include "costing/CostStructure.h"
 
 #include "costing/CostSheet.h"
+#include "data/DbQuery.h"
+#include "data/RecipeLoad.h"
+
+#include <QSet>
 
 StructureNode BuildStructureTree(const RecipeGraph &graph, int costNo, const QString &rootName, const ItemNames &names)
 {
@@ -23,4 +27,26 @@ StructureNode BuildStructureTree(const RecipeGraph &graph, int costNo, const QSt
         lastAt.push_back(&parent->children.back());
     }
     return root;
+}
+
+StructureNode LoadStructureTree(Db &db, int costNo)
+{
+    const RecipeGraph graph = LoadRecipeGraph(db, {costNo});
+    QSet<int> sheets{costNo};
+    QSet<int> foods;
+    for (const RecipeGraph::PathLine &p : graph.structure(costNo))
+        (p.line.clsid == CostLineKind::Food ? foods : sheets).insert(p.line.foodsId);
+    ItemNames names;
+    const auto readNames = [&db](const QString &sql, const QSet<int> &keys, QHash<int, QString> &into) {
+        DbQuery q(db, sql);
+        for (int key : keys) {
+            q.bind(0, key);
+            if (q.first())
+                into.insert(key, q.text(0));
+            q.finish();
+        }
+    };
+    readNames(QStringLiteral("SELECT CostName FROM CostMast WHERE CostNo = ?"), sheets, names.sheets);
+    readNames(QStringLiteral("SELECT FoodsName FROM FoodsPri WHERE ID = ?"), foods, names.foods);
+    return BuildStructureTree(graph, costNo, names.sheets.value(costNo), names);
 }

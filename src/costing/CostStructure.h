@@ -28,3 +28,8 @@ struct ItemNames {
 // sheet (empty when it is not there). Every line gets its own node under the node of the line that
 // leads to it.
 StructureNode BuildStructureTree(const RecipeGraph &graph, int costNo, const QString &rootName, const ItemNames &names);
+
+class Db;
+// The tree of sheet costNo from the database: the sheets below it and the names of what their
+// lines use. A sheet that is not there gives a root without a name or lines.
+StructureNode LoadStructureTree(Db &db, int costNo);
