@@ -7,6 +7,8 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
+#include "data/Record.h"
+#include "data/Schema.h"
 
 #include <QHash>
 
@@ -68,7 +70,8 @@ private:
 // DbQuery. Values are stored as DbQuery stores them.
 class RowWriter {
 public:
-    RowWriter(Db &db, const QString &sql) : m_handle(db.isSqlite() ? db.sqliteHandle() : nullptr)
+    RowWriter(Db &db, const TableDef &table, const QString &sql)
+        : m_table(&table), m_handle(db.isSqlite() ? db.sqliteHandle() : nullptr)
     {
         if (!m_handle) {
             m_query = std::make_unique<DbQuery>(db, sql);
@@ -99,14 +102,19 @@ public:
         check(sqlite3_bind_double(m_statement, position + 1, value));
         return *this;
     }
-    RowWriter &bind(int position, const QString &value)
+    // A text as its column stores it (the record layer's write rules: checked against the column,
+    // an empty text as NULL).
+    RowWriter &bind(int position, const ColumnDef &column, const QString &value)
     {
+        const QVariant v = ColumnParam(*m_table, column, value);
         if (!m_statement) {
-            m_query->bind(position, value);
+            m_query->sqlQuery().bindValue(position, v);
             return *this;
         }
-        check(sqlite3_bind_text16(m_statement, position + 1, value.utf16(), int(value.size() * sizeof(QChar)),
-                                  SQLITE_TRANSIENT));
+        if (v.isNull())
+            check(sqlite3_bind_null(m_statement, position + 1));
+        else
+            bindText(position, v.toString());
         return *this;
     }
     RowWriter &bind(int position, const QDateTime &value)
@@ -119,7 +127,8 @@ public:
             check(sqlite3_bind_null(m_statement, position + 1));
             return *this;
         }
-        return bind(position, DbValue::param(value).toString());
+        bindText(position, DbValue::param(value).toString());
+        return *this;
     }
 
     void run()
@@ -138,6 +147,11 @@ public:
     }
 
 private:
+    void bindText(int position, const QString &text)
+    {
+        check(sqlite3_bind_text16(m_statement, position + 1, text.utf16(), int(text.size() * sizeof(QChar)),
+                                  SQLITE_TRANSIENT));
+    }
     RowWriter &bindInteger(int position, qint64 value)
     {
         if (!m_statement) {
@@ -160,6 +174,7 @@ private:
     }
     [[noreturn]] void raise() const { throw error(); }
 
+    const TableDef *m_table;
     sqlite3 *m_handle;
     sqlite3_stmt *m_statement = nullptr;
     std::unique_ptr<DbQuery> m_query;
@@ -168,13 +183,17 @@ private:
 // Writes the changed rows with one prepared statement per kind of row.
 class DbLedgerWriter : public CostLedgerWriter {
 public:
-    explicit DbLedgerWriter(Db &db) : m_db(db) {}
+    explicit DbLedgerWriter(Db &db)
+        : m_db(db), m_lines(*FindTable(QStringLiteral("CostDetl"))), m_unit(*m_lines.column(QStringLiteral("Unit")))
+    {
+    }
 
     void writeFoodPrices(const std::vector<const LedgerFood *> &foods) override
     {
         if (foods.empty())
             return;
-        RowWriter q(m_db, QStringLiteral("UPDATE FoodsPri SET Price = ? WHERE ID = ?"));
+        RowWriter q(m_db, *FindTable(QStringLiteral("FoodsPri")),
+                    QStringLiteral("UPDATE FoodsPri SET Price = ? WHERE ID = ?"));
         for (const LedgerFood *f : foods)
             q.bind(0, f->Price).bind(1, f->ID).run();
     }
@@ -184,11 +203,12 @@ public:
         std::vector<bool> written(lines.size(), true);
         if (lines.empty())
             return written;
-        RowWriter q(m_db, QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, SubTotal = ?, %1 "
-                                         "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
-                              .arg(kSetIngr));
-        const auto write = [&q](const LedgerLine &l) {
-            q.bind(0, l.Unit).bind(1, l.Price).bind(2, l.Yield).bind(3, l.SubTotal);
+        RowWriter q(m_db, m_lines,
+                    QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, SubTotal = ?, %1 "
+                                   "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
+                        .arg(kSetIngr));
+        const auto write = [&](const LedgerLine &l) {
+            q.bind(0, m_unit, l.Unit).bind(1, l.Price).bind(2, l.Yield).bind(3, l.SubTotal);
             for (int k = 0; k < NutrientCount; ++k)
                 q.bind(4 + k, l.Ingr[k]);
             q.bind(12, l.CostNo).bind(13, l.ItemNo).bind(14, l.FoodsID).run();
@@ -219,9 +239,10 @@ public:
     {
         if (sheets.empty())
             return;
-        RowWriter q(m_db, QStringLiteral("UPDATE CostMast SET SumTotal = ?, Genka = ?, Perfoods = ?, %1, FreeInt = ?, "
-                                         "LastDate = ? WHERE CostNo = ?")
-                              .arg(kSetIngr));
+        RowWriter q(m_db, *FindTable(QStringLiteral("CostMast")),
+                    QStringLiteral("UPDATE CostMast SET SumTotal = ?, Genka = ?, Perfoods = ?, %1, FreeInt = ?, "
+                                   "LastDate = ? WHERE CostNo = ?")
+                        .arg(kSetIngr));
         for (const LedgerSheet *s : sheets) {
             q.bind(0, s->SumTotal).bind(1, s->Genka).bind(2, s->Perfoods);
             for (int k = 0; k < NutrientCount; ++k)
@@ -234,11 +255,12 @@ public:
     {
         if (lines.empty())
             return;
-        RowWriter q(m_db, QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, %1, clsid = ?, SubTotal = ? "
-                                         "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
-                              .arg(kSetIngr));
+        RowWriter q(m_db, m_lines,
+                    QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, %1, clsid = ?, SubTotal = ? "
+                                   "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
+                        .arg(kSetIngr));
         for (const LedgerLine *l : lines) {
-            q.bind(0, l->Unit).bind(1, l->Price).bind(2, l->Yield);
+            q.bind(0, m_unit, l->Unit).bind(1, l->Price).bind(2, l->Yield);
             for (int k = 0; k < NutrientCount; ++k)
                 q.bind(3 + k, l->Ingr[k]);
             q.bind(11, l->clsid).bind(12, l->SubTotal).bind(13, l->CostNo).bind(14, l->ItemNo).bind(15, l->FoodsID).run();
@@ -247,6 +269,8 @@ public:
 
 private:
     Db &m_db;
+    const TableDef &m_lines;
+    const ColumnDef &m_unit;
 };
 
 // Begins the run's transaction and keeps other writers off the three tables.
