@@ -184,7 +184,7 @@ SheetSaveResult SaveCostSheet(Db &db, CostSheetRecord &record, bool confirmedUse
     lines.setCaptions(lineCaptions());
 
     // Every value is checked before anything is written.
-    Record sheetRow = sheets.newRecord(sheet.TourokuDate.isValid() ? sheet.TourokuDate : QDate::currentDate());
+    Record sheetRow = sheets.newRecord();
     writeSheet(sheet, sheetRow);
     if (const QString why = refusal(sheetRow, sheetCaptions()); !why.isEmpty())
         return refused(why);

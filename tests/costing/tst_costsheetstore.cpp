@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 
 #include "costing/CostSheetStore.h"
+#include "costing/CostStructure.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void deleteGuards_data();
     void deleteGuards();
     void deleteSheetAndLines();
+    void structureTreeWithNames();
 };
 
 void tst_CostSheetStore::roundTrip()
@@ -332,6 +334,23 @@ void tst_CostSheetStore::deleteSheetAndLines()
     QVERIFY(!LoadCostSheet(t.db(), gone));
     QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM CostDetl")).toInt(), 1);
     QVERIFY(LoadCostSheet(t.db(), keep));
+}
+
+void tst_CostSheetStore::structureTreeWithNames()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    DbQuery(t.db(), QStringLiteral("INSERT INTO FoodsPri (ID, FoodsName) VALUES (5, 'トマト'), (6, '塩')")).exec();
+    const int sauce = saved(t.db(), sheet(QStringLiteral("ソース"), {line(1, 1, 5, "1", "1"), line(2, 1, 6, "1", "1")}));
+    const int dish = saved(t.db(), sheet(QStringLiteral("料理"), {line(1, 2, sauce, "1", "1"), line(2, 1, 6, "1", "1")}));
+    QStringList shown;
+    const std::function<void(const StructureNode &, int)> print = [&](const StructureNode &node, int depth) {
+        shown << QString(depth * 2, u' ') + node.name;
+        for (const StructureNode &child : node.children)
+            print(child, depth + 1);
+    };
+    print(LoadStructureTree(t.db(), dish), 0);
+    QCOMPARE(shown, (QStringList{"料理", "  ソース", "    トマト", "    塩", "  塩"}));
 }
 
 QTEST_GUILESS_MAIN(tst_CostSheetStore)
