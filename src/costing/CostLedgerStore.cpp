@@ -23,13 +23,82 @@ namespace {
 const QString kIngr = QStringLiteral("Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8");
 const QString kSetIngr = QStringLiteral("Ingr1 = ?, Ingr2 = ?, Ingr3 = ?, Ingr4 = ?, Ingr5 = ?, Ingr6 = ?, Ingr7 = ?, Ingr8 = ?");
 
-void readIngr(const DbQuery &q, int first, Currency (&ingr)[NutrientCount])
+// The rows of one query, read column by column. On SQLite through the engine's own statement, so
+// that the three tables are read without the general query class's work per value; elsewhere a
+// DbQuery. Values read as DbQuery reads them (NULL as 0, "" or false).
+class RowReader {
+public:
+    RowReader(Db &db, const QString &sql) : m_handle(db.isSqlite() ? db.sqliteHandle() : nullptr)
+    {
+        if (!m_handle) {
+            m_query = std::make_unique<DbQuery>(db, sql);
+            m_query->exec();
+            return;
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_handle, utf8.constData(), int(utf8.size()), &m_statement, nullptr) != SQLITE_OK)
+            throw error();
+    }
+    ~RowReader()
+    {
+        if (m_statement)
+            sqlite3_finalize(m_statement);
+    }
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    bool next()
+    {
+        if (!m_statement)
+            return m_query->next();
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw error();
+        return false;
+    }
+    bool isNull(int c) const
+    {
+        return m_statement ? sqlite3_column_type(m_statement, c) == SQLITE_NULL : m_query->isNull(c);
+    }
+    int integer(int c) const { return m_statement ? int(sqlite3_column_int64(m_statement, c)) : m_query->integer(c); }
+    bool boolean(int c) const { return m_statement ? sqlite3_column_int64(m_statement, c) != 0 : m_query->boolean(c); }
+    double real(int c) const { return m_statement ? sqlite3_column_double(m_statement, c) : m_query->real(c); }
+    Currency money(int c) const
+    {
+        return m_statement ? Currency::fromRaw(sqlite3_column_int64(m_statement, c)) : m_query->money(c);
+    }
+    QString text(int c) const
+    {
+        if (!m_statement)
+            return m_query->text(c);
+        const void *chars = sqlite3_column_text16(m_statement, c);
+        if (!chars)
+            return QStringLiteral("");
+        return QString(static_cast<const QChar *>(chars), sqlite3_column_bytes16(m_statement, c) / int(sizeof(QChar)));
+    }
+
+private:
+    DbError error() const
+    {
+        const int code = sqlite3_extended_errcode(m_handle);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        return DbError(ClassifySqliteError(code, message), message, QString::number(code));
+    }
+
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_statement = nullptr;
+    std::unique_ptr<DbQuery> m_query;
+};
+
+void readIngr(const RowReader &q, int first, Currency (&ingr)[NutrientCount])
 {
     for (int k = 0; k < NutrientCount; ++k)
         ingr[k] = q.money(first + k);
 }
 
-std::optional<double> optionalReal(const DbQuery &q, int column)
+std::optional<double> optionalReal(const RowReader &q, int column)
 {
     if (q.isNull(column))
         return std::nullopt;
@@ -304,15 +373,13 @@ CostLedgerData ReadCostLedgerData(Db &db)
     data.calendar = TaxCalendar(company.TaxDate);
 
     QHash<int, int> taxFrac;
-    DbQuery suppliers(db, QStringLiteral("SELECT ID, TaxFrac FROM Supplier"));
-    suppliers.exec();
+    RowReader suppliers(db, QStringLiteral("SELECT ID, TaxFrac FROM Supplier"));
     while (suppliers.next())
         taxFrac.insert(suppliers.integer(0), suppliers.integer(1));
 
-    DbQuery foods(db, QStringLiteral("SELECT ID, SupplierID, Unit, Number, Price, TaxChk, Taxation, LastPrice, Yield, "
+    RowReader foods(db, QStringLiteral("SELECT ID, SupplierID, Unit, Number, Price, TaxChk, Taxation, LastPrice, Yield, "
                                      "weight, %1 FROM FoodsPri ORDER BY ID")
-                          .arg(kIngr));
-    foods.exec();
+                            .arg(kIngr));
     while (foods.next()) {
         LedgerFood &f = data.foods.emplace_back();
         f.ID = foods.integer(0);
@@ -329,10 +396,9 @@ CostLedgerData ReadCostLedgerData(Db &db)
         readIngr(foods, 10, f.Ingr);
     }
 
-    DbQuery sheets(db, QStringLiteral("SELECT CostNo, CostName, LossRate, SauceCk, Sauce, Tani, Unit, SumTotal, Genka, "
+    RowReader sheets(db, QStringLiteral("SELECT CostNo, CostName, LossRate, SauceCk, Sauce, Tani, Unit, SumTotal, Genka, "
                                       "Perfoods, FreeInt, %1 FROM CostMast ORDER BY CostNo")
-                           .arg(kIngr));
-    sheets.exec();
+                             .arg(kIngr));
     while (sheets.next()) {
         LedgerSheet &s = data.sheets.emplace_back();
         s.CostNo = sheets.integer(0);
@@ -349,10 +415,9 @@ CostLedgerData ReadCostLedgerData(Db &db)
         readIngr(sheets, 11, s.Ingr);
     }
 
-    DbQuery lines(db, QStringLiteral("SELECT CostNo, ItemNo, FoodsID, clsid, NumberStr, Unit, Price, Yield, SubTotal, %1 "
+    RowReader lines(db, QStringLiteral("SELECT CostNo, ItemNo, FoodsID, clsid, NumberStr, Unit, Price, Yield, SubTotal, %1 "
                                      "FROM CostDetl ORDER BY CostNo, ItemNo, FoodsID")
-                          .arg(kIngr));
-    lines.exec();
+                            .arg(kIngr));
     while (lines.next()) {
         LedgerLine &l = data.lines.emplace_back();
         l.CostNo = lines.integer(0);
