@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace {
@@ -15,31 +17,39 @@ namespace {
 QByteArray encodeLog(const QStringList &lines)
 {
     QHash<char32_t, QByteArray> encoded;
-    QByteArray bytes;
+    char32_t lastKey = 0;
+    QByteArray last;
     qsizetype size = 0;
     for (const QString &line : lines)
-        size += line.size() + 2;
-    bytes.reserve(size + size / 8);
+        size += 2 * line.size() + 2; // at most two bytes a character
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
     for (const QString &line : lines) {
         const QChar *p = line.constData();
         const QChar *end = p + line.size();
         while (p < end) {
             const char16_t u = p->unicode();
             if (u < 0x80) {
-                bytes += char(u);
+                *out++ = char(u);
                 ++p;
                 continue;
             }
             const qsizetype n = QChar::isHighSurrogate(u) && p + 1 < end && p[1].isLowSurrogate() ? 2 : 1;
             const char32_t key = n == 2 ? QChar::surrogateToUcs4(p[0], p[1]) : char32_t(u);
-            auto it = encoded.find(key);
-            if (it == encoded.end())
-                it = encoded.insert(key, EncodeCp932(QStringView(p, n)));
-            bytes += *it;
+            if (key != lastKey || last.isNull()) {
+                auto it = encoded.find(key);
+                if (it == encoded.end())
+                    it = encoded.insert(key, EncodeCp932(QStringView(p, n)));
+                lastKey = key;
+                last = *it;
+            }
+            out = std::copy(last.cbegin(), last.cend(), out);
             p += n;
         }
-        bytes += "\r\n";
+        *out++ = '\r';
+        *out++ = '\n';
     }
+    bytes.truncate(out - bytes.data());
     return bytes;
 }
 
