@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_set>
 
 namespace {
 
@@ -34,6 +36,11 @@ long double extended(Currency c)
     return static_cast<long double>(c.raw()) / 10000.0L;
 }
 
+bool isComponent(const RecipeLine &line)
+{
+    return line.clsid > CostLineKind::Food;
+}
+
 } // namespace
 
 RecipeCycleError::RecipeCycleError(QList<int> chain)
@@ -56,7 +63,9 @@ void RecipeGraph::addSheet(int costNo, bool sauceCk, double sauce)
 void RecipeGraph::addLine(int costNo, const RecipeLine &line)
 {
     invalidate();
-    m_sheets[costNo].lines.push_back(line);
+    Sheet &s = m_sheets[costNo];
+    s.lines.push_back(line);
+    s.sorted = false;
 }
 
 // A change makes every worked-out result stale.
@@ -103,9 +112,7 @@ void RecipeGraph::resolve(int costNo, Sheet *root) const
     };
     std::vector<Frame> stack;
     const auto enter = [&stack](int no, Sheet *s) {
-        std::stable_sort(s->lines.begin(), s->lines.end(), [](const RecipeLine &a, const RecipeLine &b) {
-            return a.itemNo != b.itemNo ? a.itemNo < b.itemNo : a.foodsId < b.foodsId;
-        });
+        sortLines(*s);
         s->state = State::Busy;
         stack.push_back({no, s, 0});
     };
@@ -182,6 +189,251 @@ void RecipeGraph::build(Sheet &sheet) const
                 sheet.asComponent.push_back({ff.foodsId, f});
         }
     }
+}
+
+void RecipeGraph::sortLines(Sheet &sheet)
+{
+    if (sheet.sorted)
+        return;
+    std::stable_sort(sheet.lines.begin(), sheet.lines.end(), [](const RecipeLine &a, const RecipeLine &b) {
+        return a.itemNo != b.itemNo ? a.itemNo < b.itemNo : a.foodsId < b.foodsId;
+    });
+    sheet.sorted = true;
+}
+
+const std::vector<RecipeLine> &RecipeGraph::sortedLines(int costNo) const
+{
+    static const std::vector<RecipeLine> none;
+    const auto it = m_sheets.find(costNo);
+    if (it == m_sheets.end())
+        return none;
+    sortLines(it->second);
+    return it->second.lines;
+}
+
+std::unordered_map<int, std::vector<int>> RecipeGraph::componentEdges() const
+{
+    std::unordered_map<int, std::vector<int>> edges;
+    for (const auto &[costNo, sheet] : m_sheets) {
+        std::vector<int> targets;
+        for (const RecipeLine &line : sheet.lines)
+            if (isComponent(line))
+                targets.push_back(line.foodsId);
+        if (targets.empty())
+            continue;
+        std::sort(targets.begin(), targets.end());
+        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+        edges.emplace(costNo, std::move(targets));
+    }
+    return edges;
+}
+
+QList<int> RecipeGraph::sheetsUsing(int costNo) const
+{
+    QList<int> users;
+    for (const auto &[no, sheet] : m_sheets)
+        if (std::any_of(sheet.lines.begin(), sheet.lines.end(),
+                        [costNo](const RecipeLine &l) { return isComponent(l) && l.foodsId == costNo; }))
+            users << no;
+    std::sort(users.begin(), users.end());
+    return users;
+}
+
+QList<int> RecipeGraph::sheetsAbove(int costNo) const
+{
+    std::unordered_map<int, std::vector<int>> usedBy;
+    for (const auto &[no, targets] : componentEdges())
+        for (int target : targets)
+            usedBy[target].push_back(no);
+    std::unordered_set<int> seen;
+    std::vector<int> queue{costNo};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const auto it = usedBy.find(queue[i]);
+        if (it == usedBy.end())
+            continue;
+        for (int user : it->second)
+            if (seen.insert(user).second)
+                queue.push_back(user);
+    }
+    QList<int> above(seen.begin(), seen.end());
+    std::sort(above.begin(), above.end());
+    return above;
+}
+
+QList<int> RecipeGraph::sheetsBelow(int costNo, int levels) const
+{
+    // Breadth first: a sheet is reached first at its lowest level, so whatever lies within the
+    // levels on any way down is reached within them here.
+    const auto edges = componentEdges();
+    std::unordered_set<int> seen{costNo};
+    std::vector<int> frontier{costNo};
+    QList<int> below;
+    for (int level = 1; level <= levels && !frontier.empty(); ++level) {
+        std::vector<int> next;
+        for (int sheet : frontier) {
+            const auto it = edges.find(sheet);
+            if (it == edges.end())
+                continue;
+            for (int target : it->second)
+                if (seen.insert(target).second) {
+                    next.push_back(target);
+                    below << target;
+                }
+        }
+        frontier = std::move(next);
+    }
+    std::sort(below.begin(), below.end());
+    return below;
+}
+
+namespace {
+
+// A shortest way from `from` to `to` over the edges, not counting `from` as reached before its
+// first step: from, ..., to; empty when there is none. `allowed` (when given) limits the sheets
+// passed through.
+QList<int> shortestWay(const std::unordered_map<int, std::vector<int>> &edges, int from, int to,
+                       const std::unordered_set<int> *allowed = nullptr)
+{
+    std::unordered_map<int, int> cameFrom;
+    std::vector<int> queue{from};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const int sheet = queue[i];
+        const auto it = edges.find(sheet);
+        if (it == edges.end())
+            continue;
+        for (int target : it->second) {
+            if (allowed && !allowed->contains(target))
+                continue;
+            if (target == to) {
+                QList<int> way{to};
+                for (int back = sheet; back != from; back = cameFrom.at(back))
+                    way.prepend(back);
+                way.prepend(from);
+                return way;
+            }
+            if (target == from || cameFrom.contains(target))
+                continue;
+            cameFrom.emplace(target, sheet);
+            queue.push_back(target);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QList<int> RecipeGraph::wouldCloseCycle(int costNo, int componentNo) const
+{
+    if (componentNo == costNo)
+        return {costNo, costNo};
+    // The sheet's own lines do not matter: a way from the component back to the sheet closes the
+    // cycle whatever the sheet holds.
+    const QList<int> back = shortestWay(componentEdges(), componentNo, costNo);
+    if (back.isEmpty())
+        return {};
+    return QList<int>{costNo} + back;
+}
+
+QList<QList<int>> RecipeGraph::cycles() const
+{
+    const auto edges = componentEdges();
+    std::vector<int> nodes;
+    for (const auto &[no, targets] : edges) {
+        nodes.push_back(no);
+        nodes.insert(nodes.end(), targets.begin(), targets.end());
+    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+
+    // Strongly connected groups (Tarjan), without recursion.
+    std::unordered_map<int, int> index, low;
+    std::unordered_set<int> onStack;
+    std::vector<int> stack;
+    std::vector<std::vector<int>> groups;
+    int counter = 0;
+    struct Frame {
+        int node;
+        std::size_t next;
+    };
+    static const std::vector<int> noTargets;
+    const auto targetsOf = [&edges](int node) -> const std::vector<int> & {
+        const auto it = edges.find(node);
+        return it == edges.end() ? noTargets : it->second;
+    };
+    for (int root : nodes) {
+        if (index.contains(root))
+            continue;
+        std::vector<Frame> frames{{root, 0}};
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        onStack.insert(root);
+        while (!frames.empty()) {
+            Frame &f = frames.back();
+            const std::vector<int> &targets = targetsOf(f.node);
+            if (f.next < targets.size()) {
+                const int t = targets[f.next++];
+                if (!index.contains(t)) {
+                    index[t] = low[t] = counter++;
+                    stack.push_back(t);
+                    onStack.insert(t);
+                    frames.push_back({t, 0}); // invalidates f
+                } else if (onStack.contains(t)) {
+                    low[f.node] = std::min(low[f.node], index[t]);
+                }
+                continue;
+            }
+            const int node = f.node;
+            frames.pop_back();
+            if (!frames.empty())
+                low[frames.back().node] = std::min(low[frames.back().node], low[node]);
+            if (low[node] != index[node])
+                continue;
+            std::vector<int> group;
+            int member;
+            do {
+                member = stack.back();
+                stack.pop_back();
+                onStack.erase(member);
+                group.push_back(member);
+            } while (member != node);
+            const auto &own = targetsOf(node);
+            if (group.size() > 1 || std::binary_search(own.begin(), own.end(), node)) {
+                std::sort(group.begin(), group.end());
+                groups.push_back(std::move(group));
+            }
+        }
+    }
+    std::sort(groups.begin(), groups.end());
+
+    QList<QList<int>> chains;
+    for (const std::vector<int> &group : groups) {
+        const std::unordered_set<int> members(group.begin(), group.end());
+        std::unordered_set<int> named;
+        for (int start : group) {
+            if (named.contains(start))
+                continue;
+            const QList<int> chain = shortestWay(edges, start, start, &members);
+            for (int no : chain)
+                named.insert(no);
+            chains << chain;
+        }
+    }
+    return chains;
+}
+
+std::vector<RecipeGraph::PathLine> RecipeGraph::structure(int costNo, int levels) const
+{
+    std::vector<PathLine> out;
+    const std::function<void(int, int)> walk = [&](int sheet, int level) {
+        for (const RecipeLine &line : sortedLines(sheet)) {
+            out.push_back({level, sheet, line});
+            if (isComponent(line) && level < levels)
+                walk(line.foodsId, level + 1);
+        }
+    };
+    if (levels > 0)
+        walk(costNo, 1);
+    return out;
 }
 
 QList<UnfoldedFood> CalcUnfoldedQty(const RecipeGraph &graph, int costNo, double quantity)

@@ -73,6 +73,36 @@ public:
     // the lines. Empty for a sheet without lines or unknown. Raises RecipeCycleError.
     const std::vector<FoodFactor> &foodFactors(int costNo) const;
 
+    // --- Walks over the component lines (kind above 1) -----------------------------------------
+    // None of them raises for a recipe that contains itself: each sheet is visited once.
+
+    // The sheets with a component line that uses costNo, in ascending order.
+    QList<int> sheetsUsing(int costNo) const;
+    // Every sheet that uses costNo at any height (directly or through other sheets), each once, in
+    // ascending order; costNo itself only when it contains itself.
+    QList<int> sheetsAbove(int costNo) const;
+    // Every sheet that component lines name below costNo, down to `levels` levels (level 1: the
+    // sheet's own component lines), each once, in ascending order; costNo itself is left out.
+    QList<int> sheetsBelow(int costNo, int levels = 6) const;
+    // Whether a component line for componentNo in sheet costNo makes the recipe contain itself: the
+    // chain costNo, componentNo, ..., costNo (one shortest way back), or an empty list when not.
+    QList<int> wouldCloseCycle(int costNo, int componentNo) const;
+    // Every group of sheets that contain one another: per group, closed chains (first sheet = last
+    // sheet) that together name each sheet of the group; each chain is a shortest way round from its
+    // smallest sheet not yet named. Groups in the order of their smallest sheet.
+    QList<QList<int>> cycles() const;
+
+    // One line of the structure of a sheet, in the order a tree shows it (depth first, lines by
+    // itemNo): level 1 for the sheet's own lines, level k + 1 for the lines of the sheet that a
+    // component line of level k uses, down to `levels` levels. A line appears once under each line
+    // that leads to it, however many sheets share it.
+    struct PathLine {
+        int level;
+        int costNo; // the sheet the line belongs to
+        RecipeLine line;
+    };
+    std::vector<PathLine> structure(int costNo, int levels = 6) const;
+
 private:
     enum class State { New, Busy, Done };
     struct Sheet {
@@ -80,6 +110,7 @@ private:
         bool sauceCk = false;
         double sauce = 0;
         std::vector<RecipeLine> lines;
+        bool sorted = true;
         State state = State::New;
         std::vector<FoodFactor> asGoods;     // the sheet unfolded as the sold item
         std::vector<FoodFactor> asComponent; // the same divided by its portions when portioned
@@ -88,6 +119,11 @@ private:
     void invalidate();
     void build(Sheet &sheet) const;
     const std::vector<FoodFactor> &componentFactors(const Sheet &sheet) const;
+    static void sortLines(Sheet &sheet);
+    // The lines of a sheet by itemNo (then foodsId); empty for an unknown sheet.
+    const std::vector<RecipeLine> &sortedLines(int costNo) const;
+    // The sheets named by component lines, per sheet, each once, ascending.
+    std::unordered_map<int, std::vector<int>> componentEdges() const;
 
     mutable std::unordered_map<int, Sheet> m_sheets;
     mutable bool m_resolved = false;

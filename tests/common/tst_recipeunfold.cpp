@@ -56,6 +56,11 @@ private Q_SLOTS:
     void yieldHelpers_data();
     void yieldHelpers();
     void ingrForWeight();
+    void walks_data();
+    void walks();
+    void cycles_data();
+    void cycles();
+    void structureKeepsEveryLine();
 };
 
 void tst_RecipeUnfold::unfold_data()
@@ -238,6 +243,111 @@ void tst_RecipeUnfold::ingrForWeight()
     QCOMPARE(IngrForWeight(10, 250, 2, 50), 25.0);
     QCOMPARE(IngrForWeight(10, 250, 0, 50), 0.0);
     QCOMPARE(IngrForWeight(10, 250, 2, 0), 0.0);
+}
+
+namespace {
+
+QString listText(const QList<int> &list)
+{
+    QStringList parts;
+    for (int v : list)
+        parts << QString::number(v);
+    return parts.join(u' ');
+}
+
+} // namespace
+
+// Sheet 1 uses 2 and 3; 2 uses 4; 3 uses 4 and 5; then 5 uses 6, 6 uses 7, 7 uses 8, 8 uses 12 and
+// 12 uses 13, the seventh level below 1; 4 holds a food that carries the number 1 (no component).
+// Sheet 9 is alone.
+void tst_RecipeUnfold::walks_data()
+{
+    QTest::addColumn<QString>("walk");
+    QTest::addColumn<int>("costNo");
+    QTest::addColumn<int>("other");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("users") << "using" << 4 << 0 << "2 3";
+    QTest::newRow("a food line with the same number is no use") << "using" << 1 << 0 << "";
+    QTest::newRow("above, each once") << "above" << 4 << 0 << "1 2 3";
+    QTest::newRow("above the top") << "above" << 1 << 0 << "";
+    QTest::newRow("below, six levels") << "below" << 1 << 6 << "2 3 4 5 6 7 8 12";
+    QTest::newRow("below, two levels") << "below" << 1 << 2 << "2 3 4 5";
+    QTest::newRow("below a food-only sheet") << "below" << 4 << 6 << "";
+    QTest::newRow("using itself closes a cycle") << "cycle" << 9 << 9 << "9 9";
+    QTest::newRow("a sheet above as component closes a cycle") << "cycle" << 6 << 1 << "6 1 3 5 6";
+    QTest::newRow("a sheet beside does not") << "cycle" << 2 << 3 << "";
+    QTest::newRow("a sheet below does not") << "cycle" << 1 << 8 << "";
+}
+
+void tst_RecipeUnfold::walks()
+{
+    QFETCH(QString, walk);
+    QFETCH(int, costNo);
+    QFETCH(int, other);
+    QFETCH(QString, expected);
+    const RecipeGraph g = makeGraph({"1 0 0", "2 0 0", "3 0 0", "4 0 0", "5 0 0", "6 0 0", "7 0 0", "8 0 0", "9 0 0"},
+                                    {"1 1 3 2 1 100", "1 2 3 3 1 100", "2 1 2 4 1 100", "3 1 2 4 2 100",
+                                     "3 2 5 5 1 100", "4 1 1 1 1 100", "5 1 4 6 1 100", "6 1 3 7 1 100",
+                                     "7 1 2 8 1 100", "8 1 1 10 1 100", "8 2 2 12 1 100", "12 1 2 13 1 100",
+                                     "9 1 1 11 1 100"});
+    QList<int> result;
+    if (walk == u"using")
+        result = g.sheetsUsing(costNo);
+    else if (walk == u"above")
+        result = g.sheetsAbove(costNo);
+    else if (walk == u"below")
+        result = g.sheetsBelow(costNo, other);
+    else
+        result = g.wouldCloseCycle(costNo, other);
+    QCOMPARE(listText(result), expected);
+}
+
+void tst_RecipeUnfold::cycles_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << QStringList{"1 1 2 2 1 100", "2 1 1 5 1 100"} << QStringList{};
+    QTest::newRow("two sheets using each other, and one above them")
+        << QStringList{"1 1 2 2 1 100", "2 1 2 1 1 100", "3 1 3 1 1 100"} << QStringList{"1 2 1"};
+    QTest::newRow("itself") << QStringList{"4 1 2 4 1 100"} << QStringList{"4 4"};
+    // 5 → 6 → 7 → 5 and 6 → 8 → 6: one group, named by two chains.
+    QTest::newRow("two rings sharing a sheet")
+        << QStringList{"5 1 2 6 1 100", "6 1 2 7 1 100", "6 2 2 8 1 100", "7 1 2 5 1 100", "8 1 2 6 1 100"}
+        << QStringList{"5 6 7 5", "8 6 8"};
+    QTest::newRow("two groups") << QStringList{"3 1 2 2 1 100", "2 1 2 3 1 100", "9 1 2 9 1 100"}
+                                << QStringList{"2 3 2", "9 9"};
+}
+
+void tst_RecipeUnfold::cycles()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    const RecipeGraph g = makeGraph({}, lines);
+    QStringList found;
+    for (const QList<int> &chain : g.cycles())
+        found << listText(chain);
+    QCOMPARE(found, expected);
+    // The walks end on a cycle.
+    for (const QString &line : lines)
+        g.sheetsBelow(line.section(u' ', 0, 0).toInt());
+}
+
+// Sheet 1: line 1 uses sheet 2, line 2 uses sheet 3; sheets 2 and 3 both start with line 1 of kind
+// 1. Every line shows under its own parent, however equal its number and kind to the one before.
+void tst_RecipeUnfold::structureKeepsEveryLine()
+{
+    const RecipeGraph g = makeGraph({"1 0 0", "2 0 0", "3 0 0"},
+                                    {"1 2 2 3 1 100", "1 1 2 2 1 100", "2 1 1 20 1 100", "3 1 1 30 1 100",
+                                     "3 2 1 31 1 100"});
+    QStringList shown;
+    for (const RecipeGraph::PathLine &p : g.structure(1))
+        shown << QStringLiteral("%1:%2.%3>%4").arg(p.level).arg(p.costNo).arg(p.line.itemNo).arg(p.line.foodsId);
+    QCOMPARE(shown, (QStringList{"1:1.1>2", "2:2.1>20", "1:1.2>3", "2:3.1>30", "2:3.2>31"}));
+
+    // A sheet that contains itself shows down to the level limit and no further.
+    const RecipeGraph loop = makeGraph({"1 0 0"}, {"1 1 2 1 1 100"});
+    QCOMPARE(int(loop.structure(1).size()), 6);
+    QCOMPARE(loop.structure(1).back().level, 6);
 }
 
 QTEST_APPLESS_MAIN(tst_RecipeUnfold)

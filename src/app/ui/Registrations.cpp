@@ -2,6 +2,7 @@
 
 #include "app/Help.h"
 #include "app/ui/CompanyInfoDialog.h"
+#include "costing/ui/Registrations.h"
 #include "data/DataModule.h"
 #include "data/ui/ExitBackup.h"
 #include "data/ui/NewDatabaseDialog.h"
@@ -52,4 +53,5 @@ void RegisterAllWindows(WindowRegistry &registry)
 {
     RegisterCoreWindows(registry);
     RegisterMastersWindows(registry);
+    RegisterCostingWindows(registry);
 }

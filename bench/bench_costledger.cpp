@@ -1,0 +1,343 @@
+// The cost-ledger update, steps 2 (food values into the recipe lines) and 3 (the roll-up through
+// seven layers), over 10,000 cost sheets with 50,000 lines: a first run that changes every computed
+// value and a second run that changes nothing. The floor of each run is the plainest way of the
+// same database work: one read of the three tables and the same changed rows written by one
+// prepared statement per table (SQLite's C API; libpq on PostgreSQL).
+// Usage: bench_costledger        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "costing/CostLedgerStore.h"
+#include "data/Db.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kFoods = 2000;
+constexpr int kLinesPerSheet = 5;
+// Sheets per layer 2 .. 7: 10,000 in all.
+constexpr int kPerLayer[] = {4000, 2200, 1500, 1100, 700, 500};
+
+const QDateTime kNow(QDate(2026, 1, 15), QTime(10, 0, 0));
+
+// Foods with prices and nutrients; sheets of layer 2 hold five foods, a sheet of a higher layer L
+// three foods, one sheet of layer L - 1 and one of a lower layer, every component line stored with
+// kind 2 and every computed value 0, as after an import.
+void store(Db &db)
+{
+    CreateOrUpgradeDatabase(db);
+    QRandomGenerator rng(20260115);
+    DbTransaction tx(db);
+    DbQuery f(db, QStringLiteral("INSERT INTO FoodsPri (ID, FoodsName, Unit, Number, Price, TaxChk, Taxation, LastPrice, "
+                                 "Yield, Ingr1, Ingr2, Ingr3) VALUES (?, ?, 'g', ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int id = 1; id <= kFoods; ++id) {
+        const Currency price = Currency::fromYen(100 + rng.bounded(4900));
+        f.bind(0, id).bind(1, QStringLiteral("材料%1").arg(id)).bind(2, double(100 + rng.bounded(1900)));
+        f.bind(3, price).bind(4, rng.bounded(2) == 0).bind(5, rng.bounded(3) == 0 ? QStringLiteral("軽８％") : QStringLiteral("課税"));
+        f.bind(6, price).bind(7, double(70 + rng.bounded(31)));
+        for (int k = 0; k < 3; ++k)
+            f.bind(8 + k, Currency::fromRaw(rng.bounded(5000000)));
+        f.exec();
+    }
+    DbQuery m(db, QStringLiteral("INSERT INTO CostMast (CostNo, CostName, BunruiNo, LossRate, SauceCk, Sauce, Tani, Unit) "
+                                 "VALUES (?, ?, '01', ?, ?, ?, '人前', '皿')"));
+    DbQuery d(db, QStringLiteral("INSERT INTO CostDetl (CostNo, ItemNo, FoodsID, NumberStr, clsid, Price, SubTotal, Yield) "
+                                 "VALUES (?, ?, ?, ?, ?, 0, 0, 0)"));
+    static const QString numbers[] = {QStringLiteral("120"), QStringLiteral("1/3"), QStringLiteral("0.5"),
+                                      QStringLiteral("2"), QStringLiteral("35.5"), QStringLiteral("1/4")};
+    QList<QList<int>> byLayer(8);
+    int costNo = 0;
+    for (int layer = 2; layer <= 7; ++layer) {
+        for (int i = 0; i < kPerLayer[layer - 2]; ++i) {
+            ++costNo;
+            const bool portioned = rng.bounded(3) == 0;
+            m.bind(0, costNo).bind(1, QStringLiteral("原価 %1").arg(costNo)).bind(2, double(rng.bounded(31)));
+            m.bind(3, portioned).bind(4, portioned ? double(2 + rng.bounded(19)) : 0.0).exec();
+            int item = 0;
+            if (layer > 2) {
+                const QList<int> &below = byLayer[layer - 1];
+                const QList<int> &lower = byLayer[2 + rng.bounded(layer - 2)];
+                for (int component : {below[rng.bounded(below.size())], lower[rng.bounded(lower.size())]})
+                    d.bind(0, costNo).bind(1, ++item).bind(2, component).bind(3, numbers[rng.bounded(6)]).bind(4, 2).exec();
+            }
+            while (item < kLinesPerSheet)
+                d.bind(0, costNo).bind(1, ++item).bind(2, 1 + int(rng.bounded(kFoods))).bind(3, numbers[rng.bounded(6)]).bind(4, 1).exec();
+            byLayer[layer] << costNo;
+        }
+    }
+    tx.commit();
+}
+
+CostLedgerOptions steps2and3()
+{
+    CostLedgerOptions o;
+    o.foodsToLines = true;
+    o.rollUp = true;
+    return o;
+}
+
+// The rows a run changes, found by running the steps in memory.
+class Changes : public CostLedgerWriter {
+public:
+    std::vector<LedgerLine> lines;
+    std::vector<LedgerSheet> sheets;
+    void writeFoodPrices(const std::vector<const LedgerFood *> &) override {}
+    std::vector<bool> writeIngredientLines(const std::vector<const LedgerLine *> &l) override
+    {
+        for (const LedgerLine *line : l)
+            lines.push_back(*line);
+        return std::vector<bool>(l.size(), true);
+    }
+    void writeSheets(const std::vector<const LedgerSheet *> &s) override
+    {
+        for (const LedgerSheet *sheet : s)
+            sheets.push_back(*sheet);
+    }
+    void writeComponentLines(const std::vector<const LedgerLine *> &l) override
+    {
+        for (const LedgerLine *line : l)
+            lines.push_back(*line);
+    }
+};
+
+Changes changesOf(Db &db)
+{
+    CostLedgerData data = ReadCostLedgerData(db);
+    Changes c;
+    QStringList log;
+    RunCostLedgerSteps(data, steps2and3(), kNow, c, {}, log);
+    return c;
+}
+
+const char *const kReadFoods = "SELECT ID, SupplierID, Unit, Number, Price, TaxChk, Taxation, LastPrice, Yield, weight, "
+                               "Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8 FROM FoodsPri ORDER BY ID";
+const char *const kReadSheets = "SELECT CostNo, CostName, LossRate, SauceCk, Sauce, Tani, Unit, SumTotal, Genka, Perfoods, "
+                                "FreeInt, Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8 FROM CostMast ORDER BY CostNo";
+const char *const kReadLines = "SELECT CostNo, ItemNo, FoodsID, clsid, NumberStr, Unit, Price, Yield, SubTotal, Ingr1, "
+                               "Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8 FROM CostDetl ORDER BY CostNo, ItemNo, FoodsID";
+const char *const kWriteLine = "UPDATE CostDetl SET Unit = $1, Price = $2, Yield = $3, SubTotal = $4, Ingr1 = $5, "
+                               "Ingr2 = $6, Ingr3 = $7, Ingr4 = $8, Ingr5 = $9, Ingr6 = $10, Ingr7 = $11, Ingr8 = $12, "
+                               "clsid = $13 WHERE CostNo = $14 AND ItemNo = $15 AND FoodsID = $16";
+const char *const kWriteSheet = "UPDATE CostMast SET SumTotal = $1, Genka = $2, Perfoods = $3, Ingr1 = $4, Ingr2 = $5, "
+                                "Ingr3 = $6, Ingr4 = $7, Ingr5 = $8, Ingr6 = $9, Ingr7 = $10, Ingr8 = $11, FreeInt = $12, "
+                                "LastDate = $13 WHERE CostNo = $14";
+
+// SQLite's C API: the three tables read column by column, the rows written by one prepared
+// statement per table in one transaction.
+double sqliteFloor(const QString &file, const Changes &c)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &h);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const char *sql : {kReadFoods, kReadSheets, kReadLines}) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int col = 0; col < sqlite3_column_count(st); ++col)
+                if (sqlite3_column_type(st, col) == SQLITE_TEXT)
+                    (void)sqlite3_column_text16(st, col);
+                else
+                    (void)sqlite3_column_double(st, col);
+        sqlite3_finalize(st);
+    }
+    sqlite3_stmt *line = nullptr;
+    sqlite3_prepare_v2(h, kWriteLine, -1, &line, nullptr);
+    for (const LedgerLine &l : c.lines) {
+        sqlite3_bind_text16(line, 1, l.Unit.utf16(), int(l.Unit.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_int64(line, 2, l.Price.raw());
+        sqlite3_bind_double(line, 3, l.Yield);
+        sqlite3_bind_int64(line, 4, l.SubTotal.raw());
+        for (int k = 0; k < 8; ++k)
+            sqlite3_bind_int64(line, 5 + k, l.Ingr[k].raw());
+        sqlite3_bind_int(line, 13, l.clsid);
+        sqlite3_bind_int(line, 14, l.CostNo);
+        sqlite3_bind_int(line, 15, l.ItemNo);
+        sqlite3_bind_int(line, 16, l.FoodsID);
+        sqlite3_step(line);
+        sqlite3_reset(line);
+    }
+    sqlite3_finalize(line);
+    sqlite3_stmt *sheet = nullptr;
+    sqlite3_prepare_v2(h, kWriteSheet, -1, &sheet, nullptr);
+    const QByteArray stamp = kNow.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    for (const LedgerSheet &s : c.sheets) {
+        sqlite3_bind_int64(sheet, 1, s.SumTotal.raw());
+        sqlite3_bind_int64(sheet, 2, s.Genka.raw());
+        sqlite3_bind_int64(sheet, 3, s.Perfoods.raw());
+        for (int k = 0; k < 8; ++k)
+            sqlite3_bind_int64(sheet, 4 + k, s.Ingr[k].raw());
+        sqlite3_bind_int(sheet, 12, s.FreeInt);
+        sqlite3_bind_text(sheet, 13, stamp.constData(), int(stamp.size()), SQLITE_STATIC);
+        sqlite3_bind_int(sheet, 14, s.CostNo);
+        sqlite3_step(sheet);
+        sqlite3_reset(sheet);
+    }
+    sqlite3_finalize(sheet);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    const double s = timer.nsecsElapsed() / 1e9;
+    sqlite3_close(h);
+    return s;
+}
+
+// libpq: the same reads and writes, the updates as one prepared statement per table.
+double postgresFloor(const PgConnectParams &p, const Changes &c)
+{
+    PGconn *conn = PQconnectdb(p.toConnInfo(true).toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "postgres: %s", PQerrorMessage(conn));
+        PQfinish(conn);
+        return -1;
+    }
+    const auto run = [conn](const char *sql) { PQclear(PQexec(conn, sql)); };
+    QElapsedTimer timer;
+    timer.start();
+    run("BEGIN");
+    for (const char *sql : {kReadFoods, kReadSheets, kReadLines}) {
+        PGresult *r = PQexec(conn, sql);
+        for (int row = 0; row < PQntuples(r); ++row)
+            for (int col = 0; col < PQnfields(r); ++col)
+                (void)PQgetvalue(r, row, col);
+        PQclear(r);
+    }
+    PQclear(PQprepare(conn, "line", kWriteLine, 16, nullptr));
+    PQclear(PQprepare(conn, "sheet", kWriteSheet, 14, nullptr));
+    std::vector<QByteArray> values;
+    std::vector<const char *> params;
+    const auto exec = [&](const char *name) {
+        params.clear();
+        for (const QByteArray &v : values)
+            params.push_back(v.constData());
+        PQclear(PQexecPrepared(conn, name, int(params.size()), params.data(), nullptr, nullptr, 0));
+    };
+    for (const LedgerLine &l : c.lines) {
+        values = {l.Unit.toUtf8(), QByteArray::number(l.Price.raw()), QByteArray::number(l.Yield),
+                  QByteArray::number(l.SubTotal.raw())};
+        for (int k = 0; k < 8; ++k)
+            values.push_back(QByteArray::number(l.Ingr[k].raw()));
+        values.push_back(QByteArray::number(l.clsid));
+        values.push_back(QByteArray::number(l.CostNo));
+        values.push_back(QByteArray::number(l.ItemNo));
+        values.push_back(QByteArray::number(l.FoodsID));
+        exec("line");
+    }
+    for (const LedgerSheet &s : c.sheets) {
+        values = {QByteArray::number(s.SumTotal.raw()), QByteArray::number(s.Genka.raw()), QByteArray::number(s.Perfoods.raw())};
+        for (int k = 0; k < 8; ++k)
+            values.push_back(QByteArray::number(s.Ingr[k].raw()));
+        values.push_back(QByteArray::number(s.FreeInt));
+        values.push_back(kNow.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
+        values.push_back(QByteArray::number(s.CostNo));
+        exec("sheet");
+    }
+    run("COMMIT");
+    const double s = timer.nsecsElapsed() / 1e9;
+    PQfinish(conn);
+    return s;
+}
+
+double timedRun(Db &db, const QString &logs)
+{
+    CostLedgerRun run;
+    run.now = kNow;
+    run.logFolder = logs;
+    QElapsedTimer timer;
+    timer.start();
+    if (!UpdateCostLedger(db, steps2and3(), run)) {
+        std::fprintf(stderr, "the update failed\n");
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void report(const char *engine, const char *which, double seconds, std::size_t lines, std::size_t sheets, double floor)
+{
+    std::printf("%-10s %-6s run %7.3f s  (%6zu lines, %5zu sheets written)", engine, which, seconds, lines, sheets);
+    if (floor > 0)
+        std::printf("  floor %7.3f s  ratio %.2f", floor, seconds / floor);
+    std::printf("\n");
+}
+
+// The first and the second run on a database, each next to its floor, measured on a copy of the
+// database as it stood before the run (made while no connection is open).
+void measure(const char *engine, const std::function<std::unique_ptr<Db>()> &open, const QString &logs,
+             const std::function<double(const Changes &)> &floor)
+{
+    double runs[2];
+    double floors[2];
+    Changes changes[2];
+    for (int i = 0; i < 2; ++i) {
+        changes[i] = changesOf(*open());
+        floors[i] = floor(changes[i]);
+        runs[i] = timedRun(*open(), logs);
+    }
+    report(engine, "first", runs[0], changes[0].lines.size(), changes[0].sheets.size(), floors[0]);
+    report(engine, "second", runs[1], changes[1].lines.size(), changes[1].sheets.size(), floors[1]);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString logs = dir.filePath(QStringLiteral("logs"));
+    QDir().mkpath(logs);
+    const QString main = dir.filePath(QStringLiteral("main"));
+    QDir().mkpath(main);
+    std::printf("cost sheets: 10000 in layers 2 to 7, %d lines, %d foods; steps 2 and 3\n", 10000 * kLinesPerSheet, kFoods);
+    {
+        SqliteOptions o;
+        o.create = true;
+        store(*Db::openFolder(main, o));
+        int copies = 0;
+        measure(
+            "SQLite", [&] { return Db::openFolder(main); }, logs,
+            [&](const Changes &c) {
+                const QString copy = dir.filePath(QStringLiteral("floor%1.db").arg(++copies));
+                QFile::copy(Db::databaseFileIn(main), copy);
+                return sqliteFloor(copy, c);
+            });
+    }
+
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_costledger_%1").arg(QCoreApplication::applicationPid());
+        const auto admin = [&](const QString &sql) { Db::openPostgres(server)->exec(sql); };
+        admin(QStringLiteral("CREATE DATABASE %1").arg(name));
+        PgConnectParams p = server;
+        p.database = name;
+        store(*Db::openPostgres(p));
+        int copies = 0;
+        measure(
+            "PostgreSQL", [&] { return Db::openPostgres(p); }, logs,
+            [&](const Changes &c) {
+                const QString copy = QStringLiteral("%1_floor%2").arg(name).arg(++copies);
+                admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, name));
+                PgConnectParams cp = p;
+                cp.database = copy;
+                const double s = postgresFloor(cp, c);
+                admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(copy));
+                return s;
+            });
+        admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    }
+    return 0;
+}
