@@ -11,7 +11,7 @@ QString PartnerLockName(PartnerSide side, qint64 partnerId)
            + QString::number(partnerId);
 }
 
-PartnerLock::PartnerLock(Db &db, PartnerSide side, QList<qint64> partnerIds) : m_db(db)
+PartnerLock::PartnerLock(Db &db, PartnerSide side, QList<qint64> partnerIds, PartnerLockMode mode) : m_db(db)
 {
     std::sort(partnerIds.begin(), partnerIds.end());
     partnerIds.erase(std::unique(partnerIds.begin(), partnerIds.end()), partnerIds.end());
@@ -19,7 +19,9 @@ PartnerLock::PartnerLock(Db &db, PartnerSide side, QList<qint64> partnerIds) : m
         if (id <= 0)
             continue;
         const QString name = PartnerLockName(side, id);
-        if (!m_db.locks().tryLock(name)) {
+        const bool taken = mode == PartnerLockMode::Shared ? m_db.locks().tryLockShared(name)
+                                                           : m_db.locks().tryLock(name);
+        if (!taken) {
             release();
             return;
         }

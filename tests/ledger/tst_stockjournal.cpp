@@ -96,23 +96,34 @@ void tst_StockJournal::replaceWithinTheCallersTransaction()
     QCOMPARE(ReadStockMoves(t.db(), Sales, 3), QList<StockMove>{move(1, 100, 2)});
 }
 
+// Saves share a customer's lock; a closing holds it alone, and a lock refused on one partner holds
+// none of the others.
 void tst_StockJournal::partnerLockIsRefusedToAnotherSeat()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
     auto other = t.connect();
     {
-        PartnerLock mine(t.db(), PartnerSide::Customer, {7, 3, 7, 0});
-        QVERIFY(mine.acquired());
-        PartnerLock theirs(*other, PartnerSide::Customer, {5, 3});
-        QVERIFY(!theirs.acquired());
-        // Refused as a whole: customer 5, free, is not kept by the refused lock.
-        PartnerLock five(t.db(), PartnerSide::Customer, {5});
+        PartnerLock closing(t.db(), PartnerSide::Customer, {7, 3, 7, 0}, PartnerLockMode::Sole);
+        QVERIFY(closing.acquired());
+        PartnerLock save(*other, PartnerSide::Customer, {5, 3}, PartnerLockMode::Shared);
+        QVERIFY(!save.acquired());
+        // Customer 5 is not kept by the refused lock.
+        PartnerLock five(t.db(), PartnerSide::Customer, {5}, PartnerLockMode::Sole);
         QVERIFY(five.acquired());
-        PartnerLock supplier(*other, PartnerSide::Supplier, {3});
+        PartnerLock supplier(*other, PartnerSide::Supplier, {3}, PartnerLockMode::Sole);
         QVERIFY(supplier.acquired());
     }
-    PartnerLock again(*other, PartnerSide::Customer, {3, 5, 7});
+    {
+        PartnerLock save(t.db(), PartnerSide::Customer, {3, 5}, PartnerLockMode::Shared);
+        PartnerLock otherSave(*other, PartnerSide::Customer, {3}, PartnerLockMode::Shared);
+        QVERIFY(save.acquired());
+        QVERIFY(otherSave.acquired());
+        auto third = t.connect();
+        PartnerLock closing(*third, PartnerSide::Customer, {3}, PartnerLockMode::Sole);
+        QVERIFY(!closing.acquired());
+    }
+    PartnerLock again(*other, PartnerSide::Customer, {3, 5, 7}, PartnerLockMode::Sole);
     QVERIFY(again.acquired());
 }
 
