@@ -1,6 +1,8 @@
 #include "ledger/StockJournal.h"
 
+#include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
+#include "data/Schema.h"
 #include "data/DbTransaction.h"
 
 namespace {
@@ -9,24 +11,20 @@ void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove>
 {
     if (moves.isEmpty())
         return;
-    DbQuery insert(db, QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, "
-                                      "NumberL, NumberR, Pros, OutInFlag, CardNo) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString table = QStringLiteral("Stockfoods");
     const QString cardText = card.toString();
-    for (const StockMove &m : moves) {
-        insert.bind(0, cardText)
-            .bind(1, cardId)
-            .bind(2, m.ItemNo)
-            .bind(3, m.WillDate)
-            .bind(4, m.DueDate)
-            .bind(5, m.FoodsID)
-            .bind(6, m.NumberL)
-            .bind(7, m.NumberR)
-            .bind(8, m.Pros)
-            .bind(9, m.OutInFlag)
-            .bind(10, m.CardNo)
-            .exec();
-    }
+    CheckColumnText(table, QStringLiteral("Card"), cardText);
+    for (const StockMove &m : moves)
+        CheckColumnText(table, QStringLiteral("Pros"), m.Pros);
+    DbBulkInsert insert(db, table,
+                        {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
+                         QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
+                         QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("Pros"),
+                         QStringLiteral("OutInFlag"), QStringLiteral("CardNo")});
+    for (const StockMove &m : moves)
+        insert.addRow(cardText, cardId, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, m.Pros,
+                      m.OutInFlag, m.CardNo);
+    insert.finish();
 }
 
 void deleteMoves(Db &db, QStringView card, qint64 cardId)

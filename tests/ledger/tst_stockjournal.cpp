@@ -39,6 +39,7 @@ private Q_SLOTS:
     void replaceTouchesOneSlipOfOneKind();
     void rowsKeepEveryValue();
     void replaceWithinTheCallersTransaction();
+    void refusedRowChangesNothing();
     void partnerLockIsRefusedToAnotherSeat();
 };
 
@@ -94,6 +95,23 @@ void tst_StockJournal::replaceWithinTheCallersTransaction()
         // the save fails afterwards: its guard rolls back
     }
     QCOMPARE(ReadStockMoves(t.db(), Sales, 3), QList<StockMove>{move(1, 100, 2)});
+}
+
+// A row the journal cannot hold is refused before anything is written: the slip keeps its rows.
+void tst_StockJournal::refusedRowChangesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(ReplaceStockMoves(t.db(), Sales, 4, {move(1, 100, 2)}));
+    StockMove bad = move(2, 101, 1);
+    bad.Pros = QStringLiteral("売上売上売"); // 10 bytes in 6
+    try {
+        ReplaceStockMoves(t.db(), Sales, 4, {move(1, 100, 7), bad});
+        QFAIL("a text too long for its column was written");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::TooLong);
+    }
+    QCOMPARE(ReadStockMoves(t.db(), Sales, 4), QList<StockMove>{move(1, 100, 2)});
 }
 
 // Saves share a customer's lock; a closing holds it alone, and a lock refused on one partner holds
