@@ -119,6 +119,7 @@ QString DbErrorText(const DbError &e)
         return QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#") + QString::number(e.ioCode());
     case DbErrorKind::CannotEncode:
     case DbErrorKind::TooLong:
+    case DbErrorKind::OutOfRange:
     case DbErrorKind::Other:
         return e.message();
     }

@@ -24,6 +24,7 @@ enum class DbErrorKind {
     IoError,            // an operating-system input/output error, with its code
     CannotEncode,       // a text holds a character that code page 932 cannot encode
     TooLong,            // a text is longer than its column
+    OutOfRange,         // a number that its column cannot hold (beyond the type's range, not finite)
 };
 
 class DbError : public std::exception {

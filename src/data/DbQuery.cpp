@@ -11,7 +11,91 @@ namespace DbValue {
 
 namespace {
 const QVariant kNullText = QVariant(QMetaType::fromType<QString>());
+
+// Dates and times as fixed ISO texts, written and read digit by digit: rows are read and written by
+// the hundred thousand, and QDate::toString / fromString go through the locale's format parser.
+void appendDigits(QString &out, int value, int width)
+{
+    char16_t buffer[4];
+    for (int i = width - 1; i >= 0; --i) {
+        buffer[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out.append(reinterpret_cast<const QChar *>(buffer), width);
 }
+
+QString isoDate(QDate d)
+{
+    if (d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    QString out;
+    out.reserve(23);
+    appendDigits(out, d.year(), 4);
+    out += u'-';
+    appendDigits(out, d.month(), 2);
+    out += u'-';
+    appendDigits(out, d.day(), 2);
+    return out;
+}
+
+// "HH:mm:ss", or "HH:mm:ss.zzz" when there are milliseconds.
+void appendTime(QString &out, QTime t)
+{
+    appendDigits(out, t.hour(), 2);
+    out += u':';
+    appendDigits(out, t.minute(), 2);
+    out += u':';
+    appendDigits(out, t.second(), 2);
+    if (t.msec()) {
+        out += u'.';
+        appendDigits(out, t.msec(), 3);
+    }
+}
+
+// The number of n digits at s[at], or -1.
+int digitsAt(QStringView s, qsizetype at, int n)
+{
+    if (at + n > s.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd" at the start of s.
+QDate parseIsoDate(QStringView s)
+{
+    const int y = digitsAt(s, 0, 4);
+    const int m = digitsAt(s, 5, 2);
+    const int d = digitsAt(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0 || s[4] != u'-' || s[7] != u'-')
+        return QDate::fromString(s.left(10).toString(), QStringLiteral("yyyy-MM-dd"));
+    return QDate(y, m, d);
+}
+
+// "HH:mm:ss" or "HH:mm:ss.zzz"; other forms as Qt's ISO parser reads them.
+QTime parseIsoTime(QStringView s)
+{
+    if ((s.size() == 8 || (s.size() == 12 && s[8] == u'.')) && s[2] == u':' && s[5] == u':') {
+        const int h = digitsAt(s, 0, 2);
+        const int m = digitsAt(s, 3, 2);
+        const int sec = digitsAt(s, 6, 2);
+        const int ms = s.size() == 12 ? digitsAt(s, 9, 3) : 0;
+        if (h >= 0 && m >= 0 && sec >= 0 && ms >= 0)
+            return QTime(h, m, sec, ms);
+    }
+    const QString text = s.toString();
+    QTime t = QTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QTime::fromString(text, Qt::ISODate);
+    return t;
+}
+} // namespace
 
 QVariant param(DbNull) { return kNullText; }
 QVariant param(int v) { return QVariant(v); }
@@ -31,21 +115,27 @@ QVariant param(QDate v)
 {
     if (!v.isValid())
         return kNullText;
-    return QVariant(v.toString(QStringLiteral("yyyy-MM-dd")));
+    return QVariant(isoDate(v));
 }
 
 QVariant param(QTime v)
 {
     if (!v.isValid())
         return kNullText;
-    return QVariant(v.toString(v.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")));
+    QString out;
+    out.reserve(12);
+    appendTime(out, v);
+    return QVariant(out);
 }
 
 QVariant param(const QDateTime &v)
 {
     if (!v.isValid())
         return kNullText;
-    return QVariant(param(v.date()).toString() + u' ' + param(v.time()).toString());
+    QString out = isoDate(v.date());
+    out += u' ';
+    appendTime(out, v.time());
+    return QVariant(out);
 }
 
 QVariant param(const QByteArray &v)
@@ -142,7 +232,9 @@ QDate toDate(const QVariant &v)
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
     const QString s = v.toString();
-    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (s.size() < 10)
+        return QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+    return parseIsoDate(s);
 }
 
 QTime toTime(const QVariant &v)
@@ -153,13 +245,10 @@ QTime toTime(const QVariant &v)
         return v.toTime();
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().time();
-    QString s = v.toString();
+    const QString s = v.toString();
     if (s.size() > 10 && s[4] == u'-')
-        s = s.mid(11); // a timestamp text: keep its time
-    QTime t = QTime::fromString(s, Qt::ISODateWithMs);
-    if (!t.isValid())
-        t = QTime::fromString(s, Qt::ISODate);
-    return t;
+        return parseIsoTime(QStringView(s).mid(11)); // a timestamp text: keep its time
+    return parseIsoTime(s);
 }
 
 QDateTime toTimestamp(const QVariant &v)
@@ -174,10 +263,10 @@ QDateTime toTimestamp(const QVariant &v)
     if (v.typeId() == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
     const QString s = v.toString();
-    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate d = s.size() < 10 ? QDate() : parseIsoDate(s);
     if (!d.isValid())
         return QDateTime();
-    const QTime t = s.size() > 11 ? toTime(QVariant(s.mid(11))) : QTime(0, 0);
+    const QTime t = s.size() > 11 ? parseIsoTime(QStringView(s).mid(11)) : QTime(0, 0);
     return QDateTime(d, t.isValid() ? t : QTime(0, 0));
 }
 

@@ -48,8 +48,16 @@ void assign(FoundInfoRow &row, const FoundInfoField &field, const QVariant &v)
                 row.*member = DbValue::toReal(v);
             else if constexpr (std::is_same_v<T, QDate>)
                 row.*member = v.typeId() == QMetaType::QDate ? v.toDate() : DbValue::toDate(v);
-            else
+            else if constexpr (std::is_same_v<T, qint64>)
                 row.*member = DbValue::toInt64(v);
+            else if constexpr (std::is_same_v<T, Currency>)
+                row.*member = v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>() : DbValue::toMoney(v);
+            else if constexpr (std::is_same_v<T, QDateTime>)
+                row.*member = DbValue::toTimestamp(v);
+            else if constexpr (std::is_same_v<T, QTime>)
+                row.*member = DbValue::toTime(v);
+            else
+                row.*member = DbValue::toBlob(v);
         },
         field);
 }

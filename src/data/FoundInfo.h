@@ -2,11 +2,11 @@
 
 #include "common/Tax.h"
 #include "data/Db.h"
+#include "data/Record.h"
 
 #include <QDate>
 #include <QString>
 
-#include <variant>
 #include <vector>
 
 // The company-information row (table FoundInfo), every column under its own name. A NULL column
@@ -109,12 +109,8 @@ struct FoundInfoRow {
 };
 
 // One member of FoundInfoRow and the column it holds, for code that reads or writes whole rows.
-using FoundInfoField = std::variant<QString FoundInfoRow::*, int FoundInfoRow::*, bool FoundInfoRow::*,
-                                    double FoundInfoRow::*, QDate FoundInfoRow::*, qint64 FoundInfoRow::*>;
-struct FoundInfoMember {
-    const char *column;
-    FoundInfoField field;
-};
+using FoundInfoField = RecordField<FoundInfoRow>;
+using FoundInfoMember = RecordMember<FoundInfoRow>;
 // Every column of FoundInfo with its member, in the table's column order.
 const std::vector<FoundInfoMember> &FoundInfoMembers();
 

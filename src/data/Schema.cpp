@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <bitset>
 #include <stdexcept>
 
 // ---- the description --------------------------------------------------------------------------
@@ -395,15 +396,47 @@ bool TablesAtCurrentVersion(Db &db)
 
 namespace {
 
+// Whether code page 932 encodes a character (a UTF-16 unit; no surrogate is encodable): learnt
+// from the encoder a block of 256 characters at a time, each character alone, and kept per thread.
+// Texts are checked on every write, and the encoder is slow next to a table look-up.
+bool cp932Encodes(char16_t c)
+{
+    struct Table {
+        std::bitset<65536> encodes;
+        std::bitset<256> known;
+    };
+    thread_local Table table;
+    if (QChar::isSurrogate(c))
+        return false;
+    const int block = c >> 8;
+    if (!table.known[block]) {
+        // An encoder's error mark survives resetState(): a fresh one after each refusal.
+        std::optional<QStringEncoder> encoder;
+        for (int i = 0; i < 256; ++i) {
+            const char16_t one = char16_t(block << 8 | i);
+            if (QChar::isSurrogate(one))
+                continue;
+            if (!encoder)
+                encoder.emplace("windows-31j", QStringConverter::Flag::Stateless);
+            const QByteArray bytes = encoder->encode(QStringView(&one, 1));
+            if (encoder->hasError())
+                encoder.reset();
+            else
+                table.encodes[one] = !bytes.isEmpty();
+        }
+        table.known[block] = true;
+    }
+    return table.encodes[c];
+}
+
 // The first character that code page 932 cannot encode, or an empty text. A fresh encoder for
-// each text: an encoder's error mark survives resetState(), so it shows the first offender. (The
-// result of encode() converts only when it becomes a QByteArray.)
-QString firstUnencodable(const QString &text)
+// the text: its error mark shows the first offender.
+QString firstUnencodable(QStringView text)
 {
     QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QStringView one = QStringView(text).mid(i, len);
+        const QStringView one = text.mid(i, len);
         if (len == 1 && one[0].unicode() < 0x80)
             continue;
         const QByteArray bytes = encoder.encode(one);
@@ -416,19 +449,49 @@ QString firstUnencodable(const QString &text)
 
 } // namespace
 
+QString ColumnMessageName(const TableDef &table, const ColumnDef &column, const QString &caption)
+{
+    if (caption.isEmpty())
+        return QStringLiteral("%1(%2)の%3").arg(table.description, table.name, column.name);
+    return QStringLiteral("%1(%2)の%3(%4)").arg(table.description, table.name, caption, column.name);
+}
+
+void CheckColumnText(const TableDef &table, const ColumnDef &column, QStringView text, const QString &caption)
+{
+    if (!column.isText())
+        throw std::invalid_argument(QStringLiteral("no text column %1.%2").arg(table.name, column.name).toStdString());
+    bool ascii = true;
+    bool encodes = true;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == 0)
+            throw DbError(DbErrorKind::CannotEncode, QStringLiteral("%1に使用できない文字（NUL）が含まれています。")
+                                                         .arg(ColumnMessageName(table, column, caption)));
+        if (u >= 0x80) {
+            ascii = false;
+            encodes = encodes && cp932Encodes(u);
+        }
+    }
+    if (!encodes) {
+        QString bad = firstUnencodable(text);
+        if (bad.isEmpty())
+            bad = text.toString(); // not one character alone: the text as a whole
+        throw DbError(DbErrorKind::CannotEncode, QStringLiteral("%1に使用できない文字「%2」が含まれています。")
+                                                     .arg(ColumnMessageName(table, column, caption), bad));
+    }
+    if (column.type == ColType::VarChar && (ascii ? int(text.size()) : Cp932ByteLength(text)) > column.length)
+        throw DbError(DbErrorKind::TooLong, QStringLiteral("%1は%2バイトまでです。")
+                                                .arg(ColumnMessageName(table, column, caption))
+                                                .arg(column.length));
+}
+
 void CheckColumnText(const QString &table, const QString &column, const QString &text)
 {
     const TableDef *t = FindTable(table);
     const ColumnDef *c = t ? t->column(column) : nullptr;
     if (!c || !c->isText())
         throw std::invalid_argument(QStringLiteral("no text column %1.%2").arg(table, column).toStdString());
-    const QString where = QStringLiteral("%1(%2)の%3").arg(t->description, t->name, c->name);
-    const QString bad = firstUnencodable(text);
-    if (!bad.isEmpty())
-        throw DbError(DbErrorKind::CannotEncode,
-                      QStringLiteral("%1に使用できない文字「%2」が含まれています。").arg(where, bad));
-    if (c->type == ColType::VarChar && Cp932ByteLength(text) > c->length)
-        throw DbError(DbErrorKind::TooLong, QStringLiteral("%1は%2バイトまでです。").arg(where).arg(c->length));
+    CheckColumnText(*t, *c, text);
 }
 
 // ---- identity counters ------------------------------------------------------------------------

@@ -43,6 +43,15 @@ enum class DefaultKind {
     Today,  // the local date of the program's clock
 };
 
+// How a write stores values (the record gateway applies this to every row it writes):
+// - a text that is empty stores NULL, as a cleared edit box did; a key column, or one marked
+//   noNull, stores "" instead;
+// - a column marked nullZero stores NULL for 0;
+// - a column marked noNull stores 0, false or "" for NULL;
+// - a text is refused unless code page 932 encodes it within the column's bytes and it holds no
+//   NUL character; an integer outside its type's range and a number that is not finite are refused.
+// Readers take NULL as 0, "", false or an invalid date, so these rules change what is stored, never
+// what a reader sees.
 struct ColumnDef {
     QString name;
     ColType type = ColType::Integer;
@@ -53,6 +62,9 @@ struct ColumnDef {
     QVariant defaultValue;
     bool spare = false;              // kept in the layout; only whole-row tools touch it
     QStringList formerNames;         // its names in older layouts, renamed by the upgrade
+    // Write rules (see ColumnParam in data/Record.h); they change nothing in the DDL.
+    bool nullZero = false;           // a number of 0 stores NULL ("no closing day", "no method")
+    bool noNull = false;             // never stores NULL: NULL stores 0, false or "" (an empty text too)
 
     bool isText() const { return type == ColType::VarChar || type == ColType::Memo; }
     bool isIdentity() const { return type == ColType::AutoInc || type == ColType::RecordId; }
@@ -149,10 +161,15 @@ void WriteTableVersion(Db &db, const QString &table, const QString &description,
 // True for a table that the upgrade rebuilds: major version below 2, or exactly 2.0.
 bool NeedsUpgrade(const std::optional<TableVersion> &version);
 
-// Refuses a text that does not fit its column: raises DbError kind CannotEncode when code page 932
-// cannot encode a character, TooLong when it takes more bytes than a VARCHAR column holds. The
-// message names the table (its master-list description and name) and the column.
+// Refuses a text that does not fit its column: raises DbError kind CannotEncode when it holds a NUL
+// character or one that code page 932 cannot encode, TooLong when it takes more bytes than a
+// VARCHAR column holds. The message names the table (its master-list description and name) and the
+// column, with the field's caption before the column's name when one is given.
 void CheckColumnText(const QString &table, const QString &column, const QString &text);
+void CheckColumnText(const TableDef &table, const ColumnDef &column, QStringView text, const QString &caption = QString());
+// How a message names a column: "得意先台帳(Customer)のCustomerName", or with a caption
+// "得意先台帳(Customer)の得意先名(CustomerName)".
+QString ColumnMessageName(const TableDef &table, const ColumnDef &column, const QString &caption = QString());
 
 // Sets the identity counter of a table so that the next row is numbered after every existing one
 // and after atLeast. Never lowers the counter.

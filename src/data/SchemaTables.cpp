@@ -1,11 +1,13 @@
 // The tables of schema 2.1, in master-list order: the one description of every table's columns,
 // key and indexes, from which the SQL, the upgrade, copies, CSV files and backups are made.
 //
-// A column is written "Name TYPE [=default] [spare] [was Old|Older]", columns separated by ";".
-// TYPE is VARCHAR(n) (n code page 932 bytes), MEMO, BOOLEAN, SMALLINT, WORD, INTEGER, AUTOINC,
-// RECORDID, FLOAT, MONEY, DECIMAL (four decimals), DATE, TIME, TIMESTAMP, BLOB or GRAPHIC. A default
-// is a number, FALSE/TRUE, a quoted text or date ('2019-10-01'), or TODAY. "was" names the column
-// in older layouts. Indexes are written "Name(col, col); ...".
+// A column is written "Name TYPE [=default] [spare] [nullzero] [nonull] [was Old|Older]", columns
+// separated by ";". TYPE is VARCHAR(n) (n code page 932 bytes), MEMO, BOOLEAN, SMALLINT, WORD,
+// INTEGER, AUTOINC, RECORDID, FLOAT, MONEY, DECIMAL (four decimals), DATE, TIME, TIMESTAMP, BLOB or
+// GRAPHIC. A default is a number, FALSE/TRUE, a quoted text or date ('2019-10-01'), or TODAY.
+// "nullzero" (numbers) stores NULL for 0; "nonull" (numbers, Booleans, texts) stores 0, false or ""
+// for NULL and keeps an empty text as ""; both are write rules (ColumnDef) and leave the DDL alone.
+// "was" names the column in older layouts. Indexes are written "Name(col, col); ...".
 
 #include "data/Schema.h"
 
@@ -47,10 +49,12 @@ const TableText Tables[] = {
      u"ZipCode VARCHAR(8) was PostNo; Address0 VARCHAR(8); Address1 VARCHAR(40); Address2 VARCHAR(40);"
      u"Tel VARCHAR(14); Fax VARCHAR(14); eMail VARCHAR(60); SeikyuuCheck BOOLEAN spare; StartMonth WORD =1;"
      u"Accounts WORD spare; Possession WORD spare;"
-     u"Purcform_S SMALLINT =0; Bundleday_S SMALLINT =31; Paymoon_S SMALLINT =1; Payday_S SMALLINT =31;"
-     u"Howtopay_S SMALLINT; Taxjob_S SMALLINT =0; TaxFrac_S SMALLINT =0;"
-     u"Purcform_H SMALLINT =0; Bundleday_H SMALLINT =31; Paymoon_H SMALLINT =1; Payday_H SMALLINT =31;"
-     u"Howtopay_H SMALLINT; Taxjob_H SMALLINT =0; TaxFrac_H SMALLINT =0;"
+     u"Purcform_S SMALLINT =0; Bundleday_S SMALLINT =31 nullzero; Paymoon_S SMALLINT =1;"
+     u"Payday_S SMALLINT =31 nullzero;"
+     u"Howtopay_S SMALLINT nullzero; Taxjob_S SMALLINT =0; TaxFrac_S SMALLINT =0;"
+     u"Purcform_H SMALLINT =0; Bundleday_H SMALLINT =31 nullzero; Paymoon_H SMALLINT =1;"
+     u"Payday_H SMALLINT =31 nullzero;"
+     u"Howtopay_H SMALLINT nullzero; Taxjob_H SMALLINT =0; TaxFrac_H SMALLINT =0;"
      u"Calendar VARCHAR(4) spare; GenkaBeam1 SMALLINT =0; GenkaBeam2 SMALLINT =0; Beam1End SMALLINT =0;"
      u"Beam2End SMALLINT =0 spare; SeikyuM1 VARCHAR(80); SeikyuM2 VARCHAR(80); SeikyuF1 VARCHAR(60);"
      u"SeikyuF2 VARCHAR(60); Password VARCHAR(16) spare; HachuM1 VARCHAR(80); HachuM2 VARCHAR(80);"
@@ -78,12 +82,13 @@ const TableText Tables[] = {
      u"ID AUTOINC; SupplierNo VARCHAR(10); SupplierName VARCHAR(40); Companny VARCHAR(50); Person VARCHAR(24);"
      u"Title VARCHAR(4); ZipCode VARCHAR(8) was PostNo; Address0 VARCHAR(8); Address1 VARCHAR(50);"
      u"Address2 VARCHAR(50); Tel VARCHAR(14); Fax VARCHAR(14); Portable VARCHAR(14) spare; eMail VARCHAR(64);"
-     u"Memo VARCHAR(120) was Bikou; Fix_0 SMALLINT; Fix_1 SMALLINT =31; Fix_2 SMALLINT; Fix_3 SMALLINT =31;"
-     u"Fix_4 SMALLINT; Cycle SMALLINT spare; Taxjob SMALLINT; TaxFrac SMALLINT; LastDate TIMESTAMP;"
-     u"FirstClaim MONEY; ZanClaim MONEY spare; LastClaim MONEY spare; ClsCode VARCHAR(4);"
-     u"ClaimSuppID INTEGER spare; EmpCode VARCHAR(4) spare; Fix20 SMALLINT spare; Fix21 SMALLINT =31;"
-     u"Fix22 SMALLINT; Fix23 SMALLINT =31; Fix24 SMALLINT spare; Cycle2 SMALLINT spare; Taxjob2 SMALLINT spare;"
-     u"TaxFrac2 SMALLINT spare; SireCls VARCHAR(12) spare; Bumon VARCHAR(4) spare; Busho VARCHAR(4) spare;"
+     u"Memo VARCHAR(120) was Bikou; Fix_0 SMALLINT; Fix_1 SMALLINT =31 nullzero; Fix_2 SMALLINT;"
+     u"Fix_3 SMALLINT =31 nullzero; Fix_4 SMALLINT nullzero; Cycle SMALLINT spare; Taxjob SMALLINT;"
+     u"TaxFrac SMALLINT; LastDate TIMESTAMP; FirstClaim MONEY nonull; ZanClaim MONEY spare;"
+     u"LastClaim MONEY spare; ClsCode VARCHAR(4); ClaimSuppID INTEGER spare; EmpCode VARCHAR(4) spare;"
+     u"Fix20 SMALLINT spare; Fix21 SMALLINT =31 nullzero; Fix22 SMALLINT; Fix23 SMALLINT =31 nullzero;"
+     u"Fix24 SMALLINT spare; Cycle2 SMALLINT spare; Taxjob2 SMALLINT spare; TaxFrac2 SMALLINT spare;"
+     u"SireCls VARCHAR(12) spare; Bumon VARCHAR(4) spare; Busho VARCHAR(4) spare;"
      u"Yaku VARCHAR(4) spare; Yosin FLOAT spare; CompCode VARCHAR(16) spare; FreeInt INTEGER spare;"
      u"FreeFlt FLOAT spare; FreeStr VARCHAR(20) spare; FreeBol2 BOOLEAN =FALSE spare; Fix2Uses BOOLEAN =FALSE;"
      u"NeedSupp BOOLEAN =FALSE spare",
@@ -92,13 +97,14 @@ const TableText Tables[] = {
      u"ID AUTOINC; CustomerNo VARCHAR(10); CustomerName VARCHAR(40); Companny VARCHAR(50); Person VARCHAR(24);"
      u"Title VARCHAR(4); ZipCode VARCHAR(8) was PostNo; Address0 VARCHAR(8); Address1 VARCHAR(50);"
      u"Address2 VARCHAR(50); Tel VARCHAR(14); Fax VARCHAR(14); Portable VARCHAR(14) spare; eMail VARCHAR(64);"
-     u"Memo VARCHAR(120); Fix_0 SMALLINT; Fix_1 SMALLINT =31; Fix_2 SMALLINT; Fix_3 SMALLINT =31;"
-     u"Fix_4 SMALLINT; Cycle SMALLINT spare; Taxjob SMALLINT; TaxFrac SMALLINT; LastDate TIMESTAMP;"
-     u"FirstClaim MONEY; ZanClaim MONEY spare; LastClaim MONEY spare; ClsCode VARCHAR(4);"
-     u"SalesRate FLOAT =100 spare; EmpCode VARCHAR(4); ClaimCustID INTEGER; Fix20 SMALLINT spare;"
-     u"Fix21 SMALLINT =31; Fix22 SMALLINT; Fix23 SMALLINT =31; Fix24 SMALLINT spare; Cycle2 SMALLINT spare;"
-     u"Taxjob2 SMALLINT spare; TaxFrac2 SMALLINT spare; SalesCls VARCHAR(12) spare; Bumon VARCHAR(4) spare;"
-     u"Busho VARCHAR(4) spare; Yaku VARCHAR(4) spare; Yosin FLOAT spare; CompCode VARCHAR(16) spare;"
+     u"Memo VARCHAR(120); Fix_0 SMALLINT; Fix_1 SMALLINT =31 nullzero; Fix_2 SMALLINT;"
+     u"Fix_3 SMALLINT =31 nullzero; Fix_4 SMALLINT nullzero; Cycle SMALLINT spare; Taxjob SMALLINT;"
+     u"TaxFrac SMALLINT; LastDate TIMESTAMP; FirstClaim MONEY; ZanClaim MONEY spare; LastClaim MONEY spare;"
+     u"ClsCode VARCHAR(4); SalesRate FLOAT =100 spare; EmpCode VARCHAR(4); ClaimCustID INTEGER;"
+     u"Fix20 SMALLINT spare; Fix21 SMALLINT =31 nullzero; Fix22 SMALLINT; Fix23 SMALLINT =31 nullzero;"
+     u"Fix24 SMALLINT spare; Cycle2 SMALLINT spare; Taxjob2 SMALLINT spare; TaxFrac2 SMALLINT spare;"
+     u"SalesCls VARCHAR(12) spare; Bumon VARCHAR(4) spare; Busho VARCHAR(4) spare; Yaku VARCHAR(4) spare;"
+     u"Yosin FLOAT spare; CompCode VARCHAR(16) spare;"
      u"FreeInt INTEGER spare; FreeFlt FLOAT spare; FreeStr VARCHAR(20) spare; FreeBol2 BOOLEAN =FALSE spare;"
      u"Fix2Uses BOOLEAN =FALSE",
      u"Daial(Tel); CustNo(CustomerNo)", nullptr, u"FreeBol"},
@@ -382,11 +388,23 @@ ColumnDef parseColumn(const TableText &source, const QString &text)
             parseDefault(source, c, w.mid(1));
         else if (w == u"spare")
             c.spare = true;
+        else if (w == u"nullzero")
+            c.nullZero = true;
+        else if (w == u"nonull")
+            c.noNull = true;
         else if (w == u"was" && i + 1 < words.size())
             c.formerNames = words[++i].split(u'|');
         else
             badTable(source, c.name + QStringLiteral(": unknown word ") + w);
     }
+    const bool number = c.type == ColType::SmallInt || c.type == ColType::Word || c.type == ColType::Integer
+        || c.type == ColType::Float || c.type == ColType::Money || c.type == ColType::Decimal;
+    if (c.nullZero && !number)
+        badTable(source, c.name + QStringLiteral(": nullzero on a column that is not a number"));
+    if (c.noNull && !(number || c.isText() || c.type == ColType::Boolean))
+        badTable(source, c.name + QStringLiteral(": nonull on a column without a zero value"));
+    if (c.nullZero && c.noNull)
+        badTable(source, c.name + QStringLiteral(": nullzero and nonull together"));
     return c;
 }
 

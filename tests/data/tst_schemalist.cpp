@@ -174,6 +174,9 @@ void tst_SchemaList::textChecks_data()
     QTest::newRow("the master-list description names the table")
         << u"CostMast"_qs << u"CostName"_qs << QString(41, u'牛') << u"原価表題(CostMast)のCostNameは80バイトまでです。"_qs
         << tooLong;
+    QTest::newRow("a NUL character")
+        << u"ClsCusto"_qs << u"ClsName"_qs << (u"飲食"_qs + QChar(0) + u"店"_qs)
+        << u"得意先分類(ClsCusto)のClsNameに使用できない文字（NUL）が含まれています。"_qs << cannot;
     QTest::newRow("a memo has no length") << u"CostMast"_qs << u"Resipi"_qs << QString(5000, u'塩') << QString() << 0;
     QTest::newRow("a memo still needs the code page")
         << u"CostMast"_qs << u"Resipi"_qs << u"塩少々🧂"_qs

@@ -1,0 +1,606 @@
+// Whole-row reads and writes of one table, with the column rules and the check for rows changed by
+// another seat.
+
+#include "data/RecordGateway.h"
+
+#include "data/DbQuery.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// One prepared statement, run many times. On SQLite it is the engine's own statement on the
+// connection's handle (values bound as Qt's driver binds them, without its per-call bookkeeping);
+// on PostgreSQL a DbQuery.
+class Statement {
+public:
+    Statement(Db &db, const QString &sql)
+    {
+        if (sqlite3 *h = db.sqliteHandle()) {
+            m_h = h;
+            const QByteArray utf8 = sql.toUtf8();
+            if (sqlite3_prepare_v3(h, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_st, nullptr)
+                != SQLITE_OK)
+                raise();
+            m_params.resize(sqlite3_bind_parameter_count(m_st));
+        } else {
+            m_query = std::make_unique<DbQuery>(db, sql);
+        }
+    }
+    ~Statement()
+    {
+        if (m_st)
+            sqlite3_finalize(m_st);
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int position, const QVariant &value)
+    {
+        if (!m_st) {
+            m_query->sqlQuery().bindValue(position, value);
+            return;
+        }
+        // The engine reads texts and bytes from m_params until the next bind of the position.
+        QVariant &p = m_params[position];
+        p = value;
+        const int at = position + 1;
+        int rc = SQLITE_OK;
+        if (p.isNull()) {
+            rc = sqlite3_bind_null(m_st, at);
+        } else {
+            switch (p.typeId()) {
+            case QMetaType::QString: {
+                const QString &s = *static_cast<const QString *>(p.constData());
+                rc = sqlite3_bind_text16(m_st, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_st, at, p.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray &b = *static_cast<const QByteArray *>(p.constData());
+                rc = sqlite3_bind_blob(m_st, at, b.constData(), int(b.size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(m_st, at, p.toLongLong());
+                break;
+            default: {
+                p = QVariant(p.toString());
+                const QString &s = *static_cast<const QString *>(p.constData());
+                rc = sqlite3_bind_text16(m_st, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            raise();
+    }
+
+    // Binds a value as a Record holds it for a column, as RecordDetail::param converts it; on SQLite
+    // texts, numbers, money and Booleans go to the engine without the conversion, and the engine
+    // reads a text from the value itself: it must stay unchanged until the statement has run.
+    void bind(int position, const ColumnDef &column, const QVariant &value)
+    {
+        if (!m_st || value.isNull()) {
+            bind(position, RecordDetail::param(column, value));
+            return;
+        }
+        const int at = position + 1;
+        int rc = SQLITE_OK;
+        switch (column.type) {
+        case ColType::VarChar:
+        case ColType::Memo: {
+            const QString &s = *static_cast<const QString *>(value.constData());
+            rc = sqlite3_bind_text16(m_st, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
+            break;
+        }
+        case ColType::Boolean:
+            rc = sqlite3_bind_int(m_st, at, value.toBool() ? 1 : 0);
+            break;
+        case ColType::SmallInt:
+        case ColType::Word:
+        case ColType::Integer:
+        case ColType::AutoInc:
+        case ColType::RecordId:
+            rc = sqlite3_bind_int64(m_st, at, value.toLongLong());
+            break;
+        case ColType::Money:
+        case ColType::Decimal:
+            rc = sqlite3_bind_int64(m_st, at, static_cast<const Currency *>(value.constData())->raw());
+            break;
+        default:
+            bind(position, RecordDetail::param(column, value));
+            return;
+        }
+        if (rc != SQLITE_OK)
+            raise();
+    }
+
+    // Runs a statement that returns no rows; the number of rows it changed.
+    qint64 run()
+    {
+        if (!m_st) {
+            m_query->exec();
+            return m_query->numRowsAffected();
+        }
+        const int rc = sqlite3_step(m_st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            raiseAndReset();
+        sqlite3_reset(m_st);
+        return sqlite3_changes64(m_h);
+    }
+    // SQLite: the rowid of the last insert of the connection.
+    qint64 lastInsertRowId() const { return sqlite3_last_insert_rowid(m_h); }
+
+    // Runs a query; true when it has a first row, which becomes the current one.
+    bool first()
+    {
+        if (!m_st)
+            return m_query->first();
+        return step();
+    }
+    bool next()
+    {
+        if (!m_st)
+            return m_query->next();
+        return step();
+    }
+    // A value of the current row, as the engine gives it.
+    QVariant value(int column) const
+    {
+        if (!m_st)
+            return m_query->value(column);
+        switch (sqlite3_column_type(m_st, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(m_st, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_st, column));
+        case SQLITE_TEXT: {
+            const void *text = sqlite3_column_text16(m_st, column);
+            const int bytes = sqlite3_column_bytes16(m_st, column);
+            return QVariant(QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar))));
+        }
+        case SQLITE_BLOB: {
+            const void *blob = sqlite3_column_blob(m_st, column);
+            const int bytes = sqlite3_column_bytes(m_st, column);
+            return QVariant(blob ? QByteArray(static_cast<const char *>(blob), bytes) : QByteArray(""));
+        }
+        default:
+            return QVariant();
+        }
+    }
+    // A value of the current row as a Record holds it for a column (RecordDetail::fromDb); on
+    // SQLite the engine's integers, reals and texts are taken as they are where they fit.
+    QVariant value(int position, const ColumnDef &column) const
+    {
+        if (m_st) {
+            switch (sqlite3_column_type(m_st, position)) {
+            case SQLITE_NULL:
+                return QVariant();
+            case SQLITE_INTEGER: {
+                const qint64 n = sqlite3_column_int64(m_st, position);
+                switch (column.type) {
+                case ColType::SmallInt:
+                case ColType::Word:
+                case ColType::Integer:
+                case ColType::AutoInc:
+                case ColType::RecordId:
+                    return QVariant(qlonglong(n));
+                case ColType::Boolean:
+                    return QVariant(n != 0);
+                case ColType::Money:
+                case ColType::Decimal:
+                    return QVariant::fromValue(Currency::fromRaw(n));
+                default:
+                    break;
+                }
+                break;
+            }
+            case SQLITE_FLOAT:
+                if (column.type == ColType::Float)
+                    return QVariant(sqlite3_column_double(m_st, position));
+                break;
+            case SQLITE_TEXT:
+                // A timestamp stays the engine's text (Record::resolve).
+                if (column.isText() || column.type == ColType::Timestamp) {
+                    const void *text = sqlite3_column_text16(m_st, position);
+                    const int bytes = sqlite3_column_bytes16(m_st, position);
+                    return QVariant(QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar))));
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        const QVariant v = value(position);
+        if (column.type == ColType::Timestamp && v.typeId() == QMetaType::QString && !v.isNull())
+            return v; // the version column's text: Record::resolve
+        return RecordDetail::fromDb(column, v);
+    }
+
+    // Ends a query, releasing what it holds.
+    void finish()
+    {
+        if (m_st)
+            sqlite3_reset(m_st);
+        else
+            m_query->finish();
+    }
+
+private:
+    bool step()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            raiseAndReset();
+        sqlite3_reset(m_st);
+        return false;
+    }
+    [[noreturn]] void raiseAndReset()
+    {
+        const DbError e = error();
+        sqlite3_reset(m_st);
+        throw e;
+    }
+    [[noreturn]] void raise() const { throw error(); }
+    // The failure of the handle's last call, as Db::translate classifies SQLite's failures.
+    DbError error() const
+    {
+        const int code = sqlite3_extended_errcode(m_h);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_h));
+        const DbErrorKind kind = ClassifySqliteError(code, message);
+        int ioCode = 0;
+        if (kind == DbErrorKind::IoError)
+            ioCode = sqlite3_system_errno(m_h) ? sqlite3_system_errno(m_h) : code;
+        return DbError(kind, message, QString::number(code), ioCode);
+    }
+
+    sqlite3 *m_h = nullptr;
+    sqlite3_stmt *m_st = nullptr;
+    QList<QVariant> m_params;
+    std::unique_ptr<DbQuery> m_query;
+};
+
+// Ends a query when the scope ends, also on an exception: an open SQLite read keeps its snapshot.
+struct Finisher {
+    Statement &statement;
+    ~Finisher() { statement.finish(); }
+};
+
+const TableDef &tableNamed(const QString &name)
+{
+    const TableDef *t = FindTable(name);
+    if (!t)
+        throw std::invalid_argument(QStringLiteral("no table %1 in the schema").arg(name).toStdString());
+    return *t;
+}
+
+} // namespace
+
+struct RecordGateway::Impl {
+    Impl(Db &db, const TableDef &table) : db(db), t(table) {}
+
+    Db &db;
+    const TableDef &t;
+    QList<QString> captions;  // by column
+    QList<bool> isKey;        // by column
+    QList<int> key;           // key columns in the key's order
+    int identity = -1;
+    int version = -1;
+    QList<int> written;       // the columns an insert or update writes: all but the identity
+    QList<int> compared;      // besides the key, what names the row as read
+    QString columnList;
+    std::optional<Record> fresh; // newRecord's defaults of freshDay
+    QDate freshDay;
+    std::unique_ptr<Statement> insert, update, remove, load;
+    QHash<int, std::shared_ptr<Statement>> loadWhere; // by column and kind of match
+
+    Statement &statement(std::unique_ptr<Statement> &slot, const std::function<QString()> &sql)
+    {
+        if (!slot)
+            slot = std::make_unique<Statement>(db, sql());
+        return *slot;
+    }
+    QString where() const
+    {
+        QStringList parts;
+        for (int k : key)
+            parts << SqlName(t.columns[k].name) + QStringLiteral(" = ?");
+        for (int c : compared)
+            parts << SqlName(t.columns[c].name) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        return parts.join(QStringLiteral(" AND "));
+    }
+    QString orderByKey() const
+    {
+        QStringList parts;
+        for (int k : key)
+            parts << SqlName(t.columns[k].name);
+        return parts.join(QStringLiteral(", "));
+    }
+    void checkRecord(const Record &record) const
+    {
+        if (&record.table() != &t && record.table().name != t.name)
+            throw std::invalid_argument("a record of another table");
+    }
+    Record readRow(Statement &st) const
+    {
+        QList<QVariant> values;
+        values.reserve(t.columns.size());
+        for (qsizetype i = 0; i < t.columns.size(); ++i)
+            values << st.value(int(i), t.columns[i]);
+        return Record(t, std::move(values));
+    }
+    // What the written columns will hold: the record's values with the rules applied and the new
+    // stamp in the version column. Raises before anything is bound.
+    QList<QVariant> toStore(const Record &record, const QDateTime &stamp) const
+    {
+        QList<QVariant> values;
+        values.reserve(t.columns.size());
+        for (qsizetype c = 0; c < t.columns.size(); ++c) {
+            if (c == identity)
+                values << record.m_values[c];
+            else if (c == version)
+                values << QVariant(stamp);
+            else
+                values << RecordDetail::storedValue(t, t.columns[c], isKey[c], record.m_values[c], captions[c]);
+        }
+        return values;
+    }
+    // Binds the written columns from position 0; the next free position.
+    int bindWritten(Statement &st, const QList<QVariant> &values) const
+    {
+        int at = 0;
+        for (int c : written)
+            st.bind(at++, t.columns[c], values[c]);
+        return at;
+    }
+    // Binds the row as read (key and compared columns) from position at.
+    void bindAsRead(Statement &st, int at, const Record &record) const
+    {
+        for (int k : key)
+            st.bind(at++, t.columns[k], record.m_stored[k]);
+        for (int c : compared)
+            st.bind(at++, t.columns[c], record.m_stored[c]);
+    }
+    // The stamp of a write: now, and later than the stamp read (when the record was read).
+    QDateTime stamp(const Record *read) const
+    {
+        const QDateTime now = QDateTime::currentDateTime(); // local wall-clock time, as stored
+        if (version < 0 || !read || !read->m_isStored || read->m_stored[version].isNull())
+            return now;
+        const QVariant &stored = read->m_stored[version];
+        if (stored.typeId() == QMetaType::QString) {
+            // Still the engine's text: in our own layout texts sort as the times do.
+            const QString &text = *static_cast<const QString *>(stored.constData());
+            if (isStampText(text) && DbValue::param(now).toString() > text)
+                return now;
+        }
+        const QDateTime before = DbValue::toTimestamp(stored);
+        return now > before ? now : before.addMSecs(1);
+    }
+    // "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd HH:mm:ss.zzz", as DbValue::param writes a timestamp.
+    static bool isStampText(const QString &text)
+    {
+        if (text.size() != 19 && !(text.size() == 23 && text[19] == u'.'))
+            return false;
+        static constexpr char16_t layout[] = u"0000-00-00 00:00:00.000";
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (layout[i] == u'0' ? (c < u'0' || c > u'9') : c != layout[i])
+                return false;
+        }
+        return true;
+    }
+    [[noreturn]] void changedByOther() const
+    {
+        throw DbError(DbErrorKind::ChangedByOther,
+                      QStringLiteral("%1(%2)の行は別のユーザーによって修正あるいは削除されました。").arg(t.description, t.name));
+    }
+};
+
+RecordGateway::RecordGateway(Db &db, const QString &table) : RecordGateway(db, tableNamed(table)) {}
+
+RecordGateway::RecordGateway(Db &db, const TableDef &table) : d(std::make_unique<Impl>(db, table))
+{
+    const qsizetype n = table.columns.size();
+    if (n == 0 || table.primaryKey.isEmpty())
+        throw std::invalid_argument(QStringLiteral("table %1 has no columns or no key").arg(table.name).toStdString());
+    d->captions.resize(n);
+    d->isKey.resize(n);
+    for (const QString &k : table.primaryKey) {
+        const int i = table.columnIndex(k);
+        d->key << i;
+        d->isKey[i] = true;
+    }
+    QStringList names;
+    for (qsizetype i = 0; i < n; ++i) {
+        const ColumnDef &c = table.columns[i];
+        names << SqlName(c.name);
+        if (c.isIdentity())
+            d->identity = int(i);
+        else
+            d->written << int(i);
+        if (c.type == ColType::Timestamp
+            && (c.name.compare(u"LastDate", Qt::CaseInsensitive) == 0 || c.name.compare(u"LastTime", Qt::CaseInsensitive) == 0))
+            d->version = int(i);
+    }
+    if (d->version >= 0) {
+        d->compared << d->version;
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            if (!d->isKey[i])
+                d->compared << int(i);
+    }
+    // The version column is read as the engine's own text, to the last digit it keeps: the check
+    // names it exactly as stored, whoever wrote it and however finely (PostgreSQL keeps microseconds).
+    if (d->version >= 0)
+        names[d->version] = QStringLiteral("CAST(%1 AS TEXT)").arg(SqlName(table.columns[d->version].name));
+    d->columnList = names.join(QStringLiteral(", "));
+}
+
+RecordGateway::~RecordGateway() = default;
+
+const TableDef &RecordGateway::table() const
+{
+    return d->t;
+}
+
+int RecordGateway::versionColumn() const
+{
+    return d->version;
+}
+
+void RecordGateway::setCaptions(const QHash<QString, QString> &captions)
+{
+    QList<QString> byColumn(d->t.columns.size());
+    for (auto it = captions.constBegin(); it != captions.constEnd(); ++it) {
+        const int i = d->t.columnIndex(it.key());
+        if (i < 0)
+            throw std::invalid_argument(QStringLiteral("no column %1 in %2").arg(it.key(), d->t.name).toStdString());
+        byColumn[i] = it.value();
+    }
+    d->captions = byColumn;
+}
+
+Record RecordGateway::newRecord(const QDate &today) const
+{
+    // The defaults are the same all day long: copies share one list until they are written.
+    if (!d->fresh || d->freshDay != today) {
+        d->fresh = Record::fresh(d->t, today);
+        d->freshDay = today;
+    }
+    return *d->fresh;
+}
+
+std::optional<Record> RecordGateway::load(const QVariantList &keyValues)
+{
+    if (keyValues.size() != d->key.size())
+        throw std::invalid_argument(QStringLiteral("%1 has %2 key columns").arg(d->t.name).arg(d->key.size()).toStdString());
+    Statement &st = d->statement(d->load, [&] {
+        QStringList parts;
+        for (int k : d->key)
+            parts << SqlName(d->t.columns[k].name) + QStringLiteral(" = ?");
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(d->columnList, SqlName(d->t.name), parts.join(QStringLiteral(" AND ")));
+    });
+    for (qsizetype i = 0; i < keyValues.size(); ++i)
+        st.bind(int(i), ColumnLookupParam(d->t.columns[d->key[i]], keyValues[i]));
+    const Finisher done{st};
+    std::optional<Record> out;
+    if (st.first())
+        out = d->readRow(st);
+    return out;
+}
+
+QList<Record> RecordGateway::loadWhere(const QString &column, const QVariant &value)
+{
+    const int c = d->t.columnIndex(column);
+    if (c < 0)
+        throw std::invalid_argument(QStringLiteral("no column %1 in %2").arg(column, d->t.name).toStdString());
+    const ColumnDef &def = d->t.columns[c];
+    const QVariant v = ColumnValue(def, value);
+    // What a write stores as NULL is found as NULL too: an empty text, 0 of a nullzero column.
+    enum Match { Equal, Null, EqualOrNull };
+    Match match = Equal;
+    if (v.isNull())
+        match = Null;
+    else if (def.isText() ? v.toString().isEmpty() && !def.noNull && !d->isKey[c]
+                          : def.nullZero && RecordDetail::param(def, v).toDouble() == 0)
+        match = EqualOrNull;
+    std::shared_ptr<Statement> &slot = d->loadWhere[c * 3 + match];
+    if (!slot) {
+        const QString name = SqlName(def.name);
+        const QString condition = match == Equal ? name + QStringLiteral(" = ?")
+            : match == Null                      ? name + QStringLiteral(" IS NULL")
+                                                 : QStringLiteral("(%1 IS NULL OR %1 = ?)").arg(name);
+        slot = std::make_shared<Statement>(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                                                      .arg(d->columnList, SqlName(d->t.name), condition, d->orderByKey()));
+    }
+    Statement &st = *slot;
+    if (match != Null)
+        st.bind(0, RecordDetail::param(def, v));
+    const Finisher done{st};
+    QList<Record> rows;
+    for (bool more = st.first(); more; more = st.next())
+        rows << d->readRow(st);
+    return rows;
+}
+
+void RecordGateway::insert(Record &record)
+{
+    d->checkRecord(record);
+    QList<QVariant> values = d->toStore(record, d->stamp(nullptr));
+    const bool returning = d->identity >= 0 && !d->db.isSqlite();
+    Statement &st = d->statement(d->insert, [&] {
+        QStringList names;
+        QStringList marks;
+        for (int c : d->written) {
+            names << SqlName(d->t.columns[c].name);
+            marks << QStringLiteral("?");
+        }
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(SqlName(d->t.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        if (returning)
+            sql += QStringLiteral(" RETURNING ") + SqlName(d->t.columns[d->identity].name);
+        return sql;
+    });
+    d->bindWritten(st, values);
+    qint64 id = 0;
+    if (returning) {
+        const Finisher done{st};
+        if (!st.first())
+            throw DbError(DbErrorKind::Other, QStringLiteral("%1: no identity returned").arg(d->t.name));
+        id = DbValue::toInt64(st.value(0));
+    } else {
+        st.run();
+        if (d->identity >= 0)
+            id = st.lastInsertRowId();
+    }
+    if (d->identity >= 0)
+        values[d->identity] = qlonglong(id);
+    record.m_values = values;
+    record.m_stored = values;
+    record.m_isStored = true;
+}
+
+void RecordGateway::update(Record &record)
+{
+    d->checkRecord(record);
+    if (!record.isStored())
+        throw std::logic_error("update of a record that was never read");
+    const QList<QVariant> values = d->toStore(record, d->stamp(&record));
+    Statement &st = d->statement(d->update, [&] {
+        QStringList sets;
+        for (int c : d->written)
+            sets << SqlName(d->t.columns[c].name) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(SqlName(d->t.name), sets.join(QStringLiteral(", ")), d->where());
+    });
+    d->bindAsRead(st, d->bindWritten(st, values), record);
+    if (st.run() == 0)
+        d->changedByOther();
+    record.m_values = values;
+    record.m_stored = values;
+}
+
+void RecordGateway::remove(Record &record)
+{
+    d->checkRecord(record);
+    if (!record.isStored())
+        throw std::logic_error("delete of a record that was never read");
+    Statement &st = d->statement(d->remove, [&] {
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlName(d->t.name), d->where());
+    });
+    d->bindAsRead(st, 0, record);
+    if (st.run() == 0)
+        d->changedByOther();
+    record.m_isStored = false;
+}

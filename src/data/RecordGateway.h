@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/Db.h"
+#include "data/Record.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// Reads and writes whole rows of one table of the schema description, so that no window writes
+// SQL of its own for a register row. Every write applies the column rules first (ColumnParam in
+// data/Record.h: NULL rules, code page 932 texts within their bytes and without NUL characters,
+// integer ranges); a refused value raises DbError naming the table, the column and the field's
+// caption (setCaptions), and nothing is written.
+//
+// Changed by another seat: update and remove name the row as it was read. Where the table has a
+// version column (a TIMESTAMP named LastDate or LastTime) that is the key and the version column,
+// and every insert and update stamps the version column with the program's clock, always later
+// than the value read (by a millisecond when the clock has not moved on); elsewhere it is the key
+// and every column as read (NULLs included). When the row moved meanwhile nothing is written and
+// DbError kind ChangedByOther is raised (ReportDbError shows "別のユーザーによって修正あるいは削除
+// されました。..."); the record keeps the caller's values.
+//
+// Each write is one statement; a save that writes several rows runs them in the caller's
+// DbTransaction. The statements are prepared once per gateway and reused; a gateway must not
+// outlive its Db.
+class RecordGateway {
+public:
+    RecordGateway(Db &db, const TableDef &table);
+    // A table of the master-table list by name; std::invalid_argument when there is none.
+    RecordGateway(Db &db, const QString &table);
+    ~RecordGateway();
+    RecordGateway(const RecordGateway &) = delete;
+    RecordGateway &operator=(const RecordGateway &) = delete;
+
+    const TableDef &table() const;
+    // The version column (LastDate or LastTime), or -1 when the table has none.
+    int versionColumn() const;
+    // The captions of the window's fields by column ("CustomerName" -> "得意先名"), named in the
+    // messages of refused values.
+    void setCaptions(const QHash<QString, QString> &captions);
+
+    // A row for insert with the columns' defaults (Record::fresh).
+    Record newRecord(const QDate &today = QDate::currentDate()) const;
+
+    // The row with these values of the primary key's columns (in the key's order; the RecordID of
+    // a table keyed by record number); nullopt when there is none.
+    std::optional<Record> load(const QVariantList &keyValues);
+    std::optional<Record> load(const QVariant &keyValue) { return load(QVariantList{keyValue}); }
+    // Every row whose column equals the value, in key order. A NULL value finds the rows where the
+    // column is NULL; a value that a write stores as NULL (an empty text, 0 of a nullzero column)
+    // finds those rows too.
+    QList<Record> loadWhere(const QString &column, const QVariant &value);
+
+    // Inserts the record as a new row. The engine numbers the identity column; its number and the
+    // stamp of the version column are stored in the record, which then holds what the row holds
+    // (the write rules applied) and counts as read.
+    void insert(Record &record);
+    // Writes every column of a record that was read (or inserted) into its row; ChangedByOther
+    // when the row is no longer as it was read. Afterwards the record holds what the row holds.
+    void update(Record &record);
+    // Deletes the row of a record that was read; ChangedByOther when the row is no longer as it
+    // was read (or gone).
+    void remove(Record &record);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
