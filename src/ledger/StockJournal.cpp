@@ -2,28 +2,43 @@
 
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
+#include "data/Record.h"
 #include "data/Schema.h"
 #include "data/DbTransaction.h"
 
 namespace {
 
+// The journal's rows come in many at a time: they go through the bulk insert, each value under its
+// column's write rules (texts within their bytes, integers within their range) as every write of a
+// row does, checked before anything is sent.
 void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
     if (moves.isEmpty())
         return;
-    const QString table = QStringLiteral("Stockfoods");
-    const QString cardText = card.toString();
-    CheckColumnText(table, QStringLiteral("Card"), cardText);
-    for (const StockMove &m : moves)
-        CheckColumnText(table, QStringLiteral("Pros"), m.Pros);
-    DbBulkInsert insert(db, table,
-                        {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
-                         QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
-                         QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("Pros"),
-                         QStringLiteral("OutInFlag"), QStringLiteral("CardNo")});
-    for (const StockMove &m : moves)
-        insert.addRow(cardText, cardId, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, m.Pros,
-                      m.OutInFlag, m.CardNo);
+    const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
+    const QStringList columns{QStringLiteral("Card"),     QStringLiteral("CardID"),  QStringLiteral("ItemNo"),
+                              QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
+                              QStringLiteral("NumberL"),  QStringLiteral("NumberR"), QStringLiteral("Pros"),
+                              QStringLiteral("OutInFlag"), QStringLiteral("CardNo")};
+    QList<const ColumnDef *> defs;
+    for (const QString &c : columns)
+        defs << table.column(c);
+    QList<QVariantList> rows;
+    rows.reserve(moves.size());
+    for (const StockMove &m : moves) {
+        const QVariantList values{card.toString(),          cardId,    m.ItemNo,
+                                  m.WillDate,               m.DueDate, m.FoodsID,
+                                  m.NumberL,                m.NumberR, m.Pros,
+                                  m.OutInFlag,              m.CardNo};
+        QVariantList params;
+        params.reserve(values.size());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            params << ColumnParam(table, *defs[i], values[i]);
+        rows << params;
+    }
+    DbBulkInsert insert(db, table.name, columns);
+    for (const QVariantList &row : rows)
+        insert.add(row);
     insert.finish();
 }
 

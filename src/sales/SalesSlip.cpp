@@ -8,6 +8,8 @@
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 #include "data/Lookups.h"
+#include "data/Record.h"
+#include "data/RecordGateway.h"
 #include "data/RecipeLoad.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
@@ -16,9 +18,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
-#include <variant>
-#include <vector>
 
 namespace {
 
@@ -26,180 +27,78 @@ const QString SaleMastTable = QStringLiteral("SaleMast");
 const QString SaleDetlTable = QStringLiteral("SaleDetl");
 const QString SalesCard = QString::fromUtf16(StockMoveKind::Sales);
 
-// ---- the header's columns -----------------------------------------------------------------------
+// ---- rows through the record layer ----------------------------------------------------------------
 
-using HeadField = std::variant<QString SaleMastRow::*, int SaleMastRow::*, qint64 SaleMastRow::*,
-                               double SaleMastRow::*, Currency SaleMastRow::*, QDate SaleMastRow::*,
-                               QTime SaleMastRow::*>;
-struct HeadMember {
-    const char *column;
-    HeadField field;
-};
-
-// The columns the save writes; DeliveryDate and the spare columns keep what they hold.
-const std::vector<HeadMember> &headMembers()
+const TableDef &saleMast()
 {
-    static const std::vector<HeadMember> members{
-        {"SalesNo", &SaleMastRow::SalesNo},     {"Card", &SaleMastRow::Card},
-        {"CustomerID", &SaleMastRow::CustomerID}, {"SalesDate", &SaleMastRow::SalesDate},
-        {"Fix_0", &SaleMastRow::Fix_0},         {"TaxJob", &SaleMastRow::TaxJob},
-        {"SimeDate", &SaleMastRow::SimeDate},   {"SihaDate", &SaleMastRow::SihaDate},
-        {"SumTotal", &SaleMastRow::SumTotal},   {"Tax", &SaleMastRow::Tax},
-        {"Total", &SaleMastRow::Total},         {"Waribiki", &SaleMastRow::Waribiki},
-        {"Henpin", &SaleMastRow::Henpin},       {"Rieki", &SaleMastRow::Rieki},
-        {"Genka", &SaleMastRow::Genka},         {"Memo", &SaleMastRow::Memo},
-        {"DNumber", &SaleMastRow::DNumber},     {"KNumber", &SaleMastRow::KNumber},
-        {"JunTotal", &SaleMastRow::JunTotal},   {"Man", &SaleMastRow::Man},
-        {"Woman", &SaleMastRow::Woman},         {"InTime", &SaleMastRow::InTime},
-        {"OutTime", &SaleMastRow::OutTime},     {"GuestType", &SaleMastRow::GuestType},
-        {"GuestAge", &SaleMastRow::GuestAge},   {"SumPrice1", &SaleMastRow::SumPrice1},
-        {"SumPrice2", &SaleMastRow::SumPrice2}, {"SumPrice3", &SaleMastRow::SumPrice3},
-        {"Tax1", &SaleMastRow::Tax1},           {"Tax2", &SaleMastRow::Tax2},
-    };
-    return members;
+    return *FindTable(SaleMastTable);
 }
 
-QStringList headColumns()
+const TableDef &saleDetl()
 {
-    QStringList columns;
-    for (const HeadMember &m : headMembers())
-        columns << QString::fromLatin1(m.column);
-    return columns;
+    return *FindTable(SaleDetlTable);
 }
 
-QString marks(qsizetype count)
+// The header's columns the save writes; DeliveryDate and the spare columns keep what they hold.
+const RecordMapping<SaleMastRow> &headMapping()
 {
-    QStringList list;
-    for (qsizetype i = 0; i < count; ++i)
-        list << QStringLiteral("?");
-    return list.join(u", ");
+    static const RecordMapping<SaleMastRow> mapping(
+        saleMast(),
+        {{"ID", &SaleMastRow::ID},               {"SalesNo", &SaleMastRow::SalesNo},
+         {"Card", &SaleMastRow::Card},           {"CustomerID", &SaleMastRow::CustomerID},
+         {"SalesDate", &SaleMastRow::SalesDate}, {"Fix_0", &SaleMastRow::Fix_0},
+         {"TaxJob", &SaleMastRow::TaxJob},       {"SimeDate", &SaleMastRow::SimeDate},
+         {"SihaDate", &SaleMastRow::SihaDate},   {"SumTotal", &SaleMastRow::SumTotal},
+         {"Tax", &SaleMastRow::Tax},             {"Total", &SaleMastRow::Total},
+         {"Waribiki", &SaleMastRow::Waribiki},   {"Henpin", &SaleMastRow::Henpin},
+         {"Rieki", &SaleMastRow::Rieki},         {"Genka", &SaleMastRow::Genka},
+         {"Memo", &SaleMastRow::Memo},           {"DNumber", &SaleMastRow::DNumber},
+         {"KNumber", &SaleMastRow::KNumber},     {"JunTotal", &SaleMastRow::JunTotal},
+         {"Man", &SaleMastRow::Man},             {"Woman", &SaleMastRow::Woman},
+         {"InTime", &SaleMastRow::InTime},       {"OutTime", &SaleMastRow::OutTime},
+         {"GuestType", &SaleMastRow::GuestType}, {"GuestAge", &SaleMastRow::GuestAge},
+         {"SumPrice1", &SaleMastRow::SumPrice1}, {"SumPrice2", &SaleMastRow::SumPrice2},
+         {"SumPrice3", &SaleMastRow::SumPrice3}, {"Tax1", &SaleMastRow::Tax1},
+         {"Tax2", &SaleMastRow::Tax2}});
+    return mapping;
 }
 
-void bindHead(DbQuery &q, const SaleMastRow &row)
+// A goods line's columns; its slip's ID is set apart.
+const RecordMapping<SaleDetlRow> &lineMapping()
 {
-    int i = 0;
-    for (const HeadMember &m : headMembers())
-        std::visit([&](auto member) { q.bind(i++, row.*member); }, m.field);
+    static const RecordMapping<SaleDetlRow> mapping(
+        saleDetl(), {{"ItemNo", &SaleDetlRow::ItemNo},     {"GoodsNo", &SaleDetlRow::GoodsNo},
+                     {"CostNo", &SaleDetlRow::CostNo},     {"Bikou", &SaleDetlRow::Bikou},
+                     {"Number", &SaleDetlRow::Number},     {"Price", &SaleDetlRow::Price},
+                     {"SubTotal", &SaleDetlRow::SubTotal}, {"Genka", &SaleDetlRow::Genka},
+                     {"Waribiki", &SaleDetlRow::Waribiki}, {"Henpin", &SaleDetlRow::Henpin},
+                     {"JunPrice", &SaleDetlRow::JunPrice}, {"Taxation", &SaleDetlRow::Taxation}});
+    return mapping;
 }
 
-SaleMastRow readHeadRow(const DbQuery &q)
+SaleMastRow headOf(const Record &record)
 {
-    SaleMastRow row;
-    row.ID = q.int64(0);
-    int i = 1;
-    for (const HeadMember &m : headMembers()) {
-        std::visit([&](auto member) {
-            using M = std::remove_cvref_t<decltype(row.*member)>;
-            if constexpr (std::is_same_v<M, QString>)
-                row.*member = q.text(i);
-            else if constexpr (std::is_same_v<M, int>)
-                row.*member = q.integer(i);
-            else if constexpr (std::is_same_v<M, qint64>)
-                row.*member = q.int64(i);
-            else if constexpr (std::is_same_v<M, double>)
-                row.*member = q.real(i);
-            else if constexpr (std::is_same_v<M, Currency>)
-                row.*member = q.money(i);
-            else if constexpr (std::is_same_v<M, QDate>)
-                row.*member = q.date(i);
-            else
-                row.*member = q.time(i);
-        }, m.field);
-        ++i;
-    }
+    SaleMastRow row = headMapping().read(record);
     // No guest type or age chosen.
-    if (q.isNull(QStringLiteral("GuestType")))
+    if (record.isNull(QStringLiteral("GuestType")))
         row.GuestType = -1;
-    if (q.isNull(QStringLiteral("GuestAge")))
+    if (record.isNull(QStringLiteral("GuestAge")))
         row.GuestAge = -1;
     return row;
 }
 
-bool sameHead(const SaleMastRow &a, const SaleMastRow &b)
+void insertLines(RecordGateway &gateway, qint64 id, const QList<SaleDetlRow> &lines)
 {
-    if (a.ID != b.ID)
-        return false;
-    for (const HeadMember &m : headMembers()) {
-        const bool same = std::visit([&](auto member) { return a.*member == b.*member; }, m.field);
-        if (!same)
-            return false;
-    }
-    return true;
-}
-
-std::optional<SaleMastRow> readHead(Db &db, qint64 id)
-{
-    DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM SaleMast WHERE ID = ?").arg(headColumns().join(u", ")));
-    q.bind(0, id);
-    if (!q.first())
-        return std::nullopt;
-    return readHeadRow(q);
-}
-
-qint64 insertHead(Db &db, const SaleMastRow &row)
-{
-    const QStringList columns = headColumns();
-    DbQuery q(db, QStringLiteral("INSERT INTO SaleMast (%1) VALUES (%2) RETURNING ID")
-                      .arg(columns.join(u", "), marks(columns.size())));
-    bindHead(q, row);
-    if (!q.first())
-        throw DbError(DbErrorKind::Other, QStringLiteral("売上伝票を保存できませんでした。"));
-    return q.int64(0);
-}
-
-void updateHead(Db &db, const SaleMastRow &row)
-{
-    QStringList sets;
-    for (const QString &c : headColumns())
-        sets << c + QStringLiteral(" = ?");
-    DbQuery q(db, QStringLiteral("UPDATE SaleMast SET %1 WHERE ID = ?").arg(sets.join(u", ")));
-    bindHead(q, row);
-    q.bind(int(headMembers().size()), row.ID);
-    q.exec();
-    if (q.numRowsAffected() != 1)
-        throw DbError(DbErrorKind::ChangedByOther, QStringLiteral("SaleMast"));
-}
-
-// The current header must still be the one the edit started from. The row is locked first, so that
-// another seat's save of the same slip waits for this transaction and then finds it changed.
-void checkUnchanged(Db &db, const SaleMastRow &asRead)
-{
-    DbQuery(db, QStringLiteral("UPDATE SaleMast SET ID = ID WHERE ID = ?")).bind(0, asRead.ID).exec();
-    const std::optional<SaleMastRow> current = readHead(db, asRead.ID);
-    if (!current || !sameHead(*current, asRead))
-        throw DbError(DbErrorKind::ChangedByOther, QStringLiteral("SaleMast"));
-}
-
-// ---- lines ----------------------------------------------------------------------------------------
-
-void insertLines(Db &db, qint64 id, const QList<SaleDetlRow> &lines)
-{
-    if (lines.isEmpty())
-        return;
-    DbQuery q(db, QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, GoodsNo, Bikou, Number, Price, SubTotal, Genka, "
-                                 "CostNo, Waribiki, Henpin, JunPrice, Taxation) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const SaleDetlRow &l : lines) {
-        q.bind(0, id)
-            .bind(1, l.ItemNo)
-            .bind(2, l.GoodsNo)
-            .bind(3, l.Bikou)
-            .bind(4, l.Number)
-            .bind(5, l.Price)
-            .bind(6, l.SubTotal)
-            .bind(7, l.Genka)
-            .bind(8, l.CostNo)
-            .bind(9, l.Waribiki)
-            .bind(10, l.Henpin)
-            .bind(11, l.JunPrice)
-            .bind(12, l.Taxation)
-            .exec();
+        Record r = gateway.newRecord();
+        lineMapping().write(l, r);
+        r.set(QStringLiteral("ID"), id);
+        gateway.insert(r);
     }
 }
 
-void insertTaxLines(Db &db, const SaleMastRow &head)
+void insertTaxLines(RecordGateway &gateway, const SaleMastRow &head)
 {
-    DbQuery q(db, QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, Price, SubTotal) VALUES (?, ?, ?, ?)"));
     const struct {
         int itemNo;
         Currency base;
@@ -209,8 +108,19 @@ void insertTaxLines(Db &db, const SaleMastRow &head)
         {SaleLineCode::SlipTaxStandard, head.SumPrice1, head.Tax1},
         {SaleLineCode::SlipTaxReduced, head.SumPrice2, head.Tax2},
     };
-    for (const auto &r : rows)
-        q.bind(0, head.ID).bind(1, r.itemNo).bind(2, r.base).bind(3, r.tax).exec();
+    for (const auto &row : rows) {
+        Record r(saleDetl());
+        r.set(QStringLiteral("ID"), head.ID);
+        r.set(QStringLiteral("ItemNo"), row.itemNo);
+        r.set(QStringLiteral("Price"), row.base);
+        r.set(QStringLiteral("SubTotal"), row.tax);
+        gateway.insert(r);
+    }
+}
+
+void deleteLines(Db &db, qint64 id)
+{
+    DbQuery(db, QStringLiteral("DELETE FROM SaleDetl WHERE ID = ?")).bind(0, id).exec();
 }
 
 // ---- checks -----------------------------------------------------------------------------------------
@@ -254,15 +164,6 @@ std::optional<QList<SaleDetlRow>> goodsLinesOf(const QList<SaleDetlRow> &lines)
     return out;
 }
 
-void checkTexts(const SaleMastRow &head, const QList<SaleDetlRow> &lines)
-{
-    CheckColumnText(SaleMastTable, QStringLiteral("Memo"), head.Memo);
-    for (const SaleDetlRow &l : lines) {
-        CheckColumnText(SaleDetlTable, QStringLiteral("Bikou"), l.Bikou);
-        CheckColumnText(SaleDetlTable, QStringLiteral("Taxation"), l.Taxation);
-    }
-}
-
 // Checks 1 to 6 of the save; false when one refuses (its message shown).
 bool passesChecks(Db &db, const SaleMastRow &head)
 {
@@ -303,12 +204,13 @@ bool passesChecks(Db &db, const SaleMastRow &head)
 
 std::optional<SalesSlipEdit> LoadSlip(Db &db, qint64 id)
 {
-    std::optional<SaleMastRow> head = readHead(db, id);
-    if (!head)
+    RecordGateway gateway(db, saleMast());
+    std::optional<Record> record = gateway.load(id);
+    if (!record)
         return std::nullopt;
     SalesSlipEdit edit;
-    edit.slip.head = *head;
-    edit.asRead = *head;
+    edit.slip.head = headOf(*record);
+    edit.asRead = std::move(record);
     DbQuery q(db, QStringLiteral("SELECT S.ItemNo, S.GoodsNo, S.CostNo, C.CostName, S.Bikou, S.Number, C.Unit, "
                                  "S.Price, S.SubTotal, S.Genka, S.Waribiki, S.Henpin, S.JunPrice, S.Taxation "
                                  "FROM SaleDetl S LEFT JOIN CostMast C ON S.CostNo = C.CostNo "
@@ -426,19 +328,17 @@ bool SaveSlip(Db &db, SalesSlipEdit &edit)
         const std::optional<QList<SaleDetlRow>> lines = goodsLinesOf(edit.slip.lines);
         if (!lines)
             return false;
-        checkTexts(head, *lines);
         const bool stockKeeping = ReadFoundInfo(db).StockFlg;
         const bool isNew = !edit.asRead;
+        const qint64 oldCustomer = isNew ? 0 : edit.asRead->int64(QStringLiteral("CustomerID"));
 
-        PartnerLock lock(db, PartnerSide::Customer, {head.CustomerID, isNew ? 0 : edit.asRead->CustomerID},
-                         PartnerLockMode::Shared);
+        PartnerLock lock(db, PartnerSide::Customer, {head.CustomerID, oldCustomer}, PartnerLockMode::Shared);
         if (!lock.acquired())
             throw DbError(DbErrorKind::RelatedBusy, QStringLiteral("Customer"));
         DbTransaction tx(db);
         SaleMastRow stored = head;
         if (!isNew) {
-            stored.ID = edit.asRead->ID;
-            checkUnchanged(db, *edit.asRead);
+            stored.ID = edit.asRead->int64(QStringLiteral("ID"));
             if (const std::optional<QDate> held = FindHoldingInvoice(db, stored.ID)) {
                 ShowWarning(closedMessage(*held));
                 return false;
@@ -457,15 +357,22 @@ bool SaveSlip(Db &db, SalesSlipEdit &edit)
         stored.SalesNo = *number;
         stored.Card = QString::fromUtf16(SaleCardText);
 
+        // The header as it was read names the row: changed or deleted by another seat meanwhile,
+        // the update raises ChangedByOther.
+        RecordGateway heads(db, saleMast());
+        Record record = isNew ? heads.newRecord() : *edit.asRead;
+        headMapping().write(stored, record);
         if (isNew) {
-            stored.ID = insertHead(db, stored);
+            heads.insert(record);
+            stored.ID = record.int64(QStringLiteral("ID"));
         } else {
-            updateHead(db, stored);
-            DbQuery(db, QStringLiteral("DELETE FROM SaleDetl WHERE ID = ?")).bind(0, stored.ID).exec();
+            heads.update(record);
+            deleteLines(db, stored.ID);
         }
-        insertLines(db, stored.ID, *lines);
+        RecordGateway details(db, saleDetl());
+        insertLines(details, stored.ID, *lines);
         if (stored.TaxJob == SalesTaxMode::PerSlip)
-            insertTaxLines(db, stored);
+            insertTaxLines(details, stored);
 
         QList<StockMove> moves;
         if (stockKeeping) {
@@ -480,8 +387,8 @@ bool SaveSlip(Db &db, SalesSlipEdit &edit)
             ReplaceStockMoves(db, SalesCard, stored.ID, moves);
         tx.commit();
 
-        edit.slip.head = stored;
-        edit.asRead = stored;
+        edit.slip.head = headOf(record);
+        edit.asRead = std::move(record);
         return true;
     } catch (const std::exception &e) {
         ReportDbError(e);
@@ -491,7 +398,7 @@ bool SaveSlip(Db &db, SalesSlipEdit &edit)
 
 bool DeleteSlip(Db &db, const SalesSlipEdit &edit)
 {
-    if (!edit.asRead || edit.asRead->ID <= 0) {
+    if (!edit.asRead) {
         ShowWarning(QStringLiteral("削除する伝票はありません。"));
         return false;
     }
@@ -499,19 +406,21 @@ bool DeleteSlip(Db &db, const SalesSlipEdit &edit)
         != MsgAnswer::Yes)
         return false;
     try {
-        const SaleMastRow &asRead = *edit.asRead;
-        PartnerLock lock(db, PartnerSide::Customer, {asRead.CustomerID}, PartnerLockMode::Shared);
+        Record record = *edit.asRead;
+        const qint64 id = record.int64(QStringLiteral("ID"));
+        PartnerLock lock(db, PartnerSide::Customer, {record.int64(QStringLiteral("CustomerID"))},
+                         PartnerLockMode::Shared);
         if (!lock.acquired())
             throw DbError(DbErrorKind::RelatedBusy, QStringLiteral("Customer"));
         DbTransaction tx(db);
-        checkUnchanged(db, asRead);
-        if (const std::optional<QDate> held = FindHoldingInvoice(db, asRead.ID)) {
+        if (const std::optional<QDate> held = FindHoldingInvoice(db, id)) {
             ShowWarning(closedMessage(*held));
             return false;
         }
-        DbQuery(db, QStringLiteral("DELETE FROM SaleMast WHERE ID = ?")).bind(0, asRead.ID).exec();
-        DbQuery(db, QStringLiteral("DELETE FROM SaleDetl WHERE ID = ?")).bind(0, asRead.ID).exec();
-        DeleteStockMoves(db, SalesCard, asRead.ID);
+        RecordGateway heads(db, saleMast());
+        heads.remove(record);
+        deleteLines(db, id);
+        DeleteStockMoves(db, SalesCard, id);
         tx.commit();
         return true;
     } catch (const std::exception &e) {

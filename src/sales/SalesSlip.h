@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/RecipeUnfold.h"
+#include "data/Record.h"
 #include "ledger/StockJournal.h"
 #include "sales/SaleRows.h"
 #include "sales/SalesSlipCalc.h"
@@ -20,11 +21,11 @@ class Db;
 // Messages go through ShowMessage; database failures are shown by ReportDbError. A save or delete
 // is one transaction: when it fails nothing is stored and the slip passed in is unchanged.
 
-// A slip as it was read, kept with the slip being edited so that the save can tell when another
+// A slip being edited, with its header row as it was read, so that the save can tell when another
 // seat changed it meanwhile.
 struct SalesSlipEdit {
-    SalesSlip slip;                   // what the window shows and edits
-    std::optional<SaleMastRow> asRead; // the header as last read or stored; none for a new slip
+    SalesSlip slip;               // what the window shows and edits
+    std::optional<Record> asRead; // the header row as last read or stored; none for a new slip
 };
 
 // The slip with internal number id and its goods lines (ItemNo below 9000) in line order, each
