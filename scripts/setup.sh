@@ -9,6 +9,8 @@ packages=(
   postgresql postgresql-contrib
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth poppler-utils
+  qt6-translations-l10n
+  cups cups-client printer-driver-cups-pdf
 )
 
 missing=()

@@ -304,6 +304,30 @@ QStringList ToolBarEntries()
                     "ExitCmd"});
 }
 
+bool EditActionEnabled(const QString &action, const EditTargetState &t)
+{
+    if (!t.present)
+        return false;
+    if (action == u"EditUndo1")
+        return !t.readOnly && t.canUndo;
+    if (action == u"EditCut1" || action == u"EditDelete1")
+        return !t.readOnly && t.hasSelection;
+    if (action == u"EditCopy1")
+        return t.hasSelection;
+    if (action == u"EditPaste1")
+        return !t.readOnly && t.clipboardHasText;
+    if (action == u"EditSelectAll1")
+        return t.hasText;
+    return false;
+}
+
+bool WindowActionEnabled(const QString &action, int openChildren, bool currentChild)
+{
+    if (action == u"WindowClose1")
+        return currentChild;
+    return openChildren > 0;
+}
+
 QString HomePageAddress()
 {
     return QStringLiteral("https://tessarine.example/mensalto/");

@@ -58,5 +58,24 @@ QStringList SubMenuEntries(const QString &subMenuAction);
 // Tool bar buttons left to right, "-" between groups.
 QStringList ToolBarEntries();
 
+// The standard edit actions (EditUndo1 .. EditSelectAll1) work on the focused text box and are
+// enabled by what it allows, whatever the database state; with no text box focused all are off.
+struct EditTargetState {
+    bool present = false;          // a text box has the focus
+    bool readOnly = false;
+    bool hasText = false;
+    bool hasSelection = false;
+    bool canUndo = false;
+    bool clipboardHasText = false;
+};
+bool EditActionEnabled(const QString &action, const EditTargetState &target);
+// The child-window actions (WindowCascade1 .. WindowClose1) need an open child window; 閉じる needs
+// a current one.
+bool WindowActionEnabled(const QString &action, int openChildren, bool currentChild);
+
+// What a maintenance action says when the chosen place holds no database to work on.
+inline constexpr char16_t NoDataToMaintainText[] =
+    u"当システムのデータが存在しません。\r\n[保守]―[新規作成]でデータベースを作成してください。";
+
 // The address of the maker's web page.
 QString HomePageAddress();

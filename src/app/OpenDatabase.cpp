@@ -7,6 +7,7 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "data/WriteRights.h"
 
 namespace {
 
@@ -57,5 +58,8 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     }
     window.setCaption(BuildMainCaption(version, dm.storeName()));
     window.setActionState(StateDatabaseOpen);
+    // A database this user may only read says so beside its location.
+    if (!CanModifyCardtbl(db))
+        SetMainStatusText(dm.locationText() + QString::fromUtf16(ReadOnlyStatusSuffix));
     return true;
 }

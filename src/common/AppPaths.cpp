@@ -1,6 +1,7 @@
 #include "common/AppPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -43,4 +44,14 @@ QString GetMyDocumentsDir()
     if (dir.isEmpty())
         dir = QDir::homePath();
     return QDir::cleanPath(dir);
+}
+
+QString NearestExistingFolder(const QString &path)
+{
+    if (path.trimmed().isEmpty() || !QDir::isAbsolutePath(path))
+        return QDir::homePath();
+    QFileInfo at(QDir::cleanPath(path));
+    while (!at.isDir() && !at.isRoot())
+        at = QFileInfo(at.absolutePath());
+    return at.isDir() ? at.absoluteFilePath() : QDir::homePath();
 }

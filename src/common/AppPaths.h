@@ -16,3 +16,6 @@ QString GetTempDir();
 QString GetPrivateDir();
 // The user's documents folder, without a trailing separator.
 QString GetMyDocumentsDir();
+// The folder itself when it exists, else the nearest folder above it that exists, else the home
+// folder: where a file or folder dialog opens for a path that may not be there yet.
+QString NearestExistingFolder(const QString &path);

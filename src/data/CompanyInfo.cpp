@@ -2,9 +2,12 @@
 
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/Record.h"
+#include "data/RecordGateway.h"
 #include "data/Schema.h"
 
-#include <variant>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -25,28 +28,20 @@ const FoundInfoMember *member(const QString &column)
     return nullptr;
 }
 
-bool zeroIsNull(const QString &column)
+// The members of the columns the company dialog edits.
+const RecordMapping<FoundInfoRow> &dialogMapping()
 {
-    static const QStringList columns = {QStringLiteral("Bundleday_H"), QStringLiteral("Payday_H"), QStringLiteral("Howtopay_H"),
-                                        QStringLiteral("Bundleday_S"), QStringLiteral("Payday_S"), QStringLiteral("Howtopay_S")};
-    return columns.contains(column);
-}
-
-void bindMember(DbQuery &q, int position, const FoundInfoRow &row, const QString &column, const FoundInfoField &field)
-{
-    std::visit(
-        [&](auto m) {
-            using T = std::remove_cvref_t<decltype(row.*m)>;
-            if constexpr (std::is_same_v<T, int>) {
-                if (row.*m == 0 && zeroIsNull(column))
-                    q.bind(position, Null);
-                else
-                    q.bind(position, row.*m);
-            } else {
-                q.bind(position, row.*m);
-            }
-        },
-        field);
+    static const RecordMapping<FoundInfoRow> mapping = [] {
+        std::vector<FoundInfoMember> members;
+        for (const QString &c : CompanyDialogColumns()) {
+            const FoundInfoMember *m = member(c);
+            if (!m)
+                throw std::logic_error("unknown FoundInfo column");
+            members.push_back(*m);
+        }
+        return RecordMapping<FoundInfoRow>(*FindTable(QStringLiteral("FoundInfo")), std::move(members));
+    }();
+    return mapping;
 }
 
 } // namespace
@@ -177,46 +172,23 @@ const QStringList &CompanyDialogColumns()
 
 void SaveFoundInfo(Db &db, const FoundInfoRow &row)
 {
-    const QStringList &columns = CompanyDialogColumns();
-    std::vector<const FoundInfoMember *> members;
-    for (const QString &c : columns) {
-        const FoundInfoMember *m = member(c);
-        if (!m)
-            throw std::logic_error("unknown FoundInfo column");
-        members.push_back(m);
-        if (const auto *text = std::get_if<QString FoundInfoRow::*>(&m->field))
-            CheckColumnText(QStringLiteral("FoundInfo"), c, row.**text);
-    }
-
     DbTransaction tx(db);
-    qint64 recordId = 0;
+    RecordGateway gateway(db, QStringLiteral("FoundInfo"));
+    // The company row is the first one; a database without it gets one.
+    std::optional<Record> current;
     {
         DbQuery first(db, QStringLiteral("SELECT RecordID FROM FoundInfo ORDER BY RecordID LIMIT 1"));
-        if (first.first())
-            recordId = first.int64(0);
-    }
-    QString sql;
-    if (recordId > 0) {
-        QStringList sets;
-        for (const QString &c : columns)
-            sets << SqlName(c) + QStringLiteral(" = ?");
-        sql = QStringLiteral("UPDATE FoundInfo SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE RecordID = ?");
-    } else {
-        QStringList names;
-        QStringList marks;
-        for (const QString &c : columns) {
-            names << SqlName(c);
-            marks << QStringLiteral("?");
+        if (first.first()) {
+            const qint64 recordId = first.int64(0);
+            first.finish();
+            current = gateway.load(recordId);
         }
-        sql = QStringLiteral("INSERT INTO FoundInfo (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-              + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    DbQuery q(db, sql);
-    int position = 0;
-    for (size_t i = 0; i < members.size(); ++i)
-        bindMember(q, position++, row, columns[qsizetype(i)], members[i]->field);
-    if (recordId > 0)
-        q.bind(position, recordId);
-    q.exec();
+    Record record = current ? *current : gateway.newRecord();
+    dialogMapping().write(row, record);
+    if (current)
+        gateway.update(record);
+    else
+        gateway.insert(record);
     tx.commit();
 }

@@ -54,7 +54,8 @@ std::vector<PayMethod> ReadNamedPayMethods(Db &db);
 const QStringList &CompanyDialogColumns();
 
 // Writes the columns the company dialog edits from row into the company row, in one transaction
-// (a database without the row gets one). A closing day, payment day or payment method of 0 is
-// stored as NULL (no such day or method). Texts are checked against their columns first; a text
-// that does not fit, or any database failure, raises DbError and leaves the row as it was.
+// (a database without the row gets one), through the record gateway: the column rules of the
+// schema apply (a closing day, payment day or payment method of 0 stores NULL; texts must fit
+// their columns). A value that does not fit, or any database failure, raises DbError and leaves the
+// row as it was.
 void SaveFoundInfo(Db &db, const FoundInfoRow &row);

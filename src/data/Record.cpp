@@ -111,8 +111,11 @@ QVariant storedValue(const TableDef &table, const ColumnDef &column, bool key, c
                      const QString &caption)
 {
     if (column.isText()) {
-        if (value.isNull() || textOf(value).isEmpty())
-            return column.noNull || key ? QVariant(QStringLiteral("")) : QVariant();
+        if (value.isNull() || textOf(value).isEmpty()) {
+            // A column with a text default reads NULL as that default: an emptied text stays "".
+            const bool hasTextDefault = column.defaultKind == DefaultKind::Value && !textOf(column.defaultValue).isEmpty();
+            return column.noNull || key || hasTextDefault ? QVariant(QStringLiteral("")) : QVariant();
+        }
         CheckColumnText(table, column, textOf(value), caption);
         return value;
     }

@@ -44,8 +44,8 @@ enum class DefaultKind {
 };
 
 // How a write stores values (the record gateway applies this to every row it writes):
-// - a text that is empty stores NULL, as a cleared edit box did; a key column, or one marked
-//   noNull, stores "" instead;
+// - a text that is empty stores NULL, as a cleared edit box did; a key column, one marked noNull,
+//   or one with a text default (whose readers take NULL as that default) stores "" instead;
 // - a column marked nullZero stores NULL for 0;
 // - a column marked noNull stores 0, false or "" for NULL;
 // - a text is refused unless code page 932 encodes it within the column's bytes and it holds no

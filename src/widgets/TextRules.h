@@ -6,8 +6,7 @@
 #include <functional>
 
 // Which characters an input box or grid cell accepts, and how many code page 932 bytes. The same
-// rule holds whether a character is typed or pasted: text that breaks it is refused as a whole and
-// the box keeps what it held.
+// rule holds whether a character is typed, pasted, dropped or committed by an input method.
 using CharFilter = std::function<bool(QChar)>;
 
 namespace KeyFilters {
@@ -29,16 +28,38 @@ bool DigitsHyphen(QChar c);
 // page 932 form, and, with maxBytes above 0, it takes at most maxBytes bytes.
 bool TextFitsRule(const QString &text, const CharFilter &filter, int maxBytes);
 
-// The rule above as a validator for line edits and editable combo boxes.
+// What the user is told when input breaks the rule: the characters the filter lets through, a
+// character without a code page 932 form, or the byte limit ("全角 20 文字" for 40 bytes).
+QString FilterRefusalText(const CharFilter &filter);
+QString UnencodableText(const QString &character);
+QString ByteLimitText(int maxBytes);
+QString CharacterLimitText(int maxChars);
+
+// The rule above as a validator for line edits and editable combo boxes. A change with a character
+// the filter or the code page refuses is refused as a whole. A change that makes the text too long
+// (typing into a full box, a paste, a drop) keeps what fits: the characters just before the cursor,
+// which are the ones the change put there, are dropped one whole character at a time until the text
+// fits, so nothing the box held before is lost and no double-byte character is split. Either way
+// notice() says what happened; the window shows it at the box.
 class TextRuleValidator : public QValidator {
+    Q_OBJECT
 public:
     TextRuleValidator(CharFilter filter, int maxBytes, QObject *parent = nullptr);
     State validate(QString &input, int &pos) const override;
 
     const CharFilter &filter() const { return m_filter; }
     int maxBytes() const { return m_maxBytes; }
+    // A limit in characters besides the one in bytes (0: none), kept the same way.
+    void setMaxCharacters(int count) { m_maxChars = count; }
+    int maxCharacters() const { return m_maxChars; }
+
+Q_SIGNALS:
+    void notice(const QString &text) const;
 
 private:
+    bool fits(const QString &text) const;
+
     CharFilter m_filter;
     int m_maxBytes;
+    int m_maxChars = 0;
 };

@@ -2,6 +2,14 @@
 //   mensalto_screenshots <output folder> empty    the main window on an empty folder (state 0)
 //   mensalto_screenshots <output folder> sample   the main window on the sample database (state 20),
 //                                                 with the company and options dialogs
+//   mensalto_screenshots <output folder> registers the customer register on the sample database
+//                                                 filled with made-up customers: list and detail page,
+//                                                 and its list report as customer-list.pdf
+//   mensalto_screenshots <output folder> windows  every core window on the sample database: the
+//                                                 new-database and update dialogs, each page of the
+//                                                 company and options dialogs, the folder browser,
+//                                                 a text box's menu, the print dialog and preview,
+//                                                 the version dialog and a message box
 // With a third argument "full", stand-in dialogs are registered for every window class, so that
 // every action shows, and the maintenance, daily and report menus are photographed open.
 // Meant for an X display (scripts/screenshot.sh runs it under Xvfb with its own XDG_DATA_HOME).
@@ -9,14 +17,32 @@
 #include "app/ui/Program.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
+#include "masters/Customer.h"
+#include "masters/ui/CustomerWindow.h"
+#include "print/PagePlayback.h"
+#include "print/PrintSettings.h"
+#include "common/Messages.h"
+#include "app/ui/CompanyInfoDialog.h"
+#include "data/ui/NewDatabaseDialog.h"
+#include "print/ListReport.h"
+#include "print/ui/PagePrinter.h"
+#include "print/ui/PrintDialog.h"
+#include "print/ui/PrinterPropertiesDialog.h"
+#include "print/ui/PreviewWindow.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -34,10 +60,162 @@ void shoot(const QString &file, const QWidget *main)
         std::fprintf(stderr, "could not write %s\n", qPrintable(file));
 }
 
+// Made-up customers of every deal kind, some with a second address line.
+void addSampleCustomers(Db &db)
+{
+    const char16_t *names[] = {u"喫茶ポプラ", u"レストラン桜", u"食堂あおば", u"割烹みやび", u"カフェ・ルポ", u"居酒屋だるま",
+                               u"ベーカリー麦", u"仕出し弁当まるや", u"ホテル青葉台", u"寿司処いなせ"};
+    const char16_t *towns[] = {u"札幌市北区北七条西", u"東京都港区南青山", u"大阪市中央区本町", u"京都市下京区四条通",
+                               u"福岡市博多区博多駅前"};
+    FoundInfoRow company = ReadFoundInfo(db);
+    for (int i = 0; i < 48; ++i) {
+        CustomerRow r = NewCustomer(company);
+        r.CustomerNo = QStringLiteral("C%1").arg(i + 1, 4, 10, QChar(u'0'));
+        r.CustomerName = QString::fromUtf16(names[i % 10]) + (i >= 10 ? QStringLiteral(" %1号店").arg(i / 10 + 1) : QString());
+        r.Address1 = QString::fromUtf16(towns[i % 5]) + QStringLiteral("%1-%2").arg(i % 9 + 1).arg(i % 4 + 2);
+        r.Address2 = i % 3 == 0 ? QStringLiteral("第%1ビル %2F").arg(i % 7 + 1).arg(i % 5 + 1) : QString();
+        r.Tel = QStringLiteral("0%1-%2-%3").arg(i % 9 + 1).arg(1000 + i * 37 % 9000).arg(2000 + i * 53 % 8000);
+        r.ZipCode = QStringLiteral("%1-%2").arg(100 + i * 7 % 900).arg(1000 + i * 11 % 9000);
+        r.Fix_0 = i % 3;
+        r.Fix_1 = i % 4 == 0 ? 31 : 20;
+        r.Person = QStringLiteral("担当%1").arg(i + 1);
+        r.Title = QStringLiteral("様");
+        SaveCustomer(db, r);
+    }
+}
+
 void closeModal()
 {
     if (QWidget *modal = QApplication::activeModalWidget())
         modal->close();
+}
+
+// A short customer list for the print dialog's preview.
+bool DrawSampleList(const ReportJob &job)
+{
+    ListReport r;
+    r.title = job.entry.name;
+    r.heading = QStringLiteral("得意先一覧表");
+    r.store = QStringLiteral("001  恵比寿本店");
+    r.columns = {{QStringLiteral("コード"), 0, 200, QStringLiteral("%-10.10s")},
+                 {QStringLiteral("得意先名"), 200, 900, QStringLiteral("%-40.40s")},
+                 {QStringLiteral("電話番号"), 900, 1300, QStringLiteral("%-14.14s")},
+                 {QStringLiteral("取引"), 1300, 1800, QStringLiteral("%-10.10s")}};
+    const char16_t *names[] = {u"株式会社メンサルト食品", u"喫茶　こもれび", u"レストラン　ル・ソレイユ", u"居酒屋　たぬき"};
+    for (int i = 0; i < 60; ++i)
+        r.rows.push_back({QStringLiteral("C%1").arg(i + 1, 4, 10, QLatin1Char('0')), QString::fromUtf16(names[i % 4]),
+                          QStringLiteral("03-1234-%1").arg(5000 + i), i % 2 ? QStringLiteral("掛売") : QStringLiteral("現金")});
+    return r.Draw(job.canvas, job.settings);
+}
+
+// Every core window in turn, each photographed while it is open.
+int shootWindows(const QString &out)
+{
+    Program program;
+    QObject listWindow;
+    program.printDlg->Reports().attach(&listWindow, QStringLiteral("TfmCustomer"), QStringLiteral("PrintCustomerList"), DrawSampleList);
+    program.fmMain->show();
+    const QString prefix = out + QStringLiteral("/window-");
+    auto shot = [&](const QString &name) { shoot(prefix + name + QStringLiteral(".png"), program.fmMain.get()); };
+    auto modal = [] { return QApplication::activeModalWidget(); };
+    auto page = [&](int index) {
+        if (auto *tabs = modal() ? modal()->findChild<QTabWidget *>() : nullptr)
+            tabs->setCurrentIndex(index);
+    };
+
+    std::vector<std::pair<int, std::function<void()>>> steps = {
+        {3000, [&] { shot(QStringLiteral("main")); }},
+        {300, [&] { program.fmMain->execute(QStringLiteral("NewData")); }},
+        {1200, [&] { shot(QStringLiteral("newdatabase")); }},
+        {300, [&] {
+             if (auto *dialog = qobject_cast<TfmNewDatabase *>(modal()))
+                 dialog->AvailableDatabasesComboBox->setEditText(QDir::tempPath() + QStringLiteral("/新しい店舗/データ"));
+         }},
+        {800, [&] { shot(QStringLiteral("newdatabase-missing")); closeModal(); }},
+        {300, [&] { program.fmMain->execute(QStringLiteral("Renewdb")); }},
+        {1200, [&] { shot(QStringLiteral("updatedatabase")); closeModal(); }},
+        {1500, [&] { program.fmMain->execute(QStringLiteral("InfCom")); }},
+    };
+    for (int i = 0; i < 7; ++i) {
+        steps.push_back({1000, [&, i] { page(i); }});
+        steps.push_back({500, [&, i] { shot(QStringLiteral("company-%1").arg(i)); }});
+    }
+    steps.push_back({300, [&] {
+                         // The right-click menu of a text box.
+                         page(0);
+                         if (auto *company = qobject_cast<TfmInfoCom *>(modal())) {
+                             QLineEdit *box = company->Companny;
+                             box->setFocus();
+                             QTimer::singleShot(0, [box] {
+                                 QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 8), box->mapToGlobal(QPoint(20, 8)));
+                                 QApplication::sendEvent(box, &event);
+                             });
+                         }
+                     }});
+    steps.push_back({1000, [&] { shot(QStringLiteral("company-menu")); if (QWidget *p = QApplication::activePopupWidget()) p->close(); }});
+    steps.push_back({500, [&] { closeModal(); }});
+    steps.push_back({1500, [&] { program.fmMain->execute(QStringLiteral("EnvOption")); }});
+    for (int i = 0; i < 5; ++i) {
+        steps.push_back({800, [&, i] { page(i); }});
+        steps.push_back({500, [&, i] { shot(QStringLiteral("options-%1").arg(i)); }});
+    }
+    steps.push_back({300, [&] {
+                         page(0);
+                         program.envOption->SpeedButton1->click();
+                     }});
+    steps.push_back({1500, [&] { shot(QStringLiteral("folderbrowser")); closeModal(); }});
+    steps.push_back({500, [&] { closeModal(); }});
+    steps.push_back({1500, [&] { program.printDlg->ShowReports({QStringLiteral("普通紙Ａ４（得意先一覧表）")}); }});
+    steps.push_back({1200, [&] { shot(QStringLiteral("print")); }});
+    steps.push_back({300, [&] { program.printDlg->PageControl1->setCurrentIndex(1); }});
+    steps.push_back({500, [&] { shot(QStringLiteral("print-page")); program.printDlg->PageControl1->setCurrentIndex(0); }});
+    // A system printer's properties, where the machine has a printer (CUPS_SERVER may name one).
+    steps.push_back({300, [&] {
+                         const QStringList printers = AvailablePrinterNames();
+                         if (printers.size() < 2)
+                             return;
+                         QComboBox *box = program.printDlg->ComboBox1;
+                         box->setCurrentIndex(box->findText(printers.first()));
+                         Q_EMIT box->activated(box->currentIndex());
+                         program.printDlg->Button2->click();
+                     }});
+    steps.push_back({1200, [&] {
+                         if (qobject_cast<PrinterPropertiesDialog *>(modal())) {
+                             shot(QStringLiteral("print-properties"));
+                             closeModal();
+                         }
+                     }});
+    steps.push_back({500, [&] {
+                         QComboBox *box = program.printDlg->ComboBox1;
+                         box->setCurrentIndex(box->findText(PdfPrinterName()));
+                         Q_EMIT box->activated(box->currentIndex());
+                     }});
+    steps.push_back({300, [&] { program.printDlg->BitBtn2->click(); }});
+    // Without a window manager nothing maximises the preview or puts it above the dialog it came
+    // from: it is sized here and photographed on its own.
+    steps.push_back({1500, [&] { if (QWidget *m = modal()) m->setGeometry(50, 40, 1000, 640); }});
+    steps.push_back({800, [&] {
+                         if (QWidget *m = modal())
+                             m->grab().save(prefix + QStringLiteral("preview.png"));
+                         closeModal();
+                     }});
+    steps.push_back({800, [&] { closeModal(); }});
+    steps.push_back({1500, [&] { program.fmMain->execute(QStringLiteral("AboutCmd")); }});
+    steps.push_back({1200, [&] { shot(QStringLiteral("about")); closeModal(); }});
+    steps.push_back({1500, [&] {
+                         ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("既にデータが存在します。よろしいですか？"));
+                     }});
+    steps.push_back({1200, [&] { shot(QStringLiteral("message")); closeModal(); }});
+    steps.push_back({800, [&] { program.fmMain->close(); QApplication::quit(); }});
+    // Each step is timed from the one before; the next is set off before a step that opens a
+    // modal dialog blocks in it.
+    std::function<void(std::size_t)> run = [&](std::size_t k) {
+        if (k + 1 < steps.size())
+            QTimer::singleShot(steps[k + 1].first, QApplication::instance(), [&run, k] { run(k + 1); });
+        steps[k].second();
+    };
+    QTimer::singleShot(steps.front().first, QApplication::instance(), [&run] { run(0); });
+    return QApplication::exec();
 }
 
 } // namespace
@@ -63,6 +241,8 @@ int main(int argc, char *argv[])
     }
 
     const bool full = argc > 3 && QByteArray(argv[3]) == "full";
+    if (scenario == u"windows")
+        return shootWindows(out);
     Program program;
     if (full) {
         for (const MainActionDef &def : MainActionDefs())
@@ -121,6 +301,43 @@ int main(int argc, char *argv[])
         steps.push_back({1500, [&] { shoot(prefix + QStringLiteral("-company.png"), program.fmMain.get()); closeModal(); }});
         steps.push_back({300, [&] { program.fmMain->execute(QStringLiteral("EnvOption")); }});
         steps.push_back({1500, [&] { shoot(prefix + QStringLiteral("-options.png"), program.fmMain.get()); closeModal(); }});
+    }
+    if (scenario == u"registers") {
+        steps = {
+            {2500, [&] { closeModal(); }},
+            {300, [&] {
+                 if (program.dm.db()) {
+                     addSampleCustomers(*program.dm.db());
+                     TPrevX canvas;
+                     PrintSettings settings;
+                     ReadPrintSettings(program.dm.ini(), settings);
+                     settings.TBoxColor = 0xFFEAD2;
+                     if (PrintCustomerList(*program.dm.db(), canvas, settings, ReadFoundInfo(*program.dm.db())))
+                         WritePdf(canvas, out + QStringLiteral("/customer-list.pdf"));
+                 }
+                 program.fmMain->execute(QStringLiteral("Dai_MsCustomer"));
+             }},
+            {1500, [&] { shoot(prefix + QStringLiteral("-customers.png"), program.fmMain.get()); }},
+            {300, [&] {
+                 if (auto *w = qobject_cast<TfmCustomer *>(QApplication::activeModalWidget())) {
+                     w->eNext->trigger();
+                     w->PageControl1->setCurrentWidget(w->DetailPage);
+                 }
+             }},
+            {1000, [&] { shoot(prefix + QStringLiteral("-customer.png"), program.fmMain.get()); }},
+            {300, [&] {
+                 if (auto *w = qobject_cast<TfmCustomer *>(QApplication::activeModalWidget())) {
+                     w->TermTabs->setCurrentIndex(1);
+                     w->eAdd->trigger();
+                 }
+             }},
+            {1000, [&] {
+                 shoot(prefix + QStringLiteral("-customer-new.png"), program.fmMain.get());
+                 if (auto *w = qobject_cast<TfmCustomer *>(QApplication::activeModalWidget()))
+                     w->eCancel->trigger();
+                 closeModal();
+             }},
+        };
     }
     if (!full)
         steps.push_back({500, [&] { program.fmMain->close(); QApplication::quit(); }});

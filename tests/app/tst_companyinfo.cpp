@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 
 #include "data/CompanyInfo.h"
+#include "common/Cp932.h"
 #include "common/Messages.h"
 #include "app/ui/CompanyInfoDialog.h"
 #include "data/DbQuery.h"
@@ -36,6 +37,10 @@ private Q_SLOTS:
     void nutrientPickSetsTheUnit();
     void termBoxesGreyByDealKind();
     void enterMovesBetweenBoxes();
+    void termDaysOutOfRangeAreRefused_data();
+    void termDaysOutOfRangeAreRefused();
+    void payMethodBoxShowsTheName();
+    void longTextsShowWholeAfterReopening();
 };
 
 namespace {
@@ -271,7 +276,7 @@ void tst_CompanyInfo::registrationNumberTakesUpperCaseAndDigits_data()
     QTest::newRow("paste of digits") << "T" << "0123" << "T0123";
     QTest::newRow("paste with a symbol refused") << "T" << "12-34" << "T";
     QTest::newRow("paste of lower case refused") << "T" << "abc" << "T";
-    QTest::newRow("paste over 16 refused") << "T" << "12345678901234567" << "T";
+    QTest::newRow("paste over 16 cut to fit") << "T" << "12345678901234567" << "T123456789012345";
 }
 
 void tst_CompanyInfo::registrationNumberTakesUpperCaseAndDigits()
@@ -349,9 +354,10 @@ void tst_CompanyInfo::failedSaveKeepsTheInput_data()
 {
     QTest::addColumn<bool>("breakTable");
     QTest::addColumn<QString>("company");
-    // A text set past the box's rule (as a program or a paste through another path could) is
-    // refused by the column check; a database that refuses the statement is the other way to fail.
-    QTest::newRow("text longer than its column") << false << QString(21, QChar(u'株'));
+    // A text set past the box's rule (a box cuts what is too long, but keeps a character code
+    // page 932 cannot hold when a program sets it) is refused by the column check; a database that
+    // refuses the statement is the other way to fail.
+    QTest::newRow("text the column cannot hold") << false << QStringLiteral("カフェ☕");
     QTest::newRow("database refuses") << true << QStringLiteral("新会社");
 }
 
@@ -473,6 +479,108 @@ void tst_CompanyInfo::enterMovesBetweenBoxes()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.Person));
     // Enter never closes the dialog.
     QVERIFY(dlg.isVisible());
+}
+
+void tst_CompanyInfo::termDaysOutOfRangeAreRefused_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::newRow("closing day 0") << "Bundleday_H" << "0" << "販売条件の締め日に不正な日付が入力されました。1 から 31 の範囲が許可されます。";
+    QTest::newRow("collection day 99") << "Payday_H" << "99" << "販売条件の回収予定日に不正な日付が入力されました。1 から 31 の範囲が許可されます。";
+    QTest::newRow("purchase closing day 32") << "Bundleday_S" << "32" << "仕入条件の締め日に不正な日付が入力されました。1 から 31 の範囲が許可されます。";
+    QTest::newRow("payment day 0") << "Payday_S" << "00" << "仕入条件の支払予定日に不正な日付が入力されました。1 から 31 の範囲が許可されます。";
+    QTest::newRow("closing day 1") << "Bundleday_H" << "1" << "";
+    QTest::newRow("collection day 31") << "Payday_H" << "31" << "";
+}
+
+void tst_CompanyInfo::termDaysOutOfRangeAreRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    TfmInfoCom dlg(t.db());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QHash<QString, QLineEdit *> boxes = {{QStringLiteral("Bundleday_H"), dlg.Bundleday_H},
+                                                {QStringLiteral("Payday_H"), dlg.Payday_H},
+                                                {QStringLiteral("Bundleday_S"), dlg.Bundleday_S},
+                                                {QStringLiteral("Payday_S"), dlg.Payday_S}};
+    QLineEdit *edit = boxes.value(box);
+    QVERIFY(edit);
+    edit->clear();
+    typeText(edit, typed);
+    dlg.Edit2->setText(QStringLiteral("支店"));
+    dlg.Btn_Post->click();
+    if (message.isEmpty()) {
+        QVERIFY(messages.texts().isEmpty());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(rawColumn(t.db(), box).toInt(), typed.toInt());
+        return;
+    }
+    QCOMPARE(messages.texts(), QStringList{message});
+    // Nothing saved; the dialog stays open on the box, with what was typed.
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.PageControl1->currentIndex(), 1);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(rawColumn(t.db(), QStringLiteral("StoreName")).toString(), QString());
+    QCOMPARE(rawColumn(t.db(), box).toInt(), 31);
+}
+
+void tst_CompanyInfo::payMethodBoxShowsTheName()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const std::vector<PayMethod> methods = ReadNamedPayMethods(t.db());
+    QVERIFY(methods.size() > 1);
+    const PayMethod &m = methods[1];
+    MT_TRY(t->exec(QStringLiteral("UPDATE FoundInfo SET Howtopay_H = %1").arg(m.HowtoNo)));
+    TfmInfoCom dlg(t.db());
+    dlg.show();
+    // The box: the name alone; beside it the code and the class word.
+    QCOMPARE(dlg.Howtopay_H->currentText(), m.HowtoName);
+    QCOMPARE(dlg.HowtoCode_H->text(), QString::number(m.HowtoNo));
+    QCOMPARE(dlg.Bunrui1->text(), m.Bunrui.left(10));
+    // The list: the class word and the name in two columns, one row per method.
+    auto *view = qobject_cast<QTableView *>(dlg.Howtopay_H->view());
+    QVERIFY(view);
+    QCOMPARE(view->model()->rowCount(), int(methods.size()));
+    QCOMPARE(view->model()->index(1, 0).data().toString(), m.Bunrui);
+    QCOMPARE(view->model()->index(1, 1).data().toString(), m.HowtoName);
+    // Picking a method in the list shows its name and code.
+    dlg.Howtopay_H->setCurrentIndex(0);
+    QCOMPARE(dlg.Howtopay_H->currentText(), methods[0].HowtoName);
+    QCOMPARE(dlg.HowtoCode_H->text(), QString::number(methods[0].HowtoNo));
+}
+
+void tst_CompanyInfo::longTextsShowWholeAfterReopening()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const QString company(20, QChar(u'株'));
+    const QString address = QStringLiteral("千代田区丸の内一丁目一番一号ビル１２３４");
+    {
+        TfmInfoCom dlg(t.db());
+        dlg.show();
+        dlg.Companny->setText(company);
+        dlg.Address1->setText(address);
+        dlg.Btn_Post->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+    TfmInfoCom again(t.db());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    for (QLineEdit *box : {again.Companny, again.Address1}) {
+        QCOMPARE(Cp932ByteLength(box->text()), 40);
+        // The first and the last character are both in view.
+        const int middle = box->height() / 2;
+        QCOMPARE(box->cursorPositionAt(QPoint(box->contentsRect().left() + 3, middle)), 0);
+        box->end(false);
+        QCOMPARE(box->cursorPositionAt(QPoint(box->contentsRect().left() + 3, middle)), 0);
+    }
 }
 
 QTEST_MAIN(tst_CompanyInfo)

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void cleanup();
 
     void newDatabaseInEmptyPlace();
+    void missingFolderIsOfferedToBeMade_data();
+    void missingFolderIsOfferedToBeMade();
     void placeWithDataAsks_data();
     void placeWithDataAsks();
     void olderDatabaseTakesTheUpdatePath_data();
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void updateDialog_data();
     void updateDialog();
     void mainWindowActionsAndExitBackup();
+    void exitBackupByChoice_data();
+    void exitBackupByChoice();
 
 private:
     // Session settings naming the test database: its folder, or the server database.
@@ -171,6 +176,59 @@ void tst_DatabaseDialogs::newDatabaseInEmptyPlace()
         QCOMPARE(m_dm->sessionSettings.LocalDatabase, t.folder());
         QCOMPARE(m_dm->recentFolders.value(0), t.folder());
     }
+}
+
+void tst_DatabaseDialogs::missingFolderIsOfferedToBeMade_data()
+{
+    QTest::addColumn<QString>("place"); // under a fresh folder
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("answer");    // to the question, -1 none asked
+    QTest::addColumn<bool>("created");
+    const QString toMake = QStringLiteral("このフォルダはありません。［実行］で作成できます。");
+    QTest::newRow("missing folder, made") << "shop/2025" << toMake << int(MsgAnswer::Yes) << true;
+    QTest::newRow("missing folder, not made") << "shop" << toMake << int(MsgAnswer::No) << false;
+    QTest::newRow("relative name") << "relative" << QStringLiteral("フォルダは「/」から始まる場所で指定してください。") << -1 << false;
+    QTest::newRow("under a file") << "file.txt/shop" << QStringLiteral("この場所にはフォルダを作成できません。") << -1 << false;
+}
+
+void tst_DatabaseDialogs::missingFolderIsOfferedToBeMade()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, place);
+    QFETCH(QString, hint);
+    QFETCH(int, answer);
+    QFETCH(bool, created);
+    if (engine != DbEngine::SQLite)
+        QSKIP("folders are the local side's");
+    QTemporaryDir base;
+    QFile file(QDir(base.path()).filePath(QStringLiteral("file.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folder = place == u"relative" ? place : QDir(base.path()).filePath(place);
+    TfmNewDatabase dialog(*m_dm, nullptr);
+    dialog.PrepareDialog();
+    dialog.AvailableDatabasesComboBox->setEditText(folder);
+    // Before 実行 the dialog says what it will do, or why it cannot.
+    QCOMPARE(dialog.HintLabel->text(), hint);
+    QCOMPARE(dialog.ExeButton->isEnabled(), answer >= 0);
+    if (answer < 0)
+        return;
+    m_messages->answer(MsgAnswer(answer));
+    dialog.ExeButton->click();
+    QCOMPARE(m_messages->texts().value(0), QStringLiteral("フォルダ「%1」はありません。作成しますか？").arg(folder));
+    QCOMPARE(QFileInfo(folder).isDir(), created);
+    if (!created) {
+        // Nothing made; the dialog stays for another choice.
+        QCOMPARE(m_messages->texts().size(), 1);
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(m_dm->sessionSettings.LocalDatabase, QString());
+        return;
+    }
+    QCOMPARE(m_messages->texts().value(1), Created);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_dm->sessionSettings.LocalDatabase, folder);
+    auto db = Db::openFolder(folder);
+    QCOMPARE(DetectDbVersion(*db), 210);
 }
 
 void tst_DatabaseDialogs::placeWithDataAsks_data()
@@ -367,6 +425,59 @@ void tst_DatabaseDialogs::mainWindowActionsAndExitBackup()
     QStringList tables;
     QVERIFY(ReadBackupInfo(folder.filePath(written.first()), description, info, tables));
     QCOMPARE(description, QStringLiteral("メンサルト　mensalto210-FullBackup"));
+    QCOMPARE(tables, GetRequiredTables());
+}
+
+void tst_DatabaseDialogs::exitBackupByChoice_data()
+{
+    QTest::addColumn<int>("backupType");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("0: none") << 0 << false;
+    // The backup window is not built: its choice still makes today's backup, without a window.
+    QTest::newRow("1: the backup window's choice") << 1 << true;
+    QTest::newRow("2: silent") << 2 << true;
+}
+
+void tst_DatabaseDialogs::exitBackupByChoice()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, backupType);
+    QFETCH(bool, written);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the backup at exit is made for local databases only");
+    TestDatabase t(engine, TestSchema::Current);
+    t.closeConnection();
+    aimAt(t);
+    WindowRegistry registry;
+    RegisterAllWindows(registry);
+    QVERIFY(!registry.has(QStringLiteral("TfmBackup")));
+    Services services(*m_dm);
+    TfmMain main(services, registry);
+    int windowsShown = 0;
+    main.dialogRunner = [&](QDialog &) { return ++windowsShown, int(QDialog::Accepted); };
+    QVERIFY(main.OpenDatabase());
+    QTemporaryDir backups;
+    m_dm->ini().writeInteger(QStringLiteral("Option"), QStringLiteral("BackupType"), backupType);
+    m_dm->ini().writeString(QStringLiteral("Option"), QStringLiteral("BackupDirectory"), backups.path());
+    const QDate today = QDate::currentDate();
+    QVERIFY(main.close());
+    const QString word = BackupDatabaseWord(m_dm->sessionSettings);
+    const QStringList files = QDir(QDir(backups.path()).filePath(word)).entryList({QStringLiteral("*.bkp")}, QDir::Files);
+    QCOMPARE(windowsShown, 0);
+    QVERIFY(m_messages->texts().isEmpty());
+    if (!written) {
+        QVERIFY(files.isEmpty());
+        return;
+    }
+    QCOMPARE(files.size(), 1);
+    // Named for today (a run across midnight may name the next day).
+    const QString stamp = files.first().mid(word.size() + 1, 8);
+    QVERIFY2(stamp == today.toString(QStringLiteral("yyyyMMdd")) || stamp == today.addDays(1).toString(QStringLiteral("yyyyMMdd")),
+             qPrintable(files.first()));
+    QString description;
+    quint16 info = 0;
+    QStringList tables;
+    QVERIFY(ReadBackupInfo(QDir(QDir(backups.path()).filePath(word)).filePath(files.first()), description, info, tables));
     QCOMPARE(tables, GetRequiredTables());
 }
 

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QLabel>
 #include <QTest>
 
 class tst_EnvOption : public QObject {
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void hiddenDatabasePageStoresWithoutChecks();
     void supplierCheckFollowsCodeCheck();
     void browseReplacesTheFolderOnlyWhenChosen();
+    void backupWindowChoiceSaysWhatItDoes();
 };
 
 void tst_EnvOption::freshSettingsShowDefaults()
@@ -346,10 +349,31 @@ void tst_EnvOption::browseReplacesTheFolderOnlyWhenChosen()
     QCOMPARE(askedTitle, QStringLiteral("バックアップ作成フォルダを指定します。"));
     QCOMPARE(askedStart, dir.path());
     QCOMPARE(dlg.BackupDirectory->text(), dir.path());
+    // A folder not made yet: the browse opens in the nearest folder above it, not the program's
+    // working folder.
+    dlg.BackupDirectory->setText(QDir(dir.path()).filePath(QStringLiteral("メンサルトbackup/店舗")));
+    dlg.SpeedButton1->click();
+    QCOMPARE(askedStart, dir.path());
     answer = QStringLiteral("/mnt/usb");
     dlg.SpeedButton1->click();
     SetFolderBrowserForTests({});
     QCOMPARE(dlg.BackupDirectory->text(), QStringLiteral("/mnt/usb"));
+}
+
+void tst_EnvOption::backupWindowChoiceSaysWhatItDoes()
+{
+    IniFile ini;
+    TSessionSettings session = ReadSessionSettings(ini);
+    TfmEnvOption dlg(ini, session);
+    dlg.setBackupDialogAvailable(false);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // Without the backup window, the page says what "バックアップ画面を表示する" does at exit.
+    QCOMPARE(dlg.BackupType->button(1)->text(), QStringLiteral("バックアップ画面を表示する"));
+    QVERIFY(dlg.BackupDialogNote->isVisible());
+    QVERIFY(dlg.BackupDialogNote->text().contains(QStringLiteral("画面を出さずにバックアップを作成します")));
+    dlg.setBackupDialogAvailable(true);
+    QVERIFY(!dlg.BackupDialogNote->isVisible());
 }
 
 QTEST_MAIN(tst_EnvOption)

@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/Program.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 #include "common/RunFlags.h"
@@ -16,9 +17,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,8 +76,11 @@ private Q_SLOTS:
     void actionStates_data();
     void actionStates();
     void actionsOfMissingWindowsStayHidden();
+    void editAndWindowActionStates_data();
+    void editAndWindowActionStates();
     void childActionReusesItsWindow();
     void refusingChildKeepsConfirmFalse();
+    void maintenanceRefusedWithoutRights_data();
     void maintenanceRefusedWithoutRights();
     void maintenanceReopensAsItsTableSays_data();
     void maintenanceReopensAsItsTableSays();
@@ -87,6 +94,7 @@ private Q_SLOTS:
     void closeSequence();
     void failingExitBackupKeepsWindowOpen();
     void serverDownAtStartFallsBackForThisRun();
+    void programSpeaksJapanese();
 
 private:
     void makeWindow();
@@ -164,8 +172,12 @@ void tst_MainWindow::actionStates_data()
     QTest::addColumn<QStringList>("disabled");
     QStringList shownOff = kOffInState0;
     shownOff.removeAll(QStringLiteral("eWeather")); // never shown
-    QTest::newRow("no database") << 0 << shownOff;
-    QTest::newRow("database open") << 20 << QStringList();
+    // Nothing to edit and no child window: the edit and window actions are off in both states.
+    const QStringList idle = {"EditUndo1", "EditCut1", "EditCopy1", "EditPaste1", "EditDelete1", "EditSelectAll1",
+                              "WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1", "WindowArrange1",
+                              "WindowMinimizeAll1", "WindowClose1"};
+    QTest::newRow("no database") << 0 << shownOff + idle;
+    QTest::newRow("database open") << 20 << idle;
 }
 
 void tst_MainWindow::actionStates()
@@ -187,12 +199,76 @@ void tst_MainWindow::actionStates()
     off.sort();
     disabled.sort();
     QCOMPARE(off, disabled);
-    // The report entries themselves and the file, edit, window and help actions are never touched.
-    for (const char *name : {"edbOpen", "EnvOption", "NewData", "Renewdb", "dbRepair", "Uriage_Mo", "ExitCmd", "EditCopy1",
-                             "WindowCascade1", "AboutCmd"})
+    // The report entries themselves and the file and help actions are never touched; the edit and
+    // window actions follow the focused box and the child windows alone.
+    for (const char *name : {"edbOpen", "EnvOption", "NewData", "Renewdb", "dbRepair", "Uriage_Mo", "ExitCmd", "AboutCmd"})
         QVERIFY2(m_main->action(QString::fromLatin1(name))->isEnabled(), name);
+    for (const char *name : {"EditCopy1", "EditPaste1", "WindowCascade1", "WindowClose1"})
+        QVERIFY2(!m_main->action(QString::fromLatin1(name))->isEnabled(), name);
     QVERIFY(!m_main->action(QStringLiteral("editWeather"))->isVisible());
     QCOMPARE(m_main->actionState(), state);
+}
+
+void tst_MainWindow::editAndWindowActionStates_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("enabled");
+    const QStringList windows = {"WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1", "WindowArrange1",
+                                 "WindowMinimizeAll1", "WindowClose1"};
+    QTest::newRow("no child, nothing focused") << "none" << QStringList();
+    QTest::newRow("child, no text box focused") << "button" << windows;
+    QTest::newRow("empty box, text to paste") << "empty" << windows + QStringList{"EditPaste1"};
+    QTest::newRow("empty box, nothing to paste") << "empty, clipboard empty" << windows;
+    QTest::newRow("typed text") << "typed" << windows + QStringList{"EditUndo1", "EditSelectAll1", "EditPaste1"};
+    QTest::newRow("selected text")
+        << "selected" << windows + QStringList{"EditCut1", "EditCopy1", "EditDelete1", "EditSelectAll1", "EditPaste1"};
+    QTest::newRow("read-only box, selected") << "read-only" << windows + QStringList{"EditCopy1", "EditSelectAll1"};
+    QTest::newRow("child minimised") << "minimised" << windows;
+    QTest::newRow("child closed again") << "closed" << QStringList();
+}
+
+void tst_MainWindow::editAndWindowActionStates()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, enabled);
+    makeWindow();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QTRY_VERIFY(!m_messages->texts().isEmpty()); // the start-up finds no sample database
+    QApplication::setActiveWindow(m_main.get());
+    QApplication::clipboard()->setText(setup.contains(u"clipboard empty") ? QString() : QStringLiteral("貼り付け"));
+    if (setup != u"none") {
+        m_main->SetActionState(20);
+        m_main->action(QStringLiteral("UriageCard"))->trigger();
+        FakeChild *slip = m_lastChild.value(QStringLiteral("TfmSalesSlip"));
+        auto *button = new QPushButton(QStringLiteral("保存"), slip);
+        auto *edit = new QLineEdit(slip);
+        edit->move(0, 40);
+        button->show();
+        edit->show();
+        QWidget *focus = setup == u"button" || setup == u"minimised" || setup == u"closed" ? static_cast<QWidget *>(button) : edit;
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        if (setup == u"typed")
+            QTest::keyClicks(edit, QStringLiteral("abc"));
+        if (setup == u"selected" || setup == u"read-only") {
+            edit->setText(QStringLiteral("仕入先"));
+            edit->setReadOnly(setup == u"read-only");
+            edit->selectAll();
+        }
+        if (setup == u"minimised")
+            m_main->action(QStringLiteral("WindowMinimizeAll1"))->trigger();
+        if (setup == u"closed")
+            m_main->action(QStringLiteral("WindowClose1"))->trigger();
+    }
+    QStringList on;
+    for (const MainActionDef &def : MainActionDefs())
+        if (def.kind == ActionKind::Edit || def.kind == ActionKind::Window)
+            if (m_main->action(def.name)->isEnabled())
+                on << def.name;
+    on.sort();
+    enabled.sort();
+    QCOMPARE(on, enabled);
 }
 
 void tst_MainWindow::actionsOfMissingWindowsStayHidden()
@@ -314,22 +390,59 @@ void tst_MainWindow::refusingChildKeepsConfirmFalse()
     QVERIFY(m_messages->texts().isEmpty());
 }
 
+void tst_MainWindow::maintenanceRefusedWithoutRights_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("message");
+    const QString noData = QString::fromUtf16(NoDataToMaintainText);
+    // A folder without a database, or no database at all, holds nothing to maintain: that is said,
+    // not a missing right.
+    QTest::newRow("empty folder") << "empty folder" << noData;
+    QTest::newRow("no database attached") << "none" << noData;
+    QTest::newRow("server role that may only read") << "server" << QStringLiteral("この操作を実行する権限がありません。");
+}
+
 void tst_MainWindow::maintenanceRefusedWithoutRights()
 {
+    QFETCH(QString, place);
+    QFETCH(QString, message);
+    std::unique_ptr<TestRole> reader;
+    std::unique_ptr<TestDatabase> server;
+    QTemporaryDir empty;
     makeWindow();
-    QTemporaryDir empty; // a folder without a database: nothing may be written there
-    m_dm->sessionSettings.LocalDatabase = empty.path();
-    QVERIFY(m_dm->connectDatabase());
+    if (place == u"empty folder") {
+        m_dm->sessionSettings.LocalDatabase = empty.path();
+        QVERIFY(m_dm->connectDatabase());
+    } else if (place == u"server") {
+        if (!PostgresAvailable())
+            QSKIP("needs MENSALTO_TEST_PG");
+        reader = std::make_unique<TestRole>(QStringLiteral("pw"));
+        server = std::make_unique<TestDatabase>(DbEngine::PostgreSQL, TestSchema::Current);
+        (*server)->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader->name()));
+        (*server)->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader->name()));
+        const PgConnectParams &p = server->pgParams();
+        TSessionSettings &s = m_dm->sessionSettings;
+        s.SessionType = 1;
+        s.RemoteAddress = p.hostOrAddress();
+        s.RemotePort = std::uint16_t(p.port);
+        s.RemoteUser = reader->name();
+        s.RemotePassword = QStringLiteral("pw");
+        s.RemoteDatabase = p.database;
+        s.RemoteTimeout = 10;
+        m_dm->applySessionSettings();
+        QVERIFY(m_dm->connectDatabase());
+    }
     m_main->SetActionState(20);
     m_main->action(QStringLiteral("UriageCard"))->trigger();
     for (const char *name : {"dbRepair", "Backup", "Renewdb"}) {
         m_messages->clear();
         m_main->action(QString::fromLatin1(name))->trigger();
-        QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("この操作を実行する権限がありません。")});
+        QCOMPARE(m_messages->texts(), QStringList{message});
     }
     // Nothing opened, and the open child was not asked to close.
     QVERIFY(m_dialogsShown.isEmpty());
     QCOMPARE(m_main->openChildCount(), 1);
+    m_dm->disconnect();
 }
 
 void tst_MainWindow::maintenanceReopensAsItsTableSays_data()
@@ -644,6 +757,24 @@ void tst_MainWindow::serverDownAtStartFallsBackForThisRun()
     const IniFile onDisk(GetIniFileName());
     QCOMPARE(onDisk.readInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), -1), 1);
     QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase")), QStringLiteral("shop"));
+}
+
+void tst_MainWindow::programSpeaksJapanese()
+{
+    // The test runs in the C locale: the program's Japanese does not depend on the machine's.
+    QCOMPARE(QLocale::system().language(), QLocale::C);
+    Program program;
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
+    // The right-click menu of every text box.
+    QLineEdit edit(QStringLiteral("仕入先"));
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    QVERIFY2(texts.first().startsWith(QStringLiteral("元に戻す")), qPrintable(texts.join(u'|')));
+    QVERIFY2(texts.last().startsWith(QStringLiteral("すべてを選択")), qPrintable(texts.join(u'|')));
 }
 
 QTEST_MAIN(tst_MainWindow)

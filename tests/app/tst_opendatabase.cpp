@@ -3,6 +3,7 @@
 #include "PrivateHome.h"
 #include "TestDatabase.h"
 
+#include "app/OpenDatabase.h"
 #include "app/VersionInfo.h"
 #include "app/ui/MainWindow.h"
 #include "widgets/ui/Services.h"
@@ -17,7 +18,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QMdiArea>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class tst_OpenDatabase : public QObject {
     Q_OBJECT
@@ -32,6 +39,7 @@ private Q_SLOTS:
     void failedReloadIsAFailedOpen();
     void failureAfterSuccessResetsCaption();
     void stockInquiryAsksWithoutStockKeeping();
+    void readOnlyDatabaseSaysSo();
 
 private:
     void attach(TestDatabase &t);
@@ -223,6 +231,49 @@ void tst_OpenDatabase::stockInquiryAsksWithoutStockKeeping()
     QVERIFY(m_messages->texts().isEmpty());
     QCOMPARE(presets, (QList<int>{1, 2}));
     QCOMPARE(m_main->openChildCount(), 1);
+}
+
+void tst_OpenDatabase::readOnlyDatabaseSaysSo()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    // A role that may read every table and change none (dropped after the database).
+    std::unique_ptr<TestRole> reader;
+    if (engine == DbEngine::PostgreSQL)
+        reader = std::make_unique<TestRole>(QStringLiteral("pw"));
+    TestDatabase t(engine, TestSchema::Current);
+    QString immutable;
+    const auto restore = qScopeGuard([&] {
+        if (!immutable.isEmpty())
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), immutable});
+        ::chmod(QFile::encodeName(t.folder()).constData(), 0700);
+    });
+    attach(t);
+    if (engine == DbEngine::SQLite) {
+        t.closeConnection();
+        const QString file = Db::databaseFileIn(t.folder());
+        if (::geteuid() == 0) {
+            // Root may write any file but an immutable one.
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file}) != 0)
+                QSKIP("root may write anywhere, and this file system keeps no immutable files");
+            immutable = file;
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+            QCOMPARE(::chmod(QFile::encodeName(t.folder()).constData(), 0555), 0);
+        }
+    } else {
+        t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader->name()));
+        t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader->name()));
+        m_dm->sessionSettings.RemoteUser = reader->name();
+        m_dm->sessionSettings.RemotePassword = QStringLiteral("pw");
+    }
+    makeWindow();
+    QVERIFY(m_main->OpenDatabase());
+    QVERIFY(m_messages->texts().isEmpty());
+    QCOMPARE(m_main->actionState(), 20);
+    // The location, and that this database opened read-only.
+    QCOMPARE(m_main->panelText(0), m_dm->locationText() + QString::fromUtf16(ReadOnlyStatusSuffix));
+    m_main.reset();
+    m_dm->disconnect();
 }
 
 QTEST_MAIN(tst_OpenDatabase)

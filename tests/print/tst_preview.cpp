@@ -1,5 +1,7 @@
+#include "PrivateHome.h"
 #include "print/ui/PageView.h"
 #include "print/ui/PagePrinter.h"
+#include "common/AppPaths.h"
 #include "print/ui/PreviewWindow.h"
 
 #include "common/Messages.h"
@@ -7,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -17,6 +20,8 @@
 class tst_Preview : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The documents folder the PDF file is proposed in is this program's own.
+    void initTestCase() { UsePrivateTestHome(); }
     void zoomSteps_data();
     void zoomSteps();
     void wheelZooms();
@@ -193,6 +198,9 @@ void tst_Preview::printClosesThePreview()
     // Cancelling the file choice prints nothing and keeps the preview open.
     prev.APrintBtn->trigger();
     QVERIFY(proposed.endsWith(QStringLiteral("/試験.pdf")));
+    // In the documents folder, which is there for the file dialog to open in.
+    QCOMPARE(QFileInfo(proposed).absolutePath(), GetMyDocumentsDir());
+    QVERIFY(QFileInfo(GetMyDocumentsDir()).isDir());
     QVERIFY(prev.isVisible());
     QVERIFY(!prev.Printed());
 
@@ -213,7 +221,8 @@ void tst_Preview::unknownPrinter()
     Record(prev.PrevX1, 1);
     Show(prev);
     prev.APrintBtn->trigger();
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("プリンタ「存在しないプリンタ」が見つかりません。")});
+    QCOMPARE(messages.texts(), QStringList{PrinterGoneText(QStringLiteral("存在しないプリンタ"))});
+    QCOMPARE(prev.PrevX1.PageCount(), 1);
     QVERIFY(prev.isVisible());
     QVERIFY(!prev.Printed());
 }

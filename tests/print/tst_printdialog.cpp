@@ -1,3 +1,4 @@
+#include "PrivateHome.h"
 #include "print/ui/ColorBox.h"
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PreviewWindow.h"
@@ -26,6 +27,8 @@
 class tst_PrintDialog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The documents folder the PDF file is proposed in is this program's own.
+    void initTestCase() { UsePrivateTestHome(); }
     void firstRunDefaults();
     void settingsFromTheFile_data();
     void settingsFromTheFile();
@@ -36,6 +39,7 @@ private Q_SLOTS:
     void orderSheetSwitchesOnlyWhenPrinted_data();
     void orderSheetSwitchesOnlyWhenPrinted();
     void failingRoutineIsShown();
+    void propertiesAreOffForThePdfPrinter();
 };
 
 namespace {
@@ -313,6 +317,20 @@ void tst_PrintDialog::failingRoutineIsShown()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("描画できませんでした。")});
     QVERIFY(!f.prev.PrevX1.Drawing());
     QVERIFY(f.dlg.isVisible());
+}
+
+void tst_PrintDialog::propertiesAreOffForThePdfPrinter()
+{
+    Fixture f;
+    int shown = 0;
+    f.dlg.RunPropertiesDialog = [&](QDialog &) { return ++shown, int(QDialog::Accepted); };
+    f.open({QStringLiteral("普通紙Ａ４（得意先一覧表）")});
+    f.choosePdfPrinter();
+    // The PDF file takes the report's paper and orientation: no second print dialog.
+    QVERIFY(!f.dlg.Button2->isEnabled());
+    f.dlg.Button2->click();
+    QCOMPARE(shown, 0);
+    QCOMPARE(f.dlg.ComboBox1->currentText(), PdfPrinterName());
 }
 
 QTEST_MAIN(tst_PrintDialog)

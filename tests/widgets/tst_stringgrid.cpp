@@ -92,7 +92,7 @@ private Q_SLOTS:
     void listAndCalendarPicks();
     void typingIsLimitedByBytesAndKeys_data();
     void typingIsLimitedByBytesAndKeys();
-    void pastedTextOverTheRuleIsRefused();
+    void pastedTextIsCutToTheRule();
     void unchangedTextReportsNoEdit();
     void enterMoves_data();
     void enterMoves();
@@ -274,7 +274,7 @@ void tst_StringGrid::typingIsLimitedByBytesAndKeys()
     QCOMPARE(g->cellText(1, col), kept);
 }
 
-void tst_StringGrid::pastedTextOverTheRuleIsRefused()
+void tst_StringGrid::pastedTextIsCutToTheRule()
 {
     Window w;
     StringGrid *g = w.grid;
@@ -290,11 +290,12 @@ void tst_StringGrid::pastedTextOverTheRuleIsRefused()
     QApplication::clipboard()->setText(QStringLiteral("34"));
     line->paste();
     QCOMPARE(line->text(), QStringLiteral("1234"));
+    // Too long: what fits of it is kept.
     QApplication::clipboard()->setText(QStringLiteral("567"));
     line->paste();
-    QCOMPARE(line->text(), QStringLiteral("1234"));
+    QCOMPARE(line->text(), QStringLiteral("123456"));
     finishWithEnter(g);
-    QCOMPARE(g->cellText(1, ColCode), QStringLiteral("1234"));
+    QCOMPARE(g->cellText(1, ColCode), QStringLiteral("123456"));
 }
 
 void tst_StringGrid::unchangedTextReportsNoEdit()

@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/WriteRights.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/GradientButton.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/StringGrid.h"
@@ -19,11 +20,15 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -33,10 +38,13 @@ constexpr int kHelpContext = 44;
 constexpr int kNutrientRows = 8;
 const QDate kDefaultTaxDate(2019, 10, 1);
 
-QLineEdit *edit(QWidget *parent, int maxBytes, CharFilter filter = {}, bool inputMethod = true)
+// A box under its column's rule (and a limit in characters where the dialog has one), wide
+// enough to show the whole limit.
+QLineEdit *edit(QWidget *parent, int maxBytes, CharFilter filter = {}, bool inputMethod = true, int maxChars = 0)
 {
     auto *e = new QLineEdit(parent);
-    e->setValidator(new TextRuleValidator(std::move(filter), maxBytes, e));
+    SetTextRule(e, std::move(filter), maxBytes)->setMaxCharacters(maxChars);
+    FitTextBoxWidth(e, maxBytes);
     if (!inputMethod)
         e->setAttribute(Qt::WA_InputMethodEnabled, false);
     return e;
@@ -46,7 +54,7 @@ QLineEdit *dayEdit(QWidget *parent)
 {
     QLineEdit *e = edit(parent, 2, KeyFilters::Digits, false);
     e->setAlignment(Qt::AlignRight);
-    e->setFixedWidth(36);
+    e->setFixedWidth(std::max(36, TextBoxWidth(e, 2)));
     return e;
 }
 
@@ -63,9 +71,31 @@ QComboBox *phrase(QWidget *parent, const QStringList &items, int maxBytes)
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItems(items);
-    c->lineEdit()->setValidator(new TextRuleValidator({}, maxBytes, c));
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(30);
+    SetTextRule(c, {}, maxBytes);
+    // The whole limit in view, beside the drop-down button.
+    c->setMinimumWidth(TextBoxWidth(c->lineEdit(), maxBytes) + c->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+    return c;
+}
+
+// The payment-method lookup: the box shows the method's name, its list the class word beside it.
+QComboBox *payMethodBox(QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setModel(new QStandardItemModel(0, 2, c));
+    c->setModelColumn(1);
+    auto *view = new QTableView(c);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setShowGrid(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->horizontalHeader()->setStretchLastSection(true);
+    c->setView(view);
+    c->setMaxVisibleItems(30);
+    c->setMinimumWidth(160);
     return c;
 }
 
@@ -122,7 +152,8 @@ TfmInfoCom::TfmInfoCom(Db &db, QWidget *parent) : QDialog(parent), m_db(db)
 
     PageControl1 = new QTabWidget(this);
     PageControl1->addTab(companyPage(), QStringLiteral("会社情報"));
-    PageControl1->addTab(termsPage(), QStringLiteral("取引形態"));
+    m_termsPage = termsPage();
+    PageControl1->addTab(m_termsPage, QStringLiteral("取引形態"));
     PageControl1->addTab(salesMemoPage(), QStringLiteral("販売メモ"));
     PageControl1->addTab(purchaseMemoPage(), QStringLiteral("仕入メモ"));
     PageControl1->addTab(nutrientPage(), QStringLiteral("栄養成分"));
@@ -148,7 +179,7 @@ TfmInfoCom::TfmInfoCom(Db &db, QWidget *parent) : QDialog(parent), m_db(db)
     main->addLayout(top);
     main->addWidget(PageControl1, 1);
     main->addLayout(buttons);
-    setFixedSize(660, 540);
+    main->setSizeConstraint(QLayout::SetFixedSize);
 
     // Enter moves to the next box and Shift+Enter to the previous one, everywhere but in the grid.
     for (QWidget *w : findChildren<QWidget *>()) {
@@ -169,9 +200,9 @@ QWidget *TfmInfoCom::companyPage()
     Companny = edit(company, 40);
     Person = edit(company, 14);
     DBEdit41 = edit(company, 8, KeyFilters::DigitsHyphen, false);
-    DBEdit41->setFixedWidth(90);
+    DBEdit41->setFixedWidth(TextBoxWidth(DBEdit41, 8));
     Address0 = edit(company, 8);
-    Address0->setFixedWidth(90);
+    Address0->setFixedWidth(TextBoxWidth(Address0, 8));
     Address1 = edit(company, 40);
     Address2 = edit(company, 40);
     Tel = edit(company, 14, KeyFilters::DigitsHyphen, false);
@@ -221,9 +252,7 @@ QWidget *TfmInfoCom::termsPage()
         closing = dayEdit(box);
         month = choice(box, PayMonthNames());
         day = dayEdit(box);
-        method = new QComboBox(box);
-        method->setMaxVisibleItems(30);
-        method->setMinimumWidth(200);
+        method = payMethodBox(box);
         code = readOnlyBox(box, 44);
         word = readOnlyBox(box, 80);
         button = new GradientButton(QStringLiteral("…"), box);
@@ -278,10 +307,8 @@ QWidget *TfmInfoCom::salesMemoPage()
     auto *f = new QFormLayout(invoice);
     SeikyuM1 = phrase(invoice, InvoiceUpperMessages(), 80);
     SeikyuM2 = phrase(invoice, InvoiceLowerMessages(), 80);
-    SeikyuF1 = edit(invoice, 60);
-    SeikyuF1->setMaxLength(30);
-    SeikyuF2 = edit(invoice, 60);
-    SeikyuF2->setMaxLength(30);
+    SeikyuF1 = edit(invoice, 60, {}, true, 30);
+    SeikyuF2 = edit(invoice, 60, {}, true, 30);
     f->addRow(QStringLiteral("上段メッセージ"), SeikyuM1);
     f->addRow(QStringLiteral("下段メッセージ"), SeikyuM2);
     f->addRow(QStringLiteral("振込先名"), SeikyuF1);
@@ -380,7 +407,7 @@ QWidget *TfmInfoCom::otherPage()
     auto *slips = new QGroupBox(QStringLiteral("伝票発行"), page);
     auto *sl = new QVBoxLayout(slips);
     FukaFormat = edit(slips, 15, {}, false);
-    FukaFormat->setFixedWidth(140);
+    FukaFormat->setFixedWidth(TextBoxWidth(FukaFormat, 15));
     StoreCodeFlg = new QCheckBox(QStringLiteral("伝票番号に店舗コードを付加する"), slips);
     AreaCodeFlg = new QCheckBox(QStringLiteral("住所に都道府県を付加する"), slips);
     sl->addLayout(hbox({new QLabel(QStringLiteral("伝票番号ﾌｫｰﾏｯﾄ"), slips), FukaFormat}));
@@ -508,6 +535,9 @@ void TfmInfoCom::FormShow()
 
     m_loading = false;
     applyModifiable();
+    // Every box shows its text from the first character.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        e->setCursorPosition(0);
 }
 
 void TfmInfoCom::applyModifiable()
@@ -534,9 +564,20 @@ void TfmInfoCom::applyModifiable()
 
 void TfmInfoCom::fillPayMethods(QComboBox *combo)
 {
-    combo->clear();
-    for (const PayMethod &m : m_methods)
-        combo->addItem(m.Bunrui + QStringLiteral("  ") + m.HowtoName, m.HowtoNo);
+    auto *model = static_cast<QStandardItemModel *>(combo->model());
+    model->removeRows(0, model->rowCount());
+    for (const PayMethod &m : m_methods) {
+        auto *word = new QStandardItem(m.Bunrui);
+        auto *name = new QStandardItem(m.HowtoName);
+        name->setData(m.HowtoNo, Qt::UserRole);
+        model->appendRow({word, name});
+    }
+    // The list is as wide as its two columns.
+    auto *view = static_cast<QTableView *>(combo->view());
+    view->resizeColumnsToContents();
+    const int width = view->horizontalHeader()->length() + 2 * view->frameWidth()
+                      + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    view->setMinimumWidth(std::max(width, combo->width()));
 }
 
 void TfmInfoCom::showPayMethod(QComboBox *combo, QLineEdit *code, QLineEdit *word, int howtoNo)
@@ -702,11 +743,37 @@ FoundInfoRow TfmInfoCom::shownRow() const
     return r;
 }
 
+bool TfmInfoCom::checkTermDays()
+{
+    const std::pair<QLineEdit *, const char16_t *> days[] = {
+        {Bundleday_H, u"販売条件の締め日"},
+        {Payday_H, u"販売条件の回収予定日"},
+        {Bundleday_S, u"仕入条件の締め日"},
+        {Payday_S, u"仕入条件の支払予定日"},
+    };
+    for (const auto &[box, name] : days) {
+        // An empty box is no day (stored as NULL, shown as the month end again).
+        const QString text = box->text().trimmed();
+        bool ok = false;
+        const int day = text.toInt(&ok);
+        if (text.isEmpty() || (ok && day >= 1 && day <= 31))
+            continue;
+        ShowWarning(QString::fromUtf16(name) + QStringLiteral("に不正な日付が入力されました。1 から 31 の範囲が許可されます。"));
+        PageControl1->setCurrentWidget(m_termsPage);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    }
+    return true;
+}
+
 bool TfmInfoCom::SaveFoundInfo()
 {
     if (!m_canModify)
         return false;
     StrGridEx1->commitEditor();
+    if (!checkTermDays())
+        return false;
     const FoundInfoRow row = shownRow();
     try {
         ::SaveFoundInfo(m_db, row);

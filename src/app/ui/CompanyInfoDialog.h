@@ -32,7 +32,7 @@ public:
     void FormShow();
     // The row as the controls show it (the columns the dialog does not edit as they were read).
     FoundInfoRow shownRow() const;
-    // "OK": saves; true when the row was written.
+    // "OK": checks the closing and payment days, then saves; true when the row was written.
     bool SaveFoundInfo();
     // The postal-code box got / lost the focus: a changed code fills the address from the dictionary.
     void DBEdit41Enter();
@@ -136,8 +136,12 @@ private:
     void reloadPayMethods();
     void applyModifiable();
     void Btn_PostClick();
+    // The closing and payment days of both sides are 1 to 31 or empty; a box that holds another
+    // number gets a message naming it and the focus.
+    bool checkTermDays();
 
     Db &m_db;
+    QWidget *m_termsPage = nullptr;
     FoundInfoRow m_row;
     std::vector<PayMethod> m_methods;
     bool m_canModify = false;

@@ -8,6 +8,7 @@
 #include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/RadioGroup.h"
 #include "widgets/ui/SpinEdit.h"
+#include "widgets/ui/TextBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -25,7 +26,7 @@ namespace {
 QLineEdit *numberEdit(QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
-    e->setValidator(new TextRuleValidator(KeyFilters::Digits, 5, e));
+    SetTextRule(e, KeyFilters::Digits, 5);
     e->setAttribute(Qt::WA_InputMethodEnabled, false);
     e->setAlignment(Qt::AlignRight);
     e->setMaximumWidth(70);
@@ -89,6 +90,12 @@ QWidget *TfmEnvOption::backupPage()
                                  QStringLiteral("バックアップ作成後終了する")},
                                 1, page);
     l->addWidget(BackupType);
+    BackupDialogNote = new QLabel(QStringLiteral("※ バックアップ画面はまだありません。「バックアップ画面を表示する」を選んだときも、"
+                                                 "終了時には画面を出さずにバックアップを作成します。"),
+                                  page);
+    BackupDialogNote->setWordWrap(true);
+    BackupDialogNote->hide();
+    l->addWidget(BackupDialogNote);
     MaxBackupCount = new SpinEdit(1, 99, 16, page);
     l->addLayout(row({new QLabel(QStringLiteral("作成バックアップファイルの最大数"), page), MaxBackupCount}));
     auto *dirBox = new QGroupBox(QStringLiteral("バックアップディレクトリ"), page);
@@ -255,6 +262,12 @@ QWidget *TfmEnvOption::databasePage()
     l->addWidget(remote);
     l->addStretch();
     return page;
+}
+
+void TfmEnvOption::setBackupDialogAvailable(bool available)
+{
+    m_backupDialogAvailable = available;
+    BackupDialogNote->setVisible(!available);
 }
 
 void TfmEnvOption::setRemoteSessionAllowed(bool allowed)

@@ -4,6 +4,7 @@
 
 class IniFile;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -25,6 +26,10 @@ public:
     // The copy of [Option] UserRemotePoss the main window read at start-up.
     void setRemoteSessionAllowed(bool allowed);
     bool remoteSessionAllowed() const { return m_remoteAllowed; }
+    // Whether the program has the backup window that BackupType 1 shows at exit. Without it that
+    // choice makes the backup without a window, and page 0 says so.
+    void setBackupDialogAvailable(bool available);
+    bool backupDialogAvailable() const { return m_backupDialogAvailable; }
 
     // Loads every control (done on every showing).
     void FormShow();
@@ -39,6 +44,7 @@ public:
     QTabWidget *PageControl1;
     // Page 0
     RadioGroup *BackupType;
+    QLabel *BackupDialogNote;
     SpinEdit *MaxBackupCount;
     QLineEdit *BackupDirectory;
     QPushButton *SpeedButton1;
@@ -101,5 +107,6 @@ private:
     IniFile &m_ini;
     TSessionSettings &m_session;
     bool m_remoteAllowed = false;
+    bool m_backupDialogAvailable = true;
 };
 

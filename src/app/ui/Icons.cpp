@@ -1,34 +1,8 @@
 #include "app/ui/Icons.h"
 
 #include <QHash>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace {
-
-QPixmap glyphPixmap(int size, const QString &glyph, const QColor &colour, qreal radius)
-{
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QLinearGradient g(0, 0, 0, size);
-    g.setColorAt(0, colour.lighter(135));
-    g.setColorAt(1, colour.darker(115));
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), radius, radius);
-    p.fillPath(path, g);
-    p.setPen(QPen(colour.darker(160), 1));
-    p.drawPath(path);
-    QFont f(QStringLiteral("IPAGothic"));
-    f.setPixelSize(int(size * 0.62));
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
-    return pm;
-}
 
 struct Look {
     const char16_t *glyph;
@@ -59,23 +33,14 @@ QIcon MainActionIcon(const QString &actionName)
         return QIcon();
     QIcon icon;
     for (int size : {20, 24, 32})
-        icon.addPixmap(glyphPixmap(size, QString::fromUtf16(it->glyph), it->colour, size / 5.0));
+        icon.addPixmap(GlyphPixmap(size, QString::fromUtf16(it->glyph), it->colour, size / 5.0));
     return icon;
-}
-
-QPixmap StatusIconPixmap(int index)
-{
-    switch (index) {
-    case 0: return glyphPixmap(16, QStringLiteral("編"), QColor(0x2e, 0x7d, 0x32), 3);
-    case 1: return glyphPixmap(16, QStringLiteral("参"), QColor(0xc6, 0x28, 0x28), 3);
-    default: return QPixmap();
-    }
 }
 
 QIcon ApplicationIcon()
 {
     QIcon icon;
     for (int size : {16, 32, 48, 64})
-        icon.addPixmap(glyphPixmap(size, QStringLiteral("メ"), QColor(0x1f, 0x4e, 0x79), size / 5.0));
+        icon.addPixmap(GlyphPixmap(size, QStringLiteral("メ"), QColor(0x1f, 0x4e, 0x79), size / 5.0));
     return icon;
 }

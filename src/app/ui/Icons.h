@@ -1,11 +1,12 @@
 #pragma once
 
+#include "widgets/ui/GlyphIcon.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
 
-// The pictures of the main window: one for each tool-bar action, and the status icons of the icon
-// slot (0 editing, 1 read-only).
+// The pictures of the main window: one for each tool-bar action (the status icons of the icon slot
+// are StatusIconPixmap).
 QIcon MainActionIcon(const QString &actionName);
-QPixmap StatusIconPixmap(int index);
 QIcon ApplicationIcon();

@@ -18,21 +18,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -67,6 +74,12 @@ TfmMain::TfmMain(Services &services, WindowRegistry &registry, QWidget *parent)
 
 TfmMain::~TfmMain()
 {
+    // No focus or clipboard change reaches a window that is going.
+    for (const QMetaObject::Connection &c : std::as_const(m_editConnections))
+        disconnect(c);
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+    disconnect(m_mdi, nullptr, this, nullptr);
     // The settings object reaches the disk when the main window goes.
     m_dm.ini().save();
     SetMainStatusSink(m_previousSink);
@@ -105,6 +118,108 @@ void TfmMain::FormCreate()
     m_previousSink = SetMainStatusSink(this);
     refreshActionVisibility();
     SetActionState(StateNoDatabase);
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TfmMain::UpdateEditActions);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TfmMain::UpdateWindowActions);
+    if (QMenu *edit = m_menus.value(QStringLiteral("mnEdit")))
+        connect(edit, &QMenu::aboutToShow, this, &TfmMain::UpdateEditActions);
+    if (QMenu *window = m_menus.value(QStringLiteral("mnWindow")))
+        connect(window, &QMenu::aboutToShow, this, &TfmMain::UpdateWindowActions);
+    followFocus(QApplication::focusWidget());
+    UpdateWindowActions();
+}
+
+namespace {
+
+// The text box behind a focused widget: a line edit, the text part of an editable combo box or a
+// spin box, or a text edit.
+QObject *textTarget(QWidget *w)
+{
+    if (!w)
+        return nullptr;
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e;
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->isEditable() ? c->lineEdit() : nullptr;
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+        return s->findChild<QLineEdit *>();
+    if (qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+        return w;
+    return nullptr;
+}
+
+EditTargetState stateOf(QObject *target)
+{
+    EditTargetState s;
+    if (auto *e = qobject_cast<QLineEdit *>(target)) {
+        s.present = true;
+        s.readOnly = e->isReadOnly();
+        s.hasText = !e->text().isEmpty();
+        s.hasSelection = e->hasSelectedText() && e->echoMode() == QLineEdit::Normal;
+        s.canUndo = e->isUndoAvailable();
+    } else if (auto *t = qobject_cast<QTextEdit *>(target)) {
+        s.present = true;
+        s.readOnly = t->isReadOnly();
+        s.hasText = !t->document()->isEmpty();
+        s.hasSelection = t->textCursor().hasSelection();
+        s.canUndo = t->document()->isUndoAvailable();
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(target)) {
+        s.present = true;
+        s.readOnly = p->isReadOnly();
+        s.hasText = !p->document()->isEmpty();
+        s.hasSelection = p->textCursor().hasSelection();
+        s.canUndo = p->document()->isUndoAvailable();
+    }
+    if (s.present) {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        s.clipboardHasText = data && data->hasText() && !data->text().isEmpty();
+    }
+    return s;
+}
+
+} // namespace
+
+void TfmMain::followFocus(QWidget *now)
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_editConnections))
+        disconnect(c);
+    m_editConnections.clear();
+    QObject *target = textTarget(now);
+    m_editTarget = target;
+    if (auto *e = qobject_cast<QLineEdit *>(target)) {
+        m_editConnections << connect(e, &QLineEdit::textChanged, this, &TfmMain::UpdateEditActions)
+                          << connect(e, &QLineEdit::selectionChanged, this, &TfmMain::UpdateEditActions);
+    } else if (auto *t = qobject_cast<QTextEdit *>(target)) {
+        m_editConnections << connect(t, &QTextEdit::textChanged, this, &TfmMain::UpdateEditActions)
+                          << connect(t, &QTextEdit::selectionChanged, this, &TfmMain::UpdateEditActions)
+                          << connect(t, &QTextEdit::undoAvailable, this, &TfmMain::UpdateEditActions);
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(target)) {
+        m_editConnections << connect(p, &QPlainTextEdit::textChanged, this, &TfmMain::UpdateEditActions)
+                          << connect(p, &QPlainTextEdit::selectionChanged, this, &TfmMain::UpdateEditActions)
+                          << connect(p, &QPlainTextEdit::undoAvailable, this, &TfmMain::UpdateEditActions);
+    }
+    UpdateEditActions();
+}
+
+void TfmMain::UpdateEditActions()
+{
+    const EditTargetState state = stateOf(m_editTarget.data());
+    for (const MainActionDef &def : MainActionDefs())
+        if (def.kind == ActionKind::Edit)
+            if (QAction *a = m_actions.value(def.name))
+                a->setEnabled(EditActionEnabled(def.name, state));
+}
+
+void TfmMain::UpdateWindowActions()
+{
+    const int open = openChildCount();
+    QMdiSubWindow *current = m_mdi->currentSubWindow();
+    const bool hasCurrent = current && !current->isHidden();
+    for (const MainActionDef &def : MainActionDefs())
+        if (def.kind == ActionKind::Window)
+            if (QAction *a = m_actions.value(def.name))
+                a->setEnabled(WindowActionEnabled(def.name, open, hasCurrent));
 }
 
 // --- Actions, menus, tool bar ------------------------------------------------------------------
@@ -394,7 +509,12 @@ void TfmMain::runMaintenance(const MainActionDef &def)
         return;
     const bool noRight = def.name == u"Renewdb" ? !m_dm.probeWriteRight() : m_dm.hasNoWriteRight();
     if (noRight) {
-        ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
+        // A folder without a database is not a question of rights.
+        Db *db = m_dm.db();
+        if (!db || (db->isSqlite() && db->isEmptyFolder()))
+            ShowWarning(QString::fromUtf16(NoDataToMaintainText));
+        else
+            ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
         return;
     }
     if (!ConfirmCloseChildren())
@@ -479,6 +599,7 @@ QWidget *TfmMain::showChild(const MainActionDef &def)
         sub->show();
     m_mdi->setActiveSubWindow(sub);
     sub->raise();
+    UpdateWindowActions();
     return window;
 }
 
@@ -487,6 +608,7 @@ void TfmMain::closeChild(const QString &windowClass)
     QPointer<QMdiSubWindow> sub = m_children.value(windowClass);
     if (sub)
         sub->close();
+    UpdateWindowActions();
 }
 
 QWidget *TfmMain::childWindow(const QString &windowClass) const
@@ -512,6 +634,7 @@ bool TfmMain::closeChildren()
     for (QMdiSubWindow *sub : children)
         if (!sub->isHidden())
             sub->close();
+    UpdateWindowActions();
     return openChildCount() == 0;
 }
 
@@ -592,8 +715,10 @@ void TfmMain::runWindowCommand(const MainActionDef &def)
         for (QMdiSubWindow *sub : normal)
             sub->showMinimized();
     } else if (def.name == u"WindowClose1") {
-        m_mdi->closeActiveSubWindow();
+        if (QMdiSubWindow *current = m_mdi->currentSubWindow())
+            current->close();
     }
+    UpdateWindowActions();
 }
 
 // --- Start-up, open sequence, settings ----------------------------------------------------------

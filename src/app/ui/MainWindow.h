@@ -79,6 +79,10 @@ public:
     void execute(const QString &actionName);
     // Shows the actions whose windows exist and hides the others (after windows were registered).
     void refreshActionVisibility();
+    // The edit actions follow the focused text box and the clipboard, the window actions the open
+    // child windows (kept up to date by the window itself).
+    void UpdateEditActions();
+    void UpdateWindowActions();
 
     void edbOpenExecute();
     void NewDataExecute();
@@ -132,6 +136,7 @@ private:
     void runWindowCommand(const MainActionDef &def);
     QWidget *showChild(const MainActionDef &def);
     void closeChild(const QString &windowClass);
+    void followFocus(QWidget *now);
 
     Services &m_services;
     Tdm &m_dm;
@@ -145,6 +150,9 @@ private:
     QList<QAction *> m_toolBarItems;
     QHash<QString, QPointer<QMdiSubWindow>> m_children;
     QPointer<TfmConnection> fmConnection;
+    // The text box the edit actions work on, and the signals that tell its changes.
+    QPointer<QObject> m_editTarget;
+    QList<QMetaObject::Connection> m_editConnections;
     TfmEnvOption *fmEnvOption = nullptr;
     MainStatusSink *m_previousSink = nullptr;
     int m_state = StateNoDatabase;

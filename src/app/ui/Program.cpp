@@ -1,18 +1,29 @@
 #include "app/ui/Program.h"
 
+#include "app/Help.h"
+#include "app/QtCatalogue.h"
 #include "app/SampleDatabase.h"
 #include "app/ui/Registrations.h"
 #include "common/EnvOption.h"
+#include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/StringGrid.h"
+
+#include <QCoreApplication>
 
 Program::Program()
 {
+    if (LoadQtJapaneseCatalogue(qtJapanese))
+        QCoreApplication::installTranslator(&qtJapanese);
     RegisterAllWindows(registry);
     services.registry = &registry;
+    services.openHelp = [](int context) { OpenHelpPage(context); };
     fmMain = std::make_unique<TfmMain>(services, registry);
     services.mainWindow = fmMain.get();
     dm.loginPrompt = [this](QString &user, QString &password) { return RemoteLoginDialog(fmMain.get(), user, password); };
     fmConnection = std::make_unique<TfmConnection>(dm, fmMain.get());
+    fmConnection->browseFolder = [this](const QString &title, const QString &start) {
+        return BrowseForFolder(fmConnection.get(), title, start);
+    };
     fmMain->setConnectionDialog(fmConnection.get());
     progress = std::make_unique<TfmProgBarDlg>(dm.flags, fmMain.get());
     services.progress = progress.get();
@@ -22,6 +33,7 @@ Program::Program()
     services.printDlg = printDlg.get();
     envOption = std::make_unique<TfmEnvOption>(dm.ini(), dm.sessionSettings, fmMain.get());
     envOption->setRemoteSessionAllowed(dm.remoteSessionAllowed);
+    envOption->setBackupDialogAvailable(registry.has(QStringLiteral("TfmBackup")));
     fmMain->setEnvOptionDialog(envOption.get());
     // Every grid's Enter key follows the options dialog's choice at the moment it is pressed.
     StringGrid::SetCellMovementSource([this] { return ReadEnvOptions(dm.ini()).CellMovement; });

@@ -3,7 +3,6 @@
 #include "app/ui/EnvOptionDialog.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MessageBoxSink.h"
-#include "app/ui/EnvOptionDialog.h"
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
 #include "data/ui/ConnectionDialog.h"
@@ -12,11 +11,13 @@
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
+#include <QTranslator>
+
 #include <memory>
 
-// The objects of one program run, created in start-up order: the data module, the main window, the
-// connection dialog, the progress dialog, the preview window, the print dialog, then the windows
-// later subsystems keep for the whole run.
+// The objects of one program run, created in start-up order: Qt's Japanese texts, the data module,
+// the main window, the connection dialog, the progress dialog, the preview window, the print
+// dialog, then the windows later subsystems keep for the whole run.
 // Messages are shown in message boxes. Show fmMain and run the event loop.
 class Program {
 public:
@@ -25,6 +26,8 @@ public:
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
+    // Qt's own texts in Japanese, installed before any window is made.
+    QTranslator qtJapanese;
     MessageBoxSink messages;
     Tdm dm;
     WindowRegistry registry;

@@ -6,6 +6,8 @@
 #include "data/ui/ExitBackup.h"
 #include "data/ui/NewDatabaseDialog.h"
 #include "data/ui/UpdateDatabaseDialog.h"
+#include "masters/ui/Registrations.h"
+#include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/GradientButton.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -25,16 +27,23 @@ void RegisterCoreWindows(WindowRegistry &registry)
         return dialog;
     });
     registry.addDialog(QStringLiteral("TfmNewDatabase"), [](Services &services, QWidget *parent) {
-        return std::make_unique<TfmNewDatabase>(services.dm, services.progress, parent);
+        auto dialog = std::make_unique<TfmNewDatabase>(services.dm, services.progress, parent);
+        dialog->browseFolder = [d = dialog.get()](const QString &title, const QString &start) {
+            return BrowseForFolder(d, title, start);
+        };
+        return dialog;
     });
     registry.addDialog(QStringLiteral("TfmUpdateDatabase"), [](Services &services, QWidget *parent) {
         return std::make_unique<TfmUpdateDatabase>(services.dm, services.progress, parent);
     });
-    // At exit: the backup dialog once it is registered, or the silent backup.
+    // At exit: the backup dialog once it is registered; until then its choice backs up silently.
     registry.setExitBackup([&registry](Services &services) {
         RunExitBackup(services.dm, services.progress, [&] {
-            if (std::unique_ptr<QDialog> dialog = registry.createDialog(QStringLiteral("TfmBackup"), services, services.mainWindow))
-                dialog->exec();
+            std::unique_ptr<QDialog> dialog = registry.createDialog(QStringLiteral("TfmBackup"), services, services.mainWindow);
+            if (!dialog)
+                return false;
+            dialog->exec();
+            return true;
         });
     });
 }
@@ -42,4 +51,5 @@ void RegisterCoreWindows(WindowRegistry &registry)
 void RegisterAllWindows(WindowRegistry &registry)
 {
     RegisterCoreWindows(registry);
+    RegisterMastersWindows(registry);
 }

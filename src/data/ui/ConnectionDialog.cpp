@@ -57,7 +57,7 @@ TfmConnection::TfmConnection(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(d
     setFixedSize(sizeHint().expandedTo(QSize(480, 210)));
 
     browseFolder = [this](const QString &title, const QString &start) {
-        return QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
+        return QFileDialog::getExistingDirectory(this, title, NearestExistingFolder(start), QFileDialog::ShowDirsOnly);
     };
 
     connect(LocalRadioButton, &QRadioButton::clicked, this, &TfmConnection::LocalRadioButtonClick);

@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,24 @@ bool LocalChoiceUsable(const QString &text)
     if (text.isEmpty() || text == SampleDisplayName())
         return FolderExists(GetSampleDatabaseDir());
     return FolderExists(text);
+}
+
+NewDatabaseTargetCheck CheckNewDatabaseTarget(const QString &text)
+{
+    const QString path = text.trimmed();
+    if (LocalChoiceUsable(path))
+        return {NewDatabaseTarget::Usable, QString()};
+    if (path.isEmpty() || path == SampleDisplayName())
+        return {NewDatabaseTarget::Unusable, QStringLiteral("サンプルデータのフォルダがありません。")};
+    if (!QDir::isAbsolutePath(path))
+        return {NewDatabaseTarget::Unusable, QStringLiteral("フォルダは「/」から始まる場所で指定してください。")};
+    // The nearest part of the path that exists must be a folder.
+    QFileInfo at(QDir::cleanPath(path));
+    while (!at.exists() && !at.isRoot())
+        at = QFileInfo(at.absolutePath());
+    if (!at.isDir())
+        return {NewDatabaseTarget::Unusable, QStringLiteral("この場所にはフォルダを作成できません。")};
+    return {NewDatabaseTarget::FolderToMake, QStringLiteral("このフォルダはありません。［実行］で作成できます。")};
 }
 
 QWidget *CreatePictureHeader(QWidget *parent, QStyle::StandardPixmap picture, const QString &caption,

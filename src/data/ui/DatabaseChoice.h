@@ -22,6 +22,16 @@ bool FolderExists(const QString &path);
 // sample folder exists.
 bool LocalChoiceUsable(const QString &text);
 
+// Where the new-database dialog may create a database: a usable choice, a folder that does not
+// exist yet but can be made (an absolute path whose nearest existing part is a folder), or neither;
+// hint says why for the last two.
+enum class NewDatabaseTarget { Usable, FolderToMake, Unusable };
+struct NewDatabaseTargetCheck {
+    NewDatabaseTarget kind = NewDatabaseTarget::Unusable;
+    QString hint;
+};
+NewDatabaseTargetCheck CheckNewDatabaseTarget(const QString &text);
+
 // The coloured band at the top of the database dialogs: a picture and the bold caption, which goes
 // into captionLabel (named "Dispanel1").
 QWidget *CreatePictureHeader(QWidget *parent, QStyle::StandardPixmap picture, const QString &caption,

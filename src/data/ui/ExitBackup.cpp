@@ -4,15 +4,16 @@
 #include "data/BackupService.h"
 #include "data/DataModule.h"
 
-void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<void()> &showBackupDialog)
+void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<bool()> &showBackupDialog)
 {
     switch (ExitBackupFor(dm.ini(), dm.sessionSettings)) {
     case ExitBackupKind::None:
         return;
     case ExitBackupKind::ShowDialog:
-        if (showBackupDialog)
-            showBackupDialog();
-        return;
+        // Without a backup window the choice still makes its backup, without asking.
+        if (showBackupDialog && showBackupDialog())
+            return;
+        break;
     case ExitBackupKind::Silent:
         break;
     }

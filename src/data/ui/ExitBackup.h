@@ -6,6 +6,7 @@ class Tdm;
 class TfmProgBarDlg;
 
 // What the main window does at exit with a local database, by [Option] BackupType: nothing, the
-// backup dialog (showBackupDialog), or the silent backup with the progress dialog "バックアップ中".
+// backup dialog (showBackupDialog, which answers false when there is no backup window: then the
+// silent backup stands in), or the silent backup with the progress dialog "バックアップ中".
 // A failed silent backup raises (nothing is pruned then); the main window reports it and stays open.
-void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<void()> &showBackupDialog);
+void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<bool()> &showBackupDialog);

@@ -90,10 +90,13 @@ TfmNewDatabase::TfmNewDatabase(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent
     auto *pick = new QHBoxLayout;
     pick->addWidget(AvailableDatabasesComboBox, 1);
     pick->addWidget(SelectButton);
+    HintLabel = new QLabel(Panel3);
+    HintLabel->setObjectName(QStringLiteral("HintLabel"));
     auto *panelLayout = new QVBoxLayout(Panel3);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(Label1);
     panelLayout->addLayout(pick);
+    panelLayout->addWidget(HintLabel);
 
     QHBoxLayout *buttons = CreateButtonRow(this, ExeButton, QStringLiteral("実行"), QStringLiteral("ExeButton"), CancelButton,
                                           QStringLiteral("CancelButton"));
@@ -107,7 +110,7 @@ TfmNewDatabase::TfmNewDatabase(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent
     PlaceHeaderAbove(this, header, body);
 
     browseFolder = [this](const QString &title, const QString &start) {
-        return QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
+        return QFileDialog::getExistingDirectory(this, title, NearestExistingFolder(start), QFileDialog::ShowDirsOnly);
     };
 
     connect(LocalRadioButton, &QRadioButton::clicked, this, &TfmNewDatabase::LocalRadioButtonClick);
@@ -224,7 +227,14 @@ void TfmNewDatabase::SelectButtonClick()
 
 void TfmNewDatabase::AvailableDatabasesComboBoxChange()
 {
-    ExeButton->setEnabled(RemoteRadioButton->isChecked() || LocalChoiceUsable(AvailableDatabasesComboBox->currentText()));
+    if (RemoteRadioButton->isChecked()) {
+        HintLabel->clear();
+        ExeButton->setEnabled(true);
+        return;
+    }
+    const NewDatabaseTargetCheck check = CheckNewDatabaseTarget(AvailableDatabasesComboBox->currentText());
+    HintLabel->setText(check.hint);
+    ExeButton->setEnabled(check.kind != NewDatabaseTarget::Unusable);
 }
 
 QString TfmNewDatabase::chosenFolder() const
@@ -245,6 +255,19 @@ void TfmNewDatabase::ExeButtonClick()
         allowed = m_dm.probeWriteRight();
     } else {
         const QString folder = chosenFolder();
+        if (!FolderExists(folder)) {
+            if (CheckNewDatabaseTarget(folder).kind != NewDatabaseTarget::FolderToMake)
+                return;
+            if (ShowMessage(MsgKind::Question, MsgButtons::YesNo,
+                            QStringLiteral("フォルダ「%1」はありません。作成しますか？").arg(QDir::toNativeSeparators(folder)))
+                != MsgAnswer::Yes)
+                return;
+            if (!QDir().mkpath(folder)) {
+                ShowWarning(QStringLiteral("フォルダ「%1」を作成できませんでした。").arg(QDir::toNativeSeparators(folder)));
+                return;
+            }
+            AvailableDatabasesComboBoxChange();
+        }
         const QString file = Db::databaseFileIn(folder);
         allowed = writable(folder) && (!QFileInfo::exists(file) || writable(file));
     }

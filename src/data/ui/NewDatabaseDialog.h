@@ -31,6 +31,8 @@ public:
     QLabel *Label1 = nullptr;
     QComboBox *AvailableDatabasesComboBox = nullptr;
     QPushButton *SelectButton = nullptr;
+    // Why 実行 is off, or that the folder will be made.
+    QLabel *HintLabel = nullptr;
     QPushButton *ExeButton = nullptr;
     QPushButton *CancelButton = nullptr;
 
@@ -43,6 +45,7 @@ public:
     void FillDatabaseList();
     void SelectButtonClick();
     void AvailableDatabasesComboBoxChange();
+    // 実行: a folder that does not exist is offered to be made first (No keeps the dialog open).
     void ExeButtonClick();
     // Creates (or brings up to date) the chosen database; true when it is at schema 2.1 afterwards.
     bool CreateDatabase();

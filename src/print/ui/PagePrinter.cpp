@@ -51,7 +51,12 @@ QMargins PrinterMinimumMargins(const QString &printerName, const TPrevX &doc)
     return QMargins(units(mm.left()), units(mm.top()), units(mm.right()), units(mm.bottom()));
 }
 
-bool PrintToPrinter(const TPrevX &doc, const QString &printerName, QString *error)
+QString PrinterGoneText(const QString &printerName)
+{
+    return QStringLiteral("プリンタ「%1」が見つかりません。プリンタを選び直してください。").arg(printerName);
+}
+
+bool PrintToPrinter(const TPrevX &doc, const QString &printerName, QString *error, const std::optional<PrinterOptions> &options)
 {
     auto fail = [&](const QString &text) {
         if (error)
@@ -60,7 +65,7 @@ bool PrintToPrinter(const TPrevX &doc, const QString &printerName, QString *erro
     };
     const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
     if (info.isNull())
-        return fail(QStringLiteral("プリンタ「%1」が見つかりません。").arg(printerName));
+        return fail(PrinterGoneText(printerName));
     if (doc.PageCount() == 0)
         return fail(QStringLiteral("印刷するページがありません。"));
 
@@ -68,6 +73,10 @@ bool PrintToPrinter(const TPrevX &doc, const QString &printerName, QString *erro
     printer.setFullPage(true);
     printer.setPageLayout(DocumentPageLayout(doc));
     printer.setDocName(doc.Title);
+    if (options) {
+        printer.setDuplex(options->duplex);
+        printer.setColorMode(options->color);
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return fail(QStringLiteral("印刷を開始できませんでした。"));

@@ -6,11 +6,11 @@
 #include "print/PreviewZoom.h"
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PageView.h"
+#include "widgets/ui/FolderBrowser.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,7 +31,10 @@ QString ProposedPdfName(const QString &title)
             c = QLatin1Char('_');
     if (name.isEmpty())
         name = QStringLiteral("印刷");
-    return QDir(GetMyDocumentsDir()).filePath(name + QStringLiteral(".pdf"));
+    // The file dialog opens in the folder of the proposal only when that folder exists.
+    const QString documents = GetMyDocumentsDir();
+    QDir().mkpath(documents);
+    return QDir(documents).filePath(name + QStringLiteral(".pdf"));
 }
 
 } // namespace
@@ -102,8 +105,7 @@ TfmPrevBox::TfmPrevBox(QWidget *parent) : QDialog(parent)
 
     m_printerName = DefaultPrinterName();
     ChoosePdfFile = [this](const QString &proposed) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("PDFファイルに保存"), proposed,
-                                            QStringLiteral("PDFファイル (*.pdf)"));
+        return ChooseSaveFileName(this, QStringLiteral("PDFファイルに保存"), proposed, QStringLiteral("PDFファイル (*.pdf)"));
     };
     UpdateButtons();
 }
@@ -112,9 +114,10 @@ TfmPrevBox::~TfmPrevBox()
 {
 }
 
-void TfmPrevBox::SetPrinterName(const QString &name)
+void TfmPrevBox::SetPrinterName(const QString &name, const std::optional<PrinterOptions> &options)
 {
     m_printerName = name;
+    m_printerOptions = options;
     PrevX1.SetPrintableMargins(PrinterMinimumMargins(name, PrevX1));
 }
 
@@ -217,6 +220,7 @@ void TfmPrevBox::MovePage(QAction *pressed, int page, bool allowed)
 
 bool TfmPrevBox::PrintPages()
 {
+    m_printFailed = false;
     if (PrevX1.PageCount() == 0)
         return false;
     QString pdfFile;
@@ -227,10 +231,13 @@ bool TfmPrevBox::PrintPages()
     }
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = pdfFile.isEmpty() ? PrintToPrinter(PrevX1, m_printerName, &error) : WritePdf(PrevX1, pdfFile, &error);
+    const bool ok = pdfFile.isEmpty() ? PrintToPrinter(PrevX1, m_printerName, &error, m_printerOptions)
+                                      : WritePdf(PrevX1, pdfFile, &error);
     QApplication::restoreOverrideCursor();
-    if (!ok)
+    if (!ok) {
+        m_printFailed = true;
         ShowError(error);
+    }
     return ok;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "print/PrevX.h"
+#include "print/ui/PagePrinter.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class PageView;
 class QAction;
@@ -42,16 +44,20 @@ public:
     QStatusBar *StatusBar1;
     QLabel *StatusPanel0;
 
-    // The printer that "印刷" uses (the one chosen in the print dialog).
-    void SetPrinterName(const QString &name);
+    // The printer that "印刷" uses (the one chosen in the print dialog), and the settings of its
+    // properties dialog when they were set.
+    void SetPrinterName(const QString &name, const std::optional<PrinterOptions> &options = std::nullopt);
     const QString &PrinterName() const { return m_printerName; }
     // Asks for the file the PDF printer writes; an empty answer cancels. By default a save-file
-    // dialog that proposes the report's title in the documents folder.
+    // dialog that proposes the report's title in the documents folder (made when missing, so that
+    // the dialog opens there).
     std::function<QString(const QString &proposed)> ChoosePdfFile;
 
     // Plays every recorded page onto the current printer (or into a PDF file). False when nothing
-    // was printed; a failure has been shown to the user.
+    // was printed; a failure has been shown to the user, and PrintFailed() tells it from a
+    // cancelled file choice. The recorded pages stay for another try.
     bool PrintPages();
+    bool PrintFailed() const { return m_printFailed; }
     // True when the last showing ended by printing.
     bool Printed() const { return m_printed; }
 
@@ -77,6 +83,8 @@ private:
     QSize ControlSize() const;
 
     QString m_printerName;
+    std::optional<PrinterOptions> m_printerOptions;
     bool m_printed = false;
+    bool m_printFailed = false;
 };
 

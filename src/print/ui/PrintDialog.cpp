@@ -7,6 +7,7 @@
 #include "common/ui/WaitCursor.h"
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PreviewWindow.h"
+#include "print/ui/PrinterPropertiesDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -145,7 +145,6 @@ TfmPrintDlg::TfmPrintDlg(IniFile &ini, TfmPrevBox &prevBox, QWidget *parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 
     m_currentPrinter = DefaultPrinterName();
-    m_prevBox.SetPrinterName(m_currentPrinter);
     FillPrinters();
     LoadSettings();
     InitDateRange();
@@ -204,9 +203,10 @@ void TfmPrintDlg::FillPrinters()
     const QStringList names = AvailablePrinterNames();
     ComboBox1->clear();
     ComboBox1->addItems(names);
-    if (!names.contains(m_currentPrinter))
-        m_currentPrinter = DefaultPrinterName();
-    ComboBox1->setCurrentIndex(ComboBox1->findText(m_currentPrinter));
+    // A printer that went away gives way to the default one, for the preview's "印刷" too.
+    const QString current = names.contains(m_currentPrinter) ? m_currentPrinter : DefaultPrinterName();
+    m_currentPrinter.clear();
+    SelectPrinter(current);
 }
 
 void TfmPrintDlg::SelectPrinter(const QString &name)
@@ -215,8 +215,19 @@ void TfmPrintDlg::SelectPrinter(const QString &name)
     if (i < 0)
         return;
     ComboBox1->setCurrentIndex(i);
+    if (name != m_currentPrinter || m_prevBox.PrinterName() != name)
+        m_prevBox.SetPrinterName(name, OptionsOf(name));
     m_currentPrinter = name;
-    m_prevBox.SetPrinterName(name);
+    // The PDF file takes the report's paper and orientation: it has no properties to set.
+    Button2->setEnabled(!IsPdfPrinter(name));
+}
+
+std::optional<PrinterOptions> TfmPrintDlg::OptionsOf(const QString &printer) const
+{
+    const auto it = m_printerOptions.constFind(printer);
+    if (it == m_printerOptions.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 void TfmPrintDlg::ComboBox1Select()
@@ -291,10 +302,18 @@ void TfmPrintDlg::BitBtn1Click()
     SaveSettings();
     const QString report = ComboBox2->currentText();
     const Outcome outcome = runReport();
-    if (outcome == Outcome::Drawn && m_prevBox.PrintPages())
-        m_reports.notifyPrinted(report);
-    else if (outcome == Outcome::Nothing)
+    if (outcome == Outcome::Drawn) {
+        if (m_prevBox.PrintPages()) {
+            m_reports.notifyPrinted(report);
+        } else if (m_prevBox.PrintFailed()) {
+            // The printer failed (or went away): the dialog stays, with the printers of now, for
+            // another choice.
+            FillPrinters();
+            return;
+        }
+    } else if (outcome == Outcome::Nothing) {
         ShowWarning(NoDataText);
+    }
     accept();
 }
 
@@ -312,22 +331,29 @@ void TfmPrintDlg::BitBtn2Click()
     if (m_prevBox.Printed()) {
         m_reports.notifyPrinted(report);
         accept();
+    } else if (m_prevBox.PrintFailed()) {
+        FillPrinters();
     }
 }
 
 void TfmPrintDlg::Button2Click()
 {
-    QPrinter printer(QPrinter::HighResolution);
     if (IsPdfPrinter(m_currentPrinter))
-        printer.setOutputFormat(QPrinter::PdfFormat);
-    else
-        printer.setPrinterName(m_currentPrinter);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString chosen = printer.outputFormat() == QPrinter::PdfFormat ? PdfPrinterName() : printer.printerName();
+    const QString name = m_currentPrinter;
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull()) {
+        ShowWarning(PrinterGoneText(name));
+    } else {
+        PrinterPropertiesDialog dialog(info, OptionsOf(name), this);
+        const int result = RunPropertiesDialog ? RunPropertiesDialog(dialog) : dialog.exec();
+        if (result == QDialog::Accepted) {
+            m_printerOptions.insert(name, dialog.options());
+            m_prevBox.SetPrinterName(name, OptionsOf(name));
+        }
+    }
+    // The list again, with the current printer chosen while it is there.
     FillPrinters();
-    SelectPrinter(chosen);
 }
 
 void TfmPrintDlg::done(int result)

@@ -2,8 +2,13 @@
 
 #include "print/PrintSettings.h"
 #include "print/ReportRegistry.h"
+#include "print/ui/PagePrinter.h"
 
 #include <QDialog>
+#include <QHash>
+
+#include <functional>
+#include <optional>
 
 class ColorBox;
 class IniFile;
@@ -45,7 +50,7 @@ public:
 
     QTabWidget *PageControl1;
     QComboBox *ComboBox1;   // printers
-    QPushButton *Button2;   // "プロパティ"
+    QPushButton *Button2;   // "プロパティ": the chosen system printer's properties; off for PDF出力
     QComboBox *ComboBox2;   // report names
     QDateEdit *DateTimePicker1;
     QDateEdit *DateTimePicker2;
@@ -61,6 +66,11 @@ public:
     QPushButton *BitBtn3;   // "キャンセル"
 
     void done(int result) override;
+
+    // Runs the printer properties dialog modally and gives its result; tests put a script here.
+    std::function<int(QDialog &)> RunPropertiesDialog;
+    // The properties set for a printer in this run, if any.
+    std::optional<PrinterOptions> OptionsOf(const QString &printer) const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,5 +92,6 @@ private:
     TfmPrevBox &m_prevBox;
     ReportRegistry m_reports;
     QString m_currentPrinter;
+    QHash<QString, PrinterOptions> m_printerOptions;
 };
 

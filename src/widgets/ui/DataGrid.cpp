@@ -109,6 +109,9 @@ public:
                 return m_grid->m_columns[size_t(section)].title;
             return {};
         }
+        // The narrow indicator column left of the rows carries no row numbers.
+        if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+            return {};
         return QSqlQueryModel::headerData(section, orientation, role);
     }
 
@@ -306,8 +309,22 @@ bool DataGrid::locate(const QString &field, const QVariant &value)
     const int f = m_model->fieldIndex(field);
     if (f < 0)
         return false;
+    const int rows = recordCount();
+    const int type = value.typeId();
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong) {
+        // A number (an ID) is compared as a number, without making a text of every row's value.
+        const qint64 wanted = value.toLongLong();
+        for (int r = 0; r < rows; ++r) {
+            const QVariant v = m_model->raw(r, f);
+            if (!v.isNull() && DbValue::toInt64(v) == wanted) {
+                setCurrentRecord(r);
+                return true;
+            }
+        }
+        return false;
+    }
     const QString wanted = DbValue::toText(value);
-    for (int r = 0; r < recordCount(); ++r) {
+    for (int r = 0; r < rows; ++r) {
         if (DbValue::toText(m_model->raw(r, f)) == wanted) {
             setCurrentRecord(r);
             return true;

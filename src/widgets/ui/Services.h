@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class IniFile;
 class QWidget;
 class Tdm;
@@ -28,4 +30,6 @@ struct Services {
     TfmProgBarDlg *progress = nullptr;
     TfmPrevBox *preview = nullptr;
     TfmPrintDlg *printDlg = nullptr;
+    // Opens the help page of a window's context number (nothing happens where it is not set).
+    std::function<void(int context)> openHelp;
 };

@@ -2,6 +2,7 @@
 
 #include "common/Conversions.h"
 #include "widgets/GridFormat.h"
+#include "widgets/ui/TextBox.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -110,7 +111,7 @@ class DateEditor : public ButtonEditor {
 public:
     explicit DateEditor(QWidget *parent) : ButtonEditor(QStringLiteral("▼"), parent)
     {
-        line()->setValidator(new TextRuleValidator(isDateChar, 10, line()));
+        SetTextRule(line(), isDateChar, 10);
         line()->setAttribute(Qt::WA_InputMethodEnabled, false);
         connect(button(), &QToolButton::clicked, this, &DateEditor::showCalendar);
     }
@@ -228,7 +229,7 @@ public:
             auto *e = new QLineEdit(parent);
             e->setFrame(false);
             e->setAlignment(def.align);
-            e->setValidator(new TextRuleValidator(def.keyFilter, def.maxBytes, e));
+            SetTextRule(e, def.keyFilter, def.maxBytes);
             if (!def.inputMethod)
                 e->setAttribute(Qt::WA_InputMethodEnabled, false);
             editor = e;
@@ -241,7 +242,7 @@ public:
             c->setMaxVisibleItems(30);
             c->addItems(def.items);
             if (c->isEditable()) {
-                c->lineEdit()->setValidator(new TextRuleValidator(def.keyFilter, def.maxBytes, c));
+                SetTextRule(c, def.keyFilter, def.maxBytes);
                 if (!def.inputMethod)
                     c->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
             }
@@ -257,7 +258,7 @@ public:
         }
         case CellEditor::Ellipsis: {
             auto *e = new ButtonEditor(QStringLiteral("…"), parent);
-            e->line()->setValidator(new TextRuleValidator(def.keyFilter, def.maxBytes, e->line()));
+            SetTextRule(e->line(), def.keyFilter, def.maxBytes);
             e->line()->setReadOnly(def.textReadOnly);
             if (!def.inputMethod)
                 e->line()->setAttribute(Qt::WA_InputMethodEnabled, false);

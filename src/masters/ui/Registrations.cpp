@@ -1,0 +1,15 @@
+#include "masters/ui/Registrations.h"
+
+#include "data/DataModule.h"
+#include "masters/ui/CustomerWindow.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
+
+void RegisterMastersWindows(WindowRegistry &registry)
+{
+    registry.addDialog(QStringLiteral("TfmCustomer"), [](Services &services, QWidget *parent) -> std::unique_ptr<QDialog> {
+        if (!services.dm.db())
+            return nullptr;
+        return std::make_unique<TfmCustomer>(services, parent);
+    });
+}
