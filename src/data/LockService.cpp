@@ -59,27 +59,42 @@ qint64 LockService::keyOf(const QString &name)
 
 bool LockService::tryLock(const QString &name)
 {
+    return take(name, false);
+}
+
+bool LockService::tryLockShared(const QString &name)
+{
+    return take(name, true);
+}
+
+bool LockService::openLockFile()
+{
+    if (m_fd >= 0)
+        return true;
+    const QString path = QDir(m_db.folder()).filePath(QStringLiteral("mensalto.lck"));
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return m_fd >= 0;
+}
+
+bool LockService::take(const QString &name, bool shared)
+{
     if (auto it = m_held.find(name); it != m_held.end()) {
         ++it.value();
         return true;
     }
     const qint64 key = keyOf(name);
     if (m_db.isPostgres()) {
-        DbQuery q(m_db, QStringLiteral("SELECT pg_try_advisory_lock(?)"));
+        DbQuery q(m_db, shared ? QStringLiteral("SELECT pg_try_advisory_lock_shared(?)")
+                               : QStringLiteral("SELECT pg_try_advisory_lock(?)"));
         q.bind(0, key);
         if (!q.first() || !q.boolean(0))
             return false;
     } else {
-        if (m_fd < 0) {
-            const QString path = QDir(m_db.folder()).filePath(QStringLiteral("mensalto.lck"));
-            m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (m_fd < 0)
-                return false;
-        }
-        if (!ofdLock(m_fd, key, F_WRLCK))
+        if (!openLockFile() || !ofdLock(m_fd, key, shared ? F_RDLCK : F_WRLCK))
             return false;
     }
     m_held.insert(name, 1);
+    m_shared.insert(name, shared);
     return true;
 }
 
@@ -91,9 +106,11 @@ void LockService::unlock(const QString &name)
     if (--it.value() > 0)
         return;
     m_held.erase(it);
+    const bool shared = m_shared.take(name);
     const qint64 key = keyOf(name);
     if (m_db.isPostgres()) {
-        DbQuery q(m_db, QStringLiteral("SELECT pg_advisory_unlock(?)"));
+        DbQuery q(m_db, shared ? QStringLiteral("SELECT pg_advisory_unlock_shared(?)")
+                               : QStringLiteral("SELECT pg_advisory_unlock(?)"));
         q.bind(0, key);
         q.exec();
     } else if (m_fd >= 0) {

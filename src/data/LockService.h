@@ -22,6 +22,11 @@ public:
     // True when this connection now holds the lock; false when another connection holds it (or
     // the lock file cannot be written). Taking a lock this connection holds already succeeds.
     bool tryLock(const QString &name);
+    // The lock shared with other holders of it shared: refused only while a connection holds it
+    // alone (tryLock), and it keeps tryLock of the name from others. A connection takes one name
+    // either shared or alone, not both.
+    bool tryLockShared(const QString &name);
+    // Gives back one taking of the name, shared or alone.
     void unlock(const QString &name);
     void unlockAll();
     bool holds(const QString &name) const { return m_held.contains(name); }
@@ -30,7 +35,11 @@ public:
     static qint64 keyOf(const QString &name);
 
 private:
+    bool take(const QString &name, bool shared);
+    bool openLockFile();
+
     Db &m_db;
     int m_fd = -1;
     QHash<QString, int> m_held; // name -> nesting count
+    QHash<QString, bool> m_shared; // name -> held shared
 };

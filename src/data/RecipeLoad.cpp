@@ -2,9 +2,7 @@
 
 #include "data/DbQuery.h"
 
-#include <QStringList>
-
-#include <algorithm>
+#include <QSet>
 
 namespace {
 
@@ -43,30 +41,51 @@ RecipeGraph LoadRecipeGraph(Db &db)
 
 RecipeGraph LoadRecipeGraph(Db &db, const QList<int> &costNos)
 {
+    // The sheets below the given ones, level by level, each read once (so a cycle ends the search),
+    // through two prepared lookups by key: a slip's few goods items take a few dozen short reads.
     RecipeGraph graph;
-    QList<int> roots = costNos;
-    std::sort(roots.begin(), roots.end());
-    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    if (roots.isEmpty())
-        return graph;
-    QStringList marks;
-    for (qsizetype i = 0; i < roots.size(); ++i)
-        marks << QStringLiteral("?");
-    // The sheets below the given ones; UNION keeps each once, so a cycle ends the search.
-    const QString reach = QStringLiteral("WITH RECURSIVE Reach(CostNo) AS ("
-                                         "SELECT CostNo FROM CostMast WHERE CostNo IN (%1) "
-                                         "UNION SELECT d.FoodsID FROM CostDetl d JOIN Reach r ON d.CostNo = r.CostNo "
-                                         "WHERE d.clsid > 1) ")
-                              .arg(marks.join(u','));
-    DbQuery sheets(db, reach + QStringLiteral("SELECT m.CostNo, m.SauceCk, m.Sauce FROM CostMast m "
-                                              "JOIN Reach r ON m.CostNo = r.CostNo"));
-    DbQuery lines(db, reach + QStringLiteral("SELECT d.CostNo, d.ItemNo, d.FoodsID, d.NumberStr, d.Yield, d.clsid "
-                                             "FROM CostDetl d JOIN Reach r ON d.CostNo = r.CostNo"));
-    for (qsizetype i = 0; i < roots.size(); ++i) {
-        sheets.bind(int(i), roots[i]);
-        lines.bind(int(i), roots[i]);
+    DbQuery sheet(db, QStringLiteral("SELECT CostNo, SauceCk, Sauce FROM CostMast WHERE CostNo = ?"));
+    DbQuery lines(db, QStringLiteral("SELECT CostNo, ItemNo, FoodsID, NumberStr, Yield, clsid FROM CostDetl "
+                                     "WHERE CostNo = ?"));
+    QSet<int> seen;
+    QList<int> todo;
+    for (int costNo : costNos) {
+        if (seen.contains(costNo))
+            continue;
+        seen.insert(costNo);
+        sheet.bind(0, costNo);
+        if (sheet.first()) {
+            graph.addSheet(sheet.integer(0), sheet.boolean(1), sheet.real(2));
+            todo << costNo;
+        }
+        sheet.finish();
     }
-    readSheets(sheets, graph);
-    readLines(lines, graph);
+    while (!todo.isEmpty()) {
+        const int costNo = todo.takeFirst();
+        lines.bind(0, costNo);
+        lines.exec();
+        QList<int> components;
+        while (lines.next()) {
+            RecipeLine line;
+            line.itemNo = lines.integer(1);
+            line.foodsId = lines.integer(2);
+            line.numberStr = lines.text(3);
+            line.yield = lines.real(4);
+            line.clsid = lines.integer(5);
+            graph.addLine(costNo, line);
+            if (line.clsid > 1 && !seen.contains(line.foodsId)) {
+                seen.insert(line.foodsId);
+                components << line.foodsId;
+            }
+        }
+        lines.finish();
+        for (int component : components) {
+            sheet.bind(0, component);
+            if (sheet.first())
+                graph.addSheet(sheet.integer(0), sheet.boolean(1), sheet.real(2));
+            sheet.finish();
+            todo << component;
+        }
+    }
     return graph;
 }

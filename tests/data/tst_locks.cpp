@@ -18,6 +18,7 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void lockIsRefusedToAnotherConnection();
     void lockIsFreedWhenItsProcessDies();
+    void sharedLocksKeepOutTheSoleHolder();
     void counterCountsUp();
     void counterNeverGoesDown();
     void counterRolledBackWithTheSave();
@@ -54,6 +55,32 @@ void tst_Locks::lockIsRefusedToAnotherConnection()
     second.reset();
     QVERIFY(t->locks().tryLock(QStringLiteral("SaleClMat")));
     QVERIFY(t->locks().tryLock(QStringLiteral("BuysClMat")));
+}
+
+// Slip saves share a partner's lock with each other; a closing takes it alone.
+void tst_Locks::sharedLocksKeepOutTheSoleHolder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    auto second = t.connect();
+    auto third = t.connect();
+    const QString name = QStringLiteral("Customer/7");
+    QVERIFY(t->locks().tryLockShared(name));
+    QVERIFY(second->locks().tryLockShared(name));
+    QVERIFY(!third->locks().tryLock(name));
+    t->locks().unlock(name);
+    QVERIFY(!third->locks().tryLock(name)); // the second still shares it
+    second->locks().unlock(name);
+    QVERIFY(third->locks().tryLock(name));
+    QVERIFY(!t->locks().tryLockShared(name));
+    QVERIFY(t->locks().tryLockShared(QStringLiteral("Customer/8")));
+    third->locks().unlock(name);
+    QVERIFY(t->locks().tryLockShared(name));
+    QVERIFY(t->locks().tryLockShared(name)); // taken again by its holder
+    t->locks().unlock(name);
+    QVERIFY(!third->locks().tryLock(name));
+    t->locks().unlock(name);
+    QVERIFY(third->locks().tryLock(name));
 }
 
 void tst_Locks::lockIsFreedWhenItsProcessDies()

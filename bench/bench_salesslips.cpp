@@ -1,0 +1,383 @@
+// Saving sales slips: N slips (default 100,000) of 5 goods lines each, tax per slip, with stock
+// keeping on over a recipe set of 2,000 cost sheets nested up to seven levels, each slip saved on
+// its own through the sales slip service (checks, customer lock, number, header, lines, tax lines,
+// recipes unfolded into sales movements, one transaction). The floor writes the same rows the
+// plainest way, one transaction per slip through the engine's C API (SQLite) or libpq
+// (PostgreSQL), with the movements worked out beforehand. Usage: bench_salesslips [N]
+// PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "data/Db.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/RecipeLoad.h"
+#include "data/Schema.h"
+#include "sales/SalesSlip.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <memory>
+
+namespace {
+
+constexpr int kSheets = 2000;
+constexpr int kLayers = 7;
+constexpr int kFoods = 3000;
+constexpr int kCustomers = 200;
+constexpr int kLinesPerSlip = 5;
+
+// Cost sheets in layers: a sheet of layer L holds foods and a component of layer L - 1, so that its
+// recipe is L levels deep; about half of them are sold as goods.
+void storeRecipes(Db &db, QList<int> &goods)
+{
+    QRandomGenerator rng(20260101);
+    QList<QList<int>> byLayer(kLayers + 1);
+    static const char *numbers[] = {"120", "1/3", "0.5", "2", "35.5", "1/4"};
+    DbTransaction tx(db);
+    DbQuery sheet(db, QStringLiteral("INSERT INTO CostMast (CostNo, CostName, SauceCk, Sauce, Price, Taxation, GoodsNo) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    DbQuery line(db, QStringLiteral("INSERT INTO CostDetl (CostNo, ItemNo, FoodsID, NumberStr, Yield, clsid) "
+                                    "VALUES (?, ?, ?, ?, ?, ?)"));
+    for (int costNo = 1; costNo <= kSheets; ++costNo) {
+        int layer = std::min(kLayers, 1 + int(std::log2(1.0 + rng.bounded(127))));
+        while (layer > 1 && byLayer[layer - 1].isEmpty())
+            --layer;
+        const bool portioned = rng.bounded(3) == 0;
+        sheet.bind(0, costNo)
+            .bind(1, QStringLiteral("メニュー %1").arg(costNo))
+            .bind(2, portioned)
+            .bind(3, portioned ? double(2 + rng.bounded(20)) : 0.0)
+            .bind(4, Currency::fromYen(300 + rng.bounded(1200)))
+            .bind(5, QString::fromUtf16(costNo % 3 ? TaxClassStandard : TaxClassReduced))
+            .bind(6, costNo)
+            .exec();
+        int item = 0;
+        const int foods = 3 + int(rng.bounded(5));
+        for (int i = 0; i < foods; ++i)
+            line.bind(0, costNo).bind(1, ++item).bind(2, 1 + int(rng.bounded(kFoods)))
+                .bind(3, QString::fromLatin1(numbers[rng.bounded(6)])).bind(4, double(70 + rng.bounded(31))).bind(5, 1)
+                .exec();
+        if (layer > 1) {
+            const QList<int> &below = byLayer[layer - 1];
+            line.bind(0, costNo).bind(1, ++item).bind(2, below[rng.bounded(below.size())])
+                .bind(3, QString::fromLatin1(numbers[rng.bounded(6)])).bind(4, 100.0).bind(5, layer).exec();
+        }
+        byLayer[layer] << costNo;
+        if (layer > 1 || rng.bounded(4) == 0)
+            goods << costNo;
+    }
+    tx.commit();
+}
+
+QList<qint64> storeCustomers(Db &db)
+{
+    QList<qint64> ids;
+    DbTransaction tx(db);
+    DbQuery q(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName, Fix_0, Taxjob, TaxFrac) "
+                                 "VALUES (?, ?, 2, 1, 0) RETURNING ID"));
+    for (int i = 1; i <= kCustomers; ++i) {
+        q.bind(0, QStringLiteral("C%1").arg(i)).bind(1, QStringLiteral("得意先 %1").arg(i));
+        if (q.first())
+            ids << q.int64(0);
+        q.finish();
+    }
+    DbQuery(db, QStringLiteral("UPDATE FoundInfo SET StockFlg = 1")).exec();
+    tx.commit();
+    return ids;
+}
+
+void prepare(Db &db, QList<int> &goods, QList<qint64> &customers)
+{
+    CreateOrUpgradeDatabase(db);
+    storeRecipes(db, goods);
+    customers = storeCustomers(db);
+}
+
+// Slip i: its customer, dates and five lines, with the figures worked out.
+SalesSlipEdit slipAt(int i, const QList<int> &goods, const QList<qint64> &customers)
+{
+    SalesSlipEdit edit;
+    SaleMastRow &h = edit.slip.head;
+    h.CustomerID = customers[i % customers.size()];
+    h.SalesDate = QDate(2025, 1, 1).addDays(i % 365);
+    h.SimeDate = QDate(h.SalesDate.year(), h.SalesDate.month(), h.SalesDate.daysInMonth());
+    h.SihaDate = h.SimeDate.addMonths(1);
+    h.Fix_0 = 2;
+    h.TaxJob = SalesTaxMode::PerSlip;
+    h.Man = 1 + i % 4;
+    h.GuestType = i % 6;
+    h.GuestAge = i % 6;
+    for (int k = 0; k < kLinesPerSlip; ++k) {
+        SaleDetlRow l;
+        l.ItemNo = k + 1;
+        l.CostNo = goods[int((quint64(i) * 5 + k) * 2654435761u % quint64(goods.size()))];
+        l.GoodsNo = l.CostNo;
+        l.Number = 1 + (i + k) % 3;
+        l.Price = Currency::fromYen(500 + (l.CostNo % 10) * 100);
+        l.JunPrice = l.Price;
+        l.Genka = Currency::fromYen(200 + (l.CostNo % 7) * 30);
+        l.Taxation = QString::fromUtf16(l.CostNo % 3 ? TaxClassStandard : TaxClassReduced);
+        edit.slip.lines << l;
+    }
+    SalesTaxContext context;
+    context.taxMode = h.TaxJob;
+    context.taxDate = h.SimeDate;
+    h.setTotals(CalcSalesSlip(edit.slip.lines, context));
+    return edit;
+}
+
+double viaService(Db &db, int n, const QList<int> &goods, const QList<qint64> &customers)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < n; ++i) {
+        SalesSlipEdit edit = slipAt(i, goods, customers);
+        if (!SaveSlip(db, edit)) {
+            std::fprintf(stderr, "slip %d was not saved\n", i);
+            return -1;
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// ---- the floor ------------------------------------------------------------------------------------
+
+// One engine's plainest route: statements prepared once, parameters as text, one transaction per
+// slip.
+class Floor {
+public:
+    virtual ~Floor() = default;
+    virtual void exec(const char *sql) = 0;
+    // Runs a prepared statement; the first column of its first row as a number (0 without one).
+    virtual qint64 run(int statement, const QList<QByteArray> &params) = 0;
+    virtual void prepare(int statement, const QByteArray &sql, int paramCount) = 0;
+};
+
+class SqliteFloor : public Floor {
+public:
+    // The raw handle of a connection of the program (it knows the database's collation).
+    explicit SqliteFloor(sqlite3 *handle) : m_db(handle) {}
+    ~SqliteFloor() override
+    {
+        for (sqlite3_stmt *st : m_statements)
+            sqlite3_finalize(st);
+    }
+    void exec(const char *sql) override { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    void prepare(int statement, const QByteArray &sql, int) override
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        m_statements.insert(statement, st);
+    }
+    qint64 run(int statement, const QList<QByteArray> &params) override
+    {
+        sqlite3_stmt *st = m_statements.value(statement);
+        for (int i = 0; i < params.size(); ++i) {
+            if (params[i].isNull())
+                sqlite3_bind_null(st, i + 1);
+            else
+                sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
+        }
+        qint64 value = 0;
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            value = sqlite3_column_int64(st, 0);
+        else if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        sqlite3_reset(st);
+        return value;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    QHash<int, sqlite3_stmt *> m_statements;
+};
+
+class PostgresFloor : public Floor {
+public:
+    explicit PostgresFloor(const PgConnectParams &p) : m_conn(PQconnectdb(p.toConnInfo(true).toUtf8().constData())) {}
+    ~PostgresFloor() override { PQfinish(m_conn); }
+    void exec(const char *sql) override { PQclear(PQexec(m_conn, sql)); }
+    void prepare(int statement, const QByteArray &sql, int paramCount) override
+    {
+        PGresult *r = PQprepare(m_conn, QByteArray::number(statement).constData(), sql.constData(), paramCount, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            throw std::runtime_error(PQerrorMessage(m_conn));
+    }
+    qint64 run(int statement, const QList<QByteArray> &params) override
+    {
+        QList<const char *> values;
+        for (const QByteArray &p : params)
+            values << (p.isNull() ? nullptr : p.constData());
+        PGresult *r = PQexecPrepared(m_conn, QByteArray::number(statement).constData(), int(values.size()),
+                                     values.constData(), nullptr, nullptr, 0);
+        qint64 value = 0;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+            value = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+        if (!ok)
+            throw std::runtime_error(PQerrorMessage(m_conn));
+        return value;
+    }
+
+private:
+    PGconn *m_conn;
+};
+
+QByteArray text(qint64 v) { return QByteArray::number(v); }
+QByteArray text(Currency v) { return QByteArray::number(v.raw()); }
+QByteArray text(double v) { return QByteArray::number(v, 'g', 17); }
+QByteArray text(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8(); }
+QByteArray text(const QString &s) { return s.toUtf8(); }
+
+enum Statement { Counter, Header, Line, TaxLine, Move };
+
+double viaFloor(Floor &floor, int n, const QList<int> &goods, const QList<qint64> &customers,
+                const RecipeGraph &recipes)
+{
+    floor.prepare(Counter, "UPDATE Cardtbl SET CardNo = COALESCE(CardNo, 0) + 1 WHERE TableName = 'SaleMast' "
+                           "RETURNING CardNo", 0);
+    floor.prepare(Header, "INSERT INTO SaleMast (SalesNo, Card, CustomerID, SalesDate, Fix_0, TaxJob, SimeDate, SihaDate, "
+                          "SumTotal, Tax, Total, Waribiki, Henpin, Rieki, Genka, Memo, DNumber, KNumber, JunTotal, Man, "
+                          "Woman, GuestType, GuestAge, SumPrice1, SumPrice2, SumPrice3, Tax1, Tax2) VALUES ($1, $2, $3, "
+                          "$4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23, "
+                          "$24, $25, $26, $27, $28) RETURNING ID", 28);
+    floor.prepare(Line, "INSERT INTO SaleDetl (ID, ItemNo, GoodsNo, Bikou, Number, Price, SubTotal, Genka, CostNo, "
+                        "Waribiki, Henpin, JunPrice, Taxation) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
+                        "$13)", 13);
+    floor.prepare(TaxLine, "INSERT INTO SaleDetl (ID, ItemNo, Price, SubTotal) VALUES ($1, $2, $3, $4)", 4);
+    floor.prepare(Move, "INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, "
+                        "Pros, OutInFlag, CardNo) VALUES ('3', $1, $2, $3, $4, $5, $6, $7, $8, $9, $10)", 10);
+    // The rows, worked out before the clock starts.
+    struct Slip {
+        SalesSlipEdit edit;
+        QList<StockMove> moves;
+    };
+    QList<Slip> slips;
+    slips.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        Slip s{slipAt(i, goods, customers), {}};
+        s.edit.slip.head.SalesNo = i + 1;
+        s.moves = SalesMovesOf(recipes, s.edit.slip.head, s.edit.slip.lines);
+        slips << s;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const Slip &s : slips) {
+        const SaleMastRow &h = s.edit.slip.head;
+        floor.exec("BEGIN");
+        const qint64 no = floor.run(Counter, {});
+        const qint64 id = floor.run(Header, {text(no), text(h.Card), text(h.CustomerID), text(h.SalesDate),
+                                             text(qint64(h.Fix_0)), text(qint64(h.TaxJob)), text(h.SimeDate),
+                                             text(h.SihaDate), text(h.SumTotal), text(h.Tax), text(h.Total),
+                                             text(h.Waribiki), text(h.Henpin), text(h.Rieki), text(h.Genka),
+                                             QByteArray(), text(h.DNumber), text(qint64(h.KNumber)), text(h.JunTotal),
+                                             text(qint64(h.Man)), text(qint64(h.Woman)), text(qint64(h.GuestType)),
+                                             text(qint64(h.GuestAge)), text(h.SumPrice1), text(h.SumPrice2),
+                                             text(h.SumPrice3), text(h.Tax1), text(h.Tax2)});
+        for (const SaleDetlRow &l : s.edit.slip.lines)
+            floor.run(Line, {text(id), text(qint64(l.ItemNo)), text(qint64(l.GoodsNo)), QByteArray(), text(l.Number),
+                             text(l.Price), text(l.SubTotal), text(l.Genka), text(qint64(l.CostNo)), text(l.Waribiki),
+                             text(l.Henpin), text(l.JunPrice), text(l.Taxation)});
+        floor.run(TaxLine, {text(id), "9111", text(h.SumPrice1 + h.SumPrice2), text(h.Tax1 + h.Tax2)});
+        floor.run(TaxLine, {text(id), "9112", text(h.SumPrice1), text(h.Tax1)});
+        floor.run(TaxLine, {text(id), "9113", text(h.SumPrice2), text(h.Tax2)});
+        for (const StockMove &m : s.moves)
+            floor.run(Move, {text(id), text(qint64(m.ItemNo)), text(m.WillDate), text(m.DueDate),
+                             text(qint64(m.FoodsID)), text(m.NumberL), text(m.NumberR), text(m.Pros), "1",
+                             text(no)});
+        floor.exec("COMMIT");
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+qint64 movementCount(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM Stockfoods"));
+    return q.first() ? q.int64(0) : 0;
+}
+
+void report(const char *engine, int n, double service, qint64 moves, double floor, qint64 floorMoves)
+{
+    std::printf("%-10s slips %7d  service %8.2f s (%7.0f slips/s, %lld movements)  floor %8.2f s (%7.0f slips/s, "
+                "%lld movements)  ratio %.2f\n",
+                engine, n, service, n / service, static_cast<long long>(moves), floor, n / floor,
+                static_cast<long long>(floorMoves), service / floor);
+    std::fflush(stdout);
+}
+
+void measure(const char *engine, std::unique_ptr<Db> serviceDb, std::unique_ptr<Db> floorDb,
+             const std::function<std::unique_ptr<Floor>()> &makeFloor, int n)
+{
+    QList<int> goods;
+    QList<qint64> customers;
+    prepare(*serviceDb, goods, customers);
+    const double service = viaService(*serviceDb, n, goods, customers);
+    const qint64 moves = movementCount(*serviceDb);
+
+    QList<int> floorGoods;
+    QList<qint64> floorCustomers;
+    prepare(*floorDb, floorGoods, floorCustomers);
+    const RecipeGraph recipes = LoadRecipeGraph(*floorDb);
+    double floor = 0;
+    {
+        std::unique_ptr<Floor> f = makeFloor();
+        floor = viaFloor(*f, n, floorGoods, floorCustomers, recipes);
+    }
+    report(engine, n, service, moves, floor, movementCount(*floorDb));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    {
+        QTemporaryDir serviceDir;
+        QTemporaryDir floorDir;
+        SqliteOptions o;
+        o.create = true;
+        std::unique_ptr<Db> floorDb = Db::openFolder(floorDir.path(), o);
+        sqlite3 *floorHandle = floorDb->sqliteHandle();
+        measure("SQLite", Db::openFolder(serviceDir.path(), o), std::move(floorDb),
+                [&] { return std::make_unique<SqliteFloor>(floorHandle); }, n);
+    }
+
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_slips_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Db::openPostgres(server);
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+            admin->exec(QStringLiteral("CREATE DATABASE %1_floor").arg(name));
+        }
+        PgConnectParams p = server;
+        p.database = name;
+        PgConnectParams pf = server;
+        pf.database = name + QStringLiteral("_floor");
+        measure("PostgreSQL", Db::openPostgres(p), Db::openPostgres(pf),
+                [&] { return std::make_unique<PostgresFloor>(pf); }, n);
+        auto admin = Db::openPostgres(server);
+        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+        admin->exec(QStringLiteral("DROP DATABASE %1_floor WITH (FORCE)").arg(name));
+    }
+    return 0;
+}

@@ -1,0 +1,671 @@
+// Loading, saving and deleting sales slips on both engines: the stored rows with worked numbers,
+// the order of the checks, slip numbers, stock movements, slips held by invoices and two seats.
+#include "TestDatabase.h"
+
+#include "common/Messages.h"
+#include "data/DbQuery.h"
+#include "ledger/PartnerLock.h"
+#include "sales/SalesSlip.h"
+
+#include <QSet>
+
+#include <thread>
+
+namespace {
+
+Currency yen(const char *text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+const QString Standard = QString::fromUtf16(TaxClassStandard);
+const QString Reduced = QString::fromUtf16(TaxClassReduced);
+const QString Exempt = QString::fromUtf16(TaxClassExempt);
+const QString SalesCard = QString::fromUtf16(StockMoveKind::Sales);
+
+qint64 insertReturning(Db &db, const QString &sql, const QVariantList &values)
+{
+    DbQuery q(db, sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.sqlQuery().bindValue(i, values[i]);
+    return q.first() ? q.int64(0) : 0;
+}
+
+// The registers and settings a slip needs.
+struct Shop {
+    Db &db;
+
+    qint64 customer(int dealKind = 2, int taxFrac = 0)
+    {
+        static int no = 0;
+        DbQuery q(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName, Fix_0, Taxjob, TaxFrac) "
+                                     "VALUES (?, ?, ?, 1, ?) RETURNING ID"));
+        const int n = ++no;
+        q.bind(0, QStringLiteral("C%1").arg(n)).bind(1, QStringLiteral("得意先%1").arg(n)).bind(2, dealKind);
+        q.bind(3, taxFrac);
+        return q.first() ? q.int64(0) : 0;
+    }
+    int goods(const QString &name, const char *price, const QString &taxation, int goodsNo = 0)
+    {
+        DbQuery q(db, QStringLiteral("INSERT INTO CostMast (CostName, Price, TaxFlg, Taxation, GoodsNo, Unit) "
+                                     "VALUES (?, ?, ?, ?, ?, ?) RETURNING CostNo"));
+        q.bind(0, name).bind(1, yen(price)).bind(2, false).bind(3, taxation).bind(4, goodsNo);
+        q.bind(5, QStringLiteral("皿"));
+        return q.first() ? q.integer(0) : 0;
+    }
+    void recipeLine(int costNo, int itemNo, int foodsId, const QString &number)
+    {
+        DbQuery(db, QStringLiteral("INSERT INTO CostDetl (CostNo, ItemNo, FoodsID, NumberStr, Yield, clsid) "
+                                   "VALUES (?, ?, ?, ?, 100, 1)"))
+            .bind(0, costNo)
+            .bind(1, itemNo)
+            .bind(2, foodsId)
+            .bind(3, number)
+            .exec();
+    }
+    void setCompany(const QString &column, const QVariant &value)
+    {
+        DbQuery q(db, QStringLiteral("UPDATE FoundInfo SET %1 = ?").arg(column));
+        q.sqlQuery().bindValue(0, value);
+        q.exec();
+    }
+    void stockKeeping(bool on) { setCompany(QStringLiteral("StockFlg"), DbValue::param(on)); }
+    // An issued invoice of the customer, holding the slip when one is given.
+    void invoice(qint64 customerId, const QDate &closing, qint64 slipId = 0)
+    {
+        const qint64 id = insertReturning(db,
+                                          QStringLiteral("INSERT INTO SaleClMat (CustomerID, SimeDate, SihaDate) "
+                                                         "VALUES (?, ?, ?) RETURNING ID"),
+                                          {DbValue::param(customerId), DbValue::param(closing),
+                                           DbValue::param(closing.addMonths(1))});
+        if (slipId > 0)
+            DbQuery(db, QStringLiteral("INSERT INTO SaleClDel (ID, Date, Card, CardID, ItemNo) VALUES (?, ?, '1', ?, 1)"))
+                .bind(0, id)
+                .bind(1, closing)
+                .bind(2, slipId)
+                .exec();
+    }
+    void stockTake(const QDate &date)
+    {
+        DbQuery(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate) VALUES (?)")).bind(0, date).exec();
+    }
+    void counter(qint64 value)
+    {
+        DbQuery(db, QStringLiteral("UPDATE Cardtbl SET CardNo = ? WHERE TableName = 'SaleMast'")).bind(0, value).exec();
+    }
+    qint64 counter()
+    {
+        DbQuery q(db, QStringLiteral("SELECT CardNo FROM Cardtbl WHERE TableName = 'SaleMast'"));
+        return q.first() ? q.int64(0) : -1;
+    }
+};
+
+SaleDetlRow line(int itemNo, int costNo, const QString &taxation, const char *price, double quantity)
+{
+    SaleDetlRow l;
+    l.ItemNo = itemNo;
+    l.CostNo = costNo;
+    l.GoodsNo = costNo + 1000;
+    l.Taxation = taxation;
+    l.Price = yen(price);
+    l.JunPrice = yen(price);
+    l.Number = quantity;
+    return l;
+}
+
+// A credit slip of the customer, its figures worked out as the window does before saving.
+SalesSlipEdit slipOf(Db &db, qint64 customerId, int taxMode, const QDate &sales, const QDate &closing,
+                     QList<SaleDetlRow> lines)
+{
+    SalesSlipEdit edit;
+    SaleMastRow &h = edit.slip.head;
+    h.CustomerID = customerId;
+    h.SalesDate = sales;
+    h.SimeDate = closing;
+    h.SihaDate = closing.addMonths(1);
+    h.Fix_0 = 2;
+    h.TaxJob = taxMode;
+    h.Man = 2;
+    h.GuestType = 3;
+    h.InTime = QTime(12, 30);
+    h.Memo = QStringLiteral("備考");
+    edit.slip.lines = std::move(lines);
+    h.setTotals(CalcSalesSlip(edit.slip.lines, SalesTaxContextFor(db, customerId, taxMode, closing)));
+    return edit;
+}
+
+void recalc(Db &db, SalesSlipEdit &edit)
+{
+    const SaleMastRow &h = edit.slip.head;
+    edit.slip.head.setTotals(CalcSalesSlip(edit.slip.lines, SalesTaxContextFor(db, h.CustomerID, h.TaxJob, h.SimeDate)));
+}
+
+// The stored lines of a slip as "ItemNo: CostNo Price x Number = SubTotal" texts, tax lines with
+// "-" where nothing is stored.
+QStringList storedLines(Db &db, qint64 id)
+{
+    DbQuery q(db, QStringLiteral("SELECT ItemNo, CostNo, Price, Number, SubTotal, Taxation FROM SaleDetl WHERE ID = ? "
+                                 "ORDER BY ItemNo"));
+    q.bind(0, id).exec();
+    QStringList out;
+    while (q.next()) {
+        auto orDash = [&](int c, const QString &text) { return q.isNull(c) ? QStringLiteral("-") : text; };
+        out << QStringLiteral("%1: %2 %3 x %4 = %5 %6")
+                   .arg(q.integer(0))
+                   .arg(orDash(1, QString::number(q.integer(1))), q.money(2).toString(),
+                        orDash(3, QString::number(q.real(3))), q.money(4).toString(), orDash(5, q.text(5)));
+    }
+    return out;
+}
+
+qint64 count(Db &db, const QString &sql)
+{
+    DbQuery q(db, sql);
+    return q.first() ? q.int64(0) : -1;
+}
+
+const QDate Sales(2024, 4, 10);
+const QDate Closing(2024, 4, 30);
+
+} // namespace
+
+class tst_SalesSlip : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void storedRows_data();
+    void storedRows();
+    void loadGivesBackWhatWasSaved();
+    void checkOrder_data();
+    void checkOrder();
+    void refusedInputStoresNothing();
+    void resavedNumberNeverLowersTheCounter();
+    void stockMovements();
+    void invoicedSlipRefusesChangeAndDelete();
+    void changedByAnotherSeat();
+    void closingInProgressKeepsSavesOut();
+    void deleteRemovesEverything();
+    void twoSeatsGetDistinctNumbers();
+};
+
+void tst_SalesSlip::storedRows_data()
+{
+    QTest::addColumn<int>("taxMode");
+    QTest::addColumn<bool>("withLines");
+    QTest::addColumn<QStringList>("header"); // SumTotal SumPrice1..3 Tax1 Tax2 Tax Total KNumber
+    QTest::addColumn<QStringList>("lines");
+    const QStringList goods{QStringLiteral("1: 1 1000 x 3 = 3000 課税"), QStringLiteral("3: 2 500 x 2 = 1000 軽８％"),
+                            QStringLiteral("4: 3 200 x 1 = 200 非課税")};
+    QTest::newRow("tax per slip") << 1 << true
+                                  << QStringList{"4200", "3000", "1000", "200", "300", "80", "380", "4580", "3"}
+                                  << goods + QStringList{"9111: - 4000 x - = 380 -", "9112: - 3000 x - = 300 -",
+                                                         "9113: - 1000 x - = 80 -"};
+    QTest::newRow("tax included") << 0 << true
+                                  << QStringList{"4200", "3000", "1000", "200", "273", "74", "347", "4200", "3"}
+                                  << goods;
+    QTest::newRow("tax on the invoice") << 2 << true
+                                        << QStringList{"4200", "3000", "1000", "200", "0", "0", "0", "4200", "3"}
+                                        << goods;
+    QTest::newRow("no goods line, tax per slip")
+        << 1 << false << QStringList{"0", "0", "0", "0", "0", "0", "0", "0", "0"}
+        << QStringList{"9111: - 0 x - = 0 -", "9112: - 0 x - = 0 -", "9113: - 0 x - = 0 -"};
+}
+
+// Closing 2024-04-30: goods lines stored in their rows, the header with the figures worked out,
+// and in tax mode 1 the three tax lines.
+void tst_SalesSlip::storedRows()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, taxMode);
+    QFETCH(bool, withLines);
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, lines);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    QList<SaleDetlRow> rows;
+    if (withLines) {
+        const int a = shop.goods(QStringLiteral("定食"), "1000", Standard);
+        const int b = shop.goods(QStringLiteral("弁当"), "500", Reduced);
+        const int d = shop.goods(QStringLiteral("券"), "200", Exempt);
+        QCOMPARE(QList<int>({a, b, d}), QList<int>({1, 2, 3}));
+        rows = {line(1, a, Standard, "1000", 3), SaleDetlRow{}, line(3, b, Reduced, "500", 2),
+                line(4, d, Exempt, "200", 1)};
+        rows[1].ItemNo = 2;
+    }
+    SalesSlipEdit edit = slipOf(t.db(), c, taxMode, Sales, Closing, rows);
+    QVERIFY(SaveSlip(t.db(), edit));
+    QCOMPARE(messages.texts(), QStringList());
+    const qint64 id = edit.slip.head.ID;
+    QVERIFY(id > 0);
+    QCOMPARE(edit.slip.head.SalesNo, qint64(1));
+
+    DbQuery q(t.db(), QStringLiteral("SELECT SumTotal, SumPrice1, SumPrice2, SumPrice3, Tax1, Tax2, Tax, Total, KNumber, "
+                                     "Card, SalesNo, CustomerID FROM SaleMast WHERE ID = ?"));
+    q.bind(0, id);
+    QVERIFY(q.first());
+    QStringList got;
+    for (int i = 0; i < 8; ++i)
+        got << q.money(i).toString();
+    got << QString::number(q.integer(8));
+    QCOMPARE(got, header);
+    QCOMPARE(q.text(9), QStringLiteral("売上"));
+    QCOMPARE(q.int64(10), qint64(1));
+    QCOMPARE(q.int64(11), c);
+    QCOMPARE(storedLines(t.db(), id), lines);
+}
+
+void tst_SalesSlip::loadGivesBackWhatWasSaved()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int a = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    const int b = shop.goods(QStringLiteral("弁当"), "500", Reduced);
+    QList<SaleDetlRow> rows{line(2, a, Standard, "-300", 1), line(5, b, Reduced, "500", -2.5)};
+    rows[0].Bikou = QStringLiteral("値引");
+    rows[0].Genka = yen("120.5");
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, rows);
+    edit.slip.head.OutTime = QTime(13, 5, 7);
+    QVERIFY(SaveSlip(t.db(), edit));
+
+    const std::optional<SalesSlipEdit> loaded = LoadSlip(t.db(), edit.slip.head.ID);
+    QVERIFY(loaded);
+    QVERIFY(loaded->asRead);
+    QCOMPARE(loaded->slip.head.totals(), edit.slip.head.totals());
+    QCOMPARE(loaded->slip.head.SalesDate, Sales);
+    QCOMPARE(loaded->slip.head.SihaDate, QDate(2024, 5, 30));
+    QCOMPARE(loaded->slip.head.InTime, QTime(12, 30));
+    QCOMPARE(loaded->slip.head.OutTime, QTime(13, 5, 7));
+    QCOMPARE(loaded->slip.head.GuestType, 3);
+    QCOMPARE(loaded->slip.head.GuestAge, -1);
+    QCOMPARE(loaded->slip.head.Memo, QStringLiteral("備考"));
+    QCOMPARE(loaded->slip.lines.size(), 2); // tax lines are not goods lines
+    const SaleDetlRow &first = loaded->slip.lines[0];
+    QCOMPARE(first.ItemNo, 2);
+    QCOMPARE(first.CostName, QStringLiteral("定食"));
+    QCOMPARE(first.Unit, QStringLiteral("皿"));
+    QCOMPARE(first.Bikou, QStringLiteral("値引"));
+    QCOMPARE(first.Waribiki, yen("-300"));
+    QCOMPARE(first.Genka, yen("120.5"));
+    QCOMPARE(loaded->slip.lines[1].Henpin, yen("-1250"));
+    QCOMPARE(loaded->slip.lines[1].Number, -2.5);
+    QVERIFY(!LoadSlip(t.db(), edit.slip.head.ID + 1));
+}
+
+void tst_SalesSlip::checkOrder_data()
+{
+    // Every check from firstFailing on fails; the first of them speaks.
+    QTest::addColumn<int>("firstFailing");
+    QTest::addColumn<int>("dealKind");
+    QTest::addColumn<QDate>("closing");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("saved");
+    const QString closed = QStringLiteral("すでに\"2024/04/20\"に請求の締切処理が済んでいます。請求の取消しを行う必要があります。");
+    const QString stockTake = QStringLiteral("2024/04/15 に棚卸しが行われています。よろしいですか？");
+    const QDate c(2024, 4, 20);
+    QTest::newRow("customer") << 1 << 2 << c << QStringLiteral("得意先名の選択が必要です。") << false;
+    QTest::newRow("cleared period")
+        << 2 << 2 << c
+        << QStringLiteral("\"2024/04/10\"までの伝票は削除済みです。\"2024/04/11\"以降の伝票入力のみ有効です。") << false;
+    QTest::newRow("closing before sale") << 3 << 2 << c << QStringLiteral("締め日は販売日以降の日付でなくてはなりません。")
+                                         << false;
+    QTest::newRow("collection before closing") << 4 << 2 << c
+                                               << QStringLiteral("回収日は締め日以降の日付でなくてはなりません。") << false;
+    QTest::newRow("invoice closed on the closing date") << 5 << 2 << c << closed << false;
+    QTest::newRow("invoice closed later") << 5 << 1 << QDate(2024, 4, 19) << closed << false;
+    QTest::newRow("stock-take, answered No") << 6 << 2 << c << stockTake << false;
+    // A cash slip is never tested against invoices; a closing date after the invoice passes.
+    QTest::newRow("cash slip skips the invoice test") << 5 << 0 << c << stockTake << false;
+    QTest::newRow("closing after the invoice") << 5 << 2 << QDate(2024, 4, 21) << stockTake << false;
+    QTest::newRow("all pass") << 7 << 2 << c << QString() << true;
+}
+
+void tst_SalesSlip::checkOrder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, firstFailing);
+    QFETCH(int, dealKind);
+    QFETCH(QDate, closing);
+    QFETCH(QString, message);
+    QFETCH(bool, saved);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, closing, {});
+    edit.slip.head.Fix_0 = dealKind;
+    auto fails = [&](int check) { return check >= firstFailing; };
+    if (fails(1))
+        edit.slip.head.CustomerID = c + 100; // not in the register
+    if (fails(2))
+        shop.setCompany(QStringLiteral("DelDate"), DbValue::param(Sales));
+    if (fails(3))
+        edit.slip.head.SimeDate = Sales.addDays(-1);
+    if (fails(4))
+        edit.slip.head.SihaDate = Sales.addDays(-2);
+    if (fails(5))
+        shop.invoice(c, QDate(2024, 4, 20));
+    if (fails(6))
+        shop.stockTake(QDate(2024, 4, 15));
+    shop.stockTake(Sales); // a stock-take on the sales date asks nothing
+    const QStringList before = DumpDatabase(t.db());
+
+    ScriptedMessages messages;
+    messages.answer(MsgAnswer::No);
+    QCOMPARE(SaveSlip(t.db(), edit), saved);
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        QCOMPARE(messages.messages().front().kind, MsgKind::Warning);
+        QCOMPARE(messages.messages().front().buttons, message == QStringLiteral("2024/04/15 に棚卸しが行われています。よろしいですか？")
+                                                          ? MsgButtons::YesNo
+                                                          : MsgButtons::Ok);
+    }
+    if (!saved) {
+        QCOMPARE(DumpDatabase(t.db()), before);
+        QCOMPARE(edit.slip.head.ID, qint64(0));
+        QCOMPARE(edit.slip.head.SalesNo, qint64(0));
+        QVERIFY(!edit.asRead);
+    }
+}
+
+// Text the database cannot hold is refused with a message naming it; nothing is stored, and no
+// number is taken.
+void tst_SalesSlip::refusedInputStoresNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int a = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    const QStringList before = DumpDatabase(t.db());
+    ScriptedMessages messages;
+
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, a, Standard, "1000", 1)});
+    edit.slip.lines[0].Bikou = QStringLiteral("あいうえおかきくけこさ"); // 22 bytes in 20
+    QVERIFY(!SaveSlip(t.db(), edit));
+    QCOMPARE(messages.messages().size(), size_t(1));
+    QVERIFY2(messages.last().contains(QStringLiteral("Bikou")), qPrintable(messages.last()));
+
+    edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, a, Standard, "1000", 1), line(1, a, Standard, "1000", 2)});
+    QVERIFY(!SaveSlip(t.db(), edit));
+    QCOMPARE(messages.last(), QStringLiteral("明細の行番号が正しくありません（1）。"));
+    edit = slipOf(t.db(), c, 1, Sales, Closing, {line(9000, a, Standard, "1000", 1)});
+    QVERIFY(!SaveSlip(t.db(), edit));
+
+    edit = slipOf(t.db(), c, 1, Sales, Closing, {});
+    edit.slip.head.Memo = QStringLiteral("\u2603");
+    QVERIFY(!SaveSlip(t.db(), edit));
+    QVERIFY2(messages.last().contains(QStringLiteral("Memo")), qPrintable(messages.last()));
+    QCOMPARE(messages.messages().size(), size_t(4));
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+// A new slip takes the next number; a typed number or a re-saved slip keeps its own and never
+// sets the counter back.
+void tst_SalesSlip::resavedNumberNeverLowersTheCounter()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    shop.counter(120);
+    SalesSlipEdit five = slipOf(t.db(), c, 1, Sales, Closing, {});
+    five.slip.head.SalesNo = 5;
+    QVERIFY(SaveSlip(t.db(), five));
+    QCOMPARE(shop.counter(), qint64(120));
+
+    std::optional<SalesSlipEdit> again = LoadSlip(t.db(), five.slip.head.ID);
+    QVERIFY(again);
+    again->slip.head.Memo = QStringLiteral("訂正");
+    QVERIFY(SaveSlip(t.db(), *again));
+    QCOMPARE(again->slip.head.SalesNo, qint64(5));
+    QCOMPARE(again->slip.head.ID, five.slip.head.ID);
+    QCOMPARE(shop.counter(), qint64(120));
+
+    SalesSlipEdit fresh = slipOf(t.db(), c, 1, Sales, Closing, {});
+    QVERIFY(SaveSlip(t.db(), fresh));
+    QCOMPARE(fresh.slip.head.SalesNo, qint64(121));
+    SalesSlipEdit typed = slipOf(t.db(), c, 1, Sales, Closing, {});
+    typed.slip.head.SalesNo = 500;
+    QVERIFY(SaveSlip(t.db(), typed));
+    QCOMPARE(shop.counter(), qint64(500));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(3));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+// A goods item whose recipe holds food 70 twice (0.25 and 0.5 a portion), sold 2x, moves 1.5 of it
+// in one row; another line with the same food has its own row. An edit always replaces the slip's
+// movements, also when stock keeping was switched off meanwhile.
+void tst_SalesSlip::stockMovements()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int g = shop.goods(QStringLiteral("カレー"), "800", Standard);
+    const int h = shop.goods(QStringLiteral("サラダ"), "300", Standard);
+    shop.recipeLine(g, 1, 70, QStringLiteral("0.25"));
+    shop.recipeLine(g, 2, 71, QStringLiteral("1/3"));
+    shop.recipeLine(g, 3, 70, QStringLiteral("0.5"));
+    shop.recipeLine(h, 1, 70, QStringLiteral("0.1"));
+    shop.stockKeeping(true);
+    shop.counter(41);
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(2, g, Standard, "800", 2), line(4, h, Standard, "300", 3)});
+    QVERIFY(SaveSlip(t.db(), edit));
+    const qint64 id = edit.slip.head.ID;
+
+    auto moveOf = [&](int itemNo, int foodsId, double out) {
+        StockMove m;
+        m.ItemNo = itemNo;
+        m.FoodsID = foodsId;
+        m.NumberR = out;
+        m.WillDate = Sales;
+        m.DueDate = Sales;
+        m.Pros = QStringLiteral("売上");
+        m.CardNo = 42;
+        return m;
+    };
+    QCOMPARE(ReadStockMoves(t.db(), SalesCard, id),
+             (QList<StockMove>{moveOf(2, 70, 1.5), moveOf(2, 71, 0.6666), moveOf(4, 70, 0.3)}));
+
+    // Sold 4 now: the old rows give way.
+    edit.slip.lines = {line(2, g, Standard, "800", 4)};
+    recalc(t.db(), edit);
+    QVERIFY(SaveSlip(t.db(), edit));
+    QCOMPARE(ReadStockMoves(t.db(), SalesCard, id), (QList<StockMove>{moveOf(2, 70, 3), moveOf(2, 71, 1.3332)}));
+
+    // Stock keeping off: the slip keeps no movements.
+    shop.stockKeeping(false);
+    QVERIFY(SaveSlip(t.db(), edit));
+    QVERIFY(ReadStockMoves(t.db(), SalesCard, id).isEmpty());
+    SalesSlipEdit other = slipOf(t.db(), c, 1, Sales, Closing, {line(1, g, Standard, "800", 1)});
+    QVERIFY(SaveSlip(t.db(), other));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM Stockfoods")), qint64(0));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+// Once an issued invoice holds a slip, it can be neither changed nor deleted, whatever its dates
+// and deal kind say now.
+void tst_SalesSlip::invoicedSlipRefusesChangeAndDelete()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int g = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    ScriptedMessages messages;
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, g, Standard, "1000", 1)});
+    QVERIFY(SaveSlip(t.db(), edit));
+    shop.invoice(c, Closing, edit.slip.head.ID);
+    const QStringList before = DumpDatabase(t.db());
+    const QString closed = QStringLiteral("すでに\"2024/04/30\"に請求の締切処理が済んでいます。請求の取消しを行う必要があります。");
+
+    SalesSlipEdit moved = edit;
+    moved.slip.head.SimeDate = QDate(2024, 5, 31); // after the invoice
+    moved.slip.head.SihaDate = QDate(2024, 6, 30);
+    QVERIFY(!SaveSlip(t.db(), moved));
+    QCOMPARE(messages.last(), closed);
+    SalesSlipEdit cash = edit;
+    cash.slip.head.Fix_0 = 0;
+    QVERIFY(!SaveSlip(t.db(), cash));
+    QCOMPARE(messages.last(), closed);
+    QCOMPARE(cash.slip.head.SalesNo, edit.slip.head.SalesNo);
+
+    messages.clear();
+    QVERIFY(!DeleteSlip(t.db(), edit));
+    QCOMPARE(messages.texts(), (QStringList{QStringLiteral("伝票を削除します。よろしいですか？"), closed}));
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+// Another seat changed (or deleted) the slip after it was read: the save and the delete are
+// refused and change nothing.
+void tst_SalesSlip::changedByAnotherSeat()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    ScriptedMessages messages;
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {});
+    QVERIFY(SaveSlip(t.db(), edit));
+    auto seat = t.connect();
+    std::optional<SalesSlipEdit> theirs = LoadSlip(*seat, edit.slip.head.ID);
+    QVERIFY(theirs);
+    edit.slip.head.Memo = QStringLiteral("こちら");
+    QVERIFY(SaveSlip(t.db(), edit));
+
+    const QStringList before = DumpDatabase(t.db());
+    theirs->slip.head.Memo = QStringLiteral("あちら");
+    QVERIFY(!SaveSlip(*seat, *theirs));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QVERIFY(!DeleteSlip(*seat, *theirs));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QCOMPARE(DumpDatabase(t.db()), before);
+
+    // Deleted meanwhile.
+    std::optional<SalesSlipEdit> fresh = LoadSlip(*seat, edit.slip.head.ID);
+    QVERIFY(DeleteSlip(t.db(), edit));
+    QVERIFY(!SaveSlip(*seat, *fresh));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(0));
+}
+
+// While another seat closes the customer's account, its slips can be neither saved nor deleted.
+void tst_SalesSlip::closingInProgressKeepsSavesOut()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const qint64 d = shop.customer();
+    ScriptedMessages messages;
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {});
+    QVERIFY(SaveSlip(t.db(), edit));
+    const QString busy = QStringLiteral("別のユーザーが関連データを編集中で実行できませんでした。処理を中止します。");
+    auto seat = t.connect();
+    {
+        PartnerLock closing(*seat, PartnerSide::Customer, {c}, PartnerLockMode::Sole);
+        QVERIFY(closing.acquired());
+        const QStringList before = DumpDatabase(t.db());
+        SalesSlipEdit fresh = slipOf(t.db(), c, 1, Sales, Closing, {});
+        QVERIFY(!SaveSlip(t.db(), fresh));
+        QCOMPARE(messages.last(), busy);
+        // Moving a slip to another customer needs the old customer's account too.
+        SalesSlipEdit moved = edit;
+        moved.slip.head.CustomerID = d;
+        QVERIFY(!SaveSlip(t.db(), moved));
+        QCOMPARE(messages.last(), busy);
+        QVERIFY(!DeleteSlip(t.db(), edit));
+        QCOMPARE(messages.last(), busy);
+        QCOMPARE(DumpDatabase(t.db()), before);
+        SalesSlipEdit other = slipOf(t.db(), d, 1, Sales, Closing, {});
+        QVERIFY(SaveSlip(t.db(), other));
+    }
+    SalesSlipEdit moved = edit;
+    moved.slip.head.CustomerID = d;
+    QVERIFY(SaveSlip(t.db(), moved));
+}
+
+void tst_SalesSlip::deleteRemovesEverything()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int g = shop.goods(QStringLiteral("カレー"), "800", Standard);
+    shop.recipeLine(g, 1, 70, QStringLiteral("0.25"));
+    shop.stockKeeping(true);
+    ScriptedMessages messages;
+    SalesSlipEdit keep = slipOf(t.db(), c, 1, Sales, Closing, {line(1, g, Standard, "800", 1)});
+    QVERIFY(SaveSlip(t.db(), keep));
+    const QStringList withOne = DumpDatabase(t.db());
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, g, Standard, "800", 2)});
+    QVERIFY(SaveSlip(t.db(), edit));
+
+    messages.answer(MsgAnswer::No);
+    QVERIFY(!DeleteSlip(t.db(), edit));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(2));
+    shop.stockKeeping(false); // movements go whatever the setting
+    QVERIFY(DeleteSlip(t.db(), edit));
+    shop.stockKeeping(true);
+    shop.counter(1);
+    QCOMPARE(DumpDatabase(t.db()), withOne);
+    QVERIFY(!DeleteSlip(t.db(), SalesSlipEdit{}));
+    QCOMPARE(messages.last(), QStringLiteral("削除する伝票はありません。"));
+}
+
+// Two seats saving slips of one customer at the same time never get one number twice.
+void tst_SalesSlip::twoSeatsGetDistinctNumbers()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int g = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    shop.recipeLine(g, 1, 70, QStringLiteral("1"));
+    shop.stockKeeping(true);
+    constexpr int perSeat = 15;
+    auto openSeat = [&] {
+        if (engine == DbEngine::PostgreSQL)
+            return t.connect();
+        SqliteOptions o;
+        o.busyTimeoutMs = 120000; // wait for the other seat's save however long it takes
+        return Db::openFolder(t.folder(), o);
+    };
+    QList<qint64> numbers[2];
+    QString failures[2];
+    auto work = [&](int seat, std::unique_ptr<Db> db) {
+        for (int i = 0; i < perSeat; ++i) {
+            SalesSlipEdit edit = slipOf(*db, c, 1, Sales, Closing, {line(1, g, Standard, "1000", 1)});
+            if (!SaveSlip(*db, edit)) {
+                failures[seat] += QStringLiteral("save %1 failed; ").arg(i);
+                continue;
+            }
+            numbers[seat] << edit.slip.head.SalesNo;
+        }
+    };
+    {
+        std::thread a(work, 0, openSeat());
+        std::thread b(work, 1, openSeat());
+        a.join();
+        b.join();
+    }
+    QVERIFY2(failures[0].isEmpty() && failures[1].isEmpty(), qPrintable(failures[0] + failures[1]));
+    QSet<qint64> all;
+    for (const QList<qint64> &list : numbers)
+        for (qint64 n : list)
+            all.insert(n);
+    QCOMPARE(all.size(), 2 * perSeat);
+    QCOMPARE(*std::max_element(all.cbegin(), all.cend()), qint64(2 * perSeat));
+    QCOMPARE(shop.counter(), qint64(2 * perSeat));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(DISTINCT SalesNo) FROM SaleMast")), qint64(2 * perSeat));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(DISTINCT CardNo) FROM Stockfoods")), qint64(2 * perSeat));
+}
+
+QTEST_GUILESS_MAIN(tst_SalesSlip)
+#include "tst_salesslip.moc"
