@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Photographs the main window under a virtual X display: on an empty folder (no usable database,
 # state 0) and on the sample database (state 20), with the File menu and the connection dialog, and
-# every core window; and the customer register filled with made-up customers.
+# every core window; and the customer, supplier and food registers filled with made-up rows.
 # The program runs on a scratch settings folder, never on the user's own. Pictures go to the folder
 # given (default build/screenshots), one folder per locale.
 set -euo pipefail

@@ -102,7 +102,6 @@ void SaveCustomer(Db &db, CustomerRow &row);
 // that could not be found out is never "not in use".
 bool IsCustomerUsed(Db &db, qint64 id);
 
-enum class DeleteResult { Deleted, InUse };
 // Deletes the stored customer in one transaction that first checks again that no slip names it;
 // ChangedByOther when another seat changed or deleted it since it was read.
 DeleteResult DeleteCustomer(Db &db, const CustomerRow &row);
@@ -118,10 +117,6 @@ QString CustomerListSql();
 
 // --- Choices of the detail page ------------------------------------------------------------------
 
-struct CodeChoice {
-    QString code;
-    QString name;
-};
 // The customer classes (ClsCusto) and the employees (Employee), in code order.
 std::vector<CodeChoice> ReadCustomerClasses(Db &db);
 std::vector<CodeChoice> ReadEmployees(Db &db);

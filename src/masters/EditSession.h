@@ -19,7 +19,8 @@ enum class EditState { Browse, Insert, Edit };
 QString EditStateWord(EditState state, bool readOnly);
 
 // The first check that refuses a record: the message and the field to bring forward (the column's
-// name, which the window maps to its control).
+// name, which the window maps to its control). A refusal without a message shows nothing: the
+// user was already asked (and answered No) or told why.
 struct Refusal {
     QString message;
     QString field;
@@ -30,6 +31,16 @@ enum class SaveResult {
     Saved,   // stored; the session browses the stored record
     Refused, // a check refused it (its message was shown); nothing was written
     Failed,  // the database refused it (its message was shown); nothing was written
+};
+
+// What a delete of a stored record came to: deleted, or kept because other rows use it.
+enum class DeleteResult { Deleted, InUse };
+
+// An item of a code list offered by a drop-down (a class, an employee): the stored code and the
+// name shown.
+struct CodeChoice {
+    QString code;
+    QString name;
 };
 
 // The text of the question asked before an edited record is left.
@@ -120,7 +131,8 @@ public:
             return SaveResult::Saved;
         if (check) {
             if (std::optional<Refusal> r = check(m_current)) {
-                ShowMessage(MsgKind::Warning, MsgButtons::Ok, r->message);
+                if (!r->message.isEmpty())
+                    ShowMessage(MsgKind::Warning, MsgButtons::Ok, r->message);
                 if (refusal)
                     *refusal = std::move(*r);
                 return SaveResult::Refused;

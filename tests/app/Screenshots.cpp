@@ -2,9 +2,10 @@
 //   mensalto_screenshots <output folder> empty    the main window on an empty folder (state 0)
 //   mensalto_screenshots <output folder> sample   the main window on the sample database (state 20),
 //                                                 with the company and options dialogs
-//   mensalto_screenshots <output folder> registers the customer register on the sample database
-//                                                 filled with made-up customers: list and detail page,
-//                                                 and its list report as customer-list.pdf
+//   mensalto_screenshots <output folder> registers the customer, supplier and food registers on the
+//                                                 sample database filled with made-up rows: list and
+//                                                 detail pages, and their list reports as
+//                                                 customer-list.pdf, supplier-list.pdf, food-list.pdf
 //   mensalto_screenshots <output folder> windows  every core window on the sample database: the
 //                                                 new-database and update dialogs, each page of the
 //                                                 company and options dialogs, the folder browser,
@@ -18,7 +19,11 @@
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "masters/Customer.h"
+#include "masters/Food.h"
+#include "masters/Supplier.h"
 #include "masters/ui/CustomerWindow.h"
+#include "masters/ui/SupplierWindow.h"
+#include "masters/ui/TankaWindow.h"
 #include "print/PagePlayback.h"
 #include "print/PrintSettings.h"
 #include "common/Messages.h"
@@ -31,6 +36,7 @@
 #include "print/ui/PreviewWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QApplication>
 #include <QComboBox>
@@ -81,6 +87,65 @@ void addSampleCustomers(Db &db)
         r.Person = QStringLiteral("担当%1").arg(i + 1);
         r.Title = QStringLiteral("様");
         SaveCustomer(db, r);
+    }
+}
+
+// Made-up suppliers of every deal kind and payment month, and foods bought from them.
+void addSampleSuppliersAndFoods(Db &db)
+{
+    const char16_t *suppliers[] = {u"青果の丸十", u"魚河岸たけうち", u"精肉の大和屋", u"乾物問屋みなと", u"酒類卸しまや",
+                                   u"乳製品の北星", u"調味料のヤマト", u"製麺所あさひ", u"豆腐工房さくら"};
+    const char16_t *towns[] = {u"東京都中央区築地", u"大阪市福島区野田", u"札幌市中央区北十二条西", u"横浜市神奈川区山内町"};
+    FoundInfoRow company = ReadFoundInfo(db);
+    std::vector<qint64> ids;
+    for (int i = 0; i < 9; ++i) {
+        SupplierRow r = NewSupplier(company);
+        r.SupplierNo = QStringLiteral("S%1").arg(i + 1, 3, 10, QChar(u'0'));
+        r.SupplierName = QString::fromUtf16(suppliers[i]);
+        r.Companny = QStringLiteral("株式会社") + QString::fromUtf16(suppliers[i]);
+        r.Person = QStringLiteral("担当%1").arg(i + 1);
+        r.Title = QStringLiteral("様");
+        r.ZipCode = QStringLiteral("%1-%2").arg(100 + i * 37 % 900).arg(1000 + i * 71 % 9000);
+        r.Address1 = QString::fromUtf16(towns[i % 4]) + QStringLiteral("%1-%2").arg(i % 5 + 1).arg(i % 3 + 2);
+        r.Address2 = i % 2 == 0 ? QStringLiteral("第%1ビル").arg(i + 1) : QString();
+        r.Tel = QStringLiteral("03-%1-%2").arg(3000 + i * 111).arg(4000 + i * 7);
+        r.Fax = QStringLiteral("03-%1-%2").arg(3000 + i * 111).arg(5000 + i * 7);
+        r.eMail = QStringLiteral("order%1@example.jp").arg(i + 1);
+        r.Fix_0 = i % 3;
+        r.Fix_1 = i % 2 == 0 ? 31 : 20;
+        r.Fix_2 = i == 7 ? 7 : 1;
+        r.Fix_3 = i == 7 ? 15 : 10;
+        r.Fix_4 = i % 2 == 0 ? 201 : 101;
+        r.Taxjob = i % 3;
+        r.TaxFrac = i % 3;
+        SaveSupplier(db, r);
+        ids.push_back(r.ID);
+    }
+    const struct {
+        const char16_t *name;
+        double number;
+        const char16_t *unit;
+        int price;
+        const char16_t *purchaseUnit;
+    } foods[] = {
+        {u"玉ねぎ", 20, u"kg", 2400, u"ｹｰｽ"},  {u"人参", 10, u"kg", 1800, u"ｹｰｽ"},     {u"キャベツ", 1, u"個", 180, u"個"},
+        {u"鯵", 0.25, u"kg", 320, u"本"},      {u"真鯛切身", 0.08, u"kg", 260, u"切"}, {u"豚ロース", 1, u"kg", 1980, u"kg"},
+        {u"鶏もも肉", 2, u"kg", 1560, u"ﾊﾟｯｸ"}, {u"昆布", 0.5, u"kg", 2300, u"袋"},     {u"清酒 上撰", 1.8, u"L", 2100, u"本"},
+        {u"牛乳", 1000, u"ml", 230, u"本"},    {u"濃口醤油", 18, u"L", 4200, u"缶"},   {u"中華麺", 0.15, u"kg", 45, u"玉"},
+        {u"木綿豆腐", 0.4, u"kg", 120, u"丁"},
+    };
+    for (int i = 0; i < 48; ++i) {
+        const auto &f = foods[i % 13];
+        FoodRow r = NewFood(int(ids[size_t(i % 9)]), i % 4 == 0);
+        r.FoodsNo = QStringLiteral("%1").arg(10001 + i);
+        r.FoodsName = QString::fromUtf16(f.name) + (i >= 13 ? QStringLiteral(" %1").arg(i / 13 + 1) : QString());
+        r.Number = f.number;
+        r.Unit = QString::fromUtf16(f.unit);
+        r.Price = Currency::fromYen(f.price + i);
+        r.SiireUnit = QString::fromUtf16(f.purchaseUnit);
+        r.Yield = i % 5 == 0 ? 85 : 100;
+        r.Taxation = i % 7 == 3 ? QStringLiteral("軽８％") : QStringLiteral("課税");
+        SaveFood(db, r);
     }
 }
 
@@ -314,6 +379,22 @@ int main(int argc, char *argv[])
                      settings.TBoxColor = 0xFFEAD2;
                      if (PrintCustomerList(*program.dm.db(), canvas, settings, ReadFoundInfo(*program.dm.db())))
                          WritePdf(canvas, out + QStringLiteral("/customer-list.pdf"));
+                     addSampleSuppliersAndFoods(*program.dm.db());
+                     TPrevX suppliers;
+                     if (PrintSupplierList(*program.dm.db(), suppliers, settings, ReadFoundInfo(*program.dm.db())))
+                         WritePdf(suppliers, out + QStringLiteral("/supplier-list.pdf"));
+                     TPrevX foods;
+                     FoodListView view;
+                     view.order = FoodListOrder::OfSupplier;
+                     view.supplierID = ReadSupplierChoices(*program.dm.db()).front().ID;
+                     if (PrintFoodList(*program.dm.db(), foods, settings, view, ReadFoundInfo(*program.dm.db()),
+                                       ReadSupplierChoices(*program.dm.db()).front().SupplierName))
+                         WritePdf(foods, out + QStringLiteral("/food-list.pdf"));
+                     TPrevX allFoods;
+                     view.order = FoodListOrder::ByCode;
+                     view.codeno = 1;
+                     if (PrintFoodList(*program.dm.db(), allFoods, settings, view, ReadFoundInfo(*program.dm.db()), QString()))
+                         WritePdf(allFoods, out + QStringLiteral("/food-list-all.pdf"));
                  }
                  program.fmMain->execute(QStringLiteral("Dai_MsCustomer"));
              }},
@@ -335,6 +416,44 @@ int main(int argc, char *argv[])
                  shoot(prefix + QStringLiteral("-customer-new.png"), program.fmMain.get());
                  if (auto *w = qobject_cast<TfmCustomer *>(QApplication::activeModalWidget()))
                      w->eCancel->trigger();
+                 closeModal();
+             }},
+            {300, [&] { program.fmMain->execute(QStringLiteral("Dai_Siire")); }},
+            {1500, [&] { shoot(prefix + QStringLiteral("-suppliers.png"), program.fmMain.get()); }},
+            {300, [&] {
+                 if (auto *w = qobject_cast<TfmSupplier *>(QApplication::activeModalWidget())) {
+                     w->eNext->trigger();
+                     w->eNext->trigger();
+                     w->PageControl1->setCurrentWidget(w->DetailPage);
+                 }
+             }},
+            {1000, [&] { shoot(prefix + QStringLiteral("-supplier.png"), program.fmMain.get()); closeModal(); }},
+            {300, [&] { program.fmMain->execute(QStringLiteral("Dai_Tanka")); }},
+            {1500, [&] { shoot(prefix + QStringLiteral("-foods.png"), program.fmMain.get()); }},
+            {300, [&] {
+                 if (auto *w = qobject_cast<TfmTanka *>(QApplication::activeModalWidget())) {
+                     w->ComboBox1->setCurrentIndex(FoodListOrder::BySupplier);
+                     Q_EMIT w->ComboBox1->activated(FoodListOrder::BySupplier);
+                 }
+             }},
+            {1000, [&] { shoot(prefix + QStringLiteral("-foods-by-supplier.png"), program.fmMain.get()); }},
+            {300, [&] {
+                 if (auto *w = qobject_cast<TfmTanka *>(QApplication::activeModalWidget())) {
+                     w->eNext->trigger();
+                     w->PageControl1->setCurrentWidget(w->DetailPage);
+                 }
+             }},
+            {1000, [&] { shoot(prefix + QStringLiteral("-food.png"), program.fmMain.get()); }},
+            {300, [&] {
+                 if (auto *w = qobject_cast<TfmTanka *>(QApplication::activeModalWidget()))
+                     w->SubPages->setCurrentIndex(1);
+             }},
+            {800, [&] {
+                 shoot(prefix + QStringLiteral("-food-nutrients.png"), program.fmMain.get());
+                 if (auto *w = qobject_cast<TfmTanka *>(QApplication::activeModalWidget())) {
+                     w->ComboBox1->setCurrentIndex(FoodListOrder::OfSupplier);
+                     Q_EMIT w->ComboBox1->activated(FoodListOrder::OfSupplier);
+                 }
                  closeModal();
              }},
         };

@@ -2,6 +2,7 @@
 
 #include "app/Help.h"
 #include "app/ui/CompanyInfoDialog.h"
+#include "app/ui/EnvOptionDialog.h"
 #include "costing/ui/Registrations.h"
 #include "data/DataModule.h"
 #include "data/ui/ExitBackup.h"
@@ -14,6 +15,7 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QDialog>
+#include <QTabWidget>
 
 void RegisterCoreWindows(WindowRegistry &registry)
 {
@@ -27,6 +29,19 @@ void RegisterCoreWindows(WindowRegistry &registry)
         dialog->plButton34->hide();
         return dialog;
     });
+    // The options dialog as another window opens it, on the page given (the food register on "台帳");
+    // the main window's own action keeps using the one made at start-up.
+    registry.addDialog(
+        QStringLiteral("TfmEnvOption"),
+        [](Services &services, QWidget *parent) {
+            auto dialog = std::make_unique<TfmEnvOption>(services.dm.ini(), services.dm.sessionSettings, parent);
+            dialog->setRemoteSessionAllowed(services.dm.remoteSessionAllowed);
+            return dialog;
+        },
+        [](QWidget *window, int page) {
+            if (auto *dialog = qobject_cast<TfmEnvOption *>(window))
+                dialog->PageControl1->setCurrentIndex(page);
+        });
     registry.addDialog(QStringLiteral("TfmNewDatabase"), [](Services &services, QWidget *parent) {
         auto dialog = std::make_unique<TfmNewDatabase>(services.dm, services.progress, parent);
         dialog->browseFolder = [d = dialog.get()](const QString &title, const QString &start) {

@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/Lookups.h"
 #include "data/Schema.h"
+#include "masters/ui/DetailControls.h"
 #include "masters/ui/MoneyEdit.h"
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
@@ -15,20 +16,16 @@
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,70 +38,18 @@ const QColor CaptionColor(0xD2, 0xEA, 0xFF);
 
 int columnBytes(const char *column)
 {
-    static const TableDef *customer = FindTable(QStringLiteral("Customer"));
-    const ColumnDef *c = customer ? customer->column(QString::fromLatin1(column)) : nullptr;
-    return c ? c->length : 0;
+    return ColumnBytes(QStringLiteral("Customer"), column);
 }
 
 // A box of at most `chars` characters that also fits its column's bytes.
 QLineEdit *textBox(QWidget *parent, const char *column, int chars, CharFilter filter = {}, bool inputMethod = true)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(column));
-    e->setMaxLength(chars);
-    e->setValidator(new TextRuleValidator(std::move(filter), columnBytes(column), e));
-    if (!inputMethod)
-        e->setAttribute(Qt::WA_InputMethodEnabled, false);
-    return e;
+    return TextBox(parent, column, chars, columnBytes(column), std::move(filter), inputMethod);
 }
 
-QLineEdit *dayBox(QWidget *parent, const char *column, int chars)
-{
-    QLineEdit *e = textBox(parent, column, chars, KeyFilters::Digits, false);
-    e->setValidator(new TextRuleValidator(KeyFilters::Digits, chars, e));
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    e->setFixedWidth(40);
-    return e;
-}
-
-QComboBox *listBox(QWidget *parent, const char *name, const QStringList &items = {})
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->addItems(items);
-    return c;
-}
-
-// A caption of the detail page: a small coloured panel.
 QLabel *caption(const QString &text, QWidget *parent, int width = 76)
 {
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFixedWidth(width);
-    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    l->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid #9fb4c8; padding: 1px 2px; }")
-                         .arg(CaptionColor.name()));
-    return l;
-}
-
-QHBoxLayout *row(std::initializer_list<QWidget *> widgets, bool stretch = true)
-{
-    auto *l = new QHBoxLayout;
-    l->setSpacing(4);
-    for (QWidget *w : widgets)
-        l->addWidget(w);
-    if (stretch)
-        l->addStretch();
-    return l;
-}
-
-QPushButton *smallButton(const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setFixedWidth(26);
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return CaptionLabel(text, CaptionColor, parent, width);
 }
 
 } // namespace
@@ -185,24 +130,24 @@ QWidget *TfmCustomer::buildDetailPage()
     CustomerNo->setFixedWidth(90);
     CustomerName = textBox(customer, "CustomerName", 32);
     CustomerName->setMinimumWidth(220);
-    ClaimCustID = listBox(customer, "ClaimCustID");
+    ClaimCustID = ListBox(customer, "ClaimCustID");
     ClaimCustID->setMaxVisibleItems(30);
     ClaimCustID->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ClaimCustID->setMinimumContentsLength(20);
-    ClaimClearButton = smallButton(QStringLiteral("×"), customer);
-    EmpCode = listBox(customer, "EmpCode");
+    ClaimClearButton = SmallButton(QStringLiteral("×"), customer);
+    EmpCode = ListBox(customer, "EmpCode");
     EmpCode->setMinimumWidth(160);
-    EmpButton = smallButton(QStringLiteral("…"), customer);
-    cl->addLayout(row({caption(QStringLiteral("得意先"), customer), CustomerNo, CustomerName}));
-    cl->addLayout(row({caption(QStringLiteral("請求先"), customer), ClaimCustID, ClaimClearButton}));
-    cl->addLayout(row({caption(QStringLiteral("自社担当"), customer), EmpCode, EmpButton}));
+    EmpButton = SmallButton(QStringLiteral("…"), customer);
+    cl->addLayout(ControlRow({caption(QStringLiteral("得意先"), customer), CustomerNo, CustomerName}));
+    cl->addLayout(ControlRow({caption(QStringLiteral("請求先"), customer), ClaimCustID, ClaimClearButton}));
+    cl->addLayout(ControlRow({caption(QStringLiteral("自社担当"), customer), EmpCode, EmpButton}));
     grid->addWidget(customer, 0, 0);
 
     // 自由分類
     auto *free = new QGroupBox(QStringLiteral("自由分類"), page);
-    ClsCode = listBox(free, "ClsCode");
+    ClsCode = ListBox(free, "ClsCode");
     ClsCode->setMinimumWidth(160);
-    free->setLayout(row({caption(QStringLiteral("分類"), free), ClsCode}));
+    free->setLayout(ControlRow({caption(QStringLiteral("分類"), free), ClsCode}));
     grid->addWidget(free, 1, 0);
 
     // 住所
@@ -211,7 +156,7 @@ QWidget *TfmCustomer::buildDetailPage()
     Companny = textBox(address, "Companny", 48);
     Person = textBox(address, "Person", 24);
     Person->setFixedWidth(170);
-    Title = listBox(address, "Title", HonorificNames());
+    Title = ListBox(address, "Title", HonorificNames());
     Title->setEditable(true);
     Title->setInsertPolicy(QComboBox::NoInsert);
     Title->lineEdit()->setValidator(new TextRuleValidator({}, columnBytes("Title"), Title));
@@ -227,20 +172,20 @@ QWidget *TfmCustomer::buildDetailPage()
     Fax = textBox(address, "Fax", 14, KeyFilters::DigitsHyphen, false);
     Fax->setFixedWidth(120);
     eMail = textBox(address, "eMail", 48, {}, false);
-    al->addLayout(row({caption(QStringLiteral("会社名"), address), Companny}, false));
-    al->addLayout(row({caption(QStringLiteral("担当者"), address), Person, caption(QStringLiteral("敬称"), address, 40), Title}));
-    al->addLayout(row({caption(QStringLiteral("郵便番号"), address), ZipCode, caption(QStringLiteral("都道府県"), address), Address0}));
-    al->addLayout(row({caption(QStringLiteral("住所"), address), Address1}, false));
-    al->addLayout(row({caption(QStringLiteral("建物名"), address), Address2}, false));
-    al->addLayout(row({caption(QStringLiteral("電話番号"), address), Tel, caption(QStringLiteral("FAX番号"), address), Fax}));
-    al->addLayout(row({caption(QStringLiteral("E-Mail"), address), eMail}, false));
+    al->addLayout(ControlRow({caption(QStringLiteral("会社名"), address), Companny}, false));
+    al->addLayout(ControlRow({caption(QStringLiteral("担当者"), address), Person, caption(QStringLiteral("敬称"), address, 40), Title}));
+    al->addLayout(ControlRow({caption(QStringLiteral("郵便番号"), address), ZipCode, caption(QStringLiteral("都道府県"), address), Address0}));
+    al->addLayout(ControlRow({caption(QStringLiteral("住所"), address), Address1}, false));
+    al->addLayout(ControlRow({caption(QStringLiteral("建物名"), address), Address2}, false));
+    al->addLayout(ControlRow({caption(QStringLiteral("電話番号"), address), Tel, caption(QStringLiteral("FAX番号"), address), Fax}));
+    al->addLayout(ControlRow({caption(QStringLiteral("E-Mail"), address), eMail}, false));
     grid->addWidget(address, 2, 0, 2, 1);
 
     // 販売条件
     auto *terms = new QGroupBox(QStringLiteral("販売条件"), page);
     auto *tl = new QVBoxLayout(terms);
-    Fix_0 = listBox(terms, "Fix_0", CustomerDealKindNames());
-    tl->addLayout(row({caption(QStringLiteral("取引区分"), terms), Fix_0}));
+    Fix_0 = ListBox(terms, "Fix_0", CustomerDealKindNames());
+    tl->addLayout(ControlRow({caption(QStringLiteral("取引区分"), terms), Fix_0}));
     TermTabs = new QTabWidget(terms);
     TermTabs->setObjectName(QStringLiteral("TermTabs"));
     const auto condition = [&](QLineEdit *&closing, QComboBox *&month, QLineEdit *&day, const char *closingName,
@@ -248,12 +193,12 @@ QWidget *TfmCustomer::buildDetailPage()
         auto *tab = new QWidget;
         auto *l = new QVBoxLayout(tab);
         if (uses)
-            l->addLayout(row({uses}));
-        closing = dayBox(tab, closingName, 2);
-        month = listBox(tab, monthName, CollectionMonthNames());
-        day = dayBox(tab, dayName, 3);
-        l->addLayout(row({caption(QStringLiteral("締め日"), tab), closing, new QLabel(QStringLiteral("日"), tab)}));
-        l->addLayout(row({caption(QStringLiteral("回収予定日"), tab), month, day, new QLabel(QStringLiteral("日"), tab)}));
+            l->addLayout(ControlRow({uses}));
+        closing = DayBox(tab, closingName, 2);
+        month = ListBox(tab, monthName, CollectionMonthNames());
+        day = DayBox(tab, dayName, 3);
+        l->addLayout(ControlRow({caption(QStringLiteral("締め日"), tab), closing, new QLabel(QStringLiteral("日"), tab)}));
+        l->addLayout(ControlRow({caption(QStringLiteral("回収予定日"), tab), month, day, new QLabel(QStringLiteral("日"), tab)}));
         l->addStretch();
         return tab;
     };
@@ -262,50 +207,32 @@ QWidget *TfmCustomer::buildDetailPage()
     Fix2Uses->setObjectName(QStringLiteral("Fix2Uses"));
     TermTabs->addTab(condition(Fix21, Fix22, Fix23, "Fix21", "Fix22", "Fix23", Fix2Uses), QStringLiteral("条件２"));
     tl->addWidget(TermTabs);
-    Fix_4 = listBox(terms, "Fix_4");
-    {
-        // The list shows the class word and the name; the box shows the name.
-        auto *view = new QTableView(Fix_4);
-        view->horizontalHeader()->hide();
-        view->verticalHeader()->hide();
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setShowGrid(false);
-        view->horizontalHeader()->setStretchLastSection(true);
-        view->verticalHeader()->setDefaultSectionSize(20);
-        Fix_4->setModel(new QStandardItemModel(0, 2, Fix_4));
-        Fix_4->setView(view);
-        Fix_4->setModelColumn(1);
-        Fix_4->setMinimumWidth(150);
-    }
+    Fix_4 = ListBox(terms, "Fix_4");
+    // The list shows the class word and the name; the box shows the name.
+    MakeTwoColumnList(Fix_4, 70);
+    Fix_4->setMinimumWidth(150);
     HowtoCode = new QLineEdit(terms);
-    HowtoCode->setReadOnly(true);
-    HowtoCode->setFocusPolicy(Qt::NoFocus);
+    MakeDisplayBox(HowtoCode);
     HowtoCode->setFixedWidth(40);
     HowtoCode->setMaxLength(3);
     HowtoBunrui = new QLineEdit(terms);
-    HowtoBunrui->setReadOnly(true);
-    HowtoBunrui->setFocusPolicy(Qt::NoFocus);
+    MakeDisplayBox(HowtoBunrui);
     HowtoBunrui->setFixedWidth(70);
-    for (QLineEdit *e : {HowtoCode, HowtoBunrui}) {
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
-        e->setPalette(p);
-    }
-    HowtoButton = smallButton(QStringLiteral("…"), terms);
-    tl->addLayout(row({caption(QStringLiteral("回収方法"), terms), Fix_4, HowtoCode, HowtoBunrui, HowtoButton}));
-    Taxjob = listBox(terms, "Taxjob", CustomerTaxModeNames());
-    TaxFrac = listBox(terms, "TaxFrac", CustomerRoundingNames());
-    tl->addLayout(row({caption(QStringLiteral("消費税"), terms), Taxjob, caption(QStringLiteral("端数処理"), terms), TaxFrac}));
+    HowtoButton = SmallButton(QStringLiteral("…"), terms);
+    tl->addLayout(ControlRow({caption(QStringLiteral("回収方法"), terms), Fix_4, HowtoCode, HowtoBunrui, HowtoButton}));
+    Taxjob = ListBox(terms, "Taxjob", CustomerTaxModeNames());
+    TaxFrac = ListBox(terms, "TaxFrac", CustomerRoundingNames());
+    tl->addLayout(ControlRow({caption(QStringLiteral("消費税"), terms), Taxjob, caption(QStringLiteral("端数処理"), terms), TaxFrac}));
     FirstClaim = new MoneyEdit(terms);
     FirstClaim->setObjectName(QStringLiteral("FirstClaim"));
     FirstClaim->setFixedWidth(120);
-    tl->addLayout(row({caption(QStringLiteral("開始掛残高"), terms), FirstClaim}));
+    tl->addLayout(ControlRow({caption(QStringLiteral("開始掛残高"), terms), FirstClaim}));
     grid->addWidget(terms, 0, 1, 3, 1);
 
     // メモ
     auto *memo = new QGroupBox(QStringLiteral("メモ"), page);
     Memo = textBox(memo, "Memo", 100);
-    memo->setLayout(row({caption(QStringLiteral("備考"), memo), Memo}, false));
+    memo->setLayout(ControlRow({caption(QStringLiteral("備考"), memo), Memo}, false));
     grid->addWidget(memo, 3, 1);
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(0, 1);
@@ -411,16 +338,10 @@ void TfmCustomer::fillPayMethods()
         ReportDbError(e);
         return;
     }
-    auto *model = static_cast<QStandardItemModel *>(Fix_4->model());
-    model->removeRows(0, model->rowCount());
-    for (const PayMethodChoice &m : m_methods) {
-        auto *word = new QStandardItem(m.Bunrui);
-        auto *name = new QStandardItem(m.HowtoName);
-        name->setData(m.HowtoNo, Qt::UserRole);
-        model->appendRow({word, name});
-    }
-    if (auto *view = qobject_cast<QTableView *>(Fix_4->view()))
-        view->setColumnWidth(0, 70);
+    std::vector<TwoColumnItem> items;
+    for (const PayMethodChoice &m : m_methods)
+        items.push_back({m.Bunrui, m.HowtoName, m.HowtoNo});
+    FillTwoColumnList(Fix_4, items);
 }
 
 void TfmCustomer::openRegister(const QString &windowClass)
@@ -499,18 +420,7 @@ void TfmCustomer::shadeTerms()
     const std::optional<CustomerTermHints> hints = CustomerTermHintsFor(m_session.current().Fix_0);
     if (!hints)
         return;
-    const QColor grey = QApplication::palette().color(QPalette::Button);
-    const auto paint = [&](QWidget *w, bool shaded) {
-        const QColor colour = shaded ? grey : QColor(Qt::white);
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, colour);
-        p.setColor(QPalette::Button, colour);
-        w->setPalette(p);
-        // A drop-down list draws its face with the style's gradient; a style sheet shows the colour.
-        if (qobject_cast<QComboBox *>(w))
-            w->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; border: 1px solid #a0a0a0; padding: 1px 4px; }")
-                                 .arg(colour.name()));
-    };
+    const auto paint = [](QWidget *w, bool shaded) { ShadeControl(w, shaded); };
     for (QWidget *w : {static_cast<QWidget *>(Fix_1), static_cast<QWidget *>(Fix21)})
         paint(w, hints->closingDays);
     for (QWidget *w : {static_cast<QWidget *>(Fix_2), static_cast<QWidget *>(Fix_3), static_cast<QWidget *>(Fix_4),

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/Conversions.h"
 #include "common/Currency.h"
+#include "common/NumberPicture.h"
 #include "masters/ui/MoneyEdit.h"
 
 #include <QCheckBox>
@@ -43,6 +45,15 @@ public:
         add(column, edit, [=](const Row &r) { edit->setText(r.*member != 0 ? QString::number(r.*member) : QString()); });
         QObject::connect(edit, &QLineEdit::textEdited, edit, [=, this](const QString &t) {
             apply(column, [=](Row &r) { r.*member = t.trimmed().toInt(); });
+        });
+    }
+    // A box of a number laid into a number picture ("###0.####"); an emptied box holds `empty`.
+    void real(QLineEdit *edit, double Row::*member, const QString &column, const QString &picture, double empty = 0)
+    {
+        add(column, edit, [=](const Row &r) { edit->setText(FormatFloatPicture(r.*member, picture)); });
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [=, this](const QString &t) {
+            const QString typed = t.trimmed();
+            apply(column, [=](Row &r) { r.*member = typed.isEmpty() ? empty : StrToFloatSafe(typed); });
         });
     }
     // A money box.

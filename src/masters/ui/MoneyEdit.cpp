@@ -4,6 +4,8 @@
 #include "common/NumberPicture.h"
 #include "widgets/TextRules.h"
 
+#include <algorithm>
+
 MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -18,12 +20,24 @@ void MoneyEdit::setValue(Currency value)
     showValue();
 }
 
+void MoneyEdit::setDecimals(int decimals)
+{
+    m_decimals = std::clamp(decimals, 0, 4);
+    delete validator();
+    setValidator(new TextRuleValidator(m_decimals > 0 ? KeyFilters::Decimal : KeyFilters::Integer, 16 + m_decimals, this));
+    showValue();
+}
+
 void MoneyEdit::showValue()
 {
-    if (hasFocus())
-        setText(m_value == Currency() ? QString() : FormatFloatPicture(m_value.toDouble(), u"###"));
-    else
-        setText(FormatFloatPicture(m_value.toDouble(), u"#,###"));
+    const QString places(m_decimals, QChar(u'#'));
+    if (hasFocus()) {
+        const QString picture = m_decimals > 0 ? QStringLiteral("###0.") + places : QStringLiteral("###");
+        setText(m_value == Currency() ? QString() : FormatFloatPicture(m_value.toDouble(), picture));
+    } else {
+        const QString picture = m_decimals > 0 ? QStringLiteral("#,##0.") + places : QStringLiteral("#,###");
+        setText(FormatFloatPicture(m_value.toDouble(), picture));
+    }
 }
 
 void MoneyEdit::focusInEvent(QFocusEvent *event)

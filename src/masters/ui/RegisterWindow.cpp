@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStackedWidget>
@@ -144,6 +145,40 @@ void TRegisterWindow::addStrip(QWidget *strip)
     layout->insertWidget(layout->indexOf(PageControl1), strip);
 }
 
+void TRegisterWindow::addListStrip(QWidget *strip)
+{
+    auto *layout = static_cast<QVBoxLayout *>(ListPage->layout());
+    layout->insertWidget(0, strip);
+}
+
+void TRegisterWindow::addListSide(QWidget *side)
+{
+    auto *layout = static_cast<QVBoxLayout *>(ListPage->layout());
+    const int at = layout->indexOf(DBGrid1);
+    layout->removeWidget(DBGrid1);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(side);
+    row->addWidget(DBGrid1, 1);
+    layout->insertLayout(at, row, 1);
+}
+
+QAction *TRegisterWindow::addToolAction(const char *name, const QString &caption, const QString &hint, const QString &glyph)
+{
+    auto *a = new QAction(glyphIcon(glyph, QColor(0x15, 0x65, 0xc0)), caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(hint.isEmpty() ? caption : hint);
+    ToolBar1->insertAction(ePrint, a);
+    return a;
+}
+
+void TRegisterWindow::setListStatement(const QString &sql, const QVariantList &params)
+{
+    m_setup.listSql = sql;
+    m_listParams = params;
+}
+
 void TRegisterWindow::setupRegister(const Setup &setup)
 {
     m_setup = setup;
@@ -185,6 +220,8 @@ bool TRegisterWindow::openList()
         m_listGuard = true;
         try {
             DbQuery q(*db(), m_setup.listSql, false);
+            for (int i = 0; i < m_listParams.size(); ++i)
+                q.sqlQuery().bindValue(i, m_listParams[i]);
             DBGrid1->open(q);
             ok = true;
         } catch (const std::exception &e) {
@@ -446,7 +483,6 @@ bool TRegisterWindow::deleteRecord()
         ShowWarning(QStringLiteral("削除するデータはありません。"));
         return false;
     }
-    const QString inUse = QStringLiteral("伝票で使用しているため削除できません。");
     if (sessionState() == EditState::Insert) {
         // A record that was never stored: deleting it drops it.
         if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, m_setup.deleteQuestion) != MsgAnswer::Yes)
@@ -456,7 +492,7 @@ bool TRegisterWindow::deleteRecord()
     }
     try {
         if (recordUsed()) {
-            ShowWarning(inUse);
+            ShowWarning(inUseText());
             return false;
         }
     } catch (const std::exception &e) {
@@ -468,7 +504,7 @@ bool TRegisterWindow::deleteRecord()
         return false;
     try {
         if (!removeRecord()) {
-            ShowWarning(inUse);
+            ShowWarning(inUseText());
             return false;
         }
     } catch (const std::exception &e) {
@@ -477,6 +513,11 @@ bool TRegisterWindow::deleteRecord()
     }
     refreshList();
     return true;
+}
+
+QString TRegisterWindow::inUseText() const
+{
+    return QStringLiteral("伝票で使用しているため削除できません。");
 }
 
 void TRegisterWindow::eMoveExecute(int tag)

@@ -123,6 +123,14 @@ protected:
     void setupRegister(const Setup &setup);
     // Puts a strip of controls (a search box) between the tool bar and the pages.
     void addStrip(QWidget *strip);
+    // Puts controls on the list page: a strip above the grid, a panel left of it.
+    void addListStrip(QWidget *strip);
+    void addListSide(QWidget *side);
+    // An action of the register's own, placed on the tool bar before 印刷.
+    QAction *addToolAction(const char *name, const QString &caption, const QString &hint, const QString &glyph);
+    // A list whose statement changes (another order, another filter): the statement and its
+    // parameters (as DbValue::param gives them) that the next openList runs.
+    void setListStatement(const QString &sql, const QVariantList &params = {});
 
     // --- What the record's session supplies (TRegisterOf) ----------------------------------------
     virtual EditState sessionState() const = 0;
@@ -145,6 +153,8 @@ protected:
     virtual QVariant recordKey() const = 0;
     // Whether other rows use the record (raises when that cannot be found out).
     virtual bool recordUsed() = 0;
+    // The refusal shown for a record other rows use.
+    virtual QString inUseText() const;
     // Deletes the stored record shown, in one transaction; false when it turned out to be in use.
     virtual bool removeRecord() = 0;
 
@@ -180,6 +190,7 @@ private:
 
     Services &m_services;
     Setup m_setup;
+    QVariantList m_listParams;
     int m_lastPage = 0;
     bool m_pageGuard = false;
     bool m_listGuard = false;

@@ -2,5 +2,5 @@
 
 class WindowRegistry;
 
-// The register windows: the customer register.
+// The register windows: the customer, supplier and food registers.
 void RegisterMastersWindows(WindowRegistry &registry);

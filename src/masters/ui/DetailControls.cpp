@@ -1,0 +1,132 @@
+#include "masters/ui/DetailControls.h"
+
+#include "data/Schema.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+QLabel *CaptionLabel(const QString &text, const QColor &colour, QWidget *parent, int width)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedWidth(width);
+    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    l->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid %2; padding: 1px 2px; }")
+                         .arg(colour.name(), colour.darker(135).name()));
+    return l;
+}
+
+QHBoxLayout *ControlRow(std::initializer_list<QWidget *> widgets, bool stretch)
+{
+    auto *l = new QHBoxLayout;
+    l->setSpacing(4);
+    for (QWidget *w : widgets)
+        l->addWidget(w);
+    if (stretch)
+        l->addStretch();
+    return l;
+}
+
+QPushButton *SmallButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setFixedWidth(26);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+int ColumnBytes(const QString &table, const char *column)
+{
+    const TableDef *t = FindTable(table);
+    const ColumnDef *c = t ? t->column(QString::fromLatin1(column)) : nullptr;
+    return c ? c->length : 0;
+}
+
+QLineEdit *TextBox(QWidget *parent, const char *column, int chars, int bytes, CharFilter filter, bool inputMethod)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(column));
+    e->setMaxLength(chars);
+    e->setValidator(new TextRuleValidator(std::move(filter), bytes, e));
+    if (!inputMethod)
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
+    return e;
+}
+
+QLineEdit *DayBox(QWidget *parent, const char *column, int chars)
+{
+    QLineEdit *e = TextBox(parent, column, chars, chars, KeyFilters::Digits, false);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setFixedWidth(40);
+    return e;
+}
+
+void MakeDisplayBox(QLineEdit *box)
+{
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+    box->setPalette(p);
+}
+
+QComboBox *ListBox(QWidget *parent, const char *column, const QStringList &items)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(column));
+    c->addItems(items);
+    return c;
+}
+
+void MakeTwoColumnList(QComboBox *combo, int firstWidth)
+{
+    auto *view = new QTableView(combo);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setShowGrid(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->verticalHeader()->setDefaultSectionSize(20);
+    combo->setModel(new QStandardItemModel(0, 2, combo));
+    combo->setView(view);
+    combo->setModelColumn(1);
+    combo->setProperty("firstWidth", firstWidth);
+}
+
+void FillTwoColumnList(QComboBox *combo, const std::vector<TwoColumnItem> &items)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    if (!model)
+        return;
+    model->removeRows(0, model->rowCount());
+    for (const TwoColumnItem &item : items) {
+        auto *first = new QStandardItem(item.first);
+        auto *second = new QStandardItem(item.second);
+        second->setData(item.data, Qt::UserRole);
+        model->appendRow({first, second});
+    }
+    if (auto *view = qobject_cast<QTableView *>(combo->view()))
+        view->setColumnWidth(0, combo->property("firstWidth").toInt());
+}
+
+void ShadeControl(QWidget *control, bool grey)
+{
+    const QColor colour = grey ? QApplication::palette().color(QPalette::Button) : QColor(Qt::white);
+    QPalette p = control->palette();
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Button, colour);
+    control->setPalette(p);
+    // A drop-down list draws its face with the style's gradient; a style sheet shows the colour.
+    if (qobject_cast<QComboBox *>(control))
+        control->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; border: 1px solid #a0a0a0; padding: 1px 4px; }")
+                                   .arg(colour.name()));
+}
