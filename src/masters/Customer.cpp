@@ -163,9 +163,9 @@ std::vector<CodeChoice> ReadEmployees(Db &db)
     return out;
 }
 
-std::vector<PayMethodChoice> ReadCollectionMethods(Db &db)
+std::vector<PayMethod> ReadCollectionMethods(Db &db)
 {
-    std::vector<PayMethodChoice> out;
+    std::vector<PayMethod> out;
     for (const PayMethod &m : ReadNamedPayMethods(db))
         if (m.HowtoNo < 300 || m.HowtoNo > 399)
             out.push_back({m.HowtoNo, m.Bunrui, m.HowtoName});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "data/CompanyInfo.h"
 #include "data/FoundInfo.h"
 #include "masters/EditSession.h"
 
@@ -122,12 +123,7 @@ std::vector<CodeChoice> ReadCustomerClasses(Db &db);
 std::vector<CodeChoice> ReadEmployees(Db &db);
 
 // The collection methods offered: the named payment methods without the fee class.
-struct PayMethodChoice {
-    int HowtoNo = 0;
-    QString Bunrui;
-    QString HowtoName;
-};
-std::vector<PayMethodChoice> ReadCollectionMethods(Db &db);
+std::vector<PayMethod> ReadCollectionMethods(Db &db);
 
 // --- Report -------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/GradientButton.h"
+#include "widgets/ui/TwoColumnList.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/StringGrid.h"
 
@@ -81,20 +82,7 @@ QComboBox *phrase(QWidget *parent, const QStringList &items, int maxBytes)
 QComboBox *payMethodBox(QWidget *parent)
 {
     auto *c = new QComboBox(parent);
-    c->setModel(new QStandardItemModel(0, 2, c));
-    c->setModelColumn(1);
-    auto *view = new QTableView(c);
-    view->horizontalHeader()->hide();
-    view->verticalHeader()->hide();
-    view->setShowGrid(false);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    view->horizontalHeader()->setStretchLastSection(true);
-    c->setView(view);
-    c->setMaxVisibleItems(30);
+    MakeTwoColumnList(c);
     c->setMinimumWidth(160);
     return c;
 }
@@ -564,20 +552,10 @@ void TfmInfoCom::applyModifiable()
 
 void TfmInfoCom::fillPayMethods(QComboBox *combo)
 {
-    auto *model = static_cast<QStandardItemModel *>(combo->model());
-    model->removeRows(0, model->rowCount());
-    for (const PayMethod &m : m_methods) {
-        auto *word = new QStandardItem(m.Bunrui);
-        auto *name = new QStandardItem(m.HowtoName);
-        name->setData(m.HowtoNo, Qt::UserRole);
-        model->appendRow({word, name});
-    }
-    // The list is as wide as its two columns.
-    auto *view = static_cast<QTableView *>(combo->view());
-    view->resizeColumnsToContents();
-    const int width = view->horizontalHeader()->length() + 2 * view->frameWidth()
-                      + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
-    view->setMinimumWidth(std::max(width, combo->width()));
+    std::vector<TwoColumnItem> items;
+    for (const PayMethod &m : m_methods)
+        items.push_back({m.Bunrui, m.HowtoName, m.HowtoNo});
+    FillTwoColumnList(combo, items);
 }
 
 void TfmInfoCom::showPayMethod(QComboBox *combo, QLineEdit *code, QLineEdit *word, int howtoNo)

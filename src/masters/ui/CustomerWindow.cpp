@@ -339,7 +339,7 @@ void TfmCustomer::fillPayMethods()
         return;
     }
     std::vector<TwoColumnItem> items;
-    for (const PayMethodChoice &m : m_methods)
+    for (const PayMethod &m : m_methods)
         items.push_back({m.Bunrui, m.HowtoName, m.HowtoNo});
     FillTwoColumnList(Fix_4, items);
 }
@@ -409,7 +409,7 @@ void TfmCustomer::showPayMethodWord()
     const int no = m_session.current().Fix_4;
     HowtoCode->setText(no > 0 ? QString::number(no) : QString());
     QString word;
-    for (const PayMethodChoice &m : m_methods)
+    for (const PayMethod &m : m_methods)
         if (m.HowtoNo == no)
             word = CutCp932(m.Bunrui, 10);
     HowtoBunrui->setText(word);

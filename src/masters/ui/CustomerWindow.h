@@ -110,6 +110,6 @@ private:
     void ZipCodeExit();
 
     qint64 m_pickedCustomerID = 0;
-    std::vector<PayMethodChoice> m_methods;
+    std::vector<PayMethod> m_methods;
     QString m_zipOnEntry;
 };

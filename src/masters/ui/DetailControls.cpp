@@ -87,37 +87,6 @@ QComboBox *ListBox(QWidget *parent, const char *column, const QStringList &items
     return c;
 }
 
-void MakeTwoColumnList(QComboBox *combo, int firstWidth)
-{
-    auto *view = new QTableView(combo);
-    view->horizontalHeader()->hide();
-    view->verticalHeader()->hide();
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setShowGrid(false);
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->verticalHeader()->setDefaultSectionSize(20);
-    combo->setModel(new QStandardItemModel(0, 2, combo));
-    combo->setView(view);
-    combo->setModelColumn(1);
-    combo->setProperty("firstWidth", firstWidth);
-}
-
-void FillTwoColumnList(QComboBox *combo, const std::vector<TwoColumnItem> &items)
-{
-    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
-    if (!model)
-        return;
-    model->removeRows(0, model->rowCount());
-    for (const TwoColumnItem &item : items) {
-        auto *first = new QStandardItem(item.first);
-        auto *second = new QStandardItem(item.second);
-        second->setData(item.data, Qt::UserRole);
-        model->appendRow({first, second});
-    }
-    if (auto *view = qobject_cast<QTableView *>(combo->view()))
-        view->setColumnWidth(0, combo->property("firstWidth").toInt());
-}
-
 void ShadeControl(QWidget *control, bool grey)
 {
     const QColor colour = grey ? QApplication::palette().color(QPalette::Button) : QColor(Qt::white);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ui/TwoColumnList.h"
+
 #include "widgets/TextRules.h"
 
 #include <QColor>
@@ -40,16 +42,6 @@ QLineEdit *DayBox(QWidget *parent, const char *column, int chars);
 void MakeDisplayBox(QLineEdit *box);
 // A drop-down list named after its column.
 QComboBox *ListBox(QWidget *parent, const char *column, const QStringList &items = {});
-
-// A drop-down whose list shows two columns (a code or class word, and a name) while its box shows
-// the name; the item data of a row (FillTwoColumnList) is what a binding stores.
-void MakeTwoColumnList(QComboBox *combo, int firstWidth);
-struct TwoColumnItem {
-    QString first;
-    QString second;
-    QVariant data;
-};
-void FillTwoColumnList(QComboBox *combo, const std::vector<TwoColumnItem> &items);
 
 // Paints a control grey (a hint that its value does not matter) or white; it stays editable.
 void ShadeControl(QWidget *control, bool grey);
