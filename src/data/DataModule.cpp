@@ -198,12 +198,14 @@ bool Tdm::checkSessionAlive()
 
 bool Tdm::hasNoWriteRight()
 {
+    m_rightsTestFailed = false;
     if (!m_db)
         return true;
     try {
         return HasNoWriteRight(*m_db);
     } catch (const DbError &e) {
-        ReportDbError(e);
+        m_rightsTestFailed = true;
+        reportError(e);
         return true;
     }
 }
@@ -218,12 +220,14 @@ bool Tdm::checkWriteRight()
 
 bool Tdm::probeWriteRight()
 {
+    m_rightsTestFailed = false;
     if (!m_db)
         return false;
     try {
         return ProbeWriteRight(*m_db);
     } catch (const DbError &e) {
-        ReportDbError(e);
+        m_rightsTestFailed = true;
+        reportError(e);
         return false;
     }
 }

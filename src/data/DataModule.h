@@ -118,6 +118,9 @@ public:
     bool checkWriteRight();
     // Server-side rights probe (DDL); false without a database. No message for a refusal.
     bool probeWriteRight();
+    // The last hasNoWriteRight or probeWriteRight met a failure (already shown), not a refusal: the
+    // caller adds no "no right" message of its own.
+    bool rightsTestFailed() const { return m_rightsTestFailed; }
 
 private:
     // Opens a database of the server, asking for a login while the server refuses the one given.
@@ -130,6 +133,7 @@ private:
     QStringList m_serverDatabases;
     std::optional<std::uint8_t> m_configuredSessionType;
     bool m_loaded = false;
+    bool m_rightsTestFailed = false;
     FoundInfoRow m_foundInfo;
 };
 

@@ -483,7 +483,8 @@ void TfmMain::execute(const QString &actionName)
             if (m_dm.flags.DatabaseOpening)
                 return;
             if (m_dm.hasNoWriteRight()) {
-                ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
+                if (!m_dm.rightsTestFailed())
+                    ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
                 return;
             }
             if (std::unique_ptr<QDialog> dialog = m_registry.createDialog(def->window, m_services, this))
@@ -513,7 +514,7 @@ void TfmMain::runMaintenance(const MainActionDef &def)
         Db *db = m_dm.db();
         if (!db || (db->isSqlite() && db->isEmptyFolder()))
             ShowWarning(QString::fromUtf16(NoDataToMaintainText));
-        else
+        else if (!m_dm.rightsTestFailed())
             ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
         return;
     }

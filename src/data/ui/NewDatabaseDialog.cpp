@@ -246,6 +246,7 @@ QString TfmNewDatabase::chosenFolder() const
 void TfmNewDatabase::ExeButtonClick()
 {
     bool allowed = false;
+    bool failed = false; // the rights test met a failure it has shown
     if (RemoteRadioButton->isChecked()) {
         // The server database the session is set to (connectDatabase reports its own failure).
         if (!m_dm.connectDatabase()) {
@@ -253,6 +254,7 @@ void TfmNewDatabase::ExeButtonClick()
             return;
         }
         allowed = m_dm.probeWriteRight();
+        failed = !allowed && m_dm.rightsTestFailed();
     } else {
         const QString folder = chosenFolder();
         if (!FolderExists(folder)) {
@@ -273,7 +275,7 @@ void TfmNewDatabase::ExeButtonClick()
     }
     if (allowed)
         CreateDatabase();
-    else
+    else if (!failed)
         ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("この操作を実行する権限がありません。"));
     accept();
 }

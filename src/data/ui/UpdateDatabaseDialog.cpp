@@ -77,7 +77,7 @@ void TfmUpdateDatabase::ExeButtonClick()
 {
     if (m_dm.probeWriteRight())
         UpgradeDatabase();
-    else
+    else if (!m_dm.rightsTestFailed())
         ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("この操作を実行する権限がありません。"));
     accept();
 }
