@@ -2,5 +2,5 @@
 
 class WindowRegistry;
 
-// The register windows: the customer register.
+// The register windows: the customer register, the goods register and the code registers.
 void RegisterMastersWindows(WindowRegistry &registry);
