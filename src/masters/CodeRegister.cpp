@@ -277,7 +277,7 @@ bool CodeRegister::isUsed(const QString &code) const
     return !FindUses(m_db, def.uses, keyValue(tableOf(def), def, code)).isEmpty();
 }
 
-bool CodeRegister::mayChange(int row, Column column)
+bool CodeRegister::mayChange(int row, Column column, bool tell)
 {
     Page &p = page_();
     if (m_readOnly || row < 0 || row >= rowCount())
@@ -293,7 +293,8 @@ bool CodeRegister::mayChange(int row, Column column)
         return true;
     try {
         if (isUsed(r.storedKey)) {
-            ShowWarning(InUseMessage);
+            if (tell)
+                ShowWarning(InUseMessage);
             return false;
         }
     } catch (const std::exception &e) {

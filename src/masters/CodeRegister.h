@@ -128,10 +128,10 @@ public:
     bool hasRows() const;
 
     // Before the user starts changing a cell: false when the row cannot be edited at all (reference
-    // mode, a payment method's code, another row being edited), and false with "伝票で使用している
-    // ため削除できません。" when the cell is the code of a stored row whose code other rows use. An
-    // in-use test that cannot answer is shown and refuses.
-    bool mayChange(int row, Column column);
+    // mode, a payment method's code, another row being edited), and false when the cell is the code
+    // of a stored row whose code other rows use; with `tell` that refusal says "伝票で使用している
+    // ため削除できません。". An in-use test that cannot answer is shown and refuses.
+    bool mayChange(int row, Column column, bool tell = true);
     // A cell changed by the user: the row starts editing (or keeps on); false when it cannot.
     bool change(int row, Column column, const QString &text);
     // 行追加: the write-rights test, then a new empty row at the end in insert state. Refused with a

@@ -83,6 +83,7 @@ TfmCodeRegister::TfmCodeRegister(Services &services, const CodeMember &member, Q
     DBGridEx1->setCellMovement(0);
     DBGridEx1->setEditPredicate([this](int row, int col) { return editable(row, col); });
     DBGridEx1->installEventFilter(this);
+    DBGridEx1->viewport()->installEventFilter(this);
     if (!member.resizableColumns)
         DBGridEx1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(DBGridEx1, &StringGrid::cellEdited, this, [this](int row, int col, const QString &) { cellEdited(row, col); });
@@ -200,7 +201,16 @@ bool TfmCodeRegister::editable(int row, int col)
         // The empty line of an empty page: typing into it adds a row.
         return r == 0 && !m_register.readOnly() && !m_register.member().fixedRows;
     }
-    return m_register.mayChange(r, columnOf(col));
+    // Asked also whenever the cursor moves: quietly; a user's attempt is told (eventFilter).
+    return m_register.mayChange(r, columnOf(col), false);
+}
+
+void TfmCodeRegister::tellRefusedCell()
+{
+    const int row = currentRow();
+    const int col = DBGridEx1->currentColumn();
+    if (row >= 0 && row < m_register.rowCount() && col == keyCol() && !m_register.mayChange(row, CodeRegister::KeyColumn, false))
+        m_register.mayChange(row, CodeRegister::KeyColumn, true);
 }
 
 void TfmCodeRegister::cellEdited(int row, int col)
@@ -246,8 +256,15 @@ void TfmCodeRegister::currentCellChanged(int row, int prevRow, int prevCol)
 
 bool TfmCodeRegister::eventFilter(QObject *watched, QEvent *event)
 {
+    // A double click or a typed character on a code that may not change says why.
+    if (watched == DBGridEx1->viewport() && event->type() == QEvent::MouseButtonDblClick && !DBGridEx1->isEditing())
+        tellRefusedCell();
     if (watched == DBGridEx1 && event->type() == QEvent::KeyPress && !DBGridEx1->isEditing()) {
         auto *key = static_cast<QKeyEvent *>(event);
+        const bool typing = key->key() == Qt::Key_F2
+            || (!key->text().isEmpty() && key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier));
+        if (typing)
+            tellRefusedCell();
         if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
             Btn_DelClick();
             return true;

@@ -71,6 +71,8 @@ private:
     void cellEdited(int row, int col);
     void currentCellChanged(int row, int prevRow, int prevCol);
     bool editable(int row, int col);
+    // The user tried to change the current cell: a code that other rows use says so.
+    void tellRefusedCell();
     void updateState();
     void showPosition();
     int currentRow() const;

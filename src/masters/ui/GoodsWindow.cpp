@@ -90,6 +90,11 @@ TfmGoods::TfmGoods(Services &services, QWidget *parent) : TRegisterOf<GoodsRow>(
     ClassList->setObjectName(QStringLiteral("ClassList"));
     ClassList->setFixedWidth(150);
     body->addWidget(ClassList);
+    connect(ClassList, &QListWidget::itemClicked, this, [this] {
+        probe();
+        if (ConfirmSavePending())
+            RefreshGoodsList();
+    });
     body->addWidget(DBGrid1, 1);
     listLayout->addLayout(body, 1);
     auto *detail = new QVBoxLayout(DetailPage);
@@ -360,10 +365,6 @@ void TfmGoods::fillChoices()
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
-    connect(ClassList, &QListWidget::itemClicked, this, [this] {
-        probe();
-        RefreshGoodsList();
-    }, Qt::UniqueConnection);
 }
 
 QString TfmGoods::selectedClass() const
@@ -406,6 +407,9 @@ void TfmGoods::RefreshGoodsList()
 
 void TfmGoods::listRead()
 {
+    // Reading the list sets the columns anew: the class column goes with the order by class.
+    DBGrid1->setColumnHidden(ColClass, classOrder());
+    arrangeLayout();
     ComboBox1->setProperty("shownIndex", ComboBox1->currentIndex());
     ComboBox2->setProperty("shownIndex", ComboBox2->currentIndex());
 }
