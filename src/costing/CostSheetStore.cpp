@@ -1,5 +1,7 @@
 #include "costing/CostSheetStore.h"
 
+#include "data/Lookups.h"
+
 #include "common/RecipeUnfold.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
@@ -151,13 +153,6 @@ std::optional<CostSheetRecord> LoadCostSheet(Db &db, int costNo)
     std::stable_sort(result.lines.begin(), result.lines.end(),
                      [](const CostLine &a, const CostLine &b) { return a.ItemNo < b.ItemNo; });
     return result;
-}
-
-bool IsCostUsedAsPart(Db &db, int costNo)
-{
-    DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM CostDetl WHERE FoodsID = ? AND clsid > 1"));
-    q.bind(0, costNo);
-    return q.first() && q.int64(0) > 0;
 }
 
 bool IsUsedInSales(Db &db, int costNo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Lookups.h"
+
 #include "costing/CostSheet.h"
 
 #include <QDateTime>
@@ -24,7 +26,7 @@ inline constexpr char16_t UsedElsewhereText[] = u"伝票で使用しているた
 std::optional<CostSheetRecord> LoadCostSheet(Db &db, int costNo);
 
 // Whether another sheet uses the sheet as a component (a line of kind above 1 names it).
-bool IsCostUsedAsPart(Db &db, int costNo);
+
 // Whether a sales line names the sheet.
 bool IsUsedInSales(Db &db, int costNo);
 

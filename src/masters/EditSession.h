@@ -123,7 +123,8 @@ public:
     }
 
     // Saves the record being inserted or edited: the checks first (the first refusal is shown as a
-    // warning and handed back in `refusal`), then the store. A failed store is shown through the
+    // warning and handed back in `refusal`; one without a message was told already, as a question
+    // answered No), then the store. A failed store is shown through the
     // shared post-error handler and leaves the session as it was, still editing.
     SaveResult save(const Check &check, const Store &store, Refusal *refusal = nullptr)
     {

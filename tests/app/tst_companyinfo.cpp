@@ -7,6 +7,12 @@
 #include "common/Cp932.h"
 #include "common/Messages.h"
 #include "app/ui/CompanyInfoDialog.h"
+#include "app/ui/Registrations.h"
+#include "data/DataModule.h"
+#include "masters/ui/CodeRegisterWindow.h"
+#include "widgets/ui/GradientButton.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
 #include "widgets/ui/SpinEdit.h"
@@ -20,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 class tst_CompanyInfo : public QObject {
     Q_OBJECT
@@ -40,6 +47,7 @@ private Q_SLOTS:
     void termDaysOutOfRangeAreRefused_data();
     void termDaysOutOfRangeAreRefused();
     void payMethodBoxShowsTheName();
+    void payMethodButtonsOpenTheirRegister();
     void longTextsShowWholeAfterReopening();
 };
 
@@ -581,6 +589,59 @@ void tst_CompanyInfo::longTextsShowWholeAfterReopening()
         box->end(false);
         QCOMPARE(box->cursorPositionAt(QPoint(box->contentsRect().left() + 3, middle)), 0);
     }
+}
+
+void tst_CompanyInfo::payMethodButtonsOpenTheirRegister()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Tdm dm;
+    TSessionSettings &s = dm.sessionSettings;
+    if (engine == DbEngine::SQLite) {
+        s.SessionType = 0;
+        s.LocalDatabase = t.folder();
+    } else {
+        dm.remoteSessionAllowed = true;
+        const PgConnectParams &p = t.pgParams();
+        s.SessionType = 1;
+        s.RemoteHost = p.hostOrAddress();
+        s.RemotePort = std::uint16_t(p.port);
+        s.RemoteUser = p.user;
+        s.RemotePassword = p.password;
+        s.RemoteDatabase = p.database;
+    }
+    QVERIFY(dm.connectDatabase());
+    Services services(dm);
+    WindowRegistry registry;
+    RegisterAllWindows(registry);
+    services.registry = &registry;
+
+    std::unique_ptr<QDialog> dialog = registry.createDialog(QStringLiteral("TfmInfoCom"), services, nullptr);
+    auto *dlg = qobject_cast<TfmInfoCom *>(dialog.get());
+    QVERIFY(dlg);
+    dlg->show();
+    QVERIFY(!dlg->plButton33->isHidden());
+    QVERIFY(!dlg->plButton34->isHidden());
+
+    // The button opens the payment-method register; a method named there is offered afterwards.
+    QString opened;
+    QTimer::singleShot(0, dlg, [&] {
+        auto *r = qobject_cast<TfmCodeRegister *>(QApplication::activeModalWidget());
+        if (!r)
+            return;
+        opened = r->windowTitle();
+        r->ComboBox1Select(4);
+        r->codes().change(14, CodeRegister::TextColumn, QStringLiteral("商品券"));
+        r->Btn_PostClick();
+        r->close();
+    });
+    dlg->plButton33->click();
+    QCOMPARE(opened, QStringLiteral("入出金区分"));
+    QCOMPARE(dm.db()->scalar(QStringLiteral("SELECT HowtoName FROM HowToTo WHERE HowtoNo = 515")).toString(), QStringLiteral("商品券"));
+    QVERIFY(dlg->Howtopay_S->findText(QStringLiteral("商品券")) >= 0);
+    dialog.reset();
+    dm.disconnect();
 }
 
 QTEST_MAIN(tst_CompanyInfo)

@@ -436,6 +436,9 @@ void tst_CustomerWindow::registeredWithItsReport()
 
     std::unique_ptr<QDialog> dialog = registry.createDialog(QStringLiteral("TfmCustomer"), *m_services, nullptr);
     QVERIFY(qobject_cast<TfmCustomer *>(dialog.get()));
+    // The payment-method and employee registers are there: their "…" buttons open them.
+    QVERIFY(!static_cast<TfmCustomer *>(dialog.get())->HowtoButton->isHidden());
+    QVERIFY(!static_cast<TfmCustomer *>(dialog.get())->EmpButton->isHidden());
     QVERIFY(printDlg.Reports().isAttached(CustomerListReportName));
     TPrevX canvas;
     QVERIFY(printDlg.Reports().run(CustomerListReportName, canvas, printDlg.Settings()));

@@ -24,9 +24,18 @@ void RegisterCoreWindows(WindowRegistry &registry)
             return nullptr;
         auto dialog = std::make_unique<TfmInfoCom>(*services.dm.db(), parent);
         QObject::connect(dialog.get(), &TfmInfoCom::helpRequested, dialog.get(), [](int context) { OpenHelpPage(context); });
-        // The payment-method register is not built yet: its buttons stay hidden until it is.
-        dialog->plButton33->hide();
-        dialog->plButton34->hide();
+        // The payment-method buttons open its register, where the program has one.
+        WindowRegistry *windows = services.registry;
+        if (windows && windows->has(QStringLiteral("TfmClsHowto"))) {
+            QObject::connect(dialog.get(), &TfmInfoCom::payMethodRegisterRequested, dialog.get(),
+                             [&services, windows, d = dialog.get()] {
+                                 if (std::unique_ptr<QDialog> r = windows->createDialog(QStringLiteral("TfmClsHowto"), services, d))
+                                     r->exec();
+                             });
+        } else {
+            dialog->plButton33->hide();
+            dialog->plButton34->hide();
+        }
         return dialog;
     });
     // The options dialog as another window opens it, on the page given (the food register on "台帳");

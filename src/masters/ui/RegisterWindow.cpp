@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -27,7 +29,16 @@
 
 namespace {
 
+const int StatusPanelWidths[5] = {605, 80, 23, 50, 50};
+
 QIcon glyphIcon(const QString &glyph, const QColor &colour)
+{
+    return RegisterActionIcon(glyph, colour);
+}
+
+} // namespace
+
+QIcon RegisterActionIcon(const QString &glyph, const QColor &colour)
 {
     QIcon icon;
     for (int size : {20, 24, 32})
@@ -35,9 +46,36 @@ QIcon glyphIcon(const QString &glyph, const QColor &colour)
     return icon;
 }
 
-const int StatusPanelWidths[5] = {605, 80, 23, 50, 50};
+RegisterStatusBar::RegisterStatusBar(QWidget *parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("StatusBar1"));
+    setSizeGripEnabled(false);
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setAlignment(i == 2 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        panel->setMinimumWidth(i == 0 ? 0 : StatusPanelWidths[i]);
+        if (i != 0)
+            panel->setFixedWidth(StatusPanelWidths[i]);
+        addWidget(panel, i == 0 ? 1 : 0);
+        Panel[i] = panel;
+    }
+    Panel[1]->setText(QStringLiteral("レコード"));
+    Panel[3]->setText(QStringLiteral("ステイタス"));
+}
 
-} // namespace
+void RegisterStatusBar::showState(const QString &word, int icon)
+{
+    Panel[3]->setText(word);
+    Panel[2]->setPixmap(StatusIconPixmap(icon));
+}
+
+void RegisterStatusBar::showPosition(const QString &text)
+{
+    Panel[1]->setText(text);
+}
 
 TRegisterWindow::TRegisterWindow(Services &services, QWidget *parent) : QDialog(parent), m_services(services)
 {
@@ -106,23 +144,10 @@ TRegisterWindow::TRegisterWindow(Services &services, QWidget *parent) : QDialog(
     connect(DBGrid1, &DataGrid::currentRecordChanged, this, &TRegisterWindow::listRowChanged);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { PageControl1->setCurrentWidget(DetailPage); });
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    for (int i = 0; i < 5; ++i) {
-        auto *panel = new QLabel(StatusBar1);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        panel->setAlignment(i == 2 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        panel->setMinimumWidth(i == 0 ? 0 : StatusPanelWidths[i]);
-        if (i != 0)
-            panel->setFixedWidth(StatusPanelWidths[i]);
-        StatusBar1->addWidget(panel, i == 0 ? 1 : 0);
-        StatusPanel[i] = panel;
-    }
-    StatusPanel[1]->setText(QStringLiteral("レコード"));
-    StatusPanel[3]->setText(QStringLiteral("ステイタス"));
+    auto *status = new RegisterStatusBar(this);
+    StatusBar1 = status;
+    for (int i = 0; i < 5; ++i)
+        StatusPanel[i] = status->Panel[i];
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +201,13 @@ QAction *TRegisterWindow::addToolAction(const char *name, const QString &caption
 void TRegisterWindow::setListStatement(const QString &sql, const QVariantList &params)
 {
     m_setup.listSql = sql;
-    m_listParams = params;
+    m_setup.listParams = params;
+}
+
+bool TRegisterWindow::setListQuery(const QString &sql, const QVariantList &params)
+{
+    setListStatement(sql, params);
+    return openList();
 }
 
 void TRegisterWindow::setupRegister(const Setup &setup)
@@ -220,8 +251,8 @@ bool TRegisterWindow::openList()
         m_listGuard = true;
         try {
             DbQuery q(*db(), m_setup.listSql, false);
-            for (int i = 0; i < m_listParams.size(); ++i)
-                q.sqlQuery().bindValue(i, m_listParams[i]);
+            for (int i = 0; i < m_setup.listParams.size(); ++i)
+                q.sqlQuery().bindValue(i, m_setup.listParams[i]);
             DBGrid1->open(q);
             ok = true;
         } catch (const std::exception &e) {
@@ -316,11 +347,30 @@ void TRegisterWindow::syncListRecord()
     updateNavigation();
 }
 
-void TRegisterWindow::listRowChanged(int)
+void TRegisterWindow::listRowChanged(int row)
 {
     if (m_listGuard)
         return;
     m_services.dm.checkSessionAlive();
+    const QVariant edited = recordKey();
+    const QVariant target = row >= 0 ? DBGrid1->value(row, m_setup.keyField) : QVariant();
+    if (sessionEditing() && row >= 0 && !(edited.isValid() && rowOfKey(edited) == row)) {
+        // Another row while a record is edited: the record is settled first.
+        if (!ConfirmSavePending()) {
+            m_listGuard = true;
+            const int back = rowOfKey(edited);
+            if (back >= 0)
+                DBGrid1->setCurrentRecord(back);
+            m_listGuard = false;
+            updateNavigation();
+            return;
+        }
+        // A save read the list again and moved it to the saved record: back to the row chosen.
+        if (target.isValid() && !target.isNull() && DBGrid1->currentRecord() != rowOfKey(target)) {
+            locateKey(target);
+            return;
+        }
+    }
     syncListRecord();
 }
 
@@ -364,8 +414,7 @@ void TRegisterWindow::showStateWord(const QString &word, int icon)
         ShowStatusIcon(icon);
         return;
     }
-    StatusPanel[3]->setText(word);
-    StatusPanel[2]->setPixmap(StatusIconPixmap(icon));
+    static_cast<RegisterStatusBar *>(StatusBar1)->showState(word, icon);
 }
 
 void TRegisterWindow::showRecordPosition(const QString &text)
@@ -479,8 +528,9 @@ void TRegisterWindow::eDeleteExecute()
 
 bool TRegisterWindow::deleteRecord()
 {
+    const QString inUse = QStringLiteral("伝票で使用しているため削除できません。");
     if (!sessionHasRecord()) {
-        ShowWarning(QStringLiteral("削除するデータはありません。"));
+        ShowWarning(m_setup.nothingToDelete);
         return false;
     }
     if (sessionState() == EditState::Insert) {
@@ -491,8 +541,9 @@ bool TRegisterWindow::deleteRecord()
         return true;
     }
     try {
-        if (recordUsed()) {
-            ShowWarning(inUseText());
+        const QString refusal = recordUseRefusal();
+        if (!refusal.isEmpty()) {
+            ShowWarning(refusal);
             return false;
         }
     } catch (const std::exception &e) {
@@ -518,6 +569,11 @@ bool TRegisterWindow::deleteRecord()
 QString TRegisterWindow::inUseText() const
 {
     return QStringLiteral("伝票で使用しているため削除できません。");
+}
+
+QString TRegisterWindow::recordUseRefusal()
+{
+    return recordUsed() ? inUseText() : QString();
 }
 
 void TRegisterWindow::eMoveExecute(int tag)
@@ -575,6 +631,45 @@ void TRegisterWindow::done(int result)
     if (m_setup.statePlace == StatePlace::MainStatusBar)
         ResetMainStatus();
     QDialog::done(result);
+    // A child window goes with its register.
+    if (QMdiSubWindow *sub = childWindow())
+        sub->close();
+}
+
+QMdiSubWindow *TRegisterWindow::childWindow() const
+{
+    return isWindow() ? nullptr : qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+void TRegisterWindow::keyPressEvent(QKeyEvent *event)
+{
+    // A child window is closed by its own close button and action, never by Escape.
+    if (event->key() == Qt::Key_Escape && childWindow()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRegisterWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QMdiSubWindow *sub = childWindow(); sub && !m_childConnected) {
+        m_childConnected = true;
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                childActivated();
+        });
+    }
+}
+
+void TRegisterWindow::childActivated()
+{
+    if (m_setup.statePlace != StatePlace::MainStatusBar)
+        return;
+    SetStatusPanelText(0, QString());
+    updateNavigation();
+    updateState();
 }
 
 // --- Events --------------------------------------------------------------------------------------

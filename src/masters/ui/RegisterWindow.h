@@ -7,25 +7,45 @@
 #include <QColor>
 #include <QDialog>
 #include <QHash>
+#include <QIcon>
+#include <QStatusBar>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 
 #include <optional>
 
 class QAction;
 class QLabel;
-class QStatusBar;
+class QMdiSubWindow;
 class QTabWidget;
 class QToolBar;
 struct Services;
 class Db;
+
+// The picture of a tool-bar action of the registers: a glyph in a colour.
+QIcon RegisterActionIcon(const QString &glyph, const QColor &colour);
+
+// The status bar of a register shown on its own: 0 empty, 1 the record position, 2 the state
+// picture, 3 the state word ("新規", "変更", "参照"), 4 empty.
+class RegisterStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit RegisterStatusBar(QWidget *parent = nullptr);
+    QLabel *Panel[5];
+    // The state word and picture (0 editable, 1 reference only).
+    void showState(const QString &word, int icon);
+    void showPosition(const QString &text);
+};
 
 // The frame every register window shares: a tool bar of actions, a page control with the list
 // page (a read-only list grid) and the detail page, and the display of the edit state. The window
 // keeps one record in an edit session (TRegisterOf below); this frame runs what every register
 // does the same way: add, save, cancel, delete, the four moves, refresh, print, help and close,
 // the question before an edited record is left, the page change, Enter and Shift+Enter on the
-// detail page, the record position and the reference mode of a user who may not write.
+// detail page, the record position and the reference mode of a user who may not write. A register
+// that lives as a child window of the main window is this frame placed in the child area: closing
+// it closes its child window, and activating it shows its state in the main window's status bar.
 class TRegisterWindow : public QDialog {
     Q_OBJECT
 public:
@@ -78,6 +98,8 @@ public:
     // Deletes the record shown: refused with a message when there is none or other rows use it
     // (also when that cannot be found out); asks first; one transaction.
     bool deleteRecord();
+    // Moving the list to another row while a record is inserted or edited asks first (the question
+    // of ConfirmSavePending); a refused save keeps the list on the edited record.
 
     // The list: runs the statement, or runs it again and moves to the row of `key` (by default the
     // current row's); a failure is shown.
@@ -114,6 +136,8 @@ protected:
         QStringList reports;             // the report names 印刷 offers
         int helpContext = 0;
         QString deleteQuestion;          // asked before a delete
+        QString nothingToDelete = QStringLiteral("削除するデータはありません。");
+        QVariantList listParams;         // bound to the list's statement in order
         StatePlace statePlace = StatePlace::OwnStatusBar;
         bool editAction = false;
         bool refreshAction = false;
@@ -131,6 +155,8 @@ protected:
     // A list whose statement changes (another order, another filter): the statement and its
     // parameters (as DbValue::param gives them) that the next openList runs.
     void setListStatement(const QString &sql, const QVariantList &params = {});
+    // Another statement for the list (a changed filter or order): the list is read with it.
+    bool setListQuery(const QString &sql, const QVariantList &params = {});
 
     // --- What the record's session supplies (TRegisterOf) ----------------------------------------
     virtual EditState sessionState() const = 0;
@@ -155,6 +181,9 @@ protected:
     virtual bool recordUsed() = 0;
     // The refusal shown for a record other rows use.
     virtual QString inUseText() const;
+    // What a delete is refused with because other rows use the record; empty when none do (raises
+    // when that cannot be found out).
+    virtual QString recordUseRefusal();
     // Deletes the stored record shown, in one transaction; false when it turned out to be in use.
     virtual bool removeRecord() = 0;
 
@@ -177,10 +206,16 @@ protected:
     bool probe();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // The child window that holds this register in the main window's child area, or nullptr.
+    QMdiSubWindow *childWindow() const;
 
 private:
     void pageChanged(int index);
     void listRowChanged(int row);
+    // Shown again as the active child window: its state goes back into the main status bar.
+    void childActivated();
     // The session shows the list's current row (unless it is editing); the moves follow.
     void syncListRecord();
     // Reads the list's keys into the index of rowOfKey.
@@ -190,10 +225,10 @@ private:
 
     Services &m_services;
     Setup m_setup;
-    QVariantList m_listParams;
     int m_lastPage = 0;
     bool m_pageGuard = false;
     bool m_listGuard = false;
+    bool m_childConnected = false;
     bool m_keysAreNumbers = true;
     QHash<qint64, int> m_numberKeys;
     QHash<QString, int> m_textKeys;

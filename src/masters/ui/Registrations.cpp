@@ -1,9 +1,12 @@
 #include "masters/ui/Registrations.h"
 
 #include "data/DataModule.h"
+#include "masters/CodeRegister.h"
+#include "masters/ui/CodeRegisterWindow.h"
 #include "masters/ui/CustomerWindow.h"
 #include "masters/ui/SupplierWindow.h"
 #include "masters/ui/TankaWindow.h"
+#include "masters/ui/GoodsWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -24,4 +27,24 @@ void RegisterMastersWindows(WindowRegistry &registry)
             return nullptr;
         return std::make_unique<TfmTanka>(services, parent);
     });
+    registry.addChild(QStringLiteral("TfmGoods"), [](Services &services, QWidget *parent) -> QWidget * {
+        if (!services.dm.db())
+            return nullptr;
+        return new TfmGoods(services, parent);
+    });
+    // The code registers: one dialog class made for each member; a preset picks the page.
+    for (const CodeMember &member : CodeMembers()) {
+        const CodeMember *m = &member;
+        registry.addDialog(
+            member.windowClass,
+            [m](Services &services, QWidget *parent) -> std::unique_ptr<QDialog> {
+                if (!services.dm.db())
+                    return nullptr;
+                return std::make_unique<TfmCodeRegister>(services, *m, parent);
+            },
+            [](QWidget *window, int item) {
+                if (auto *w = qobject_cast<TfmCodeRegister *>(window))
+                    w->ComboBox1Select(item);
+            });
+    }
 }

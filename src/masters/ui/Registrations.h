@@ -2,5 +2,5 @@
 
 class WindowRegistry;
 
-// The register windows: the customer, supplier and food registers.
+// The register windows: the customer, supplier, food and goods registers and the code registers.
 void RegisterMastersWindows(WindowRegistry &registry);

@@ -53,7 +53,10 @@ public:
     {
         if (m_grid->m_columns.empty())
             return raw(index.row(), index.column());
-        return raw(index.row(), fieldIndex(m_grid->m_columns[size_t(index.column())].field));
+        const DataColumn &c = m_grid->m_columns[size_t(index.column())];
+        if (c.calc)
+            return c.calc(*m_grid, index.row());
+        return raw(index.row(), fieldIndex(c.field));
     }
 
     static QString show(const QVariant &v, const DataColumn &c)
@@ -296,7 +299,13 @@ void DataGrid::setCurrentRecord(int row)
 
 QVariant DataGrid::value(int row, const QString &field) const
 {
-    return m_model->raw(row, m_model->fieldIndex(field));
+    const int f = m_model->fieldIndex(field);
+    if (f < 0) {
+        for (const DataColumn &c : m_columns)
+            if (c.calc && c.field.compare(field, Qt::CaseInsensitive) == 0)
+                return row >= 0 && row < recordCount() ? c.calc(*this, row) : QVariant();
+    }
+    return m_model->raw(row, f);
 }
 
 QVariant DataGrid::currentValue(const QString &field) const

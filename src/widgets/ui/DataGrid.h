@@ -11,6 +11,7 @@
 
 class DbQuery;
 class Db;
+class DataGrid;
 class DataGridModel;
 
 // How a stored value is read for display.
@@ -26,6 +27,9 @@ struct DataColumn {
     FieldKind kind = FieldKind::Text;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     QString mask;
+    // A calculated field: the value shown comes from calc(grid, row) instead of the query (the
+    // window computes it from the row's fields, as DataGrid::value reads them).
+    std::function<QVariant(const DataGrid &grid, int row)> calc;
 
     DataColumn() = default;
     DataColumn(QString field, QString title, int width = 80, FieldKind kind = FieldKind::Text)
@@ -47,6 +51,11 @@ struct DataColumn {
     DataColumn &right()
     {
         align = Qt::AlignRight | Qt::AlignVCenter;
+        return *this;
+    }
+    DataColumn &calculated(std::function<QVariant(const DataGrid &grid, int row)> f)
+    {
+        calc = std::move(f);
         return *this;
     }
 };
@@ -79,6 +88,7 @@ public:
     // The current row (0-based), -1 when there is none.
     int currentRecord() const;
     void setCurrentRecord(int row);
+    // A field of the query; a field the query lacks is the calculated field of that name.
     QVariant value(int row, const QString &field) const;
     QVariant currentValue(const QString &field) const;
     // Moves to the first row whose field equals value; false (and no move) when none does.
