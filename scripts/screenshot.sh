@@ -12,11 +12,11 @@ mkdir -p "$out"
 scratch=$(mktemp -d /tmp/mensalto-shots.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 # The second pair registers stand-ins for the windows not built yet, to show every menu entry in
-# its enabled or disabled state; "windows" photographs every core window and "registers" the customer
-# register filled with made-up customers. Each run happens under
+# its enabled or disabled state; "windows" photographs every core window, "registers" the customer
+# register filled with made-up customers and "goods" the goods register and code registers. Each run happens under
 # the plain C locale and under Japanese: the program must look the same in both. MENSALTO_SHOTS
 # picks runs ("windows;sample").
-runs=${MENSALTO_SHOTS:-empty;sample;empty full;sample full;windows;registers}
+runs=${MENSALTO_SHOTS:-empty;sample;empty full;sample full;windows;registers;goods}
 IFS=';' read -r -a runs <<<"$runs"
 for lang in C ja_JP.UTF-8; do
   mkdir -p "$out/$lang"

@@ -457,20 +457,25 @@ bool CodeRegister::remove(int row, bool ask)
     }
     const CodePage &def = pageDef();
     const TableDef &table = tableOf(def);
+    bool used = false;
     try {
+        // The uses are counted in the delete's own transaction; the refusal is told after it.
         DbTransaction tx(m_db);
-        if (!def.uses.isEmpty() && !FindUses(m_db, def.uses, keyValue(table, def, target.storedKey)).isEmpty()) {
-            ShowWarning(InUseMessage);
-            return false;
+        used = !def.uses.isEmpty() && !FindUses(m_db, def.uses, keyValue(table, def, target.storedKey)).isEmpty();
+        if (!used) {
+            RecordGateway gateway(m_db, table);
+            std::optional<Record> read = gateway.load(keyValue(table, def, target.storedKey));
+            if (!read || (!def.oneColumn() && read->text(def.textField) != target.storedText))
+                changedByOther(table);
+            gateway.remove(*read);
+            tx.commit();
         }
-        RecordGateway gateway(m_db, table);
-        std::optional<Record> read = gateway.load(keyValue(table, def, target.storedKey));
-        if (!read || (!def.oneColumn() && read->text(def.textField) != target.storedText))
-            changedByOther(table);
-        gateway.remove(*read);
-        tx.commit();
     } catch (const std::exception &e) {
         TableDeleteError(e, {});
+        return false;
+    }
+    if (used) {
+        ShowWarning(InUseMessage);
         return false;
     }
     if (p.session.editing() && p.editRow == row) {

@@ -6,6 +6,9 @@
 //                                                 sample database filled with made-up rows: list and
 //                                                 detail pages, and their list reports as
 //                                                 customer-list.pdf, supplier-list.pdf, food-list.pdf
+//   mensalto_screenshots <output folder> goods    the goods register and three code registers on the
+//                                                 sample database with made-up goods and classes, and
+//                                                 the list reports as goods-list.pdf and *-classes.pdf
 //   mensalto_screenshots <output folder> windows  every core window on the sample database: the
 //                                                 new-database and update dialogs, each page of the
 //                                                 company and options dialogs, the folder browser,
@@ -18,10 +21,16 @@
 #include "app/ui/Program.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "masters/CodeRegister.h"
 #include "masters/Customer.h"
 #include "masters/Food.h"
+#include "masters/Goods.h"
 #include "masters/Supplier.h"
+#include "masters/ui/CodeRegisterWindow.h"
 #include "masters/ui/CustomerWindow.h"
+#include "masters/ui/GoodsWindow.h"
 #include "masters/ui/SupplierWindow.h"
 #include "masters/ui/TankaWindow.h"
 #include "print/PagePlayback.h"
@@ -34,6 +43,8 @@
 #include "print/ui/PrintDialog.h"
 #include "print/ui/PrinterPropertiesDialog.h"
 #include "print/ui/PreviewWindow.h"
+#include "widgets/ui/DataGrid.h"
+#include "widgets/ui/StringGrid.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -147,6 +158,58 @@ void addSampleSuppliersAndFoods(Db &db)
         r.Taxation = i % 7 == 3 ? QStringLiteral("軽８％") : QStringLiteral("課税");
         SaveFood(db, r);
     }
+}
+
+// Made-up goods classes, divisions, cost sheets (some of them goods), customer classes and staff.
+void addSampleGoods(Db &db)
+{
+    DbTransaction tx(db);
+    DbQuery cls(db, QStringLiteral("INSERT INTO ClsMenu (BunruiNo, BunruiName) VALUES (?, ?)"));
+    const char16_t *classes[] = {u"和食", u"洋食", u"中華", u"デザート"};
+    for (int i = 0; i < 4; ++i)
+        cls.bind(0, QStringLiteral("M%1").arg(i + 1)).bind(1, QString::fromUtf16(classes[i])).exec();
+    DbQuery div(db, QStringLiteral("INSERT INTO ClsDish (KubunNo, KubunName) VALUES (?, ?)"));
+    const char16_t *divisions[] = {u"主菜", u"副菜", u"汁物", u"ご飯物", u"甘味"};
+    for (int i = 0; i < 5; ++i)
+        div.bind(0, QStringLiteral("D%1").arg(i + 1)).bind(1, QString::fromUtf16(divisions[i])).exec();
+    DbQuery sheet(db, QStringLiteral("INSERT INTO CostMast (CostName, BunruiNo, KubunNo, GoodsFlg, GoodsNo, HiHanbai, Price, "
+                                     "Genka, Taxation, TaxFlg, Unit, TourokuDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const char16_t *names[] = {u"焼魚定食", u"肉じゃが", u"味噌汁", u"ハンバーグステーキ", u"ポテトサラダ", u"麻婆豆腐",
+                               u"炒飯", u"杏仁豆腐", u"一番出汁", u"親子丼", u"ミネストローネ", u"抹茶プリン",
+                               u"鶏の唐揚げ", u"デミグラスソース"};
+    const int cls_[] = {1, 1, 1, 2, 2, 3, 3, 4, 1, 1, 2, 4, 1, 2};
+    const int div_[] = {1, 2, 3, 1, 2, 1, 4, 5, 3, 4, 3, 5, 1, 2};
+    const int price[] = {980, 480, 150, 1280, 420, 880, 780, 380, 0, 850, 520, 450, 690, 0};
+    for (int i = 0; i < 14; ++i) {
+        const bool base = price[i] == 0;
+        sheet.bind(0, QString::fromUtf16(names[i]))
+            .bind(1, QStringLiteral("M%1").arg(cls_[i]))
+            .bind(2, QStringLiteral("D%1").arg(div_[i]))
+            .bind(3, !base && i % 5 != 4);
+        if (!base && i % 5 != 4)
+            sheet.bind(4, i + 1);
+        else
+            sheet.bind(4, Null);
+        sheet.bind(5, base)
+            .bind(6, Currency::fromYen(price[i]))
+            .bind(7, Currency::fromYen(price[i] * (25 + i * 3) / 100 + (base ? 120 : 0)))
+            .bind(8, i % 4 == 3 ? QStringLiteral("軽８％") : QStringLiteral("課税"))
+            .bind(9, i % 3 != 2)
+            .bind(10, QStringLiteral("人前"))
+            .bind(11, QDate(2024, 4, 1).addDays(i * 3))
+            .exec();
+    }
+    DbQuery cc(db, QStringLiteral("INSERT INTO ClsCusto (Code, ClsName) VALUES (?, ?)"));
+    const char16_t *kinds[] = {u"喫茶店", u"レストラン", u"居酒屋", u"ホテル", u"仕出し", u"社員食堂", u"学校給食", u"病院"};
+    for (int i = 0; i < 45; ++i)
+        cc.bind(0, QStringLiteral("K%1").arg(i + 1, 2, 10, QChar(u'0')))
+            .bind(1, QString::fromUtf16(kinds[i % 8]) + (i >= 8 ? QStringLiteral("（%1地区）").arg(i / 8 + 1) : QString()))
+            .exec();
+    DbQuery emp(db, QStringLiteral("INSERT INTO Employee (Code, Name) VALUES (?, ?)"));
+    const char16_t *staff[] = {u"山田太郎", u"佐藤花子", u"鈴木一郎"};
+    for (int i = 0; i < 3; ++i)
+        emp.bind(0, QStringLiteral("E%1").arg(i + 1)).bind(1, QString::fromUtf16(staff[i])).exec();
+    tx.commit();
 }
 
 void closeModal()
@@ -454,6 +517,72 @@ int main(int argc, char *argv[])
                      w->ComboBox1->setCurrentIndex(FoodListOrder::OfSupplier);
                      Q_EMIT w->ComboBox1->activated(FoodListOrder::OfSupplier);
                  }
+                 closeModal();
+             }},
+        };
+    }
+    if (scenario == u"goods") {
+        const auto goods = [&] { return qobject_cast<TfmGoods *>(program.fmMain->childWindow(QStringLiteral("TfmGoods"))); };
+        const auto codes = [] { return qobject_cast<TfmCodeRegister *>(QApplication::activeModalWidget()); };
+        steps = {
+            {2500, [&] { closeModal(); }},
+            {300, [&] {
+                 if (Db *db = program.dm.db()) {
+                     addSampleGoods(*db);
+                     PrintSettings settings;
+                     ReadPrintSettings(program.dm.ini(), settings);
+                     settings.TBoxColor = 0xFFEAD2;
+                     TPrevX list;
+                     const std::vector<GoodsListRow> rows = ReadGoodsList(*db, GoodsOrder::ByClass, GoodsFilter::All,
+                                                                          QString(), ReadFoundInfo(*db));
+                     if (PrintGoodsList(rows, GoodsOrderNames()[2], GoodsFilterNames()[0], list, settings))
+                         WritePdf(list, out + QStringLiteral("/goods-list.pdf"));
+                     const std::pair<const char *, const char *> reports[] = {
+                         {"TfmClsCustom", "customer-classes"}, {"TfmClsCost", "goods-classes"}, {"TfmClsHowto", "pay-method-classes"}};
+                     for (const auto &[cls, file] : reports) {
+                         TPrevX canvas;
+                         if (PrintCodeList(*db, *FindCodeMember(QString::fromLatin1(cls)), canvas, settings))
+                             WritePdf(canvas, out + QStringLiteral("/%1.pdf").arg(QString::fromLatin1(file)));
+                     }
+                 }
+                 program.fmMain->execute(QStringLiteral("Hanbai"));
+             }},
+            {1500, [&] { shoot(prefix + QStringLiteral("-goods.png"), program.fmMain.get()); }},
+            {300, [&] {
+                 if (TfmGoods *w = goods()) {
+                     w->DBGrid1->setCurrentRecord(4);
+                     w->ToggleSaleFlag();
+                 }
+             }},
+            {1000, [&] { shoot(prefix + QStringLiteral("-goods-flag.png"), program.fmMain.get()); }},
+            {300, [&] {
+                 if (TfmGoods *w = goods())
+                     w->PageControl1->setCurrentWidget(w->DetailPage);
+             }},
+            {1000, [&] {
+                 shoot(prefix + QStringLiteral("-goods-detail.png"), program.fmMain.get());
+                 if (TfmGoods *w = goods()) {
+                     w->eCancel->trigger();
+                     w->close();
+                 }
+             }},
+            {300, [&] { program.fmMain->execute(QStringLiteral("Dai_MsCustomCls")); }},
+            {1500, [&] {
+                 if (TfmCodeRegister *w = codes())
+                     w->DBGridEx1->setCurrentCell(3, w->textCol());
+             }},
+            {1000, [&] { shoot(prefix + QStringLiteral("-customer-classes.png"), program.fmMain.get()); closeModal(); }},
+            {300, [&] { program.fmMain->execute(QStringLiteral("Dai_MsHowto")); }},
+            {1500, [&] { shoot(prefix + QStringLiteral("-pay-methods.png"), program.fmMain.get()); closeModal(); }},
+            {300, [&] { program.fmMain->execute(QStringLiteral("Dai_MenuCls")); }},
+            {1000, [&] {
+                 if (TfmCodeRegister *w = codes())
+                     w->Btn_AddClick();
+             }},
+            {800, [&] {
+                 shoot(prefix + QStringLiteral("-goods-classes.png"), program.fmMain.get());
+                 if (TfmCodeRegister *w = codes())
+                     w->Btn_CancelClick();
                  closeModal();
              }},
         };

@@ -11,6 +11,7 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void showsRowsInTheirPictures();
     void locateAndRefresh();
+    void calculatedColumns();
     void failingQueryRaises();
 };
 
@@ -95,6 +96,38 @@ void tst_DataGrid::locateAndRefresh()
     g.close();
     QCOMPARE(g.recordCount(), 0);
     QVERIFY(!g.isOpen());
+}
+
+void tst_DataGrid::calculatedColumns()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    MT_TRY(createSlips(t.db()));
+    DataGrid g;
+    // A field the query lacks, computed from the row's fields; and a field it has, shown otherwise.
+    g.setColumns({
+        DataColumn(QStringLiteral("perUnit"), QStringLiteral("単価"), 80, FieldKind::Money)
+            .masked(QStringLiteral("#,##0"))
+            .calculated([](const DataGrid &grid, int row) -> QVariant {
+                const double qty = DbValue::toReal(grid.value(row, QStringLiteral("qty")));
+                if (qty == 0)
+                    return QVariant();
+                return qlonglong(DbValue::toMoney(grid.value(row, QStringLiteral("total"))).raw() / qty);
+            }),
+        DataColumn(QStringLiteral("name"), QStringLiteral("得意先"), 160).calculated([](const DataGrid &grid, int row) -> QVariant {
+            return DbValue::toText(grid.value(row, QStringLiteral("name"))) + QStringLiteral("様");
+        }),
+    });
+    DbQuery q(t.db(), QStringLiteral("SELECT id, name, total, qty FROM slips ORDER BY id"));
+    MT_TRY(g.open(q));
+    QCOMPARE(shown(g, 0, 0), QStringLiteral("493,827"));
+    QCOMPARE(shown(g, 1, 0), QString());
+    QCOMPARE(shown(g, 2, 0), QStringLiteral("640"));
+    QCOMPARE(shown(g, 0, 1), QStringLiteral("山田商店様"));
+    // value() reads the query's field where there is one, the calculated one elsewhere.
+    QCOMPARE(DbValue::toText(g.value(0, QStringLiteral("name"))), QStringLiteral("山田商店"));
+    QCOMPARE(DbValue::toMoney(g.value(2, QStringLiteral("perUnit"))), Currency::fromYen(640));
+    QVERIFY(!g.value(5, QStringLiteral("perUnit")).isValid());
 }
 
 void tst_DataGrid::failingQueryRaises()

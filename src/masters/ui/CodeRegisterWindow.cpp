@@ -99,7 +99,8 @@ TfmCodeRegister::TfmCodeRegister(Services &services, const CodeMember &member, Q
     layout->addWidget(strip);
     layout->addWidget(DBGridEx1, 1);
     layout->addWidget(StatusBar1);
-    resize(member.pages.front().oneColumn() ? 360 : 420, 460);
+    // As wide as the grid's columns.
+    resize(member.pages.front().oneColumn() ? 12 + 300 + 40 : 12 + 60 + 280 + 40, 460);
 
     if (!member.reportName.isEmpty() && services.printDlg) {
         services.printDlg->Reports().attach(this, member.windowClass, member.reportRoutine, [this](const ReportJob &job) {

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -175,6 +176,7 @@ TfmGoods::TfmGoods(Services &services, QWidget *parent) : TRegisterOf<GoodsRow>(
     });
 
     setupRegister(setup);
+    eFirst->setText(QStringLiteral("先頭のレコード"));
     // New sheets and their recipes are made in the cost-sheet window.
     eAdd->setVisible(false);
     ClassList->setVisible(classOrder());
@@ -587,6 +589,11 @@ void TfmGoods::resizeEvent(QResizeEvent *event)
 void TfmGoods::showEvent(QShowEvent *event)
 {
     TRegisterOf<GoodsRow>::showEvent(event);
+    // The register fills the main window's child area.
+    if (QMdiSubWindow *sub = childWindow(); sub && !m_maximized) {
+        m_maximized = true;
+        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+    }
     arrangeLayout();
 }
 

@@ -90,4 +90,5 @@ private:
     int m_roundingMode = 0;
     QHash<QString, QString> m_classNames;
     QHash<QString, QString> m_divisionNames;
+    bool m_maximized = false;
 };
