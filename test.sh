@@ -28,14 +28,6 @@ stop_cluster() {
 trap stop_cluster EXIT
 trap 'exit 130' INT TERM
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=0
-for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  if port_free "$candidate"; then port=$candidate; break; fi
-done
-if [[ $port -eq 0 ]]; then echo "test.sh: no free loopback port" >&2; exit 1; fi
-
 "${as_pg[@]}" "$pgbin/initdb" -D "$tmp/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 \
   || { cat "$tmp/initdb.log" >&2; exit 1; }
 # The superuser of the throwaway cluster needs no password; every other role logs in with one, so
@@ -47,9 +39,23 @@ local all all scram-sha-256
 host  all all 127.0.0.1/32 scram-sha-256
 HBA
 "${as_pg[@]}" cp "$tmp/pg_hba.conf" "$tmp/data/pg_hba.conf"
-"${as_pg[@]}" "$pgbin/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w start \
-  -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp -c fsync=off -c full_page_writes=off -c synchronous_commit=off -c max_connections=300" \
-  >/dev/null || { cat "$tmp/server.log" >&2; exit 1; }
+# A port that looks free can still be taken (or held bound without listening) by the time the
+# server binds it: a start that fails to bind is tried again on another port.
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port=0
+for _ in $(seq 1 20); do
+  candidate=$((20000 + RANDOM % 20000))
+  port_free "$candidate" || continue
+  rm -f "$tmp/server.log"
+  if "${as_pg[@]}" "$pgbin/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w start \
+    -o "-c listen_addresses=127.0.0.1 -p $candidate -k $tmp -c fsync=off -c full_page_writes=off -c synchronous_commit=off -c max_connections=300" \
+    >/dev/null; then
+    port=$candidate
+    break
+  fi
+  grep -q "could not create any TCP/IP sockets" "$tmp/server.log" || { cat "$tmp/server.log" >&2; exit 1; }
+done
+if [[ $port -eq 0 ]]; then cat "$tmp/server.log" >&2; echo "test.sh: no free loopback port" >&2; exit 1; fi
 
 export MENSALTO_TEST_PG="host=127.0.0.1 port=$port user=postgres"
 echo "test.sh: PostgreSQL $("$pgbin/postgres" --version | awk '{print $3}') on 127.0.0.1:$port"

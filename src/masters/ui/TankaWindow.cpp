@@ -138,7 +138,7 @@ TfmTanka::TfmTanka(Services &services, QWidget *parent) : TRegisterOf<FoodRow>(s
     setup.deleteQuestion = QStringLiteral("選択しているデータを削除します。よろしいですか？");
     const FoodListStatement st = FoodListQuery(m_view);
     setup.listSql = st.sql;
-    setListStatement(st.sql, st.params);
+    setup.listParams = st.params;
     setupRegister(setup);
     SubPages->setCurrentIndex(0);
     showListOrder();
