@@ -1,9 +1,7 @@
 // Reading and writing customers through the record layer.
 #include "masters/Customer.h"
 
-#include "data/DbTransaction.h"
-#include "data/InUse.h"
-#include "data/RecordGateway.h"
+#include "masters/RegisterStore.h"
 
 namespace {
 
@@ -49,15 +47,6 @@ QHash<QString, QString> captions()
     };
 }
 
-CustomerRow rowOf(const Record &record)
-{
-    CustomerRow row = mapping().read(record);
-    row.ID = record.int64(QStringLiteral("ID"));
-    row.LastDate = record.timestamp(QStringLiteral("LastDate"));
-    row.stored = std::make_shared<const Record>(record);
-    return row;
-}
-
 const QList<Reference> &customerUses()
 {
     static const QList<Reference> uses = {
@@ -67,46 +56,30 @@ const QList<Reference> &customerUses()
     return uses;
 }
 
+const RegisterStore<CustomerRow> &store()
+{
+    static const RegisterStore<CustomerRow> s{customerTable(), mapping(), captions(), customerUses()};
+    return s;
+}
+
 } // namespace
 
 std::optional<CustomerRow> LoadCustomer(Db &db, qint64 id)
 {
-    RecordGateway gateway(db, customerTable());
-    if (std::optional<Record> record = gateway.load(QVariant(id)))
-        return rowOf(*record);
-    return std::nullopt;
+    return store().load(db, id);
 }
 
 void SaveCustomer(Db &db, CustomerRow &row)
 {
-    RecordGateway gateway(db, customerTable());
-    gateway.setCaptions(captions());
-    Record record = row.stored ? *row.stored : gateway.newRecord();
-    mapping().write(row, record);
-    DbTransaction tx(db);
-    if (row.stored)
-        gateway.update(record);
-    else
-        gateway.insert(record);
-    tx.commit();
-    row = rowOf(record);
+    store().save(db, row);
 }
 
 bool IsCustomerUsed(Db &db, qint64 id)
 {
-    return !FindUses(db, customerUses(), QVariant(id)).isEmpty();
+    return store().used(db, id);
 }
 
 DeleteResult DeleteCustomer(Db &db, const CustomerRow &row)
 {
-    if (!row.stored)
-        throw std::invalid_argument("DeleteCustomer: a customer that was never stored");
-    DbTransaction tx(db);
-    if (IsCustomerUsed(db, row.ID))
-        return DeleteResult::InUse;
-    RecordGateway gateway(db, customerTable());
-    Record record = *row.stored;
-    gateway.remove(record);
-    tx.commit();
-    return DeleteResult::Deleted;
+    return store().remove(db, row);
 }

@@ -1,9 +1,7 @@
 // Reading and writing suppliers through the record layer.
 #include "masters/Supplier.h"
 
-#include "data/DbTransaction.h"
-#include "data/InUse.h"
-#include "data/RecordGateway.h"
+#include "masters/RegisterStore.h"
 
 namespace {
 
@@ -48,17 +46,6 @@ QHash<QString, QString> captions()
     };
 }
 
-SupplierRow rowOf(const Record &record)
-{
-    SupplierRow row = mapping().read(record);
-    row.ID = record.int64(QStringLiteral("ID"));
-    row.LastDate = record.timestamp(QStringLiteral("LastDate"));
-    row.stored = std::make_shared<const Record>(record);
-    return row;
-}
-
-// Everything that names a supplier: the foods bought from it, its purchase slips, its payment slips
-// and its payment statements.
 const QList<Reference> &supplierUses()
 {
     static const QList<Reference> uses = {
@@ -70,46 +57,30 @@ const QList<Reference> &supplierUses()
     return uses;
 }
 
+const RegisterStore<SupplierRow> &store()
+{
+    static const RegisterStore<SupplierRow> s{supplierTable(), mapping(), captions(), supplierUses()};
+    return s;
+}
+
 } // namespace
 
 std::optional<SupplierRow> LoadSupplier(Db &db, qint64 id)
 {
-    RecordGateway gateway(db, supplierTable());
-    if (std::optional<Record> record = gateway.load(QVariant(id)))
-        return rowOf(*record);
-    return std::nullopt;
+    return store().load(db, id);
 }
 
 void SaveSupplier(Db &db, SupplierRow &row)
 {
-    RecordGateway gateway(db, supplierTable());
-    gateway.setCaptions(captions());
-    Record record = row.stored ? *row.stored : gateway.newRecord();
-    mapping().write(row, record);
-    DbTransaction tx(db);
-    if (row.stored)
-        gateway.update(record);
-    else
-        gateway.insert(record);
-    tx.commit();
-    row = rowOf(record);
+    store().save(db, row);
 }
 
 bool IsSupplierUsed(Db &db, qint64 id)
 {
-    return !FindUses(db, supplierUses(), QVariant(id)).isEmpty();
+    return store().used(db, id);
 }
 
 DeleteResult DeleteSupplier(Db &db, const SupplierRow &row)
 {
-    if (!row.stored)
-        throw std::invalid_argument("DeleteSupplier: a supplier that was never stored");
-    DbTransaction tx(db);
-    if (IsSupplierUsed(db, row.ID))
-        return DeleteResult::InUse;
-    RecordGateway gateway(db, supplierTable());
-    Record record = *row.stored;
-    gateway.remove(record);
-    tx.commit();
-    return DeleteResult::Deleted;
+    return store().remove(db, row);
 }
