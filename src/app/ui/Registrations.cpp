@@ -9,6 +9,8 @@
 #include "data/ui/NewDatabaseDialog.h"
 #include "data/ui/UpdateDatabaseDialog.h"
 #include "masters/ui/Registrations.h"
+#include "purchasing/ui/Registrations.h"
+#include "sales/ui/Registrations.h"
 #include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/GradientButton.h"
 #include "widgets/ui/Services.h"
@@ -77,5 +79,7 @@ void RegisterAllWindows(WindowRegistry &registry)
 {
     RegisterCoreWindows(registry);
     RegisterMastersWindows(registry);
+    RegisterSalesWindows(registry);
+    RegisterPurchasingWindows(registry);
     RegisterCostingWindows(registry);
 }

@@ -1,0 +1,6 @@
+#pragma once
+
+class WindowRegistry;
+
+// The windows of purchasing that the main window's actions open.
+void RegisterPurchasingWindows(WindowRegistry &registry);
