@@ -21,7 +21,7 @@ PurchaseMarks PurchaseMarksOf(int dealKind, bool inStatement, bool paid, const Q
     return m;
 }
 
-QString PurchaseListSql(bool withEnd)
+QString PurchaseListSql(bool withStart, bool withEnd)
 {
     QString sql = QStringLiteral(
         "SELECT M.ID, M.HachuDate, M.SiireDate, M.SiireNo, M.SupplierID, S.SupplierName, M.SumTotal, M.Card, M.Fix_0, "
@@ -30,7 +30,9 @@ QString PurchaseListSql(bool withEnd)
         "LEFT JOIN (SELECT D.CardID, MAX(CASE WHEN B.MoutFlg <> 0 THEN 1 ELSE 0 END) AS Paid "
         "FROM BuysClDel D JOIN BuysClMat B ON D.ID = B.ID WHERE D.Card = '1' GROUP BY D.CardID) C "
         "ON C.CardID = M.ID "
-        "WHERE M.HachuDate >= ?");
+        "WHERE 1 = 1");
+    if (withStart)
+        sql += QStringLiteral(" AND M.HachuDate >= ?");
     if (withEnd)
         sql += QStringLiteral(" AND M.HachuDate <= ?");
     sql += QStringLiteral(" ORDER BY M.HachuDate, M.SiireDate, M.SiireNo, M.ID");
@@ -39,10 +41,12 @@ QString PurchaseListSql(bool withEnd)
 
 QList<PurchaseListRow> LoadPurchaseList(Db &db, const QDate &from, const QDate &to)
 {
-    DbQuery q(db, PurchaseListSql(to.isValid()));
-    q.bind(0, from);
+    DbQuery q(db, PurchaseListSql(from.isValid(), to.isValid()));
+    int p = 0;
+    if (from.isValid())
+        q.bind(p++, from);
     if (to.isValid())
-        q.bind(1, to);
+        q.bind(p++, to);
     q.exec();
     QList<PurchaseListRow> rows;
     while (q.next()) {

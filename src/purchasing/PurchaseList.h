@@ -40,10 +40,10 @@ struct PurchaseListRow {
 };
 
 // The statement of the list: the fields of PurchaseListRow by their names (CardID is not NULL when
-// a payment statement holds the slip, Paid 1 when it is paid), the order date from the first
-// parameter on, and up to the second one when withEnd.
-QString PurchaseListSql(bool withEnd);
+// a payment statement holds the slip, Paid 1 when it is paid), with parameters for the first and
+// the last order date when asked for.
+QString PurchaseListSql(bool withStart, bool withEnd);
 
-// The slips whose order date lies from `from` to `to` (both included; an invalid `to` has no end).
+// The slips whose order date lies from `from` to `to` (both included; an invalid date is no bound).
 // Raises DbError.
 QList<PurchaseListRow> LoadPurchaseList(Db &db, const QDate &from, const QDate &to = QDate());

@@ -1,6 +1,6 @@
 #include "purchasing/PurchaseTerms.h"
 
-QString SupplierTermsText(int dealKind, int closingDay, int payMonth, int payDay, int taxMode, int taxRounding)
+QString SlipSupplierTermsText(int dealKind, int closingDay, int payMonth, int payDay, int taxMode, int taxRounding)
 {
     QString t = QStringLiteral("仕入先登録情報：");
     switch (dealKind) {

@@ -432,13 +432,13 @@ void tst_PurchaseReports::mailFile()
 
 void tst_PurchaseReports::termsText()
 {
-    QCOMPARE(SupplierTermsText(2, 31, 7, 10, 1, 0),
+    QCOMPARE(SlipSupplierTermsText(2, 31, 7, 10, 1, 0),
              QStringLiteral("仕入先登録情報：【仕入形態】掛（締め支払）[末締.締後.10日] 【消費税】税抜(伝票計) "
                             "【税端数処理】四捨五入"));
-    QCOMPARE(SupplierTermsText(2, 20, 1, 31, 0, 2),
+    QCOMPARE(SlipSupplierTermsText(2, 20, 1, 31, 0, 2),
              QStringLiteral("仕入先登録情報：【仕入形態】掛（締め支払）[20日締.翌月.末日] 【消費税】税込 "
                             "【税端数処理】切り上げ"));
-    QCOMPARE(SupplierTermsText(0, 31, 0, 31, -1, -1),
+    QCOMPARE(SlipSupplierTermsText(0, 31, 0, 31, -1, -1),
              QStringLiteral("仕入先登録情報：【仕入形態】現金仕入 【消費税】情報なし 【税端数処理】情報なし"));
 }
 
