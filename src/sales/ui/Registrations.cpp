@@ -1,9 +1,17 @@
 #include "sales/ui/Registrations.h"
 
+#include "data/DataModule.h"
+#include "sales/ui/SaleClaimIssWindow.h"
+#include "sales/ui/SaleDepoSlipWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
 void RegisterSalesWindows(WindowRegistry &registry)
 {
-    (void)registry;
+    registry.addChild(QStringLiteral("TfmSaleDepoSlip"), [](Services &services, QWidget *parent) -> QWidget * {
+        return services.dm.db() ? new TfmSaleDepoSlip(services, parent) : nullptr;
+    });
+    registry.addChild(QStringLiteral("TfmSaleClaimIss"), [](Services &services, QWidget *parent) -> QWidget * {
+        return services.dm.db() ? new TfmSaleClaimIss(services, parent) : nullptr;
+    });
 }
