@@ -33,7 +33,9 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,10 +99,14 @@ void IssuedClosingsWindow::buildWindow()
     ePost = action("ePost", QStringLiteral("保存"), QStringLiteral("保"));
     eCancel = action("eCancel", QStringLiteral("ｷｬﾝｾﾙ"), QStringLiteral("取"));
     ToolBar1->addSeparator();
-    eFirst = action("eFirst", QStringLiteral("最初のレコード"), QStringLiteral("⏮"));
-    ePrior = action("ePrior", QStringLiteral("前のレコード"), QStringLiteral("◀"));
-    eNext = action("eNext", QStringLiteral("次のレコード"), QStringLiteral("▶"));
-    eLast = action("eLast", QStringLiteral("最後のレコード"), QStringLiteral("⏭"));
+    eFirst = action("eFirst", QStringLiteral("最初のレコード"), QString());
+    ePrior = action("ePrior", QStringLiteral("前のレコード"), QString());
+    eNext = action("eNext", QStringLiteral("次のレコード"), QString());
+    eLast = action("eLast", QStringLiteral("最後のレコード"), QString());
+    eFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    ePrior->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    eNext->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    eLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     ToolBar1->addSeparator();
     eZoom = action("eZoom", QStringLiteral("ズーム"), QStringLiteral("拡"));
     eRefresh = action("eRefresh", QStringLiteral("更新"), QStringLiteral("更"));
@@ -113,8 +119,11 @@ void IssuedClosingsWindow::buildWindow()
     eNext->setData(3);
     eLast->setData(4);
     // The navigation buttons show their pictures only.
-    for (QAction *a : {eFirst, ePrior, eNext, eLast})
-        a->setIconText(QString());
+    for (QAction *a : {eFirst, ePrior, eNext, eLast}) {
+        a->setToolTip(a->text());
+        if (auto *button = qobject_cast<QToolButton *>(ToolBar1->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     eOption->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmEnvOption")));
     eHelp->setVisible(bool(m_services.openHelp));
     root->addWidget(ToolBar1);
@@ -123,7 +132,9 @@ void IssuedClosingsWindow::buildWindow()
     top->setObjectName(QStringLiteral("TopPanel1"));
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(6, 4, 6, 4);
-    topRow->addWidget(new QLabel(m_texts.partnerCaption, top));
+    auto *caption = new QLabel(m_texts.partnerCaption, top);
+    caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    topRow->addWidget(caption);
     DBLookupComboBox1 = new QComboBox(top);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox1->setMinimumWidth(260);
@@ -211,6 +222,8 @@ void IssuedClosingsWindow::buildWindow()
         caption->setForeground(Qt::white);
         MOStringGrid1->setItem(0, c, caption);
     }
+    MOStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MOStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MOStringGrid1->setFixedHeight(2 * 22 + 4);
     MOStringGrid1->verticalHeader()->setDefaultSectionSize(22);
     detail->addWidget(MOStringGrid1);
@@ -609,10 +622,18 @@ bool IssuedClosingsWindow::UndoClosings()
         return false;
     if (!LockMarks())
         return false;
-    // The slip windows of this seat go first: they may hold slips the closings cover.
-    if (m_services.closeChild)
-        for (const QString &window : std::as_const(m_texts.closeOnCancel))
-            m_services.closeChild(window);
+    // The slip and closing windows of this seat go first: they may hold slips the closings cover.
+    // One that stays open (its own question answered so) stops the cancel.
+    if (m_services.closeChild) {
+        for (const QString &window : std::as_const(m_texts.closeOnCancel)) {
+            if (!m_services.closeChild(window)) {
+                if (!m_marks.hasPending())
+                    m_marks.cancel();
+                updateEditState();
+                return false;
+            }
+        }
+    }
     const int row = DBGridEx1->currentRecord();
     bool cancelled = false;
     try {
@@ -633,8 +654,11 @@ bool IssuedClosingsWindow::UndoClosings()
             break;
         }
     } catch (const std::exception &e) {
-        // Nothing was removed; the lock stays held until "保存" or "ｷｬﾝｾﾙ".
+        // Nothing was removed. Without marks pending there is nothing left to save, so the lock is
+        // not kept from the other seats.
         ReportDbError(e);
+        if (!m_marks.hasPending())
+            m_marks.cancel();
     }
     try {
         m_marks.noteListRead();
