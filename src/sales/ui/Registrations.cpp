@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "sales/ui/SaleClaimIssWindow.h"
 #include "sales/ui/SaleDepoSlipWindow.h"
+#include "sales/ui/SaleClaimWriWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -13,5 +14,10 @@ void RegisterSalesWindows(WindowRegistry &registry)
     });
     registry.addChild(QStringLiteral("TfmSaleClaimIss"), [](Services &services, QWidget *parent) -> QWidget * {
         return services.dm.db() ? new TfmSaleClaimIss(services, parent) : nullptr;
+    });
+    registry.addChild(QStringLiteral("TfmSaleClaimWri"), [](Services &services, QWidget *parent) -> QWidget * {
+        if (!services.dm.db())
+            return nullptr;
+        return new TfmSaleClaimWri(services, *services.dm.db(), parent);
     });
 }
