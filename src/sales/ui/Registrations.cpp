@@ -4,6 +4,7 @@
 #include "sales/ui/SaleClaimIssWindow.h"
 #include "sales/ui/SaleDepoSlipWindow.h"
 #include "sales/ui/SaleClaimWriWindow.h"
+#include "sales/ui/SalesSlipWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -19,5 +20,10 @@ void RegisterSalesWindows(WindowRegistry &registry)
         if (!services.dm.db())
             return nullptr;
         return new TfmSaleClaimWri(services, *services.dm.db(), parent);
+    });
+    registry.addChild(QStringLiteral("TfmSalesSlip"), [](Services &services, QWidget *parent) -> QWidget * {
+        if (!services.dm.db())
+            return nullptr;
+        return new TfmSalesSlip(services, parent);
     });
 }
