@@ -983,3 +983,18 @@ void PaymentSlipWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     adjustColumnWidths();
 }
+
+bool PaymentSlipWindow::event(QEvent *event)
+{
+    // Another seat's closing may have taken slips in meanwhile: the closed marks are read again
+    // whenever the window comes to the front while no slip is being edited.
+    if (event->type() == QEvent::WindowActivate && m_state == EditState::Browse && !m_filling && db()
+        && !m_services.flags.DatabaseOpening) {
+        fillList();
+        if (m_index >= 0 && m_index < m_list.size() && m_edit.asRead && m_list[m_index].ID == m_edit.slip.ID) {
+            m_closed = m_list[m_index].closed;
+            showClosedState();
+        }
+    }
+    return QWidget::event(event);
+}
