@@ -1,7 +1,9 @@
 #include "sales/ui/Registrations.h"
 
 #include "data/DataModule.h"
+#include "sales/ui/SaleClaimIssWindow.h"
 #include "sales/ui/SaleClaimWriWindow.h"
+#include "sales/ui/SaleDepoSlipWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -11,5 +13,11 @@ void RegisterSalesWindows(WindowRegistry &registry)
         if (!services.dm.db())
             return nullptr;
         return new TfmSaleClaimWri(services, *services.dm.db(), parent);
+    });
+    registry.addChild(QStringLiteral("TfmSaleDepoSlip"), [](Services &services, QWidget *parent) -> QWidget * {
+        return services.dm.db() ? new TfmSaleDepoSlip(services, parent) : nullptr;
+    });
+    registry.addChild(QStringLiteral("TfmSaleClaimIss"), [](Services &services, QWidget *parent) -> QWidget * {
+        return services.dm.db() ? new TfmSaleClaimIss(services, parent) : nullptr;
     });
 }
