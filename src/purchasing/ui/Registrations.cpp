@@ -1,6 +1,7 @@
 #include "purchasing/ui/Registrations.h"
 
 #include "data/DataModule.h"
+#include "purchasing/ui/SiireSlipWindow.h"
 #include "purchasing/ui/SireClaimWriWindow.h"
 #include "purchasing/ui/SireRecoScheWindow.h"
 #include "widgets/ui/Services.h"
@@ -8,6 +9,11 @@
 
 void RegisterPurchasingWindows(WindowRegistry &registry)
 {
+    registry.addChild(QStringLiteral("TfmSiireSlip"), [](Services &services, QWidget *parent) -> QWidget * {
+        if (!services.dm.db())
+            return nullptr;
+        return new TfmSiireSlip(services, parent);
+    });
     registry.addChild(QStringLiteral("TfmSireClaimWri"), [](Services &services, QWidget *parent) -> QWidget * {
         if (!services.dm.db())
             return nullptr;
