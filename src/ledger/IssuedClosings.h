@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "ledger/Closing.h"
 #include "ledger/PartnerLock.h"
 
 #include <QDate>
@@ -19,26 +20,8 @@ class Db;
 // balance, the marks (collected / paid) edited in memory and written together under the side's
 // lock, and the cancelling of a statement with every later one of its partner.
 
-// The tables and columns of one side.
-struct ClosingSide {
-    PartnerSide partner;
-    QString headerTable;       // "SaleClMat"
-    QString lineTable;         // "SaleClDel"
-    QString partnerColumn;     // "CustomerID"
-    QString paymentColumn;     // "ConInMoney": the payments of the period
-    QString flagColumn;        // "MinnFlg": collected, or paid
-    QString lineNameColumn;    // "CostName"
-    QString lineItemColumn;    // "GoodsNo"
-    QString partnerTable;      // "Customer"
-    QString partnerNameColumn; // "CustomerName"
-    QString partnerNoColumn;   // "CustomerNo": the code the pickers sort by
-    QString lockRow;           // the Cardtbl row whose LastTime records the last change of marks
-    QString slipWord;          // "売上": the kind word of slip and tax lines
-    QString paymentWord;       // "入金": the kind word of payment lines
-};
-
-const ClosingSide &CustomerClosings();
-const ClosingSide &SupplierClosings();
+// The code column of the side's partner register ("CustomerNo"), by which pickers sort.
+QString PartnerNoColumn(const ClosingSide &side);
 
 // One issued invoice or payment statement.
 struct IssuedClosing {
@@ -57,21 +40,6 @@ struct IssuedClosing {
     bool flag = false; // MinnFlg / MoutFlg as stored
 };
 
-// One line of an issued closing.
-struct ClosingLine {
-    QDate Date; // invalid for the carry-forward line
-    QString Card; // "0" carry-forward, "1" slip line, "2" closing tax line, "3" payment
-    qint64 CardID = 0;
-    int ItemNo = 0;
-    qint64 CardNo = 0;
-    qint64 itemCode = 0; // GoodsNo / FoodsID
-    QString name;        // CostName / FoodsName
-    double Number = 0;
-    QString Unit;
-    Currency Price;
-    Currency SubTotal;
-};
-
 // The closings with a closing date on or after `from`, of one partner or (partnerId 0) of all,
 // ordered by closing date, due date and partner. Raises DbError.
 QList<IssuedClosing> ListClosings(Db &db, const ClosingSide &side, const QDate &from, qint64 partnerId = 0);
@@ -84,11 +52,11 @@ QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingSide &side, const 
 QString ClosingListSql(const ClosingSide &side, bool onePartner);
 // One closing by its ID; nothing when it is gone. Raises DbError.
 std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingSide &side, qint64 id);
-// Its lines: the carry-forward line first, then by date, kind, slip number and line code. Raises
-// DbError.
+// Its lines: the carry-forward line first (its date is the zero date), then by date, kind, slip
+// number and line code. Raises DbError.
 QList<ClosingLine> LoadClosingLines(Db &db, const ClosingSide &side, qint64 id);
 
-// A date the closing runs store for "no date" (empty, or the old zero date 1899-12-30).
+// A date the closing runs store for "no date" (the zero date 1899-12-30, or empty).
 bool IsZeroDate(const QDate &date);
 
 // Line codes whose amount is part of the closing's total besides the goods lines (slip tax of a
@@ -113,6 +81,7 @@ struct ClosingDetailRow {
 QList<ClosingDetailRow> RunningBalance(const ClosingSide &side, const IssuedClosing &closing,
                                        const QList<ClosingLine> &lines);
 
+// The lock row of a side is the Cardtbl row named after its closings' table ("SaleClMat").
 // The stamp of the side's lock row (Cardtbl.LastTime): when marks were last saved or closings
 // last cancelled. Invalid when never, or when the row is missing (see HasLockRow). Raises DbError.
 QDateTime ReadLockStamp(Db &db, const ClosingSide &side);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/IssuedClosings.h"
+#include "sales/ClaimClosing.h"
 
 #include <QDate>
 #include <QString>
@@ -18,7 +19,7 @@ struct PrintSettings;
 
 inline const ClosingSide &InvoiceSide()
 {
-    return CustomerClosings();
+    return CustomerClosingSide();
 }
 
 inline const QString InvoiceListReportName = QStringLiteral("普通紙Ａ４（請求一覧表）");

@@ -99,7 +99,7 @@ void tst_IssuedInvoices::linesWithRunningBalance()
     const QList<ClosingDetailRow> rows = RunningBalance(InvoiceSide(), *inv, LoadClosingLines(t.db(), InvoiceSide(), id));
     QStringList got;
     for (const ClosingDetailRow &r : rows)
-        got << QStringLiteral("%1|%2|%3|%4").arg(r.showDate ? r.line.Date.toString(QStringLiteral("MM/dd")) : QString(),
+        got << QStringLiteral("%1|%2|%3|%4").arg(r.showDate ? r.line.date.toString(QStringLiteral("MM/dd")) : QString(),
                                                 r.kind, r.line.name, balanceText(r));
     QCOMPARE(got, (QStringList{QStringLiteral("||＜繰越＞|1000"), QStringLiteral("10/03|売上|ランチ|-"),
                                QStringLiteral("|売上|珈琲|2300"), QStringLiteral("|売上|消費税|2430"),
@@ -144,6 +144,16 @@ void tst_IssuedInvoices::cancelRemovesLaterInvoices()
         f.line(ids.last(), dates[i].first, QStringLiteral("1"), 100 + i, 1, 10 + i, QStringLiteral("定食"), 1,
                QStringLiteral("食"), 800, 800);
     }
+    // A credit slip of each group.
+    for (const auto &[closing, due] : dates)
+        DbQuery(t.db(), QStringLiteral("INSERT INTO SaleMast (CustomerID, SalesDate, SimeDate, SihaDate, Fix_0, SumTotal) "
+                                       "VALUES (?, ?, ?, ?, 2, 8000000)"))
+            .bind(0, c)
+            .bind(1, closing.addDays(-5))
+            .bind(2, closing)
+            .bind(3, due)
+            .exec();
+    QVERIFY(ListOpenClosings(t.db(), InvoiceSide(), QDate(2024, 12, 31)).isEmpty());
     const qint64 otherId = f.closing(other, QDate(2024, 10, 31), QDate(2024, 11, 30));
     f.line(otherId, QDate(2024, 10, 31), QStringLiteral("1"), 200, 1, 20, QStringLiteral("定食"), 1, QStringLiteral("食"),
            800, 800);
@@ -172,6 +182,13 @@ void tst_IssuedInvoices::cancelRemovesLaterInvoices()
     for (int i = 0; i < dates.size(); ++i)
         QCOMPARE(FindHoldingInvoice(t.db(), 100 + i).has_value(), i < left.size());
     QVERIFY(FindHoldingInvoice(t.db(), 200).has_value());
+    // The closing run lists the cancelled invoices' groups as open again.
+    QStringList open;
+    for (const ClosingGroup &g : ListOpenClosings(t.db(), InvoiceSide(), QDate(2024, 12, 31)))
+        open << g.due.toString(Qt::ISODate);
+    QCOMPARE(open.size(), dates.size() - left.size());
+    for (int i = int(left.size()); i < dates.size(); ++i)
+        QVERIFY(open.contains(dates[i].second.toString(Qt::ISODate)));
 }
 
 // While the closing run of the customer holds its account, the cancel removes nothing.
