@@ -9,10 +9,10 @@
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 
-const ClosingSide &PaymentSide()
+const ClosingRunSide &PaymentSide()
 {
-    static const ClosingSide side = [] {
-        ClosingSide s;
+    static const ClosingRunSide side = [] {
+        ClosingRunSide s;
         s.side = PartnerSide::Supplier;
         s.partnerTable = QStringLiteral("Supplier");
         s.partnerColumn = QStringLiteral("SupplierID");

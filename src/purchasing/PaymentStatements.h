@@ -15,7 +15,7 @@ struct PrintSettings;
 // storage work is the shared one of issued closings (ledger/IssuedClosings.h) on the supplier side.
 
 // The supplier side of the issued closings.
-const ClosingSide &PaymentSide();
+const ClosingRunSide &PaymentSide();
 
 inline const QString PaymentListReportName = QStringLiteral("普通紙Ａ４（支払一覧表）");
 inline const QString PaymentStatementReportName = QStringLiteral("普通紙Ａ４（支払明細書）");
