@@ -22,6 +22,8 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -517,6 +519,20 @@ void tst_GenkaWindow::photosWithoutTheFullPicture()
     QVERIFY(!stored->sheet.Bmp.isEmpty());
     QVERIFY(stored->sheet.Jpg1.isEmpty());
     QVERIFY(!stored->sheet.Bmp1.isEmpty());
+
+    // A pasted picture of any format is used; a clipboard without one changes nothing.
+    QApplication::clipboard()->setText(QStringLiteral("ただの文字"));
+    w->PastePhoto(2);
+    QCOMPARE(w->editState(), EditState::Browse);
+    QImage gif(100, 200, QImage::Format_Indexed8);
+    gif.setColorTable({qRgb(0, 128, 0)});
+    gif.fill(0);
+    QApplication::clipboard()->setImage(gif);
+    w->PastePhoto(2);
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(ImageFromData(w->currentSheet().Bmp1).size(), QSize(75, 150));
+    QVERIFY(!w->currentSheet().Jpg1.isEmpty());
+    w->eCancel->trigger();
 
     // Deleting clears both; cancelling brings them back.
     w->DeletePhoto(1);

@@ -360,7 +360,7 @@ QWidget *TfmGenka::buildHeader()
     CostName = new QLineEdit(box);
     CostName->setObjectName(QStringLiteral("CostName"));
     CostName->setMaxLength(50);
-    CostName->setMinimumWidth(260);
+    CostName->setMinimumWidth(240);
     BunruiNo = codeCombo(box, "BunruiNo");
     KubunNo = codeCombo(box, "KubunNo");
     MakerNo = codeCombo(box, "MakerNo");
@@ -432,18 +432,21 @@ QWidget *TfmGenka::buildHeader()
                  1, 1, 1, 2);
     g->addWidget(label(QStringLiteral("登録月日")), 2, 0);
     g->addLayout(row({TourokuDate, label(QStringLiteral("作成者名")), MakerNo, ellipsis(QStringLiteral("TfmClsEmp"), -1),
-                      label(QStringLiteral("販売価格")), Price, TaxFlg, label(QStringLiteral("本体価格")), TaxPrice,
-                      label(QStringLiteral("粗利益率")), Riekiritu}),
+                      label(QStringLiteral("販売価格")), Price, TaxFlg}),
                  2, 1, 1, 2);
     g->addWidget(label(QStringLiteral("材料費")), 3, 0);
     g->addLayout(row({SumTotal, label(QStringLiteral("減損率")), LossRate, label(QStringLiteral("材料原価")), Genka,
-                      label(QStringLiteral("原価率")), GenkaRate, label(QStringLiteral("素材構成")), KaisouComp}),
+                      label(QStringLiteral("本体価格")), TaxPrice, label(QStringLiteral("原価率")), GenkaRate,
+                      label(QStringLiteral("粗利益率")), Riekiritu}),
                  3, 1, 1, 2);
-    g->addWidget(label(QString()), 4, 0);
-    g->addLayout(row({SauceCk, label(QStringLiteral("仕上容量")), Sauce, Tani, label(QStringLiteral("歩留原価/単位当り")), Perfoods,
-                      label(QStringLiteral("円")), label(QStringLiteral("  その他  販売単位：")), Unit,
-                      label(QStringLiteral("課税区分：")), Taxation, HiHanbai, NoStkFlg}),
+    g->addWidget(label(QStringLiteral("素材構成")), 4, 0);
+    g->addLayout(row({KaisouComp, SauceCk, label(QStringLiteral("仕上容量")), Sauce, Tani, label(QStringLiteral("歩留原価/単位当り")),
+                      Perfoods, label(QStringLiteral("円"))}),
                  4, 1, 1, 2);
+    g->setColumnStretch(2, 1);
+    g->addWidget(label(QStringLiteral("その他")), 5, 0);
+    g->addLayout(row({label(QStringLiteral("販売単位：")), Unit, label(QStringLiteral("課税区分：")), Taxation, HiHanbai, NoStkFlg}),
+                 5, 1, 1, 2);
 
     for (QLineEdit *e : {CostName, GoodsCode, Price, LossRate, Sauce})
         connect(e, &QLineEdit::textEdited, this, [this, e] { headerEdited(e); });
@@ -1876,6 +1879,18 @@ void TfmGenka::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     ArrangeLayout();
+}
+
+void TfmGenka::keyPressEvent(QKeyEvent *event)
+{
+    // Outside the grid (which moves by its own rules) and the memos (which take new lines), Enter
+    // goes to the next field and Shift+Enter to the one before.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !qobject_cast<QPlainTextEdit *>(focusWidget()) && focusWidget() != CostGrid) {
+        focusNextPrevChild(!(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfmGenka::showEvent(QShowEvent *event)
