@@ -472,7 +472,11 @@ void TfmGenka::buildGrid()
         GridColumn(QStringLiteral("層"), 22).centred(),
         GridColumn(QStringLiteral("ID"), 54).right(),
         GridColumn(QStringLiteral("材料名"), 181).ellipsis(true),
-        GridColumn(QStringLiteral("数量"), 60).text(QuantityBytes).right().noInputMethod(),
+        // A number or a fraction such as 1/3.
+        GridColumn(QStringLiteral("数量"), 60)
+            .text(QuantityBytes, [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u'/' || c == u'-'; })
+            .right()
+            .noInputMethod(),
         GridColumn(QStringLiteral("単位"), 30).centred(),
         GridColumn(QStringLiteral("単価"), 60).text(14, KeyFilters::Decimal).right().noInputMethod().masked(QStringLiteral("#,##0.0")),
         GridColumn(QStringLiteral("歩留"), 36).right(),
