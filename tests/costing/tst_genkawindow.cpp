@@ -12,6 +12,7 @@
 #include "costing/CostSheetStore.h"
 #include "costing/ui/GenkaWindow.h"
 #include "costing/ui/Registrations.h"
+#include "costing/ui/SearchCostDialog.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
 #include "masters/ui/CostDlg.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -134,6 +136,7 @@ private Q_SLOTS:
     void busyWindowRefusesActions();
     void codeModeShowsCodes();
     void foodLineOpensTheFoodRegister();
+    void searchDialogNarrowsCancelsAndResets();
 
 private:
     void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
@@ -738,6 +741,66 @@ void tst_GenkaWindow::foodLineOpensTheFoodRegister()
     QCOMPARE(shown, QStringLiteral("鰹節"));
     QCOMPARE(w->CurrentCostNo(), base);
     QVERIFY(!w->eUndo->isEnabled());
+}
+
+void tst_GenkaWindow::searchDialogNarrowsCancelsAndResets()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int a = addSheet(t.db(), QStringLiteral("ハンバーグ"));
+    const int b = addSheet(t.db(), QStringLiteral("オムライス"));
+    const int c = addSheet(t.db(), QStringLiteral("親子丼"));
+    for (auto [no, yen] : {std::pair{a, 1200}, std::pair{b, 800}, std::pair{c, 700}}) {
+        DbQuery q(t.db(), QStringLiteral("UPDATE CostMast SET Price = ? WHERE CostNo = ?"));
+        q.bind(0, Currency::fromYen(yen)).bind(1, no).exec();
+    }
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    std::function<void(TfmSearchCost &)> step;
+    bool opened = false;
+    w->dialogRunner = [&](QDialog &d) {
+        auto *s = qobject_cast<TfmSearchCost *>(&d);
+        if (!s)
+            return int(QDialog::Rejected);
+        opened = true;
+        // Every showing starts with every condition cleared.
+        [&] {
+            QVERIFY(s->Edit1->text().isEmpty());
+            QVERIFY(s->Edit2->text().isEmpty());
+            QCOMPARE(s->ComboBox1->currentIndex(), -1);
+            QCOMPARE(s->ComboBox2->currentIndex(), -1);
+            QVERIFY(!s->DateCheck1->isChecked());
+            QVERIFY(!s->Edit3->isEnabled());
+        }();
+        step(*s);
+        return s->result();
+    };
+    step = [](TfmSearchCost &s) {
+        QTest::keyClicks(s.Edit6, QStringLiteral("1x"));
+        QCOMPARE(s.Edit6->text(), QStringLiteral("1")); // the number box takes digits only
+        s.Edit6->clear();
+        s.Edit2->setText(QStringLiteral("750"));
+        s.ComboBox1->setCurrentIndex(2); // 以上
+        s.ComboBox2->setCurrentIndex(5); // 販売価格
+        s.Button1->click();
+    };
+    w->eSearch->trigger();
+    QVERIFY(opened);
+    QCOMPARE(w->ListCostNos(), (QList<int>{b, a}));
+    step = [](TfmSearchCost &s) {
+        s.Edit1->setText(QStringLiteral("親子"));
+        s.Button2->click(); // キャンセル
+    };
+    w->eSearch->trigger();
+    QCOMPARE(w->ListCostNos(), (QList<int>{b, a}));
+    step = [](TfmSearchCost &s) {
+        s.ComboBox1->setCurrentIndex(0); // ～
+        QVERIFY(s.Edit3->isEnabled());
+        s.Button4->click(); // 解除
+    };
+    w->eSearch->trigger();
+    QCOMPARE(w->ListCostNos(), (QList<int>{a, b, c}));
 }
 
 QTEST_MAIN(tst_GenkaWindow)

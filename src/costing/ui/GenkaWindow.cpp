@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -769,6 +770,8 @@ bool TfmGenka::RunSearch(const CostSearchFilter &filter)
         BusyGuard busy(m_dm.flags);
         if (!busy.acquired())
             return false;
+        QElapsedTimer timer;
+        timer.start();
         if (m_codeMode != code)
             ApplyCodeMode();
         const int keep = CurrentCostNo();
@@ -801,6 +804,7 @@ bool TfmGenka::RunSearch(const CostSearchFilter &filter)
                 }
                 m_listOpen = true;
                 ok = true;
+                showElapsed(timer.elapsed());
             } catch (const DbError &e) {
                 m_list.clear();
                 m_dm.reportError(e);
@@ -1116,6 +1120,8 @@ void TfmGenka::LoadSheetGrid()
     Db *db = m_dm.db();
     if (!db || !m_listOpen || m_row < 0 || m_row >= int(m_list.size()))
         return;
+    QElapsedTimer timer;
+    timer.start();
     const int costNo = m_list[std::size_t(m_row)].CostNo;
     std::optional<CostSheetRecord> record;
     QHash<int, LineItemInfo> items;
@@ -1156,6 +1162,7 @@ void TfmGenka::LoadSheetGrid()
     m_loading = false;
     ArrangeLayout();
     showState();
+    showElapsed(timer.elapsed());
 }
 
 void TfmGenka::showSheetFields()
@@ -1505,6 +1512,8 @@ bool TfmGenka::SaveSheet()
         BusyGuard busy(m_dm.flags);
         if (!busy.acquired())
             return false;
+        QElapsedTimer timer;
+        timer.start();
         record.sheet = m_sheet;
         record.sheet.TourokuDate = TourokuDate->date();
         record.lines = gridLines();
@@ -1520,6 +1529,8 @@ bool TfmGenka::SaveSheet()
                 return false;
             }
             saved = result.status == SheetSaveResult::Status::Saved;
+            if (saved)
+                showElapsed(timer.elapsed());
         } catch (const std::exception &e) {
             m_dm.reportError(e);
             return false;
@@ -1895,6 +1906,23 @@ void TfmGenka::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TfmGenka::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Another child window had the status bar: this window's state and position again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        SetStatusPanelText(0, QString());
+        showState();
+        updateNavActions();
+    }
+}
+
+void TfmGenka::showElapsed(qint64 milliseconds)
+{
+    if (m_dm.flags.ShowElapsedTime)
+        SetMainStatusText(QString::number(double(milliseconds) / 1000.0));
 }
 
 void TfmGenka::showEvent(QShowEvent *event)
