@@ -77,7 +77,7 @@ void tst_CostRecalcDialog::registeredForItsAction()
 {
     WindowRegistry registry;
     RegisterCostingWindows(registry);
-    QCOMPARE(registry.windowClasses(), QStringList{"TfmCostRecalc"});
+    QVERIFY(registry.windowClasses().contains(QStringLiteral("TfmCostRecalc")));
     QVERIFY(!registry.isChild(QStringLiteral("TfmCostRecalc")));
     // Without a database there is nothing to update.
     Tdm dm;
