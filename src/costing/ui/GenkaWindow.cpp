@@ -9,6 +9,7 @@
 #include "costing/CostFormulas.h"
 #include "costing/CostGridRules.h"
 #include "costing/CostPhotos.h"
+#include "costing/CostSheetPrint.h"
 #include "costing/CostSheetStore.h"
 #include "costing/CostStructure.h"
 #include "costing/ui/CostPrevWindow.h"
@@ -233,6 +234,20 @@ TfmGenka::TfmGenka(Services &services, QWidget *parent)
     CostGrid->setRowsMovable(!m_readOnly);
     OpenSheets();
     showState();
+
+    // The cost-sheet report prints the sheet shown, and with ContPrint the sheets below it that
+    // the list holds; the window stays on its sheet.
+    if (m_services.printDlg) {
+        m_services.printDlg->Reports().attach(this, QStringLiteral("PrintCostSheet"), [this](const ReportJob &job) {
+            if (!m_dm.db() || CurrentCostNo() <= 0)
+                return false;
+            CostPrintOptions options = ReadCostPrintOptions(m_services.settings);
+            if (m_codeMode >= 0)
+                options.codeMode = m_codeMode;
+            return PrintCostSheet(job.canvas, job.settings, *m_dm.db(), CurrentCostNo(), job.variant(), ListCostNos(),
+                                  options);
+        });
+    }
 }
 
 TfmGenka::~TfmGenka() = default;
