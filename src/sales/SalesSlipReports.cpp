@@ -10,6 +10,7 @@
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 #include "sales/SalesSlip.h"
+#include "sales/SalesSlipHeader.h"
 
 #include <algorithm>
 #include <array>
@@ -63,7 +64,7 @@ void font(TPrevX &canvas, double size, bool bold = false, bool underline = false
 // current rates; the same test marks its lines, so note and marks always appear together.
 void drawTaxFootnote(TPrevX &canvas, const SlipDocument &doc, int y, int right)
 {
-    if (!IsNewTaxPeriod(doc))
+    if (!SlipInNewTaxPeriod(doc))
         return;
     font(canvas, 9);
     if (!doc.company.ReduTaxNote.isEmpty())
@@ -93,14 +94,6 @@ void drawTwoUpPages(TPrevX &canvas, int lowerOffset, const std::vector<SlipPrint
 
 } // namespace
 
-QStringList SalesSlipReportNames(int taxJob)
-{
-    QStringList names{SlipListReportName, OrderSlipReportName, DeliveryCopyReportName};
-    if (taxJob != SalesTaxMode::OnInvoice)
-        names << DeliveryInvoiceReportName << InvoiceCopyReportName;
-    return names;
-}
-
 // ---- slip list -------------------------------------------------------------------------------------
 
 std::vector<SlipListRow> ReadSlipList(Db &db, const QDate &from, const QDate &to)
@@ -125,19 +118,10 @@ std::vector<SlipListRow> ReadSlipList(Db &db, const QDate &from, const QDate &to
         r.SalesNo = q.int64(2);
         r.CustomerName = q.text(3);
         r.SumTotal = q.money(4);
-        if (q.integer(5) == 0) {
-            r.Bay = QStringLiteral("現金");
-            r.Sei = QStringLiteral("----");
-        } else {
-            r.Bay = QStringLiteral("売掛");
-            if (q.integer(7) != 0) {
-                r.Sei = q.date(6).toString(QStringLiteral("MM/dd"));
-                if (q.integer(8) != 0)
-                    r.Inn = QStringLiteral("済");
-            } else {
-                r.Sei = QStringLiteral("未発行");
-            }
-        }
+        const SaleListState state = SaleListStateOf(q.integer(5), q.integer(7) != 0, q.integer(8) != 0, q.date(6));
+        r.Bay = state.Bay;
+        r.Sei = state.Sei;
+        r.Inn = state.Inn;
         rows.push_back(r);
     }
     return rows;
@@ -254,15 +238,14 @@ std::optional<SlipDocument> ReadSlipDocument(Db &db, qint64 slipId, bool okonomi
     return doc;
 }
 
-bool IsNewTaxPeriod(const SlipDocument &doc)
+bool SlipInNewTaxPeriod(const SlipDocument &doc)
 {
-    const QDate taxDate = doc.company.TaxDate.isValid() ? doc.company.TaxDate : DefaultFoundInfo().TaxDate;
-    return doc.head.SimeDate.isValid() && doc.head.SimeDate >= taxDate;
+    return IsNewTaxPeriod(TaxCalendar(doc.company.TaxDate), doc.head.SimeDate);
 }
 
 std::vector<SlipPrintLine> BuildPrintLines(const SlipDocument &doc)
 {
-    const bool newPeriod = IsNewTaxPeriod(doc);
+    const bool newPeriod = SlipInNewTaxPeriod(doc);
     std::vector<SlipPrintLine> out;
     for (const SaleDetlRow &l : doc.lines) {
         if (!l.isGoodsLine())

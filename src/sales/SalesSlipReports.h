@@ -26,11 +26,6 @@ inline const QString DeliveryInvoiceReportName = QStringLiteral("白紙Ａ４[�
 inline const QString DeliveryCopyReportName = QStringLiteral("白紙Ａ４[２面]（納品書・納品書[控]）");
 inline const QString InvoiceCopyReportName = QStringLiteral("白紙Ａ４[２面]（請求書・請求書[控]）");
 
-// The report names the print dialog offers for a slip of this tax mode, in the dialog's order. A
-// slip whose tax is worked out on the closing invoice (mode 2) has no per-slip invoice, so it gets
-// only the delivery note with its copy.
-QStringList SalesSlipReportNames(int taxJob);
-
 // ---- slip list ---------------------------------------------------------------------------------
 
 // One slip of the list with its deal, invoice and collection state as the list shows them.
@@ -101,7 +96,7 @@ std::optional<SlipDocument> ReadSlipDocument(Db &db, qint64 slipId, bool okonomi
 
 // True when the slip's taxes follow the current rates (its closing date on or after the company's
 // tax-change date): its reduced-rate lines are marked and its taxes summed up per rate.
-bool IsNewTaxPeriod(const SlipDocument &doc);
+bool SlipInNewTaxPeriod(const SlipDocument &doc);
 
 // The lines every slip document prints: one per goods line ("GoodsNo）name", with " (※)" after a
 // reduced-rate line of the new tax period), then, in the new tax period, the standard-rate and the

@@ -15,6 +15,7 @@
 #include "print/PagePlayback.h"
 #include "print/PrintSettings.h"
 #include "sales/SalesSlip.h"
+#include "sales/SalesSlipHeader.h"
 #include "sales/SalesSlipReports.h"
 
 #include <QDir>
