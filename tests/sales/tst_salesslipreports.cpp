@@ -398,7 +398,7 @@ void tst_SalesSlipReports::printLinesOfTheWorkedSlip_data()
     QTest::addColumn<int>("taxMode");
     QTest::addColumn<QDate>("closing");
     QTest::addColumn<QStringList>("lines"); // kind|name|quantity|unit|price|amount
-    const QStringList goods{"1|101）定食|3|皿|1000|3000", "1|102）弁当 (※)|2|皿|500|1000", "1|103）券|1|皿|200|200"};
+    const QStringList goods{"1|101）定食 \"竹\", 大|3|皿|1000|3000", "1|102）弁当 (※)|2|皿|500|1000", "1|103）券|1|皿|200|200"};
     QTest::newRow("tax per slip") << 1 << Closing
                                   << goods + QStringList{"2|（標準税率10％対象）|||3000|300", "2|（軽減税率 8％対象）|||1000|80"};
     QTest::newRow("tax included") << 0 << Closing
@@ -406,7 +406,7 @@ void tst_SalesSlipReports::printLinesOfTheWorkedSlip_data()
     QTest::newRow("tax on the invoice") << 2 << Closing
                                         << goods + QStringList{"2|（標準税率10％対象）|||3000|0", "2|（軽減税率 8％対象）|||1000|0"};
     QTest::newRow("closed before the tax change")
-        << 1 << QDate(2019, 9, 30) << QStringList{"1|101）定食|3|皿|1000|3000", "1|102）弁当|2|皿|500|1000", "1|103）券|1|皿|200|200"};
+        << 1 << QDate(2019, 9, 30) << QStringList{"1|101）定食 \"竹\", 大|3|皿|1000|3000", "1|102）弁当|2|皿|500|1000", "1|103）券|1|皿|200|200"};
 }
 
 // The worked slip gives its three goods lines and, in the new tax period, the two rate summaries
@@ -425,6 +425,11 @@ void tst_SalesSlipReports::printLinesOfTheWorkedSlip()
     QVERIFY(id > 0);
     // What today's rounding would give must not reach the printed slip.
     DbQuery(t.db(), QStringLiteral("UPDATE Customer SET TaxFrac = 2 WHERE ID = ?")).bind(0, c).exec();
+    // Quotes and commas in a name are text like any other.
+    DbQuery(t.db(), QStringLiteral("UPDATE CostMast SET CostName = ? WHERE CostName = ?"))
+        .bind(0, QStringLiteral("定食 \"竹\", 大"))
+        .bind(1, QStringLiteral("定食"))
+        .exec();
 
     const std::optional<SlipDocument> doc = ReadSlipDocument(t.db(), id, true);
     QVERIFY(doc);
