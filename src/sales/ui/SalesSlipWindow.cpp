@@ -159,6 +159,17 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TRegisterWindo
     const int panelWidth = ini.readInteger(SaleSlipKeys::Section, QStringLiteral("SelectPanelWidth"), 240);
     Splitter1->setSizes({std::max(400, width() - panelWidth), std::max(120, panelWidth)});
 
+    if (services.printDlg) {
+        ReportRegistry &reports = services.printDlg->Reports();
+        reports.attach(this, QStringLiteral("PrintSlipList"),
+                       [this](const ReportJob &job) { return PrintSlipList(job.canvas, job.settings); });
+        reports.attach(this, QStringLiteral("PrintOrderSlip"),
+                       [this](const ReportJob &job) { return PrintOrderSlip(job.canvas, job.settings); });
+        reports.attach(this, QStringLiteral("PrintDeliveryNote"), [this](const ReportJob &job) {
+            return PrintDeliveryNote(job.canvas, job.settings, job.variant());
+        });
+    }
+
     fillCustomers();
     fillClasses();
     fillRemarks();
@@ -824,6 +835,42 @@ SalesSlipScope TfmSalesSlip::PrintScope() const
     scope.periodStart = m_periodStart;
     scope.customerId = 0; // the list shows every customer's slips
     return scope;
+}
+
+// --- Reports ---------------------------------------------------------------------------------------
+
+bool TfmSalesSlip::PrintSlipList(TPrevX &canvas, const PrintSettings &settings)
+{
+    if (!db())
+        return false;
+    WaitCursor wait;
+    return ::PrintSlipList(*db(), canvas, settings);
+}
+
+std::optional<SlipDocument> TfmSalesSlip::printDocument()
+{
+    const qint64 id = PrintScope().slipId;
+    if (!db() || id <= 0)
+        return std::nullopt;
+    WaitCursor wait;
+    try {
+        return ReadSlipDocument(*db(), id, ReadEnvOptions(services().settings).Okonomi);
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return std::nullopt;
+    }
+}
+
+bool TfmSalesSlip::PrintOrderSlip(TPrevX &canvas, const PrintSettings &settings)
+{
+    const std::optional<SlipDocument> doc = printDocument();
+    return doc && DrawOrderSlip(canvas, settings, *doc);
+}
+
+bool TfmSalesSlip::PrintDeliveryNote(TPrevX &canvas, const PrintSettings &settings, int variant)
+{
+    const std::optional<SlipDocument> doc = printDocument();
+    return doc && DrawDeliveryNote(canvas, settings, *doc, variant);
 }
 
 // --- The session's side of the frame -------------------------------------------------------------
