@@ -203,7 +203,12 @@ void tst_SalesSlipWindow::slipTypedThroughTheGrid()
     QCOMPARE(addGoods(t.db(), 102, QStringLiteral("弁当"), "500", Reduced), 2);
     QCOMPARE(addGoods(t.db(), 103, QStringLiteral("券"), "200", Exempt), 3);
     connect(t);
+    // The guest panel and the remark column shown.
+    m_dm->ini().writeBool(QStringLiteral("SaleSlip"), QStringLiteral("Details"), true);
+    m_dm->ini().writeBool(QStringLiteral("SaleSlip"), QStringLiteral("Okonomi"), true);
     auto w = open();
+    QVERIFY(!w->GuestPanel->isHidden());
+    QVERIFY(!w->SalesGrid->isColumnHidden(SalesCol::Remark));
     QCOMPARE(w->windowTitle(), QStringLiteral("売上伝票"));
     QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("一覧表"));
     QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("伝票"));
@@ -240,6 +245,19 @@ void tst_SalesSlipWindow::slipTypedThroughTheGrid()
     QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Tax), QStringLiteral("380"));
     QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Total), QStringLiteral("4580"));
     QCOMPARE(w->SalesGrid2->cellText(0, SalesTotalCol::Tax), QStringLiteral("外税"));
+    // Enter stays in the grid and moves by [Option] CellMovement (the remark column shown).
+    w->SalesGrid->setCellMovement(1);
+    w->SalesGrid->setCurrentCell(2, 1);
+    QTest::keyClick(w->SalesGrid, Qt::Key_Return);
+    QCOMPARE(w->SalesGrid->currentColumn(), 5);
+    QTest::keyClick(w->SalesGrid, Qt::Key_Return);
+    QCOMPARE(w->SalesGrid->currentRow(), 3);
+    QCOMPARE(w->SalesGrid->currentColumn(), 1);
+    w->SalesGrid->setCellMovement(2);
+    w->SalesGrid->setCurrentCell(2, 3);
+    QTest::keyClick(w->SalesGrid, Qt::Key_Return);
+    QCOMPARE(w->SalesGrid->currentColumn(), 4);
+    w->SalesGrid->setCellMovement(0);
     // From the tax change on the mark column takes clicks.
     QVERIFY(w->SalesGrid->canEditCell(1, SalesCol::Mark));
     photograph(*w, QStringLiteral("salesslip-page"));
@@ -414,9 +432,14 @@ void tst_SalesSlipWindow::invoicedSlipShowsItsState()
     QCOMPARE(w->ProsMsg02->text(), billing);
     QVERIFY(!w->HeaderPanel1->isEnabled());
     QVERIFY(!w->eDelete->isEnabled());
+    if (collected)
+        photograph(*w, QStringLiteral("salesslip-invoiced"));
 
-    // The slip before it is in no invoice.
-    w->eFirst->trigger();
+    // The slip before it is in no invoice; the invoice window's zoom finds it.
+    QVERIFY(!w->ShowSlip(held + unbilled + 100));
+    QVERIFY(w->ShowSlip(unbilled));
+    QCOMPARE(w->PageControl1->currentWidget(), w->ListPage);
+    QCOMPARE(w->DBGrid1->currentRecord(), 0);
     QCOMPARE(w->Head().ID, unbilled);
     QCOMPARE(w->ProsMsg02->text(), QStringLiteral("未発行"));
     QVERIFY(w->HeaderPanel1->isEnabled());

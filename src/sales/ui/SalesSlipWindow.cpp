@@ -768,10 +768,11 @@ void TfmSalesSlip::layoutGrids()
     // The list's name column takes the rest.
     DBGrid1->setColWidth(2, std::max(120, DBGrid1->viewport()->width() - 402));
     const bool remark = services().settings.readBool(SaleSlipKeys::Section, QStringLiteral("Okonomi"), false);
-    const int client = SalesGrid->viewport()->width();
-    const double k = (client - 687) / 632.0;
-    const auto w = [k](double base) { return rounded(base * (1 + k)); };
+    // The row-number column stands left of the grid's viewport.
     SalesGrid->setColWidth(0, 30);
+    const int client = SalesGrid->viewport()->width() + 30;
+    const double k = (client - 687) / 632.0;
+    const auto w = [k](double base) { return std::max(12, rounded(base * (1 + k))); };
     SalesGrid->setColWidth(SalesCol::GoodsNo, w(60));
     SalesGrid->setColWidth(SalesCol::Name, w(231));
     SalesGrid->setColWidth(SalesCol::Mark, w(30));
@@ -784,17 +785,21 @@ void TfmSalesSlip::layoutGrids()
     for (int c = 0; c <= SalesCol::Amount; ++c)
         sum += std::max(0, SalesGrid->colWidth(c));
     SalesGrid->setColWidth(SalesCol::Name, std::max(80, SalesGrid->colWidth(SalesCol::Name) + client - sum - 2));
-    // The totals stand under quantity with unit, price and amount.
-    SalesGrid2->setColWidth(2, w(70));
+    sum = 0;
+    for (int c = 0; c <= SalesCol::Amount; ++c)
+        sum += std::max(0, SalesGrid->colWidth(c));
+    // The totals stand under quantity with unit, price and amount: their right edges meet.
+    SalesGrid2->setColWidth(0, 30);
     for (int c = SalesTotalCol::Cost; c <= SalesTotalCol::Discounts; ++c)
         SalesGrid2->setColWidth(c, w(80));
     SalesGrid2->setColWidth(SalesTotalCol::Total, SalesGrid->colWidth(SalesCol::Quantity) + SalesGrid->colWidth(SalesCol::Unit));
     SalesGrid2->setColWidth(SalesTotalCol::Tax, SalesGrid->colWidth(SalesCol::Price));
     SalesGrid2->setColWidth(SalesTotalCol::Sum, SalesGrid->colWidth(SalesCol::Amount));
-    int sum2 = 0;
+    int others = 0;
     for (int c = 0; c <= SalesTotalCol::Sum; ++c)
-        sum2 += std::max(0, SalesGrid2->colWidth(c));
-    SalesGrid2->setColWidth(2, std::max(20, SalesGrid2->colWidth(2) + SalesGrid2->viewport()->width() - sum2 - 2));
+        if (c != 2)
+            others += std::max(0, SalesGrid2->colWidth(c));
+    SalesGrid2->setColWidth(2, std::max(20, sum - others));
     // The remark column comes and goes with its setting; so do the Enter moves that skip it.
     SalesGrid->setEnterMoves(1, SalesEnterMoves(1, remark));
     SalesGrid->setEnterMoves(2, SalesEnterMoves(2, remark));
@@ -1307,6 +1312,16 @@ void TfmSalesSlip::Button1Click()
 }
 
 // --- Actions -------------------------------------------------------------------------------------
+
+bool TfmSalesSlip::ShowSlip(qint64 id)
+{
+    if (!ConfirmSavePending())
+        return false;
+    PageControl1->setCurrentWidget(ListPage);
+    if (PageControl1->currentWidget() != ListPage)
+        return false;
+    return locateKey(id);
+}
 
 void TfmSalesSlip::OpenByPeriod()
 {
