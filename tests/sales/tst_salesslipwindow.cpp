@@ -432,8 +432,11 @@ void tst_SalesSlipWindow::invoicedSlipShowsItsState()
     QCOMPARE(w->ProsMsg02->text(), billing);
     QVERIFY(!w->HeaderPanel1->isEnabled());
     QVERIFY(!w->eDelete->isEnabled());
-    if (collected)
+    if (collected) {
         photograph(*w, QStringLiteral("salesslip-invoiced"));
+        w->PageControl1->setCurrentWidget(w->DetailPage);
+        photograph(*w, QStringLiteral("salesslip-collected"));
+    }
 
     // The slip before it is in no invoice; the invoice window's zoom finds it.
     QVERIFY(!w->ShowSlip(held + unbilled + 100));

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -207,12 +208,16 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TRegisterWindo
         if (col != 6 || value.toString() != u"済")
             return false;
         painter.save();
+        QFont bold = painter.font();
+        bold.setBold(true);
+        painter.setFont(bold);
         painter.setPen(Qt::red);
         painter.drawText(rect, Qt::AlignCenter, value.toString());
         painter.restore();
         return true;
     });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { layoutGrids(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { layoutGrids(); });
 
     setupRegister(setup);
     // Enter in the line grid belongs to the grid.
@@ -768,6 +773,13 @@ void TfmSalesSlip::layoutGrids()
     // The list's name column takes the rest.
     DBGrid1->setColWidth(2, std::max(120, DBGrid1->viewport()->width() - 402));
     const bool remark = services().settings.readBool(SaleSlipKeys::Section, QStringLiteral("Okonomi"), false);
+    // The remark column comes and goes with its setting; so do the Enter moves that skip it.
+    SalesGrid->setEnterMoves(1, SalesEnterMoves(1, remark));
+    SalesGrid->setEnterMoves(2, SalesEnterMoves(2, remark));
+    SalesGrid->setColWidth(SalesCol::Remark, remark ? std::max(12, SalesGrid->colWidth(SalesCol::Remark)) : -1);
+    // Widths follow the page as it is shown; a hidden page is laid out when it comes forward.
+    if (!SalesGrid->isVisible())
+        return;
     // The row-number column stands left of the grid's viewport.
     SalesGrid->setColWidth(0, 30);
     const int client = SalesGrid->viewport()->width() + 30;
@@ -800,9 +812,6 @@ void TfmSalesSlip::layoutGrids()
         if (c != 2)
             others += std::max(0, SalesGrid2->colWidth(c));
     SalesGrid2->setColWidth(2, std::max(20, sum - others));
-    // The remark column comes and goes with its setting; so do the Enter moves that skip it.
-    SalesGrid->setEnterMoves(1, SalesEnterMoves(1, remark));
-    SalesGrid->setEnterMoves(2, SalesEnterMoves(2, remark));
 }
 
 void TfmSalesSlip::proposeClosingDates()
