@@ -11,6 +11,8 @@
 #include "data/DbQuery.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
+#include "masters/ui/CustomerWindow.h"
+#include "masters/ui/Registrations.h"
 #include "sales/SalesSlip.h"
 #include "sales/ui/Registrations.h"
 #include "sales/ui/SalesSlipWindow.h"
@@ -20,6 +22,7 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -43,6 +47,11 @@ private Q_SLOTS:
     void invoicedSlipShowsItsState_data();
     void invoicedSlipShowsItsState();
     void copyThenNewStartsFromDefaults();
+    void customerFromTheRegister_data();
+    void customerFromTheRegister();
+    void leavingAnEditedSlip_data();
+    void leavingAnEditedSlip();
+    void repriceOnTaxModeChange();
     void printOffersTheSlipReports();
     void busyFlagKeepsActionsOut();
 
@@ -258,7 +267,11 @@ void tst_SalesSlipWindow::slipTypedThroughTheGrid()
     QTest::keyClick(w->SalesGrid, Qt::Key_Return);
     QCOMPARE(w->SalesGrid->currentColumn(), 4);
     w->SalesGrid->setCellMovement(0);
-    // From the tax change on the mark column takes clicks.
+    // From the tax change on the mark column takes clicks; before it (by the closing date) not.
+    QVERIFY(w->SalesGrid->canEditCell(1, SalesCol::Mark));
+    w->SimeDate->setDate(QDate(2019, 9, 30));
+    QVERIFY(!w->SalesGrid->canEditCell(1, SalesCol::Mark));
+    w->SimeDate->setDate(QDate(2024, 4, 30));
     QVERIFY(w->SalesGrid->canEditCell(1, SalesCol::Mark));
     photograph(*w, QStringLiteral("salesslip-page"));
 
@@ -492,6 +505,139 @@ void tst_SalesSlipWindow::copyThenNewStartsFromDefaults()
     QCOMPARE(w->Head().GuestAge, 1);
     QVERIFY(!w->Entry().hasLines());
     QCOMPARE(w->SalesGrid->cellText(1, 1), QString());
+}
+
+// "…" opens the customer register in pick mode: "売上伝票へ" hands its customer to the slip with
+// that customer's terms; closing the register without it leaves the slip as it was.
+void tst_SalesSlipWindow::customerFromTheRegister_data()
+{
+    QTest::addColumn<bool>("pick");
+    QTest::newRow("売上伝票へ") << true;
+    QTest::newRow("closed without picking") << false;
+}
+
+void tst_SalesSlipWindow::customerFromTheRegister()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, pick);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 first = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    const qint64 second = addCustomer(t.db(), QStringLiteral("B1"), QStringLiteral("食堂あおば"), 0, 31, 1, 31, 0);
+    connect(t);
+    WindowRegistry registry;
+    RegisterMastersWindows(registry);
+    m_services->registry = &registry;
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(w->Head().CustomerID, first);
+    bool sawRegister = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        auto *customers = qobject_cast<TfmCustomer *>(QApplication::activeModalWidget());
+        if (!customers)
+            return;
+        sawRegister = customers->PickButton->isEnabled();
+        customers->locateKey(second);
+        if (pick)
+            customers->PickButtonClick();
+        else
+            customers->reject();
+    });
+    w->plButton4->click();
+    QVERIFY(sawRegister);
+    QCOMPARE(w->Head().CustomerID, pick ? second : first);
+    QCOMPARE(w->CustCode->text(), pick ? QStringLiteral("B1") : QStringLiteral("A1"));
+    QCOMPARE(w->Keitai->currentText(), pick ? QStringLiteral("現金販売") : QStringLiteral("掛（締め請求）"));
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void tst_SalesSlipWindow::leavingAnEditedSlip_data()
+{
+    QTest::addColumn<QString>("how"); // "move", "page", "close"
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("storedSum"); // of the first slip afterwards
+    QTest::addColumn<bool>("left");
+    QTest::newRow("next slip, No discards") << "move" << int(MsgAnswer::No) << "2000" << true;
+    QTest::newRow("next slip, Yes saves") << "move" << int(MsgAnswer::Yes) << "7000" << true;
+    QTest::newRow("list page, No discards") << "page" << int(MsgAnswer::No) << "2000" << true;
+    QTest::newRow("list page, Yes saves") << "page" << int(MsgAnswer::Yes) << "7000" << true;
+    QTest::newRow("close, Yes saves") << "close" << int(MsgAnswer::Yes) << "7000" << true;
+    QTest::newRow("close, Cancel stays") << "close" << int(MsgAnswer::Cancel) << "2000" << false;
+}
+
+void tst_SalesSlipWindow::leavingAnEditedSlip()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(QString, storedSum);
+    QFETCH(bool, left);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 0);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    const qint64 first = storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 0);
+    storeSlip(t.db(), c, QDate(2024, 3, 6), 2, 0);
+    connect(t);
+    auto w = open();
+    w->eFirst->trigger();
+    QCOMPARE(w->Head().ID, first);
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("7"));
+    QCOMPARE(w->editState(), EditState::Edit);
+    m_messages->answer(MsgAnswer(answer));
+    if (how == u"move") {
+        w->eNext->trigger();
+        QCOMPARE(w->DBGrid1->currentRecord(), 1);
+    } else if (how == u"page") {
+        w->PageControl1->setCurrentWidget(w->ListPage);
+        QCOMPARE(w->PageControl1->currentWidget(), w->ListPage);
+    } else {
+        w->close();
+        QCOMPARE(w->isVisible(), !left);
+    }
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("編集中のデータを保存しますか？")});
+    QCOMPARE(w->editState(), left ? EditState::Browse : EditState::Edit);
+    DbQuery q(t.db(), QStringLiteral("SELECT SumTotal FROM SaleMast WHERE ID = ?"));
+    q.bind(0, first);
+    QVERIFY(q.first());
+    QCOMPARE(q.money(0).toString(), storedSum);
+}
+
+// A loaded "税込" slip with a line: changing to "税抜(伝票計)" asks; No keeps the tax-included price
+// and the next change asks again; Yes prices the line from the register in the new mode.
+void tst_SalesSlipWindow::repriceOnTaxModeChange()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 0);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    QVERIFY(storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 0) > 0);
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->LastTaxMode(), 0);
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    typeCell(w->SalesGrid, 1, SalesCol::Price, QStringLiteral("1100"));
+    const QString toExcluded = QStringLiteral("消費税が税込みから税抜きに変更されました。単価の変更をしますか。");
+    m_messages->answer(MsgAnswer::No);
+    w->Zei->setCurrentIndex(1);
+    Q_EMIT w->Zei->activated(1);
+    QCOMPARE(m_messages->texts(), QStringList{toExcluded});
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Price), QStringLiteral("1100"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Total), QStringLiteral("2420"));
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->Zei->setCurrentIndex(2);
+    Q_EMIT w->Zei->activated(2);
+    QCOMPARE(m_messages->texts(), QStringList{toExcluded});
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Price), QStringLiteral("1000"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Tax), QStringLiteral("---"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Total), QStringLiteral("2000"));
+    QCOMPARE(w->LastTaxMode(), 2);
+    // Between the two tax-excluded modes nothing is asked.
+    m_messages->clear();
+    w->Zei->setCurrentIndex(1);
+    Q_EMIT w->Zei->activated(1);
+    QCOMPARE(m_messages->texts(), QStringList());
 }
 
 // The print action offers the slip reports (three for a slip taxed on the invoice); a stored index
