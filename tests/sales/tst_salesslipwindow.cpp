@@ -54,9 +54,10 @@ private Q_SLOTS:
     void repriceOnTaxModeChange();
     void printOffersTheSlipReports();
     void busyFlagKeepsActionsOut();
+    void referenceModeWithoutWriteRight();
 
 private:
-    void connect(TestDatabase &t);
+    void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
     std::unique_ptr<TfmSalesSlip> open();
 
     std::unique_ptr<ScriptedMessages> m_messages;
@@ -172,7 +173,7 @@ void tst_SalesSlipWindow::cleanup()
     m_messages.reset();
 }
 
-void tst_SalesSlipWindow::connect(TestDatabase &t)
+void tst_SalesSlipWindow::connect(TestDatabase &t, const QString &user, const QString &password)
 {
     TSessionSettings &s = m_dm->sessionSettings;
     if (t.engine() == DbEngine::SQLite) {
@@ -184,8 +185,8 @@ void tst_SalesSlipWindow::connect(TestDatabase &t)
         s.SessionType = 1;
         s.RemoteHost = p.hostOrAddress();
         s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
+        s.RemoteUser = user.isEmpty() ? p.user : user;
+        s.RemotePassword = user.isEmpty() ? p.password : password;
         s.RemoteDatabase = p.database;
     }
     QVERIFY(m_dm->connectDatabase());
@@ -452,8 +453,11 @@ void tst_SalesSlipWindow::invoicedSlipShowsItsState()
     }
 
     // The slip before it is in no invoice; the invoice window's zoom finds it.
-    QVERIFY(!w->ShowSlip(held + unbilled + 100));
-    QVERIFY(w->ShowSlip(unbilled));
+    QVERIFY(!w->zoomToRecord(held + unbilled + 100));
+    bool found = false;
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "zoomToRecord", Qt::DirectConnection, Q_RETURN_ARG(bool, found),
+                                      Q_ARG(qint64, unbilled)));
+    QVERIFY(found);
     QCOMPARE(w->PageControl1->currentWidget(), w->ListPage);
     QCOMPARE(w->DBGrid1->currentRecord(), 0);
     QCOMPARE(w->Head().ID, unbilled);
@@ -707,6 +711,48 @@ void tst_SalesSlipWindow::busyFlagKeepsActionsOut()
     QCOMPARE(w->editState(), EditState::Browse);
     QVERIFY(!m_dm->flags.DatabaseOpening);
     QCOMPARE(t->scalar(QStringLiteral("SELECT SumTotal FROM SaleMast")).toLongLong(), yen("5000").raw());
+}
+
+// A user who may only read sees the slips ("参照"): no writing action, the header and the grid take
+// nothing, and whatever the user does leaves the slip as stored.
+void tst_SalesSlipWindow::referenceModeWithoutWriteRight()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    const qint64 id = storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 1);
+    const TestRole reader(QStringLiteral("pw"));
+    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
+    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
+    connect(t, reader.name(), QStringLiteral("pw"));
+    {
+        auto w = open();
+        QCOMPARE(w->Head().ID, id);
+        QVERIFY(w->referenceOnly());
+        for (QAction *a : {w->eAdd, w->ePost, w->eCancel, w->eDelete, w->eCalc})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        QVERIFY(w->ePrint->isEnabled());
+        QVERIFY(!w->HeaderPanel1->isEnabled());
+        QVERIFY(w->SalesGrid->isReadOnly());
+        QVERIFY(!w->SalesGrid->editCell(1, SalesCol::Quantity));
+        // Nothing the user does starts an edit.
+        Q_EMIT w->Keitai->activated(0);
+        w->N7Click();
+        w->DB_Shouhin->setCurrentRow(0);
+        w->PutGoodsInRow();
+        w->RecalcSlip();
+        QCOMPARE(w->editState(), EditState::Browse);
+        QCOMPARE(w->Keitai->currentIndex(), 2);
+        QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Quantity), QStringLiteral("2"));
+        QCOMPARE(m_messages->texts(), QStringList());
+        w->close();
+    }
+    m_dm->disconnect();
+    t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(reader.name()));
+    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
 }
 
 QTEST_MAIN(tst_SalesSlipWindow)

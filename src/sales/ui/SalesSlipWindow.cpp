@@ -1322,7 +1322,7 @@ void TfmSalesSlip::Button1Click()
 
 // --- Actions -------------------------------------------------------------------------------------
 
-bool TfmSalesSlip::ShowSlip(qint64 id)
+bool TfmSalesSlip::zoomToRecord(qint64 id)
 {
     if (!ConfirmSavePending())
         return false;
@@ -1492,6 +1492,11 @@ void TfmSalesSlip::showEvent(QShowEvent *event)
     if (QMdiSubWindow *sub = childWindow(); sub && !m_maximized) {
         m_maximized = true;
         sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+        // Whenever the window comes forward again its display period goes back into the status bar.
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                SetMainStatusText(m_periodText);
+        });
     }
     SetMainStatusText(m_periodText);
     layoutGrids();

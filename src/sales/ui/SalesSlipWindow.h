@@ -40,7 +40,7 @@ public:
 
     // The zoom of the invoice and ledger windows: the list page, on the slip with this ID; false
     // (nothing moves) when the list does not hold it.
-    bool ShowSlip(qint64 id);
+    Q_INVOKABLE bool zoomToRecord(qint64 id);
     // (Re)opens the list for the display period of [Whole] oBetween, on its last slip.
     void OpenByPeriod();
     // Empties the slip page and disables it.
