@@ -42,6 +42,7 @@ private Q_SLOTS:
     void cleanup();
     void slipTypedThroughTheGrid();
     void termsProposeTheDates();
+    void newSlipWithoutCustomers();
     void cashDealTaxRule_data();
     void cashDealTaxRule();
     void invoicedSlipShowsItsState_data();
@@ -361,6 +362,33 @@ void tst_SalesSlipWindow::termsProposeTheDates()
     QCOMPARE(w->CustCode->text(), QStringLiteral("B1"));
     QCOMPARE(w->Head().CustomerID, other);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// With no customer in the register a new slip shows none, and its save is refused with the
+// message; nothing is stored and the slip stays new.
+void tst_SalesSlipWindow::newSlipWithoutCustomers()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(w->DB_CustomerName->currentIndex(), -1);
+    QCOMPARE(w->CustCode->text(), QString());
+    typeCell(w->SalesGrid, 1, SalesCol::GoodsNo, QStringLiteral("101"));
+    typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("1"));
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("得意先名の選択が必要です。")});
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::GoodsNo), QStringLiteral("101"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toInt(), 0);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleDetl")).toInt(), 0);
+    // ｷｬﾝｾﾙ drops the new slip: the page is empty again.
+    w->eCancel->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QVERIFY(!w->DetailPage->isEnabled());
 }
 
 void tst_SalesSlipWindow::cashDealTaxRule_data()
