@@ -527,6 +527,9 @@ void tst_SalesSlipWindow::copyThenNewStartsFromDefaults()
     QCOMPARE(q.integer(4), 3);
     QCOMPARE(q.money(5), yen("2000"));
     QCOMPARE(storedLines(t.db(), q.int64(0)), QStringList{"1: 101/1 2 x 1000 = 2000 (0) 課税"});
+    // The list goes on to the slip after the one copied.
+    QCOMPARE(w->DBGrid1->currentRecord(), 1);
+    QCOMPARE(w->Head().ID, q.int64(0));
 
     w->eAdd->trigger();
     QCOMPARE(w->editState(), EditState::Insert);

@@ -1463,6 +1463,7 @@ void TfmSalesSlip::Action5Execute()
         return;
     if (!ConfirmSavePending())
         return;
+    const qint64 original = m_head.ID;
     m_head = CopyOneYearOn(m_head);
     m_asRead.reset();
     m_state = EditState::Insert;
@@ -1473,6 +1474,12 @@ void TfmSalesSlip::Action5Execute()
     if (Keitai->currentIndex() >= 0)
         KeitaiSelect(Keitai->currentIndex());
     ePostExecute();
+    // Stored: the list goes on to the slip after the one copied, so that slips are copied in turn.
+    if (m_state == EditState::Browse) {
+        const int row = rowOfKey(original);
+        if (row >= 0 && row + 1 < DBGrid1->recordCount())
+            DBGrid1->setCurrentRecord(row + 1);
+    }
 }
 
 void TfmSalesSlip::done(int result)
