@@ -1,0 +1,198 @@
+#pragma once
+
+#include "purchasing/PurchaseSlipService.h"
+#include "purchasing/PurchaseState.h"
+#include "print/PrintSettings.h"
+
+#include <QDate>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DataGrid;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class StringGrid;
+class TPrevX;
+struct Services;
+class Db;
+
+// "仕入伝票": the purchase slip window. The list page shows the slips of the display period
+// ([Whole] oBetween) with their payment marks; the slip page edits one slip: the supplier with its
+// terms, the four dates, the deal kind and tax mode, the state with its button, the food lines in
+// the line grid (typed codes, the food list on the left, the row commands) and the totals row.
+// Every figure comes from the purchase calculator after each committed edit; the save and the
+// delete go through the purchase slip service, one transaction each. The supplier is always the
+// slip's own: its terms are read by the slip's supplier ID.
+class TfmSiireSlip : public QWidget {
+    Q_OBJECT
+public:
+    // Columns of the line grid.
+    enum Col {
+        cCode = 1, cName, cContents, cQuantity, cUnit, cCheck, cPrice, cAmount, cPerUnit, cReturn, cDiscount,
+        cNetPrice, cNetAmount, cTaxation, cFoodsID, cFoodsNo, ColCount
+    };
+    enum class Mode { Browse, Edit, Insert };
+
+    explicit TfmSiireSlip(Services &services, QWidget *parent = nullptr);
+    ~TfmSiireSlip() override;
+
+    // Tool bar
+    QToolBar *ToolBar1;
+    QAction *eAdd;
+    QAction *ePost;
+    QAction *eCancel;
+    QAction *eDelete;
+    QAction *eFirst;
+    QAction *ePrior;
+    QAction *eNext;
+    QAction *eLast;
+    QAction *eMail;
+    QAction *eRefresh;
+    QAction *eCalc;
+    QAction *ePrint;
+    QAction *eHelp;
+    QAction *eExit;
+    QAction *ePros; // the state button
+
+    QTabWidget *PageControl1;
+    DataGrid *DBGridEx1; // the list
+
+    // The slip page
+    QWidget *HeaderPanel;
+    QLineEdit *SuppCode;
+    QComboBox *DB_SiireName;
+    QDateEdit *HachuDate;
+    QDateEdit *SiireDate;
+    QComboBox *Fix_0;
+    QComboBox *Zei;
+    QDateEdit *SimeDate;
+    QDateEdit *SihaDate;
+    QLabel *SiireNo;
+    QLabel *ProsMsg;
+    QToolButton *ProsButton;
+    QLabel *ProsMsg01;
+    QLabel *ProsMsg02;
+    QLineEdit *DB_Memo;
+    QCheckBox *SupFoods;
+    QComboBox *DB_Bunrui;
+    QPushButton *BunruiButton;
+    DataGrid *DB_Shouhin; // the food list
+    StringGrid *SireGrid1;
+    StringGrid *SireGrid2;
+    QMenu *PopupMenu2;
+    QAction *mInsertRow;
+    QAction *mDeleteRow;
+    QAction *mClearRow;
+    QAction *mFillAll;
+
+    Mode mode() const { return m_mode; }
+    bool readOnly() const { return m_readOnly; }
+    const PurchaseSlipEdit &slip() const { return m_edit; }
+    int pricingMode() const { return m_pricingMode; }
+    // The status bar text the window last put into panel 0 (the period or the supplier's terms).
+    QString statusText() const { return m_statusText; }
+
+    // The list of the display period again; the current slip stays current where it can.
+    void OpenByPeriod();
+    // Moves the list to the slip of this ID and shows it on the slip page; false when the list
+    // does not hold it.
+    bool LocateSlip(qint64 id);
+    void LoadSlip();
+    void RecalcSlip();
+    bool SaveSlip();
+    bool DeleteSlip();
+    bool ConfirmSavePending();
+    void NewSlip();
+    void CancelEdit();
+    // Applies the supplier of this ID to the slip as choosing it does.
+    void ChooseSupplier(qint64 supplierId);
+    void ChooseDealKind(int dealKind);
+    void ChooseTaxMode(int taxMode);
+    void ChangeOrderDate(const QDate &date);
+    void ChangeArrivalDate(const QDate &date);
+    void ChangeClosingDate(const QDate &date);
+    // The food of this ID into a grid row as a pick from the food list does.
+    void PutFoodInRow(int row, int foodId);
+    // The current food of the food list into the current row.
+    void PutListFoodInRow();
+    void InsertRow();
+    void DeleteRow();
+    void ClearRow();
+    void FillAllFoods();
+    void PressStatusButton();
+    void MailOrderSheet();
+    // The report routines the print dialog runs.
+    bool PrintSlipList(TPrevX &canvas, const PrintSettings &settings);
+    bool PrintOrderSheet(TPrevX &canvas, const PrintSettings &settings);
+
+    // How the mail link or file is handed to the desktop mail program; tests replace it.
+    std::function<bool(const QUrl &)> OpenUrl;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Db *db() const;
+    int iniInt(const char *section, const char *key, int def) const;
+    bool probe();
+    void buildUi();
+    void buildGrids();
+    void setMode(Mode mode);
+    void showSlipStatus(const QString &card);
+    void showPaymentState();
+    void showTotalsCaptions();
+    void showSupplierTerms();
+    void enableClosingDates();
+    void applyDealKindRule(bool warnCash);
+    void updateNavActions();
+    void clearSlipView();
+    void openFoodList();
+    void applyCodeColumn();
+    void fillSupplierBox();
+    void onCellEdited(int row, int col, const QString &oldText);
+    void onCheckToggled(int row);
+    void reactToCell(int row, int col);
+    void writeTotals(const PurchaseTotals &t, int taxMode);
+    void writeLineCells(int row, const SireDetlRow &line);
+    QList<SireDetlRow> gatherLines() const;
+    void gatherHead();
+    PurchaseStatus gridStatus() const;
+    void applyStatus(const PurchaseStatusChange &change);
+    bool hasLines() const;
+    bool rowHasFood(int row) const;
+    void markEdited();
+    void ensureRows(int rows);
+    void afterOrderSent();
+
+    struct SupplierTerms {
+        qint64 ID = 0;
+        QString SupplierNo;
+        QString SupplierName;
+        int Fix_0 = -1, Fix_1 = 0, Fix_2 = 0, Fix_3 = 0, Fix21 = 0, Fix22 = 0, Fix23 = 0;
+        bool Fix2Uses = false;
+        int Taxjob = -1, TaxFrac = -1;
+        QString eMail, Companny, Person, Title;
+    };
+    std::optional<SupplierTerms> supplierTerms(qint64 id) const;
+
+    Services &m_services;
+    Mode m_mode = Mode::Browse;
+    bool m_readOnly = false;
+    bool m_loading = false;
+    PurchaseSlipEdit m_edit;
+    int m_pricingMode = -1;
+    QString m_statusText;
+    QString m_foodListKey;
+};

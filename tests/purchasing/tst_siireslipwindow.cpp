@@ -1,0 +1,485 @@
+// The purchase slip window as a user meets it, offscreen with the message script: a new slip with
+// its supplier's terms and dates, lines from the food list and typed quantities, the save on SQLite
+// and PostgreSQL, a stored slip's lines in their rows, the row commands, the Enter moves, the
+// received checks of a slip on hold, the order sheet and the order mail.
+#include "TestDatabase.h"
+
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "data/DataModule.h"
+#include "data/DbQuery.h"
+#include "data/FoundInfo.h"
+#include "masters/Supplier.h"
+#include "print/PrevX.h"
+#include "purchasing/ui/Registrations.h"
+#include "purchasing/ui/SiireSlipWindow.h"
+#include "widgets/ui/DataGrid.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/StringGrid.h"
+#include "widgets/ui/WindowRegistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QUrlQuery>
+
+using C = TfmSiireSlip;
+
+class tst_SiireSlipWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void init();
+    void cleanup();
+    void newSlipWithTermsAndSave();
+    void cashSlipTakesTaxPerSlip();
+    void storedLinesKeepTheirRows();
+    void rowCommands();
+    void enterMoves_data();
+    void enterMoves();
+    void checksOfASlipOnHold();
+    void orderSheetAndMail();
+    void registered();
+
+private:
+    void connect(TestDatabase &t);
+    std::unique_ptr<TfmSiireSlip> open();
+    void shot(QWidget &w, const QString &name);
+
+    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<Services> m_services;
+};
+
+namespace {
+
+qint64 addSupplier(Db &db, const QString &no, const QString &name, int closingDay, int payMonth, int payDay,
+                   int dealKind = 2, int taxMode = 1)
+{
+    SupplierRow r = NewSupplier(ReadFoundInfo(db));
+    r.SupplierNo = no;
+    r.SupplierName = name;
+    r.Fix_0 = dealKind;
+    r.Fix_1 = closingDay;
+    r.Fix_2 = payMonth;
+    r.Fix_3 = payDay;
+    r.Taxjob = taxMode;
+    r.TaxFrac = 0;
+    r.eMail = QStringLiteral("order@") + no.toLower() + QStringLiteral(".example.jp");
+    r.Companny = name;
+    r.Person = QStringLiteral("山田");
+    r.Title = QStringLiteral("様");
+    SaveSupplier(db, r);
+    return r.ID;
+}
+
+int addFood(Db &db, qint64 supplierId, const QString &no, const QString &name, qint64 price, const QString &taxation)
+{
+    DbQuery q(db, QStringLiteral("INSERT INTO FoodsPri (SupplierID, FoodsNo, FoodsName, Number, Unit, SiireUnit, Price, "
+                                 "TaxChk, Taxation) VALUES (?, ?, ?, 1000, 'g', '袋', ?, ?, ?) RETURNING ID"));
+    q.bind(0, supplierId).bind(1, no).bind(2, name).bind(3, Currency::fromYen(price)).bind(4, false).bind(5, taxation);
+    return q.first() ? q.integer(0) : 0;
+}
+
+// A typed cell as the grid reports it.
+void type(StringGrid *g, int row, int col, const QString &text)
+{
+    const QString old = g->cellText(row, col);
+    g->setCellText(row, col, text);
+    Q_EMIT g->cellEdited(row, col, old);
+}
+
+void toggle(StringGrid *g, int row, int col)
+{
+    const bool was = g->isChecked(row, col);
+    g->setChecked(row, col, !was);
+    Q_EMIT g->cellEdited(row, col, was ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+const QString Standard = QStringLiteral("課税");
+
+} // namespace
+
+void tst_SiireSlipWindow::init()
+{
+    m_messages = std::make_unique<ScriptedMessages>();
+    m_dm = std::make_unique<Tdm>();
+    m_services = std::make_unique<Services>(*m_dm);
+}
+
+void tst_SiireSlipWindow::cleanup()
+{
+    m_services.reset();
+    m_dm.reset();
+    m_messages.reset();
+}
+
+void tst_SiireSlipWindow::connect(TestDatabase &t)
+{
+    TSessionSettings &s = m_dm->sessionSettings;
+    if (t.engine() == DbEngine::SQLite) {
+        s.SessionType = 0;
+        s.LocalDatabase = t.folder();
+    } else {
+        m_dm->remoteSessionAllowed = true;
+        const PgConnectParams &p = t.pgParams();
+        s.SessionType = 1;
+        s.RemoteHost = p.hostOrAddress();
+        s.RemotePort = std::uint16_t(p.port);
+        s.RemoteUser = p.user;
+        s.RemotePassword = p.password;
+        s.RemoteDatabase = p.database;
+    }
+    QVERIFY(m_dm->connectDatabase());
+}
+
+std::unique_ptr<TfmSiireSlip> tst_SiireSlipWindow::open()
+{
+    auto w = std::make_unique<TfmSiireSlip>(*m_services);
+    w->resize(1200, 700);
+    w->show();
+    return w;
+}
+
+void tst_SiireSlipWindow::shot(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+}
+
+// 新規 takes the first supplier with its terms; the dates follow the arrival date; lines from the
+// food list with typed quantities; the save stores what the window shows.
+void tst_SiireSlipWindow::newSlipWithTermsAndSave()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 20, 1, 10);
+    addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 31, 7, 10);
+    const int beef = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    const int rice = addFood(t.db(), s, QStringLiteral("F2"), QStringLiteral("米"), 500, QStringLiteral("軽８％"));
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->windowTitle(), QStringLiteral("仕入伝票"));
+    QCOMPARE(w->DBGridEx1->recordCount(), 0);
+    QCOMPARE(w->statusText(), QStringLiteral("全期間 のデータを表示対象としています。"));
+
+    w->eAdd->trigger();
+    QCOMPARE(w->mode(), C::Mode::Insert);
+    QCOMPARE(w->PageControl1->currentIndex(), 1);
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("入荷"));
+    QCOMPARE(w->SuppCode->text(), QStringLiteral("A1"));
+    QCOMPARE(w->Fix_0->currentIndex(), 2);
+    QCOMPARE(w->Zei->currentIndex(), 1);
+    QCOMPARE(w->statusText(), QStringLiteral("仕入先登録情報：【仕入形態】掛（締め支払）[20日締.翌月.10日] 【消費税】税抜(伝票計) "
+                                             "【税端数処理】四捨五入"));
+    w->ChangeArrivalDate(QDate(2023, 3, 21));
+    QCOMPARE(w->SimeDate->date(), QDate(2023, 4, 20));
+    QCOMPARE(w->SihaDate->date(), QDate(2023, 5, 10));
+    QVERIFY(w->HachuDate->date() <= QDate(2023, 3, 21));
+    w->ChangeOrderDate(QDate(2023, 3, 25));
+    QCOMPARE(w->SiireDate->date(), QDate(2023, 3, 25));
+    QCOMPARE(w->SimeDate->date(), QDate(2023, 4, 20));
+
+    // The food list holds the supplier's foods; a double click fills the current row.
+    QCOMPARE(w->DB_Shouhin->recordCount(), 2);
+    w->SireGrid1->setCurrentCell(1, C::cCode);
+    QVERIFY(w->DB_Shouhin->locate(QStringLiteral("ID"), beef));
+    w->PutListFoodInRow();
+    QCOMPARE(w->SireGrid1->cellText(1, C::cName), QStringLiteral("牛肉"));
+    QCOMPARE(w->SireGrid1->cellText(1, C::cCheck), QStringLiteral("-1"));
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1000"));
+    QCOMPARE(w->SireGrid1->currentRow(), 2); // CellMovement 0: the next row
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("3"));
+    // A typed code fills its row; an unknown one clears it.
+    type(w->SireGrid1, 3, C::cCode, QString::number(rice));
+    QCOMPARE(w->SireGrid1->cellText(3, C::cName), QStringLiteral("米 (※)"));
+    type(w->SireGrid1, 3, C::cQuantity, QStringLiteral("2"));
+    type(w->SireGrid1, 4, C::cCode, QStringLiteral("999"));
+    QCOMPARE(w->SireGrid1->cellText(4, C::cName), QString());
+    QCOMPARE(w->SireGrid1->cellText(1, C::cAmount), QStringLiteral("3000"));
+    QCOMPARE(w->SireGrid2->cellText(1, 6), QStringLiteral("4000"));
+    QCOMPARE(w->SireGrid2->cellText(1, 5), QStringLiteral("380"));
+    QCOMPARE(w->SireGrid2->cellText(1, 4), QStringLiteral("4380"));
+    QVERIFY(!w->DB_SiireName->isEnabled());
+    shot(*w, QStringLiteral("purchase-slip"));
+
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    QCOMPARE(w->DBGridEx1->recordCount(), 1);
+    QCOMPARE(w->SiireNo->text(), QStringLiteral("1"));
+    QCOMPARE(w->DBGridEx1->currentValue(QStringLiteral("Bay")).toString(), QStringLiteral("買掛"));
+    QCOMPARE(w->DBGridEx1->currentValue(QStringLiteral("Sei")).toString(), QStringLiteral("未発行"));
+    QCOMPARE(w->ProsMsg02->text(), QStringLiteral("未発行"));
+    DbQuery q(t.db(), QStringLiteral("SELECT Total, Tax, SupplierID, SimeDate, KNumber, Card FROM SireMast"));
+    QVERIFY(q.first());
+    QCOMPARE(q.money(0), Currency::fromYen(4380));
+    QCOMPARE(q.money(1), Currency::fromYen(380));
+    QCOMPARE(q.int64(2), s);
+    QCOMPARE(q.date(3), QDate(2023, 4, 20));
+    QCOMPARE(q.integer(4), 2);
+    QCOMPARE(q.text(5), QStringLiteral("入荷"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireDetl WHERE ItemNo < 9000")).toInt(), 2);
+
+    // An edit left by the list asks first; No drops it.
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("5"));
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    m_messages->answer(MsgAnswer::No);
+    w->PageControl1->setCurrentIndex(0);
+    QCOMPARE(m_messages->last(), QStringLiteral("編集中のデータを保存しますか？"));
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT Total FROM SireMast")).toLongLong(), 4380LL * 10000);
+}
+
+void tst_SiireSlipWindow::cashSlipTakesTaxPerSlip()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 7, 10, 2, 2);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(w->Zei->currentIndex(), 2);
+    QCOMPARE(w->statusText(), QStringLiteral("仕入先登録情報：【仕入形態】掛（締め支払）[末締.締後.10日] 【消費税】税抜(請求計) "
+                                             "【税端数処理】四捨五入"));
+    m_messages->clear();
+    w->ChooseDealKind(0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("取引区分が「現金仕入」の場合は税抜(伝票計)になります。")});
+    QCOMPARE(w->Zei->currentIndex(), 1);
+    QCOMPARE(w->ProsMsg01->text(), QStringLiteral("現金"));
+    QCOMPARE(w->ProsMsg02->text(), QStringLiteral("出金"));
+    QVERIFY(!w->SimeDate->isEnabled());
+    // Tax included on a cash slip: nothing to say.
+    m_messages->clear();
+    w->ChooseTaxMode(0);
+    QCOMPARE(m_messages->texts(), QStringList());
+    w->ChooseTaxMode(2);
+    QCOMPARE(w->Zei->currentIndex(), 1);
+    QCOMPARE(m_messages->texts().size(), 1);
+}
+
+// A stored slip's lines stand in the rows of their numbers.
+void tst_SiireSlipWindow::storedLinesKeepTheirRows()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    ScriptedMessages quiet;
+    PurchaseSlipEdit edit;
+    edit.slip.head.Card = QStringLiteral("入荷");
+    edit.slip.head.SupplierID = s;
+    edit.slip.head.HachuDate = edit.slip.head.SiireDate = QDate(2024, 4, 1);
+    edit.slip.head.SimeDate = QDate(2024, 4, 30);
+    edit.slip.head.SihaDate = QDate(2024, 5, 10);
+    for (int row : {1, 3, 150}) {
+        SireDetlRow l;
+        l.ItemNo = row;
+        l.FoodsID = f;
+        l.Number = row;
+        l.Kenpin = true;
+        l.Price = Currency::fromYen(10);
+        edit.slip.lines << l;
+    }
+    QVERIFY(SavePurchaseSlip(t.db(), edit));
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->DBGridEx1->recordCount(), 1);
+    QVERIFY(w->LocateSlip(edit.slip.head.ID));
+    QCOMPARE(w->SireGrid1->rowCount(), 151);
+    QCOMPARE(w->SireGrid1->cellText(1, C::cName), QStringLiteral("牛肉"));
+    QCOMPARE(w->SireGrid1->cellText(2, C::cName), QString());
+    QCOMPARE(w->SireGrid1->cellText(3, C::cQuantity), QStringLiteral("3"));
+    QCOMPARE(w->SireGrid1->cellText(150, C::cQuantity), QStringLiteral("150"));
+    QCOMPARE(w->mode(), C::Mode::Browse);
+}
+
+// 行削除 keeps at least 100 rows; 材料一括入力 puts every listed food in a row, no quantities.
+void tst_SiireSlipWindow::rowCommands()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the grid alone");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    for (int i = 1; i <= 150; ++i)
+        addFood(t.db(), s, QStringLiteral("F%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("材料%1").arg(i, 3, 10, QChar(u'0')),
+                100 + i, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(w->SireGrid1->rowCount(), 100);
+    w->SireGrid1->setCurrentCell(5, C::cCode);
+    w->InsertRow();
+    QCOMPARE(w->SireGrid1->rowCount(), 101);
+    w->DeleteRow();
+    QCOMPARE(w->SireGrid1->rowCount(), 100);
+    w->DeleteRow();
+    QCOMPARE(w->SireGrid1->rowCount(), 100);
+
+    w->FillAllFoods();
+    QCOMPARE(w->SireGrid1->rowCount(), 151);
+    QCOMPARE(w->SireGrid1->cellText(1, C::cName), QStringLiteral("材料001"));
+    QCOMPARE(w->SireGrid1->cellText(150, C::cName), QStringLiteral("材料150"));
+    for (int r = 1; r <= 150; ++r)
+        QVERIFY(w->SireGrid1->cellText(r, C::cQuantity).isEmpty());
+    QCOMPARE(w->SireGrid1->cellText(150, C::cPrice), QStringLiteral("250"));
+    // Rows with a food but no quantity save nothing into the last prices.
+    w->SireGrid1->setCurrentCell(150, C::cCode);
+    w->ClearRow();
+    QCOMPARE(w->SireGrid1->cellText(150, C::cName), QString());
+}
+
+void tst_SiireSlipWindow::enterMoves_data()
+{
+    QTest::addColumn<int>("movement");
+    QTest::addColumn<int>("fromCol");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toCol");
+    QTest::newRow("0 stays") << 0 << 4 << 1 << 4;
+    QTest::newRow("1: code to quantity") << 1 << 1 << 1 << 4;
+    QTest::newRow("1: quantity to next code") << 1 << 4 << 2 << 1;
+    QTest::newRow("1: price to next code") << 1 << 7 << 2 << 1;
+    QTest::newRow("2: code to name") << 2 << 1 << 1 << 2;
+    QTest::newRow("2: quantity to check") << 2 << 4 << 1 << 6;
+    QTest::newRow("2: check to price") << 2 << 6 << 1 << 7;
+    QTest::newRow("2: price to next code") << 2 << 7 << 2 << 1;
+}
+
+void tst_SiireSlipWindow::enterMoves()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the grid alone");
+    QFETCH(int, movement);
+    QFETCH(int, fromCol);
+    QFETCH(int, toRow);
+    QFETCH(int, toCol);
+    TestDatabase t(engine, TestSchema::Current);
+    connect(t);
+    auto w = open();
+    w->SireGrid1->setCellMovement(movement);
+    w->SireGrid1->setCurrentCell(1, fromCol);
+    w->SireGrid1->moveByEnter();
+    QCOMPARE(w->SireGrid1->currentRow(), toRow);
+    QCOMPARE(w->SireGrid1->currentColumn(), toCol);
+}
+
+// A slip on hold takes no check; the state button orders it, a check of every line receives it.
+void tst_SiireSlipWindow::checksOfASlipOnHold()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 0);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("保留"));
+    w->PutFoodInRow(1, f);
+    QCOMPARE(w->SireGrid1->cellText(1, C::cCheck), QStringLiteral("0"));
+    m_messages->clear();
+    toggle(w->SireGrid1, 1, C::cCheck);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("保留伝票にチェックはできません。")});
+    QVERIFY(!w->SireGrid1->isChecked(1, C::cCheck));
+    toggle(w->SireGrid1, 2, C::cCheck);
+    QCOMPARE(m_messages->last(), QStringLiteral("未入力項目があります。"));
+    w->PressStatusButton();
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("発注"));
+    toggle(w->SireGrid1, 1, C::cCheck);
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("入荷"));
+    toggle(w->SireGrid1, 1, C::cCheck);
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("発注"));
+}
+
+// The order sheet of the stored slip; the mail goes as a mailto: link to the supplier, and only a
+// send the user confirms orders a slip on hold.
+void tst_SiireSlipWindow::orderSheetAndMail()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("A&cc=x@y#%+"), 1000, Standard);
+    m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 0);
+    connect(t);
+    auto w = open();
+    QList<QUrl> opened;
+    bool launches = true;
+    w->OpenUrl = [&](const QUrl &url) {
+        opened << url;
+        return launches;
+    };
+    w->eAdd->trigger();
+    w->PutFoodInRow(1, f);
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("2"));
+    m_messages->clear();
+    // The mail settles the edit first.
+    m_messages->answer(MsgAnswer::Yes); // save
+    m_messages->answer(MsgAnswer::No);  // not sent
+    w->MailOrderSheet();
+    QCOMPARE(m_messages->texts(), (QStringList{QStringLiteral("編集中のデータを保存しますか？"), QStringLiteral("送信しましたか？"),
+                                               QStringLiteral("送信はキャンセルされました")}));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].scheme(), QStringLiteral("mailto"));
+    QCOMPARE(opened[0].path(), QStringLiteral("order@a1.example.jp"));
+    const QString body = QUrlQuery(opened[0]).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+    QVERIFY2(body.contains(QStringLiteral("A&cc=x@y#%+")), qPrintable(body));
+    QCOMPARE(QUrlQuery(opened[0]).queryItems().size(), 2);
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("保留"));
+    QCOMPARE(w->mode(), C::Mode::Browse);
+
+    launches = false;
+    m_messages->clear();
+    w->MailOrderSheet();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("送信はキャンセルされました")});
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("保留"));
+
+    launches = true;
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->MailOrderSheet();
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("発注"));
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT Card FROM SireMast")).toString(), QStringLiteral("保留"));
+    w->ePost->trigger();
+    QCOMPARE(t->scalar(QStringLiteral("SELECT Card FROM SireMast")).toString(), QStringLiteral("発注"));
+
+    // The order sheet of an ordered slip changes nothing more.
+    TPrevX canvas;
+    PrintSettings ps;
+    QVERIFY(w->PrintOrderSheet(canvas, ps));
+    QCOMPARE(canvas.PageCount(), 1);
+    QCOMPARE(w->mode(), C::Mode::Browse);
+
+    // An address that would add recipients is refused, naming the field.
+    DbQuery(t.db(), QStringLiteral("UPDATE Supplier SET eMail = 'a@b.jp,c@d.jp'")).exec();
+    m_messages->clear();
+    opened.clear();
+    w->MailOrderSheet();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("仕入先登録の「E-Mail」に使えない文字（,）があります。")});
+    QVERIFY(opened.isEmpty());
+}
+
+void tst_SiireSlipWindow::registered()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("registration only");
+    WindowRegistry registry;
+    RegisterPurchasingWindows(registry);
+    QVERIFY(registry.has(QStringLiteral("TfmSiireSlip")));
+    QVERIFY(registry.isChild(QStringLiteral("TfmSiireSlip")));
+}
+
+QTEST_MAIN(tst_SiireSlipWindow)
+#include "tst_siireslipwindow.moc"
