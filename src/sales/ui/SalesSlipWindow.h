@@ -46,6 +46,9 @@ public:
     const SaleListState &ListState() const { return m_listState; }
     int LastTaxMode() const { return m_lastTaxMode; }
 
+    // The zoom of the invoice and ledger windows: the list page, on the slip with this ID; false
+    // (nothing moves) when the list does not hold it.
+    Q_INVOKABLE bool zoomToRecord(qint64 id);
     // (Re)opens the list for the display period of [Whole] oBetween, on its last slip.
     void OpenByPeriod();
     // Empties the slip page and disables it.
