@@ -1,7 +1,7 @@
 // Opening the purchase slip list and loading one slip: N slips (default 100,000) of 200 suppliers,
-// a tenth of them held by payment statements, and one slip of 500 lines. The list is read as the
-// window's list page reads it (the slips with their supplier and payment marks) and the big slip
-// as the slip page loads it (header and lines with their foods). The floor runs the same SELECTs
+// a tenth of them held by payment statements, and one slip of 500 lines. The list is read into the
+// list page's grid (the slips with their supplier and payment marks) and as the slip list report
+// reads it; the big slip as the slip page loads it (header and lines with their foods). The floor runs the same SELECTs
 // and only copies every value into memory. Each is run five times; the best time counts.
 // Usage: bench_purchase_list [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -12,8 +12,9 @@
 #include "data/Schema.h"
 #include "purchasing/PurchaseList.h"
 #include "purchasing/PurchaseSlipService.h"
+#include "widgets/ui/DataGrid.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -118,6 +119,14 @@ void measure(const char *engine, Db &db, int n)
 {
     prepare(db, n);
     qint64 listed = 0, lines = 0;
+    DataGrid grid;
+    grid.setColumns({DataColumn(QStringLiteral("HachuDate"), QStringLiteral("発注日"), 80, FieldKind::Date),
+                     DataColumn(QStringLiteral("SupplierName"), QStringLiteral("仕入先名"), 400),
+                     DataColumn(QStringLiteral("SumTotal"), QStringLiteral("合計金額"), 100, FieldKind::Money)});
+    const double page = best([&] {
+        DbQuery q(db, PurchaseListSql(false, false));
+        grid.open(q);
+    });
     const double list = best([&] { listed = LoadPurchaseList(db, QDate()).size(); });
     const double listFloor = best([&] { readAll(db, PurchaseListSql(false, false), {}); });
     const double slip = best([&] { lines = LoadPurchaseSlip(db, 1)->slip.lines.size(); });
@@ -130,9 +139,9 @@ void measure(const char *engine, Db &db, int n)
                                "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"),
                 {DbValue::param(qint64(1))});
     });
-    std::printf("%-10s list of %lld slips %8.3f s (floor %8.3f s, ratio %.2f)   slip of %lld lines %8.4f s "
-                "(floor %8.4f s, ratio %.2f)\n",
-                engine, static_cast<long long>(listed), list, listFloor, list / listFloor,
+    std::printf("%-10s list of %lld slips: list page %8.3f s (ratio %.2f), report rows %8.3f s (ratio %.2f), "
+                "floor %8.3f s;   slip of %lld lines %8.4f s (floor %8.4f s, ratio %.2f)\n",
+                engine, static_cast<long long>(listed), page, page / listFloor, list, list / listFloor, listFloor,
                 static_cast<long long>(lines), slip, slipFloor, slip / slipFloor);
     std::fflush(stdout);
 }
@@ -141,7 +150,9 @@ void measure(const char *engine, Db &db, int n)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     {
         QTemporaryDir dir;
@@ -154,7 +165,7 @@ int main(int argc, char *argv[])
         PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
         if (server.database.isEmpty())
             server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_purchase_list_%1").arg(QCoreApplication::applicationPid());
+        const QString name = QStringLiteral("mt_bench_purchase_list_%1").arg(QApplication::applicationPid());
         Db::openPostgres(server)->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
         PgConnectParams p = server;
         p.database = name;
