@@ -37,6 +37,7 @@ private Q_SLOTS:
     void cleanup();
     void newSlipWithTermsAndSave();
     void cashSlipTakesTaxPerSlip();
+    void repriceOnTaxChange();
     void storedLinesKeepTheirRows();
     void supplierIsTheSlips();
     void overflowBlocksTheSave();
@@ -272,6 +273,47 @@ void tst_SiireSlipWindow::cashSlipTakesTaxPerSlip()
     w->ChooseTaxMode(2);
     QCOMPARE(w->Zei->currentIndex(), 1);
     QCOMPARE(m_messages->texts().size(), 1);
+}
+
+// Between tax included and tax excluded the prices may follow the register; between the two
+// tax-excluded modes nothing is asked.
+void tst_SiireSlipWindow::repriceOnTaxChange()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->PutFoodInRow(1, f);
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("1"));
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1000"));
+    const QString toGross = QStringLiteral("消費税が税抜きから税込みに変更されました。単価の変更をしますか。");
+    const QString toNet = QStringLiteral("消費税が税込みから税抜きに変更されました。単価の変更をしますか。");
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->ChooseTaxMode(0);
+    QCOMPARE(m_messages->texts(), QStringList{toGross});
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1100"));
+    QCOMPARE(w->SireGrid2->cellText(1, 5), QStringLiteral("100"));
+    QCOMPARE(w->SireGrid2->columnSpec(5).title, QStringLiteral("内税"));
+    m_messages->answer(MsgAnswer::No);
+    w->ChooseTaxMode(2);
+    QCOMPARE(m_messages->last(), toNet);
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1100"));
+    QCOMPARE(w->SireGrid2->cellText(1, 5), QStringLiteral("---"));
+    QCOMPARE(w->pricingMode(), 0);
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->ChooseTaxMode(1);
+    QCOMPARE(m_messages->texts(), QStringList{toNet});
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1000"));
+    m_messages->clear();
+    w->ChooseTaxMode(2);
+    QCOMPARE(m_messages->texts(), QStringList());
 }
 
 // A stored slip's lines stand in the rows of their numbers.
