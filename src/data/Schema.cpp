@@ -250,7 +250,8 @@ QStringList GetCreateTableSql(DbEngine engine, const TableDef &table)
         QStringList cols;
         for (const QString &c : ix.columns)
             cols << SqlName(c);
-        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + SqlIndexName(table, ix) + QStringLiteral(" ON ")
+        sql << (ix.unique ? QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ") : QStringLiteral("CREATE INDEX IF NOT EXISTS "))
+                + SqlIndexName(table, ix) + QStringLiteral(" ON ")
                 + SqlName(table.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
     }
     return sql;

@@ -77,6 +77,7 @@ struct ColumnDef {
 struct IndexDef {
     QString name;          // the index's own name; the SQL name is <table>_<name>
     QStringList columns;
+    bool unique = false;   // no two rows share the values of its columns
 };
 
 struct TableDef {

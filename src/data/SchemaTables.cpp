@@ -7,7 +7,8 @@
 // GRAPHIC. A default is a number, FALSE/TRUE, a quoted text or date ('2019-10-01'), or TODAY.
 // "nullzero" (numbers) stores NULL for 0; "nonull" (numbers, Booleans, texts) stores 0, false or ""
 // for NULL and keeps an empty text as ""; both are write rules (ColumnDef) and leave the DDL alone.
-// "was" names the column in older layouts. Indexes are written "Name(col, col); ...".
+// "was" names the column in older layouts. Indexes are written "Name(col, col); ...", a unique one
+// "UNIQUE Name(col, col)".
 
 #include "data/Schema.h"
 
@@ -179,7 +180,7 @@ const TableText Tables[] = {
      u"KNumber WORD; JunTotal MONEY; Man SMALLINT; Woman SMALLINT; InTime TIME; OutTime TIME;" FREE4
      u"GuestType SMALLINT; GuestAge SMALLINT; SumPrice1 MONEY; SumPrice2 MONEY; SumPrice3 MONEY; Tax1 MONEY;"
      u"Tax2 MONEY",
-     u"SalesIDX(SalesDate, SalesNo)", nullptr,
+     u"SalesIDX(SalesDate, SalesNo); CustClosing(CustomerID, SimeDate, SihaDate)", nullptr,
      u"Pros, ClaimID, MinnID, MinnDate, Weather, Ondo, Sex, People, Guest, FreeInta, FreeFlta, FreeStra, FreeBola"},
     {25, u"SaleDetl", u"売上明細", u"売上伝票明細", 0, nullptr, u"ID, ItemNo",
      u"ID INTEGER; ItemNo WORD; GoodsNo INTEGER; CostNo INTEGER; Number FLOAT; Price MONEY; SubTotal MONEY;"
@@ -188,25 +189,27 @@ const TableText Tables[] = {
     {26, u"MInnMast", u"入金表題", u"入金伝票表題", 0, nullptr, u"ID",
      u"ID AUTOINC; CardNo INTEGER; MInnDate DATE; CustomerID INTEGER; SumMoney MONEY; Howto100 MONEY;"
      u"Howto200 MONEY; Howto300 MONEY; Howto400 MONEY; Howto500 MONEY; Memo VARCHAR(120);" FREE4,
-     u"MInnNoIDX(MInnDate, CardNo)", nullptr, u"Pros, ClaimID"},
+     u"MInnNoIDX(MInnDate, CardNo); CustDate(CustomerID, MInnDate)", nullptr, u"Pros, ClaimID"},
     {27, u"MInnDetl", u"入金明細", u"入金伝票明細", 0, nullptr, u"ID, ItemNo",
      u"ID INTEGER; ItemNo WORD; HowtoNo SMALLINT; Money MONEY; TegataNo VARCHAR(12); TegataDate DATE;" FREE4, u"",
      nullptr, nullptr},
     {28, u"SaleClMat", u"請求書表題", u"請求書表題", 0, nullptr, u"ID",
      u"ID AUTOINC; CustomerID INTEGER; SimeDate DATE; SihaDate DATE; ZenClaim MONEY; ConInMoney MONEY;"
      u"Kurikosi MONEY; ConPrice MONEY; ConTax MONEY; ConTotal MONEY; ConClaim MONEY; MinnFlg BOOLEAN;" FREE4,
-     u"SimeDate(SimeDate, SihaDate, CustomerID); SihaDate(SihaDate, CustomerID)", nullptr, u"ClaimNo"},
+     u"SimeDate(SimeDate, SihaDate, CustomerID); SihaDate(SihaDate, CustomerID);"
+     u"UNIQUE OneClosing(CustomerID, SimeDate, SihaDate)", nullptr, u"ClaimNo"},
     {29, u"SaleClDel", u"請求書明細", u"請求書明細", 0, nullptr, u"ID, Date, Card, CardID, ItemNo",
      u"ID INTEGER; Date DATE; Card VARCHAR(4); CardID INTEGER; ItemNo WORD; CardNo INTEGER; GoodsNo INTEGER;"
      u"CostName VARCHAR(50); Number FLOAT; Unit VARCHAR(4); Price MONEY; SubTotal MONEY;" FREE4,
-     u"", nullptr, nullptr},
+     u"SlipCard(CardID, Card)", nullptr, nullptr},
     {30, u"SireMast", u"仕入表題", u"仕入伝票表題", 0, nullptr, u"ID",
      u"ID AUTOINC; SiireNo INTEGER; Card VARCHAR(6); SupplierID INTEGER; HachuDate DATE; SiireDate DATE;"
      u"Fix_0 SMALLINT; Taxjob SMALLINT; SimeDate DATE; SihaDate DATE; SumTotal MONEY; Tax MONEY; Total MONEY;"
      u"Waribiki MONEY; Henpin MONEY; Memo VARCHAR(120); DNumber FLOAT; KNumber WORD; JunTotal MONEY;"
      u"SireNote VARCHAR(40) was Messages;" FREE4
      u"SumPrice1 MONEY; SumPrice2 MONEY; SumPrice3 MONEY; Tax1 MONEY; Tax2 MONEY",
-     u"SiireDate_Idx(SiireDate); SireIDX(HachuDate, SiireDate, SiireNo)", nullptr,
+     u"SiireDate_Idx(SiireDate); SireIDX(HachuDate, SiireDate, SiireNo); SuppClosing(SupplierID, SimeDate, SihaDate)",
+     nullptr,
      u"Pros, ClaimID, MOutID, MOutDate, FreeInta, FreeFlta, FreeStra, FreeBola"},
     {31, u"SireDetl", u"仕入明細", u"仕入伝票明細", 0, nullptr, u"ID, ItemNo",
      u"ID INTEGER; ItemNo WORD; FoodsID INTEGER; Number FLOAT; Kenpin BOOLEAN; Price MONEY; SubTotal MONEY;"
@@ -215,18 +218,19 @@ const TableText Tables[] = {
     {32, u"MOutMast", u"支払表題", u"支払伝票表題", 0, nullptr, u"ID",
      u"ID AUTOINC; CardNo INTEGER; MOutDate DATE; SupplierID INTEGER; SumMoney MONEY; Howto100 MONEY;"
      u"Howto200 MONEY; Howto300 MONEY; Howto400 MONEY; Howto500 MONEY; Memo VARCHAR(120);" FREE4,
-     u"MOutNoIDX(MOutDate, CardNo)", nullptr, u"Pros, ClaimID, LastDate"},
+     u"MOutNoIDX(MOutDate, CardNo); SuppDate(SupplierID, MOutDate)", nullptr, u"Pros, ClaimID, LastDate"},
     {33, u"MOutDetl", u"支払明細", u"支払伝票明細", 0, nullptr, u"ID, ItemNo",
      u"ID INTEGER; ItemNo WORD; HowtoNo SMALLINT; Money MONEY; TegataNo VARCHAR(12); TegataDate DATE;" FREE4, u"",
      nullptr, nullptr},
     {34, u"BuysClMat", u"支払書表題", u"支払書表題", 0, nullptr, u"ID",
      u"ID AUTOINC; SupplierID INTEGER; SimeDate DATE; SihaDate DATE; ZenClaim MONEY; ConMoney MONEY;"
      u"Kurikosi MONEY; ConPrice MONEY; ConTax MONEY; ConTotal MONEY; ConClaim MONEY; MoutFlg BOOLEAN;" FREE4,
-     u"simedate(SimeDate, SihaDate, SupplierID); SihaDate(SihaDate, SupplierID)", nullptr, u"ClaimNo"},
+     u"simedate(SimeDate, SihaDate, SupplierID); SihaDate(SihaDate, SupplierID);"
+     u"UNIQUE OneClosing(SupplierID, SimeDate, SihaDate)", nullptr, u"ClaimNo"},
     {35, u"BuysClDel", u"支払書明細", u"支払書明細", 0, nullptr, u"ID, Date, Card, CardID, ItemNo",
      u"ID INTEGER; Date DATE; Card VARCHAR(4); CardID INTEGER; ItemNo WORD; CardNo INTEGER; FoodsID INTEGER;"
      u"FoodsName VARCHAR(50); Number FLOAT; Unit VARCHAR(4); Price MONEY; SubTotal MONEY;" FREE4,
-     u"", nullptr, nullptr},
+     u"SlipCard(CardID, Card)", nullptr, nullptr},
     {36, u"Stockfoods", u"入出庫履歴", u"入出庫履歴", 0, nullptr, u"RecordID",
      u"RecordID RECORDID; Card VARCHAR(4); CardID INTEGER; ItemNo WORD was ItemNo_1; FoodsID INTEGER;"
      u"NumberL FLOAT =0; NumberR FLOAT =0; OutInFlag BOOLEAN; WillDate DATE; DueDate DATE; Pros VARCHAR(6);"
@@ -430,6 +434,10 @@ TableDef buildTable(const TableText &source)
             badTable(source, QStringLiteral("bad index ") + ix);
         IndexDef index;
         index.name = ix.left(open).trimmed();
+        if (index.name.startsWith(QStringLiteral("UNIQUE "))) {
+            index.unique = true;
+            index.name = index.name.mid(7).trimmed();
+        }
         for (const QString &col : ix.mid(open + 1, ix.size() - open - 2).split(u','))
             index.columns << col.trimmed();
         t.indexes << index;

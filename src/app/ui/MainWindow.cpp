@@ -69,11 +69,23 @@ TfmMain::TfmMain(Services &services, WindowRegistry &registry, QWidget *parent)
 {
     setObjectName(QStringLiteral("fmMain"));
     dialogRunner = [](QDialog &d) { return d.exec(); };
+    // Windows open and close one another through these (a zoom, a cancel that closes the slips).
+    m_services.showChild = [this](const QString &windowClass) -> QWidget * {
+        MainActionDef def;
+        def.window = windowClass;
+        return showChild(def);
+    };
+    m_services.closeChild = [this](const QString &windowClass) {
+        closeChild(windowClass);
+        return childWindow(windowClass) == nullptr;
+    };
     FormCreate();
 }
 
 TfmMain::~TfmMain()
 {
+    m_services.showChild = nullptr;
+    m_services.closeChild = nullptr;
     // No focus or clipboard change reaches a window that is going.
     for (const QMetaObject::Connection &c : std::as_const(m_editConnections))
         disconnect(c);

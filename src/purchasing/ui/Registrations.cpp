@@ -2,6 +2,8 @@
 
 #include "data/DataModule.h"
 #include "purchasing/ui/SiireSlipWindow.h"
+#include "purchasing/ui/SireClaimWriWindow.h"
+#include "purchasing/ui/SireRecoScheWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -11,5 +13,15 @@ void RegisterPurchasingWindows(WindowRegistry &registry)
         if (!services.dm.db())
             return nullptr;
         return new TfmSiireSlip(services, parent);
+    });
+    registry.addChild(QStringLiteral("TfmSireClaimWri"), [](Services &services, QWidget *parent) -> QWidget * {
+        if (!services.dm.db())
+            return nullptr;
+        return new TfmSireClaimWri(services, *services.dm.db(), parent);
+    });
+    registry.addChild(QStringLiteral("TfmSireRecoSche"), [](Services &services, QWidget *parent) -> QWidget * {
+        if (!services.dm.db())
+            return nullptr;
+        return new TfmSireRecoSche(services, *services.dm.db(), parent);
     });
 }

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QString>
+
 class IniFile;
 class QWidget;
 class Tdm;
@@ -32,4 +34,10 @@ struct Services {
     TfmPrintDlg *printDlg = nullptr;
     // Opens the help page of a window's context number (nothing happens where it is not set).
     std::function<void(int context)> openHelp;
+    // Shows the child window of a window class as the main window's action does (created when it
+    // does not exist, else brought to the front) and gives it; null where it cannot be opened.
+    std::function<QWidget *(const QString &windowClass)> showChild;
+    // Closes the child window of a window class when it is open (it may ask its own questions
+    // first); true when none of that class is open afterwards.
+    std::function<bool(const QString &windowClass)> closeChild;
 };

@@ -1,0 +1,150 @@
+// The payment schedule over many statements and the saving of many paid marks at once, each next
+// to its floor: the schedule's SELECT read into memory, and one UPDATE of the same rows.
+// Usage: bench_paymentschedule [suppliers] [marks]   (default 10,000 suppliers x 12 months =
+// 120,000 statements, 5,000 marks). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "ledger/IssuedClosings.h"
+#include "purchasing/PaymentStatements.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void fill(Db &db, int suppliers)
+{
+    DbTransaction tx(db);
+    {
+        DbBulkInsert bulk(db, QStringLiteral("Supplier"),
+                          {QStringLiteral("SupplierNo"), QStringLiteral("SupplierName"), QStringLiteral("Fix_4"),
+                           QStringLiteral("FirstClaim")});
+        for (int i = 0; i < suppliers; ++i)
+            bulk.addRow(QStringLiteral("S%1").arg(i, 7, 10, QChar(u'0')), QStringLiteral("仕入先 %1").arg(i), 201 + i % 3,
+                        Currency());
+        bulk.finish();
+    }
+    DbBulkInsert bulk(db, QStringLiteral("BuysClMat"),
+                      {QStringLiteral("SupplierID"), QStringLiteral("SimeDate"), QStringLiteral("SihaDate"),
+                       QStringLiteral("ZenClaim"), QStringLiteral("ConMoney"), QStringLiteral("Kurikosi"),
+                       QStringLiteral("ConPrice"), QStringLiteral("ConTax"), QStringLiteral("ConTotal"),
+                       QStringLiteral("ConClaim"), QStringLiteral("MoutFlg")});
+    for (int i = 0; i < suppliers; ++i)
+        for (int m = 1; m <= 12; ++m) {
+            const QDate closing = QDate(2024, m, 1).addMonths(1).addDays(-1);
+            bulk.addRow(qint64(i + 1), closing, closing.addMonths(1), Currency::fromYen(10000), Currency::fromYen(5000),
+                        Currency::fromYen(5000), Currency::fromYen(20000), Currency::fromYen(2000),
+                        Currency::fromYen(22000), Currency::fromYen(27000), m <= 6);
+        }
+    bulk.finish();
+    tx.commit();
+}
+
+double seconds(QElapsedTimer &t)
+{
+    const double s = t.nsecsElapsed() / 1e9;
+    t.restart();
+    return s;
+}
+
+void line(const char *engine, const char *what, double layer, double floor)
+{
+    std::printf("%-10s %-34s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, what, layer, floor, layer / floor);
+}
+
+void measure(const char *engine, Db &db, int marks)
+{
+    QElapsedTimer t;
+    t.start();
+    const auto floorRead = [&] {
+        DbQuery q(db, QStringLiteral("SELECT ID, SupplierID, SihaDate, SimeDate, ZenClaim, ConMoney, ConTotal, ConClaim, "
+                                     "MoutFlg FROM BuysClMat WHERE COALESCE(MoutFlg, 0) = 0 ORDER BY SihaDate, SupplierID"));
+        q.exec();
+        int n = 0;
+        while (q.next()) {
+            q.int64(0);
+            q.date(2);
+            q.money(7);
+            ++n;
+        }
+        return n;
+    };
+    floorRead(); // warms the engine's cache for both
+    t.restart();
+    const int floorRows = floorRead();
+    const double floorSchedule = seconds(t);
+    const QList<ScheduleRow> rows = LoadPaymentSchedule(db, QDate(2024, 1, 1), 0, false);
+    const double schedule = seconds(t);
+    if (rows.size() != floorRows)
+        std::fprintf(stderr, "%s: the schedule holds %lld rows, not %d\n", engine, qlonglong(rows.size()), floorRows);
+
+    ClosingMarks m(db, PaymentSide());
+    m.noteListRead();
+    m.lock();
+    for (int i = 0; i < marks; ++i)
+        m.toggle(rows[i].ID, false);
+    t.restart();
+    m.save();
+    const double save = seconds(t);
+    {
+        DbTransaction tx(db);
+        DbQuery(db, QStringLiteral("UPDATE BuysClMat SET MoutFlg = 0 WHERE ID IN (SELECT ID FROM BuysClMat WHERE "
+                                   "COALESCE(MoutFlg, 0) = 1 ORDER BY ID LIMIT ?)"))
+            .bind(0, marks)
+            .exec();
+        tx.commit();
+    }
+    const double floorSave = seconds(t);
+
+    std::printf("%-10s %lld statements listed, %d marks\n", engine, qlonglong(rows.size()), marks);
+    line(engine, "schedule (unpaid, all suppliers)", schedule, floorSchedule);
+    line(engine, "save marks in one transaction", save, floorSave);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int suppliers = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
+    const int marks = std::min(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5000, suppliers * 6);
+
+    QTemporaryDir dir;
+    {
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        CreateOrUpgradeDatabase(*db);
+        fill(*db, suppliers);
+        measure("SQLite", *db, marks);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Db::openPostgres(server);
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        PgConnectParams p = server;
+        p.database = name;
+        {
+            auto db = Db::openPostgres(p);
+            CreateOrUpgradeDatabase(*db);
+            fill(*db, suppliers);
+            db->exec(QStringLiteral("ANALYZE"));
+            measure("PostgreSQL", *db, marks);
+        }
+        auto admin = Db::openPostgres(server);
+        admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    }
+    return 0;
+}

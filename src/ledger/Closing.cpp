@@ -1,0 +1,455 @@
+#include "ledger/Closing.h"
+
+#include "common/Conversions.h"
+#include "common/Cp932.h"
+#include "common/Messages.h"
+#include "common/Tax.h"
+#include "common/TextFormat.h"
+#include "data/DbError.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/FoundInfo.h"
+#include "data/LockService.h"
+#include "data/RecordGateway.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+const QDate ZeroDate(1899, 12, 30);
+const QString Standard = QString::fromUtf16(TaxClassStandard);
+const QString Reduced = QString::fromUtf16(TaxClassReduced);
+const QString StandardLabel = QStringLiteral("（標準税率10％対象）");
+const QString ReducedLabel = QStringLiteral("（軽減税率 8％対象）");
+const QString ReducedMark = QStringLiteral(" (※)");
+
+// The deal kinds of credit slips (`TDealKind` 1 and 2).
+const QString CreditSlips = QStringLiteral("M.Fix_0 IN (1, 2)");
+
+QString slipCondition(const ClosingRunSide &side)
+{
+    return side.slipCondition.isEmpty() ? QString() : QStringLiteral(" AND (") + side.slipCondition + u')';
+}
+
+// A name as the line's column holds it: cut to the column's bytes, keeping a mark at its end.
+QString fitName(const QString &name, const QString &mark = {})
+{
+    constexpr int NameBytes = 50;
+    return CutCp932(name, NameBytes - Cp932ByteLength(mark)) + mark;
+}
+
+ClosingRunLine infoLine(const QDate &date, int itemNo, const QString &name, Currency price, Currency subTotal)
+{
+    ClosingRunLine l;
+    l.date = date;
+    l.kind = ClosingLineKind::Tax;
+    l.itemNo = itemNo;
+    l.name = name;
+    l.price = price;
+    l.subTotal = subTotal;
+    return l;
+}
+
+// Carry-forward first, then by date, kind, slip ID, slip number and line code, all as numbers.
+bool lineBefore(const ClosingRunLine &a, const ClosingRunLine &b)
+{
+    const bool aCarry = a.kind == ClosingLineKind::CarryForward;
+    const bool bCarry = b.kind == ClosingLineKind::CarryForward;
+    if (aCarry != bCarry)
+        return aCarry;
+    return std::tie(a.date, a.kind, a.cardId, a.cardNo, a.itemNo) < std::tie(b.date, b.kind, b.cardId, b.cardNo, b.itemNo);
+}
+
+int countIssued(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
+{
+    DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND SimeDate = ? AND SihaDate = ?")
+                      .arg(side.closingMast, side.partnerColumn));
+    q.bind(0, partnerId).bind(1, closing).bind(2, due);
+    return q.first() ? q.integer(0) : 0;
+}
+
+QString partnerName(Db &db, const ClosingRunSide &side, qint64 partnerId)
+{
+    DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(side.partnerNameColumn, side.partnerTable));
+    q.bind(0, partnerId);
+    return q.first() ? q.text(0) : QString();
+}
+
+void storeClosing(Db &db, const ClosingRunSide &side, const ClosingStatement &st)
+{
+    RecordGateway heads(db, side.closingMast);
+    Record head = heads.newRecord();
+    head.set(side.partnerColumn, st.partnerId);
+    head.set(QStringLiteral("SimeDate"), st.closing);
+    head.set(QStringLiteral("SihaDate"), st.due);
+    head.set(QStringLiteral("ZenClaim"), st.totals.ZenClaim);
+    head.set(side.paidColumn, st.totals.paid);
+    head.set(QStringLiteral("Kurikosi"), st.totals.Kurikosi);
+    head.set(QStringLiteral("ConPrice"), st.totals.ConPrice);
+    head.set(QStringLiteral("ConTax"), st.totals.ConTax);
+    head.set(QStringLiteral("ConTotal"), st.totals.ConTotal);
+    head.set(QStringLiteral("ConClaim"), st.totals.ConClaim);
+    head.set(side.doneFlagColumn, false);
+    heads.insert(head);
+    const qint64 id = head.int64(QStringLiteral("ID"));
+
+    RecordGateway lines(db, side.closingDetl);
+    for (const ClosingRunLine &l : st.lines) {
+        Record r(lines.table());
+        r.set(QStringLiteral("ID"), id);
+        r.set(QStringLiteral("Date"), l.date);
+        r.set(QStringLiteral("Card"), QString::number(l.kind));
+        r.set(QStringLiteral("CardID"), l.cardId);
+        r.set(QStringLiteral("ItemNo"), qint64(l.itemNo));
+        r.set(QStringLiteral("CardNo"), l.cardNo);
+        r.set(side.closingCodeColumn, l.code);
+        r.set(side.closingNameColumn, l.name);
+        r.set(QStringLiteral("Number"), l.number);
+        r.set(QStringLiteral("Unit"), l.unit);
+        r.set(QStringLiteral("Price"), l.price);
+        r.set(QStringLiteral("SubTotal"), l.subTotal);
+        lines.insert(r);
+    }
+}
+
+} // namespace
+
+bool ClosingRunLine::addsToBalance() const
+{
+    if (kind == ClosingLineKind::Payment)
+        return true;
+    if (kind != ClosingLineKind::Slip && kind != ClosingLineKind::Tax)
+        return false;
+    return itemNo <= ClosingLineCode::LastGoodsLine || itemNo == ClosingLineCode::SlipTax
+           || itemNo == ClosingLineCode::ClosingTax;
+}
+
+QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const QDate &endDate)
+{
+    const QString sql =
+        QStringLiteral("SELECT M.SimeDate, M.SihaDate, M.%1, C.%2, SUM(M.SumTotal), COUNT(*) "
+                       "FROM %3 M JOIN %4 C ON C.ID = M.%1 "
+                       "WHERE M.SimeDate <= ? AND %5%6 "
+                       "AND NOT EXISTS (SELECT 1 FROM %7 S WHERE S.%1 = M.%1 AND S.SimeDate = M.SimeDate "
+                       "AND S.SihaDate = M.SihaDate) "
+                       "GROUP BY M.SimeDate, M.SihaDate, M.%1, C.%2 "
+                       "ORDER BY M.SimeDate, M.SihaDate, M.%1")
+            .arg(side.partnerColumn, side.partnerNameColumn, side.slipMast, side.partnerTable, CreditSlips,
+                 slipCondition(side), side.closingMast);
+    DbQuery q(db, sql);
+    q.bind(0, endDate).exec();
+    QList<ClosingGroup> groups;
+    while (q.next()) {
+        ClosingGroup g;
+        g.closing = q.date(0);
+        g.due = q.date(1);
+        g.partnerId = q.int64(2);
+        g.partnerName = q.text(3);
+        g.total = q.money(4);
+        g.slips = q.integer(5);
+        groups << g;
+    }
+    return groups;
+}
+
+ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
+{
+    ClosingStatement st;
+    st.partnerId = partnerId;
+    st.closing = closing;
+    st.due = due;
+    const TaxCalendar calendar = LoadTaxCalendar(db);
+    const bool newPeriod = IsNewTaxPeriod(calendar, closing);
+
+    // The partner's opening balance and rounding.
+    Currency firstBalance;
+    int rounding = 0;
+    {
+        DbQuery q(db, QStringLiteral("SELECT FirstClaim, TaxFrac FROM %1 WHERE ID = ?").arg(side.partnerTable));
+        q.bind(0, partnerId);
+        if (q.first()) {
+            firstBalance = q.money(0);
+            rounding = q.integer(1);
+        }
+    }
+
+    // The previous closing: the partner's latest by closing date and due date.
+    {
+        DbQuery q(db, QStringLiteral("SELECT SimeDate, SihaDate, ConClaim FROM %1 WHERE %2 = ? "
+                                     "ORDER BY SimeDate DESC, SihaDate DESC, ID DESC LIMIT 1")
+                          .arg(side.closingMast, side.partnerColumn));
+        q.bind(0, partnerId);
+        if (q.first()) {
+            st.previousClosing = q.date(0);
+            st.previousDue = q.date(1);
+            st.totals.ZenClaim = q.money(2);
+            st.beforeLatest = std::tie(closing, due) < std::tie(st.previousClosing, st.previousDue);
+        } else {
+            st.totals.ZenClaim = firstBalance;
+        }
+    }
+    ClosingRunLine carry;
+    carry.date = ZeroDate;
+    carry.kind = ClosingLineKind::CarryForward;
+    carry.name = QStringLiteral("＜繰越＞");
+    st.lines << carry;
+
+    // The group's slip lines.
+    Currency sales, slipTax, containedStandard, containedReduced, closingStandard, closingReduced;
+    {
+        const QString sql =
+            QStringLiteral("SELECT M.%1, M.ID, M.%2, D.ItemNo, D.%3, C.%4, D.Number, C.%5, D.Price, D.SubTotal, "
+                           "M.TaxJob, D.Taxation, C.Taxation "
+                           "FROM %6 M JOIN %7 D ON D.ID = M.ID LEFT JOIN %8 C ON C.%9 = D.%10 "
+                           "WHERE M.SimeDate = ? AND M.SihaDate = ? AND M.%11 = ? AND %12%13 "
+                           "ORDER BY M.%1, M.ID, D.ItemNo")
+                .arg(side.slipDateColumn, side.slipNoColumn, side.lineCodeColumn, side.itemNameColumn,
+                     side.itemUnitColumn, side.slipMast, side.slipDetl, side.itemTable, side.itemKeyColumn)
+                .arg(side.lineItemColumn, side.partnerColumn, CreditSlips, slipCondition(side));
+        DbQuery q(db, sql);
+        q.bind(0, closing).bind(1, due).bind(2, partnerId).exec();
+        while (q.next()) {
+            const int itemNo = q.integer(3);
+            const Currency subTotal = q.money(9);
+            ClosingRunLine l;
+            l.date = q.date(0);
+            l.kind = ClosingLineKind::Slip;
+            l.cardId = q.int64(1);
+            l.cardNo = q.int64(2);
+            l.itemNo = itemNo;
+            if (itemNo <= ClosingLineCode::LastGoodsLine) {
+                // The class stored on the line; lines of older versions that hold none take the
+                // item's class.
+                QString taxation = q.text(11);
+                if (taxation.isEmpty())
+                    taxation = q.text(12);
+                sales += subTotal;
+                const int mode = q.integer(10);
+                if (mode == 0 || mode == 2) {
+                    Currency &standard = mode == 0 ? containedStandard : closingStandard;
+                    Currency &reduced = mode == 0 ? containedReduced : closingReduced;
+                    if (taxation == Standard)
+                        standard += subTotal;
+                    else if (taxation == Reduced)
+                        reduced += subTotal;
+                }
+                l.code = q.int64(4);
+                l.name = fitName(q.text(5), IsReducedRate(calendar, taxation, closing) ? ReducedMark : QString());
+                l.number = q.real(6);
+                l.unit = CutCp932(q.text(7), 4);
+                l.price = q.money(8);
+                l.subTotal = subTotal;
+            } else if (itemNo == ClosingLineCode::SlipTax) {
+                slipTax += subTotal;
+                l.name = QStringLiteral("＜伝票計消費税＞");
+                l.subTotal = subTotal;
+            } else if ((itemNo == ClosingLineCode::SlipTaxStandard || itemNo == ClosingLineCode::SlipTaxReduced)
+                       && newPeriod) {
+                l.name = itemNo == ClosingLineCode::SlipTaxStandard ? StandardLabel : ReducedLabel;
+                l.price = q.money(8);
+                l.subTotal = subTotal;
+            } else {
+                continue;
+            }
+            st.lines << l;
+        }
+    }
+
+    // Tax contained in tax-inclusive prices: information only.
+    if (newPeriod && containedStandard + containedReduced > Currency()) {
+        const Currency t10 = TaxInGross(calendar, Standard, rounding, containedStandard, closing);
+        const Currency t8 = TaxInGross(calendar, Reduced, rounding, containedReduced, closing);
+        st.lines << infoLine(closing, ClosingLineCode::ContainedTax, QStringLiteral("＜税込消費税＞"), {}, {});
+        st.lines << infoLine(closing, ClosingLineCode::ContainedStandard, StandardLabel, containedStandard, t10);
+        st.lines << infoLine(closing, ClosingLineCode::ContainedReduced, ReducedLabel, containedReduced, t8);
+    }
+    // Tax of the slips priced without tax to be taxed on the closing, the two rates rounded apart.
+    Currency closingTax;
+    if (closingStandard + closingReduced > Currency()) {
+        const Currency s10 = TaxOnNet(calendar, Standard, rounding, closingStandard, closing);
+        const Currency s8 = TaxOnNet(calendar, Reduced, rounding, closingReduced, closing);
+        closingTax = s10 + s8;
+        st.lines << infoLine(closing, ClosingLineCode::ClosingTax, QStringLiteral("＜請求時消費税＞"), {}, closingTax);
+        if (newPeriod) {
+            st.lines << infoLine(closing, ClosingLineCode::ClosingTaxStandard, StandardLabel, closingStandard, s10);
+            st.lines << infoLine(closing, ClosingLineCode::ClosingTaxReduced, ReducedLabel, closingReduced, s8);
+        }
+    }
+    st.totals.ConPrice = sales;
+    st.totals.ConTax = slipTax + closingTax;
+    st.totals.ConTotal = st.totals.ConPrice + st.totals.ConTax;
+
+    // Payments dated after the previous closing date up to this one.
+    {
+        QString sql = QStringLiteral("SELECT %1, ID, CardNo, SumMoney FROM %2 WHERE %3 = ? AND %1 <= ?")
+                          .arg(side.payDateColumn, side.payMast, side.partnerColumn);
+        if (st.previousClosing.isValid())
+            sql += QStringLiteral(" AND %1 > ?").arg(side.payDateColumn);
+        sql += QStringLiteral(" ORDER BY %1, CardNo, ID").arg(side.payDateColumn);
+        DbQuery q(db, sql);
+        q.bind(0, partnerId).bind(1, closing);
+        if (st.previousClosing.isValid())
+            q.bind(2, st.previousClosing);
+        q.exec();
+        while (q.next()) {
+            ClosingRunLine l;
+            l.date = q.date(0);
+            l.kind = ClosingLineKind::Payment;
+            l.cardId = q.int64(1);
+            l.cardNo = q.int64(2);
+            l.name = side.paymentLabel;
+            l.subTotal = q.money(3);
+            st.totals.paid += l.subTotal;
+            st.lines << l;
+        }
+    }
+    st.totals.Kurikosi = st.totals.ZenClaim - st.totals.paid;
+    st.totals.ConClaim = st.totals.Kurikosi + st.totals.ConTotal;
+    std::stable_sort(st.lines.begin(), st.lines.end(), lineBefore);
+    return st;
+}
+
+IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
+{
+    try {
+        PartnerLock lock(db, side.side, {partnerId}, PartnerLockMode::Sole);
+        if (!lock.acquired())
+            throw DbError(DbErrorKind::RelatedBusy, side.partnerTable);
+        DbTransaction tx(db);
+        if (countIssued(db, side, partnerId, closing, due) > 0)
+            return IssueOutcome::AlreadyIssued;
+        const ClosingStatement st = ComputeClosing(db, side, partnerId, closing, due);
+        if (st.beforeLatest) {
+            const QString name = partnerName(db, side, partnerId);
+            tx.rollback();
+            ShowWarning(QStringLiteral("%1：%2締切分は、発行済みの%3（%4締切分）より前のため発行できません。"
+                                       "後の%3の取消しを行う必要があります。")
+                            .arg(name, ShortDateText(closing), side.documentWord,
+                                 ShortDateText(st.previousClosing)));
+            return IssueOutcome::Refused;
+        }
+        storeClosing(db, side, st);
+        tx.commit();
+        return IssueOutcome::Issued;
+    } catch (const DbError &e) {
+        // Another seat stored the same group first.
+        if (e.kind() == DbErrorKind::Duplicate)
+            return IssueOutcome::AlreadyIssued;
+        ReportDbError(e);
+        return IssueOutcome::Failed;
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return IssueOutcome::Failed;
+    }
+}
+
+ClosingRunLock::ClosingRunLock(Db &db, const ClosingRunSide &side) : m_db(db), m_name(side.lockName)
+{
+    m_acquired = m_db.locks().tryLock(m_name);
+}
+
+ClosingRunLock::~ClosingRunLock()
+{
+    if (!m_acquired)
+        return;
+    try {
+        m_db.locks().unlock(m_name);
+    } catch (...) {
+        // The connection is gone; its locks went with it.
+    }
+}
+
+ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<ClosingGroup> &ticked, const QDate &today,
+                             const std::function<void(int done)> &progress)
+{
+    ClosingRunCounts counts;
+    if (ticked.isEmpty()) {
+        ShowWarning(side.documentWord + QStringLiteral("を発行する伝票の締切にチェックが必要です。"));
+        return counts;
+    }
+    const bool undue = std::any_of(ticked.begin(), ticked.end(), [&](const ClosingGroup &g) { return g.closing > today; });
+    if (undue
+        && ShowMessage(MsgKind::Warning, MsgButtons::YesNo,
+                       QStringLiteral("締め日に達していない伝票が含まれています。よろしいですか。"))
+               != MsgAnswer::Yes)
+        return counts;
+    ClosingRunLock runLock(db, side);
+    if (!runLock.acquired()) {
+        ShowWarning(QStringLiteral("別のユーザーが") + side.documentWord
+                    + QStringLiteral("を処理中です。しばらくしてから実行して下さい。"));
+        return counts;
+    }
+    int done = 0;
+    for (const ClosingGroup &g : ticked) {
+        switch (IssueClosing(db, side, g.partnerId, g.closing, g.due)) {
+        case IssueOutcome::Issued:
+            ++counts.issued;
+            break;
+        case IssueOutcome::AlreadyIssued:
+            ++counts.skipped;
+            break;
+        case IssueOutcome::Refused:
+        case IssueOutcome::Failed:
+            ++counts.failed;
+            break;
+        }
+        if (progress)
+            progress(++done);
+    }
+    if (counts.skipped == 0 && counts.issued > 0)
+        ShowInformation(QString::number(counts.issued) + side.issuedText);
+    else if (counts.skipped > 0 && counts.issued > 0)
+        ShowWarning(QString::number(counts.issued) + side.issuedText + QStringLiteral("\n\n")
+                    + QString::number(counts.skipped) + side.skippedText);
+    else if (counts.skipped > 0)
+        ShowWarning(QStringLiteral("別のユーザーによって既に発行済みでした。"));
+    else
+        ShowWarning(side.documentWord + QStringLiteral("を発行できませんでした。"));
+    return counts;
+}
+
+QList<ClosingPreviewRow> ClosingPreviewRows(const ClosingRunSide &side, const ClosingStatement &st)
+{
+    using namespace ClosingLineCode;
+    QList<ClosingPreviewRow> rows;
+    Currency balance = st.totals.ZenClaim;
+    const auto isBreakdown = [](int itemNo) {
+        return itemNo == ContainedStandard || itemNo == ContainedReduced || itemNo == SlipTaxStandard
+               || itemNo == SlipTaxReduced || itemNo == ClosingTaxStandard || itemNo == ClosingTaxReduced;
+    };
+    for (qsizetype i = 0; i < st.lines.size(); ++i) {
+        const ClosingRunLine &l = st.lines[i];
+        ClosingPreviewRow r;
+        if (l.kind == ClosingLineKind::CarryForward) {
+            r.name = l.name;
+            r.balance = st.totals.ZenClaim;
+            rows << r;
+            continue;
+        }
+        const ClosingRunLine *before = i > 0 ? &st.lines[i - 1] : nullptr;
+        if (!(before && before->date == l.date && before->kind == l.kind))
+            r.date = ShortDateText(l.date);
+        r.slip = l.kind == ClosingLineKind::Payment ? side.paymentWord : side.slipWord;
+        if (l.cardNo != 0)
+            r.cardNo = QString::number(l.cardNo);
+        r.name = l.name;
+        if (l.kind == ClosingLineKind::Slip && l.itemNo <= LastGoodsLine) {
+            r.number = FormatFloat(l.number);
+            r.unit = l.unit;
+        }
+        if (!l.price.isZero())
+            r.price = l.price;
+        r.amount = l.subTotal;
+        if (l.addsToBalance())
+            balance = l.kind == ClosingLineKind::Payment ? balance - l.subTotal : balance + l.subTotal;
+        const ClosingRunLine *next = i + 1 < st.lines.size() ? &st.lines[i + 1] : nullptr;
+        const bool slipGoesOn = next && next->date == l.date && next->kind == l.kind && next->cardId == l.cardId
+                                && next->itemNo != SlipTax && l.itemNo != ContainedTax && l.itemNo != SlipTax
+                                && l.itemNo != ClosingTax;
+        if (!slipGoesOn && !isBreakdown(l.itemNo))
+            r.balance = balance;
+        rows << r;
+    }
+    return rows;
+}

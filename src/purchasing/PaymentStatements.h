@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ledger/IssuedClosings.h"
+
+#include <QDate>
+#include <QString>
+
+class Db;
+class TPrevX;
+struct FoundInfoRow;
+struct PrintSettings;
+
+// The payment statements the payment closing run issued to suppliers: listed, marked paid, undone
+// and printed by the statements window, and listed by payment date in the payment schedule. The
+// storage work is the shared one of issued closings (ledger/IssuedClosings.h) on the supplier side.
+
+// The supplier side of the issued closings.
+const ClosingRunSide &PaymentSide();
+
+inline const QString PaymentListReportName = QStringLiteral("普通紙Ａ４（支払一覧表）");
+inline const QString PaymentStatementReportName = QStringLiteral("普通紙Ａ４（支払明細書）");
+inline const QString PaymentScheduleReportName = QStringLiteral("普通紙Ａ４（支払予定表）");
+
+// The payment list: the statements closed from `listStart` (the window's display period) and
+// within the dialog's range, of one supplier or (supplierId 0) of all, thirty to a page on A4
+// landscape. False, drawing nothing, when none lies in the range. Raises DbError.
+bool PrintPaymentList(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
+                      const QDate &listStart, qint64 supplierId, const QDate &today);
+
+// The payment statement of one statement, addressed to its own supplier (read by the statement's
+// SupplierID; an empty block when the supplier is gone). False when the statement is gone. Raises
+// DbError.
+bool PrintPaymentStatement(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
+                           qint64 statementId);
+
+// One row of the payment schedule.
+struct ScheduleRow {
+    qint64 ID = 0;
+    qint64 SupplierID = 0;
+    QDate SihaDate;
+    QDate SimeDate;
+    QString supplierName;
+    Currency ZenClaim;
+    Currency ConMoney;
+    Currency ConTotal;
+    Currency ConClaim;
+    bool paid = false;
+    QString method; // the class word of the supplier's payment method, empty for 300 to 399 or unnamed
+};
+
+// The statements to pay, by payment date and supplier: unpaid ones (a statement without a mark
+// counts as unpaid) whatever their closing date, so that overdue ones stay listed, and with
+// `withPaid` the paid ones closed from `start` as well; of one supplier or (0) of all. Raises
+// DbError.
+QList<ScheduleRow> LoadPaymentSchedule(Db &db, const QDate &start, qint64 supplierId, bool withPaid);
+
+// "普通紙Ａ４（支払予定表）": the schedule's rows, forty to a page on A4 portrait, under "<未支払>" or
+// "<支払済み含む>". False without rows.
+bool PrintPaymentSchedule(TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
+                          const QList<ScheduleRow> &rows, bool withPaid, const QDate &today);

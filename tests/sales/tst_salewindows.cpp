@@ -1,0 +1,234 @@
+// The payment-slip and invoice-closing windows offscreen: registered for their actions, a slip
+// entered and saved through the window, the list and its report, and a closing listed, previewed
+// and issued.
+#include "AccountFixture.h"
+#include "PrivateHome.h"
+
+#include "../print/PageItems.h"
+
+#include "common/Messages.h"
+#include "data/DataModule.h"
+#include "print/PrintSettings.h"
+#include "sales/ClaimClosing.h"
+#include "sales/ui/Registrations.h"
+#include "sales/ui/SaleClaimIssWindow.h"
+#include "sales/ui/SaleDepoSlipWindow.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/StringGrid.h"
+#include "widgets/ui/WindowRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace account;
+
+namespace {
+
+std::unique_ptr<Tdm> attach(TestDatabase &t)
+{
+    auto dm = std::make_unique<Tdm>();
+    dm->sessionSettings.SessionType = 0;
+    dm->sessionSettings.LocalDatabase = t.folder();
+    dm->applySessionSettings();
+    if (!dm->connectDatabase())
+        return nullptr;
+    return dm;
+}
+
+} // namespace
+
+class tst_SaleWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UsePrivateTestHome(); }
+    void registeredForTheirActions();
+    void enterSaveAndDeleteASlip();
+    void closedSlipIsReadOnly();
+    void listPreviewAndIssue();
+};
+
+void tst_SaleWindows::registeredForTheirActions()
+{
+    WindowRegistry registry;
+    RegisterSalesWindows(registry);
+    QVERIFY(registry.isChild(QStringLiteral("TfmSaleDepoSlip")));
+    QVERIFY(registry.isChild(QStringLiteral("TfmSaleClaimIss")));
+    Tdm dm;
+    Services services(dm);
+    QVERIFY(!registry.createChild(QStringLiteral("TfmSaleDepoSlip"), services, nullptr));
+    QVERIFY(!registry.createChild(QStringLiteral("TfmSaleClaimIss"), services, nullptr));
+}
+
+void tst_SaleWindows::enterSaveAndDeleteASlip()
+{
+    TestDatabase t(DbEngine::SQLite, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer("0", 0, QStringLiteral("レストラン桜"));
+    t.closeConnection();
+    ScriptedMessages messages;
+    std::unique_ptr<Tdm> dm = attach(t);
+    QVERIFY(dm);
+    Services services(*dm);
+    TfmSaleDepoSlip w(services);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("入金伝票"));
+    QVERIFY(w.listRows().isEmpty());
+
+    w.eAdd->click();
+    QCOMPARE(w.state(), TfmSaleDepoSlip::EditState::Insert);
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
+    w.setPartner(c);
+    QVERIFY(!w.PartnerCode->text().isEmpty());
+    QCOMPARE(w.PartnerName->currentText(), QStringLiteral("レストラン桜"));
+    w.SlipDate->setDate(QDate(2024, 10, 20));
+    w.SlipGrid->setCellText(1, 1, QStringLiteral("101"));
+    w.SlipGrid->setCellText(1, 4, QStringLiteral("3000"));
+    w.SlipGrid->setCellText(2, 1, QStringLiteral("201"));
+    w.SlipGrid->setCellText(2, 4, QStringLiteral("2000"));
+    w.RecalcTotal();
+    QCOMPARE(w.SlipGrid2->cellText(0, 4), QStringLiteral("5000"));
+
+    w.ePost->click();
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(w.state(), TfmSaleDepoSlip::EditState::Browse);
+    QCOMPARE(w.listRows().size(), 1);
+    QCOMPARE(w.listRows()[0].SumMoney.toString(), QStringLiteral("5000"));
+    QCOMPARE(w.listRows()[0].byClass[1].toString(), QStringLiteral("2000"));
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("1"));
+    QCOMPARE(w.SlipGrid->cellText(2, 2), QStringLiteral("振込"));
+
+    // The list report of the window's routine.
+    TPrevX canvas;
+    PrintSettings settings;
+    settings.DateFrom = QDate(2024, 10, 1);
+    settings.DateTo = QDate(2024, 10, 31);
+    QVERIFY(w.PrintSlipList(canvas, settings));
+    QVERIFY(FindText(canvas.Page(0), QStringLiteral("2024/10/20")));
+
+    // A slip without any code is refused and stays in its edit state.
+    w.eAdd->click();
+    w.setPartner(c);
+    w.SlipGrid->setCellText(1, 4, QStringLiteral("100"));
+    QVERIFY(!w.ePostExecute());
+    QCOMPARE(messages.last(), QStringLiteral("入金方法（コード）の入力が必要です。"));
+    QCOMPARE(w.state(), TfmSaleDepoSlip::EditState::Insert);
+    w.eCancel->click();
+
+    messages.clear();
+    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    messages.answer(MsgAnswer::Yes);
+    QVERIFY(w.eDeleteExecute());
+    QVERIFY(w.listRows().isEmpty());
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("伝票を削除します。よろしいですか？")});
+    w.ePrint->click();
+    QCOMPARE(messages.last(), QStringLiteral("印刷するデータはありません。"));
+}
+
+void tst_SaleWindows::closedSlipIsReadOnly()
+{
+    TestDatabase t(DbEngine::SQLite, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer("10000");
+    QVERIFY(saveWorkedSlip(shop, c, 1, QDate(2024, 10, 5), QDate(2024, 10, 31)) > 0);
+    QVERIFY(saveReceipt(t.db(), c, QDate(2024, 10, 20), "5000") > 0);
+    QVERIFY(saveReceipt(t.db(), c, QDate(2024, 11, 2), "700") > 0);
+    QCOMPARE(RunClosings(t.db(), CustomerClosingSide(), ListOpenClosings(t.db(), CustomerClosingSide(), QDate(2024, 10, 31)),
+                         QDate(2024, 12, 1))
+                 .issued,
+             1);
+    t.closeConnection();
+    messages.clear();
+    std::unique_ptr<Tdm> dm = attach(t);
+    QVERIFY(dm);
+    Services services(*dm);
+    TfmSaleDepoSlip w(services);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QCOMPARE(w.listRows().size(), 2);
+    QCOMPARE(w.DBGridEx2->cellText(1, 10), QStringLiteral("済"));
+    QCOMPARE(w.DBGridEx2->cellText(2, 10), QString());
+    w.eNavigate(1);
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    QCOMPARE(w.ProsMsg01->text(), QStringLiteral("締切"));
+    QVERIFY(!w.StatusPanel_1->isEnabled());
+    QVERIFY(!w.eDelete->isEnabled());
+    QVERIFY(!w.SlipGrid->canEditCell(1, 4));
+    QCOMPARE(w.Label7->text(), QStringLiteral("掛（締め請求）"));
+    QCOMPARE(w.Label8->text(), QStringLiteral("末日締"));
+    QCOMPARE(w.DBGridEx1->cellText(1, 5), QStringLiteral("9580"));
+
+    // The open slip: "残高回収合計一致" on row 2 with 700 in row 1 gives the balance less 700.
+    w.eNavigate(4);
+    QCOMPARE(w.ProsMsg01->text(), QStringLiteral("未締切"));
+    w.SlipGrid->setCellText(2, 1, QStringLiteral("201"));
+    w.SlipGrid->setCellText(2, 2, QStringLiteral("振込"));
+    w.SlipGrid->setCurrentCell(2, 4);
+    w.DBGridEx1->setCurrentCell(1, 0);
+    w.PasteFromHistory(HistoryPaste::BalanceLessOthers);
+    QCOMPARE(w.SlipGrid->cellText(2, 4), QStringLiteral("8880"));
+    QCOMPARE(w.state(), TfmSaleDepoSlip::EditState::Edit);
+    QVERIFY(w.ePostExecute());
+    QCOMPARE(w.listRows().value(1).SumMoney.toString(), QStringLiteral("9580"));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void tst_SaleWindows::listPreviewAndIssue()
+{
+    TestDatabase t(DbEngine::SQLite, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer("10000");
+    QVERIFY(saveWorkedSlip(shop, c, 1, QDate(2024, 10, 5), QDate(2024, 10, 31)) > 0);
+    QVERIFY(saveReceipt(t.db(), c, QDate(2024, 10, 20), "5000") > 0);
+    t.closeConnection();
+    std::unique_ptr<Tdm> dm = attach(t);
+    QVERIFY(dm);
+    Services services(*dm);
+    TfmSaleClaimIss w(services);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("請求締切"));
+    w.EndDate->setDate(QDate(2024, 9, 30));
+    w.eRefresh->click();
+    QVERIFY(w.groups().isEmpty());
+    QVERIFY(!w.Btn_Select->isEnabled());
+    w.Btn_Claim1->click();
+    QCOMPARE(messages.last(), QStringLiteral("請求書を発行する伝票の締切にチェックが必要です。"));
+
+    w.EndDate->setDate(QDate(2024, 10, 31));
+    w.eRefresh->click();
+    QCOMPARE(w.groups().size(), 1);
+    QCOMPARE(w.MainGrid->cellText(1, 2), QStringLiteral("2024/10/31"));
+    QCOMPARE(w.MainGrid->cellText(1, 5), QStringLiteral("4200"));
+
+    w.MainGrid->setCurrentCell(1, 4);
+    w.MainGridDblClick();
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
+    QCOMPARE(w.Label4->text(), QStringLiteral("2024年10月31日締切分"));
+    QCOMPARE(w.SubTotalGrid->cellText(1, 6), QStringLiteral("9580"));
+    QCOMPARE(w.SubDetlGrid->cellText(1, 4), QStringLiteral("＜繰越＞"));
+    QCOMPARE(w.SubDetlGrid->cellText(1, 9), QStringLiteral("10000"));
+    QCOMPARE(w.SubDetlGrid->cellText(8, 9), QStringLiteral("9580"));
+    QVERIFY(!w.Btn_Claim1->isEnabled());
+    QVERIFY(!w.Edit1->text().isEmpty());
+    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    QVERIFY(w.Btn_Claim1->isEnabled());
+
+    w.Btn_Select->click();
+    QCOMPARE(w.CountChecked(), 1);
+    QCOMPARE(w.Btn_Select->text(), QStringLiteral("締切 全解除"));
+    messages.clear();
+    w.Btn_Claim1->click();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("1 件の請求書を発行（締め処理）しました。")});
+    QVERIFY(w.groups().isEmpty());
+}
+
+QTEST_MAIN(tst_SaleWindows)
+#include "tst_salewindows.moc"
