@@ -867,9 +867,11 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
         auto destError = [&](const char *what) {
             const QString message = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
             const int code = dest ? sqlite3_extended_errcode(dest) : rc;
+            const int systemError = dest ? sqlite3_system_errno(dest) : 0;
             sqlite3_close_v2(dest);
+            const bool io = (code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL;
             return DbError(ClassifySqliteError(code, message), QString::fromLatin1(what) + QStringLiteral(": ") + message,
-                           QString::number(code), (code & 0xff) == SQLITE_IOERR ? code : 0);
+                           QString::number(code), io ? (systemError ? systemError : code) : 0);
         };
         if (rc != SQLITE_OK)
             throw destError("backup file");

@@ -178,6 +178,12 @@ void writeOwner(const QString &fileName, const QString &identity)
     f.commit();
 }
 
+bool hasSqliteHeader(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
 // Why a PostgreSQL connection failed, told from the client library's message and, when that is
 // not clear, by asking whether the server answers at all.
 DbError diagnosePostgresConnect(const PgConnectParams &p, const QSqlError &error)
@@ -303,6 +309,16 @@ Db::~Db()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+QString NotOursText(const QString &fileName)
+{
+    const QString name = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    if (QFileInfo(fileName).isFile() && hasSqliteHeader(fileName))
+        return QStringLiteral("データベースファイル %1 が壊れています。").arg(name);
+    return QStringLiteral("認証エラー：このデータは当システムのデータではありません。\n%1 はデータベースファイルではありません"
+                          "（別のプログラムのファイルです）。")
+        .arg(name);
+}
+
 QString Db::databaseFileIn(const QString &folder)
 {
     return QDir(folder).filePath(QString::fromUtf16(SqliteFileName));
@@ -341,7 +357,9 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
         if (!info.dir().exists())
             throw DbError(DbErrorKind::NoData, QStringLiteral("フォルダがありません: %1").arg(info.absolutePath()));
     } else if (!info.isFile()) {
-        throw DbError(DbErrorKind::NotOurs, QStringLiteral("データベースファイルではありません: %1").arg(fileName));
+        DbError e(DbErrorKind::NotOurs, QStringLiteral("データベースファイルではありません: %1").arg(fileName));
+        e.setUserText(NotOursText(fileName));
+        throw e;
     }
 
     QStringList notices;
@@ -353,6 +371,7 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
 
     const auto attempt = [&](const char *mode) {
         std::unique_ptr<Db> db(new Db(DbEngine::SQLite, nextConnectionName()));
+        db->m_fileName = info.absoluteFilePath();
         db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
         db->m_db.setDatabaseName(sqliteUri(fileName, mode));
         db->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
@@ -656,7 +675,12 @@ DbError Db::translate(const QSqlError &error) const
             ioCode = sqlite3_system_errno(h);
         }
         const DbErrorKind kind = ClassifySqliteError(code, message);
-        return DbError(kind, message, QString::number(code), kind == DbErrorKind::IoError ? (ioCode ? ioCode : code) : 0);
+        DbError e(kind, message, QString::number(code), kind == DbErrorKind::IoError ? (ioCode ? ioCode : code) : 0);
+        if ((code & 0xff) == SQLITE_FULL && !ioCode)
+            e = DbError(kind, message, QString::number(code), ENOSPC);
+        if (kind == DbErrorKind::NotOurs && !m_fileName.isEmpty())
+            e.setUserText(NotOursText(m_fileName));
+        return e;
     }
     const QString state = error.nativeErrorCode();
     DbErrorKind kind = ClassifyPostgresError(state, message);

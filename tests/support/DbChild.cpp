@@ -10,7 +10,8 @@
 //                                           ever, saying "saved <n>" after each commit
 //   DbChild count <location> <table>        prints "count <rows>" of a table
 //   DbChild backuploop <location> <dir>     writes backups of every table into dir, for ever,
-//                                           saying "backup <n>" after each one is complete
+//                                           saying "writing <n>" while it writes one (and goes
+//                                           on writing) and "backup <n>" once it is complete
 //
 // <location> is "sqlite:<file>" or "postgres:<conninfo>".
 
@@ -118,7 +119,14 @@ int main(int argc, char *argv[])
         }
         if (command == u"backuploop") {
             for (int i = 0;; ++i) {
-                WriteBackupFile(*db, args.value(3) + QStringLiteral("/loop%1.bkp").arg(i), QStringLiteral("loop"), db->tableNames());
+                bool said = false;
+                WriteBackupFile(*db, args.value(3) + QStringLiteral("/loop%1.bkp").arg(i), QStringLiteral("loop"), db->tableNames(),
+                                [&](int percent) {
+                                    if (percent >= 20 && !said) {
+                                        said = true;
+                                        say(QStringLiteral("writing %1").arg(i));
+                                    }
+                                });
                 say(QStringLiteral("backup %1").arg(i));
             }
         }
