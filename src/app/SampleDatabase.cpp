@@ -35,7 +35,8 @@ void removeStaleBuildingFolders(const QString &folder)
         if (!m.hasMatch())
             continue;
         const qint64 pid = m.captured(1).toLongLong();
-        if (pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        const bool alive = pid > 0 && (pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        if (!alive)
             QDir(fi.absoluteFilePath()).removeRecursively();
     }
 }

@@ -98,6 +98,9 @@ void report(const BackupProgress &progress, int percent)
     case BackupFault::WrongDescription:
         text = QStringLiteral("バックアップファイルの説明が一致しないため復元できません。\n%1").arg(name);
         break;
+    case BackupFault::CannotStore:
+        text = QStringLiteral("このバックアップファイルにはデータベースサーバに保存できないデータが含まれているため復元できません。\n%1").arg(name);
+        break;
     }
     if (!detail.isEmpty())
         text += u'\n' + detail;
@@ -859,6 +862,9 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             info.rowCounts.insert(t.name.toLower(), db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlName(t.stored)).toLongLong());
             if (sequences.contains(t.stored.toLower()))
                 info.counters.insert(t.name.toLower(), sequences.value(t.stored.toLower()));
+            // The checksums are taken of the database's own rows in this snapshot, so that the check
+            // of the written file compares the copy with what was copied.
+            info.checksums.insert(t.name.toLower(), TableChecksum(db.sqliteHandle(), t.stored));
         }
 
         sqlite3 *dest = nullptr;
@@ -937,8 +943,6 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             DbQuery(*file, QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = ?")).bind(0, n).exec();
         // The source's identity is its own, never a backup's.
         file->exec(QStringLiteral("DROP TABLE IF EXISTS DbIdentity"));
-        for (const SourceTable &t : tables)
-            info.checksums.insert(t.name.toLower(), TableChecksum(file->sqliteHandle(), t.stored));
         writeInfoRow(*file, info);
         tx.commit();
     }
@@ -1162,6 +1166,26 @@ static std::optional<bool> restoreCommitted(const PgConnectParams &params, const
     }
 }
 
+// PostgreSQL stores no NUL character in a text: a backup (of SQLite) holding one is refused before
+// anything changes, naming where it is.
+static void refuseNulTexts(const BackupReader &reader, const BackupInfo &info, const QList<TableLayout> &layouts, const QString &fileName)
+{
+    for (int i = 0; i < layouts.size(); ++i) {
+        for (const ColumnDef &c : layouts[i].def.columns) {
+            if (c.type != ColType::VarChar && c.type != ColType::Memo)
+                continue;
+            QSqlQuery q(reader.connection());
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT 1 FROM %1 WHERE typeof(%2) = 'text' AND instr(CAST(%2 AS BLOB), x'00') > 0 LIMIT 1")
+                            .arg(quotedStoredName(info.tables[i]), SqlName(c.name))))
+                refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
+            if (q.next())
+                refuse(BackupFault::CannotStore, fileName,
+                       QStringLiteral("テーブル %1 の %2 に NUL 文字を含むテキストがあります。").arg(layouts[i].def.name, c.name));
+        }
+    }
+}
+
 // ---- public -----------------------------------------------------------------------------------
 
 QString TableChecksum(sqlite3 *file, const QString &table)
@@ -1248,14 +1272,25 @@ BackupInfo ReadBackupFileInfo(const QString &fileName)
     return readInfoRow(reader, fileName);
 }
 
+static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, bool thorough);
+
 BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &expect)
+{
+    return checkBackupFile(fileName, expect, true);
+}
+
+// The check of a file: before a restore the thorough one; right after writing, the structure of
+// every page is checked (quick_check) instead of every index against its table as well, since the
+// file's indexes were not written by a copy of rows but built by SQLite itself or copied page by
+// page with the rows they index, which the checksums and counts compare.
+static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, bool thorough)
 {
     const BackupInfo info = ReadBackupFileInfo(fileName);
     BackupReader reader(fileName);
     {
         QSqlQuery q(reader.connection());
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+        if (!q.exec(thorough ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")))
             refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
         QStringList problems;
         while (q.next())
@@ -1353,7 +1388,7 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
     }
     report(progress, 85);
     try {
-        CheckBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description});
+        checkBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description}, false);
     } catch (const BackupRefused &e) {
         // A copy of a damaged database fails its check: then the database is the one to name.
         blameDamagedSource(db);
@@ -1385,8 +1420,10 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     for (const QString &t : info.tables)
         layouts << makeLayout(t, sqliteCatalog(reader.connection(), t, nullptr));
     const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
-    if (db.isPostgres())
+    if (db.isPostgres()) {
+        refuseNulTexts(reader, info, layouts, fileName);
         EnsurePostgresSqlFunctions(db, false); // the collation of the text columns
+    }
 
     // The mark of this restore, written by its transaction (see restoreCommitted).
     const QString mark = info.backupId.left(36) + u' ' + QUuid::createUuid().toString(QUuid::WithoutBraces);

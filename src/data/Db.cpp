@@ -178,6 +178,20 @@ void writeOwner(const QString &fileName, const QString &identity)
     f.commit();
 }
 
+// Waiting for another connection's lock: SQLite's own handler sleeps up to 100 ms between tries, so
+// that a connection that saves again and again keeps taking the lock before the waiting ones wake.
+// This one tries again every millisecond (after two seconds every ten), so that seats take turns,
+// until the busy timeout has passed.
+int busyWait(void *context, int count)
+{
+    const int timeoutMs = *static_cast<const int *>(context);
+    const qint64 waitedMs = count < 2000 ? count : 2000 + qint64(count - 2000) * 10;
+    if (waitedMs >= timeoutMs)
+        return 0;
+    ::usleep(count < 2000 ? 1000 : 10000);
+    return 1;
+}
+
 bool hasSqliteHeader(const QString &fileName)
 {
     QFile f(fileName);
@@ -414,7 +428,7 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
 
 void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
 {
-    sqlite3_busy_timeout(sqliteHandle(), options.busyTimeoutMs);
+    sqlite3_busy_handler(sqliteHandle(), busyWait, &m_sqliteOptions.busyTimeoutMs);
     // Reading the header tells a file that is not a database at once.
     const qint64 appId = scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
     const qint64 tables = scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toLongLong();
@@ -434,6 +448,13 @@ void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
     }
     if (ours && isProgramDatabase(m_fileName))
         takeSqliteIdentity(readOnly);
+    // A file made by this open exists only from its first write on: its device and inode are taken
+    // now, so that checkFileStillThere watches it too.
+    if (m_fileInode == 0) {
+        const FileId id = fileIdOf(m_fileName);
+        m_fileDevice = id.device;
+        m_fileInode = id.inode;
+    }
 }
 
 void Db::takeSqliteIdentity(bool readOnly)

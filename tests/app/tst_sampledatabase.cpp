@@ -44,9 +44,12 @@ void tst_SampleDatabase::leftovers()
     } else if (left == u"building") {
         // The process id of a process that has ended.
         QProcess ended;
-        ended.start(QStringLiteral("true"));
+        ended.start(QStringLiteral("cat"));
+        QVERIFY(ended.waitForStarted(-1));
+        const qint64 pid = ended.processId();
+        ended.closeWriteChannel();
         QVERIFY(ended.waitForFinished(-1));
-        stale = folder + QStringLiteral(".building-%1").arg(ended.processId());
+        stale = folder + QStringLiteral(".building-%1").arg(pid);
         QVERIFY(QDir().mkpath(stale));
         QFile half(Db::databaseFileIn(stale));
         QVERIFY(half.open(QIODevice::WriteOnly));

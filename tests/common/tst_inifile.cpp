@@ -124,7 +124,7 @@ void tst_IniFile::fileEncodings_data()
         QByteArray b = bom ? (le ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2)) : QByteArray();
         for (QChar c : text) {
             const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
-            b += le ? QByteArray{lo, hi} : QByteArray{hi, lo};
+            b.append(le ? lo : hi).append(le ? hi : lo);
         }
         return b;
     };

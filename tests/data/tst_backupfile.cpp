@@ -33,6 +33,7 @@ private Q_SLOTS:
     void killedRestoreLeavesDatabaseAsItWas();
     void failedBackupKeepsTheOldFile();
     void olderLayoutsComeBackAsTheyWere();
+    void nulInTextRestoresWhereItCanBeStored();
     void restoreWhoseCommitIsCut_data();
     void restoreWhoseCommitIsCut();
 };
@@ -373,6 +374,37 @@ void tst_BackupFile::olderLayoutsComeBackAsTheyWere()
     QCOMPARE(rows(other.db(), cardId), rows(t.db(), cardId));
     const QString oldCode = QStringLiteral("SELECT CustomerNo, ID, OldCode FROM Customer ORDER BY ID");
     QCOMPARE(rows(other.db(), oldCode), rows(t.db(), oldCode));
+}
+
+void tst_BackupFile::nulInTextRestoresWhereItCanBeStored()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    // A backup of a SQLite database that holds a NUL inside a text (written before texts were
+    // checked for it).
+    TestDatabase source(DbEngine::SQLite, TestSchema::Current);
+    MT_TRY(fillEveryTable(source.db()));
+    source->exec(QStringLiteral("UPDATE Customer SET CustomerName = 'A' || char(0) || 'B'"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(source.db(), file, Description, source->tableNames()));
+
+    TestDatabase t(engine, TestSchema::Current);
+    const QStringList before = DumpDatabase(t.db());
+    if (engine == DbEngine::SQLite) {
+        MT_TRY(RestoreBackup(t.db(), file));
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE instr(CustomerName, char(0)) > 0")).toLongLong(),
+                 source->scalar(QStringLiteral("SELECT COUNT(*) FROM Customer")).toLongLong());
+        return;
+    }
+    try {
+        RestoreBackup(t.db(), file);
+        QFAIL("a text with a NUL was sent to the server");
+    } catch (const BackupRefused &e) {
+        QCOMPARE(e.fault(), BackupFault::CannotStore);
+        QVERIFY2(e.message().contains(QStringLiteral("Customer")) && e.message().contains(QStringLiteral("CustomerName")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(DumpDatabase(t.db()), before);
 }
 
 void tst_BackupFile::restoreWhoseCommitIsCut_data()
