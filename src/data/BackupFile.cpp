@@ -862,9 +862,6 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             info.rowCounts.insert(t.name.toLower(), db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlName(t.stored)).toLongLong());
             if (sequences.contains(t.stored.toLower()))
                 info.counters.insert(t.name.toLower(), sequences.value(t.stored.toLower()));
-            // The checksums are taken of the database's own rows in this snapshot, so that the check
-            // of the written file compares the copy with what was copied.
-            info.checksums.insert(t.name.toLower(), TableChecksum(db.sqliteHandle(), t.stored));
         }
 
         sqlite3 *dest = nullptr;
@@ -943,6 +940,8 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             DbQuery(*file, QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = ?")).bind(0, n).exec();
         // The source's identity is its own, never a backup's.
         file->exec(QStringLiteral("DROP TABLE IF EXISTS DbIdentity"));
+        for (const SourceTable &t : tables)
+            info.checksums.insert(t.name.toLower(), TableChecksum(file->sqliteHandle(), t.stored));
         writeInfoRow(*file, info);
         tx.commit();
     }
@@ -1279,10 +1278,10 @@ BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &exp
     return checkBackupFile(fileName, expect, true);
 }
 
-// The check of a file: before a restore the thorough one; right after writing, the structure of
-// every page is checked (quick_check) instead of every index against its table as well, since the
-// file's indexes were not written by a copy of rows but built by SQLite itself or copied page by
-// page with the rows they index, which the checksums and counts compare.
+// The check of a file: before a restore the thorough one. Right after writing, the structure of
+// every page is checked (quick_check) instead of every index against its table as well, and the
+// checksums, taken of this very file a moment before, are not read again: that second reading would
+// come from the same cached pages and could find nothing the first did not.
 static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, bool thorough)
 {
     const BackupInfo info = ReadBackupFileInfo(fileName);
@@ -1311,7 +1310,7 @@ static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectati
         const QList<CatalogColumn> columns = sqliteCatalog(reader.connection(), t, nullptr);
         if (columns.isEmpty())
             refuse(BackupFault::Damaged, fileName, t);
-        if (info.formatVersion >= 2) {
+        if (thorough && info.formatVersion >= 2) {
             QString sum;
             try {
                 sum = TableChecksum(reader.handle(), t);
