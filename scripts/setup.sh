@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
-  libgl-dev libsqlite3-dev libicu-dev libpq-dev
+  libgl-dev libsqlite3-dev libicu-dev libpq-dev libssl-dev
   postgresql postgresql-contrib
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth poppler-utils

@@ -39,11 +39,16 @@ QString BackupRootDirectory(const IniFile &ini)
     return dir.isEmpty() ? DefaultBackupDirectory() : dir;
 }
 
+int MaxBackupCountOf(const IniFile &ini)
+{
+    return ini.readInteger(kOption, QStringLiteral("MaxBackupCount"), 16, 1, 65535);
+}
+
 EnvOptions ReadEnvOptions(const IniFile &ini)
 {
     EnvOptions o;
     o.BackupType = ini.readInteger(kOption, QStringLiteral("BackupType"), o.BackupType, 0, 2);
-    o.MaxBackupCount = ini.readInteger(kOption, QStringLiteral("MaxBackupCount"), o.MaxBackupCount, 1, 99);
+    o.MaxBackupCount = MaxBackupCountOf(ini);
     o.BackupDirectory = BackupRootDirectory(ini);
     o.CellMovement = ini.readInteger(kOption, QStringLiteral("CellMovement"), o.CellMovement, 0, 2);
     o.TaxFlg = ini.readBool(kTanka, QStringLiteral("TaxFlg"), o.TaxFlg);

@@ -9,10 +9,15 @@ struct TSessionSettings;
 
 // The user's program-wide preferences kept in the settings file, with their defaults. Every window
 // that acts on one of them reads it when it needs it (ReadEnvOptions(ini).CellMovement, ...).
+// [Option] MaxBackupCount: below 1, unreadable or missing it is the default 16 (0 would prune every
+// backup); a number above the options dialog's 99, typed into the file by hand, is kept as it
+// stands, since lowering it would delete backups the user chose to keep.
+int MaxBackupCountOf(const IniFile &ini);
+
 struct EnvOptions {
     // [Option]
     int BackupType = 0;        // at exit: 0 no backup, 1 show the backup dialog, 2 back up and close
-    int MaxBackupCount = 16;   // 1..99 backup files kept per database
+    int MaxBackupCount = 16;   // backup files kept per database (MaxBackupCountOf)
     QString BackupDirectory;   // the backups' root folder (DefaultBackupDirectory() when the key is missing)
     int CellMovement = 0;      // Enter in slip line grids: 0 no move, 1 required cells, 2 every input cell
     // [Tanka]

@@ -23,13 +23,18 @@
 #include <limits>
 #include <optional>
 
+#include <QUuid>
+#include <QtEndian>
+
 #include <libpq-fe.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,7 +61,8 @@ bool plainIdentifier(const QString &name)
 bool reservedTableName(const QString &name)
 {
     const QString lower = name.toLower();
-    return lower == QStringLiteral("schemainfo") || lower == QStringLiteral("backupinfo") || lower.startsWith(u"sqlite_");
+    return lower == QStringLiteral("schemainfo") || lower == QStringLiteral("backupinfo") || lower == QStringLiteral("dbidentity")
+        || lower.startsWith(u"sqlite_");
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -636,6 +642,11 @@ public:
     BackupReader &operator=(const BackupReader &) = delete;
 
     const QSqlDatabase &connection() const { return m_db; }
+    sqlite3 *handle() const
+    {
+        const QVariant v = m_db.driver()->handle();
+        return v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(v.constData()) : nullptr;
+    }
 
 private:
     void close()
@@ -685,9 +696,14 @@ void writeInfoRow(Db &file, const BackupInfo &info)
     file.exec(QStringLiteral("CREATE TABLE BackupInfo (FormatVersion INTEGER NOT NULL, Description TEXT NOT NULL, "
                              "TableList TEXT NOT NULL, RowCounts TEXT NOT NULL, Counters TEXT NOT NULL, "
                              "SchemaMajor INTEGER NOT NULL, SchemaMinor INTEGER NOT NULL, Created TEXT NOT NULL, "
-                             "SourceEngine TEXT NOT NULL)"));
+                             "SourceEngine TEXT NOT NULL, Checksums TEXT NOT NULL, SourceDatabase TEXT NOT NULL, "
+                             "BackupId TEXT NOT NULL)"));
+    QStringList sums;
+    for (const QString &t : info.tables)
+        sums << t + u'=' + info.checksums.value(t.toLower());
     DbQuery q(file, QStringLiteral("INSERT INTO BackupInfo (FormatVersion, Description, TableList, RowCounts, Counters, "
-                                   "SchemaMajor, SchemaMinor, Created, SourceEngine) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                   "SchemaMajor, SchemaMinor, Created, SourceEngine, Checksums, SourceDatabase, BackupId) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.bind(0, info.formatVersion)
         .bind(1, info.description)
         .bind(2, info.tables.join(u','))
@@ -697,6 +713,9 @@ void writeInfoRow(Db &file, const BackupInfo &info)
         .bind(6, info.schemaVersion.minor)
         .bind(7, info.created)
         .bind(8, engineWord(info.sourceEngine))
+        .bind(9, sums.join(u','))
+        .bind(10, info.sourceDatabase)
+        .bind(11, info.backupId)
         .exec();
 }
 
@@ -708,8 +727,14 @@ BackupInfo readInfoRow(const BackupReader &reader, const QString &fileName)
         refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
     if (!q.next())
         refuse(BackupFault::NotABackup, fileName);
+    if (!q.exec(QStringLiteral("SELECT FormatVersion FROM BackupInfo")) || !q.next())
+        refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
+    const int format = q.value(0).toInt();
+    if (format != 1 && format != BackupFormatVersion)
+        refuse(BackupFault::OtherVersion, fileName);
+    const QString later = format >= 2 ? QStringLiteral(", Checksums, SourceDatabase, BackupId") : QString();
     if (!q.exec(QStringLiteral("SELECT FormatVersion, Description, TableList, RowCounts, Counters, SchemaMajor, "
-                               "SchemaMinor, Created, SourceEngine FROM BackupInfo")))
+                               "SchemaMinor, Created, SourceEngine") + later + QStringLiteral(" FROM BackupInfo")))
         refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
     if (!q.next())
         refuse(BackupFault::Damaged, fileName);
@@ -723,13 +748,23 @@ BackupInfo readInfoRow(const BackupReader &reader, const QString &fileName)
     info.created = DbValue::toTimestamp(q.value(7));
     const QString engine = q.value(8).toString();
     info.sourceEngine = engine == u"PostgreSQL" ? DbEngine::PostgreSQL : DbEngine::SQLite;
-    if (info.formatVersion != BackupFormatVersion)
-        refuse(BackupFault::OtherVersion, fileName);
-    bool tablesOk = countsOk && (engine == u"SQLite" || engine == u"PostgreSQL");
+    bool sumsOk = true;
+    if (format >= 2) {
+        const QString sums = q.value(9).toString();
+        for (const QString &part : sums.isEmpty() ? QStringList() : sums.split(u',')) {
+            const qsizetype eq = part.lastIndexOf(u'=');
+            const QString hex = part.mid(eq + 1);
+            sumsOk = sumsOk && eq > 0 && hex.size() == 64;
+            info.checksums.insert(part.left(eq).toLower(), hex);
+        }
+        info.sourceDatabase = q.value(10).toString();
+        info.backupId = q.value(11).toString();
+    }
+    bool tablesOk = countsOk && sumsOk && (engine == u"SQLite" || engine == u"PostgreSQL");
     QSet<QString> seen;
     for (const QString &t : info.tables) {
         tablesOk = tablesOk && plainIdentifier(t) && !reservedTableName(t) && !seen.contains(t.toLower())
-            && info.rowCounts.contains(t.toLower());
+            && info.rowCounts.contains(t.toLower()) && (format < 2 || info.checksums.contains(t.toLower()));
         seen.insert(t.toLower());
     }
     if (!tablesOk)
@@ -898,6 +933,10 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
         }
         for (const QString &n : drop)
             DbQuery(*file, QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = ?")).bind(0, n).exec();
+        // The source's identity is its own, never a backup's.
+        file->exec(QStringLiteral("DROP TABLE IF EXISTS DbIdentity"));
+        for (const SourceTable &t : tables)
+            info.checksums.insert(t.name.toLower(), TableChecksum(file->sqliteHandle(), t.stored));
         writeInfoRow(*file, info);
         tx.commit();
     }
@@ -967,12 +1006,59 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
         if (copied != info.rowCount(tables[i].name))
             throw DbError(DbErrorKind::Other, QStringLiteral("%1の行数が一致しません。").arg(def.name));
     }
+    for (int i = 0; i < tables.size(); ++i)
+        info.checksums.insert(tables[i].name.toLower(), TableChecksum(file->sqliteHandle(), layouts[i].def.name));
     writeInfoRow(*file, info);
     tx.commit();
     snapshot.rollback();
     file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
     file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     return info;
+}
+
+// Raises DatabaseDamaged when the database fails its own check (SQLite; a server checks its own).
+void blameDamagedSource(Db &db)
+{
+    if (!db.isSqlite() || db.inTransaction())
+        return;
+    QString verdict;
+    try {
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("PRAGMA quick_check")))
+            verdict = q.lastError().databaseText();
+        QStringList problems;
+        while (q.next())
+            problems << q.value(0).toString();
+        if (verdict.isEmpty() && problems != QStringList{QStringLiteral("ok")})
+            verdict = problems.mid(0, 3).join(u'\n');
+    } catch (const std::exception &e) {
+        verdict = QString::fromUtf8(e.what());
+    }
+    if (verdict.isEmpty())
+        return;
+    throw DatabaseDamaged(QStringLiteral("データベース %1 が壊れているため、バックアップを作成できません（バックアップファイルではなく、"
+                                         "データベースの異常です）。\n%2")
+                              .arg(QDir::toNativeSeparators(db.fileName()), verdict));
+}
+
+// Temporary files of backups (".<name>.bkp.<pid>-<n>.part") left by processes that ended without
+// removing them (killed, say). Those of live processes are backups being written: left alone.
+void removeStaleParts(const QDir &dir)
+{
+    static const QRegularExpression part(QStringLiteral("^\\..+\\.(\\d+)-\\d+\\.part(-journal|-wal|-shm)?$"));
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = part.match(name);
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid == QCoreApplication::applicationPid())
+            continue;
+        if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+            continue;
+        QFile::remove(dir.filePath(name));
+    }
 }
 
 QString temporaryNameFor(const QFileInfo &target)
@@ -1061,7 +1147,86 @@ private:
 
 } // namespace
 
+// Whether the restore that wrote `mark` was committed, asked over a new connection; nothing when the
+// server cannot be reached.
+static std::optional<bool> restoreCommitted(const PgConnectParams &params, const QString &mark)
+{
+    try {
+        std::unique_ptr<Db> again = Db::openPostgres(params);
+        DbQuery q(*again, QStringLiteral("SELECT Value FROM DbIdentity WHERE Name = 'restore'"));
+        return q.first() && q.text(0) == mark;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 // ---- public -----------------------------------------------------------------------------------
+
+QString TableChecksum(sqlite3 *file, const QString &table)
+{
+    if (!file)
+        throw DbError(DbErrorKind::Other, QStringLiteral("no SQLite file to read"));
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    const QByteArray sql = (QStringLiteral("SELECT * FROM ") + quotedStoredName(table) + QStringLiteral(" ORDER BY rowid")).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(file, sql.constData(), -1, &st, nullptr);
+    // Values are framed with their storage class and length, gathered into a buffer that is hashed
+    // in large pieces.
+    std::string buffer;
+    buffer.reserve(1 << 17);
+    auto put = [&](const void *p, size_t n) { buffer.append(static_cast<const char *>(p), n); };
+    if (rc == SQLITE_OK) {
+        const int columns = sqlite3_column_count(st);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: {
+                    const qint64 v = qToLittleEndian(qint64(sqlite3_column_int64(st, c)));
+                    buffer += 'I';
+                    put(&v, sizeof v);
+                    break;
+                }
+                case SQLITE_FLOAT: {
+                    const double d = sqlite3_column_double(st, c);
+                    buffer += 'F';
+                    put(&d, sizeof d);
+                    break;
+                }
+                case SQLITE_TEXT:
+                case SQLITE_BLOB: {
+                    const bool text = sqlite3_column_type(st, c) == SQLITE_TEXT;
+                    const void *p = text ? static_cast<const void *>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+                    const quint32 n = qToLittleEndian(quint32(sqlite3_column_bytes(st, c)));
+                    buffer += text ? 'T' : 'B';
+                    put(&n, sizeof n);
+                    put(p, qFromLittleEndian(n));
+                    break;
+                }
+                default:
+                    buffer += 'N';
+                }
+            }
+            buffer += '\n';
+            if (buffer.size() >= (1 << 16)) {
+                EVP_DigestUpdate(ctx, buffer.data(), buffer.size());
+                buffer.clear();
+            }
+        }
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(file));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        EVP_MD_CTX_free(ctx);
+        throw DbError(ClassifySqliteError(sqlite3_extended_errcode(file), message), table + QStringLiteral(": ") + message);
+    }
+    EVP_DigestUpdate(ctx, buffer.data(), buffer.size());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx, digest, &length);
+    EVP_MD_CTX_free(ctx);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
 
 BackupInfo ReadBackupFileInfo(const QString &fileName)
 {
@@ -1109,6 +1274,17 @@ BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &exp
         const QList<CatalogColumn> columns = sqliteCatalog(reader.connection(), t, nullptr);
         if (columns.isEmpty())
             refuse(BackupFault::Damaged, fileName, t);
+        if (info.formatVersion >= 2) {
+            QString sum;
+            try {
+                sum = TableChecksum(reader.handle(), t);
+            } catch (const DbError &e) {
+                refuse(BackupFault::Damaged, fileName, e.message());
+            }
+            if (sum != info.checksums.value(t.toLower()))
+                refuse(BackupFault::Damaged, fileName,
+                       QStringLiteral("テーブル %1 のデータがバックアップ作成時と一致しません（チェックサムの不一致）。").arg(t));
+        }
         for (const CatalogColumn &c : columns)
             if (!plainIdentifier(c.name))
                 refuse(BackupFault::Damaged, fileName, t + u'.' + c.name);
@@ -1160,14 +1336,28 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
     for (const SourceTable &t : sources)
         info.tables << t.name;
 
+    info.sourceDatabase = db.ensureIdentity();
+    info.backupId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+    removeStaleParts(target.absoluteDir());
     TemporaryFile temp(temporaryNameFor(target));
-    info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress)
-                         : writeFromPostgres(db, temp.name(), info, sources, progress);
+    try {
+        info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress)
+                             : writeFromPostgres(db, temp.name(), info, sources, progress);
+    } catch (const DbError &e) {
+        if (e.kind() == DbErrorKind::NotOurs || e.kind() == DbErrorKind::IoError)
+            blameDamagedSource(db);
+        throw;
+    }
     report(progress, 85);
     try {
         CheckBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description});
     } catch (const BackupRefused &e) {
-        throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + e.message());
+        // A copy of a damaged database fails its check: then the database is the one to name.
+        blameDamagedSource(db);
+        QString detail = e.message();
+        detail.replace(QDir::toNativeSeparators(temp.name()), QDir::toNativeSeparators(target.filePath()));
+        throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
     }
     syncPath(temp.name(), false);
     if (::rename(QFile::encodeName(temp.name()).constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
@@ -1195,6 +1385,12 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
     if (db.isPostgres())
         EnsurePostgresSqlFunctions(db, false); // the collation of the text columns
+
+    // The mark of this restore, written by its transaction (see restoreCommitted).
+    const QString mark = info.backupId.left(36) + u' ' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (db.isPostgres())
+        db.ensureIdentity();
+    const bool marked = db.isSqlite() || db.tableExists(QString::fromUtf16(Db::IdentityTable));
 
     report(progress, 5);
     std::optional<AttachedBackup> attached;
@@ -1292,7 +1488,29 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
         else if (haveSchemaInfo)
             DbQuery(db, QStringLiteral("DELETE FROM SchemaInfo WHERE lower(TableName) = lower(?)")).bind(0, layout.def.name).exec();
     }
-    tx.commit();
+    if (marked) {
+        if (db.isSqlite())
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DbIdentity (Name VARCHAR(20) NOT NULL PRIMARY KEY, "
+                                   "Value VARCHAR(80) NOT NULL)"));
+        DbQuery(db, QStringLiteral("INSERT INTO DbIdentity (Name, Value) VALUES ('restore', ?) "
+                                   "ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value"))
+            .bind(0, mark)
+            .exec();
+    }
+    try {
+        tx.commit();
+    } catch (const DbError &e) {
+        if (!marked || !db.isPostgres() || e.kind() != DbErrorKind::ServerUnreachable)
+            throw;
+        // The connection broke while the server committed: whether it did is in the database.
+        const std::optional<bool> committed = restoreCommitted(db.pgParams(), mark);
+        if (!committed)
+            throw DbError(DbErrorKind::ServerUnreachable,
+                          QStringLiteral("データベースサーバとの接続が切れたため、リストアが反映されたかどうか確認できません。"));
+        if (!*committed)
+            throw DbError(DbErrorKind::Other,
+                          QStringLiteral("データベースサーバとの接続が切れたため、リストアは反映されていません。データベースは元のままです。"));
+    }
     report(progress, 100);
     return info;
 }

@@ -30,8 +30,10 @@
 
 // PRAGMA application_id of a backup file ("MNSB"); a database file carries Db::ApplicationId.
 inline constexpr int BackupApplicationId = 0x4D4E5342;
-// The layout of the BackupInfo row; also the "Info" value of ReadBackupInfo.
-inline constexpr int BackupFormatVersion = 1;
+// The layout of the BackupInfo row; also the "Info" value of ReadBackupInfo. Format 2 adds the
+// checksum of every table, the identity of the source database and the backup's own identity;
+// files of format 1 are still read and restored (without checksums to compare).
+inline constexpr int BackupFormatVersion = 2;
 inline constexpr int MaxBackupDescriptionLength = 255;
 
 struct BackupInfo {
@@ -43,6 +45,11 @@ struct BackupInfo {
     QDateTime created;                // local time
     DbEngine sourceEngine = DbEngine::SQLite;
     int formatVersion = BackupFormatVersion;
+    // SHA-256 (hex) over each table's rows in key order, as the file holds them, by lower-case name.
+    QHash<QString, QString> checksums;
+    // The identity of the database the backup was made of (Db::identity), and of the backup itself.
+    QString sourceDatabase;
+    QString backupId;
 
     qint64 rowCount(const QString &table) const { return rowCounts.value(table.toLower(), 0); }
     qint64 counter(const QString &table) const { return counters.value(table.toLower(), 0); }
@@ -67,6 +74,12 @@ private:
     BackupFault m_fault;
 };
 
+// The database itself is damaged, so no backup of it can be made: the message names the database.
+class DatabaseDamaged : public DbError {
+public:
+    explicit DatabaseDamaged(const QString &message) : DbError(DbErrorKind::Other, message) {}
+};
+
 // Progress of a backup or restore, 0 to 100. Raising from it (SilentAbort to cancel quietly) stops
 // the work: a restore is rolled back, a backup's temporary file removed.
 using BackupProgress = std::function<void(int percent)>;
@@ -85,17 +98,26 @@ struct BackupExpectation {
 // Writes a backup of the named tables of db (those that exist; names without regard to case) into
 // fileName, creating its folder when missing and replacing a file of that name only once the new
 // one is complete and checked. The description has at most 255 characters. Raises DbError (the
-// file is then left as it was).
+// file is then left as it was); DatabaseDamaged when the backup failed because the database is
+// damaged. Temporary files of earlier backups into the same folder whose processes have ended are
+// removed.
 BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &description, const QStringList &tables,
                            const BackupProgress &progress = {});
 
 // The BackupInfo row of a file, read without checking the tables. Raises BackupRefused.
 BackupInfo ReadBackupFileInfo(const QString &fileName);
 
+// SHA-256 (hex) over the rows of one table of an open SQLite file, in key (rowid) order: every
+// value with its storage class, so that any changed byte of any value changes it.
+QString TableChecksum(sqlite3 *file, const QString &table);
+
 // The whole check a restore makes before it touches anything. Raises BackupRefused.
 BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &expect = {});
 
 // Checks the file, then restores every table it holds into db in one transaction. Raises
-// BackupRefused (nothing changed) or DbError (everything rolled back).
+// BackupRefused (nothing changed) or DbError (everything rolled back). The transaction leaves a
+// mark of this restore in the database, so that a connection lost while the server commits is
+// answered by reconnecting and looking: a restore that was committed is reported as done, one that
+// was not as not done.
 BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectation &expect = {},
                          const BackupProgress &progress = {});

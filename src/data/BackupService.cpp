@@ -3,6 +3,7 @@
 #include "common/AppPaths.h"
 #include "common/EnvOption.h"
 #include "common/IniFile.h"
+#include "common/Messages.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,6 +29,16 @@ QString lastComponent(QString path)
         path.chop(1);
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return cut >= 0 ? path.mid(cut + 1) : path;
+}
+
+// The identity of the database a backup file was made of; empty for anything else.
+QString backupOf(const QString &fileName)
+{
+    try {
+        return ReadBackupFileInfo(fileName).sourceDatabase;
+    } catch (const std::exception &) {
+        return QString();
+    }
 }
 
 QString shortKey(const QString &location)
@@ -58,17 +69,18 @@ QString GetBackupFileName(int mode, const IniFile &ini, const TSessionSettings &
     return name;
 }
 
-QStringList PruneBackupFiles(const QString &dir, quint16 keep, const QString &keepFile)
+QStringList PruneBackupFiles(const QString &dir, quint16 keep, const QString &databaseId, const QString &keepFile)
 {
     QStringList deleted;
-    if (dir.trimmed().isEmpty())
+    if (dir.trimmed().isEmpty() || databaseId.isEmpty())
         return deleted;
     QDir folder(dir);
     folder.setNameFilters({QStringLiteral("*.bkp")});
     folder.setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QFileInfoList files;
     for (const QFileInfo &fi : folder.entryInfoList())
-        if (fi.isFile() && fi.fileName().endsWith(QStringLiteral(".bkp"), Qt::CaseInsensitive))
+        if (fi.isFile() && fi.fileName().endsWith(QStringLiteral(".bkp"), Qt::CaseInsensitive)
+            && backupOf(fi.absoluteFilePath()) == databaseId)
             files << fi;
     if (files.size() <= keep)
         return deleted;
@@ -194,11 +206,23 @@ ExitBackupKind ExitBackupFor(const IniFile &ini, const TSessionSettings &s)
 
 QString RunSilentBackup(Db &db, const IniFile &ini, const TSessionSettings &s, const BackupProgress &progress)
 {
-    const int keep = ini.readInteger(QStringLiteral("Option"), QStringLiteral("MaxBackupCount"), DefaultMaxBackupCount, 0, 65535);
+    const int keep = MaxBackupCountOf(ini);
     QString name = GetBackupFileName(0, ini, s);
     if (!name.contains(u'/'))
         name = GetMyDocumentsDir() + u'/' + name;
-    WriteBackupFile(db, name, QString::fromUtf16(ExitBackupDescription), GetRequiredTables(), progress);
-    PruneBackupFiles(QFileInfo(name).absolutePath(), quint16(keep), name);
+    const BackupInfo written = WriteBackupFile(db, name, QString::fromUtf16(ExitBackupDescription), GetRequiredTables(), progress);
+    PruneBackupFiles(QFileInfo(name).absolutePath(), quint16(keep), written.sourceDatabase, name);
     return name;
+}
+
+bool RunSilentExitBackup(Db &db, const IniFile &ini, const TSessionSettings &s, const BackupProgress &progress)
+{
+    try {
+        RunSilentBackup(db, ini, s, progress);
+        return true;
+    } catch (const DatabaseDamaged &e) {
+        return ShowMessage(MsgKind::Warning, MsgButtons::YesNo,
+                           e.message() + QStringLiteral("\n\nバックアップを作成せずに終了しますか？"))
+            == MsgAnswer::Yes;
+    }
 }

@@ -32,10 +32,12 @@ QString BackupDatabaseWord(const TSessionSettings &s);
 QString GetBackupFileName(int mode, const IniFile &ini, const TSessionSettings &s,
                           const QDateTime &now = QDateTime::currentDateTime());
 
-// Keeps the newest `keep` backup files ("*.bkp", folders not counted) of dir by last-write time and
-// deletes the older ones; keepFile, when given, is never deleted and counts among those kept. Files
-// that cannot be deleted are passed over. Gives the names of the files deleted.
-QStringList PruneBackupFiles(const QString &dir, quint16 keep, const QString &keepFile = {});
+// Keeps the newest `keep` backups of one database in dir by last-write time and deletes the older
+// ones. Only files whose BackupInfo names the database (its identity, databaseId) count and may go:
+// other programs' files, other databases' backups, damaged files and folders are never touched, and
+// an empty databaseId deletes nothing. keepFile, when given, is never deleted and counts among those
+// kept. Files that cannot be deleted are passed over. Gives the names of the files deleted.
+QStringList PruneBackupFiles(const QString &dir, quint16 keep, const QString &databaseId, const QString &keepFile = {});
 
 // The safety backup's file name (prefix + mensaltoNNN_fullbackup.bkp) and description for the
 // database version stamped on FoundInfo; false, and both left unchanged, for no version or a major
@@ -65,6 +67,10 @@ bool RestoreBackupFile(Db &db, const QString &fileName, const BackupProgress &pr
 enum class ExitBackupKind { None, ShowDialog, Silent };
 ExitBackupKind ExitBackupFor(const IniFile &ini, const TSessionSettings &s);
 // The silent backup at exit: the 42 tables of schema 2.1 into the default backup name, then the
-// folder pruned to [Option] MaxBackupCount files. Pruning follows only a backup that was written and
+// folder pruned to [Option] MaxBackupCount backups of this database (MaxBackupCountOf). Pruning follows only a backup that was written and
 // checked; a failure raises DbError and deletes nothing. Gives the file written.
 QString RunSilentBackup(Db &db, const IniFile &ini, const TSessionSettings &s, const BackupProgress &progress = {});
+// The silent backup as the close sequence runs it: true when the program may close. A damaged
+// database cannot be backed up; the user is told that the database (not a backup) is damaged and
+// asked whether to close without a backup. Other failures raise, as RunSilentBackup does.
+bool RunSilentExitBackup(Db &db, const IniFile &ini, const TSessionSettings &s, const BackupProgress &progress = {});

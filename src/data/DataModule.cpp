@@ -131,6 +131,9 @@ bool Tdm::connectDatabase()
         }
         m_sessionType = type;
         m_sessionActive = true;
+        if (m_db)
+            for (const QString &notice : m_db->openNotices())
+                ShowMessage(MsgKind::Warning, MsgButtons::Ok, notice);
         return m_db != nullptr;
     } catch (const std::exception &e) {
         m_db.reset();

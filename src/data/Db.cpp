@@ -5,8 +5,12 @@
 #include "data/SqlFunctions.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +19,11 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +37,145 @@ QString sqliteUri(const QString &fileName, const char *mode)
 {
     const QByteArray path = QUrl::toPercentEncoding(QFileInfo(fileName).absoluteFilePath(), "/");
     return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=") + QLatin1String(mode);
+}
+
+// ---- the journal beside the database file -------------------------------------------------------
+
+struct FileId {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
+FileId fileIdOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+qint64 fileSize(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+bool isProgramDatabase(const QString &fileName)
+{
+    return QFileInfo(fileName).fileName() == QString::fromUtf16(Db::SqliteFileName);
+}
+
+const char IdentitySelect[] = "SELECT Value FROM DbIdentity WHERE Name = 'database'";
+
+// The identity stored in the database file itself, read without the journal beside it (an
+// immutable open reads the main file only). An empty text for a readable file without one; nothing
+// when the file cannot be read as a database.
+std::optional<QString> identityInMainFile(const QString &fileName)
+{
+    sqlite3 *h = nullptr;
+    const QByteArray uri = (sqliteUri(fileName, "ro") + QStringLiteral("&immutable=1")).toUtf8();
+    if (sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(h);
+        return std::nullopt;
+    }
+    std::optional<QString> result;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, IdentitySelect, -1, &st, nullptr) != SQLITE_OK) {
+        if (QString::fromUtf8(sqlite3_errmsg(h)).startsWith(QLatin1String("no such table")))
+            result = QString();
+    } else {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        else if (rc == SQLITE_DONE)
+            result = QString();
+    }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(h);
+    return result;
+}
+
+QString ownerFileOf(const QString &fileName)
+{
+    return fileName + QString::fromUtf16(Db::JournalOwnerSuffix);
+}
+
+std::optional<QString> readOwner(const QString &fileName)
+{
+    QFile f(ownerFileOf(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(f.read(200)).trimmed();
+}
+
+// Another process has the database open: it holds SQLite's shared lock on the shared-memory file.
+bool journalInUseElsewhere(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName + QStringLiteral("-shm")).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 120; // SQLite's lock bytes of the shared-memory file
+    lock.l_len = 9;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+QString asideName(const QString &path, const QString &stamp)
+{
+    QString name = path + u'.' + stamp + QStringLiteral(".unused");
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = path + u'.' + stamp + QStringLiteral("-%1.unused").arg(n);
+    return name;
+}
+
+// A write-ahead journal left beside the database file is applied by SQLite whenever it is valid,
+// whichever database wrote it. One written for another database (the file was replaced by a copy
+// of another store's, say) would fold foreign pages into this one, so it is moved aside unapplied
+// and the database opens as it is. Gives the notice for the user, or an empty text.
+QString guardJournal(const QString &fileName)
+{
+    const QString wal = fileName + QStringLiteral("-wal");
+    if (fileSize(wal) <= 0)
+        return QString();
+    const std::optional<QString> owner = readOwner(fileName);
+    if (!owner)
+        return QString(); // written before identities were recorded: nothing to tell it by
+    const std::optional<QString> own = identityInMainFile(fileName);
+    if (!own || *own == *owner)
+        return QString();
+    if (journalInUseElsewhere(fileName))
+        return QString();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString walAside = asideName(wal, stamp);
+    if (::rename(QFile::encodeName(wal).constData(), QFile::encodeName(walAside).constData()) != 0)
+        throw DbError(DbErrorKind::IoError,
+                      QStringLiteral("データベース %1 のそばに別のデータベースのジャーナルファイルが残っていますが、移動できません。")
+                          .arg(QDir::toNativeSeparators(fileName)),
+                      QString(), errno);
+    QFile::remove(fileName + QStringLiteral("-shm"));
+    QFile::rename(ownerFileOf(fileName), asideName(ownerFileOf(fileName), stamp));
+    return QStringLiteral("データベース %1 のそばに、このデータベースのものではないジャーナルファイル（未反映の保存データ）が"
+                          "残っていました。\n適用せずに %2 へ移動し、データベースをそのまま開きました。")
+        .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(walAside));
+}
+
+// Records beside the database which database its journal belongs to (only when it changes).
+void writeOwner(const QString &fileName, const QString &identity)
+{
+    if (readOwner(fileName) == identity)
+        return;
+    QSaveFile f(ownerFileOf(fileName));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(identity.toUtf8() + '\n');
+    f.commit();
 }
 
 // Why a PostgreSQL connection failed, told from the client library's message and, when that is
@@ -196,6 +344,13 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
         throw DbError(DbErrorKind::NotOurs, QStringLiteral("データベースファイルではありません: %1").arg(fileName));
     }
 
+    QStringList notices;
+    if (info.exists() && isProgramDatabase(fileName)) {
+        const QString notice = guardJournal(info.absoluteFilePath());
+        if (!notice.isEmpty())
+            notices << notice;
+    }
+
     const auto attempt = [&](const char *mode) {
         std::unique_ptr<Db> db(new Db(DbEngine::SQLite, nextConnectionName()));
         db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
@@ -209,19 +364,33 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
         sqlite3 *h = db->sqliteHandle();
         sqlite3_extended_result_codes(h, 1);
         RegisterSqliteFunctions(h);
+        db->m_notices = notices;
+        const FileId id = fileIdOf(db->m_fileName);
+        db->m_fileDevice = id.device;
+        db->m_fileInode = id.inode;
         db->configureSqlite(options, sqlite3_db_readonly(h, "main") == 1);
         return db;
     };
     try {
         return attempt(options.create ? "rwc" : "rw");
     } catch (const DbError &e) {
-        // A database in WAL mode on a read-only folder or medium cannot set up its shared-memory
-        // file; nobody can write there, so it is read as an unchanging file.
-        const bool folderWritable = QFileInfo(info.absolutePath()).isWritable();
+        const bool folderWritable = ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
         if (options.create || folderWritable || (e.kind() != DbErrorKind::NoRights && e.kind() != DbErrorKind::NoData))
             throw;
-        return attempt("ro&immutable=1");
     }
+    // A read-only folder or medium. SQLite reads a database in WAL mode with its journal when it can
+    // reach the shared-memory file; otherwise only an unchanging (immutable) read is possible, and
+    // that ignores the journal: it is taken only when there is no journal to ignore.
+    try {
+        return attempt("ro");
+    } catch (const DbError &) {
+    }
+    if (fileSize(info.absoluteFilePath() + QStringLiteral("-wal")) > 0)
+        throw DbError(DbErrorKind::Other,
+                      QStringLiteral("データベース %1 を開けません。フォルダが読み取り専用で、まだデータベースに反映されていない"
+                                     "保存データ（ジャーナルファイル）が残っているためです。\nフォルダに書き込みできる状態で開き直してください。")
+                          .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    return attempt("ro&immutable=1");
 }
 
 void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
@@ -244,6 +413,95 @@ void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     }
+    if (ours && isProgramDatabase(m_fileName))
+        takeSqliteIdentity(readOnly);
+}
+
+void Db::takeSqliteIdentity(bool readOnly)
+{
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(QString::fromLatin1(IdentitySelect)) && q.next())
+            m_identity = q.value(0).toString();
+    }
+    if (readOnly)
+        return;
+    if (m_identity.isEmpty()) {
+        // The database is given its identity once, and it is folded into the file at once, so that
+        // it can be read from the file alone whatever journal lies beside it.
+        try {
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+            exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DbIdentity (Name VARCHAR(20) NOT NULL PRIMARY KEY, "
+                                "Value VARCHAR(80) NOT NULL)"));
+            QSqlQuery q(m_db);
+            if (q.exec(QString::fromLatin1(IdentitySelect)) && q.next()) {
+                m_identity = q.value(0).toString();
+            } else {
+                m_identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                DbQuery ins(*this, QStringLiteral("INSERT INTO DbIdentity (Name, Value) VALUES ('database', ?)"));
+                ins.bind(0, m_identity).exec();
+            }
+            q.finish();
+            exec(QStringLiteral("COMMIT"));
+        } catch (const DbError &) {
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+            m_identity.clear();
+            return;
+        }
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    // Only an identity that the file itself holds may be recorded beside the journal: a journal is
+    // never taken for a stranger's because its database had not yet been checkpointed.
+    if (identityInMainFile(m_fileName) == m_identity)
+        writeOwner(m_fileName, m_identity);
+}
+
+const QString &Db::ensureIdentity()
+{
+    if (!m_identity.isEmpty() || m_emptyFolder || !isPostgres())
+        return m_identity;
+    try {
+        const bool present = scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                                   "table_schema = current_schema() AND table_name = 'dbidentity'"))
+                                 .toLongLong()
+            > 0;
+        if (present) {
+            DbQuery q(*this, QString::fromLatin1(IdentitySelect));
+            if (q.first()) {
+                m_identity = q.text(0);
+                return m_identity;
+            }
+        }
+    } catch (const DbError &) {
+        return m_identity;
+    }
+    if (m_txDepth > 0)
+        return m_identity;
+    try {
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DbIdentity (Name VARCHAR(20) NOT NULL PRIMARY KEY, "
+                            "Value VARCHAR(80) NOT NULL)"));
+        DbQuery ins(*this, QStringLiteral("INSERT INTO DbIdentity (Name, Value) VALUES ('database', ?) ON CONFLICT DO NOTHING"));
+        ins.bind(0, QUuid::createUuid().toString(QUuid::WithoutBraces)).exec();
+        DbQuery q(*this, QString::fromLatin1(IdentitySelect));
+        if (q.first())
+            m_identity = q.text(0);
+    } catch (const DbError &) {
+        m_identity.clear();
+    }
+    return m_identity;
+}
+
+void Db::checkFileStillThere() const
+{
+    if (!isSqlite() || m_emptyFolder || m_fileInode == 0)
+        return;
+    const FileId now = fileIdOf(m_fileName);
+    if (now.exists && now.device == m_fileDevice && now.inode == m_fileInode)
+        return;
+    throw DbError(DbErrorKind::Other,
+                  QStringLiteral("データベースファイル %1 が見つかりません（削除、移動または置き換えられました）。\n"
+                                 "この変更は保存されていません。データベースを開き直してください。")
+                      .arg(QDir::toNativeSeparators(m_fileName)));
 }
 
 std::unique_ptr<Db> Db::openPostgres(const PgConnectParams &params)
@@ -351,9 +609,10 @@ QVariant Db::scalar(const QString &sql)
 QStringList Db::tableNames()
 {
     const QString sql = isSqlite()
-        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                         "AND lower(name) <> 'dbidentity' ORDER BY name")
         : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
-                         "AND table_type = 'BASE TABLE' ORDER BY table_name");
+                         "AND table_type = 'BASE TABLE' AND table_name <> 'dbidentity' ORDER BY table_name");
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(sql))

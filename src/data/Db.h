@@ -45,6 +45,13 @@ public:
     static constexpr char16_t SqliteFileName[] = u"mensalto.db";
     // Marks a SQLite file as one of this program's databases (PRAGMA application_id).
     static constexpr int ApplicationId = 0x4D4E534C;
+    // The table that holds the database's identity (a UUID given when the database is first opened
+    // by this program) and the mark of the last restore. It is the program's own bookkeeping:
+    // tableNames() leaves it out, and backups neither copy nor restore it.
+    static constexpr char16_t IdentityTable[] = u"DbIdentity";
+    // Beside mensalto.db: the identity of the database that the write-ahead journal beside it
+    // belongs to, written when a connection that may write opens the database.
+    static constexpr char16_t JournalOwnerSuffix[] = u"-id";
 
     ~Db();
     Db(const Db &) = delete;
@@ -72,6 +79,21 @@ public:
     const PgConnectParams &pgParams() const { return m_pg; }
     // The folder, or the server database as "host:port/name".
     QString location() const;
+
+    // The identity of the database (empty when it has none yet, for example a file another program
+    // made, or a server database this user may not write).
+    const QString &identity() const { return m_identity; }
+    // Gives the database an identity when it has none (a server database on first use). Never
+    // raises: a database that cannot take one keeps an empty identity.
+    const QString &ensureIdentity();
+    // What the open found and did that the user should hear of (a journal of another database
+    // moved aside, say); the data module shows them once.
+    const QStringList &openNotices() const { return m_notices; }
+
+    // SQLite: the file at the path is still the one this connection writes (same device and
+    // inode). Raises DbError naming the path when it was deleted, moved or replaced, so that
+    // nothing is reported as saved that the next start would not find. Nothing on PostgreSQL.
+    void checkFileStillThere() const;
 
     QSqlDatabase connection() const { return m_db; }
     sqlite3 *sqliteHandle() const;
@@ -108,6 +130,7 @@ private:
     friend class DbTransaction;
     Db(DbEngine engine, QString connectionName);
     void configureSqlite(const SqliteOptions &options, bool readOnly);
+    void takeSqliteIdentity(bool readOnly);
     void configurePostgres();
 
     DbEngine m_engine;
@@ -118,6 +141,10 @@ private:
     PgConnectParams m_pg;
     SqliteOptions m_sqliteOptions;
     bool m_emptyFolder = false;
+    QString m_identity;
+    QStringList m_notices;
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
     int m_txDepth = 0;
     mutable bool m_serverLost = false;
     std::unique_ptr<LockService> m_locks;

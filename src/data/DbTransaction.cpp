@@ -10,8 +10,11 @@ QString savepointName(int level)
 }
 } // namespace
 
-DbTransaction::DbTransaction(Db &db, TxMode mode) : m_db(db), m_level(db.m_txDepth + 1)
+DbTransaction::DbTransaction(Db &db, TxMode mode) : m_db(db), m_level(db.m_txDepth + 1), m_mode(mode)
 {
+    // Nothing is saved into a file that is no longer the database at the path.
+    if (m_level == 1 && mode == TxMode::Write)
+        db.checkFileStillThere();
     QString sql;
     if (m_level > 1)
         sql = QStringLiteral("SAVEPOINT ") + savepointName(m_level);
@@ -45,6 +48,14 @@ void DbTransaction::commit()
         // PostgreSQL would turn this COMMIT into a silent rollback: say so instead.
         rollback();
         throw DbError(DbErrorKind::Other, QStringLiteral("処理中にエラーが発生したため、変更は保存されませんでした。"));
+    }
+    if (m_level == 1 && m_mode == TxMode::Write) {
+        try {
+            m_db.checkFileStillThere();
+        } catch (const DbError &) {
+            rollback();
+            throw;
+        }
     }
     m_db.exec(m_level > 1 ? QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_level) : QStringLiteral("COMMIT"));
     m_active = false;

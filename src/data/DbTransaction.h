@@ -26,5 +26,6 @@ public:
 private:
     Db &m_db;
     int m_level;
+    TxMode m_mode;
     bool m_active = true;
 };

@@ -27,7 +27,7 @@ const QString ReducedMark = QStringLiteral(" (※)");
 // The deal kinds of credit slips (`TDealKind` 1 and 2).
 const QString CreditSlips = QStringLiteral("M.Fix_0 IN (1, 2)");
 
-QString slipCondition(const ClosingSide &side)
+QString slipCondition(const ClosingRunSide &side)
 {
     return side.slipCondition.isEmpty() ? QString() : QStringLiteral(" AND (") + side.slipCondition + u')';
 }
@@ -39,9 +39,9 @@ QString fitName(const QString &name, const QString &mark = {})
     return CutCp932(name, NameBytes - Cp932ByteLength(mark)) + mark;
 }
 
-ClosingLine infoLine(const QDate &date, int itemNo, const QString &name, Currency price, Currency subTotal)
+ClosingRunLine infoLine(const QDate &date, int itemNo, const QString &name, Currency price, Currency subTotal)
 {
-    ClosingLine l;
+    ClosingRunLine l;
     l.date = date;
     l.kind = ClosingLineKind::Tax;
     l.itemNo = itemNo;
@@ -52,7 +52,7 @@ ClosingLine infoLine(const QDate &date, int itemNo, const QString &name, Currenc
 }
 
 // Carry-forward first, then by date, kind, slip ID, slip number and line code, all as numbers.
-bool lineBefore(const ClosingLine &a, const ClosingLine &b)
+bool lineBefore(const ClosingRunLine &a, const ClosingRunLine &b)
 {
     const bool aCarry = a.kind == ClosingLineKind::CarryForward;
     const bool bCarry = b.kind == ClosingLineKind::CarryForward;
@@ -61,7 +61,7 @@ bool lineBefore(const ClosingLine &a, const ClosingLine &b)
     return std::tie(a.date, a.kind, a.cardId, a.cardNo, a.itemNo) < std::tie(b.date, b.kind, b.cardId, b.cardNo, b.itemNo);
 }
 
-int countIssued(Db &db, const ClosingSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
+int countIssued(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
 {
     DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND SimeDate = ? AND SihaDate = ?")
                       .arg(side.closingMast, side.partnerColumn));
@@ -69,14 +69,14 @@ int countIssued(Db &db, const ClosingSide &side, qint64 partnerId, const QDate &
     return q.first() ? q.integer(0) : 0;
 }
 
-QString partnerName(Db &db, const ClosingSide &side, qint64 partnerId)
+QString partnerName(Db &db, const ClosingRunSide &side, qint64 partnerId)
 {
     DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(side.partnerNameColumn, side.partnerTable));
     q.bind(0, partnerId);
     return q.first() ? q.text(0) : QString();
 }
 
-void storeClosing(Db &db, const ClosingSide &side, const ClosingStatement &st)
+void storeClosing(Db &db, const ClosingRunSide &side, const ClosingStatement &st)
 {
     RecordGateway heads(db, side.closingMast);
     Record head = heads.newRecord();
@@ -95,7 +95,7 @@ void storeClosing(Db &db, const ClosingSide &side, const ClosingStatement &st)
     const qint64 id = head.int64(QStringLiteral("ID"));
 
     RecordGateway lines(db, side.closingDetl);
-    for (const ClosingLine &l : st.lines) {
+    for (const ClosingRunLine &l : st.lines) {
         Record r(lines.table());
         r.set(QStringLiteral("ID"), id);
         r.set(QStringLiteral("Date"), l.date);
@@ -115,7 +115,7 @@ void storeClosing(Db &db, const ClosingSide &side, const ClosingStatement &st)
 
 } // namespace
 
-bool ClosingLine::addsToBalance() const
+bool ClosingRunLine::addsToBalance() const
 {
     if (kind == ClosingLineKind::Payment)
         return true;
@@ -125,7 +125,7 @@ bool ClosingLine::addsToBalance() const
            || itemNo == ClosingLineCode::ClosingTax;
 }
 
-QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingSide &side, const QDate &endDate)
+QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const QDate &endDate)
 {
     const QString sql =
         QStringLiteral("SELECT M.SimeDate, M.SihaDate, M.%1, C.%2, SUM(M.SumTotal), COUNT(*) "
@@ -153,7 +153,7 @@ QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingSide &side, const QDat
     return groups;
 }
 
-ClosingStatement ComputeClosing(Db &db, const ClosingSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
+ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
 {
     ClosingStatement st;
     st.partnerId = partnerId;
@@ -189,7 +189,7 @@ ClosingStatement ComputeClosing(Db &db, const ClosingSide &side, qint64 partnerI
             st.totals.ZenClaim = firstBalance;
         }
     }
-    ClosingLine carry;
+    ClosingRunLine carry;
     carry.date = ZeroDate;
     carry.kind = ClosingLineKind::CarryForward;
     carry.name = QStringLiteral("＜繰越＞");
@@ -212,7 +212,7 @@ ClosingStatement ComputeClosing(Db &db, const ClosingSide &side, qint64 partnerI
         while (q.next()) {
             const int itemNo = q.integer(3);
             const Currency subTotal = q.money(9);
-            ClosingLine l;
+            ClosingRunLine l;
             l.date = q.date(0);
             l.kind = ClosingLineKind::Slip;
             l.cardId = q.int64(1);
@@ -293,7 +293,7 @@ ClosingStatement ComputeClosing(Db &db, const ClosingSide &side, qint64 partnerI
             q.bind(2, st.previousClosing);
         q.exec();
         while (q.next()) {
-            ClosingLine l;
+            ClosingRunLine l;
             l.date = q.date(0);
             l.kind = ClosingLineKind::Payment;
             l.cardId = q.int64(1);
@@ -310,7 +310,7 @@ ClosingStatement ComputeClosing(Db &db, const ClosingSide &side, qint64 partnerI
     return st;
 }
 
-IssueOutcome IssueClosing(Db &db, const ClosingSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
+IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
 {
     try {
         PartnerLock lock(db, side.side, {partnerId}, PartnerLockMode::Sole);
@@ -344,7 +344,7 @@ IssueOutcome IssueClosing(Db &db, const ClosingSide &side, qint64 partnerId, con
     }
 }
 
-ClosingRunLock::ClosingRunLock(Db &db, const ClosingSide &side) : m_db(db), m_name(side.lockName)
+ClosingRunLock::ClosingRunLock(Db &db, const ClosingRunSide &side) : m_db(db), m_name(side.lockName)
 {
     m_acquired = m_db.locks().tryLock(m_name);
 }
@@ -360,7 +360,7 @@ ClosingRunLock::~ClosingRunLock()
     }
 }
 
-ClosingRunCounts RunClosings(Db &db, const ClosingSide &side, const QList<ClosingGroup> &ticked, const QDate &today,
+ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<ClosingGroup> &ticked, const QDate &today,
                              const std::function<void(int done)> &progress)
 {
     ClosingRunCounts counts;
@@ -376,7 +376,8 @@ ClosingRunCounts RunClosings(Db &db, const ClosingSide &side, const QList<Closin
         return counts;
     ClosingRunLock runLock(db, side);
     if (!runLock.acquired()) {
-        ShowWarning(QStringLiteral("別のユーザーが締め処理を実行中です。しばらくしてから実行して下さい。"));
+        ShowWarning(QStringLiteral("別のユーザーが") + side.documentWord
+                    + QStringLiteral("を処理中です。しばらくしてから実行して下さい。"));
         return counts;
     }
     int done = 0;
@@ -408,7 +409,7 @@ ClosingRunCounts RunClosings(Db &db, const ClosingSide &side, const QList<Closin
     return counts;
 }
 
-QList<ClosingPreviewRow> ClosingPreviewRows(const ClosingSide &side, const ClosingStatement &st)
+QList<ClosingPreviewRow> ClosingPreviewRows(const ClosingRunSide &side, const ClosingStatement &st)
 {
     using namespace ClosingLineCode;
     QList<ClosingPreviewRow> rows;
@@ -418,7 +419,7 @@ QList<ClosingPreviewRow> ClosingPreviewRows(const ClosingSide &side, const Closi
                || itemNo == SlipTaxReduced || itemNo == ClosingTaxStandard || itemNo == ClosingTaxReduced;
     };
     for (qsizetype i = 0; i < st.lines.size(); ++i) {
-        const ClosingLine &l = st.lines[i];
+        const ClosingRunLine &l = st.lines[i];
         ClosingPreviewRow r;
         if (l.kind == ClosingLineKind::CarryForward) {
             r.name = l.name;
@@ -426,7 +427,7 @@ QList<ClosingPreviewRow> ClosingPreviewRows(const ClosingSide &side, const Closi
             rows << r;
             continue;
         }
-        const ClosingLine *before = i > 0 ? &st.lines[i - 1] : nullptr;
+        const ClosingRunLine *before = i > 0 ? &st.lines[i - 1] : nullptr;
         if (!(before && before->date == l.date && before->kind == l.kind))
             r.date = ShortDateText(l.date);
         r.slip = l.kind == ClosingLineKind::Payment ? side.paymentWord : side.slipWord;
@@ -442,7 +443,7 @@ QList<ClosingPreviewRow> ClosingPreviewRows(const ClosingSide &side, const Closi
         r.amount = l.subTotal;
         if (l.addsToBalance())
             balance = l.kind == ClosingLineKind::Payment ? balance - l.subTotal : balance + l.subTotal;
-        const ClosingLine *next = i + 1 < st.lines.size() ? &st.lines[i + 1] : nullptr;
+        const ClosingRunLine *next = i + 1 < st.lines.size() ? &st.lines[i + 1] : nullptr;
         const bool slipGoesOn = next && next->date == l.date && next->kind == l.kind && next->cardId == l.cardId
                                 && next->itemNo != SlipTax && l.itemNo != ContainedTax && l.itemNo != SlipTax
                                 && l.itemNo != ClosingTax;

@@ -14,7 +14,7 @@ class Db;
 
 // The closing run of partner accounts: customer invoices (`SaleClMat` / `SaleClDel`) and supplier
 // payment statements (`BuysClMat` / `BuysClDel`) are made the same way, so one engine serves both;
-// a ClosingSide names the tables, columns and words of a side.
+// a ClosingRunSide names the tables, columns and words of a side.
 //
 // Every credit slip of a partner belongs, by its closing date and due date, to a group (partner,
 // closing date, due date). A closing of a group carries the partner's balance from the previous
@@ -27,7 +27,7 @@ class Db;
 // closing lock of the side (one run at a time) with the partner's account locked alone, so that no
 // slip or payment is saved into the group while it is closed; each closing is one transaction.
 
-struct ClosingSide {
+struct ClosingRunSide {
     PartnerSide side = PartnerSide::Customer;
     QString partnerTable;      // "Customer"
     QString partnerColumn;     // "CustomerID"
@@ -54,7 +54,7 @@ struct ClosingSide {
     QString paymentLabel;      // "＜御入金＞"
     QString slipWord;          // "売上": the preview's slip column for slip lines
     QString paymentWord;       // "入金": the same for payments
-    QString lockName;          // the closing lock of the side
+    QString lockName;          // the lock of the side's issued closings ("Cardtbl/SaleClMat"), held by the run
     // Words of the run's messages.
     QString documentWord;      // "請求書"
     QString issuedText;        // " 件の請求書を発行（締め処理）しました。"
@@ -95,9 +95,9 @@ struct ClosingGroup {
 
 // The open groups with a closing date up to endDate, by closing date, due date and partner; slips
 // whose partner is gone are left out. Raises DbError.
-QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingSide &side, const QDate &endDate);
+QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const QDate &endDate);
 
-struct ClosingLine {
+struct ClosingRunLine {
     QDate date;          // the zero date 1899-12-30 on the carry-forward line
     int kind = ClosingLineKind::Slip;
     qint64 cardId = 0;   // the slip's ID
@@ -113,7 +113,7 @@ struct ClosingLine {
     // True for the lines that a running balance adds (slip lines up to 8999, 9111, 9201) or
     // subtracts (payments); the others are information.
     bool addsToBalance() const;
-    bool operator==(const ClosingLine &) const = default;
+    bool operator==(const ClosingRunLine &) const = default;
 };
 
 struct ClosingTotals {
@@ -131,7 +131,7 @@ struct ClosingStatement {
     qint64 partnerId = 0;
     QDate closing;
     QDate due;
-    QList<ClosingLine> lines; // sorted: carry-forward first, then by date, kind, slip, line (numbers)
+    QList<ClosingRunLine> lines; // sorted: carry-forward first, then by date, kind, slip, line (numbers)
     ClosingTotals totals;
     // The partner's latest closing, the previous one; invalid dates when there is none.
     QDate previousClosing;
@@ -141,7 +141,7 @@ struct ClosingStatement {
 };
 
 // Computes the closing of a group as it would be issued now. Raises DbError.
-ClosingStatement ComputeClosing(Db &db, const ClosingSide &side, qint64 partnerId, const QDate &closing,
+ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing,
                                 const QDate &due);
 
 enum class IssueOutcome {
@@ -153,12 +153,12 @@ enum class IssueOutcome {
 
 // Issues the closing of one group in one transaction with the partner's account locked alone. The
 // caller holds the side's closing lock (ClosingRunLock).
-IssueOutcome IssueClosing(Db &db, const ClosingSide &side, qint64 partnerId, const QDate &closing, const QDate &due);
+IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due);
 
 // The side's closing lock for the length of a run; acquired() is false while another seat runs.
 class ClosingRunLock {
 public:
-    ClosingRunLock(Db &db, const ClosingSide &side);
+    ClosingRunLock(Db &db, const ClosingRunSide &side);
     ~ClosingRunLock();
     ClosingRunLock(const ClosingRunLock &) = delete;
     ClosingRunLock &operator=(const ClosingRunLock &) = delete;
@@ -182,7 +182,7 @@ struct ClosingRunCounts {
 // seat running a closing of the side refuses the run. Then every group through IssueClosing, a
 // failing group not stopping the run, progress(done) after each, and the result message by the
 // counts. Nothing issued when the run was refused.
-ClosingRunCounts RunClosings(Db &db, const ClosingSide &side, const QList<ClosingGroup> &ticked, const QDate &today,
+ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<ClosingGroup> &ticked, const QDate &today,
                              const std::function<void(int done)> &progress = {});
 
 // One line of a closing's preview: date (empty when date and kind repeat the line before), slip
@@ -200,4 +200,4 @@ struct ClosingPreviewRow {
     std::optional<Currency> amount;
     std::optional<Currency> balance;
 };
-QList<ClosingPreviewRow> ClosingPreviewRows(const ClosingSide &side, const ClosingStatement &statement);
+QList<ClosingPreviewRow> ClosingPreviewRows(const ClosingRunSide &side, const ClosingStatement &statement);

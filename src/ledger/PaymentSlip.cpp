@@ -368,3 +368,53 @@ QList<PaymentListRow> ListPaymentSlips(Db &db, const PaymentSlipSide &side, cons
     }
     return rows;
 }
+
+QList<PartnerChoice> ReadPartnerChoices(Db &db, const PaymentSlipSide &side)
+{
+    DbQuery q(db, QStringLiteral("SELECT ID, %1, %2 FROM %3 ORDER BY %1, ID")
+                      .arg(side.partnerNoColumn, side.partnerNameColumn, side.partnerTable));
+    q.exec();
+    QList<PartnerChoice> out;
+    while (q.next())
+        out << PartnerChoice{q.int64(0), q.text(1), q.text(2)};
+    return out;
+}
+
+QString UsualMethodText(Db &db, int howtoNo)
+{
+    if (howtoNo <= 100)
+        return QStringLiteral("----");
+    DbQuery q(db, QStringLiteral("SELECT HowtoName FROM HowToTo WHERE HowtoNo = ?"));
+    q.bind(0, howtoNo);
+    const QString name = q.first() ? q.text(0) : QString();
+    return QStringLiteral("［") + PayMethodClassWord(PayMethodClassOf(howtoNo)) + QStringLiteral("］") + name;
+}
+
+QList<ClosingHistoryRow> LoadClosingHistory(Db &db, const PaymentSlipSide &side, qint64 partnerId)
+{
+    DbQuery q(db, QStringLiteral("SELECT SimeDate, SihaDate, ZenClaim, %1, ConTotal, ConClaim FROM %2 "
+                                 "WHERE %3 = ? ORDER BY SimeDate, SihaDate, ID")
+                      .arg(side.closingPaidColumn, side.closingMast, side.partnerColumn));
+    q.bind(0, partnerId).exec();
+    QList<ClosingHistoryRow> rows;
+    while (q.next())
+        rows << ClosingHistoryRow{q.date(0), q.date(1), q.money(2), q.money(3), q.money(4), q.money(5)};
+    return rows;
+}
+
+Currency PasteAmount(HistoryPaste paste, const ClosingHistoryRow &closing, const QStringList &otherRows)
+{
+    switch (paste) {
+    case HistoryPaste::Sales:
+        return closing.ConTotal;
+    case HistoryPaste::Balance:
+        return closing.ConClaim;
+    case HistoryPaste::BalanceLessOthers:
+        break;
+    }
+    Currency rest = closing.ConClaim;
+    for (const QString &cell : otherRows)
+        if (!cell.trimmed().isEmpty())
+            rest -= StrToCurrSafe(cell.trimmed());
+    return rest;
+}

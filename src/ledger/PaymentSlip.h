@@ -34,6 +34,7 @@ struct PaymentSlipSide {
     QString partnerNameColumn; // "CustomerName"
     QString closingMast;       // "SaleClMat"
     QString closingDetl;       // "SaleClDel"
+    QString closingPaidColumn; // "ConInMoney": the payments of a closing
     // The refusals of the save and delete, in the words of the side.
     QString noPartnerMessage;       // no partner of the register chosen
     QString noCodeMessage;          // no line has a method code
@@ -133,3 +134,40 @@ struct PaymentListRow {
 // The slips dated from `from` through `to` (both included; an invalid date leaves that end open),
 // by date and slip number. Raises DbError.
 QList<PaymentListRow> ListPaymentSlips(Db &db, const PaymentSlipSide &side, const QDate &from, const QDate &to);
+
+// The partners to pick from, by number.
+struct PartnerChoice {
+    qint64 ID = 0;
+    QString No;
+    QString Name;
+};
+QList<PartnerChoice> ReadPartnerChoices(Db &db, const PaymentSlipSide &side);
+
+// A partner's terms as the slip's terms box shows them.
+struct PartnerTermsText {
+    QString deal;       // 【取引区分】
+    QString closing;    // 【締め日】
+    QString due;        // 【回収予定日】 / 【支払予定日】
+    QString method;     // 【回収方法】 / 【支払方法】
+};
+// "［" class word "］" method name of a method code; "----" for codes of 100 and below.
+QString UsualMethodText(Db &db, int howtoNo);
+
+// One issued closing of a partner as the slip's history shows it.
+struct ClosingHistoryRow {
+    QDate SimeDate;
+    QDate SihaDate;
+    Currency ZenClaim;
+    Currency paid;
+    Currency ConTotal;
+    Currency ConClaim;
+};
+// The partner's issued closings by closing date and due date. Raises DbError.
+QList<ClosingHistoryRow> LoadClosingHistory(Db &db, const PaymentSlipSide &side, qint64 partnerId);
+
+// The amount the history's pastes put into a row: the closing's total of slips with tax
+// ("売上額貼り付け", "仕入額貼り付け"), its balance ("残高貼り付け"), or its balance less the
+// other rows' amounts ("残高回収合計一致", "残高支払合計一致"; otherRows: the amount cells of every
+// other row, texts that are no number counting 0).
+enum class HistoryPaste { Sales, Balance, BalanceLessOthers };
+Currency PasteAmount(HistoryPaste paste, const ClosingHistoryRow &closing, const QStringList &otherRows);

@@ -1,9 +1,9 @@
 #include "sales/ClaimClosing.h"
 
-const ClosingSide &CustomerClosingSide()
+const ClosingRunSide &CustomerClosingSide()
 {
-    static const ClosingSide side = [] {
-        ClosingSide s;
+    static const ClosingRunSide side = [] {
+        ClosingRunSide s;
         s.side = PartnerSide::Customer;
         s.partnerTable = QStringLiteral("Customer");
         s.partnerColumn = QStringLiteral("CustomerID");
@@ -29,7 +29,7 @@ const ClosingSide &CustomerClosingSide()
         s.paymentLabel = QStringLiteral("＜御入金＞");
         s.slipWord = QStringLiteral("売上");
         s.paymentWord = QStringLiteral("入金");
-        s.lockName = QStringLiteral("SaleClMat/Issue");
+        s.lockName = QStringLiteral("Cardtbl/SaleClMat");
         s.documentWord = QStringLiteral("請求書");
         s.issuedText = QStringLiteral(" 件の請求書を発行（締め処理）しました。");
         s.skippedText = QStringLiteral(" 件の請求書は別のユーザーによって既に発行済みでした。請求書で確認して下さい。");

@@ -4,4 +4,4 @@
 
 // The invoice closing of customers (`SaleClMat`, `SaleClDel`): the closing engine of the ledger
 // with the sales tables and the invoice's words.
-const ClosingSide &CustomerClosingSide();
+const ClosingRunSide &CustomerClosingSide();

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "common/Currency.h"
 #include "ledger/PaymentSlip.h"
+#include "ledger/PaymentSlipList.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 
 class Db;
-class TPrevX;
-struct PrintSettings;
-struct FoundInfoRow;
 struct CustomerRow;
 
 // Customer payment slips (`MInnMast`, `MInnDetl`): the money received from customers, on the
@@ -34,44 +31,23 @@ inline QList<PaymentListRow> ListDepoSlips(Db &db, const QDate &from, const QDat
 {
     return ListPaymentSlips(db, CustomerPaymentSide(), from, to);
 }
-
-// The customers to pick from, by number.
-struct CustomerChoice {
-    qint64 ID = 0;
-    QString CustomerNo;
-    QString CustomerName;
-};
-QList<CustomerChoice> ReadCustomerChoices(Db &db);
-
-// One issued invoice of a customer as the payment slip's history shows it.
-struct ClaimHistoryRow {
-    QDate SimeDate;
-    QDate SihaDate;
-    Currency ZenClaim;
-    Currency ConInMoney;
-    Currency ConTotal;
-    Currency ConClaim;
-};
 // The customer's invoices by closing date and collection date. Raises DbError.
-QList<ClaimHistoryRow> LoadClaimHistory(Db &db, qint64 customerId);
-
-// The amount the history's pastes put into a row: "売上額貼り付け" the invoice's sales with tax,
-// "残高貼り付け" its amount claimed, "残高回収合計一致" the amount claimed less the other rows'
-// amounts (otherRows: the amount cells of every other row).
-enum class HistoryPaste { Sales, Balance, BalanceLessOthers };
-Currency PasteAmount(HistoryPaste paste, const ClaimHistoryRow &invoice, const QStringList &otherRows);
+inline QList<ClosingHistoryRow> LoadClaimHistory(Db &db, qint64 customerId)
+{
+    return LoadClosingHistory(db, CustomerPaymentSide(), customerId);
+}
 
 // The customer's collection terms as the slip's terms box shows them.
-struct CustomerTermsText {
-    QString deal;       // 【取引区分】
-    QString closing;    // 【締め日】
-    QString collection; // 【回収予定日】
-    QString method;     // 【回収方法】
-};
-CustomerTermsText DescribeCustomerTerms(Db &db, const CustomerRow &customer);
+PartnerTermsText DescribeCustomerTerms(Db &db, const CustomerRow &customer);
+// The same for a customer of the register; "情報なし" and "----" for none. Raises DbError.
+PartnerTermsText CustomerTermsOf(Db &db, qint64 customerId);
 
-// The list report of payment slips dated from `from` through `to` (both included): A4 landscape,
-// 30 rows a page. False, drawing nothing, when no slip lies in the range. Raises DbError.
+// The list report of payment slips dated from `from` through `to` (both included).
 inline const QString DepoSlipListReportName = QStringLiteral("普通紙Ａ４（入金伝票一覧表）");
-bool PrintDepoSlipList(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
-                       const QDate &from, const QDate &to, const QDate &today = QDate::currentDate());
+const PaymentListWords &DepoSlipListWords();
+inline bool PrintDepoSlipList(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
+                              const QDate &from, const QDate &to, const QDate &today = QDate::currentDate())
+{
+    return PrintPaymentSlipList(db, CustomerPaymentSide(), DepoSlipListWords(), canvas, settings, company, from, to,
+                                today);
+}

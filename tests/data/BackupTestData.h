@@ -5,6 +5,7 @@
 // be compared one by one across engines.
 
 #include "common/Currency.h"
+#include "data/BackupFile.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
@@ -166,28 +167,53 @@ inline qint64 insertSlip(Db &db)
 // The moment the backup tests call "now".
 inline const QDateTime Now(QDate(2024, 3, 5), QTime(14, 7, 9));
 
-// A file with the given last-write time (QVERIFY fails the calling test where it cannot be made).
-inline void makeFile(const QString &path, const QDateTime &modified)
+// A file with the given last-write time (QVERIFY fails the calling test where it cannot be made),
+// holding `content` (a made-up text when empty).
+inline void makeFile(const QString &path, const QDateTime &modified, const QByteArray &content = {})
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("old backup");
+    f.write(content.isEmpty() ? QByteArray("old backup") : content);
     f.close();
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
 // Old backups, named so that their names sort the other way round from their age.
-inline QStringList makeOldBackups(const QString &dir, int count)
+// Each is a copy of copyOf when given (a real backup), else a made-up file.
+inline QStringList makeOldBackups(const QString &dir, int count, const QString &copyOf = {})
 {
     QDir().mkpath(dir);
+    QByteArray content;
+    if (!copyOf.isEmpty()) {
+        QFile f(copyOf);
+        if (f.open(QIODevice::ReadOnly))
+            content = f.readAll();
+    }
     QStringList names;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("b%1.bkp").arg(99 - i);
-        makeFile(QDir(dir).filePath(name), Now.addDays(-100 + i));
+        makeFile(QDir(dir).filePath(name), Now.addDays(-100 + i), content);
         names << name;
     }
     return names;
+}
+
+// A real backup file of a small database of its own (a folder of its own in dir): gives the file;
+// identity receives the database's identity.
+inline QString makeSmallBackup(const QString &dir, QString &identity)
+{
+    const QString folder = QDir(dir).filePath(QStringLiteral("db"));
+    QDir().mkpath(folder);
+    SqliteOptions o;
+    o.create = true;
+    std::unique_ptr<Db> db = Db::openFolder(folder, o);
+    db->exec(QStringLiteral("CREATE TABLE Memo (ID INTEGER NOT NULL PRIMARY KEY, Body TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO Memo (ID, Body) VALUES (1, 'メモ')"));
+    identity = db->identity();
+    const QString file = QDir(dir).filePath(QStringLiteral("small.bkp"));
+    WriteBackupFile(*db, file, QStringLiteral("small"), db->tableNames());
+    return file;
 }
 
 // Every entry of a folder, hidden ones too, sorted.

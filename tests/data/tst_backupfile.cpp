@@ -174,6 +174,8 @@ void tst_BackupFile::refusesBadFiles_data()
     QTest::newRow("database file") << "database" << BackupFault::NotABackup;
     QTest::newRow("truncated") << "truncated" << BackupFault::Damaged;
     QTest::newRow("damaged") << "damaged" << BackupFault::Damaged;
+    // One flipped bit inside a text: the file is still a sound database, only its checksum tells.
+    QTest::newRow("bit flipped in a text") << "bitflip" << BackupFault::Damaged;
     QTest::newRow("schema 2.0") << "schema20" << BackupFault::OtherVersion;
     QTest::newRow("other description") << "description" << BackupFault::WrongDescription;
 }
@@ -190,6 +192,9 @@ void tst_BackupFile::refusesBadFiles()
         WriteTableVersion(t.db(), QStringLiteral("FoundInfo"), QStringLiteral("基本情報"), TableVersion{2, 0});
         tx.commit();
     }
+    const QByteArray marked = QStringLiteral("差替わり定食").toUtf8();
+    if (kind == u"bitflip")
+        DbQuery(t.db(), QStringLiteral("UPDATE FoundInfo SET StoreName = ?")).bind(0, QString::fromUtf8(marked)).exec();
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("shop.bkp"));
     MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
@@ -217,6 +222,13 @@ void tst_BackupFile::refusesBadFiles()
         for (qsizetype i = at; i < at + page && i < bytes.size(); ++i)
             bytes[i] = char(0xA5);
         overwrite(bytes);
+    } else if (kind == u"bitflip") {
+        QByteArray bytes = good;
+        qsizetype found = 0;
+        for (qsizetype at = bytes.indexOf(marked); at >= 0; at = bytes.indexOf(marked, at + 1), ++found)
+            bytes[at + 2] = char(bytes[at + 2] ^ 0x01); // 差 becomes another character
+        QVERIFY(found > 0);
+        overwrite(bytes);
     } else if (kind == u"description") {
         expect.description = QStringLiteral("メンサルト　mensalto210-fullBackup　復元用");
     }
@@ -233,6 +245,8 @@ void tst_BackupFile::refusesBadFiles()
         // The user reads why, and which file.
         QCOMPARE(DbErrorText(e), e.message());
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(file)), qPrintable(e.message()));
+        if (kind == u"bitflip")
+            QVERIFY2(e.message().contains(QStringLiteral("FoundInfo")), qPrintable(e.message()));
     } catch (const std::exception &e) {
         QFAIL(qPrintable(QStringLiteral("wrong exception: ") + QString::fromUtf8(e.what())));
     }

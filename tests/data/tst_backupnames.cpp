@@ -1,7 +1,9 @@
 // Backup names, the pruning of old backup files, safety backup names and what happens at exit.
 #include "BackupTestData.h"
 #include "PrivateHome.h"
+#include "TestDatabase.h"
 #include "common/AppPaths.h"
+#include "common/EnvOption.h"
 #include "common/IniFile.h"
 #include "data/BackupService.h"
 
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void namesOfOneMinuteDiffer();
     void prune_data();
     void prune();
+    void maxBackupCount_data();
+    void maxBackupCount();
     void exitBackupKind_data();
     void exitBackupKind();
     void safetyBackupName_data();
@@ -103,31 +107,83 @@ void tst_BackupNames::prune_data()
 {
     QTest::addColumn<int>("files");
     QTest::addColumn<int>("keep");
+    QTest::addColumn<QString>("owner"); // whose backups the files are
     QTest::addColumn<QStringList>("deleted");
-    QTest::newRow("10 of 16") << 10 << 16 << QStringList();
-    QTest::newRow("16 of 16") << 16 << 16 << QStringList();
-    QTest::newRow("keep 16 of 20") << 20 << 16 << QStringList{"b99.bkp", "b98.bkp", "b97.bkp", "b96.bkp"};
-    QTest::newRow("keep 1 of 3") << 3 << 1 << QStringList{"b99.bkp", "b98.bkp"};
+    QTest::newRow("10 of 16") << 10 << 16 << "this" << QStringList();
+    QTest::newRow("16 of 16") << 16 << 16 << "this" << QStringList();
+    QTest::newRow("keep 16 of 20") << 20 << 16 << "this" << QStringList{"b99.bkp", "b98.bkp", "b97.bkp", "b96.bkp"};
+    QTest::newRow("keep 1 of 3") << 3 << 1 << "this" << QStringList{"b99.bkp", "b98.bkp"};
+    // Files the program did not write for this database never go, however many there are.
+    QTest::newRow("another database's backups") << 20 << 1 << "other" << QStringList();
+    QTest::newRow("files that are no backups") << 20 << 1 << "none" << QStringList();
 }
 
 void tst_BackupNames::prune()
 {
     QFETCH(int, files);
     QFETCH(int, keep);
+    QFETCH(QString, owner);
     QFETCH(QStringList, deleted);
-    QTemporaryDir dir;
-    const QStringList made = makeOldBackups(dir.path(), files);
+    QTemporaryDir dir, source;
+    QString identity, otherIdentity;
+    QString backup;
+    MT_TRY(backup = makeSmallBackup(source.path(), identity));
+    QVERIFY(!identity.isEmpty());
+    QTemporaryDir otherSource;
+    MT_TRY(makeSmallBackup(otherSource.path(), otherIdentity));
+    QVERIFY(otherIdentity != identity);
+    if (owner == u"other")
+        identity = otherIdentity;
+    const QStringList made = makeOldBackups(dir.path(), files, owner == u"none" ? QString() : backup);
+    if (owner == u"this") {
+        // A backup of another database among them neither counts nor goes.
+        QTemporaryDir foreign;
+        QString foreignIdentity;
+        QString foreignFile;
+        MT_TRY(foreignFile = makeSmallBackup(foreign.path(), foreignIdentity));
+        QVERIFY(QFile::copy(foreignFile, dir.filePath(QStringLiteral("a00.bkp"))));
+        QFile f(dir.filePath(QStringLiteral("a00.bkp")));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(Now.addYears(-3), QFileDevice::FileModificationTime));
+    }
     // Neither a folder named like a backup nor another kind of file counts or goes.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.bkp")));
     makeFile(dir.filePath(QStringLiteral("notes.txt")), Now.addYears(-5));
 
-    PruneBackupFiles(dir.path(), quint16(keep));
+    PruneBackupFiles(dir.path(), quint16(keep), identity);
     QStringList expected = made;
     for (const QString &d : deleted)
         expected.removeAll(d);
     expected << QStringLiteral("notes.txt") << QStringLiteral("x.bkp");
+    if (owner == u"this")
+        expected << QStringLiteral("a00.bkp");
     expected.sort();
     QCOMPARE(allEntries(dir.path()), expected);
+}
+
+void tst_BackupNames::maxBackupCount_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("count");
+    QTest::newRow("missing") << "" << 16;
+    QTest::newRow("0 would delete every backup") << "0" << 16;
+    QTest::newRow("negative") << "-3" << 16;
+    QTest::newRow("not a number") << "zwölf" << 16;
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("99") << "99" << 99;
+    // Typed into the file by hand: kept, never cut down to the dialog's 99.
+    QTest::newRow("150 by hand") << "150" << 150;
+}
+
+void tst_BackupNames::maxBackupCount()
+{
+    QFETCH(QString, value);
+    QFETCH(int, count);
+    IniFile ini;
+    if (!value.isEmpty())
+        ini.writeString(QStringLiteral("Option"), QStringLiteral("MaxBackupCount"), value);
+    QCOMPARE(MaxBackupCountOf(ini), count);
+    QCOMPARE(ReadEnvOptions(ini).MaxBackupCount, count);
 }
 
 void tst_BackupNames::exitBackupKind_data()

@@ -7,6 +7,7 @@
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "data/BackupService.h"
+#include "data/BackupFile.h"
 #include "data/DbTransaction.h"
 
 #include <QDir>
@@ -64,7 +65,12 @@ void tst_BackupService::silentBackupKeepsTheNewest()
     ini.writeString(QStringLiteral("Option"), QStringLiteral("BackupDirectory"), root.path());
     const TSessionSettings s = sessionOf(t);
     const QString folder = root.filePath(BackupDatabaseWord(s));
-    QStringList old = makeOldBackups(folder, 20);
+    // Old backups of this database (copies of a real one), and one file the program did not write.
+    QTemporaryDir seedDir;
+    const QString seed = seedDir.filePath(QStringLiteral("seed.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), seed, QStringLiteral("seed"), {QStringLiteral("Customer")}));
+    QStringList old = makeOldBackups(folder, 20, seed);
+    makeFile(QDir(folder).filePath(QStringLiteral("a-user-file.bkp")), Now.addYears(-5));
 
     int last = -1;
     QString written;
@@ -80,14 +86,16 @@ void tst_BackupService::silentBackupKeepsTheNewest()
     QCOMPARE(tables, GetRequiredTables());
     // 16 kept: the new one and the 15 newest old ones.
     QStringList expected = old.mid(5);
-    expected << QFileInfo(written).fileName();
+    expected << QFileInfo(written).fileName() << QStringLiteral("a-user-file.bkp");
     expected.sort();
     QCOMPARE(bkpFiles(folder), expected);
 
-    // MaxBackupCount 0 still never deletes the backup just made.
+    // MaxBackupCount 0 reads as the default 16: it never empties the folder.
     ini.writeInteger(QStringLiteral("Option"), QStringLiteral("MaxBackupCount"), 0);
     MT_TRY(written = RunSilentBackup(t.db(), ini, s));
-    QCOMPARE(bkpFiles(folder), QStringList{QFileInfo(written).fileName()});
+    QCOMPARE(bkpFiles(folder).size(), 17);
+    QVERIFY(bkpFiles(folder).contains(QFileInfo(written).fileName()));
+    QVERIFY(bkpFiles(folder).contains(QStringLiteral("a-user-file.bkp")));
 }
 
 void tst_BackupService::failedSilentBackupDeletesNothing()

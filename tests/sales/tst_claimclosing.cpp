@@ -13,7 +13,7 @@ using namespace account;
 
 namespace {
 
-const ClosingSide &Side()
+const ClosingRunSide &Side()
 {
     return CustomerClosingSide();
 }
@@ -66,7 +66,7 @@ QStringList storedLines(Db &db, const QDate &closing)
 QStringList taxLines(const ClosingStatement &st)
 {
     QStringList out;
-    for (const ClosingLine &l : st.lines)
+    for (const ClosingRunLine &l : st.lines)
         if (l.kind == ClosingLineKind::Tax)
             out << QStringLiteral("%1:%2:%3").arg(l.itemNo).arg(l.price.toString(), l.subTotal.toString());
     return out;
@@ -380,7 +380,7 @@ void tst_ClaimClosing::twoSeatsIssueOneInvoice()
         ClosingRunLock running(*seat, Side());
         QVERIFY(running.acquired());
         QCOMPARE(RunClosings(t.db(), Side(), mine, Today).issued, 0);
-        QCOMPARE(messages.last(), QStringLiteral("別のユーザーが締め処理を実行中です。しばらくしてから実行して下さい。"));
+        QCOMPARE(messages.last(), QStringLiteral("別のユーザーが請求書を処理中です。しばらくしてから実行して下さい。"));
         QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleClMat")), qint64(0));
     }
     QCOMPARE(RunClosings(*seat, Side(), theirs, Today).issued, 1);

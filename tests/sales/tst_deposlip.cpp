@@ -331,7 +331,7 @@ void tst_DepoSlip::pastes()
     QFETCH(int, paste);
     QFETCH(QStringList, others);
     QFETCH(QString, amount);
-    ClaimHistoryRow invoice;
+    ClosingHistoryRow invoice;
     invoice.ConTotal = yen("4580");
     invoice.ConClaim = yen("5000");
     QCOMPARE(PasteAmount(HistoryPaste(paste), invoice, others).toString(), amount);

@@ -83,16 +83,16 @@ void tst_SaleWindows::enterSaveAndDeleteASlip()
     w.eAdd->click();
     QCOMPARE(w.state(), TfmSaleDepoSlip::EditState::Insert);
     QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
-    w.setCustomer(c);
-    QVERIFY(!w.CustCode->text().isEmpty());
-    QCOMPARE(w.DB_CustomerName->currentText(), QStringLiteral("レストラン桜"));
-    w.MInnDate->setDate(QDate(2024, 10, 20));
-    w.SaleDepoGrid->setCellText(1, 1, QStringLiteral("101"));
-    w.SaleDepoGrid->setCellText(1, 4, QStringLiteral("3000"));
-    w.SaleDepoGrid->setCellText(2, 1, QStringLiteral("201"));
-    w.SaleDepoGrid->setCellText(2, 4, QStringLiteral("2000"));
+    w.setPartner(c);
+    QVERIFY(!w.PartnerCode->text().isEmpty());
+    QCOMPARE(w.PartnerName->currentText(), QStringLiteral("レストラン桜"));
+    w.SlipDate->setDate(QDate(2024, 10, 20));
+    w.SlipGrid->setCellText(1, 1, QStringLiteral("101"));
+    w.SlipGrid->setCellText(1, 4, QStringLiteral("3000"));
+    w.SlipGrid->setCellText(2, 1, QStringLiteral("201"));
+    w.SlipGrid->setCellText(2, 4, QStringLiteral("2000"));
     w.RecalcTotal();
-    QCOMPARE(w.SaleDepoGrid2->cellText(0, 4), QStringLiteral("5000"));
+    QCOMPARE(w.SlipGrid2->cellText(0, 4), QStringLiteral("5000"));
 
     w.ePost->click();
     QCOMPARE(messages.texts(), QStringList());
@@ -101,7 +101,7 @@ void tst_SaleWindows::enterSaveAndDeleteASlip()
     QCOMPARE(w.listRows()[0].SumMoney.toString(), QStringLiteral("5000"));
     QCOMPARE(w.listRows()[0].byClass[1].toString(), QStringLiteral("2000"));
     QCOMPARE(w.DBEdit1->text(), QStringLiteral("1"));
-    QCOMPARE(w.SaleDepoGrid->cellText(2, 2), QStringLiteral("振込"));
+    QCOMPARE(w.SlipGrid->cellText(2, 2), QStringLiteral("振込"));
 
     // The list report of the window's routine.
     TPrevX canvas;
@@ -113,8 +113,8 @@ void tst_SaleWindows::enterSaveAndDeleteASlip()
 
     // A slip without any code is refused and stays in its edit state.
     w.eAdd->click();
-    w.setCustomer(c);
-    w.SaleDepoGrid->setCellText(1, 4, QStringLiteral("100"));
+    w.setPartner(c);
+    w.SlipGrid->setCellText(1, 4, QStringLiteral("100"));
     QVERIFY(!w.ePostExecute());
     QCOMPARE(messages.last(), QStringLiteral("入金方法（コード）の入力が必要です。"));
     QCOMPARE(w.state(), TfmSaleDepoSlip::EditState::Insert);
@@ -159,7 +159,7 @@ void tst_SaleWindows::closedSlipIsReadOnly()
     QCOMPARE(w.ProsMsg01->text(), QStringLiteral("締切"));
     QVERIFY(!w.StatusPanel_1->isEnabled());
     QVERIFY(!w.eDelete->isEnabled());
-    QVERIFY(!w.SaleDepoGrid->canEditCell(1, 4));
+    QVERIFY(!w.SlipGrid->canEditCell(1, 4));
     QCOMPARE(w.Label7->text(), QStringLiteral("掛（締め請求）"));
     QCOMPARE(w.Label8->text(), QStringLiteral("末日締"));
     QCOMPARE(w.DBGridEx1->cellText(1, 5), QStringLiteral("9580"));
@@ -167,12 +167,12 @@ void tst_SaleWindows::closedSlipIsReadOnly()
     // The open slip: "残高回収合計一致" on row 2 with 700 in row 1 gives the balance less 700.
     w.eNavigate(4);
     QCOMPARE(w.ProsMsg01->text(), QStringLiteral("未締切"));
-    w.SaleDepoGrid->setCellText(2, 1, QStringLiteral("201"));
-    w.SaleDepoGrid->setCellText(2, 2, QStringLiteral("振込"));
-    w.SaleDepoGrid->setCurrentCell(2, 4);
+    w.SlipGrid->setCellText(2, 1, QStringLiteral("201"));
+    w.SlipGrid->setCellText(2, 2, QStringLiteral("振込"));
+    w.SlipGrid->setCurrentCell(2, 4);
     w.DBGridEx1->setCurrentCell(1, 0);
     w.PasteFromHistory(HistoryPaste::BalanceLessOthers);
-    QCOMPARE(w.SaleDepoGrid->cellText(2, 4), QStringLiteral("8880"));
+    QCOMPARE(w.SlipGrid->cellText(2, 4), QStringLiteral("8880"));
     QCOMPARE(w.state(), TfmSaleDepoSlip::EditState::Edit);
     QVERIFY(w.ePostExecute());
     QCOMPARE(w.listRows().value(1).SumMoney.toString(), QStringLiteral("9580"));

@@ -6,6 +6,11 @@
 //   DbChild rights <location>               print the write-rights tests
 //   DbChild counter <location> <table> <n>  take n slip numbers, one line each
 //   DbChild restore <location> <file>       restore a backup file; says "halfway" at half of it
+//   DbChild saveloop <location>             saves one row of big(n, payload) per transaction, for
+//                                           ever, saying "saved <n>" after each commit
+//   DbChild count <location> <table>        prints "count <rows>" of a table
+//   DbChild backuploop <location> <dir>     writes backups of every table into dir, for ever,
+//                                           saying "backup <n>" after each one is complete
 //
 // <location> is "sqlite:<file>" or "postgres:<conninfo>".
 
@@ -96,6 +101,26 @@ int main(int argc, char *argv[])
                 say(v ? QString::number(*v) : QStringLiteral("none"));
             }
             return 0;
+        }
+        if (command == u"saveloop") {
+            const QString payload(200, u'い');
+            for (qint64 i = 0;; ++i) {
+                DbTransaction tx(*db);
+                DbQuery q(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (?, ?)"));
+                q.bind(0, i).bind(1, payload).exec();
+                tx.commit();
+                say(QStringLiteral("saved %1").arg(i));
+            }
+        }
+        if (command == u"count") {
+            say(QStringLiteral("count %1").arg(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + args.value(3)).toLongLong()));
+            return 0;
+        }
+        if (command == u"backuploop") {
+            for (int i = 0;; ++i) {
+                WriteBackupFile(*db, args.value(3) + QStringLiteral("/loop%1.bkp").arg(i), QStringLiteral("loop"), db->tableNames());
+                say(QStringLiteral("backup %1").arg(i));
+            }
         }
         if (command == u"restore") {
             bool said = false;

@@ -1,5 +1,7 @@
 #include "app/ui/EnvOptionDialog.h"
 
+#include <algorithm>
+
 #include "common/EnvOption.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
@@ -286,6 +288,8 @@ void TfmEnvOption::FormShow()
 {
     const EnvOptions o = ReadEnvOptions(m_ini);
     BackupType->setItemIndex(o.BackupType);
+    // A count above 99 typed into the settings file is shown and kept, not cut down to 99.
+    MaxBackupCount->setMaximum(std::max(99, o.MaxBackupCount));
     MaxBackupCount->setValue(o.MaxBackupCount);
     BackupDirectory->setText(o.BackupDirectory);
     TaxFlg->setChecked(o.TaxFlg);

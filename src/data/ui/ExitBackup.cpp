@@ -3,6 +3,7 @@
 #include "common/ui/ProgBarDlg.h"
 #include "data/BackupService.h"
 #include "data/DataModule.h"
+#include "common/Errors.h"
 
 void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<bool()> &showBackupDialog)
 {
@@ -21,8 +22,10 @@ void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<bool()>
         return;
     ProgressDialogScope scope(progress, QStringLiteral("バックアップ中"));
     TfmProgBarDlg *dialog = scope.dialog();
-    RunSilentBackup(*dm.db(), dm.ini(), dm.sessionSettings, [dialog](int percent) {
+    const bool mayClose = RunSilentExitBackup(*dm.db(), dm.ini(), dm.sessionSettings, [dialog](int percent) {
         if (dialog)
             dialog->QueryProgress(percent);
     });
+    if (!mayClose)
+        throw SilentAbort(); // the user keeps the program open
 }

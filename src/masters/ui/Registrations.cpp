@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "masters/CodeRegister.h"
 #include "masters/ui/CodeRegisterWindow.h"
+#include "masters/ui/CostDlg.h"
 #include "masters/ui/CustomerWindow.h"
 #include "masters/ui/SupplierWindow.h"
 #include "masters/ui/TankaWindow.h"
@@ -47,4 +48,6 @@ void RegisterMastersWindows(WindowRegistry &registry)
                     w->ComboBox1Select(item);
             });
     }
+    // The ingredient and component picker lives for the whole run, so its filters are kept.
+    registry.addStartupWindow(QStringLiteral("TfmCostDlg"), [](Services &services) { SharedCostDlg(services); });
 }

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "data/Record.h"
+#include "masters/ui/RegisterWindow.h"
+#include "sales/SalesSlipEntry.h"
+#include "sales/SalesSlipHeader.h"
+
+#include <optional>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QTimeEdit;
+class StringGrid;
+
+// "売上伝票": the sales slip window, a child window of the main window. The list page shows the
+// slips of the display period ([Whole] oBetween) with their billing state; the slip page shows one
+// slip: the header (customer by combo, code or the customer register, deal kind, tax mode, dates,
+// guests), the line grid with the goods picker at its right and the totals under it. Figures come
+// from the slip's entry (SalesSlipEntry), loading and storing from the slip service (SalesSlip.h).
+class TfmSalesSlip : public TRegisterWindow {
+    Q_OBJECT
+public:
+    explicit TfmSalesSlip(Services &services, QWidget *parent = nullptr);
+    ~TfmSalesSlip() override;
+
+    // What the slip reports print: the slip shown and the list's range.
+    SalesSlipScope PrintScope() const;
+    // The header and the entry as the slip page shows them.
+    const SaleMastRow &Head() const { return m_head; }
+    const SalesSlipEntry &Entry() const { return m_entry; }
+    // The list's billing columns of the slip shown.
+    const SaleListState &ListState() const { return m_listState; }
+    int LastTaxMode() const { return m_lastTaxMode; }
+
+    // (Re)opens the list for the display period of [Whole] oBetween, on its last slip.
+    void OpenByPeriod();
+    // Empties the slip page and disables it.
+    void ClearSlip();
+    // The customer chosen in the header: its terms, dates, and the figures again.
+    void CustomerChosen();
+    // Header edits as their controls report them.
+    void KeitaiSelect(int index);
+    void ZeiSelect(int index);
+    void SalesDateChange(const QDate &date);
+    void SimeDateChange(const QDate &date);
+    void SihaDateChange(const QDate &date);
+    // "…": the customer register in pick mode.
+    void plButton4Click();
+    // The figures of the slip shown again ("再計算").
+    void RecalcSlip();
+    // Stores the slip being edited; true when stored.
+    bool SaveSlip();
+    // "コピー新規": the slip shown, one year on, stored as a new slip.
+    void Action5Execute();
+    void eDeleteSlip();
+    void ePrintSlip();
+    void eRefreshSlip();
+    void eOptionExecute();
+    // The picker's current goods item into the grid's current row.
+    void PutGoodsInRow();
+    // The row operations of the grid's context menu on the grid's current row.
+    void N3Click(); // 行挿入
+    void N6Click(); // 行削除
+    void N7Click(); // 行クリア
+    void N8Click(); // 商品一括入力
+    void NoteExecute();
+    // The picker's class filter ("分類"/"解除").
+    void DB_BunruiClick(int index);
+    void Button1Click();
+
+    // 一覧表
+    // 伝票: the header
+    QFrame *HeaderPanel1;
+    QLineEdit *DB_No;
+    QLineEdit *CustCode;
+    QComboBox *DB_CustomerName;
+    QPushButton *plButton4;
+    QDateEdit *SalesDate;
+    QComboBox *Keitai;
+    QComboBox *Zei;
+    QDateEdit *SimeDate;
+    QDateEdit *SihaDate;
+    QLabel *ProsMsg01;
+    QLabel *ProsMsg02;
+    QFrame *GuestPanel;
+    QComboBox *GuestType;
+    QComboBox *GuestAge;
+    QComboBox *DBComboBox1; // men
+    QComboBox *DBComboBox2; // women
+    QTimeEdit *InTime;
+    QTimeEdit *OutTime;
+    QLineEdit *DB_Memo;
+    // 伝票: the grids and the picker
+    QSplitter *Splitter1;
+    StringGrid *SalesGrid;
+    StringGrid *SalesGrid2;
+    QWidget *PickerPanel;
+    QComboBox *DB_Bunrui;
+    QPushButton *Button1;
+    QListWidget *DB_Shouhin;
+    QAction *eCalc;
+    QAction *eOption;
+    QAction *Action5;
+    QAction *N3;
+    QAction *N6;
+    QAction *N7;
+    QAction *N8;
+    QAction *Note;
+
+    void done(int result) override;
+
+protected:
+    EditState sessionState() const override { return m_state; }
+    bool confirmLeave(bool serverLost) override;
+    bool sessionReadOnly() const override { return m_readOnly; }
+    void setSessionReadOnly(bool on) override;
+    bool sessionHasRecord() const override { return m_hasRecord || m_state == EditState::Insert; }
+    void showListRecord(const std::optional<QVariant> &key) override;
+    bool startInsert() override;
+    bool startEdit() override;
+    bool saveRecord() override { return SaveSlip(); }
+    void cancelRecord() override;
+    QVariant recordKey() const override;
+    bool recordUsed() override { return false; }
+    bool removeRecord() override { return false; }
+    void focusField(const QString &column) override;
+    void stateChanged() override;
+    void listRead() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildGrids();
+    QWidget *buildPicker();
+    void fillCustomers();
+    void fillGoods();
+    void fillClasses();
+    void fillRemarks();
+    // Starts the edit of the slip shown; false when the user may not write or no slip is shown.
+    bool beginEdit();
+    // The header and the entry into the controls.
+    void showHead();
+    void showEntry();
+    void showBillingState();
+    void enableClosingDates();
+    void setTaxColumnCaptions();
+    void applyEntryAccess();
+    void layoutGrids();
+    void proposeClosingDates();
+    const SaleCustomer *customer() const;
+    void refreshContext();
+    void custCodeExit();
+    void cellEdited(int row, int col);
+    QList<SaleGoodsItem> shownGoods() const;
+    bool busy();
+
+    SaleMastRow m_head;
+    std::optional<Record> m_asRead;
+    SalesSlipEntry m_entry;
+    SaleListState m_listState;
+    EditState m_state = EditState::Browse;
+    bool m_readOnly = false;
+    bool m_hasRecord = false;
+    bool m_showing = false;
+
+    QList<SaleCustomer> m_customers;
+    QList<SaleGoodsItem> m_goods;
+    QDate m_periodStart;
+    int m_periodChoice = -1;
+    int m_goodsSort = -1;
+    QString m_periodText;
+    int m_lastTaxMode = 0;
+    QString m_oldCustCode;
+    bool m_maximized = false;
+};

@@ -1,0 +1,593 @@
+// The cost-sheet window as a user meets it, a child window offscreen with the message script, on
+// SQLite and PostgreSQL: copy-new, a reader's reference mode, a typed fraction rolled up, the
+// portion switch after moving between sheets, row insert guarding the last row, jumping into a
+// component and back, an ingredient picked over a component line, photos without the full picture,
+// the print names, the search, and a window whose list could not be read.
+#include "TestDatabase.h"
+
+#include "common/IniFile.h"
+#include "common/MainStatus.h"
+#include "common/Messages.h"
+#include "costing/CostPhotos.h"
+#include "costing/CostSheetStore.h"
+#include "costing/ui/GenkaWindow.h"
+#include "costing/ui/Registrations.h"
+#include "data/DataModule.h"
+#include "data/DbQuery.h"
+#include "masters/ui/CostDlg.h"
+#include "print/ui/PreviewWindow.h"
+#include "print/ui/PrintDialog.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/StringGrid.h"
+#include "widgets/ui/WindowRegistry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The main window's status bar as the windows see it.
+class RecordingStatus : public MainStatusSink {
+public:
+    RecordingStatus() { m_previous = SetMainStatusSink(this); }
+    ~RecordingStatus() override { SetMainStatusSink(m_previous); }
+    void setPanelText(int panel, const QString &text) override { panels[panel] = text; }
+    QString panelText(int panel) const override { return panels.value(panel); }
+    void showStatusIcon(int index) override { icon = index; }
+    void showGauge(int) override {}
+    void setGaugeProgress(int) override {}
+    void hideGauge() override {}
+    QHash<int, QString> panels;
+    int icon = -1;
+
+private:
+    MainStatusSink *m_previous = nullptr;
+};
+
+CostLine line(int itemNo, int clsid, int foodsId, const QString &number, qint64 priceYen)
+{
+    CostLine l;
+    l.ItemNo = itemNo;
+    l.clsid = clsid;
+    l.FoodsID = foodsId;
+    l.NumberStr = number;
+    l.Price = Currency::fromYen(priceYen);
+    l.Yield = 100;
+    return l;
+}
+
+int addSheet(Db &db, const QString &name, std::vector<CostLine> lines = {}, int goodsNo = 0)
+{
+    CostSheetRecord r;
+    r.sheet.CostName = name;
+    r.sheet.BunruiNo = QStringLiteral("01");
+    r.sheet.TourokuDate = QDate(2024, 5, 1);
+    r.sheet.Taxation = QStringLiteral("課税");
+    r.sheet.GoodsNo = goodsNo;
+    r.sheet.GoodsFlg = goodsNo != 0;
+    r.lines = std::move(lines);
+    int highest = 0;
+    for (const CostLine &l : r.lines)
+        highest = std::max(highest, l.clsid);
+    r.sheet.FreeInt = highest + 1;
+    const SheetSaveResult result = SaveCostSheet(db, r, true);
+    if (result.status != SheetSaveResult::Status::Saved)
+        qWarning() << result.message;
+    return r.sheet.CostNo;
+}
+
+int addFood(Db &db, const QString &name, qint64 priceYen, double number)
+{
+    DbQuery q(db, QStringLiteral("INSERT INTO FoodsPri (FoodsNo, FoodsName, Price, Number, Yield, Unit, TaxChk, Taxation, FreeBol) "
+                                 "VALUES ('F1', ?, ?, ?, 100, 'g', 0, '課税', 0)"));
+    q.bind(0, name).bind(1, Currency::fromYen(priceYen)).bind(2, number).exec();
+    return db.scalar(QStringLiteral("SELECT MAX(ID) FROM FoodsPri")).toInt();
+}
+
+// Types text into a cell as the user does: the editor opens, takes the text and closes.
+void type(StringGrid *grid, int row, int col, const QString &text)
+{
+    QVERIFY(grid->editCell(row, col));
+    auto *editor = qobject_cast<QLineEdit *>(grid->openEditor());
+    QVERIFY(editor);
+    editor->setText(text);
+    grid->commitEditor();
+}
+
+} // namespace
+
+class tst_GenkaWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void init();
+    void cleanup();
+    void copyNewStoresLinesUnderANewNumber();
+    void newSheetNeedsAName();
+    void referenceModeWithoutWriteRight();
+    void typedFractionRollsUp();
+    void portionSwitchTakesThisSheetsTotal();
+    void rowInsertGuardsTheLastRow();
+    void jumpIntoComponentAndBack();
+    void pickedIngredientKeepsTheQuantity();
+    void photosWithoutTheFullPicture();
+    void printOffersBothLayouts();
+    void searchNarrowsAndResets();
+    void closesWhenTheListFailed();
+
+private:
+    void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
+    TfmGenka *open();
+
+    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<RecordingStatus> m_status;
+    std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<Services> m_services;
+    std::unique_ptr<WindowRegistry> m_registry;
+    std::unique_ptr<QMdiArea> m_area;
+};
+
+void tst_GenkaWindow::init()
+{
+    m_messages = std::make_unique<ScriptedMessages>();
+    m_status = std::make_unique<RecordingStatus>();
+    m_dm = std::make_unique<Tdm>();
+    m_services = std::make_unique<Services>(*m_dm);
+    m_registry = std::make_unique<WindowRegistry>();
+    RegisterCostingWindows(*m_registry);
+    m_services->registry = m_registry.get();
+    m_area = std::make_unique<QMdiArea>();
+    m_area->resize(1200, 800);
+    m_area->show();
+}
+
+void tst_GenkaWindow::cleanup()
+{
+    m_area.reset();
+    m_services.reset();
+    m_registry.reset();
+    m_dm.reset();
+    m_status.reset();
+    m_messages.reset();
+}
+
+void tst_GenkaWindow::connect(TestDatabase &t, const QString &user, const QString &password)
+{
+    TSessionSettings &s = m_dm->sessionSettings;
+    if (t.engine() == DbEngine::SQLite) {
+        s.SessionType = 0;
+        s.LocalDatabase = t.folder();
+    } else {
+        m_dm->remoteSessionAllowed = true;
+        const PgConnectParams &p = t.pgParams();
+        s.SessionType = 1;
+        s.RemoteHost = p.hostOrAddress();
+        s.RemotePort = std::uint16_t(p.port);
+        s.RemoteUser = user.isEmpty() ? p.user : user;
+        s.RemotePassword = user.isEmpty() ? p.password : password;
+        s.RemoteDatabase = p.database;
+    }
+    QVERIFY(m_dm->connectDatabase());
+}
+
+TfmGenka *tst_GenkaWindow::open()
+{
+    auto *w = qobject_cast<TfmGenka *>(m_registry->createChild(QStringLiteral("TfmGenka"), *m_services, nullptr));
+    if (!w)
+        return nullptr;
+    QMdiSubWindow *sub = m_area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    m_area->setActiveSubWindow(sub);
+    return w;
+}
+
+void tst_GenkaWindow::copyNewStoresLinesUnderANewNumber()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("玉ねぎ"), 100, 1);
+    const int a = addSheet(t.db(), QStringLiteral("ハンバーグ"),
+                           {line(1, 1, food, QStringLiteral("2"), 100), line(3, 1, food, QStringLiteral("1/2"), 100)}, 7);
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    // The goods register's hand-over shows the sheet on the sheet page.
+    m_registry->applyPreset(QStringLiteral("TfmGenka"), w, a);
+    QCOMPARE(w->PageControl1->currentIndex(), 1);
+    QCOMPARE(w->CurrentCostNo(), a);
+    w->eAddcopy->trigger();
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(m_status->panels.value(5), QStringLiteral("新規"));
+    QCOMPARE(w->CurrentCostNo(), 0);
+    QCOMPARE(w->CostGrid->cellText(3, 4), QStringLiteral("1/2"));
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    const int copy = w->CurrentCostNo();
+    QVERIFY(copy > a);
+    QCOMPARE(w->ListCostNos(), (QList<int>{a, copy}));
+
+    const std::optional<CostSheetRecord> stored = LoadCostSheet(t.db(), copy);
+    QVERIFY(stored);
+    QCOMPARE(stored->sheet.CostName, QStringLiteral("ハンバーグ"));
+    QCOMPARE(stored->sheet.GoodsNo, 0);
+    QCOMPARE(stored->sheet.GoodsFlg, false);
+    QCOMPARE(stored->lines.size(), std::size_t(2));
+    QCOMPARE(stored->lines[0].ItemNo, 1);
+    QCOMPARE(stored->lines[1].ItemNo, 3);
+    QCOMPARE(stored->lines[1].NumberStr, QStringLiteral("1/2"));
+    // The original keeps its product and lines.
+    const std::optional<CostSheetRecord> original = LoadCostSheet(t.db(), a);
+    QCOMPARE(original->sheet.GoodsNo, 7);
+    QCOMPARE(original->lines.size(), std::size_t(2));
+}
+
+void tst_GenkaWindow::newSheetNeedsAName()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    QVERIFY(w->ListCostNos().isEmpty());
+    w->eAdd->trigger();
+    QCOMPARE(w->editState(), EditState::Insert);
+    w->ePost->trigger();
+    QCOMPARE(m_messages->last(), QStringLiteral("商品名が必要です。"));
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM CostMast")).toInt(), 0);
+    // A price that is no number is refused with nothing saved.
+    w->CostName->setText(QStringLiteral("サラダ"));
+    Q_EMIT w->CostName->textEdited(w->CostName->text());
+    w->BunruiNo->addItem(QStringLiteral("01"), QStringLiteral("01"));
+    w->BunruiNo->setCurrentIndex(w->BunruiNo->count() - 1);
+    Q_EMIT w->BunruiNo->activated(w->BunruiNo->currentIndex());
+    w->Price->setText(QStringLiteral("1.2.3"));
+    w->ePost->trigger();
+    QCOMPARE(m_messages->last(), QStringLiteral("販売価格は数値で入力してください。"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM CostMast")).toInt(), 0);
+    w->Price->setText(QStringLiteral("800"));
+    Q_EMIT w->Price->textEdited(w->Price->text());
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM CostMast")).toInt(), 1);
+    QCOMPARE(w->currentSheet().Price, Currency::fromYen(800));
+}
+
+void tst_GenkaWindow::referenceModeWithoutWriteRight()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("玉ねぎ"), 100, 1);
+    const int a = addSheet(t.db(), QStringLiteral("ハンバーグ"), {line(1, 1, food, QStringLiteral("2"), 100)});
+    const TestRole reader(QStringLiteral("pw"));
+    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
+    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
+    connect(t, reader.name(), QStringLiteral("pw"));
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    QCOMPARE(m_status->panels.value(5), QStringLiteral("参照"));
+    QCOMPARE(m_status->icon, 1);
+    for (QAction *action : {w->eAdd, w->eAddcopy, w->ePost, w->eCancel, w->eDelete})
+        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+    QVERIFY(w->ePrint->isEnabled());
+    QVERIFY(w->CostName->isReadOnly());
+    QVERIFY(!w->CostGrid->canEditCell(1, 4));
+    // Nothing the user does starts an edit.
+    Q_EMIT w->CostName->textEdited(QStringLiteral("x"));
+    w->N7Click();
+    w->N11Click();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(w->CostName->text(), QStringLiteral("ハンバーグ"));
+    QCOMPARE(w->CostGrid->cellText(1, 4), QStringLiteral("2"));
+}
+
+void tst_GenkaWindow::typedFractionRollsUp()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("牛ひき肉"), 300, 1);
+    const int a = addSheet(t.db(), QStringLiteral("ハンバーグ"),
+                           {line(1, 1, food, QStringLiteral("1"), 300), line(2, 1, food, QStringLiteral("2"), 50)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    QCOMPARE(w->CostGrid2->cellText(0, 4), QStringLiteral("3"));
+    // The same text again: nothing changes.
+    type(w->CostGrid, 1, 4, QStringLiteral("1"));
+    QCOMPARE(w->editState(), EditState::Browse);
+    // A quantity on an empty row cannot be typed.
+    QVERIFY(!w->CostGrid->canEditCell(5, 4));
+    QVERIFY(w->CostGrid->canEditCell(1, 4));
+    QVERIFY(!w->CostGrid->canEditCell(1, 8));
+
+    type(w->CostGrid, 1, 4, QStringLiteral("1/3"));
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(m_status->panels.value(5), QStringLiteral("変更"));
+    QCOMPARE(w->CostGrid->cellText(1, 8), QStringLiteral("100"));
+    QCOMPARE(w->CostGrid2->cellText(0, 8), QStringLiteral("200"));
+    QCOMPARE(w->CostGrid2->cellText(0, 4), QStringLiteral("2.3333"));
+    QCOMPARE(w->currentSheet().SumTotal, Currency::fromYen(200));
+    w->ePost->trigger();
+    const std::optional<CostSheetRecord> stored = LoadCostSheet(t.db(), a);
+    QCOMPARE(stored->sheet.SumTotal, Currency::fromYen(200));
+    QCOMPARE(stored->lines[0].NumberStr, QStringLiteral("1/3"));
+    QCOMPARE(stored->lines[0].SubTotal, Currency::fromYen(100));
+}
+
+void tst_GenkaWindow::portionSwitchTakesThisSheetsTotal()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("トマト"), 100, 1);
+    const int a = addSheet(t.db(), QStringLiteral("A"), {line(1, 1, food, QStringLiteral("2"), 100), line(2, 1, food, QStringLiteral("3"), 100)});
+    const int b = addSheet(t.db(), QStringLiteral("B"), {line(1, 1, food, QStringLiteral("2"), 100)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    QCOMPARE(w->CostGrid2->cellText(0, 4), QStringLiteral("5"));
+    w->eNext->trigger();
+    QCOMPARE(w->CurrentCostNo(), b);
+    QCOMPARE(w->CostGrid2->cellText(0, 4), QStringLiteral("2"));
+    w->SauceCk->click();
+    QCOMPARE(w->Sauce->text(), QStringLiteral("2"));
+    QCOMPARE(w->currentSheet().Perfoods, Currency::fromYen(100)); // 200 / 2 portions
+    QCOMPARE(w->editState(), EditState::Edit);
+}
+
+void tst_GenkaWindow::rowInsertGuardsTheLastRow()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("塩"), 10, 1);
+    const int a = addSheet(t.db(), QStringLiteral("A"), {line(1, 1, food, QStringLiteral("1"), 10), line(99, 1, food, QStringLiteral("9"), 10)});
+    const int b = addSheet(t.db(), QStringLiteral("B"), {line(1, 1, food, QStringLiteral("1"), 10)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    w->CostGrid->setCurrentCell(1, 3);
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::No);
+    w->N3Click();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("最終行にあるデータが削除されます。\r\nよろしいですか。")});
+    QCOMPARE(w->CostGrid->cellText(99, 4), QStringLiteral("9"));
+    QCOMPARE(w->CostGrid->cellText(1, 4), QStringLiteral("1"));
+    QCOMPARE(w->editState(), EditState::Browse);
+    m_messages->answer(MsgAnswer::Yes);
+    w->N3Click();
+    QCOMPARE(w->CostGrid->cellText(1, 4), QString());
+    QCOMPARE(w->CostGrid->cellText(2, 4), QStringLiteral("1"));
+    QCOMPARE(w->CostGrid->cellText(99, 4), QString());
+    QCOMPARE(w->editState(), EditState::Edit);
+    w->eCancel->trigger();
+    QCOMPARE(w->CostGrid->cellText(99, 4), QStringLiteral("9"));
+
+    // With an empty last row nothing is asked.
+    w->eNext->trigger();
+    QCOMPARE(w->CurrentCostNo(), b);
+    m_messages->clear();
+    w->CostGrid->setCurrentCell(1, 3);
+    w->N3Click();
+    QVERIFY(m_messages->texts().isEmpty());
+    QCOMPARE(w->CostGrid->cellText(2, 4), QStringLiteral("1"));
+}
+
+void tst_GenkaWindow::jumpIntoComponentAndBack()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("昆布"), 10, 1);
+    const int base = addSheet(t.db(), QStringLiteral("だし"), {line(1, 1, food, QStringLiteral("1"), 10)});
+    const int sauce = addSheet(t.db(), QStringLiteral("たれ"), {line(1, 2, base, QStringLiteral("1"), 10)});
+    const int far = addSheet(t.db(), QStringLiteral("七層の素"), {line(1, 1, food, QStringLiteral("1"), 10)});
+    const int dish = addSheet(t.db(), QStringLiteral("煮物"),
+                              {line(1, 3, sauce, QStringLiteral("1"), 10), line(2, 7, far, QStringLiteral("1"), 10)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(dish);
+    QVERIFY(!w->eUndo->isEnabled());
+    w->JumpFromLine(2); // kind 7: nothing
+    QCOMPARE(w->CurrentCostNo(), dish);
+    QVERIFY(!w->eUndo->isEnabled());
+    w->JumpFromLine(1); // kind 3: the component's sheet
+    QCOMPARE(w->CurrentCostNo(), sauce);
+    QCOMPARE(w->CostGrid->cellText(1, 3), QStringLiteral("だし"));
+    QVERIFY(w->eUndo->isEnabled());
+    w->JumpFromLine(1); // further down; 戻る goes back to the first sheet jumped from
+    QCOMPARE(w->CurrentCostNo(), base);
+    w->eUndo->trigger();
+    QCOMPARE(w->CurrentCostNo(), dish);
+    QVERIFY(!w->eUndo->isEnabled());
+    QCOMPARE(m_dm->ini().readInteger(QStringLiteral("Tanka"), QStringLiteral("SuppSort"), 0), 1);
+}
+
+void tst_GenkaWindow::pickedIngredientKeepsTheQuantity()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("人参"), 1000, 10); // 100 per unit
+    const int base = addSheet(t.db(), QStringLiteral("だし"), {line(1, 1, food, QStringLiteral("1"), 100)});
+    const int dish = addSheet(t.db(), QStringLiteral("煮物"), {line(1, 2, base, QStringLiteral("4"), 100)});
+    // A sheet that uses the dish is never offered as its component.
+    addSheet(t.db(), QStringLiteral("定食"), {line(1, 3, dish, QStringLiteral("1"), 400)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(dish);
+    QStringList offered;
+    int excluded = -1;
+    w->dialogRunner = [&](QDialog &d) {
+        auto *dlg = qobject_cast<TfmCostDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        excluded = dlg->excludedSheet();
+        dlg->OpenLists(1);
+        for (const PickedSheet &s : dlg->sheets())
+            offered << s.CostName;
+        dlg->OpenLists(0);
+        dlg->DBGridEx1->setCurrentCell(1, 1);
+        dlg->Btn_OKClick();
+        return dlg->result();
+    };
+    w->PickItem(1);
+    QCOMPARE(excluded, dish);
+    QCOMPARE(offered, QStringList{QStringLiteral("だし")});
+    QCOMPARE(w->CostGrid->cellText(1, 1), QStringLiteral("1"));
+    QCOMPARE(w->CostGrid->cellText(1, 3), QStringLiteral("人参"));
+    QCOMPARE(w->CostGrid->cellText(1, 4), QStringLiteral("4"));
+    QCOMPARE(w->CostGrid->cellText(1, 6), QStringLiteral("100"));
+    QCOMPARE(w->CostGrid->cellText(1, 8), QStringLiteral("400"));
+    QCOMPARE(w->CostGrid->cellText(1, 19), QString::number(food));
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(w->currentSheet().FreeInt, 2);
+    w->ePost->trigger();
+    const std::optional<CostSheetRecord> stored = LoadCostSheet(t.db(), dish);
+    QCOMPARE(stored->lines[0].clsid, 1);
+    QCOMPARE(stored->lines[0].FoodsID, food);
+    QCOMPARE(stored->lines[0].NumberStr, QStringLiteral("4"));
+}
+
+void tst_GenkaWindow::photosWithoutTheFullPicture()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int a = addSheet(t.db(), QStringLiteral("パフェ/大"));
+    connect(t);
+    QTemporaryDir dir;
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    const QString file = dir.filePath(QStringLiteral("dish.bmp"));
+    QVERIFY(image.save(file, "BMP"));
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    QString proposed;
+    w->saveFileName = [&](const QString &p) {
+        proposed = p;
+        return dir.filePath(QStringLiteral("out.jpg"));
+    };
+
+    w->LoadPhotoFile(2, file);
+    QCOMPARE(w->editState(), EditState::Edit);
+    QVERIFY(w->currentSheet().Jpg1.isEmpty());
+    QCOMPARE(ImageFromData(w->currentSheet().Bmp1).size(), QSize(150, 113));
+    m_messages->clear();
+    w->SavePhotoAs(2);
+    w->CopyPhoto(2);
+    w->PreviewPhoto(2);
+    QCOMPARE(m_messages->texts(), QStringList(3, QStringLiteral("画像データは保存されていません。")));
+    QVERIFY(proposed.isEmpty());
+
+    // A file that is no picture changes nothing.
+    const QString text = dir.filePath(QStringLiteral("notes.jpg"));
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("text");
+    f.close();
+    w->LoadPhotoFile(1, text);
+    QCOMPARE(m_messages->last(), QStringLiteral("読込不可能な画像データです。*.Jpg,*.Bmpデータのみ読込可能です"));
+    QVERIFY(w->currentSheet().Bmp.isEmpty());
+
+    m_dm->ini().writeBool(QStringLiteral("Cost"), QStringLiteral("PhotoGraph"), true);
+    w->LoadPhotoFile(1, file);
+    QVERIFY(!w->currentSheet().Jpg.isEmpty());
+    w->SavePhotoAs(1);
+    QVERIFY(proposed.endsWith(QStringLiteral("/パフェ_大_1.jpg")));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("out.jpg"))));
+    w->ePost->trigger();
+    const std::optional<CostSheetRecord> stored = LoadCostSheet(t.db(), a);
+    QVERIFY(!stored->sheet.Jpg.isEmpty());
+    QVERIFY(!stored->sheet.Bmp.isEmpty());
+    QVERIFY(stored->sheet.Jpg1.isEmpty());
+    QVERIFY(!stored->sheet.Bmp1.isEmpty());
+
+    // Deleting clears both; cancelling brings them back.
+    w->DeletePhoto(1);
+    QVERIFY(w->currentSheet().Jpg.isEmpty());
+    w->eCancel->trigger();
+    QVERIFY(!w->currentSheet().Jpg.isEmpty());
+}
+
+void tst_GenkaWindow::printOffersBothLayouts()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    connect(t);
+    TfmPrevBox preview;
+    TfmPrintDlg printDlg(m_dm->ini(), preview);
+    m_services->printDlg = &printDlg;
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ePrint->trigger();
+    QCOMPARE(m_messages->last(), QStringLiteral("印刷するデータはありません。"));
+    const int a = addSheet(t.db(), QStringLiteral("A"));
+    w->eRefresh->trigger();
+    QCOMPARE(w->CurrentCostNo(), a);
+    QTimer::singleShot(0, &printDlg, &QDialog::reject);
+    w->ePrint->trigger();
+    QStringList names;
+    for (int i = 0; i < printDlg.ComboBox2->count(); ++i)
+        names << printDlg.ComboBox2->itemText(i);
+    QCOMPARE(names, (QStringList{QStringLiteral("普通紙Ａ４（材料原価調書）[新]"), QStringLiteral("普通紙Ａ４（材料原価調書）[旧]")}));
+    QCOMPARE(printDlg.ComboBox2->currentIndex(), 0);
+    m_area->closeAllSubWindows();
+}
+
+void tst_GenkaWindow::searchNarrowsAndResets()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int a = addSheet(t.db(), QStringLiteral("O'Neil風"));
+    const int b = addSheet(t.db(), QStringLiteral("ハンバーグ"));
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    CostSearchFilter f;
+    f.name = QStringLiteral("'");
+    QVERIFY(w->RunSearch(f));
+    QCOMPARE(w->ListCostNos(), QList<int>{a});
+    // The ID box takes numbers only: nothing changes.
+    CostSearchFilter bad;
+    bad.code = QStringLiteral("x");
+    QVERIFY(!w->RunSearch(bad));
+    QCOMPARE(m_messages->last(), QStringLiteral("調書IDは数字で入力してください。"));
+    QCOMPARE(w->ListCostNos(), QList<int>{a});
+    QCOMPARE(w->searchFilter(), f);
+    QVERIFY(w->RunSearch(CostSearchFilter()));
+    QCOMPARE(w->ListCostNos(), (QList<int>{a, b}));
+}
+
+void tst_GenkaWindow::closesWhenTheListFailed()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("DROP TABLE CostMast"));
+    connect(t);
+    QPointer<TfmGenka> w = open();
+    QVERIFY(w);
+    QVERIFY(!w->listOpen());
+    QVERIFY(!m_messages->texts().isEmpty());
+    m_area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
+}
+
+QTEST_MAIN(tst_GenkaWindow)
+#include "tst_genkawindow.moc"

@@ -1,0 +1,335 @@
+// The local database file under real faults: a seat killed while it saves, the file replaced by
+// another store's copy, deleted or moved while it is open, a read-only folder with journal data
+// that was never folded into the file.
+#include "ChildProcess.h"
+#include "TestDatabase.h"
+
+#include "data/Db.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class tst_FileSafety : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void journalOfKilledSeat_data();
+    void journalOfKilledSeat();
+    void fileGoneWhileOpen_data();
+    void fileGoneWhileOpen();
+    void readOnlyFolderWithJournal_data();
+    void readOnlyFolderWithJournal();
+
+private:
+    // Runs DbChild as a user who may not write the folder (root may write anywhere).
+    QByteArray countAsReader(const QString &file, const QString &table);
+
+    QTemporaryDir m_childDir;
+    QString m_child = QStringLiteral(MT_DBCHILD);
+};
+
+namespace {
+
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+QString fileIn(const QString &folder)
+{
+    return Db::databaseFileIn(folder);
+}
+
+// A database of this program with the table big(n, payload) and `rows` rows, closed again (the
+// last connection folds its journal into the file).
+void makeDatabase(const QString &folder, int rows)
+{
+    SqliteOptions o;
+    o.create = true;
+    std::unique_ptr<Db> db = Db::openFolder(folder, o);
+    db->exec(QStringLiteral("PRAGMA application_id = %1").arg(Db::ApplicationId));
+    db->exec(QStringLiteral("CREATE TABLE big (n INTEGER NOT NULL PRIMARY KEY, payload TEXT)"));
+    DbTransaction tx(*db);
+    for (int i = 0; i < rows; ++i)
+        DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (?, 'x')")).bind(0, 1000000 + i).exec();
+    tx.commit();
+}
+
+// A database file made by another program (or an older one): the same table, no identity.
+void makeForeignFile(const QString &file, int rows)
+{
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+    c.setDatabaseName(file);
+    QVERIFY(c.open());
+    QSqlQuery q(c);
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE big (n INTEGER NOT NULL PRIMARY KEY, payload TEXT)")));
+    for (int i = 0; i < rows; ++i)
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO big (n, payload) VALUES (%1, 'y')").arg(i)));
+    q.finish();
+    c.close();
+    c = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+}
+
+// Copies a file over another in place, as cp does (the target keeps its inode).
+void copyOver(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QFile out(to);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(in.readAll()), in.size());
+}
+
+// Starts a seat that saves row after row and kills it (SIGKILL) while it is still saving, once it
+// has reported `saved` commits. Gives the number of commits it reported.
+qint64 killSavingSeat(const QString &file, int saved)
+{
+    QProcess child;
+    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("saveloop"), QStringLiteral("sqlite:") + file});
+    QByteArray line;
+    for (int i = 0; i < saved; ++i) {
+        line = ReadChildLine(child);
+        if (!line.startsWith("saved "))
+            break;
+    }
+    child.kill();
+    WaitForChildEnd(child);
+    // Lines written before the kill are still in the pipe.
+    const QList<QByteArray> rest = child.readAllStandardOutput().split('\n');
+    for (const QByteArray &r : rest)
+        if (r.startsWith("saved "))
+            line = r;
+    return line.startsWith("saved ") ? line.mid(6).toLongLong() + 1 : -1;
+}
+
+qint64 rowCount(Db &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM big")).toLongLong();
+}
+
+QStringList asideFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("mensalto.db-wal.*.unused")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+void tst_FileSafety::initTestCase()
+{
+    if (!runsAsRoot())
+        return;
+    // The reader runs as "nobody", from a copy of the child program that "nobody" may reach.
+    QVERIFY(m_childDir.isValid());
+    const QString copy = m_childDir.filePath(QStringLiteral("mt_dbchild"));
+    QVERIFY(QFile::copy(m_child, copy));
+    const auto readAndRun = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(m_childDir.path(), readAndRun));
+    QVERIFY(QFile::setPermissions(copy, readAndRun));
+    m_child = copy;
+}
+
+QByteArray tst_FileSafety::countAsReader(const QString &file, const QString &table)
+{
+    QProcess child;
+    if (runsAsRoot()) {
+        child.setChildProcessModifier([] {
+            const gid_t nogroup = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        });
+    }
+    child.start(m_child, {QStringLiteral("count"), QStringLiteral("sqlite:") + file, table});
+    const QByteArray line = ReadChildLine(child);
+    WaitForChildEnd(child);
+    return line;
+}
+
+void tst_FileSafety::journalOfKilledSeat_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("journalApplied");
+    // The seat's own file: the saves in its journal are all there at the next start.
+    QTest::newRow("own database") << "" << true;
+    // Another store's database copied into the folder: its own rows, untouched, and the journal
+    // kept aside.
+    QTest::newRow("other store's database") << "other" << false;
+    // A file of another program (or of an older version) without an identity: the same.
+    QTest::newRow("file without identity") << "foreign" << false;
+}
+
+void tst_FileSafety::journalOfKilledSeat()
+{
+    QFETCH(QString, replacement);
+    QFETCH(bool, journalApplied);
+    QTemporaryDir dir, otherDir;
+    makeDatabase(dir.path(), 0);
+    const QString file = fileIn(dir.path());
+    const qint64 saved = killSavingSeat(file, 40);
+    QVERIFY2(saved >= 40, "the seat did not save");
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+
+    qint64 expectedRows = saved;
+    if (replacement == u"other") {
+        makeDatabase(otherDir.path(), 7);
+        copyOver(fileIn(otherDir.path()), file);
+        expectedRows = 7;
+    } else if (replacement == u"foreign") {
+        makeForeignFile(otherDir.filePath(QStringLiteral("f.db")), 5);
+        copyOver(otherDir.filePath(QStringLiteral("f.db")), file);
+        expectedRows = 5;
+    }
+    const qint64 sizeBefore = QFileInfo(file).size();
+
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openFolder(dir.path()));
+    if (journalApplied) {
+        // Every commit the seat reported is there (it may have committed one more before it died).
+        QVERIFY(rowCount(*db) >= saved);
+        QVERIFY(rowCount(*db) <= saved + 1);
+        QVERIFY(db->openNotices().isEmpty());
+        QVERIFY(asideFiles(dir.path()).isEmpty());
+    } else {
+        QCOMPARE(rowCount(*db), expectedRows);
+        QCOMPARE(db->openNotices().size(), 1);
+        QVERIFY(db->openNotices().first().contains(QDir::toNativeSeparators(file)));
+        const QStringList aside = asideFiles(dir.path());
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(db->openNotices().first().contains(aside.first()));
+        QVERIFY(QFileInfo(dir.filePath(aside.first())).size() > 0);
+    }
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // Closing folds nothing foreign into the file either: it opens again with the same rows.
+    const qint64 rows = rowCount(*db);
+    db.reset();
+    if (!journalApplied)
+        QVERIFY(QFileInfo(file).size() >= sizeBefore);
+    MT_TRY(db = Db::openFolder(dir.path()));
+    QCOMPARE(rowCount(*db), rows);
+    QVERIFY(db->openNotices().isEmpty());
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+void tst_FileSafety::fileGoneWhileOpen_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("file deleted") << "deleted";
+    QTest::newRow("folder moved") << "moved";
+    QTest::newRow("file replaced") << "replaced";
+}
+
+void tst_FileSafety::fileGoneWhileOpen()
+{
+    QFETCH(QString, fault);
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("Shop1"));
+    QVERIFY(QDir().mkpath(folder));
+    makeDatabase(folder, 3);
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openFolder(folder));
+    const QString file = fileIn(folder);
+    {
+        DbTransaction tx(*db);
+        DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (100, 'kept')")).exec();
+        MT_TRY(tx.commit());
+    }
+    qint64 rowsAtNextStart = 4;
+    if (fault == u"deleted") {
+        QVERIFY(QFile::remove(file));
+        rowsAtNextStart = -1;
+    } else if (fault == u"moved") {
+        QVERIFY(QDir().rename(folder, root.filePath(QStringLiteral("Shop1-moved"))));
+        rowsAtNextStart = -1;
+    } else {
+        QTemporaryDir other;
+        makeDatabase(other.path(), 2);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::copy(fileIn(other.path()), file));
+        rowsAtNextStart = 2;
+    }
+
+    // The next save is refused with the path named, and nothing is said to be saved.
+    try {
+        DbTransaction tx(*db);
+        DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (101, 'lost')")).exec();
+        tx.commit();
+        QFAIL("the save was reported as done");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(file)), qPrintable(e.message()));
+    }
+    QVERIFY(!db->inTransaction());
+    db.reset();
+
+    // What the next start finds at the path.
+    if (rowsAtNextStart < 0) {
+        QVERIFY(!QFileInfo::exists(file));
+    } else {
+        MT_TRY(db = Db::openFolder(folder));
+        QCOMPARE(rowCount(*db), rowsAtNextStart);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM big WHERE n = 101")).toLongLong(), 0);
+    }
+}
+
+void tst_FileSafety::readOnlyFolderWithJournal_data()
+{
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<bool>("sharedMemory");
+    QTest::addColumn<QByteArray>("expected"); // "all": every saved row; "main": the file's rows; else an error
+    QTest::newRow("no journal") << false << false << QByteArray("main");
+    QTest::newRow("journal and shared memory") << true << true << QByteArray("all");
+    QTest::newRow("journal without shared memory") << true << false << QByteArray("error");
+}
+
+void tst_FileSafety::readOnlyFolderWithJournal()
+{
+    QFETCH(bool, journal);
+    QFETCH(bool, sharedMemory);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    makeDatabase(dir.path(), 6);
+    const QString file = fileIn(dir.path());
+    qint64 saved = 0;
+    if (journal) {
+        saved = killSavingSeat(file, 30);
+        QVERIFY(saved >= 30);
+        QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+    }
+    if (!sharedMemory)
+        QFile::remove(file + QStringLiteral("-shm"));
+    for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(f)).constData(), 0444), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    const QByteArray answer = countAsReader(file, QStringLiteral("big"));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+        ::chmod(QFile::encodeName(dir.filePath(f)).constData(), 0600);
+
+    // What a writable open finds: nothing was lost.
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openFolder(dir.path()));
+    const qint64 all = rowCount(*db);
+    QVERIFY(all >= 6 + saved);
+    if (expected == "all") {
+        QCOMPARE(answer, QByteArray("count ") + QByteArray::number(all));
+    } else if (expected == "main") {
+        QCOMPARE(answer, QByteArray("count 6"));
+    } else {
+        QVERIFY2(answer.startsWith("error "), answer.constData());
+        const QString text = QString::fromUtf8(answer);
+        QVERIFY2(text.contains(QStringLiteral("読み取り専用")) && text.contains(file), answer.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_FileSafety)
+#include "tst_filesafety.moc"

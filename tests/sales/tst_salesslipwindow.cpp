@@ -1,0 +1,541 @@
+// The sales slip window as a clerk meets it, offscreen with the message script, on SQLite and
+// PostgreSQL: a slip typed through the grid stores exactly its rows, the customer's terms and the
+// dates they propose, the cash-deal tax rule, an invoiced slip's state, the copy one year on and
+// the new slip after it, the print action's report list, and the busy flag that keeps a second
+// action out.
+#include "TestDatabase.h"
+
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "data/DataModule.h"
+#include "data/DbQuery.h"
+#include "print/ui/PreviewWindow.h"
+#include "print/ui/PrintDialog.h"
+#include "sales/SalesSlip.h"
+#include "sales/ui/Registrations.h"
+#include "sales/ui/SalesSlipWindow.h"
+#include "widgets/ui/DataGrid.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/StringGrid.h"
+#include "widgets/ui/WindowRegistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTimer>
+
+class tst_SalesSlipWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void init();
+    void cleanup();
+    void slipTypedThroughTheGrid();
+    void termsProposeTheDates();
+    void cashDealTaxRule_data();
+    void cashDealTaxRule();
+    void invoicedSlipShowsItsState_data();
+    void invoicedSlipShowsItsState();
+    void copyThenNewStartsFromDefaults();
+    void printOffersTheSlipReports();
+    void busyFlagKeepsActionsOut();
+
+private:
+    void connect(TestDatabase &t);
+    std::unique_ptr<TfmSalesSlip> open();
+
+    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<Services> m_services;
+};
+
+namespace {
+
+const QString Standard = QString::fromUtf16(TaxClassStandard);
+const QString Reduced = QString::fromUtf16(TaxClassReduced);
+const QString Exempt = QString::fromUtf16(TaxClassExempt);
+
+Currency yen(const char *text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+qint64 addCustomer(Db &db, const QString &no, const QString &name, int dealKind, int closingDay, int month, int day,
+                   int taxjob)
+{
+    DbQuery q(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName, Fix_0, Fix_1, Fix_2, Fix_3, Taxjob, "
+                                 "TaxFrac) VALUES (?, ?, ?, ?, ?, ?, ?, 0) RETURNING ID"));
+    q.bind(0, no).bind(1, name).bind(2, dealKind).bind(3, closingDay).bind(4, month).bind(5, day).bind(6, taxjob);
+    return q.first() ? q.int64(0) : 0;
+}
+
+int addGoods(Db &db, int goodsNo, const QString &name, const char *price, const QString &taxation)
+{
+    DbQuery q(db, QStringLiteral("INSERT INTO CostMast (CostName, Price, Genka, TaxFlg, Taxation, GoodsNo, GoodsFlg, Unit) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING CostNo"));
+    q.bind(0, name).bind(1, yen(price)).bind(2, yen("120")).bind(3, false).bind(4, taxation).bind(5, goodsNo);
+    q.bind(6, true).bind(7, QStringLiteral("皿"));
+    return q.first() ? q.integer(0) : 0;
+}
+
+void typeCell(StringGrid *grid, int row, int col, const QString &text)
+{
+    QVERIFY(grid->editCell(row, col));
+    auto *editor = qobject_cast<QLineEdit *>(grid->openEditor());
+    QVERIFY(editor);
+    editor->setText(text);
+    grid->commitEditor();
+}
+
+// A stored slip of the customer, through the slip service.
+qint64 storeSlip(Db &db, qint64 customerId, const QDate &sales, int dealKind, int taxMode, qint64 number = 0)
+{
+    SalesSlipEdit edit;
+    SaleMastRow &h = edit.slip.head;
+    h.CustomerID = customerId;
+    h.SalesDate = sales;
+    h.SimeDate = sales;
+    h.SihaDate = sales.addMonths(1);
+    h.Fix_0 = dealKind;
+    h.TaxJob = taxMode;
+    h.SalesNo = number;
+    h.GuestType = 3;
+    SaleDetlRow line;
+    line.ItemNo = 1;
+    line.CostNo = 1;
+    line.GoodsNo = 101;
+    line.Number = 2;
+    line.Price = yen("1000");
+    line.Taxation = Standard;
+    edit.slip.lines << line;
+    h.setTotals(CalcSalesSlip(edit.slip.lines, SalesTaxContextFor(db, customerId, taxMode, sales)));
+    return SaveSlip(db, edit) ? edit.slip.head.ID : 0;
+}
+
+QStringList storedLines(Db &db, qint64 id)
+{
+    DbQuery q(db, QStringLiteral("SELECT ItemNo, GoodsNo, CostNo, Number, Price, SubTotal, JunPrice, Taxation "
+                                 "FROM SaleDetl WHERE ID = ? ORDER BY ItemNo"));
+    q.bind(0, id);
+    q.exec();
+    QStringList out;
+    while (q.next()) {
+        out << QStringLiteral("%1: %2/%3 %4 x %5 = %6 (%7) %8")
+                   .arg(q.integer(0))
+                   .arg(q.value(1).isNull() ? QStringLiteral("-") : QString::number(q.integer(1)))
+                   .arg(q.value(2).isNull() ? QStringLiteral("-") : QString::number(q.integer(2)))
+                   .arg(q.value(3).isNull() ? QStringLiteral("-") : QString::number(q.value(3).toDouble()))
+                   .arg(q.money(4).toString(), q.money(5).toString(),
+                        q.value(6).isNull() ? QStringLiteral("-") : q.money(6).toString(), q.text(7));
+    }
+    return out;
+}
+
+// With MENSALTO_SHOT_DIR set, the window is photographed there.
+void photograph(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+void tst_SalesSlipWindow::init()
+{
+    m_messages = std::make_unique<ScriptedMessages>();
+    m_dm = std::make_unique<Tdm>();
+    m_services = std::make_unique<Services>(*m_dm);
+}
+
+void tst_SalesSlipWindow::cleanup()
+{
+    m_services.reset();
+    m_dm.reset();
+    m_messages.reset();
+}
+
+void tst_SalesSlipWindow::connect(TestDatabase &t)
+{
+    TSessionSettings &s = m_dm->sessionSettings;
+    if (t.engine() == DbEngine::SQLite) {
+        s.SessionType = 0;
+        s.LocalDatabase = t.folder();
+    } else {
+        m_dm->remoteSessionAllowed = true;
+        const PgConnectParams &p = t.pgParams();
+        s.SessionType = 1;
+        s.RemoteHost = p.hostOrAddress();
+        s.RemotePort = std::uint16_t(p.port);
+        s.RemoteUser = p.user;
+        s.RemotePassword = p.password;
+        s.RemoteDatabase = p.database;
+    }
+    QVERIFY(m_dm->connectDatabase());
+}
+
+std::unique_ptr<TfmSalesSlip> tst_SalesSlipWindow::open()
+{
+    auto w = std::make_unique<TfmSalesSlip>(*m_services);
+    w->resize(1100, 680);
+    w->show();
+    w->activateWindow();
+    return w;
+}
+
+// The worked slip, typed as a clerk types it: 定食 1000 x 3 in row 1, 弁当 500 x 2 (reduced) in
+// row 3, 券 200 x 1 (non-taxable) in row 4, tax per slip, closing at the month's end 2024-04-30.
+// The save stores exactly these rows and the three tax lines.
+void tst_SalesSlipWindow::slipTypedThroughTheGrid()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 customer = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("レストラン桜"), 2, 31, 1, 31, 1);
+    QCOMPARE(addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard), 1);
+    QCOMPARE(addGoods(t.db(), 102, QStringLiteral("弁当"), "500", Reduced), 2);
+    QCOMPARE(addGoods(t.db(), 103, QStringLiteral("券"), "200", Exempt), 3);
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->windowTitle(), QStringLiteral("売上伝票"));
+    QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("一覧表"));
+    QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("伝票"));
+    QCOMPARE(w->DBGrid1->recordCount(), 0);
+    QVERIFY(!w->DetailPage->isEnabled());
+
+    w->eAdd->trigger();
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(w->PageControl1->currentWidget(), w->DetailPage);
+    QCOMPARE(w->Head().CustomerID, customer);
+    QCOMPARE(w->CustCode->text(), QStringLiteral("A1"));
+    QCOMPARE(w->Keitai->currentText(), QStringLiteral("掛（締め請求）"));
+    QCOMPARE(w->Zei->currentText(), QStringLiteral("税抜(伝票計)"));
+    QCOMPARE(w->DB_No->text(), QString());
+    w->SalesDate->setDate(QDate(2024, 4, 10));
+    QCOMPARE(w->SimeDate->date(), QDate(2024, 4, 30));
+    QCOMPARE(w->SihaDate->date(), QDate(2024, 5, 31));
+    QCOMPARE(w->ProsMsg01->text(), QStringLiteral("売掛"));
+    QCOMPARE(w->ProsMsg02->text(), QStringLiteral("未発行"));
+
+    typeCell(w->SalesGrid, 1, 1, QStringLiteral("101"));
+    typeCell(w->SalesGrid, 1, 5, QStringLiteral("3"));
+    typeCell(w->SalesGrid, 3, 1, QStringLiteral("102"));
+    typeCell(w->SalesGrid, 3, 5, QStringLiteral("2"));
+    typeCell(w->SalesGrid, 4, 1, QStringLiteral("103"));
+    typeCell(w->SalesGrid, 4, 5, QStringLiteral("1"));
+    // A quantity in a row without goods is taken back.
+    typeCell(w->SalesGrid, 6, 5, QStringLiteral("9"));
+    QCOMPARE(w->SalesGrid->cellText(6, 5), QString());
+    QCOMPARE(w->SalesGrid->cellText(3, 2), QStringLiteral("弁当 (※)"));
+    QVERIFY(w->SalesGrid->isChecked(3, 3));
+    QCOMPARE(w->SalesGrid->cellText(1, 8), QStringLiteral("3000"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Sum), QStringLiteral("4200"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Tax), QStringLiteral("380"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Total), QStringLiteral("4580"));
+    QCOMPARE(w->SalesGrid2->cellText(0, SalesTotalCol::Tax), QStringLiteral("外税"));
+    // From the tax change on the mark column takes clicks.
+    QVERIFY(w->SalesGrid->canEditCell(1, SalesCol::Mark));
+    photograph(*w, QStringLiteral("salesslip-page"));
+
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(w->DB_No->text(), QStringLiteral("1"));
+    QCOMPARE(w->DBGrid1->recordCount(), 1);
+    const qint64 id = w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong();
+    QCOMPARE(w->PrintScope().slipId, id);
+    DbQuery q(t.db(), QStringLiteral("SELECT SumTotal, SumPrice1, SumPrice2, SumPrice3, Tax1, Tax2, Tax, Total, KNumber, "
+                                     "SalesNo, SimeDate, SihaDate, GuestAge, Man FROM SaleMast WHERE ID = ?"));
+    q.bind(0, id);
+    QVERIFY(q.first());
+    QStringList header;
+    for (int i = 0; i < 8; ++i)
+        header << q.money(i).toString();
+    header << QString::number(q.integer(8)) << QString::number(q.int64(9));
+    QCOMPARE(header, (QStringList{"4200", "3000", "1000", "200", "300", "80", "380", "4580", "3", "1"}));
+    QCOMPARE(q.date(10), QDate(2024, 4, 30));
+    QCOMPARE(q.date(11), QDate(2024, 5, 31));
+    QCOMPARE(q.integer(12), 1); // the [SaleSlip] defaults
+    QCOMPARE(q.integer(13), 1);
+    QCOMPARE(storedLines(t.db(), id),
+             (QStringList{"1: 101/1 3 x 1000 = 3000 (1000) 課税", "3: 102/2 2 x 500 = 1000 (500) 軽８％",
+                          "4: 103/3 1 x 200 = 200 (200) 非課税", "9111: -/- - x 4000 = 380 (-) ",
+                          "9112: -/- - x 3000 = 300 (-) ", "9113: -/- - x 1000 = 80 (-) "}));
+
+    // The list shows the slip as a clerk reads it.
+    QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("CustomerName")).toString(), QStringLiteral("レストラン桜"));
+    QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("Bay")).toString(), QStringLiteral("売掛"));
+    QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("Sei")).toString(), QStringLiteral("未発行"));
+    w->PageControl1->setCurrentWidget(w->ListPage);
+    photograph(*w, QStringLiteral("salesslip-list"));
+}
+
+// A customer with terms 20 / next month / 10 on 2023-03-21 proposes 2023-04-20 and 2023-05-10;
+// a typed closing date re-derives only the collection date. Choosing the same customer again
+// leaves the slip's own deal kind alone; another customer brings its terms.
+void tst_SalesSlipWindow::termsProposeTheDates()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    const qint64 other = addCustomer(t.db(), QStringLiteral("B1"), QStringLiteral("食堂あおば"), 0, 31, 1, 31, 0);
+    connect(t);
+    auto w = open();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->eAdd->trigger();
+    w->SalesDate->setDate(QDate(2023, 3, 21));
+    QCOMPARE(w->SimeDate->date(), QDate(2023, 4, 20));
+    QCOMPARE(w->SihaDate->date(), QDate(2023, 5, 10));
+    QVERIFY(w->SimeDate->isEnabled());
+    QVERIFY(w->SihaDate->isEnabled());
+    w->SimeDate->setDate(QDate(2023, 5, 20));
+    QCOMPARE(w->SihaDate->date(), QDate(2023, 6, 10));
+    QCOMPARE(w->Head().SihaDate, QDate(2023, 6, 10));
+
+    // Per-slip credit: the closing date is fixed, the collection date is typed.
+    w->Keitai->setCurrentIndex(1);
+    Q_EMIT w->Keitai->activated(1);
+    QVERIFY(!w->SimeDate->isEnabled());
+    QVERIFY(w->SihaDate->isEnabled());
+    QCOMPARE(w->SimeDate->date(), QDate(2023, 3, 21));
+
+    // The same customer again: nothing is re-applied.
+    const int same = w->DB_CustomerName->currentIndex();
+    Q_EMIT w->DB_CustomerName->activated(same);
+    QCOMPARE(w->Keitai->currentIndex(), 1);
+    QCOMPARE(w->Head().Fix_0, 1);
+
+    // Another customer by its code.
+    w->CustCode->setFocus();
+    w->CustCode->setText(QStringLiteral("B1"));
+    w->SalesDate->setFocus();
+    QCOMPARE(w->Head().CustomerID, other);
+    QCOMPARE(w->Keitai->currentText(), QStringLiteral("現金販売"));
+    QCOMPARE(w->Zei->currentText(), QStringLiteral("税込"));
+    QCOMPARE(w->SimeDate->date(), QDate(2023, 3, 21));
+    QCOMPARE(w->ProsMsg02->text(), QStringLiteral("入金"));
+    QVERIFY(!w->SimeDate->isEnabled());
+    // An unknown code goes back.
+    w->CustCode->setFocus();
+    w->CustCode->setText(QStringLiteral("ZZ"));
+    w->SalesDate->setFocus();
+    QCOMPARE(w->CustCode->text(), QStringLiteral("B1"));
+    QCOMPARE(w->Head().CustomerID, other);
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void tst_SalesSlipWindow::cashDealTaxRule_data()
+{
+    QTest::addColumn<int>("customerTaxjob");
+    QTest::addColumn<QString>("how"); // "deal": the deal kind becomes cash; "tax": mode 2 chosen on a cash slip
+    QTest::addColumn<int>("taxAfter");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("tax on the invoice, deal becomes cash") << 2 << "deal" << 1 << true;
+    QTest::newRow("tax included, deal becomes cash") << 0 << "deal" << 0 << false;
+    QTest::newRow("cash slip, tax on the invoice chosen") << 0 << "tax" << 1 << true;
+}
+
+void tst_SalesSlipWindow::cashDealTaxRule()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, customerTaxjob);
+    QFETCH(QString, how);
+    QFETCH(int, taxAfter);
+    QFETCH(bool, warned);
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, customerTaxjob);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    w->Keitai->setCurrentIndex(0);
+    Q_EMIT w->Keitai->activated(0);
+    if (how == u"tax") {
+        w->Zei->setCurrentIndex(2);
+        Q_EMIT w->Zei->activated(2);
+    }
+    QCOMPARE(w->Zei->currentIndex(), taxAfter);
+    QCOMPARE(w->Head().TaxJob, taxAfter);
+    QCOMPARE(m_messages->texts(),
+             warned ? QStringList{QStringLiteral("取引区分が「現金販売」の場合は税抜(伝票計)になります。")} : QStringList());
+    QCOMPARE(w->ProsMsg01->text(), QStringLiteral("現金"));
+}
+
+// A slip in an issued invoice: 締切 (or 回収 once collected) on the slip page, its header and the
+// delete disabled; the list shows the closing date and 済.
+void tst_SalesSlipWindow::invoicedSlipShowsItsState_data()
+{
+    QTest::addColumn<bool>("collected");
+    QTest::addColumn<QString>("billing");
+    QTest::addColumn<QString>("inn");
+    QTest::newRow("closed") << false << "締切" << "";
+    QTest::newRow("collected") << true << "回収" << "済";
+}
+
+void tst_SalesSlipWindow::invoicedSlipShowsItsState()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, collected);
+    QFETCH(QString, billing);
+    QFETCH(QString, inn);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    const qint64 unbilled = storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 1);
+    const qint64 held = storeSlip(t.db(), c, QDate(2024, 4, 20), 2, 1);
+    QVERIFY(unbilled > 0 && held > 0);
+    DbQuery inv(t.db(), QStringLiteral("INSERT INTO SaleClMat (CustomerID, SimeDate, SihaDate, MinnFlg) VALUES (?, ?, ?, ?) "
+                                       "RETURNING ID"));
+    inv.bind(0, c).bind(1, QDate(2024, 4, 20)).bind(2, QDate(2024, 5, 10)).bind(3, collected);
+    QVERIFY(inv.first());
+    const qint64 invoice = inv.int64(0);
+    inv.finish();
+    DbQuery(t.db(), QStringLiteral("INSERT INTO SaleClDel (ID, Date, Card, CardID, ItemNo) VALUES (?, ?, '1', ?, 1)"))
+        .bind(0, invoice)
+        .bind(1, QDate(2024, 4, 20))
+        .bind(2, held)
+        .exec();
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->DBGrid1->recordCount(), 2);
+    // The list opens on its last slip: the invoiced one.
+    QCOMPARE(w->DBGrid1->currentRecord(), 1);
+    QCOMPARE(w->Head().ID, held);
+    QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("Sei")).toString(), QStringLiteral("04/20"));
+    QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("Inn")).toString(), inn);
+    QCOMPARE(w->ProsMsg01->text(), QStringLiteral("売掛"));
+    QCOMPARE(w->ProsMsg02->text(), billing);
+    QVERIFY(!w->HeaderPanel1->isEnabled());
+    QVERIFY(!w->eDelete->isEnabled());
+
+    // The slip before it is in no invoice.
+    w->eFirst->trigger();
+    QCOMPARE(w->Head().ID, unbilled);
+    QCOMPARE(w->ProsMsg02->text(), QStringLiteral("未発行"));
+    QVERIFY(w->HeaderPanel1->isEnabled());
+    QVERIFY(w->eDelete->isEnabled());
+    m_messages->answer(MsgAnswer::Yes);
+    w->eDelete->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("伝票を削除します。よろしいですか？")});
+    QCOMPARE(w->DBGrid1->recordCount(), 1);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toInt(), 1);
+    QCOMPARE(w->Head().ID, held);
+}
+
+// コピー新規 stores the slip one year on with the next number; the 新規 after it starts from the
+// defaults with no number.
+void tst_SalesSlipWindow::copyThenNewStartsFromDefaults()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 0, 31, 1, 31, 0);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    const qint64 first = storeSlip(t.db(), c, QDate(2024, 2, 29), 0, 0, 7);
+    QVERIFY(first > 0);
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->Head().ID, first);
+    QVERIFY(!w->Action5->isVisible());
+    w->Action5->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toInt(), 2);
+    DbQuery q(t.db(), QStringLiteral("SELECT ID, SalesDate, SimeDate, SalesNo, GuestType, SumTotal FROM SaleMast WHERE ID <> ?"));
+    q.bind(0, first);
+    QVERIFY(q.first());
+    QCOMPARE(q.date(1), QDate(2025, 2, 28));
+    QCOMPARE(q.date(2), QDate(2025, 2, 28));
+    QCOMPARE(q.int64(3), qint64(8));
+    QCOMPARE(q.integer(4), 3);
+    QCOMPARE(q.money(5), yen("2000"));
+    QCOMPARE(storedLines(t.db(), q.int64(0)), QStringList{"1: 101/1 2 x 1000 = 2000 (0) 課税"});
+
+    w->eAdd->trigger();
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(w->Head().SalesNo, qint64(0));
+    QCOMPARE(w->DB_No->text(), QString());
+    QCOMPARE(w->Head().SalesDate, QDate::currentDate());
+    QCOMPARE(w->Head().GuestType, 0);
+    QCOMPARE(w->Head().GuestAge, 1);
+    QVERIFY(!w->Entry().hasLines());
+    QCOMPARE(w->SalesGrid->cellText(1, 1), QString());
+}
+
+// The print action offers the slip reports (three for a slip taxed on the invoice); a stored index
+// beyond the list chooses the first report, and the index chosen is kept.
+void tst_SalesSlipWindow::printOffersTheSlipReports()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 2);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    QVERIFY(storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 2) > 0);
+    connect(t);
+    TfmPrevBox preview;
+    TfmPrintDlg printDlg(m_dm->ini(), preview);
+    m_services->printDlg = &printDlg;
+    m_dm->ini().writeInteger(QStringLiteral("PRINT"), QStringLiteral("売上伝票"), 4);
+    auto w = open();
+    QStringList offered;
+    int chosen = -2;
+    QTimer::singleShot(0, &printDlg, [&] {
+        for (int i = 0; i < printDlg.ComboBox2->count(); ++i)
+            offered << printDlg.ComboBox2->itemText(i);
+        chosen = printDlg.ComboBox2->currentIndex();
+        printDlg.ComboBox2->setCurrentIndex(2);
+        printDlg.reject();
+    });
+    w->ePrint->trigger();
+    QCOMPARE(offered, (QStringList{"普通紙Ａ４（売上伝票一覧表）", "白紙Ｂ５[２面]（ご注文伝票・ご注文伝票[控]）",
+                                   "白紙Ａ４[２面]（納品書・納品書[控]）"}));
+    QCOMPARE(chosen, 0);
+    QCOMPARE(m_dm->ini().readInteger(QStringLiteral("PRINT"), QStringLiteral("売上伝票"), -1), 2);
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(!w->PrintScope().periodStart.isValid()); // [Whole] oBetween 0: every slip
+}
+
+// While another operation holds the busy flag, the actions do nothing.
+void tst_SalesSlipWindow::busyFlagKeepsActionsOut()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    const qint64 id = storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 1);
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->Head().ID, id);
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    typeCell(w->SalesGrid, 1, 5, QStringLiteral("5"));
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Sum), QStringLiteral("5000"));
+
+    m_dm->flags.DatabaseOpening = true;
+    m_messages->answer(MsgAnswer::Yes);
+    for (QAction *a : {w->ePost, w->eAdd, w->eDelete, w->eCalc, w->ePrint, w->eRefresh, w->eCancel})
+        a->trigger();
+    w->DB_Shouhin->setCurrentRow(0);
+    w->PutGoodsInRow();
+    w->N6Click();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(w->SalesGrid->cellText(1, 5), QStringLiteral("5"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT SumTotal FROM SaleMast")).toLongLong(), yen("2000").raw());
+    QVERIFY(m_dm->flags.DatabaseOpening);
+
+    m_dm->flags.DatabaseOpening = false;
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QVERIFY(!m_dm->flags.DatabaseOpening);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT SumTotal FROM SaleMast")).toLongLong(), yen("5000").raw());
+}
+
+QTEST_MAIN(tst_SalesSlipWindow)
+#include "tst_salesslipwindow.moc"
