@@ -75,7 +75,7 @@ bool passesChecks(Db &db, const PaymentSlipSide &side, const PaymentSlip &slip)
     bool anyCode = false;
     for (const PaymentLine &l : slip.rows)
         anyCode = anyCode || l.hasCode();
-    if (!anyCode) {
+    if (!anyCode && !side.noCodeMessage.isEmpty()) {
         ShowWarning(side.noCodeMessage);
         return false;
     }
@@ -388,6 +388,58 @@ QString UsualMethodText(Db &db, int howtoNo)
     q.bind(0, howtoNo);
     const QString name = q.first() ? q.text(0) : QString();
     return QStringLiteral("［") + PayMethodClassWord(PayMethodClassOf(howtoNo)) + QStringLiteral("］") + name;
+}
+
+PartnerTermsText PartnerTermsOf(Db &db, const PaymentSlipSide &side, qint64 partnerId)
+{
+    PartnerTermsText t;
+    t.deal = QStringLiteral("情報なし");
+    t.closing = t.due = t.method = QStringLiteral("----");
+    DbQuery q(db, QStringLiteral("SELECT Fix_0, Fix_1, Fix_2, Fix_3, Fix_4 FROM %1 WHERE ID = ?").arg(side.partnerTable));
+    q.bind(0, partnerId);
+    if (partnerId <= 0 || !q.first())
+        return t;
+    const int deal = q.isNull(0) ? -1 : q.integer(0);
+    const int closingDay = q.integer(1);
+    const int month = q.integer(2);
+    const int day = q.integer(3);
+    t.method = UsualMethodText(db, q.integer(4));
+    const auto monthText = [](int m) -> QString {
+        switch (m) {
+        case 0: return QStringLiteral("今月　");
+        case 1: return QStringLiteral("翌月　");
+        case 2: return QStringLiteral("翌々月　");
+        default: break;
+        }
+        if (m >= 3 && m <= 6)
+            return QString::number(m) + QStringLiteral("ヶ月後　");
+        return QStringLiteral("締後　");
+    };
+    const auto dayText = [](int d) -> QString {
+        if (d >= 1 && d <= 30)
+            return QString::number(d) + QStringLiteral("日");
+        if (d == 31)
+            return QStringLiteral("末日");
+        return QStringLiteral("**日");
+    };
+    switch (deal) {
+    case 0:
+        t.deal = side.dealWords.value(0);
+        break;
+    case 1:
+        t.deal = side.dealWords.value(1);
+        t.closing = side.sameDayClosing;
+        t.due = monthText(month) + dayText(day);
+        break;
+    case 2:
+        t.deal = side.dealWords.value(2);
+        t.closing = closingDay == 31 ? QStringLiteral("末日締") : QString::number(closingDay) + QStringLiteral("日締");
+        t.due = monthText(month) + dayText(day);
+        break;
+    default:
+        break;
+    }
+    return t;
 }
 
 QList<ClosingHistoryRow> LoadClosingHistory(Db &db, const PaymentSlipSide &side, qint64 partnerId)

@@ -35,9 +35,13 @@ struct PaymentSlipSide {
     QString closingMast;       // "SaleClMat"
     QString closingDetl;       // "SaleClDel"
     QString closingPaidColumn; // "ConInMoney": the payments of a closing
+    // The words of the partner's terms: deal kinds 0 (cash), 1 (each slip) and 2 (by closing), and
+    // the closing of deal kind 1.
+    QStringList dealWords;      // "現金販売", "掛（都度請求）", "掛（締め請求）"
+    QString sameDayClosing;     // "販売当日"
     // The refusals of the save and delete, in the words of the side.
     QString noPartnerMessage;       // no partner of the register chosen
-    QString noCodeMessage;          // no line has a method code
+    QString noCodeMessage;          // no line has a method code; empty where a slip may have none
     QString valueWithoutCodeMessage; // a line has values but no code
     QString closedAfterMessage;     // a closing of the partner on or after the slip's date
     QString heldChangeMessage;      // a closed slip cannot be changed
@@ -100,7 +104,7 @@ bool IsPaymentSlipClosed(Db &db, const PaymentSlipSide &side, qint64 slipId);
 // (warning), storing nothing:
 //   1. a partner of the register;
 //   2. the date after the cleared-up-to date;
-//   3. at least one line with a method code;
+//   3. at least one line with a method code (where the side asks for one);
 //   4. no line with an amount, note number or due date but no code;
 //   5. every code a whole number from 0 to 32767 and every amount a number;
 //   6. every filled due date a valid date;
@@ -152,6 +156,10 @@ struct PartnerTermsText {
 };
 // "［" class word "］" method name of a method code; "----" for codes of 100 and below.
 QString UsualMethodText(Db &db, int howtoNo);
+// The terms of a partner of the register (`Fix_0` deal kind, `Fix_1` closing day, `Fix_2` month and
+// `Fix_3` day of payment, `Fix_4` usual method): "情報なし" and "----" for a partner without a deal
+// kind or not in the register. Raises DbError.
+PartnerTermsText PartnerTermsOf(Db &db, const PaymentSlipSide &side, qint64 partnerId);
 
 // One issued closing of a partner as the slip's history shows it.
 struct ClosingHistoryRow {

@@ -8,7 +8,6 @@
 #include <QString>
 
 class Db;
-struct CustomerRow;
 
 // Customer payment slips (`MInnMast`, `MInnDetl`): the money received from customers, on the
 // payment-slip routines of the ledger with the customer's tables and words.
@@ -37,10 +36,11 @@ inline QList<ClosingHistoryRow> LoadClaimHistory(Db &db, qint64 customerId)
     return LoadClosingHistory(db, CustomerPaymentSide(), customerId);
 }
 
-// The customer's collection terms as the slip's terms box shows them.
-PartnerTermsText DescribeCustomerTerms(Db &db, const CustomerRow &customer);
-// The same for a customer of the register; "情報なし" and "----" for none. Raises DbError.
-PartnerTermsText CustomerTermsOf(Db &db, qint64 customerId);
+// The customer's collection terms as the slip's terms box shows them. Raises DbError.
+inline PartnerTermsText CustomerTermsOf(Db &db, qint64 customerId)
+{
+    return PartnerTermsOf(db, CustomerPaymentSide(), customerId);
+}
 
 // The list report of payment slips dated from `from` through `to` (both included).
 inline const QString DepoSlipListReportName = QStringLiteral("普通紙Ａ４（入金伝票一覧表）");

@@ -1,0 +1,517 @@
+// Supplier payment slips and the payment closing run on both engines, with worked numbers: the
+// sums by method class, the checks, slips a statement holds, the statement of a month and the next,
+// taxes rounded by the supplier's rule, received slips only, the order of lines and statements, two
+// seats, a failed store, the list report, and the two windows offscreen.
+#include "PrivateHome.h"
+#include "TestDatabase.h"
+
+#include "../print/PageItems.h"
+
+#include "common/Conversions.h"
+#include "common/Messages.h"
+#include "common/TextFormat.h"
+#include "data/DataModule.h"
+#include "data/DbError.h"
+#include "data/DbQuery.h"
+#include "data/FoundInfo.h"
+#include "print/PrintSettings.h"
+#include "purchasing/SireClaimClosing.h"
+#include "purchasing/SireDbitSlip.h"
+#include "purchasing/ui/Registrations.h"
+#include "purchasing/ui/SireClaimIssWindow.h"
+#include "purchasing/ui/SireDbitSlipWindow.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/StringGrid.h"
+#include "widgets/ui/WindowRegistry.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+Currency yen(const char *text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+const QString Standard = QStringLiteral("課税");
+const QString Reduced = QStringLiteral("軽８％");
+const QString Exempt = QStringLiteral("非課税");
+
+struct Line {
+    int itemNo;
+    int foodId;
+    double number;
+    const char *price;
+    QString taxation;
+};
+
+// Suppliers, foods and purchase slips written straight into their tables.
+struct Purchases {
+    Db &db;
+
+    qint64 supplier(const char *firstClaim = "0", int taxFrac = 0, const QString &name = {})
+    {
+        static int no = 0;
+        const int n = ++no;
+        DbQuery q(db, QStringLiteral("INSERT INTO Supplier (SupplierNo, SupplierName, Fix_0, Fix_1, Fix_2, Fix_3, Taxjob, "
+                                     "TaxFrac, FirstClaim) VALUES (?, ?, 2, 20, 1, 10, 1, ?, ?) RETURNING ID"));
+        q.bind(0, QStringLiteral("S%1").arg(n)).bind(1, name.isEmpty() ? QStringLiteral("仕入先%1").arg(n) : name);
+        q.bind(2, taxFrac).bind(3, yen(firstClaim));
+        return q.first() ? q.int64(0) : 0;
+    }
+    int food(const QString &name, const QString &taxation)
+    {
+        DbQuery q(db, QStringLiteral("INSERT INTO FoodsPri (FoodsName, SiireUnit, Taxation) VALUES (?, 'kg', ?) RETURNING ID"));
+        q.bind(0, name).bind(1, taxation);
+        return q.first() ? q.integer(0) : 0;
+    }
+    // A credit slip; tax lines (9111 and by rate) are given as lines with the base as price.
+    qint64 slip(qint64 supplierId, qint64 id, qint64 no, const QDate &arrival, const QDate &closing, int taxMode,
+                const QList<Line> &lines, const QString &card = QStringLiteral("入荷"))
+    {
+        Currency total;
+        for (const Line &l : lines)
+            if (l.itemNo < 9000)
+                total += yen(l.price) * qint64(l.number);
+        DbQuery m(db, QStringLiteral("INSERT INTO SireMast (ID, SiireNo, Card, SupplierID, SiireDate, Fix_0, Taxjob, "
+                                     "SimeDate, SihaDate, SumTotal) VALUES (?, ?, ?, ?, ?, 2, ?, ?, ?, ?)"));
+        m.bind(0, id).bind(1, no).bind(2, card).bind(3, supplierId).bind(4, arrival).bind(5, taxMode).bind(6, closing);
+        m.bind(7, closing.addMonths(1)).bind(8, total).exec();
+        DbQuery d(db, QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, Price, SubTotal, Taxation) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (const Line &l : lines) {
+            const bool tax = l.itemNo >= 9000;
+            d.bind(0, id).bind(1, l.itemNo).bind(2, l.foodId).bind(3, l.number);
+            d.bind(4, yen(l.price)).bind(5, tax ? Currency::fromYen(qint64(l.number)) : yen(l.price) * qint64(l.number));
+            d.bind(6, l.taxation).exec();
+        }
+        return id;
+    }
+};
+
+// A tax line: base as price, tax as number.
+Line taxLine(int itemNo, const char *base, int tax)
+{
+    return Line{itemNo, 0, double(tax), base, QString()};
+}
+
+PaymentLine payLine(const QString &code, const QString &amount, const QString &noteNo = {}, const QString &due = {})
+{
+    return PaymentLine{code, amount, noteNo, due};
+}
+
+PaymentSlipEdit paymentOf(qint64 supplierId, const QDate &date, QList<PaymentLine> rows)
+{
+    PaymentSlipEdit edit;
+    edit.slip.partnerId = supplierId;
+    edit.slip.date = date;
+    edit.slip.rows = std::move(rows);
+    return edit;
+}
+
+qint64 savePayment(Db &db, qint64 supplierId, const QDate &date, const char *amount)
+{
+    PaymentSlipEdit edit = paymentOf(supplierId, date, {payLine(QStringLiteral("101"), QString::fromLatin1(amount))});
+    return SaveDbitSlip(db, edit) ? edit.slip.ID : 0;
+}
+
+qint64 count(Db &db, const QString &sql)
+{
+    DbQuery q(db, sql);
+    return q.first() ? q.int64(0) : -1;
+}
+
+QStringList totalsOf(const ClosingTotals &t)
+{
+    return {t.ZenClaim.toString(), t.paid.toString(),     t.Kurikosi.toString(), t.ConPrice.toString(),
+            t.ConTax.toString(),   t.ConTotal.toString(), t.ConClaim.toString()};
+}
+
+QStringList storedStatements(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT SimeDate, ZenClaim, ConMoney, Kurikosi, ConPrice, ConTax, ConTotal, ConClaim "
+                                 "FROM BuysClMat ORDER BY SimeDate, SihaDate, ID"));
+    q.exec();
+    QStringList out;
+    while (q.next()) {
+        QStringList amounts;
+        for (int i = 1; i < 8; ++i)
+            amounts << q.money(i).toString();
+        out << ShortDateText(q.date(0)) + QStringLiteral(": ") + amounts.join(u' ');
+    }
+    return out;
+}
+
+QStringList sumsOf(Db &db, qint64 id)
+{
+    DbQuery q(db, QStringLiteral("SELECT SumMoney, Howto100, Howto200, Howto300, Howto400, Howto500 FROM MOutMast WHERE ID = ?"));
+    q.bind(0, id);
+    QStringList out;
+    if (q.first())
+        for (int i = 0; i < 6; ++i)
+            out << q.money(i).toString();
+    return out;
+}
+
+ClosingGroup group(qint64 supplierId, const QDate &closing)
+{
+    ClosingGroup g;
+    g.partnerId = supplierId;
+    g.closing = closing;
+    g.due = closing.addMonths(1);
+    return g;
+}
+
+const QDate October(2024, 10, 31);
+const QDate November(2024, 11, 30);
+const QDate Today(2024, 12, 15);
+
+} // namespace
+
+class tst_SupplierPayments : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UsePrivateTestHome(); }
+    void initTestCase_data() { AddEngineRows(); }
+    void paymentSums_data();
+    void paymentSums();
+    void paymentChecks_data();
+    void paymentChecks();
+    void closedPaymentStaysAsItIs();
+    void workedStatements();
+    void statementTaxRounding_data();
+    void statementTaxRounding();
+    void receivedSlipsOnlyAndLineOrder();
+    void olderGroupAndTwoSeats();
+    void failedStoreLeavesNothing();
+    void listReportAndWindows();
+};
+
+void tst_SupplierPayments::paymentSums_data()
+{
+    QTest::addColumn<QList<PaymentLine>>("rows");
+    QTest::addColumn<QStringList>("sums");
+    QTest::newRow("five classes") << QList<PaymentLine>{payLine("101", "3000"), payLine("201", "2000"), payLine("301", "300"),
+                                                        payLine("401", "500", "T-9", "2025/1/31"), payLine("505", "100")}
+                                  << QStringList{"5900", "3000", "2000", "300", "500", "100"};
+    QTest::newRow("code of no class") << QList<PaymentLine>{payLine("116", "700")}
+                                      << QStringList{"700", "0", "0", "0", "0", "0"};
+    QTest::newRow("rows 1, 2 and 5") << QList<PaymentLine>{payLine("101", "1"), payLine("102", "2"), PaymentLine{},
+                                                           PaymentLine{}, payLine("201", "5")}
+                                     << QStringList{"8", "3", "5", "0", "0", "0"};
+}
+
+// Stored by class, and read back into the rows they were typed in.
+void tst_SupplierPayments::paymentSums()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QList<PaymentLine>, rows);
+    QFETCH(QStringList, sums);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    PaymentSlipEdit edit = paymentOf(p.supplier(), QDate(2024, 10, 20), rows);
+    QVERIFY(SaveDbitSlip(t.db(), edit));
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(sumsOf(t.db(), edit.slip.ID), sums);
+    const std::optional<PaymentSlipEdit> loaded = LoadDbitSlip(t.db(), edit.slip.ID);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->slip.rows.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(loaded->slip.rows[i].code, rows[i].code);
+    // An empty due date is stored as NULL.
+    const auto undated = std::count_if(rows.begin(), rows.end(),
+                                       [](const PaymentLine &l) { return l.hasCode() && l.dueDate.isEmpty(); });
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM MOutDetl WHERE TegataDate IS NULL")), qint64(undated));
+}
+
+void tst_SupplierPayments::paymentChecks_data()
+{
+    QTest::addColumn<QList<PaymentLine>>("rows");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("message");
+    const QDate d(2024, 11, 5);
+    QTest::newRow("amount with a comma") << QList<PaymentLine>{payLine("101", "1000"), payLine("201", "1,000")} << d
+                                         << QStringLiteral("2行目の金額が正しくありません。");
+    QTest::newRow("values without code") << QList<PaymentLine>{payLine("", "500")} << d
+                                         << QStringLiteral("支払方法（コード）の入力が必要です。");
+    QTest::newRow("bad due date") << QList<PaymentLine>{payLine("401", "500", "N", "2025/2/30")} << d
+                                  << QStringLiteral("手形期日の日付形式が不正です。");
+    QTest::newRow("on the latest closing date")
+        << QList<PaymentLine>{payLine("101", "500")} << October
+        << QStringLiteral("すでに支払日以降に支払締切を行っています。支払日を先送りするか、発行済み支払書の取消しを行う必要があります。");
+    QTest::newRow("the day after") << QList<PaymentLine>{payLine("101", "500")} << QDate(2024, 11, 1) << QString();
+}
+
+void tst_SupplierPayments::paymentChecks()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QList<PaymentLine>, rows);
+    QFETCH(QDate, date);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier();
+    DbQuery(t.db(), QStringLiteral("INSERT INTO BuysClMat (SupplierID, SimeDate, SihaDate) VALUES (?, ?, ?)"))
+        .bind(0, s).bind(1, October).bind(2, November).exec();
+    PaymentSlipEdit edit = paymentOf(s, date, rows);
+    QCOMPARE(SaveDbitSlip(t.db(), edit), message.isEmpty());
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM MOutMast")), qint64(message.isEmpty() ? 1 : 0));
+}
+
+// A slip that another seat's closing took in meanwhile can be neither changed nor deleted.
+void tst_SupplierPayments::closedPaymentStaysAsItIs()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier();
+    PaymentSlipEdit edit = paymentOf(s, QDate(2024, 10, 20), {payLine("101", "5000")});
+    QVERIFY(SaveDbitSlip(t.db(), edit));
+    std::unique_ptr<Db> seat = t.connect();
+    const int f = p.food(QStringLiteral("玉ねぎ"), Standard);
+    p.slip(s, 1, 1, QDate(2024, 10, 5), October, 0, {Line{1, f, 1, "1000", Standard}});
+    QCOMPARE(RunClosings(*seat, SupplierClosingSide(), ListOpenClosings(*seat, SupplierClosingSide(), October), Today).issued, 1);
+    messages.clear();
+    QVERIFY(!DeleteDbitSlip(t.db(), edit));
+    QCOMPARE(messages.last(), QStringLiteral("支払締切済みの伝票は削除できません。発行済み支払書の取消しを行う必要があります。"));
+    edit.slip.rows = {payLine("101", "1")};
+    QVERIFY(!SaveDbitSlip(t.db(), edit));
+    QCOMPARE(sumsOf(t.db(), edit.slip.ID).value(0), QStringLiteral("5000"));
+    QCOMPARE(ListDbitSlips(t.db(), {}, {}).value(0).closed, true);
+}
+
+// FirstClaim 10000; the mode-1 slip (4200 + tax 380) arrived 2024-10-05, closing 10-31; a payment of
+// 5000 on 10-20 and one on the closing date. Next month a mode-2 slip of 課税 1000 and 軽８％ 1000
+// and a payment on 11-30; the payment on the previous closing date is not taken again.
+void tst_SupplierPayments::workedStatements()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier("10000");
+    const int a = p.food(QStringLiteral("牛肉"), Standard);
+    const int b = p.food(QStringLiteral("米"), Reduced);
+    const int c = p.food(QStringLiteral("箱"), Exempt);
+    p.slip(s, 10, 7, QDate(2024, 10, 5), October, 1,
+           {Line{1, a, 3, "1000", Standard}, Line{3, b, 2, "500", Reduced}, Line{4, c, 1, "200", Exempt},
+            taxLine(9111, "4000", 380), taxLine(9112, "3000", 300), taxLine(9113, "1000", 80)});
+    const qint64 pay = savePayment(t.db(), s, QDate(2024, 10, 20), "5000");
+    QVERIFY(pay > 0);
+    const ClosingStatement st = ComputeClosing(t.db(), SupplierClosingSide(), s, October, November);
+    QCOMPARE(totalsOf(st.totals), (QStringList{"10000", "5000", "5000", "4200", "380", "4580", "9580"}));
+    QCOMPARE(st.lines.size(), 8);
+    QCOMPARE(st.lines[0].kind, int(ClosingLineKind::CarryForward));
+    QCOMPARE(st.lines[2].name, QStringLiteral("米 (※)"));
+    QCOMPARE(st.lines[2].unit, QStringLiteral("kg"));
+    QCOMPARE(st.lines[7].name, QStringLiteral("＜御支払＞"));
+    QCOMPARE(RunClosings(t.db(), SupplierClosingSide(), ListOpenClosings(t.db(), SupplierClosingSide(), October), Today).issued, 1);
+    QCOMPARE(messages.last(), QStringLiteral("1 件の支払書を発行（締め処理）しました。"));
+    QCOMPARE(storedStatements(t.db()), QStringList{QStringLiteral("2024/10/31: 10000 5000 5000 4200 380 4580 9580")});
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM BuysClDel WHERE Card = '0' AND FoodsName = '＜繰越＞' "
+                                          "AND Date = '1899-12-30'")),
+             qint64(1));
+
+    p.slip(s, 11, 8, QDate(2024, 11, 10), November, 2, {Line{1, a, 1, "1000", Standard}, Line{2, b, 1, "1000", Reduced}});
+    const ClosingStatement next = ComputeClosing(t.db(), SupplierClosingSide(), s, November, QDate(2024, 12, 30));
+    QCOMPARE(totalsOf(next.totals), (QStringList{"9580", "0", "9580", "2000", "180", "2180", "11760"}));
+    QStringList tax;
+    for (const ClosingRunLine &l : next.lines)
+        if (l.kind == ClosingLineKind::Tax)
+            tax << QStringLiteral("%1:%2").arg(l.itemNo).arg(l.subTotal.toString());
+    QCOMPARE(tax, (QStringList{"9201:180", "9202:100", "9203:80"}));
+}
+
+void tst_SupplierPayments::statementTaxRounding_data()
+{
+    QTest::addColumn<int>("rounding");
+    QTest::addColumn<QString>("tax");
+    QTest::newRow("toward zero") << 1 << QStringLiteral("1400");
+    QTest::newRow("up") << 2 << QStringLiteral("1402");
+    QTest::newRow("half away from zero") << 0 << QStringLiteral("1400");
+}
+
+// Bases 10,001 (10 %) and 5,005 (8 %) taxed on the statement, each rate rounded by the supplier's rule.
+void tst_SupplierPayments::statementTaxRounding()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, rounding);
+    QFETCH(QString, tax);
+    TestDatabase t(engine, TestSchema::Current);
+    Purchases p{t.db()};
+    const qint64 s = p.supplier("0", rounding);
+    const int a = p.food(QStringLiteral("牛肉"), Standard);
+    const int b = p.food(QStringLiteral("米"), Reduced);
+    p.slip(s, 1, 1, QDate(2024, 10, 5), October, 2, {Line{1, a, 1, "10001", Standard}, Line{2, b, 1, "5005", Reduced}});
+    const ClosingStatement st = ComputeClosing(t.db(), SupplierClosingSide(), s, October, November);
+    QCOMPARE(st.totals.ConTax.toString(), tax);
+}
+
+// Held and ordered slips never enter a statement; lines in number order (slip 123 before 1200, line
+// 95 before 9111); a food name with a double quote comes through.
+void tst_SupplierPayments::receivedSlipsOnlyAndLineOrder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier();
+    const int a = p.food(QStringLiteral("特選\"和牛\""), Standard);
+    const QDate day(2024, 10, 5);
+    p.slip(s, 1200, 1, day, October, 1, {Line{1, a, 1, "100", Standard}, taxLine(9111, "100", 10)});
+    p.slip(s, 123, 2, day, October, 1, {Line{95, a, 1, "200", Standard}, taxLine(9111, "200", 20), Line{2, a, 1, "300", Standard}});
+    p.slip(s, 5, 3, day, October, 1, {Line{1, a, 1, "7000", Standard}}, QStringLiteral("発注"));
+    p.slip(s, 6, 4, day, October, 1, {Line{1, a, 1, "8000", Standard}}, QStringLiteral("保留"));
+    const QList<ClosingGroup> groups = ListOpenClosings(t.db(), SupplierClosingSide(), October);
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(groups[0].slips, 2);
+    QCOMPARE(groups[0].total.toString(), QStringLiteral("600"));
+    const ClosingStatement st = ComputeClosing(t.db(), SupplierClosingSide(), s, October, November);
+    QStringList order;
+    for (const ClosingRunLine &l : st.lines)
+        if (l.kind == ClosingLineKind::Slip)
+            order << QStringLiteral("%1/%2").arg(l.cardId).arg(l.itemNo);
+    QCOMPARE(order, (QStringList{"123/2", "123/95", "123/9111", "1200/1", "1200/9111"}));
+    QCOMPARE(st.totals.ConPrice.toString(), QStringLiteral("600"));
+    QCOMPARE(RunClosings(t.db(), SupplierClosingSide(), groups, Today).issued, 1);
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM BuysClDel WHERE FoodsName = '特選\"和牛\"'")), qint64(3));
+}
+
+// A group before the supplier's latest statement is refused; two seats issuing one group give one
+// statement; the database keeps one statement per supplier, closing and payment date.
+void tst_SupplierPayments::olderGroupAndTwoSeats()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier();
+    const int a = p.food(QStringLiteral("牛肉"), Standard);
+    p.slip(s, 1, 1, QDate(2024, 10, 5), October, 0, {Line{1, a, 1, "100", Standard}});
+    p.slip(s, 2, 2, QDate(2024, 11, 5), November, 0, {Line{1, a, 1, "200", Standard}});
+    std::unique_ptr<Db> seat = t.connect();
+    const QList<ClosingGroup> mine = ListOpenClosings(t.db(), SupplierClosingSide(), November);
+    QCOMPARE(mine.size(), 2);
+    QCOMPARE(RunClosings(*seat, SupplierClosingSide(), {mine[1]}, Today).issued, 1);
+    messages.clear();
+    const ClosingRunCounts counts = RunClosings(t.db(), SupplierClosingSide(), mine, Today);
+    QCOMPARE(counts.issued, 0);
+    QCOMPARE(counts.skipped, 1);
+    QCOMPARE(counts.failed, 1);
+    QVERIFY(messages.texts().value(0).contains(QStringLiteral("2024/10/31締切分")));
+    QCOMPARE(messages.last(), QStringLiteral("別のユーザーによって既に発行済みでした。"));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM BuysClMat")), qint64(1));
+    bool duplicate = false;
+    try {
+        DbQuery(t.db(), QStringLiteral("INSERT INTO BuysClMat (SupplierID, SimeDate, SihaDate) VALUES (?, ?, ?)"))
+            .bind(0, s).bind(1, November).bind(2, mine[1].due).exec();
+    } catch (const DbError &e) {
+        duplicate = e.kind() == DbErrorKind::Duplicate;
+    }
+    QVERIFY(duplicate);
+}
+
+// A statement whose lines cannot all be stored leaves neither header nor lines, with a message.
+void tst_SupplierPayments::failedStoreLeavesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier();
+    const int a = p.food(QStringLiteral("牛肉"), Standard);
+    p.slip(s, 1, 1, QDate(2024, 10, 5), October, 1, {Line{1, a, 1, "100", Standard}, taxLine(9111, "100", 10)});
+    if (engine == DbEngine::SQLite) {
+        t->exec(QStringLiteral("CREATE TRIGGER refuse_tax BEFORE INSERT ON BuysClDel WHEN NEW.ItemNo = 9111 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        t->exec(QStringLiteral("CREATE FUNCTION refuse_tax() RETURNS trigger AS $$ BEGIN "
+                               "IF NEW.itemno = 9111 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ "
+                               "LANGUAGE plpgsql"));
+        t->exec(QStringLiteral("CREATE TRIGGER refuse_tax BEFORE INSERT ON BuysClDel FOR EACH ROW EXECUTE FUNCTION refuse_tax()"));
+    }
+    const ClosingRunCounts counts = RunClosings(t.db(), SupplierClosingSide(), ListOpenClosings(t.db(), SupplierClosingSide(), October), Today);
+    QCOMPARE(counts.failed, 1);
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(messages.last(), QStringLiteral("支払書を発行できませんでした。"));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM BuysClMat")), qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM BuysClDel")), qint64(0));
+}
+
+// 31 slips on two pages; the windows open, list, save a payment and issue a statement.
+void tst_SupplierPayments::listReportAndWindows()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the windows run on the local database");
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier("100000", 0, QStringLiteral("八百屋"));
+    for (int i = 0; i < 31; ++i)
+        QVERIFY(savePayment(t.db(), s, QDate(2024, 9, 1 + i % 30), "1000") > 0);
+    TPrevX canvas;
+    PrintSettings settings;
+    QVERIFY(PrintDbitSlipList(t.db(), canvas, settings, ReadFoundInfo(t.db()), QDate(2024, 9, 1), QDate(2024, 9, 30)));
+    QCOMPARE(canvas.PageCount(), 2);
+    QCOMPARE(canvas.Title, QStringLiteral("普通紙Ａ４（支払伝票一覧表）"));
+    QVERIFY(FindText(canvas.Page(0), QStringLiteral("支払伝票一覧表")));
+    QVERIFY(FindText(canvas.Page(1), Fmt(u"Page:%3d/%3d", 2, 2)));
+    const int a = p.food(QStringLiteral("牛肉"), Standard);
+    p.slip(s, 1, 1, QDate(2024, 10, 5), October, 0, {Line{1, a, 1, "1000", Standard}});
+    t.closeConnection();
+
+    WindowRegistry registry;
+    RegisterPurchasingWindows(registry);
+    QVERIFY(registry.isChild(QStringLiteral("TfmSireDbitSlip")));
+    QVERIFY(registry.isChild(QStringLiteral("TfmSireClaimIss")));
+    Tdm dm;
+    dm.sessionSettings.SessionType = 0;
+    dm.sessionSettings.LocalDatabase = t.folder();
+    dm.applySessionSettings();
+    QVERIFY(dm.connectDatabase());
+    Services services(dm);
+    {
+        TfmSireDbitSlip w(services);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("支払伝票"));
+        QCOMPARE(w.listRows().size(), 31);
+        w.eAdd->click();
+        w.setPartner(s);
+        w.SlipDate->setDate(QDate(2024, 11, 5));
+        QCOMPARE(w.Label7->text(), QStringLiteral("掛（締め支払）"));
+        QCOMPARE(w.Label8->text(), QStringLiteral("20日締"));
+        QCOMPARE(w.Label9->text(), QStringLiteral("翌月　10日"));
+        w.SlipGrid->setCellText(1, 1, QStringLiteral("101"));
+        w.SlipGrid->setCellText(1, 4, QStringLiteral("30000"));
+        w.SlipGrid->setCellText(3, 1, QStringLiteral("201"));
+        w.SlipGrid->setCellText(3, 2, QStringLiteral("振込"));
+        QVERIFY(w.ePostExecute());
+        QCOMPARE(w.listRows().size(), 32);
+    }
+    {
+        TfmSireClaimIss w(services);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("支払締切"));
+        w.EndDate->setDate(October);
+        w.eRefresh->click();
+        QCOMPARE(w.groups().size(), 1);
+        w.Btn_Select->click();
+        messages.clear();
+        w.Btn_Claim1->click();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("1 件の支払書を発行（締め処理）しました。")});
+    }
+    QCOMPARE(messages.texts().size(), 1);
+}
+
+QTEST_MAIN(tst_SupplierPayments)
+#include "tst_supplierpayments.moc"
