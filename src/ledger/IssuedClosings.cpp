@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 QString PartnerNoColumn(const ClosingRunSide &side)
 {
     return side.side == PartnerSide::Customer ? QStringLiteral("CustomerNo") : QStringLiteral("SupplierNo");
@@ -277,10 +279,25 @@ void ClosingMarks::save()
     if (!m_pending.isEmpty()) {
         DbTransaction tx(m_db);
         stamp();
-        DbQuery q(m_db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(m_side.closingMast, m_side.doneFlagColumn));
-        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-            q.bind(0, it.value()).bind(1, it.key());
-            q.exec();
+        // Many marks cost a few statements: the closings to mark and to unmark, some hundred IDs
+        // to a statement.
+        constexpr int Chunk = 500;
+        for (const bool value : {true, false}) {
+            QList<qint64> ids;
+            for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+                if (it.value() == value)
+                    ids << it.key();
+            std::sort(ids.begin(), ids.end());
+            for (qsizetype from = 0; from < ids.size(); from += Chunk) {
+                const qsizetype n = std::min<qsizetype>(Chunk, ids.size() - from);
+                QStringList marks(n, QStringLiteral("?"));
+                DbQuery q(m_db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID IN (%3)")
+                                    .arg(m_side.closingMast, m_side.doneFlagColumn, marks.join(u',')));
+                q.bind(0, value);
+                for (qsizetype i = 0; i < n; ++i)
+                    q.bind(int(i + 1), ids[from + i]);
+                q.exec();
+            }
         }
         tx.commit();
         m_pending.clear();

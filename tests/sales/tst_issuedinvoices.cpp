@@ -6,6 +6,7 @@
 
 #include "common/Messages.h"
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "ledger/PartnerLock.h"
 #include "sales/IssuedInvoices.h"
 #include "sales/SalesSlip.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void toggles_data();
     void toggles();
     void cancelledMarksDropped();
+    void manyMarksInOneSave();
     void addressee_data();
     void addressee();
 };
@@ -318,6 +320,31 @@ void tst_IssuedInvoices::cancelledMarksDropped()
     QCOMPARE(marks.pending().keys(), QList<qint64>{kept});
     marks.save();
     QVERIFY(f.flagOf(kept));
+}
+
+// More marks than one statement takes (the save writes some hundred to a statement), some set and
+// some cleared, all stored by one save.
+void tst_IssuedInvoices::manyMarksInOneSave()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ClosingFixture f{t.db(), InvoiceSide()};
+    const qint64 c = f.partner(QStringLiteral("青葉食堂"));
+    QList<qint64> ids;
+    {
+        DbTransaction tx(t.db());
+        for (int i = 0; i < 1203; ++i)
+            ids << f.closing(c, QDate(2000, 1, 1).addDays(i), QDate(2000, 2, 1).addDays(i), 0, 0, i % 3 == 0);
+        tx.commit();
+    }
+    ClosingMarks marks(t.db(), InvoiceSide());
+    QCOMPARE(marks.lock(), ClosingMarks::LockResult::Taken);
+    for (int i = 0; i < ids.size(); ++i)
+        marks.toggle(ids[i], i % 3 == 0);
+    marks.save();
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM SaleClMat WHERE MinnFlg = 1")), qint64(1203 - 401));
+    for (int i : {0, 1, 600, 1202})
+        QCOMPARE(f.flagOf(ids[i]), i % 3 != 0);
 }
 
 void tst_IssuedInvoices::addressee_data()
