@@ -1,6 +1,8 @@
 // Backup and restore of a database of schema 2.1 holding N sales slip lines (8 lines a slip), on
 // SQLite and, when MENSALTO_TEST_PG names a server, on PostgreSQL. Prints MB/s (of the backup file)
-// and rows/s next to the floor: a plain copy of the same SQLite database file, synced to disk.
+// and rows/s next to the floor: a plain copy of the same SQLite database file, synced to disk; next
+// to the figures before the backups carried checksums (SQLite: 53 MB/s backup, 23 MB/s restore);
+// and what the table checksums cost of the backup's time (at most 15 %).
 // Usage: bench_backup [N]   (default 1,000,000)
 
 #include "data/BackupFile.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -95,7 +99,23 @@ void print(const char *engine, const char *what, const Figures &f, double floorS
                 (mb / f.seconds) > 0 ? floorMbs / (mb / f.seconds) : 0.0);
 }
 
-void measure(const char *engine, Db &db, const QString &backupFile, double floorSeconds, qint64 floorBytes)
+// One pass of the table checksums over a backup file, as the backup and the check before a restore
+// each make it.
+double checksumPass(const QString &backupFile, const BackupInfo &info)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(backupFile).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &t : info.tables)
+        TableChecksum(h, t);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_close_v2(h);
+    return seconds;
+}
+
+void measure(const char *engine, Db &db, const QString &backupFile, double floorSeconds, qint64 floorBytes, double beforeBackup,
+             double beforeRestore)
 {
     QElapsedTimer timer;
     timer.start();
@@ -104,8 +124,15 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     timer.restart();
     RestoreBackup(db, backupFile);
     const Figures restore{timer.nsecsElapsed() / 1e9, backup.bytes, info.totalRows()};
+    const double sums = checksumPass(backupFile, info);
     print(engine, "backup", backup, floorSeconds, floorBytes);
     print(engine, "restore", restore, floorSeconds, floorBytes);
+    const double mb = backup.bytes / 1048576.0;
+    if (beforeBackup > 0)
+        std::printf("%-10s before the checksums: backup %.1f MB/s, restore %.1f MB/s; now %.1f and %.1f MB/s\n", engine, beforeBackup,
+                    beforeRestore, mb / backup.seconds, mb / restore.seconds);
+    std::printf("%-10s checksums: %.3f s a pass = %.1f %% of the backup, %.1f %% of the restore (limit 15 %%)\n", engine, sums,
+                100.0 * sums / backup.seconds, 100.0 * sums / restore.seconds);
 }
 
 } // namespace
@@ -128,7 +155,7 @@ int main(int argc, char *argv[])
         floorBytes = QFileInfo(file).size();
         floorSeconds = fileCopy(file, dir.filePath(QStringLiteral("copy.db")));
         QFile::remove(dir.filePath(QStringLiteral("copy.db")));
-        measure("SQLite", *db, dir.filePath(QStringLiteral("sqlite.bkp")), floorSeconds, floorBytes);
+        measure("SQLite", *db, dir.filePath(QStringLiteral("sqlite.bkp")), floorSeconds, floorBytes, 53, 23);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "SQLite: %s\n", e.what());
         return 1;
@@ -149,7 +176,7 @@ int main(int argc, char *argv[])
         CreateOrUpgradeDatabase(*db);
         fill(*db, n);
         db->exec(QStringLiteral("VACUUM ANALYZE"));
-        measure("PostgreSQL", *db, dir.filePath(QStringLiteral("postgres.bkp")), floorSeconds, floorBytes);
+        measure("PostgreSQL", *db, dir.filePath(QStringLiteral("postgres.bkp")), floorSeconds, floorBytes, 0, 0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "PostgreSQL: %s\n", e.what());
         rc = 1;

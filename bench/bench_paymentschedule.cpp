@@ -64,8 +64,13 @@ void measure(const char *engine, Db &db, int marks)
     QElapsedTimer t;
     t.start();
     const auto floorRead = [&] {
-        DbQuery q(db, QStringLiteral("SELECT ID, SupplierID, SihaDate, SimeDate, ZenClaim, ConMoney, ConTotal, ConClaim, "
-                                     "MoutFlg FROM BuysClMat WHERE COALESCE(MoutFlg, 0) = 0 ORDER BY SihaDate, SupplierID"));
+        // The schedule's own statement.
+        DbQuery q(db, QStringLiteral(
+                          "SELECT M.ID, M.SupplierID, M.SihaDate, M.SimeDate, S.SupplierName, M.ZenClaim, M.ConMoney, "
+                          "M.ConTotal, M.ConClaim, M.MoutFlg, H.HowtoNo, H.Bunrui, H.HowtoName "
+                          "FROM BuysClMat M LEFT JOIN Supplier S ON S.ID = M.SupplierID "
+                          "LEFT JOIN HowToTo H ON H.HowtoNo = S.Fix_4 WHERE COALESCE(M.MoutFlg, 0) = 0 "
+                          "ORDER BY M.SihaDate, M.SupplierID, M.SimeDate, M.ID"));
         q.exec();
         int n = 0;
         while (q.next()) {

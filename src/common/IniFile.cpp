@@ -20,18 +20,42 @@ bool IniFile::load()
     m_sections.clear();
     m_leading.clear();
     m_modified = false;
+    m_loadError.clear();
     QFile file(m_fileName);
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo(m_fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_loadError = QFileInfo(m_fileName).isDir() ? QStringLiteral("フォルダです") : file.errorString();
         return false;
+    }
     const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder cp932("windows-31j");
-        if (cp932.isValid())
-            text = cp932.decode(bytes);
+    if (file.error() != QFileDevice::NoError) {
+        m_loadError = file.errorString();
+        return false;
+    }
+    QString text;
+    // UTF-16, as some editors save: by its byte-order mark, or by the zero bytes of its ASCII.
+    const bool le = bytes.startsWith("\xFF\xFE") || (bytes.size() >= 2 && bytes[0] != 0 && bytes[1] == 0);
+    const bool be = bytes.startsWith("\xFE\xFF") || (bytes.size() >= 2 && bytes[0] == 0 && bytes[1] != 0);
+    if (le || be) {
+        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        text = utf16.decode(bytes);
+        if (utf16.hasError()) {
+            m_loadError = QStringLiteral("UTF-16 として読めない文字があります");
+            return false;
+        }
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            QStringDecoder cp932("windows-31j");
+            if (cp932.isValid())
+                text = cp932.decode(bytes);
+        }
+    }
+    if (text.contains(QChar(0))) {
+        m_loadError = QStringLiteral("テキストファイルではありません");
+        return false;
     }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -42,7 +66,7 @@ bool IniFile::load()
 
 bool IniFile::save() const
 {
-    if (m_fileName.isEmpty())
+    if (m_fileName.isEmpty() || !m_loadError.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QSaveFile file(m_fileName);
@@ -254,4 +278,11 @@ void IniFile::eraseSection(const QString &sectionName)
 {
     std::erase_if(m_sections, [&](const Section &s) { return s.name.compare(sectionName, Qt::CaseInsensitive) == 0; });
     m_modified = true;
+}
+
+QString SettingsUnreadableText(const IniFile &ini)
+{
+    return QStringLiteral("設定ファイル %1 を読み込めません（%2）。\n既定の設定（サンプルデータ）で起動します。"
+                          "設定ファイルは上書きしません。")
+        .arg(QDir::toNativeSeparators(ini.fileName()), ini.loadError());
 }

@@ -19,11 +19,15 @@ public:
     const QString &fileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 
-    // Replaces the contents with the file's; a missing file gives an empty object. False when the
-    // file exists but cannot be read.
+    // Replaces the contents with the file's; a missing file gives an empty object. A file in UTF-16
+    // (with its byte-order mark, or plainly UTF-16 text) is read as such. False, with an empty
+    // object and loadError() saying why, when the file exists but cannot be read as text.
     bool load();
+    // Why the last load() failed; empty after a successful one.
+    const QString &loadError() const { return m_loadError; }
     // Writes the whole object to fileName() in UTF-8, atomically (a temporary file renamed over the
-    // old one), creating the folder when missing. False when it could not be written.
+    // old one), creating the folder when missing. False when it could not be written, and also when
+    // the last load() of the file failed: a file that could not be read is never overwritten.
     bool save() const;
 
     void parse(const QString &text);
@@ -66,7 +70,13 @@ private:
     const Entry *findEntry(const QString &section, const QString &key) const;
 
     QString m_fileName;
+    QString m_loadError;
     std::vector<Section> m_sections;
     QStringList m_leading; // lines before the first section
     mutable bool m_modified = false;
 };
+
+// What the program says once at start-up when its settings file cannot be read (load() false): the
+// file, why, and that the run goes on with the default settings (the sample database) and leaves
+// the file as it is.
+QString SettingsUnreadableText(const IniFile &ini);

@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/RecipeUnfold.h"
 #include "common/TextFormat.h"
+#include "costing/CostPhotos.h"
 #include "costing/CostSheetStore.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
@@ -51,13 +52,6 @@ QString lookupName(Db &db, const QString &sql, const QString &key)
     DbQuery q(db, sql);
     q.bind(0, key);
     return q.first() ? q.text(0) : QString();
-}
-
-QImage thumbnail(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return QImage();
-    return QImage::fromData(bytes);
 }
 
 int clampDecimals(int decimals)
@@ -115,8 +109,8 @@ std::optional<CostPrintPage> ReadCostPrintPage(Db &db, int costNo, const CostPri
         }
         page.lines.push_back(std::move(p));
     }
-    page.photo1 = thumbnail(s.Bmp);
-    page.photo2 = thumbnail(s.Bmp1);
+    page.photo1 = ImageFromData(s.Bmp);
+    page.photo2 = ImageFromData(s.Bmp1);
     page.nutrients = NutrientLabelsFor(company);
     FillRateTable(false, page.rateLines, options.PieceRate, page.fields.TaxPrice, s.Genka);
     page.priceDecimals = clampDecimals(company.GenkaBeam1);

@@ -98,6 +98,9 @@ void report(const BackupProgress &progress, int percent)
     case BackupFault::WrongDescription:
         text = QStringLiteral("バックアップファイルの説明が一致しないため復元できません。\n%1").arg(name);
         break;
+    case BackupFault::CannotStore:
+        text = QStringLiteral("このバックアップファイルにはデータベースサーバに保存できないデータが含まれているため復元できません。\n%1").arg(name);
+        break;
     }
     if (!detail.isEmpty())
         text += u'\n' + detail;
@@ -867,9 +870,11 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
         auto destError = [&](const char *what) {
             const QString message = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
             const int code = dest ? sqlite3_extended_errcode(dest) : rc;
+            const int systemError = dest ? sqlite3_system_errno(dest) : 0;
             sqlite3_close_v2(dest);
+            const bool io = (code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL;
             return DbError(ClassifySqliteError(code, message), QString::fromLatin1(what) + QStringLiteral(": ") + message,
-                           QString::number(code), (code & 0xff) == SQLITE_IOERR ? code : 0);
+                           QString::number(code), io ? (systemError ? systemError : code) : 0);
         };
         if (rc != SQLITE_OK)
             throw destError("backup file");
@@ -1160,6 +1165,26 @@ static std::optional<bool> restoreCommitted(const PgConnectParams &params, const
     }
 }
 
+// PostgreSQL stores no NUL character in a text: a backup (of SQLite) holding one is refused before
+// anything changes, naming where it is.
+static void refuseNulTexts(const BackupReader &reader, const BackupInfo &info, const QList<TableLayout> &layouts, const QString &fileName)
+{
+    for (int i = 0; i < layouts.size(); ++i) {
+        for (const ColumnDef &c : layouts[i].def.columns) {
+            if (c.type != ColType::VarChar && c.type != ColType::Memo)
+                continue;
+            QSqlQuery q(reader.connection());
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT 1 FROM %1 WHERE typeof(%2) = 'text' AND instr(CAST(%2 AS BLOB), x'00') > 0 LIMIT 1")
+                            .arg(quotedStoredName(info.tables[i]), SqlName(c.name))))
+                refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
+            if (q.next())
+                refuse(BackupFault::CannotStore, fileName,
+                       QStringLiteral("テーブル %1 の %2 に NUL 文字を含むテキストがあります。").arg(layouts[i].def.name, c.name));
+        }
+    }
+}
+
 // ---- public -----------------------------------------------------------------------------------
 
 QString TableChecksum(sqlite3 *file, const QString &table)
@@ -1246,14 +1271,25 @@ BackupInfo ReadBackupFileInfo(const QString &fileName)
     return readInfoRow(reader, fileName);
 }
 
+static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, bool thorough);
+
 BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &expect)
+{
+    return checkBackupFile(fileName, expect, true);
+}
+
+// The check of a file: before a restore the thorough one. Right after writing, the structure of
+// every page is checked (quick_check) instead of every index against its table as well, and the
+// checksums, taken of this very file a moment before, are not read again: that second reading would
+// come from the same cached pages and could find nothing the first did not.
+static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, bool thorough)
 {
     const BackupInfo info = ReadBackupFileInfo(fileName);
     BackupReader reader(fileName);
     {
         QSqlQuery q(reader.connection());
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+        if (!q.exec(thorough ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")))
             refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
         QStringList problems;
         while (q.next())
@@ -1274,7 +1310,7 @@ BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &exp
         const QList<CatalogColumn> columns = sqliteCatalog(reader.connection(), t, nullptr);
         if (columns.isEmpty())
             refuse(BackupFault::Damaged, fileName, t);
-        if (info.formatVersion >= 2) {
+        if (thorough && info.formatVersion >= 2) {
             QString sum;
             try {
                 sum = TableChecksum(reader.handle(), t);
@@ -1351,7 +1387,7 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
     }
     report(progress, 85);
     try {
-        CheckBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description});
+        checkBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description}, false);
     } catch (const BackupRefused &e) {
         // A copy of a damaged database fails its check: then the database is the one to name.
         blameDamagedSource(db);
@@ -1383,8 +1419,10 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     for (const QString &t : info.tables)
         layouts << makeLayout(t, sqliteCatalog(reader.connection(), t, nullptr));
     const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
-    if (db.isPostgres())
+    if (db.isPostgres()) {
+        refuseNulTexts(reader, info, layouts, fileName);
         EnsurePostgresSqlFunctions(db, false); // the collation of the text columns
+    }
 
     // The mark of this restore, written by its transaction (see restoreCommitted).
     const QString mark = info.backupId.left(36) + u' ' + QUuid::createUuid().toString(QUuid::WithoutBraces);

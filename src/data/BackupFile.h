@@ -63,6 +63,7 @@ enum class BackupFault {
     Damaged,          // truncated, fails the integrity check, or rows are missing
     OtherVersion,     // of another schema version than the restore accepts
     WrongDescription, // the description is missing, too long, or not the one expected
+    CannotStore,      // holds a value the target engine cannot store (a NUL inside a text on PostgreSQL)
 };
 
 class BackupRefused : public DbError {

@@ -178,6 +178,26 @@ void writeOwner(const QString &fileName, const QString &identity)
     f.commit();
 }
 
+// Waiting for another connection's lock: SQLite's own handler sleeps up to 100 ms between tries, so
+// that a connection that saves again and again keeps taking the lock before the waiting ones wake.
+// This one tries again every millisecond (after two seconds every ten), so that seats take turns,
+// until the busy timeout has passed.
+int busyWait(void *context, int count)
+{
+    const int timeoutMs = *static_cast<const int *>(context);
+    const qint64 waitedMs = count < 2000 ? count : 2000 + qint64(count - 2000) * 10;
+    if (waitedMs >= timeoutMs)
+        return 0;
+    ::usleep(count < 2000 ? 1000 : 10000);
+    return 1;
+}
+
+bool hasSqliteHeader(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
 // Why a PostgreSQL connection failed, told from the client library's message and, when that is
 // not clear, by asking whether the server answers at all.
 DbError diagnosePostgresConnect(const PgConnectParams &p, const QSqlError &error)
@@ -303,6 +323,16 @@ Db::~Db()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+QString NotOursText(const QString &fileName)
+{
+    const QString name = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    if (QFileInfo(fileName).isFile() && hasSqliteHeader(fileName))
+        return QStringLiteral("データベースファイル %1 が壊れています。").arg(name);
+    return QStringLiteral("認証エラー：このデータは当システムのデータではありません。\n%1 はデータベースファイルではありません"
+                          "（別のプログラムのファイルです）。")
+        .arg(name);
+}
+
 QString Db::databaseFileIn(const QString &folder)
 {
     return QDir(folder).filePath(QString::fromUtf16(SqliteFileName));
@@ -341,7 +371,9 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
         if (!info.dir().exists())
             throw DbError(DbErrorKind::NoData, QStringLiteral("フォルダがありません: %1").arg(info.absolutePath()));
     } else if (!info.isFile()) {
-        throw DbError(DbErrorKind::NotOurs, QStringLiteral("データベースファイルではありません: %1").arg(fileName));
+        DbError e(DbErrorKind::NotOurs, QStringLiteral("データベースファイルではありません: %1").arg(fileName));
+        e.setUserText(NotOursText(fileName));
+        throw e;
     }
 
     QStringList notices;
@@ -353,6 +385,7 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
 
     const auto attempt = [&](const char *mode) {
         std::unique_ptr<Db> db(new Db(DbEngine::SQLite, nextConnectionName()));
+        db->m_fileName = info.absoluteFilePath();
         db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
         db->m_db.setDatabaseName(sqliteUri(fileName, mode));
         db->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
@@ -395,7 +428,7 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
 
 void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
 {
-    sqlite3_busy_timeout(sqliteHandle(), options.busyTimeoutMs);
+    sqlite3_busy_handler(sqliteHandle(), busyWait, &m_sqliteOptions.busyTimeoutMs);
     // Reading the header tells a file that is not a database at once.
     const qint64 appId = scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
     const qint64 tables = scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toLongLong();
@@ -415,6 +448,13 @@ void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
     }
     if (ours && isProgramDatabase(m_fileName))
         takeSqliteIdentity(readOnly);
+    // A file made by this open exists only from its first write on: its device and inode are taken
+    // now, so that checkFileStillThere watches it too.
+    if (m_fileInode == 0) {
+        const FileId id = fileIdOf(m_fileName);
+        m_fileDevice = id.device;
+        m_fileInode = id.inode;
+    }
 }
 
 void Db::takeSqliteIdentity(bool readOnly)
@@ -656,7 +696,12 @@ DbError Db::translate(const QSqlError &error) const
             ioCode = sqlite3_system_errno(h);
         }
         const DbErrorKind kind = ClassifySqliteError(code, message);
-        return DbError(kind, message, QString::number(code), kind == DbErrorKind::IoError ? (ioCode ? ioCode : code) : 0);
+        DbError e(kind, message, QString::number(code), kind == DbErrorKind::IoError ? (ioCode ? ioCode : code) : 0);
+        if ((code & 0xff) == SQLITE_FULL && !ioCode)
+            e = DbError(kind, message, QString::number(code), ENOSPC);
+        if (kind == DbErrorKind::NotOurs && !m_fileName.isEmpty())
+            e.setUserText(NotOursText(m_fileName));
+        return e;
     }
     const QString state = error.nativeErrorCode();
     DbErrorKind kind = ClassifyPostgresError(state, message);

@@ -13,6 +13,10 @@ class LockService;
 
 enum class DbEngine { SQLite, PostgreSQL };
 
+// What users read about a file at the database's place that cannot be read as one: damaged (a
+// SQLite file whose pages fail), or another program's file; the file is named.
+QString NotOursText(const QString &fileName);
+
 // Where a PostgreSQL database is and how to reach it.
 struct PgConnectParams {
     QString host;     // host name; when empty, address is used

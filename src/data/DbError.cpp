@@ -4,12 +4,18 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <new>
 
 DbError::DbError(DbErrorKind kind, QString message, QString nativeCode, int ioCode)
     : m_kind(kind), m_message(std::move(message)), m_nativeCode(std::move(nativeCode)), m_ioCode(ioCode)
 {
     m_what = m_message.toUtf8();
+}
+
+bool DbError::diskFull() const
+{
+    return m_ioCode == ENOSPC || m_nativeCode == QString::number(SQLITE_FULL) || m_nativeCode == u"53100";
 }
 
 DbErrorKind ClassifySqliteError(int code, const QString &message)
@@ -76,7 +82,7 @@ DbErrorKind ClassifyPostgresError(const QString &state, const QString &message)
         return DbErrorKind::SqlParse;
     if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
         return DbErrorKind::ServerUnreachable;
-    if (state.startsWith(u"58"))
+    if (state.startsWith(u"58") || state == u"53100")
         return DbErrorKind::IoError;
     if (state.isEmpty()) {
         // Failures without a state come from the client library: the connection itself.
@@ -92,6 +98,11 @@ DbErrorKind ClassifyPostgresError(const QString &state, const QString &message)
 
 QString DbErrorText(const DbError &e)
 {
+    if (!e.userText().isEmpty())
+        return e.userText();
+    if (e.kind() == DbErrorKind::IoError && e.diskFull())
+        return QStringLiteral("ディスクの空き容量が不足しているため、書き込めませんでした。変更は保存されていません。"
+                              "空き容量を確保してからやり直してください。");
     switch (e.kind()) {
     case DbErrorKind::ChangedByOther:
         return QStringLiteral("別のユーザーによって修正あるいは削除されました。\r\n編集中のデータをキャンセルする必要があります。");

@@ -41,6 +41,12 @@ public:
     // Set when a server asked for a password that was not given.
     bool passwordRequired() const { return m_passwordRequired; }
     void setPasswordRequired(bool v) { m_passwordRequired = v; }
+    // The text users read in place of the kind's general one (a damaged file named, say).
+    const QString &userText() const { return m_userText; }
+    void setUserText(const QString &text) { m_userText = text; }
+    // The disk or file system is full (SQLite's SQLITE_FULL, the system's ENOSPC, PostgreSQL's
+    // disk_full).
+    bool diskFull() const;
 
     const char *what() const noexcept override { return m_what.constData(); }
 
@@ -50,6 +56,7 @@ private:
     QString m_nativeCode;
     int m_ioCode;
     bool m_passwordRequired = false;
+    QString m_userText;
     QByteArray m_what;
 };
 

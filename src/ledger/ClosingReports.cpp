@@ -206,11 +206,11 @@ bool DrawClosingList(TPrevX &canvas, const PrintSettings &settings, const FoundI
 
 void DrawClosingStatement(TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                           const ClosingStatementLayout &layout, const StatementParty &party,
-                          const IssuedClosing &closing, const QList<ClosingLine> &allLines)
+                          const IssuedClosing &closing, const QList<ClosingRunLine> &allLines)
 {
-    QList<ClosingLine> lines;
-    for (const ClosingLine &l : allLines)
-        if (l.Card != u"0")
+    QList<ClosingRunLine> lines;
+    for (const ClosingRunLine &l : allLines)
+        if (l.kind != ClosingLineKind::CarryForward)
             lines << l;
     const int pages = std::max(1, int((lines.size() + StatementLines - 1) / StatementLines));
 
@@ -218,28 +218,29 @@ void DrawClosingStatement(TPrevX &canvas, const PrintSettings &settings, const F
     int page = 1;
     drawStatementFrame(canvas, settings, company, layout, party, closing, page, pages);
     int v = 1;
-    const ClosingLine *before = nullptr;
+    const ClosingRunLine *before = nullptr;
     for (int i = 0; i < lines.size(); ++i) {
-        const ClosingLine &l = lines[i];
+        const ClosingRunLine &l = lines[i];
         const int y = 840 + LinePitch * v;
         setFont(canvas, StatementFace, 10);
         // A slip shows its date and number on its first line only, also across a page break.
-        const bool sameSlip = before && before->Date == l.Date && before->Card == l.Card && before->CardID == l.CardID;
+        const bool sameSlip = before && before->date == l.date && before->kind == l.kind && before->cardId == l.cardId;
         if (!sameSlip) {
-            canvas.TextOutAt(15, y, Fmt(u"%5.5s", l.Date.isValid() ? l.Date.toString(QStringLiteral("M/dd")) : QString()));
-            if (l.CardNo != 0)
-                canvas.TextOutAt(120, y, Fmt(u"%7.0d", l.CardNo));
+            canvas.TextOutAt(15, y, Fmt(u"%5.5s", IsZeroDate(l.date) ? QString() : l.date.toString(QStringLiteral("M/dd"))));
+            if (l.cardNo != 0)
+                canvas.TextOutAt(120, y, Fmt(u"%7.0d", l.cardNo));
         }
-        canvas.TextOutAt(267, y, Fmt(IsRateBreakdown(l.ItemNo) ? u"%40s" : u"%-40s", l.name));
-        if (l.Card == u"1" && l.ItemNo < 9000) {
-            canvas.TextOutAt(1038, y, Fmt(u"%7s", QString::number(l.Number, 'g', 15)));
-            canvas.TextOutCentered(1178, 1285, y, l.Unit);
+        canvas.TextOutAt(267, y, Fmt(IsRateBreakdown(l.itemNo) ? u"%40s" : u"%-40s", l.name));
+        if (l.kind == ClosingLineKind::Slip && l.itemNo < 9000) {
+            canvas.TextOutAt(1038, y, Fmt(u"%7s", QString::number(l.number, 'g', 15)));
+            canvas.TextOutCentered(1178, 1285, y, l.unit);
         }
-        const bool noPrice = l.Card == u"3" || l.ItemNo == 9101 || l.ItemNo == 9111 || l.ItemNo == 9201 || l.ItemNo == 9222;
+        const bool noPrice = l.kind == ClosingLineKind::Payment || l.itemNo == 9101 || l.itemNo == 9111
+                             || l.itemNo == 9201 || l.itemNo == 9222;
         if (!noPrice)
-            canvas.TextOutAt(1295, y, Fmt(u"%13.0n", l.Price));
-        if (l.ItemNo != 9101)
-            canvas.TextOutAt(1552, y, Fmt(u"%13.0n", l.SubTotal));
+            canvas.TextOutAt(1295, y, Fmt(u"%13.0n", l.price));
+        if (l.itemNo != 9101)
+            canvas.TextOutAt(1552, y, Fmt(u"%13.0n", l.subTotal));
         before = &l;
         ++v;
         if (v > StatementLines && i + 1 < lines.size()) {

@@ -8,55 +8,24 @@
 
 #include <QSet>
 
-const ClosingSide &CustomerClosings()
-{
-    static const ClosingSide side{PartnerSide::Customer,
-                                  QStringLiteral("SaleClMat"),
-                                  QStringLiteral("SaleClDel"),
-                                  QStringLiteral("CustomerID"),
-                                  QStringLiteral("ConInMoney"),
-                                  QStringLiteral("MinnFlg"),
-                                  QStringLiteral("CostName"),
-                                  QStringLiteral("GoodsNo"),
-                                  QStringLiteral("Customer"),
-                                  QStringLiteral("CustomerName"),
-                                  QStringLiteral("CustomerNo"),
-                                  QStringLiteral("SaleClMat"),
-                                  QStringLiteral("売上"),
-                                  QStringLiteral("入金")};
-    return side;
-}
+#include <algorithm>
 
-const ClosingSide &SupplierClosings()
+QString PartnerNoColumn(const ClosingRunSide &side)
 {
-    static const ClosingSide side{PartnerSide::Supplier,
-                                  QStringLiteral("BuysClMat"),
-                                  QStringLiteral("BuysClDel"),
-                                  QStringLiteral("SupplierID"),
-                                  QStringLiteral("ConMoney"),
-                                  QStringLiteral("MoutFlg"),
-                                  QStringLiteral("FoodsName"),
-                                  QStringLiteral("FoodsID"),
-                                  QStringLiteral("Supplier"),
-                                  QStringLiteral("SupplierName"),
-                                  QStringLiteral("SupplierNo"),
-                                  QStringLiteral("BuysClMat"),
-                                  QStringLiteral("仕入"),
-                                  QStringLiteral("支払")};
-    return side;
+    return side.side == PartnerSide::Customer ? QStringLiteral("CustomerNo") : QStringLiteral("SupplierNo");
 }
 
 namespace {
 
 // The table and column names of a side are fixed texts of the program, never user values.
-QString headerSelect(const ClosingSide &s)
+QString headerSelect(const ClosingRunSide &s)
 {
     return QStringLiteral("SELECT M.ID, M.%1, P.%2, M.SimeDate, M.SihaDate, M.ZenClaim, M.%3, M.Kurikosi, "
                           "M.ConPrice, M.ConTax, M.ConTotal, M.ConClaim, M.%4 FROM %5 M LEFT JOIN %6 P ON P.ID = M.%1 ")
-        .arg(s.partnerColumn, s.partnerNameColumn, s.paymentColumn, s.flagColumn, s.headerTable, s.partnerTable);
+        .arg(s.partnerColumn, s.partnerNameColumn, s.paidColumn, s.doneFlagColumn, s.closingMast, s.partnerTable);
 }
 
-QString headerOrder(const ClosingSide &s)
+QString headerOrder(const ClosingRunSide &s)
 {
     return QStringLiteral(" ORDER BY M.SimeDate, M.SihaDate, M.%1, M.ID").arg(s.partnerColumn);
 }
@@ -91,7 +60,7 @@ QList<IssuedClosing> readHeaders(DbQuery &q)
 
 } // namespace
 
-QList<IssuedClosing> ListClosings(Db &db, const ClosingSide &side, const QDate &from, qint64 partnerId)
+QList<IssuedClosing> ListClosings(Db &db, const ClosingRunSide &side, const QDate &from, qint64 partnerId)
 {
     QString sql = headerSelect(side) + QStringLiteral("WHERE M.SimeDate >= ?");
     if (partnerId > 0)
@@ -103,7 +72,7 @@ QList<IssuedClosing> ListClosings(Db &db, const ClosingSide &side, const QDate &
     return readHeaders(q);
 }
 
-QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingSide &side, const QDate &from, const QDate &to,
+QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingRunSide &side, const QDate &from, const QDate &to,
                                          qint64 partnerId)
 {
     QString sql = headerSelect(side) + QStringLiteral("WHERE M.SimeDate >= ? AND M.SimeDate <= ?");
@@ -116,19 +85,19 @@ QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingSide &side, const 
     return readHeaders(q);
 }
 
-QString ClosingListSql(const ClosingSide &side, bool onePartner)
+QString ClosingListSql(const ClosingRunSide &side, bool onePartner)
 {
     QString sql = QStringLiteral("SELECT M.ID, M.SimeDate, M.SihaDate, M.ZenClaim, M.%1 AS Payments, M.Kurikosi, "
                                  "M.ConPrice, M.ConTax, M.ConTotal, M.ConClaim, M.%2 AS Flag, M.%3 AS PartnerID, "
                                  "P.%4 AS PartnerName FROM %5 M LEFT JOIN %6 P ON P.ID = M.%3 WHERE M.SimeDate >= ?")
-                      .arg(side.paymentColumn, side.flagColumn, side.partnerColumn, side.partnerNameColumn,
-                           side.headerTable, side.partnerTable);
+                      .arg(side.paidColumn, side.doneFlagColumn, side.partnerColumn, side.partnerNameColumn,
+                           side.closingMast, side.partnerTable);
     if (onePartner)
         sql += QStringLiteral(" AND M.%1 = ?").arg(side.partnerColumn);
     return sql + headerOrder(side);
 }
 
-std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingSide &side, qint64 id)
+std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingRunSide &side, qint64 id)
 {
     DbQuery q(db, headerSelect(side) + QStringLiteral("WHERE M.ID = ?"));
     q.bind(0, id);
@@ -137,31 +106,31 @@ std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingSide &side, qint64
     return readHeader(q);
 }
 
-QList<ClosingLine> LoadClosingLines(Db &db, const ClosingSide &side, qint64 id)
+QList<ClosingRunLine> LoadClosingLines(Db &db, const ClosingRunSide &side, qint64 id)
 {
     // An empty date sorts first on both engines (SQLite puts NULL first, PostgreSQL last).
     DbQuery q(db, QStringLiteral("SELECT Date, Card, CardID, ItemNo, CardNo, %1, %2, Number, Unit, Price, SubTotal "
                                  "FROM %3 WHERE ID = ? "
                                  "ORDER BY CASE WHEN Date IS NULL THEN 0 ELSE 1 END, Date, Card, CardNo, ItemNo")
-                      .arg(side.lineItemColumn, side.lineNameColumn, side.lineTable));
+                      .arg(side.closingCodeColumn, side.closingNameColumn, side.closingDetl));
     q.bind(0, id);
     q.exec();
-    QList<ClosingLine> out;
+    QList<ClosingRunLine> out;
     while (q.next()) {
-        ClosingLine l;
-        l.Date = q.date(0);
-        if (IsZeroDate(l.Date))
-            l.Date = QDate();
-        l.Card = q.text(1).trimmed();
-        l.CardID = q.int64(2);
-        l.ItemNo = q.integer(3);
-        l.CardNo = q.int64(4);
-        l.itemCode = q.int64(5);
+        ClosingRunLine l;
+        l.date = q.date(0);
+        if (IsZeroDate(l.date))
+            l.date = QDate(1899, 12, 30);
+        l.kind = q.text(1).trimmed().toInt();
+        l.cardId = q.int64(2);
+        l.itemNo = q.integer(3);
+        l.cardNo = q.int64(4);
+        l.code = q.int64(5);
         l.name = q.text(6);
-        l.Number = q.real(7);
-        l.Unit = q.text(8);
-        l.Price = q.money(9);
-        l.SubTotal = q.money(10);
+        l.number = q.real(7);
+        l.unit = q.text(8);
+        l.price = q.money(9);
+        l.subTotal = q.money(10);
         out << l;
     }
     return out;
@@ -192,34 +161,34 @@ bool IsRateBreakdown(int itemNo)
     }
 }
 
-QList<ClosingDetailRow> RunningBalance(const ClosingSide &side, const IssuedClosing &closing,
-                                       const QList<ClosingLine> &lines)
+QList<ClosingDetailRow> RunningBalance(const ClosingRunSide &side, const IssuedClosing &closing,
+                                       const QList<ClosingRunLine> &lines)
 {
     QList<ClosingDetailRow> rows;
     Currency balance = closing.ZenClaim;
     QString previousKey;
-    for (const ClosingLine &line : lines) {
+    for (const ClosingRunLine &line : lines) {
         ClosingDetailRow row;
         row.line = line;
-        row.showDate = line.Date.isValid();
-        if (line.Card == u"1" || line.Card == u"2") {
+        row.showDate = !IsZeroDate(line.date);
+        if (line.kind == ClosingLineKind::Slip || line.kind == ClosingLineKind::Tax) {
             row.kind = side.slipWord;
-            if (AddsToBalance(line.ItemNo))
-                balance = balance + line.SubTotal;
-        } else if (line.Card == u"3") {
+            if (AddsToBalance(line.itemNo))
+                balance = balance + line.subTotal;
+        } else if (line.kind == ClosingLineKind::Payment) {
             row.kind = side.paymentWord;
-            balance = balance - line.SubTotal;
-        } else if (line.Card == u"0") {
-            row.showAmount = false;
+            balance = balance - line.subTotal;
+        } else {
+            row.showAmount = false; // the carry-forward line
         }
-        row.balance = line.Card == u"0" ? closing.ZenClaim : balance;
-        const QString key = line.Card + QString::number(line.CardNo);
+        row.balance = line.kind == ClosingLineKind::CarryForward ? closing.ZenClaim : balance;
+        const QString key = QString::number(line.kind) + u'/' + QString::number(line.cardNo);
         if (!rows.isEmpty() && key == previousKey) {
             row.showDate = false;
-            if (line.ItemNo < 9000)
+            if (line.itemNo < 9000)
                 rows.last().balance.reset();
         }
-        if (IsRateBreakdown(line.ItemNo))
+        if (IsRateBreakdown(line.itemNo))
             row.balance.reset();
         previousKey = key;
         rows << row;
@@ -227,21 +196,21 @@ QList<ClosingDetailRow> RunningBalance(const ClosingSide &side, const IssuedClos
     return rows;
 }
 
-bool HasLockRow(Db &db, const ClosingSide &side)
+bool HasLockRow(Db &db, const ClosingRunSide &side)
 {
     DbQuery q(db, QStringLiteral("SELECT ID FROM Cardtbl WHERE TableName = ?"));
-    q.bind(0, side.lockRow);
+    q.bind(0, side.closingMast);
     return q.first();
 }
 
-QDateTime ReadLockStamp(Db &db, const ClosingSide &side)
+QDateTime ReadLockStamp(Db &db, const ClosingRunSide &side)
 {
     DbQuery q(db, QStringLiteral("SELECT LastTime FROM Cardtbl WHERE TableName = ? ORDER BY ID LIMIT 1"));
-    q.bind(0, side.lockRow);
+    q.bind(0, side.closingMast);
     return q.first() ? q.timestamp(0) : QDateTime();
 }
 
-ClosingMarks::ClosingMarks(Db &db, const ClosingSide &side) : m_db(db), m_side(side) {}
+ClosingMarks::ClosingMarks(Db &db, const ClosingRunSide &side) : m_db(db), m_side(side) {}
 
 ClosingMarks::~ClosingMarks()
 {
@@ -254,8 +223,9 @@ ClosingMarks::~ClosingMarks()
 
 QString ClosingMarks::lockName() const
 {
-    return QStringLiteral("Cardtbl/") + m_side.lockRow;
+    return QStringLiteral("Cardtbl/") + m_side.closingMast;
 }
+
 
 void ClosingMarks::noteListRead()
 {
@@ -300,7 +270,7 @@ void ClosingMarks::stamp()
 {
     DbQuery(m_db, QStringLiteral("UPDATE Cardtbl SET LastTime = ? WHERE TableName = ?"))
         .bind(0, QDateTime::currentDateTime())
-        .bind(1, m_side.lockRow)
+        .bind(1, m_side.closingMast)
         .exec();
 }
 
@@ -309,10 +279,25 @@ void ClosingMarks::save()
     if (!m_pending.isEmpty()) {
         DbTransaction tx(m_db);
         stamp();
-        DbQuery q(m_db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(m_side.headerTable, m_side.flagColumn));
-        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-            q.bind(0, it.value()).bind(1, it.key());
-            q.exec();
+        // Many marks cost a few statements: the closings to mark and to unmark, some hundred IDs
+        // to a statement.
+        constexpr int Chunk = 500;
+        for (const bool value : {true, false}) {
+            QList<qint64> ids;
+            for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+                if (it.value() == value)
+                    ids << it.key();
+            std::sort(ids.begin(), ids.end());
+            for (qsizetype from = 0; from < ids.size(); from += Chunk) {
+                const qsizetype n = std::min<qsizetype>(Chunk, ids.size() - from);
+                QStringList marks(n, QStringLiteral("?"));
+                DbQuery q(m_db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID IN (%3)")
+                                    .arg(m_side.closingMast, m_side.doneFlagColumn, marks.join(u',')));
+                q.bind(0, value);
+                for (qsizetype i = 0; i < n; ++i)
+                    q.bind(int(i + 1), ids[from + i]);
+                q.exec();
+            }
         }
         tx.commit();
         m_pending.clear();
@@ -341,7 +326,7 @@ void ClosingMarks::release()
     }
 }
 
-std::optional<CancelPlan> PlanCancel(Db &db, const ClosingSide &side, qint64 id)
+std::optional<CancelPlan> PlanCancel(Db &db, const ClosingRunSide &side, qint64 id)
 {
     const std::optional<IssuedClosing> closing = LoadClosing(db, side, id);
     if (!closing)
@@ -350,7 +335,7 @@ std::optional<CancelPlan> PlanCancel(Db &db, const ClosingSide &side, qint64 id)
     plan.partnerId = closing->partnerId;
     plan.from = closing->SimeDate;
     DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM %2 WHERE SimeDate >= ? AND %3 = ? ORDER BY SimeDate, SihaDate, ID")
-                      .arg(side.flagColumn, side.headerTable, side.partnerColumn));
+                      .arg(side.doneFlagColumn, side.closingMast, side.partnerColumn));
     q.bind(0, plan.from).bind(1, plan.partnerId);
     q.exec();
     while (q.next()) {
@@ -365,12 +350,12 @@ CancelResult CancelClosings(Db &db, ClosingMarks &marks, qint64 id, int *removed
 {
     if (removed)
         *removed = 0;
-    const ClosingSide &side = marks.side();
+    const ClosingRunSide &side = marks.side();
     std::optional<CancelPlan> plan = PlanCancel(db, side, id);
     if (!plan)
         return CancelResult::Gone;
     // The closing run of the partner holds its account alone while it issues; so does this.
-    PartnerLock partner(db, side.partner, {plan->partnerId}, PartnerLockMode::Sole);
+    PartnerLock partner(db, side.side, {plan->partnerId}, PartnerLockMode::Sole);
     if (!partner.acquired())
         return CancelResult::PartnerBusy;
     DbTransaction tx(db);
@@ -378,8 +363,8 @@ CancelResult CancelClosings(Db &db, ClosingMarks &marks, qint64 id, int *removed
     plan = PlanCancel(db, side, id);
     if (!plan)
         return CancelResult::Gone;
-    DbQuery header(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.headerTable));
-    DbQuery lines(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.lineTable));
+    DbQuery header(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.closingMast));
+    DbQuery lines(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.closingDetl));
     for (qint64 each : plan->ids) {
         header.bind(0, each).exec();
         lines.bind(0, each).exec();

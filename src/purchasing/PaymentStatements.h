@@ -14,10 +14,8 @@ struct PrintSettings;
 // and printed by the statements window, and listed by payment date in the payment schedule. The
 // storage work is the shared one of issued closings (ledger/IssuedClosings.h) on the supplier side.
 
-inline const ClosingSide &PaymentSide()
-{
-    return SupplierClosings();
-}
+// The supplier side of the issued closings.
+const ClosingRunSide &PaymentSide();
 
 inline const QString PaymentListReportName = QStringLiteral("普通紙Ａ４（支払一覧表）");
 inline const QString PaymentStatementReportName = QStringLiteral("普通紙Ａ４（支払明細書）");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/IssuedClosings.h"
+#include "sales/ClaimClosing.h"
 
 #include <QDate>
 #include <QString>
@@ -16,9 +17,9 @@ struct PrintSettings;
 // by the issued-invoices window. The storage work is the shared one of issued closings
 // (ledger/IssuedClosings.h) on the customer side.
 
-inline const ClosingSide &InvoiceSide()
+inline const ClosingRunSide &InvoiceSide()
 {
-    return CustomerClosings();
+    return CustomerClosingSide();
 }
 
 inline const QString InvoiceListReportName = QStringLiteral("普通紙Ａ４（請求一覧表）");

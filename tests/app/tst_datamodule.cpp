@@ -10,6 +10,8 @@
 #include "common/Messages.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void serverLogin();
     void serverDownIsNotALoginProblem();
     void failedServerKeepsConfiguredSessionType();
+    void foreignJournalIsToldOnce();
 };
 
 using FolderKeys = QList<QPair<int, QString>>;
@@ -339,6 +342,46 @@ void tst_DataModule::failedServerKeepsConfiguredSessionType()
     dm.choiceStored();
     dm.writeSettings();
     QCOMPARE(dm.ini().readInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), -1), 0);
+}
+
+void tst_DataModule::foreignJournalIsToldOnce()
+{
+    // Store A has unsaved journal data beside it; its journal files are copied, with store B's
+    // database, into one folder (as a user moving a store does).
+    QTemporaryDir a, b;
+    SqliteOptions create;
+    create.create = true;
+    {
+        std::unique_ptr<Db> db = Db::openFolder(b.path(), create);
+        db->exec(QStringLiteral("CREATE TABLE memo (n INTEGER)"));
+        db->exec(QStringLiteral("INSERT INTO memo (n) VALUES (1)"));
+    }
+    std::unique_ptr<Db> storeA = Db::openFolder(a.path(), create);
+    storeA->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    storeA->exec(QStringLiteral("CREATE TABLE memo (n INTEGER)"));
+    {
+        DbTransaction tx(*storeA);
+        for (int i = 0; i < 50; ++i)
+            DbQuery(*storeA, QStringLiteral("INSERT INTO memo (n) VALUES (?)")).bind(0, 100 + i).exec();
+        tx.commit();
+    }
+    const QString fileA = Db::databaseFileIn(a.path()), fileB = Db::databaseFileIn(b.path());
+    for (const char *suffix : {"-wal", "-id"}) {
+        QFile::remove(fileB + QLatin1String(suffix));
+        QVERIFY(QFile::copy(fileA + QLatin1String(suffix), fileB + QLatin1String(suffix)));
+    }
+
+    ScriptedMessages messages;
+    Tdm dm;
+    dm.sessionSettings.LocalDatabase = b.path();
+    QVERIFY(dm.connectDatabase());
+    QCOMPARE(messages.messages().size(), size_t(1));
+    QVERIFY2(messages.last().contains(QDir::toNativeSeparators(fileB)), qPrintable(messages.last()));
+    QCOMPARE(dm.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM memo")).toLongLong(), 1);
+    // Told once: the next connection finds nothing to tell.
+    QVERIFY(dm.connectDatabase());
+    QCOMPARE(messages.messages().size(), size_t(1));
+    storeA.reset();
 }
 
 QTEST_GUILESS_MAIN(tst_DataModule)

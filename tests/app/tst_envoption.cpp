@@ -34,6 +34,7 @@ private Q_SLOTS:
     void supplierCheckFollowsCodeCheck();
     void browseReplacesTheFolderOnlyWhenChosen();
     void backupWindowChoiceSaysWhatItDoes();
+    void backupCountAbove99IsKept();
 };
 
 void tst_EnvOption::freshSettingsShowDefaults()
@@ -175,6 +176,7 @@ void tst_EnvOption::readersTakeDefaultsForBadValues_data()
     QTest::newRow("cell movement out of range") << "Option" << "CellMovement" << "3" << 0;
     QTest::newRow("cell movement 1") << "Option" << "cellmovement" << "1" << 1;
     QTest::newRow("backup count 0") << "Option" << "MaxBackupCount" << "0" << 16;
+    QTest::newRow("backup count 150 by hand") << "Option" << "MaxBackupCount" << "150" << 150;
     QTest::newRow("months positive") << "Analysis" << "Between" << "12" << -24;
     QTest::newRow("new slip state 9") << "SiireSlip" << "NewOp" << "9" << 2;
     QTest::newRow("cost tax text") << "Cost" << "Tax" << "yes" << 1;
@@ -374,6 +376,22 @@ void tst_EnvOption::backupWindowChoiceSaysWhatItDoes()
     QVERIFY(dlg.BackupDialogNote->text().contains(QStringLiteral("画面を出さずにバックアップを作成します")));
     dlg.setBackupDialogAvailable(true);
     QVERIFY(!dlg.BackupDialogNote->isVisible());
+}
+
+void tst_EnvOption::backupCountAbove99IsKept()
+{
+    // A count typed into the file by hand stays what it is when the dialog is confirmed for
+    // something else: cutting it to 99 would delete backups at the next exit.
+    IniFile ini;
+    ini.writeInteger(QStringLiteral("Option"), QStringLiteral("MaxBackupCount"), 150);
+    TSessionSettings session = ReadSessionSettings(ini);
+    TfmEnvOption dlg(ini, session);
+    dlg.show();
+    QCOMPARE(dlg.MaxBackupCount->value(), 150);
+    dlg.TaxFlg->setChecked(true);
+    dlg.Button5->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(ReadEnvOptions(ini).MaxBackupCount, 150);
 }
 
 QTEST_MAIN(tst_EnvOption)

@@ -729,7 +729,9 @@ void tst_MainWindow::failingExitBackupKeepsWindowOpen()
     QVERIFY(m_main->isVisible());
     QVERIFY(!progress->isVisible());
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#28")});
+    // A full disk is called a full disk.
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("ディスクの空き容量が不足しているため、書き込めませんでした。"
+                                                             "変更は保存されていません。空き容量を確保してからやり直してください。")});
     // Settings were not written in that attempt.
     QVERIFY(!QFile::exists(GetIniFileName()));
 }

@@ -1,6 +1,7 @@
 #include "common/Cp932.h"
 #include "common/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void keepsUnknownKeysAndOrder();
     void saveAndLoad();
     void readsCp932File();
+    void fileEncodings_data();
+    void fileEncodings();
 };
 
 void tst_IniFile::namesIgnoreCase()
@@ -114,5 +117,63 @@ void tst_IniFile::readsCp932File()
     QCOMPARE(ini.readString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase")), QStringLiteral("C:\\売上データ"));
 }
 
-QTEST_APPLESS_MAIN(tst_IniFile)
+void tst_IniFile::fileEncodings_data()
+{
+    const QString text = QStringLiteral("[Session Info]\r\nLocalDatabase=/data/店舗1\r\n");
+    auto utf16 = [&](bool le, bool bom) {
+        QByteArray b = bom ? (le ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2)) : QByteArray();
+        for (QChar c : text) {
+            const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
+            b.append(le ? lo : hi).append(le ? hi : lo);
+        }
+        return b;
+    };
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("folder");  // a folder stands at the file's place
+    QTest::addColumn<QString>("folderRead"); // the database the file names; empty when it cannot be read
+    QTest::newRow("UTF-8") << text.toUtf8() << false << "/data/店舗1";
+    QTest::newRow("UTF-16 LE with mark") << utf16(true, true) << false << "/data/店舗1";
+    QTest::newRow("UTF-16 BE with mark") << utf16(false, true) << false << "/data/店舗1";
+    QTest::newRow("UTF-16 LE without mark") << utf16(true, false) << false << "/data/店舗1";
+    QTest::newRow("binary") << QByteArray("\x00\x00\x01\x02\x00\x7f", 6) << false << "";
+    QTest::newRow("folder at its place") << QByteArray() << true << "";
+}
+
+void tst_IniFile::fileEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, folder);
+    QFETCH(QString, folderRead);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("Mensalto.ini"));
+    if (folder) {
+        QVERIFY(QDir().mkdir(name));
+    } else {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    IniFile ini;
+    ini.setFileName(name);
+    const bool loaded = ini.load();
+    QCOMPARE(loaded, !folderRead.isEmpty());
+    QCOMPARE(ini.readString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase")), folderRead);
+    if (loaded) {
+        QVERIFY(ini.loadError().isEmpty());
+        return;
+    }
+    // The user hears which file and why, and the file is left as it was.
+    const QString text = SettingsUnreadableText(ini);
+    QVERIFY2(text.contains(QDir::toNativeSeparators(name)) && text.contains(ini.loadError()) && !ini.loadError().isEmpty(),
+             qPrintable(text));
+    ini.writeString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase"), QStringLiteral("/other"));
+    QVERIFY(!ini.save());
+    if (!folder) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_IniFile)
 #include "tst_inifile.moc"

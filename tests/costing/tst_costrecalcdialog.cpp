@@ -77,8 +77,9 @@ void tst_CostRecalcDialog::registeredForItsAction()
 {
     WindowRegistry registry;
     RegisterCostingWindows(registry);
-    QCOMPARE(registry.windowClasses(), QStringList{"TfmCostRecalc"});
+    QCOMPARE(registry.windowClasses(), (QStringList{"TfmCostRecalc", "TfmGenka"}));
     QVERIFY(!registry.isChild(QStringLiteral("TfmCostRecalc")));
+    QVERIFY(registry.isChild(QStringLiteral("TfmGenka")));
     // Without a database there is nothing to update.
     Tdm dm;
     Services services(dm);

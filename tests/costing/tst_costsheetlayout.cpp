@@ -581,10 +581,14 @@ void tst_CostSheetLayout::captionsFromSettings_data()
     QTest::addColumn<QString>("photoCaption");
     QTest::addColumn<QString>("recipeCaption");
     QTest::addColumn<QString>("contentCaption");
-    QTest::newRow("defaults") << "" << "盛付け例-1" << "レシピ" << "店内調理品";
-    QTest::newRow("own captions") << "[Cost]\nItemName1=自家製ソース\nItemName2=盛付け\nItemName4=作り方\n"
-                                  << "盛付け" << "作り方" << "自家製ソース";
-    QTest::newRow("empty caption") << "[Cost]\nItemName2=\nItemName4=\n" << "(none)" << "(none)" << "店内調理品";
+    QTest::addColumn<int>("bikou");
+    QTest::addColumn<int>("codeMode");
+    QTest::newRow("defaults") << "" << "盛付け例-1" << "レシピ" << "店内調理品" << 0 << 0;
+    QTest::newRow("own captions") << "[Cost]\nItemName1=自家製ソース\nItemName2=盛付け\nItemName4=作り方\nBikou=4\n"
+                                     "[Whole]\ncodeno=2\n"
+                                  << "盛付け" << "作り方" << "自家製ソース" << 4 << 2;
+    QTest::newRow("empty caption") << "[Cost]\nItemName2=\nItemName4=\nBikou=x\n[Whole]\ncodeno=7\n"
+                                   << "(none)" << "(none)" << "店内調理品" << 0 << 0;
 }
 
 void tst_CostSheetLayout::captionsFromSettings()
@@ -593,9 +597,13 @@ void tst_CostSheetLayout::captionsFromSettings()
     QFETCH(QString, photoCaption);
     QFETCH(QString, recipeCaption);
     QFETCH(QString, contentCaption);
+    QFETCH(int, bikou);
+    QFETCH(int, codeMode);
     IniFile file;
     file.parse(ini);
     const CostPrintOptions o = ReadCostPrintOptions(file, QDate(2024, 6, 3));
+    QCOMPARE(o.Bikou, bikou);
+    QCOMPARE(o.codeMode, codeMode);
     const TPrevPage page = draw(sheetOf(1), o, New);
     const auto nonEmpty = [&](int x, int y) {
         const QString t = textAtOrNone(page, x, y);

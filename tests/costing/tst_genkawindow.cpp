@@ -12,9 +12,12 @@
 #include "costing/CostSheetStore.h"
 #include "costing/ui/GenkaWindow.h"
 #include "costing/ui/Registrations.h"
+#include "costing/ui/SearchCostDialog.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
 #include "masters/ui/CostDlg.h"
+#include "masters/ui/Registrations.h"
+#include "masters/ui/TankaWindow.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/Services.h"
@@ -22,10 +25,14 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -124,6 +131,12 @@ private Q_SLOTS:
     void printOffersBothLayouts();
     void searchNarrowsAndResets();
     void closesWhenTheListFailed();
+    void deleteGuardsAndQuestion();
+    void savingAUsedSheetAsksFirst();
+    void busyWindowRefusesActions();
+    void codeModeShowsCodes();
+    void foodLineOpensTheFoodRegister();
+    void searchDialogNarrowsCancelsAndResets();
 
 private:
     void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
@@ -518,6 +531,20 @@ void tst_GenkaWindow::photosWithoutTheFullPicture()
     QVERIFY(stored->sheet.Jpg1.isEmpty());
     QVERIFY(!stored->sheet.Bmp1.isEmpty());
 
+    // A pasted picture of any format is used; a clipboard without one changes nothing.
+    QApplication::clipboard()->setText(QStringLiteral("ただの文字"));
+    w->PastePhoto(2);
+    QCOMPARE(w->editState(), EditState::Browse);
+    QImage gif(100, 200, QImage::Format_Indexed8);
+    gif.setColorTable({qRgb(0, 128, 0)});
+    gif.fill(0);
+    QApplication::clipboard()->setImage(gif);
+    w->PastePhoto(2);
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(ImageFromData(w->currentSheet().Bmp1).size(), QSize(75, 150));
+    QVERIFY(!w->currentSheet().Jpg1.isEmpty());
+    w->eCancel->trigger();
+
     // Deleting clears both; cancelling brings them back.
     w->DeletePhoto(1);
     QVERIFY(w->currentSheet().Jpg.isEmpty());
@@ -587,6 +614,193 @@ void tst_GenkaWindow::closesWhenTheListFailed()
     m_area->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w.isNull());
+}
+
+void tst_GenkaWindow::deleteGuardsAndQuestion()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("昆布"), 10, 1);
+    const int base = addSheet(t.db(), QStringLiteral("だし"), {line(1, 1, food, QStringLiteral("1"), 10)});
+    const int dish = addSheet(t.db(), QStringLiteral("煮物"), {line(1, 2, base, QStringLiteral("1"), 10)});
+    const int lone = addSheet(t.db(), QStringLiteral("単品"), {line(1, 1, food, QStringLiteral("1"), 10)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(base);
+    m_messages->clear();
+    w->eDelete->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("原価調書で使用しているため削除できません。")});
+    QCOMPARE(w->ListCostNos(), (QList<int>{base, dish, lone}));
+
+    w->ShowSheet(lone);
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::No);
+    w->eDelete->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("削除してもよいですか？ 二度と復活することはできません。")});
+    QCOMPARE(w->ListCostNos(), (QList<int>{base, dish, lone}));
+    m_messages->answer(MsgAnswer::Yes);
+    w->eDelete->trigger();
+    QCOMPARE(w->ListCostNos(), (QList<int>{base, dish}));
+    QCOMPARE(w->CurrentCostNo(), dish);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM CostDetl WHERE CostNo = %1").arg(lone)).toInt(), 0);
+}
+
+void tst_GenkaWindow::savingAUsedSheetAsksFirst()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("昆布"), 10, 1);
+    const int base = addSheet(t.db(), QStringLiteral("だし"), {line(1, 1, food, QStringLiteral("1"), 10)});
+    addSheet(t.db(), QStringLiteral("煮物"), {line(1, 2, base, QStringLiteral("1"), 10)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(base);
+    w->CostName->setText(QStringLiteral("合わせだし"));
+    Q_EMIT w->CostName->textEdited(w->CostName->text());
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::No);
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("他の調書で使用しています。よろしいですか。")});
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(LoadCostSheet(t.db(), base)->sheet.CostName, QStringLiteral("だし"));
+    m_messages->clear();
+    w->ePost->trigger(); // Yes
+    QCOMPARE(m_messages->texts().size(), 1);
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(LoadCostSheet(t.db(), base)->sheet.CostName, QStringLiteral("合わせだし"));
+}
+
+void tst_GenkaWindow::busyWindowRefusesActions()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int a = addSheet(t.db(), QStringLiteral("A"));
+    addSheet(t.db(), QStringLiteral("B"));
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    m_dm->flags.DatabaseOpening = true;
+    w->eAdd->trigger();
+    w->eNext->trigger();
+    w->eAddcopy->trigger();
+    m_dm->flags.DatabaseOpening = false;
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(w->CurrentCostNo(), a);
+    w->eNext->trigger();
+    QVERIFY(w->CurrentCostNo() != a);
+}
+
+void tst_GenkaWindow::codeModeShowsCodes()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("昆布"), 10, 1);
+    const int base = addSheet(t.db(), QStringLiteral("だし"), {line(1, 1, food, QStringLiteral("1"), 10)});
+    t->exec(QStringLiteral("UPDATE CostMast SET GoodsCode = '4901234' WHERE CostNo = %1").arg(base));
+    const int dish = addSheet(t.db(), QStringLiteral("煮物"), {line(2, 2, base, QStringLiteral("1"), 10)});
+    connect(t);
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("codeno"), 2);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(dish);
+    QCOMPARE(w->CostGrid->cellText(0, 2), QStringLiteral("JAN CODE"));
+    QCOMPARE(w->CostGrid->cellText(2, 2), QStringLiteral("4901234"));
+    QCOMPARE(w->IdCaption->text(), QStringLiteral(" JAN CODE"));
+    QVERIFY(w->GoodsCode->isVisibleTo(w));
+    QVERIFY(!w->CostNoLabel->isVisibleTo(w));
+    w->ShowSheet(base);
+    QCOMPARE(w->CostGrid->cellText(1, 2), QStringLiteral("F1"));
+}
+
+void tst_GenkaWindow::foodLineOpensTheFoodRegister()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addFood(t.db(), QStringLiteral("昆布"), 10, 1);
+    const int food = addFood(t.db(), QStringLiteral("鰹節"), 10, 1);
+    const int base = addSheet(t.db(), QStringLiteral("だし"), {line(1, 1, food, QStringLiteral("1"), 10)});
+    connect(t);
+    RegisterMastersWindows(*m_registry);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(base);
+    QString shown;
+    bool onDetail = false;
+    w->dialogRunner = [&](QDialog &d) {
+        if (auto *tanka = qobject_cast<TfmTanka *>(&d)) {
+            onDetail = tanka->PageControl1->currentWidget() == tanka->DetailPage;
+            shown = tanka->FoodsName->text();
+        }
+        return int(QDialog::Rejected);
+    };
+    w->JumpFromLine(1);
+    QVERIFY(onDetail);
+    QCOMPARE(shown, QStringLiteral("鰹節"));
+    QCOMPARE(w->CurrentCostNo(), base);
+    QVERIFY(!w->eUndo->isEnabled());
+}
+
+void tst_GenkaWindow::searchDialogNarrowsCancelsAndResets()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int a = addSheet(t.db(), QStringLiteral("ハンバーグ"));
+    const int b = addSheet(t.db(), QStringLiteral("オムライス"));
+    const int c = addSheet(t.db(), QStringLiteral("親子丼"));
+    for (auto [no, yen] : {std::pair{a, 1200}, std::pair{b, 800}, std::pair{c, 700}}) {
+        DbQuery q(t.db(), QStringLiteral("UPDATE CostMast SET Price = ? WHERE CostNo = ?"));
+        q.bind(0, Currency::fromYen(yen)).bind(1, no).exec();
+    }
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    std::function<void(TfmSearchCost &)> step;
+    bool opened = false;
+    w->dialogRunner = [&](QDialog &d) {
+        auto *s = qobject_cast<TfmSearchCost *>(&d);
+        if (!s)
+            return int(QDialog::Rejected);
+        opened = true;
+        // Every showing starts with every condition cleared.
+        [&] {
+            QVERIFY(s->Edit1->text().isEmpty());
+            QVERIFY(s->Edit2->text().isEmpty());
+            QCOMPARE(s->ComboBox1->currentIndex(), -1);
+            QCOMPARE(s->ComboBox2->currentIndex(), -1);
+            QVERIFY(!s->DateCheck1->isChecked());
+            QVERIFY(!s->Edit3->isEnabled());
+        }();
+        step(*s);
+        return s->result();
+    };
+    step = [](TfmSearchCost &s) {
+        QTest::keyClicks(s.Edit6, QStringLiteral("1x"));
+        QCOMPARE(s.Edit6->text(), QStringLiteral("1")); // the number box takes digits only
+        s.Edit6->clear();
+        s.Edit2->setText(QStringLiteral("750"));
+        s.ComboBox1->setCurrentIndex(2); // 以上
+        s.ComboBox2->setCurrentIndex(5); // 販売価格
+        s.Button1->click();
+    };
+    w->eSearch->trigger();
+    QVERIFY(opened);
+    QCOMPARE(w->ListCostNos(), (QList<int>{b, a}));
+    step = [](TfmSearchCost &s) {
+        s.Edit1->setText(QStringLiteral("親子"));
+        s.Button2->click(); // キャンセル
+    };
+    w->eSearch->trigger();
+    QCOMPARE(w->ListCostNos(), (QList<int>{b, a}));
+    step = [](TfmSearchCost &s) {
+        s.ComboBox1->setCurrentIndex(0); // ～
+        QVERIFY(s.Edit3->isEnabled());
+        s.Button4->click(); // 解除
+    };
+    w->eSearch->trigger();
+    QCOMPARE(w->ListCostNos(), (QList<int>{a, b, c}));
 }
 
 QTEST_MAIN(tst_GenkaWindow)

@@ -2,6 +2,7 @@
 // identity counters continue where they stood; bad files are refused before anything changes; a
 // killed restore or a failed backup leaves everything as it was.
 #include "ChildProcess.h"
+#include "CommitCutter.h"
 #include "TestDatabase.h"
 
 #include "BackupTestData.h"
@@ -32,6 +33,9 @@ private Q_SLOTS:
     void killedRestoreLeavesDatabaseAsItWas();
     void failedBackupKeepsTheOldFile();
     void olderLayoutsComeBackAsTheyWere();
+    void nulInTextRestoresWhereItCanBeStored();
+    void restoreWhoseCommitIsCut_data();
+    void restoreWhoseCommitIsCut();
 };
 
 namespace {
@@ -370,6 +374,85 @@ void tst_BackupFile::olderLayoutsComeBackAsTheyWere()
     QCOMPARE(rows(other.db(), cardId), rows(t.db(), cardId));
     const QString oldCode = QStringLiteral("SELECT CustomerNo, ID, OldCode FROM Customer ORDER BY ID");
     QCOMPARE(rows(other.db(), oldCode), rows(t.db(), oldCode));
+}
+
+void tst_BackupFile::nulInTextRestoresWhereItCanBeStored()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    // A backup of a SQLite database that holds a NUL inside a text (written before texts were
+    // checked for it).
+    TestDatabase source(DbEngine::SQLite, TestSchema::Current);
+    MT_TRY(fillEveryTable(source.db()));
+    source->exec(QStringLiteral("UPDATE Customer SET CustomerName = 'A' || char(0) || 'B'"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(source.db(), file, Description, source->tableNames()));
+
+    TestDatabase t(engine, TestSchema::Current);
+    const QStringList before = DumpDatabase(t.db());
+    if (engine == DbEngine::SQLite) {
+        MT_TRY(RestoreBackup(t.db(), file));
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE instr(CustomerName, char(0)) > 0")).toLongLong(),
+                 source->scalar(QStringLiteral("SELECT COUNT(*) FROM Customer")).toLongLong());
+        return;
+    }
+    try {
+        RestoreBackup(t.db(), file);
+        QFAIL("a text with a NUL was sent to the server");
+    } catch (const BackupRefused &e) {
+        QCOMPARE(e.fault(), BackupFault::CannotStore);
+        QVERIFY2(e.message().contains(QStringLiteral("Customer")) && e.message().contains(QStringLiteral("CustomerName")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+void tst_BackupFile::restoreWhoseCommitIsCut_data()
+{
+    QTest::addColumn<bool>("afterServer");
+    QTest::newRow("cut after the server committed") << true;
+    QTest::newRow("cut before the server got the commit") << false;
+}
+
+void tst_BackupFile::restoreWhoseCommitIsCut()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, afterServer);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("what is cut is the connection to the server");
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
+    const QStringList backedUp = DumpDatabase(t.db());
+    t->exec(QStringLiteral("DELETE FROM SaleDetl"));
+    t->exec(QStringLiteral("UPDATE Customer SET CustomerName = '変更後'"));
+    const QStringList changed = DumpDatabase(t.db());
+
+    CommitCutter cutter(quint16(t.pgParams().port), afterServer ? CommitCutter::When::AfterServer : CommitCutter::When::BeforeServer);
+    PgConnectParams through = t.pgParams();
+    through.host = QStringLiteral("127.0.0.1");
+    through.address.clear();
+    through.port = cutter.port();
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openPostgres(through));
+    cutter.arm();
+    if (afterServer) {
+        // Committed: reported as done, not as a lost server.
+        MT_TRY(RestoreBackup(*db, file));
+    } else {
+        try {
+            RestoreBackup(*db, file);
+            QFAIL("a restore that was not committed was reported as done");
+        } catch (const DbError &e) {
+            QVERIFY2(DbErrorText(e).contains(QStringLiteral("反映されていません")), qPrintable(DbErrorText(e)));
+        }
+    }
+    QVERIFY(cutter.cut());
+    db.reset();
+    t.reopen();
+    QCOMPARE(DumpDatabase(t.db()), afterServer ? backedUp : changed);
 }
 
 QTEST_GUILESS_MAIN(tst_BackupFile)

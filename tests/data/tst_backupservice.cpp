@@ -6,6 +6,7 @@
 
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
+#include "common/Messages.h"
 #include "data/BackupService.h"
 #include "data/BackupFile.h"
 #include "data/DbTransaction.h"
@@ -18,6 +19,8 @@
 
 using namespace backuptest;
 
+Q_DECLARE_METATYPE(MsgAnswer)
+
 class tst_BackupService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void silentBackupKeepsTheNewest();
     void failedSilentBackupDeletesNothing();
+    void damagedDatabaseAtExit_data();
+    void damagedDatabaseAtExit();
     void safetyNamesOfTwoDatabasesDiffer();
     void safetyBackupRestores();
     void olderSafetyBackupRestoresOnlyAsSafetyBackup();
@@ -117,6 +122,61 @@ void tst_BackupService::failedSilentBackupDeletesNothing()
     } catch (const DbError &e) {
         QCOMPARE(e.kind(), DbErrorKind::IoError);
     }
+    QStringList expected = old;
+    expected.sort();
+    QCOMPARE(allEntries(folder), expected);
+}
+
+void tst_BackupService::damagedDatabaseAtExit_data()
+{
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::addColumn<bool>("mayClose");
+    QTest::newRow("close without a backup") << MsgAnswer::Yes << true;
+    QTest::newRow("stay open") << MsgAnswer::No << false;
+}
+
+void tst_BackupService::damagedDatabaseAtExit()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, mayClose);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the database file is SQLite's");
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    t.closeConnection(); // the journal is folded into the file
+    // Pages in the middle of the file are overwritten, as a failing disk does.
+    const QString file = Db::databaseFileIn(t.folder());
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 page = 4096;
+        QVERIFY(f.seek((f.size() / page / 2) * page));
+        f.write(QByteArray(3 * page, char(0xA5)));
+    }
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openFolder(t.folder()));
+    QTemporaryDir root;
+    IniFile ini;
+    ini.writeString(QStringLiteral("Option"), QStringLiteral("BackupDirectory"), root.path());
+    const TSessionSettings s = sessionOf(t);
+    const QString folder = root.filePath(BackupDatabaseWord(s));
+    const QStringList old = makeOldBackups(folder, 3);
+
+    ScriptedMessages messages;
+    messages.answer(answer);
+    bool result = !mayClose;
+    MT_TRY(result = RunSilentExitBackup(*db, ini, s));
+    QCOMPARE(result, mayClose);
+    QCOMPARE(messages.messages().size(), size_t(1));
+    const QString text = messages.last();
+    // The database is named as the damaged one, not a temporary backup file, and closing without a
+    // backup is offered.
+    QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral(".part")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("壊れて")), qPrintable(text));
+    QCOMPARE(messages.messages().front().buttons, MsgButtons::YesNo);
+    // Nothing was written or pruned.
     QStringList expected = old;
     expected.sort();
     QCOMPARE(allEntries(folder), expected);

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "TestDatabase.h"
 
+#include "data/BackupFile.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
@@ -12,10 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +34,11 @@ private Q_SLOTS:
     void fileGoneWhileOpen();
     void readOnlyFolderWithJournal_data();
     void readOnlyFolderWithJournal();
+    void unreadableFileIsNamed_data();
+    void unreadableFileIsNamed();
+    void fullDisk_data();
+    void fullDisk();
+    void killedBackupLeavesNoPart();
 
 private:
     // Runs DbChild as a user who may not write the folder (root may write anywhere).
@@ -329,6 +339,146 @@ void tst_FileSafety::readOnlyFolderWithJournal()
         const QString text = QString::fromUtf8(answer);
         QVERIFY2(text.contains(QStringLiteral("読み取り専用")) && text.contains(file), answer.constData());
     }
+}
+
+void tst_FileSafety::unreadableFileIsNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("another program's file") << "text" << "別のプログラムのファイル";
+    QTest::newRow("truncated database") << "truncated" << "壊れています";
+    QTest::newRow("overwritten pages") << "overwritten" << "壊れています";
+}
+
+void tst_FileSafety::unreadableFileIsNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString file = fileIn(dir.path());
+    if (kind == u"text") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("売上メモ\n").toUtf8().repeated(2000));
+    } else {
+        makeDatabase(dir.path(), 3000);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (kind == u"truncated") {
+            QVERIFY(f.resize(f.size() / 3));
+        } else {
+            QVERIFY(f.seek(4096));
+            f.write(QByteArray(int(f.size() - 8192), char(0x5A)));
+        }
+    }
+    try {
+        std::unique_ptr<Db> db = Db::openFolder(dir.path());
+        db->scalar(QStringLiteral("SELECT SUM(LENGTH(payload)) FROM big"));
+        QFAIL("the file was read as a sound database");
+    } catch (const DbError &e) {
+        const QString text = DbErrorText(e);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(file)) && text.contains(said), qPrintable(text));
+    }
+}
+
+void tst_FileSafety::fullDisk_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::newRow("saving") << "save";
+    QTest::newRow("backing up") << "backup";
+}
+
+void tst_FileSafety::fullDisk()
+{
+    QFETCH(QString, work);
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(small));
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=320k") != 0)
+        QSKIP(qPrintable(QStringLiteral("a small file system cannot be mounted here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(small).constData(), MNT_DETACH); });
+
+    const QString payload(1500, u'満');
+    if (work == u"save") {
+        makeDatabase(small, 0);
+        std::unique_ptr<Db> db;
+        MT_TRY(db = Db::openFolder(small));
+        qint64 saved = 0;
+        try {
+            for (;; ++saved) {
+                DbTransaction tx(*db);
+                DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (?, ?)")).bind(0, saved).bind(1, payload).exec();
+                tx.commit();
+            }
+        } catch (const DbError &e) {
+            QVERIFY2(e.diskFull(), qPrintable(e.message()));
+            QVERIFY2(DbErrorText(e).contains(QStringLiteral("空き容量")), qPrintable(DbErrorText(e)));
+        }
+        QVERIFY(saved > 0);
+        QVERIFY(!db->inTransaction());
+        db.reset();
+        // Every save that was reported is there; the one that failed is not.
+        MT_TRY(db = Db::openFolder(small));
+        QCOMPARE(rowCount(*db), saved);
+        QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    } else {
+        QTemporaryDir source;
+        makeDatabase(source.path(), 0);
+        std::unique_ptr<Db> db;
+        MT_TRY(db = Db::openFolder(source.path()));
+        {
+            DbTransaction tx(*db);
+            for (int i = 0; i < 400; ++i)
+                DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (?, ?)")).bind(0, i).bind(1, payload).exec();
+            tx.commit();
+        }
+        try {
+            WriteBackupFile(*db, QDir(small).filePath(QStringLiteral("shop.bkp")), QStringLiteral("full"), db->tableNames());
+            QFAIL("a backup onto a full disk was reported as written");
+        } catch (const DbError &e) {
+            QVERIFY2(e.diskFull(), qPrintable(e.message()));
+            QVERIFY2(DbErrorText(e).contains(QStringLiteral("空き容量")), qPrintable(DbErrorText(e)));
+        }
+        QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+void tst_FileSafety::killedBackupLeavesNoPart()
+{
+    QTemporaryDir source, target;
+    makeDatabase(source.path(), 0);
+    {
+        std::unique_ptr<Db> db = Db::openFolder(source.path());
+        DbTransaction tx(*db);
+        const QString payload(300, u'控');
+        for (int i = 0; i < 40000; ++i)
+            DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (?, ?)")).bind(0, i).bind(1, payload).exec();
+        tx.commit();
+    }
+    // A backup killed while it writes leaves its temporary file.
+    QProcess child;
+    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("backuploop"), QStringLiteral("sqlite:") + fileIn(source.path()), target.path()});
+    QCOMPARE(ReadChildLine(child), QByteArray("writing 0"));
+    child.kill();
+    QVERIFY(WaitForChildEnd(child));
+    const QStringList parts = QDir(target.path()).entryList({QStringLiteral(".*.part*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(!parts.isEmpty(), "the killed backup left no temporary file");
+    // One of a process that is still running is a backup being written.
+    QProcess live;
+    live.start(QStringLiteral("cat"));
+    QVERIFY(live.waitForStarted(-1));
+    const QString livePart = QStringLiteral(".other.bkp.%1-1.part").arg(live.processId());
+    {
+        QFile f(target.filePath(livePart));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openFolder(source.path()));
+    MT_TRY(WriteBackupFile(*db, target.filePath(QStringLiteral("next.bkp")), QStringLiteral("next"), db->tableNames()));
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{livePart, QStringLiteral("next.bkp")}));
+    live.closeWriteChannel();
+    QVERIFY(WaitForChildEnd(live));
 }
 
 QTEST_GUILESS_MAIN(tst_FileSafety)

@@ -7,6 +7,7 @@
 #include "data/LockService.h"
 #include "data/SlipCounter.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 
@@ -148,29 +149,52 @@ void tst_Locks::concurrentCountersNeverRepeat()
     QList<QProcess *> children;
     for (int i = 0; i < 3; ++i) {
         auto *p = new QProcess(this);
-        p->start(QStringLiteral(MT_DBCHILD),
-                 {QStringLiteral("counter"), t.childLocation(), QStringLiteral("SaleMast"), QString::number(perProcess)});
+        p->start(QStringLiteral(MT_DBCHILD), {QStringLiteral("counter"), t.childLocation(), QStringLiteral("SaleMast"),
+                                              QString::number(perProcess), QStringLiteral("barrier")});
         children << p;
     }
+    // Every process is connected before any takes a number; then all start together.
+    for (QProcess *p : children)
+        QCOMPARE(ReadChildLine(*p), QByteArray("ready"));
+    for (QProcess *p : children)
+        p->write("go\n");
+    for (QProcess *p : children)
+        p->waitForBytesWritten(-1);
     // This connection takes numbers at the same time.
     QList<qint64> numbers;
+    QMap<qint64, int> owner; // number -> process (0 this one)
     for (int i = 0; i < perProcess; ++i) {
         DbTransaction tx(t.db());
         numbers << *NextCounterValue(t.db(), QStringLiteral("SaleMast"));
         tx.commit();
+        owner.insert(numbers.last(), 0);
     }
-    for (QProcess *p : children) {
+    for (int c = 0; c < children.size(); ++c) {
+        QProcess *p = children[c];
         QVERIFY(WaitForChildEnd(*p));
         QCOMPARE(p->exitCode(), 0);
-        for (const QByteArray &line : p->readAllStandardOutput().split('\n'))
-            if (!line.isEmpty())
+        for (const QByteArray &line : p->readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty()) {
                 numbers << line.toLongLong();
+                owner.insert(numbers.last(), c + 1);
+            }
+        }
         delete p;
     }
     QCOMPARE(numbers.size(), 4 * perProcess);
     const QSet<qint64> distinct(numbers.begin(), numbers.end());
     QCOMPARE(distinct.size(), numbers.size());
     QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), qint64(4 * perProcess));
+    // The processes really took turns: in number order the taker changes more often than four
+    // processes one after the other would make it.
+    int changes = 0;
+    int last = -1;
+    for (auto it = owner.cbegin(); it != owner.cend(); ++it) {
+        if (last >= 0 && it.value() != last)
+            ++changes;
+        last = it.value();
+    }
+    QVERIFY2(changes > 3, qPrintable(QStringLiteral("the numbers were taken one process after the other (%1 changes)").arg(changes)));
 }
 
 QTEST_GUILESS_MAIN(tst_Locks)

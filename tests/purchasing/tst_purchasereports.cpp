@@ -4,12 +4,14 @@
 #include "../print/PageItems.h"
 
 #include "data/DbQuery.h"
+#include "print/PagePlayback.h"
 #include "print/PrevX.h"
 #include "purchasing/OrderMail.h"
 #include "purchasing/PurchaseList.h"
 #include "purchasing/PurchaseReports.h"
 #include "purchasing/PurchaseTerms.h"
 
+#include <QDir>
 #include <QUrlQuery>
 
 namespace {
@@ -53,6 +55,16 @@ PrintSettings settings()
     s.MarginLeft = 0;
     s.MarginTop = 0;
     return s;
+}
+
+// Writes the document as a PDF file when MENSALTO_PURCHASE_SHOTS names a folder, for looking at.
+void keepPdf(const TPrevX &canvas, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        WritePdf(canvas, QDir(dir).filePath(name + QStringLiteral(".pdf")));
+    }
 }
 
 int countText(const TPrevPage &page, const QString &text)
@@ -126,6 +138,8 @@ void tst_PurchaseReports::orderSheetPages()
     QVERIFY(DrawOrderSheet(canvas, settings(), sheet(lines)));
     QCOMPARE(canvas.PageCount(), int(pageTexts.size()));
     QCOMPARE(canvas.Title, QStringLiteral("発注書"));
+    if (lines == 31)
+        keepPdf(canvas, QStringLiteral("order-sheet"));
     for (int p = 0; p < canvas.PageCount(); ++p) {
         const TPrevPage &page = canvas.Page(p);
         const PageItem *number = FindText(page, pageTexts[p]);
@@ -229,6 +243,7 @@ void tst_PurchaseReports::slipListFromTheDatabase()
     QVERIFY(PrintPurchaseSlipList(t.db(), canvas, s, QDate(2024, 11, 5)));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, QStringLiteral("仕入伝票一覧表"));
+    keepPdf(canvas, QStringLiteral("purchase-slip-list"));
     const QStringList first = PageTexts(canvas.Page(0));
     const QStringList second = PageTexts(canvas.Page(1));
     QVERIFY(first.contains(QStringLiteral("Page:  1/  2")));

@@ -37,7 +37,11 @@ private Q_SLOTS:
     void cleanup();
     void newSlipWithTermsAndSave();
     void cashSlipTakesTaxPerSlip();
+    void repriceOnTaxChange();
     void storedLinesKeepTheirRows();
+    void supplierIsTheSlips();
+    void overflowBlocksTheSave();
+    void statementLocksTheHeader();
     void rowCommands();
     void enterMoves_data();
     void enterMoves();
@@ -164,6 +168,8 @@ void tst_SiireSlipWindow::newSlipWithTermsAndSave()
     addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 31, 7, 10);
     const int beef = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     const int rice = addFood(t.db(), s, QStringLiteral("F2"), QStringLiteral("米"), 500, QStringLiteral("軽８％"));
+    const int salt = addFood(t.db(), s, QStringLiteral("F3"), QStringLiteral("塩"), 50, Standard);
+    DbQuery(t.db(), QStringLiteral("UPDATE FoodsPri SET FreeBol = ? WHERE ID = ?")).bind(0, true).bind(1, salt).exec();
     connect(t);
     auto w = open();
     QCOMPARE(w->windowTitle(), QStringLiteral("仕入伝票"));
@@ -187,8 +193,10 @@ void tst_SiireSlipWindow::newSlipWithTermsAndSave()
     QCOMPARE(w->SiireDate->date(), QDate(2023, 3, 25));
     QCOMPARE(w->SimeDate->date(), QDate(2023, 4, 20));
 
-    // The food list holds the supplier's foods; a double click fills the current row.
+    // The food list holds the supplier's foods but the hidden one (whose flag is set; the others
+    // have none); a double click fills the current row.
     QCOMPARE(w->DB_Shouhin->recordCount(), 2);
+    QVERIFY(!w->DB_Shouhin->locate(QStringLiteral("ID"), salt));
     w->SireGrid1->setCurrentCell(1, C::cCode);
     QVERIFY(w->DB_Shouhin->locate(QStringLiteral("ID"), beef));
     w->PutListFoodInRow();
@@ -201,6 +209,8 @@ void tst_SiireSlipWindow::newSlipWithTermsAndSave()
     type(w->SireGrid1, 3, C::cCode, QString::number(rice));
     QCOMPARE(w->SireGrid1->cellText(3, C::cName), QStringLiteral("米 (※)"));
     type(w->SireGrid1, 3, C::cQuantity, QStringLiteral("2"));
+    type(w->SireGrid1, 4, C::cCode, QString::number(salt)); // a hidden food is still found by its code
+    QCOMPARE(w->SireGrid1->cellText(4, C::cName), QStringLiteral("塩"));
     type(w->SireGrid1, 4, C::cCode, QStringLiteral("999"));
     QCOMPARE(w->SireGrid1->cellText(4, C::cName), QString());
     QCOMPARE(w->SireGrid1->cellText(1, C::cAmount), QStringLiteral("3000"));
@@ -265,6 +275,47 @@ void tst_SiireSlipWindow::cashSlipTakesTaxPerSlip()
     QCOMPARE(m_messages->texts().size(), 1);
 }
 
+// Between tax included and tax excluded the prices may follow the register; between the two
+// tax-excluded modes nothing is asked.
+void tst_SiireSlipWindow::repriceOnTaxChange()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->PutFoodInRow(1, f);
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("1"));
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1000"));
+    const QString toGross = QStringLiteral("消費税が税抜きから税込みに変更されました。単価の変更をしますか。");
+    const QString toNet = QStringLiteral("消費税が税込みから税抜きに変更されました。単価の変更をしますか。");
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->ChooseTaxMode(0);
+    QCOMPARE(m_messages->texts(), QStringList{toGross});
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1100"));
+    QCOMPARE(w->SireGrid2->cellText(1, 5), QStringLiteral("100"));
+    QCOMPARE(w->SireGrid2->columnSpec(5).title, QStringLiteral("内税"));
+    m_messages->answer(MsgAnswer::No);
+    w->ChooseTaxMode(2);
+    QCOMPARE(m_messages->last(), toNet);
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1100"));
+    QCOMPARE(w->SireGrid2->cellText(1, 5), QStringLiteral("---"));
+    QCOMPARE(w->pricingMode(), 0);
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->ChooseTaxMode(1);
+    QCOMPARE(m_messages->texts(), QStringList{toNet});
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), QStringLiteral("1000"));
+    m_messages->clear();
+    w->ChooseTaxMode(2);
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
 // A stored slip's lines stand in the rows of their numbers.
 void tst_SiireSlipWindow::storedLinesKeepTheirRows()
 {
@@ -299,6 +350,107 @@ void tst_SiireSlipWindow::storedLinesKeepTheirRows()
     QCOMPARE(w->SireGrid1->cellText(3, C::cQuantity), QStringLiteral("3"));
     QCOMPARE(w->SireGrid1->cellText(150, C::cQuantity), QStringLiteral("150"));
     QCOMPARE(w->mode(), C::Mode::Browse);
+}
+
+// The slip's terms are its own supplier's, whichever supplier the register lists first.
+void tst_SiireSlipWindow::supplierIsTheSlips()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 20, 1, 10);
+    const qint64 b = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 31, 7, 10, 1, 0);
+    ScriptedMessages quiet;
+    PurchaseSlipEdit edit;
+    edit.slip.head.Card = QStringLiteral("入荷");
+    edit.slip.head.SupplierID = b;
+    edit.slip.head.Fix_0 = 1;
+    edit.slip.head.Taxjob = 0;
+    edit.slip.head.HachuDate = edit.slip.head.SiireDate = edit.slip.head.SimeDate = QDate(2024, 4, 1);
+    edit.slip.head.SihaDate = QDate(2024, 4, 30);
+    QVERIFY(SavePurchaseSlip(t.db(), edit));
+    connect(t);
+    auto w = open();
+    QVERIFY(w->LocateSlip(edit.slip.head.ID));
+    QCOMPARE(w->SuppCode->text(), QStringLiteral("B2"));
+    QCOMPARE(w->DB_SiireName->currentText(), QStringLiteral("魚河岸"));
+    w->DB_SiireName->setCurrentIndex(0); // the box moved without a choice
+    w->ChangeArrivalDate(QDate(2024, 4, 5));
+    QCOMPARE(w->SimeDate->date(), QDate(2024, 4, 5)); // pay each time: closed on the arrival date
+    QCOMPARE(w->SihaDate->date(), QDate(2024, 4, 15)); // ten days after
+    QCOMPARE(w->slip().slip.head.SupplierID, b);
+    w->ePost->trigger();
+    QCOMPARE(t->scalar(QStringLiteral("SELECT SupplierID FROM SireMast")).toLongLong(), b);
+}
+
+// A number too large for money: the message, no totals, and no save until a recalculation works.
+void tst_SiireSlipWindow::overflowBlocksTheSave()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->PutFoodInRow(1, f);
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("2"));
+    QCOMPARE(w->SireGrid2->cellText(1, 6), QStringLiteral("2000"));
+    m_messages->clear();
+    type(w->SireGrid1, 1, C::cPrice, QStringLiteral("900000000000000"));
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("無効な数値が入力されました。")});
+    QCOMPARE(w->SireGrid2->cellText(1, 6), QStringLiteral("2000")); // nothing half-done shown
+    w->ePost->trigger();
+    QCOMPARE(m_messages->last(), QStringLiteral("無効な数値が入力されました。数量と単価を直して再計算して下さい。"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireMast")).toInt(), 0);
+    type(w->SireGrid1, 1, C::cPrice, QStringLiteral("1200"));
+    w->ePost->trigger();
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireMast")).toInt(), 1);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT SumTotal FROM SireMast")).toLongLong(), 2400LL * 10000);
+}
+
+// A credit slip that a payment statement holds shows 締切 (支払 once paid) with its header locked;
+// its list row shows the closing date and the paid mark.
+void tst_SiireSlipWindow::statementLocksTheHeader()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    ScriptedMessages quiet;
+    PurchaseSlipEdit edit;
+    edit.slip.head.Card = QStringLiteral("入荷");
+    edit.slip.head.SupplierID = s;
+    edit.slip.head.HachuDate = edit.slip.head.SiireDate = QDate(2024, 10, 3);
+    edit.slip.head.SimeDate = QDate(2024, 10, 31);
+    edit.slip.head.SihaDate = QDate(2024, 11, 10);
+    QVERIFY(SavePurchaseSlip(t.db(), edit));
+    DbQuery(t.db(), QStringLiteral("INSERT INTO BuysClMat (SupplierID, SimeDate, MoutFlg) VALUES (?, ?, ?)"))
+        .bind(0, s)
+        .bind(1, QDate(2024, 10, 31))
+        .bind(2, false)
+        .exec();
+    DbQuery(t.db(), QStringLiteral("INSERT INTO BuysClDel (ID, Date, Card, CardID, ItemNo) VALUES (1, ?, '1', ?, 1)"))
+        .bind(0, QDate(2024, 10, 31))
+        .bind(1, edit.slip.head.ID)
+        .exec();
+    connect(t);
+    {
+        auto w = open();
+        QVERIFY(w->LocateSlip(edit.slip.head.ID));
+        QCOMPARE(w->ProsMsg01->text(), QStringLiteral("買掛"));
+        QCOMPARE(w->ProsMsg02->text(), QStringLiteral("締切"));
+        QVERIFY(!w->HeaderPanel->isEnabled());
+        QCOMPARE(w->DBGridEx1->currentValue(QStringLiteral("Sei")).toString(), QStringLiteral("10/31"));
+        QCOMPARE(w->DBGridEx1->currentValue(QStringLiteral("Inn")).toString(), QString());
+    }
+    DbQuery(t.db(), QStringLiteral("UPDATE BuysClMat SET MoutFlg = ?")).bind(0, true).exec();
+    auto w = open();
+    QVERIFY(w->LocateSlip(edit.slip.head.ID));
+    QCOMPARE(w->ProsMsg02->text(), QStringLiteral("支払"));
+    QVERIFY(!w->HeaderPanel->isEnabled());
+    QCOMPARE(w->DBGridEx1->currentValue(QStringLiteral("Inn")).toString(), QStringLiteral("済"));
+    shot(*w->DBGridEx1, QStringLiteral("purchase-list"));
 }
 
 // 行削除 keeps at least 100 rows; 材料一括入力 puts every listed food in a row, no quantities.

@@ -172,6 +172,16 @@ void tst_SireClaimWriWindow::undoAsksAndFailureFreesTheLock()
     QVERIFY(w);
     w->DBGridEx1->setCurrentRecord(1);
 
+    // A slip window that stays open (its own question answered so) stops the undo.
+    auto closeChild = m_services->closeChild;
+    m_services->closeChild = [](const QString &) { return false; };
+    m_messages->answer(MsgAnswer::Yes);
+    QVERIFY(!w->UndoClosings());
+    QCOMPARE(f.headers(), qint64(4));
+    QVERIFY(!w->marks().locked());
+    m_services->closeChild = closeChild;
+    m_messages->clear();
+
     // A failure inside the transaction: the lines table cannot be written.
     t->exec(QStringLiteral("DROP TABLE BuysClDel"));
     m_messages->answer(MsgAnswer::Yes);

@@ -6,6 +6,7 @@
 
 #include "common/Messages.h"
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "ledger/PartnerLock.h"
 #include "sales/IssuedInvoices.h"
 #include "sales/SalesSlip.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void toggles_data();
     void toggles();
     void cancelledMarksDropped();
+    void manyMarksInOneSave();
     void addressee_data();
     void addressee();
 };
@@ -99,7 +101,7 @@ void tst_IssuedInvoices::linesWithRunningBalance()
     const QList<ClosingDetailRow> rows = RunningBalance(InvoiceSide(), *inv, LoadClosingLines(t.db(), InvoiceSide(), id));
     QStringList got;
     for (const ClosingDetailRow &r : rows)
-        got << QStringLiteral("%1|%2|%3|%4").arg(r.showDate ? r.line.Date.toString(QStringLiteral("MM/dd")) : QString(),
+        got << QStringLiteral("%1|%2|%3|%4").arg(r.showDate ? r.line.date.toString(QStringLiteral("MM/dd")) : QString(),
                                                 r.kind, r.line.name, balanceText(r));
     QCOMPARE(got, (QStringList{QStringLiteral("||＜繰越＞|1000"), QStringLiteral("10/03|売上|ランチ|-"),
                                QStringLiteral("|売上|珈琲|2300"), QStringLiteral("|売上|消費税|2430"),
@@ -144,6 +146,16 @@ void tst_IssuedInvoices::cancelRemovesLaterInvoices()
         f.line(ids.last(), dates[i].first, QStringLiteral("1"), 100 + i, 1, 10 + i, QStringLiteral("定食"), 1,
                QStringLiteral("食"), 800, 800);
     }
+    // A credit slip of each group.
+    for (const auto &[closing, due] : dates)
+        DbQuery(t.db(), QStringLiteral("INSERT INTO SaleMast (CustomerID, SalesDate, SimeDate, SihaDate, Fix_0, SumTotal) "
+                                       "VALUES (?, ?, ?, ?, 2, 8000000)"))
+            .bind(0, c)
+            .bind(1, closing.addDays(-5))
+            .bind(2, closing)
+            .bind(3, due)
+            .exec();
+    QVERIFY(ListOpenClosings(t.db(), InvoiceSide(), QDate(2024, 12, 31)).isEmpty());
     const qint64 otherId = f.closing(other, QDate(2024, 10, 31), QDate(2024, 11, 30));
     f.line(otherId, QDate(2024, 10, 31), QStringLiteral("1"), 200, 1, 20, QStringLiteral("定食"), 1, QStringLiteral("食"),
            800, 800);
@@ -172,6 +184,13 @@ void tst_IssuedInvoices::cancelRemovesLaterInvoices()
     for (int i = 0; i < dates.size(); ++i)
         QCOMPARE(FindHoldingInvoice(t.db(), 100 + i).has_value(), i < left.size());
     QVERIFY(FindHoldingInvoice(t.db(), 200).has_value());
+    // The closing run lists the cancelled invoices' groups as open again.
+    QStringList open;
+    for (const ClosingGroup &g : ListOpenClosings(t.db(), InvoiceSide(), QDate(2024, 12, 31)))
+        open << g.due.toString(Qt::ISODate);
+    QCOMPARE(open.size(), dates.size() - left.size());
+    for (int i = int(left.size()); i < dates.size(); ++i)
+        QVERIFY(open.contains(dates[i].second.toString(Qt::ISODate)));
 }
 
 // While the closing run of the customer holds its account, the cancel removes nothing.
@@ -301,6 +320,31 @@ void tst_IssuedInvoices::cancelledMarksDropped()
     QCOMPARE(marks.pending().keys(), QList<qint64>{kept});
     marks.save();
     QVERIFY(f.flagOf(kept));
+}
+
+// More marks than one statement takes (the save writes some hundred to a statement), some set and
+// some cleared, all stored by one save.
+void tst_IssuedInvoices::manyMarksInOneSave()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ClosingFixture f{t.db(), InvoiceSide()};
+    const qint64 c = f.partner(QStringLiteral("青葉食堂"));
+    QList<qint64> ids;
+    {
+        DbTransaction tx(t.db());
+        for (int i = 0; i < 1203; ++i)
+            ids << f.closing(c, QDate(2000, 1, 1).addDays(i), QDate(2000, 2, 1).addDays(i), 0, 0, i % 3 == 0);
+        tx.commit();
+    }
+    ClosingMarks marks(t.db(), InvoiceSide());
+    QCOMPARE(marks.lock(), ClosingMarks::LockResult::Taken);
+    for (int i = 0; i < ids.size(); ++i)
+        marks.toggle(ids[i], i % 3 == 0);
+    marks.save();
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM SaleClMat WHERE MinnFlg = 1")), qint64(1203 - 401));
+    for (int i : {0, 1, 600, 1202})
+        QCOMPARE(f.flagOf(ids[i]), i % 3 != 0);
 }
 
 void tst_IssuedInvoices::addressee_data()

@@ -11,6 +11,8 @@
 #include "data/DbQuery.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
+#include "masters/ui/CustomerWindow.h"
+#include "masters/ui/Registrations.h"
 #include "sales/SalesSlip.h"
 #include "sales/ui/Registrations.h"
 #include "sales/ui/SalesSlipWindow.h"
@@ -20,6 +22,7 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -38,16 +42,23 @@ private Q_SLOTS:
     void cleanup();
     void slipTypedThroughTheGrid();
     void termsProposeTheDates();
+    void newSlipWithoutCustomers();
     void cashDealTaxRule_data();
     void cashDealTaxRule();
     void invoicedSlipShowsItsState_data();
     void invoicedSlipShowsItsState();
     void copyThenNewStartsFromDefaults();
+    void customerFromTheRegister_data();
+    void customerFromTheRegister();
+    void leavingAnEditedSlip_data();
+    void leavingAnEditedSlip();
+    void repriceOnTaxModeChange();
     void printOffersTheSlipReports();
     void busyFlagKeepsActionsOut();
+    void referenceModeWithoutWriteRight();
 
 private:
-    void connect(TestDatabase &t);
+    void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
     std::unique_ptr<TfmSalesSlip> open();
 
     std::unique_ptr<ScriptedMessages> m_messages;
@@ -163,7 +174,7 @@ void tst_SalesSlipWindow::cleanup()
     m_messages.reset();
 }
 
-void tst_SalesSlipWindow::connect(TestDatabase &t)
+void tst_SalesSlipWindow::connect(TestDatabase &t, const QString &user, const QString &password)
 {
     TSessionSettings &s = m_dm->sessionSettings;
     if (t.engine() == DbEngine::SQLite) {
@@ -175,8 +186,8 @@ void tst_SalesSlipWindow::connect(TestDatabase &t)
         s.SessionType = 1;
         s.RemoteHost = p.hostOrAddress();
         s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
+        s.RemoteUser = user.isEmpty() ? p.user : user;
+        s.RemotePassword = user.isEmpty() ? p.password : password;
         s.RemoteDatabase = p.database;
     }
     QVERIFY(m_dm->connectDatabase());
@@ -203,7 +214,12 @@ void tst_SalesSlipWindow::slipTypedThroughTheGrid()
     QCOMPARE(addGoods(t.db(), 102, QStringLiteral("弁当"), "500", Reduced), 2);
     QCOMPARE(addGoods(t.db(), 103, QStringLiteral("券"), "200", Exempt), 3);
     connect(t);
+    // The guest panel and the remark column shown.
+    m_dm->ini().writeBool(QStringLiteral("SaleSlip"), QStringLiteral("Details"), true);
+    m_dm->ini().writeBool(QStringLiteral("SaleSlip"), QStringLiteral("Okonomi"), true);
     auto w = open();
+    QVERIFY(!w->GuestPanel->isHidden());
+    QVERIFY(!w->SalesGrid->isColumnHidden(SalesCol::Remark));
     QCOMPARE(w->windowTitle(), QStringLiteral("売上伝票"));
     QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("一覧表"));
     QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("伝票"));
@@ -240,7 +256,24 @@ void tst_SalesSlipWindow::slipTypedThroughTheGrid()
     QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Tax), QStringLiteral("380"));
     QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Total), QStringLiteral("4580"));
     QCOMPARE(w->SalesGrid2->cellText(0, SalesTotalCol::Tax), QStringLiteral("外税"));
-    // From the tax change on the mark column takes clicks.
+    // Enter stays in the grid and moves by [Option] CellMovement (the remark column shown).
+    w->SalesGrid->setCellMovement(1);
+    w->SalesGrid->setCurrentCell(2, 1);
+    QTest::keyClick(w->SalesGrid, Qt::Key_Return);
+    QCOMPARE(w->SalesGrid->currentColumn(), 5);
+    QTest::keyClick(w->SalesGrid, Qt::Key_Return);
+    QCOMPARE(w->SalesGrid->currentRow(), 3);
+    QCOMPARE(w->SalesGrid->currentColumn(), 1);
+    w->SalesGrid->setCellMovement(2);
+    w->SalesGrid->setCurrentCell(2, 3);
+    QTest::keyClick(w->SalesGrid, Qt::Key_Return);
+    QCOMPARE(w->SalesGrid->currentColumn(), 4);
+    w->SalesGrid->setCellMovement(0);
+    // From the tax change on the mark column takes clicks; before it (by the closing date) not.
+    QVERIFY(w->SalesGrid->canEditCell(1, SalesCol::Mark));
+    w->SimeDate->setDate(QDate(2019, 9, 30));
+    QVERIFY(!w->SalesGrid->canEditCell(1, SalesCol::Mark));
+    w->SimeDate->setDate(QDate(2024, 4, 30));
     QVERIFY(w->SalesGrid->canEditCell(1, SalesCol::Mark));
     photograph(*w, QStringLiteral("salesslip-page"));
 
@@ -331,6 +364,33 @@ void tst_SalesSlipWindow::termsProposeTheDates()
     QCOMPARE(m_messages->texts(), QStringList());
 }
 
+// With no customer in the register a new slip shows none, and its save is refused with the
+// message; nothing is stored and the slip stays new.
+void tst_SalesSlipWindow::newSlipWithoutCustomers()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(w->DB_CustomerName->currentIndex(), -1);
+    QCOMPARE(w->CustCode->text(), QString());
+    typeCell(w->SalesGrid, 1, SalesCol::GoodsNo, QStringLiteral("101"));
+    typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("1"));
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("得意先名の選択が必要です。")});
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::GoodsNo), QStringLiteral("101"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toInt(), 0);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleDetl")).toInt(), 0);
+    // ｷｬﾝｾﾙ drops the new slip: the page is empty again.
+    w->eCancel->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QVERIFY(!w->DetailPage->isEnabled());
+}
+
 void tst_SalesSlipWindow::cashDealTaxRule_data()
 {
     QTest::addColumn<int>("customerTaxjob");
@@ -414,9 +474,20 @@ void tst_SalesSlipWindow::invoicedSlipShowsItsState()
     QCOMPARE(w->ProsMsg02->text(), billing);
     QVERIFY(!w->HeaderPanel1->isEnabled());
     QVERIFY(!w->eDelete->isEnabled());
+    if (collected) {
+        photograph(*w, QStringLiteral("salesslip-invoiced"));
+        w->PageControl1->setCurrentWidget(w->DetailPage);
+        photograph(*w, QStringLiteral("salesslip-collected"));
+    }
 
-    // The slip before it is in no invoice.
-    w->eFirst->trigger();
+    // The slip before it is in no invoice; the invoice window's zoom finds it.
+    QVERIFY(!w->zoomToRecord(held + unbilled + 100));
+    bool found = false;
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "zoomToRecord", Qt::DirectConnection, Q_RETURN_ARG(bool, found),
+                                      Q_ARG(qint64, unbilled)));
+    QVERIFY(found);
+    QCOMPARE(w->PageControl1->currentWidget(), w->ListPage);
+    QCOMPARE(w->DBGrid1->currentRecord(), 0);
     QCOMPARE(w->Head().ID, unbilled);
     QCOMPARE(w->ProsMsg02->text(), QStringLiteral("未発行"));
     QVERIFY(w->HeaderPanel1->isEnabled());
@@ -456,6 +527,9 @@ void tst_SalesSlipWindow::copyThenNewStartsFromDefaults()
     QCOMPARE(q.integer(4), 3);
     QCOMPARE(q.money(5), yen("2000"));
     QCOMPARE(storedLines(t.db(), q.int64(0)), QStringList{"1: 101/1 2 x 1000 = 2000 (0) 課税"});
+    // The list goes on to the slip after the one copied.
+    QCOMPARE(w->DBGrid1->currentRecord(), 1);
+    QCOMPARE(w->Head().ID, q.int64(0));
 
     w->eAdd->trigger();
     QCOMPARE(w->editState(), EditState::Insert);
@@ -466,6 +540,139 @@ void tst_SalesSlipWindow::copyThenNewStartsFromDefaults()
     QCOMPARE(w->Head().GuestAge, 1);
     QVERIFY(!w->Entry().hasLines());
     QCOMPARE(w->SalesGrid->cellText(1, 1), QString());
+}
+
+// "…" opens the customer register in pick mode: "売上伝票へ" hands its customer to the slip with
+// that customer's terms; closing the register without it leaves the slip as it was.
+void tst_SalesSlipWindow::customerFromTheRegister_data()
+{
+    QTest::addColumn<bool>("pick");
+    QTest::newRow("売上伝票へ") << true;
+    QTest::newRow("closed without picking") << false;
+}
+
+void tst_SalesSlipWindow::customerFromTheRegister()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, pick);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 first = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    const qint64 second = addCustomer(t.db(), QStringLiteral("B1"), QStringLiteral("食堂あおば"), 0, 31, 1, 31, 0);
+    connect(t);
+    WindowRegistry registry;
+    RegisterMastersWindows(registry);
+    m_services->registry = &registry;
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(w->Head().CustomerID, first);
+    bool sawRegister = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        auto *customers = qobject_cast<TfmCustomer *>(QApplication::activeModalWidget());
+        if (!customers)
+            return;
+        sawRegister = customers->PickButton->isEnabled();
+        customers->locateKey(second);
+        if (pick)
+            customers->PickButtonClick();
+        else
+            customers->reject();
+    });
+    w->plButton4->click();
+    QVERIFY(sawRegister);
+    QCOMPARE(w->Head().CustomerID, pick ? second : first);
+    QCOMPARE(w->CustCode->text(), pick ? QStringLiteral("B1") : QStringLiteral("A1"));
+    QCOMPARE(w->Keitai->currentText(), pick ? QStringLiteral("現金販売") : QStringLiteral("掛（締め請求）"));
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void tst_SalesSlipWindow::leavingAnEditedSlip_data()
+{
+    QTest::addColumn<QString>("how"); // "move", "page", "close"
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("storedSum"); // of the first slip afterwards
+    QTest::addColumn<bool>("left");
+    QTest::newRow("next slip, No discards") << "move" << int(MsgAnswer::No) << "2000" << true;
+    QTest::newRow("next slip, Yes saves") << "move" << int(MsgAnswer::Yes) << "7000" << true;
+    QTest::newRow("list page, No discards") << "page" << int(MsgAnswer::No) << "2000" << true;
+    QTest::newRow("list page, Yes saves") << "page" << int(MsgAnswer::Yes) << "7000" << true;
+    QTest::newRow("close, Yes saves") << "close" << int(MsgAnswer::Yes) << "7000" << true;
+    QTest::newRow("close, Cancel stays") << "close" << int(MsgAnswer::Cancel) << "2000" << false;
+}
+
+void tst_SalesSlipWindow::leavingAnEditedSlip()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(QString, storedSum);
+    QFETCH(bool, left);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 0);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    const qint64 first = storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 0);
+    storeSlip(t.db(), c, QDate(2024, 3, 6), 2, 0);
+    connect(t);
+    auto w = open();
+    w->eFirst->trigger();
+    QCOMPARE(w->Head().ID, first);
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("7"));
+    QCOMPARE(w->editState(), EditState::Edit);
+    m_messages->answer(MsgAnswer(answer));
+    if (how == u"move") {
+        w->eNext->trigger();
+        QCOMPARE(w->DBGrid1->currentRecord(), 1);
+    } else if (how == u"page") {
+        w->PageControl1->setCurrentWidget(w->ListPage);
+        QCOMPARE(w->PageControl1->currentWidget(), w->ListPage);
+    } else {
+        w->close();
+        QCOMPARE(w->isVisible(), !left);
+    }
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("編集中のデータを保存しますか？")});
+    QCOMPARE(w->editState(), left ? EditState::Browse : EditState::Edit);
+    DbQuery q(t.db(), QStringLiteral("SELECT SumTotal FROM SaleMast WHERE ID = ?"));
+    q.bind(0, first);
+    QVERIFY(q.first());
+    QCOMPARE(q.money(0).toString(), storedSum);
+}
+
+// A loaded "税込" slip with a line: changing to "税抜(伝票計)" asks; No keeps the tax-included price
+// and the next change asks again; Yes prices the line from the register in the new mode.
+void tst_SalesSlipWindow::repriceOnTaxModeChange()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 0);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    QVERIFY(storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 0) > 0);
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->LastTaxMode(), 0);
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    typeCell(w->SalesGrid, 1, SalesCol::Price, QStringLiteral("1100"));
+    const QString toExcluded = QStringLiteral("消費税が税込みから税抜きに変更されました。単価の変更をしますか。");
+    m_messages->answer(MsgAnswer::No);
+    w->Zei->setCurrentIndex(1);
+    Q_EMIT w->Zei->activated(1);
+    QCOMPARE(m_messages->texts(), QStringList{toExcluded});
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Price), QStringLiteral("1100"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Total), QStringLiteral("2420"));
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->Zei->setCurrentIndex(2);
+    Q_EMIT w->Zei->activated(2);
+    QCOMPARE(m_messages->texts(), QStringList{toExcluded});
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Price), QStringLiteral("1000"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Tax), QStringLiteral("---"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Total), QStringLiteral("2000"));
+    QCOMPARE(w->LastTaxMode(), 2);
+    // Between the two tax-excluded modes nothing is asked.
+    m_messages->clear();
+    w->Zei->setCurrentIndex(1);
+    Q_EMIT w->Zei->activated(1);
+    QCOMPARE(m_messages->texts(), QStringList());
 }
 
 // The print action offers the slip reports (three for a slip taxed on the invoice); a stored index
@@ -535,6 +742,48 @@ void tst_SalesSlipWindow::busyFlagKeepsActionsOut()
     QCOMPARE(w->editState(), EditState::Browse);
     QVERIFY(!m_dm->flags.DatabaseOpening);
     QCOMPARE(t->scalar(QStringLiteral("SELECT SumTotal FROM SaleMast")).toLongLong(), yen("5000").raw());
+}
+
+// A user who may only read sees the slips ("参照"): no writing action, the header and the grid take
+// nothing, and whatever the user does leaves the slip as stored.
+void tst_SalesSlipWindow::referenceModeWithoutWriteRight()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    const qint64 id = storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 1);
+    const TestRole reader(QStringLiteral("pw"));
+    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
+    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
+    connect(t, reader.name(), QStringLiteral("pw"));
+    {
+        auto w = open();
+        QCOMPARE(w->Head().ID, id);
+        QVERIFY(w->referenceOnly());
+        for (QAction *a : {w->eAdd, w->ePost, w->eCancel, w->eDelete, w->eCalc})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        QVERIFY(w->ePrint->isEnabled());
+        QVERIFY(!w->HeaderPanel1->isEnabled());
+        QVERIFY(w->SalesGrid->isReadOnly());
+        QVERIFY(!w->SalesGrid->editCell(1, SalesCol::Quantity));
+        // Nothing the user does starts an edit.
+        Q_EMIT w->Keitai->activated(0);
+        w->N7Click();
+        w->DB_Shouhin->setCurrentRow(0);
+        w->PutGoodsInRow();
+        w->RecalcSlip();
+        QCOMPARE(w->editState(), EditState::Browse);
+        QCOMPARE(w->Keitai->currentIndex(), 2);
+        QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Quantity), QStringLiteral("2"));
+        QCOMPARE(m_messages->texts(), QStringList());
+        w->close();
+    }
+    m_dm->disconnect();
+    t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(reader.name()));
+    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
 }
 
 QTEST_MAIN(tst_SalesSlipWindow)

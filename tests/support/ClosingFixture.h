@@ -17,11 +17,11 @@ inline Currency FixtureYen(qint64 yen)
 
 struct ClosingFixture {
     Db &db;
-    const ClosingSide &side;
+    const ClosingRunSide &side;
 
     qint64 partner(const QString &name, qint64 billTo = 0)
     {
-        const bool customer = side.partner == PartnerSide::Customer;
+        const bool customer = side.side == PartnerSide::Customer;
         if (!customer) {
             DbQuery q(db, QStringLiteral("INSERT INTO Supplier (SupplierNo, SupplierName, Title, FirstClaim) "
                                          "VALUES (?, ?, ?, 0) RETURNING ID"));
@@ -44,7 +44,7 @@ struct ClosingFixture {
     {
         DbQuery q(db, QStringLiteral("INSERT INTO %1 (%2, SimeDate, SihaDate, ZenClaim, %3, Kurikosi, ConPrice, ConTax, "
                                      "ConTotal, ConClaim, %4) VALUES (?, ?, ?, ?, 0, ?, 0, 0, 0, ?, ?) RETURNING ID")
-                          .arg(side.headerTable, side.partnerColumn, side.paymentColumn, side.flagColumn));
+                          .arg(side.closingMast, side.partnerColumn, side.paidColumn, side.doneFlagColumn));
         q.bind(0, partnerId).bind(1, closing).bind(2, due).bind(3, FixtureYen(previous)).bind(4, FixtureYen(previous));
         q.bind(5, FixtureYen(claim)).bind(6, flag);
         const qint64 id = q.first() ? q.int64(0) : 0;
@@ -56,7 +56,7 @@ struct ClosingFixture {
     {
         DbQuery(db, QStringLiteral("UPDATE %1 SET ZenClaim = ?, %2 = ?, Kurikosi = ?, ConPrice = ?, ConTax = ?, "
                                    "ConTotal = ?, ConClaim = ? WHERE ID = ?")
-                        .arg(side.headerTable, side.paymentColumn))
+                        .arg(side.closingMast, side.paidColumn))
             .bind(0, FixtureYen(previous))
             .bind(1, FixtureYen(payments))
             .bind(2, FixtureYen(previous - payments))
@@ -73,7 +73,7 @@ struct ClosingFixture {
     {
         DbQuery q(db, QStringLiteral("INSERT INTO %1 (ID, Date, Card, CardID, ItemNo, CardNo, %2, %3, Number, Unit, "
                                      "Price, SubTotal) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?)")
-                          .arg(side.lineTable, side.lineItemColumn, side.lineNameColumn));
+                          .arg(side.closingDetl, side.closingCodeColumn, side.closingNameColumn));
         // The key holds the date: "no date" is stored as the zero date, as the closing runs do.
         q.bind(0, id).bind(1, date.isValid() ? date : QDate(1899, 12, 30)).bind(2, card).bind(3, cardId).bind(4, itemNo).bind(5, cardNo).bind(6, name);
         q.bind(7, number).bind(8, unit).bind(9, FixtureYen(price)).bind(10, FixtureYen(subTotal));
@@ -85,11 +85,11 @@ struct ClosingFixture {
         DbQuery q(db, sql);
         return q.first() ? q.int64(0) : -1;
     }
-    qint64 headers() { return count(QStringLiteral("SELECT COUNT(*) FROM ") + side.headerTable); }
-    qint64 lines() { return count(QStringLiteral("SELECT COUNT(*) FROM ") + side.lineTable); }
+    qint64 headers() { return count(QStringLiteral("SELECT COUNT(*) FROM ") + side.closingMast); }
+    qint64 lines() { return count(QStringLiteral("SELECT COUNT(*) FROM ") + side.closingDetl); }
     bool flagOf(qint64 id)
     {
-        DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(side.flagColumn, side.headerTable));
+        DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(side.doneFlagColumn, side.closingMast));
         q.bind(0, id);
         return q.first() && q.boolean(0);
     }

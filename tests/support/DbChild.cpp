@@ -4,13 +4,16 @@
 //   DbChild transaction <location> <rows>   insert rows into big(n, payload) inside one transaction
 //   DbChild lock <location> <name>          take a named lock
 //   DbChild rights <location>               print the write-rights tests
-//   DbChild counter <location> <table> <n>  take n slip numbers, one line each
+//   DbChild counter <location> <table> <n> [barrier]
+//                                           take n slip numbers, one line each; with "barrier",
+//                                           say "ready" and wait for a line on standard input first
 //   DbChild restore <location> <file>       restore a backup file; says "halfway" at half of it
 //   DbChild saveloop <location>             saves one row of big(n, payload) per transaction, for
 //                                           ever, saying "saved <n>" after each commit
 //   DbChild count <location> <table>        prints "count <rows>" of a table
 //   DbChild backuploop <location> <dir>     writes backups of every table into dir, for ever,
-//                                           saying "backup <n>" after each one is complete
+//                                           saying "writing <n>" while it writes one (and goes
+//                                           on writing) and "backup <n>" once it is complete
 //
 // <location> is "sqlite:<file>" or "postgres:<conninfo>".
 
@@ -94,6 +97,14 @@ int main(int argc, char *argv[])
         }
         if (command == u"counter") {
             const int n = args.value(4).toInt();
+            if (args.value(5) == u"barrier") {
+                // Connected and ready: wait for the word to start, so that every process takes its
+                // numbers at the same time.
+                say(QStringLiteral("ready"));
+                char c = 0;
+                while (::read(0, &c, 1) == 1 && c != '\n') {
+                }
+            }
             for (int i = 0; i < n; ++i) {
                 DbTransaction tx(*db);
                 const auto v = NextCounterValue(*db, args.value(3));
@@ -118,7 +129,14 @@ int main(int argc, char *argv[])
         }
         if (command == u"backuploop") {
             for (int i = 0;; ++i) {
-                WriteBackupFile(*db, args.value(3) + QStringLiteral("/loop%1.bkp").arg(i), QStringLiteral("loop"), db->tableNames());
+                bool said = false;
+                WriteBackupFile(*db, args.value(3) + QStringLiteral("/loop%1.bkp").arg(i), QStringLiteral("loop"), db->tableNames(),
+                                [&](int percent) {
+                                    if (percent >= 20 && !said) {
+                                        said = true;
+                                        say(QStringLiteral("writing %1").arg(i));
+                                    }
+                                });
                 say(QStringLiteral("backup %1").arg(i));
             }
         }

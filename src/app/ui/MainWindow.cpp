@@ -102,7 +102,8 @@ void TfmMain::FormCreate()
     VersionInfo = ReadVersionInfo();
     IniFileName = GetIniFileName();
     m_dm.ini().setFileName(IniFileName);
-    m_dm.ini().load();
+    if (!m_dm.ini().load())
+        ShowWarning(SettingsUnreadableText(m_dm.ini()));
     m_dm.remoteSessionAllowed = m_dm.ini().readBool(QStringLiteral("Option"), QStringLiteral("UserRemotePoss"), false);
     // Dates are "yyyy/MM/dd" for the whole run, whatever the regional settings.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));

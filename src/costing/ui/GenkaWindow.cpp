@@ -9,6 +9,7 @@
 #include "costing/CostFormulas.h"
 #include "costing/CostGridRules.h"
 #include "costing/CostPhotos.h"
+#include "costing/CostSheetPrint.h"
 #include "costing/CostSheetStore.h"
 #include "costing/CostStructure.h"
 #include "costing/ui/CostPrevWindow.h"
@@ -35,6 +36,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -232,6 +234,20 @@ TfmGenka::TfmGenka(Services &services, QWidget *parent)
     CostGrid->setRowsMovable(!m_readOnly);
     OpenSheets();
     showState();
+
+    // The cost-sheet report prints the sheet shown, and with ContPrint the sheets below it that
+    // the list holds; the window stays on its sheet.
+    if (m_services.printDlg) {
+        m_services.printDlg->Reports().attach(this, QStringLiteral("PrintCostSheet"), [this](const ReportJob &job) {
+            if (!m_dm.db() || CurrentCostNo() <= 0)
+                return false;
+            CostPrintOptions options = ReadCostPrintOptions(m_services.settings);
+            if (m_codeMode >= 0)
+                options.codeMode = m_codeMode;
+            return PrintCostSheet(job.canvas, job.settings, *m_dm.db(), CurrentCostNo(), job.variant(), ListCostNos(),
+                                  options);
+        });
+    }
 }
 
 TfmGenka::~TfmGenka() = default;
@@ -360,7 +376,7 @@ QWidget *TfmGenka::buildHeader()
     CostName = new QLineEdit(box);
     CostName->setObjectName(QStringLiteral("CostName"));
     CostName->setMaxLength(50);
-    CostName->setMinimumWidth(260);
+    CostName->setMinimumWidth(240);
     BunruiNo = codeCombo(box, "BunruiNo");
     KubunNo = codeCombo(box, "KubunNo");
     MakerNo = codeCombo(box, "MakerNo");
@@ -432,18 +448,21 @@ QWidget *TfmGenka::buildHeader()
                  1, 1, 1, 2);
     g->addWidget(label(QStringLiteral("登録月日")), 2, 0);
     g->addLayout(row({TourokuDate, label(QStringLiteral("作成者名")), MakerNo, ellipsis(QStringLiteral("TfmClsEmp"), -1),
-                      label(QStringLiteral("販売価格")), Price, TaxFlg, label(QStringLiteral("本体価格")), TaxPrice,
-                      label(QStringLiteral("粗利益率")), Riekiritu}),
+                      label(QStringLiteral("販売価格")), Price, TaxFlg}),
                  2, 1, 1, 2);
     g->addWidget(label(QStringLiteral("材料費")), 3, 0);
     g->addLayout(row({SumTotal, label(QStringLiteral("減損率")), LossRate, label(QStringLiteral("材料原価")), Genka,
-                      label(QStringLiteral("原価率")), GenkaRate, label(QStringLiteral("素材構成")), KaisouComp}),
+                      label(QStringLiteral("本体価格")), TaxPrice, label(QStringLiteral("原価率")), GenkaRate,
+                      label(QStringLiteral("粗利益率")), Riekiritu}),
                  3, 1, 1, 2);
-    g->addWidget(label(QString()), 4, 0);
-    g->addLayout(row({SauceCk, label(QStringLiteral("仕上容量")), Sauce, Tani, label(QStringLiteral("歩留原価/単位当り")), Perfoods,
-                      label(QStringLiteral("円")), label(QStringLiteral("  その他  販売単位：")), Unit,
-                      label(QStringLiteral("課税区分：")), Taxation, HiHanbai, NoStkFlg}),
+    g->addWidget(label(QStringLiteral("素材構成")), 4, 0);
+    g->addLayout(row({KaisouComp, SauceCk, label(QStringLiteral("仕上容量")), Sauce, Tani, label(QStringLiteral("歩留原価/単位当り")),
+                      Perfoods, label(QStringLiteral("円"))}),
                  4, 1, 1, 2);
+    g->setColumnStretch(2, 1);
+    g->addWidget(label(QStringLiteral("その他")), 5, 0);
+    g->addLayout(row({label(QStringLiteral("販売単位：")), Unit, label(QStringLiteral("課税区分：")), Taxation, HiHanbai, NoStkFlg}),
+                 5, 1, 1, 2);
 
     for (QLineEdit *e : {CostName, GoodsCode, Price, LossRate, Sauce})
         connect(e, &QLineEdit::textEdited, this, [this, e] { headerEdited(e); });
@@ -469,7 +488,11 @@ void TfmGenka::buildGrid()
         GridColumn(QStringLiteral("層"), 22).centred(),
         GridColumn(QStringLiteral("ID"), 54).right(),
         GridColumn(QStringLiteral("材料名"), 181).ellipsis(true),
-        GridColumn(QStringLiteral("数量"), 60).text(QuantityBytes).right().noInputMethod(),
+        // A number or a fraction such as 1/3.
+        GridColumn(QStringLiteral("数量"), 60)
+            .text(QuantityBytes, [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u'/' || c == u'-'; })
+            .right()
+            .noInputMethod(),
         GridColumn(QStringLiteral("単位"), 30).centred(),
         GridColumn(QStringLiteral("単価"), 60).text(14, KeyFilters::Decimal).right().noInputMethod().masked(QStringLiteral("#,##0.0")),
         GridColumn(QStringLiteral("歩留"), 36).right(),
@@ -762,6 +785,8 @@ bool TfmGenka::RunSearch(const CostSearchFilter &filter)
         BusyGuard busy(m_dm.flags);
         if (!busy.acquired())
             return false;
+        QElapsedTimer timer;
+        timer.start();
         if (m_codeMode != code)
             ApplyCodeMode();
         const int keep = CurrentCostNo();
@@ -794,6 +819,7 @@ bool TfmGenka::RunSearch(const CostSearchFilter &filter)
                 }
                 m_listOpen = true;
                 ok = true;
+                showElapsed(timer.elapsed());
             } catch (const DbError &e) {
                 m_list.clear();
                 m_dm.reportError(e);
@@ -1109,6 +1135,8 @@ void TfmGenka::LoadSheetGrid()
     Db *db = m_dm.db();
     if (!db || !m_listOpen || m_row < 0 || m_row >= int(m_list.size()))
         return;
+    QElapsedTimer timer;
+    timer.start();
     const int costNo = m_list[std::size_t(m_row)].CostNo;
     std::optional<CostSheetRecord> record;
     QHash<int, LineItemInfo> items;
@@ -1149,6 +1177,7 @@ void TfmGenka::LoadSheetGrid()
     m_loading = false;
     ArrangeLayout();
     showState();
+    showElapsed(timer.elapsed());
 }
 
 void TfmGenka::showSheetFields()
@@ -1498,6 +1527,8 @@ bool TfmGenka::SaveSheet()
         BusyGuard busy(m_dm.flags);
         if (!busy.acquired())
             return false;
+        QElapsedTimer timer;
+        timer.start();
         record.sheet = m_sheet;
         record.sheet.TourokuDate = TourokuDate->date();
         record.lines = gridLines();
@@ -1513,6 +1544,8 @@ bool TfmGenka::SaveSheet()
                 return false;
             }
             saved = result.status == SheetSaveResult::Status::Saved;
+            if (saved)
+                showElapsed(timer.elapsed());
         } catch (const std::exception &e) {
             m_dm.reportError(e);
             return false;
@@ -1876,6 +1909,35 @@ void TfmGenka::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     ArrangeLayout();
+}
+
+void TfmGenka::keyPressEvent(QKeyEvent *event)
+{
+    // Outside the grid (which moves by its own rules) and the memos (which take new lines), Enter
+    // goes to the next field and Shift+Enter to the one before.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !qobject_cast<QPlainTextEdit *>(focusWidget()) && focusWidget() != CostGrid) {
+        focusNextPrevChild(!(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfmGenka::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Another child window had the status bar: this window's state and position again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        SetStatusPanelText(0, QString());
+        showState();
+        updateNavActions();
+    }
+}
+
+void TfmGenka::showElapsed(qint64 milliseconds)
+{
+    if (m_dm.flags.ShowElapsedTime)
+        SetMainStatusText(QString::number(double(milliseconds) / 1000.0));
 }
 
 void TfmGenka::showEvent(QShowEvent *event)

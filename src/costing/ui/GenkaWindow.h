@@ -201,6 +201,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -238,6 +240,7 @@ private:
     QByteArray &jpgOf(int slot);
     QByteArray &bmpOf(int slot);
     std::optional<QString> headerRefusal() const;
+    void showElapsed(qint64 milliseconds);
 
     Services &m_services;
     Tdm &m_dm;

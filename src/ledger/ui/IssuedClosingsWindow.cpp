@@ -64,7 +64,7 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft 
 
 } // namespace
 
-IssuedClosingsWindow::IssuedClosingsWindow(Services &services, Db &db, const ClosingSide &side,
+IssuedClosingsWindow::IssuedClosingsWindow(Services &services, Db &db, const ClosingRunSide &side,
                                            IssuedClosingsTexts texts, QWidget *parent)
     : QWidget(parent), m_services(services), m_db(db), m_side(side), m_texts(std::move(texts)), m_marks(db, side)
 {
@@ -275,7 +275,7 @@ void IssuedClosingsWindow::fillPartners()
     DBLookupComboBox1->clear();
     try {
         DbQuery q(m_db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY %3, ID")
-                            .arg(m_side.partnerNameColumn, m_side.partnerTable, m_side.partnerNoColumn));
+                            .arg(m_side.partnerNameColumn, m_side.partnerTable, PartnerNoColumn(m_side)));
         q.exec();
         while (q.next())
             DBLookupComboBox1->addItem(q.text(1), q.int64(0));
@@ -376,18 +376,18 @@ void IssuedClosingsWindow::ShowDetail()
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
         for (int r = 0; r < rows.size(); ++r) {
             const ClosingDetailRow &row = rows[r];
-            const ClosingLine &l = row.line;
+            const ClosingRunLine &l = row.line;
             SubDetlGrid->setItem(r, 0, cell(QString::number(r + 1), Qt::AlignCenter));
-            SubDetlGrid->setItem(r, 1, cell(row.showDate ? l.Date.toString(QStringLiteral("yyyy/MM/dd")) : QString(), Qt::AlignCenter));
+            SubDetlGrid->setItem(r, 1, cell(row.showDate ? l.date.toString(QStringLiteral("yyyy/MM/dd")) : QString(), Qt::AlignCenter));
             SubDetlGrid->setItem(r, 2, cell(row.kind, Qt::AlignCenter));
-            SubDetlGrid->setItem(r, 3, cell(FormatFloatPicture(double(l.CardNo), u"###"), right));
+            SubDetlGrid->setItem(r, 3, cell(FormatFloatPicture(double(l.cardNo), u"###"), right));
             SubDetlGrid->setItem(r, 4, cell(l.name));
-            SubDetlGrid->setItem(r, 5, cell(FormatFloatPicture(l.Number, m_texts.numberMask), right));
-            SubDetlGrid->setItem(r, 6, cell(l.Unit, Qt::AlignCenter));
-            SubDetlGrid->setItem(r, 7, cell(picture(l.Price, QStringLiteral("#,###")), right));
-            SubDetlGrid->setItem(r, 8, cell(row.showAmount ? picture(l.SubTotal, QStringLiteral("#,###")) : QString(), right));
+            SubDetlGrid->setItem(r, 5, cell(FormatFloatPicture(l.number, m_texts.numberMask), right));
+            SubDetlGrid->setItem(r, 6, cell(l.unit, Qt::AlignCenter));
+            SubDetlGrid->setItem(r, 7, cell(picture(l.price, QStringLiteral("#,###")), right));
+            SubDetlGrid->setItem(r, 8, cell(row.showAmount ? picture(l.subTotal, QStringLiteral("#,###")) : QString(), right));
             SubDetlGrid->setItem(r, 9, cell(row.balance ? picture(*row.balance, QStringLiteral("#,##0")) : QString(), right));
-            SubDetlGrid->setItem(r, CardIdColumn, cell(QString::number(l.CardID)));
+            SubDetlGrid->setItem(r, CardIdColumn, cell(QString::number(l.cardId)));
         }
     } catch (const std::exception &e) {
         ReportDbError(e);

@@ -41,6 +41,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -279,6 +281,8 @@ void TfmSiireSlip::buildUi()
     SuppCode = new QLineEdit;
     SuppCode->setObjectName(QStringLiteral("SuppCode"));
     SuppCode->setMaximumWidth(90);
+    // Supplier codes are upper-case letters and digits.
+    SuppCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Z]*")), SuppCode));
     DB_SiireName = new QComboBox;
     DB_SiireName->setMinimumWidth(240);
     auto date = [] {

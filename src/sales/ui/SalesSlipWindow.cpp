@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -159,6 +160,17 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TRegisterWindo
     const int panelWidth = ini.readInteger(SaleSlipKeys::Section, QStringLiteral("SelectPanelWidth"), 240);
     Splitter1->setSizes({std::max(400, width() - panelWidth), std::max(120, panelWidth)});
 
+    if (services.printDlg) {
+        ReportRegistry &reports = services.printDlg->Reports();
+        reports.attach(this, QStringLiteral("PrintSlipList"),
+                       [this](const ReportJob &job) { return PrintSlipList(job.canvas, job.settings); });
+        reports.attach(this, QStringLiteral("PrintOrderSlip"),
+                       [this](const ReportJob &job) { return PrintOrderSlip(job.canvas, job.settings); });
+        reports.attach(this, QStringLiteral("PrintDeliveryNote"), [this](const ReportJob &job) {
+            return PrintDeliveryNote(job.canvas, job.settings, job.variant());
+        });
+    }
+
     fillCustomers();
     fillClasses();
     fillRemarks();
@@ -207,12 +219,16 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TRegisterWindo
         if (col != 6 || value.toString() != u"済")
             return false;
         painter.save();
+        QFont bold = painter.font();
+        bold.setBold(true);
+        painter.setFont(bold);
         painter.setPen(Qt::red);
         painter.drawText(rect, Qt::AlignCenter, value.toString());
         painter.restore();
         return true;
     });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { layoutGrids(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { layoutGrids(); });
 
     setupRegister(setup);
     // Enter in the line grid belongs to the grid.
@@ -768,10 +784,18 @@ void TfmSalesSlip::layoutGrids()
     // The list's name column takes the rest.
     DBGrid1->setColWidth(2, std::max(120, DBGrid1->viewport()->width() - 402));
     const bool remark = services().settings.readBool(SaleSlipKeys::Section, QStringLiteral("Okonomi"), false);
-    const int client = SalesGrid->viewport()->width();
-    const double k = (client - 687) / 632.0;
-    const auto w = [k](double base) { return rounded(base * (1 + k)); };
+    // The remark column comes and goes with its setting; so do the Enter moves that skip it.
+    SalesGrid->setEnterMoves(1, SalesEnterMoves(1, remark));
+    SalesGrid->setEnterMoves(2, SalesEnterMoves(2, remark));
+    SalesGrid->setColWidth(SalesCol::Remark, remark ? std::max(12, SalesGrid->colWidth(SalesCol::Remark)) : -1);
+    // Widths follow the page as it is shown; a hidden page is laid out when it comes forward.
+    if (!SalesGrid->isVisible())
+        return;
+    // The row-number column stands left of the grid's viewport.
     SalesGrid->setColWidth(0, 30);
+    const int client = SalesGrid->viewport()->width() + 30;
+    const double k = (client - 687) / 632.0;
+    const auto w = [k](double base) { return std::max(12, rounded(base * (1 + k))); };
     SalesGrid->setColWidth(SalesCol::GoodsNo, w(60));
     SalesGrid->setColWidth(SalesCol::Name, w(231));
     SalesGrid->setColWidth(SalesCol::Mark, w(30));
@@ -784,20 +808,21 @@ void TfmSalesSlip::layoutGrids()
     for (int c = 0; c <= SalesCol::Amount; ++c)
         sum += std::max(0, SalesGrid->colWidth(c));
     SalesGrid->setColWidth(SalesCol::Name, std::max(80, SalesGrid->colWidth(SalesCol::Name) + client - sum - 2));
-    // The totals stand under quantity with unit, price and amount.
-    SalesGrid2->setColWidth(2, w(70));
+    sum = 0;
+    for (int c = 0; c <= SalesCol::Amount; ++c)
+        sum += std::max(0, SalesGrid->colWidth(c));
+    // The totals stand under quantity with unit, price and amount: their right edges meet.
+    SalesGrid2->setColWidth(0, 30);
     for (int c = SalesTotalCol::Cost; c <= SalesTotalCol::Discounts; ++c)
         SalesGrid2->setColWidth(c, w(80));
     SalesGrid2->setColWidth(SalesTotalCol::Total, SalesGrid->colWidth(SalesCol::Quantity) + SalesGrid->colWidth(SalesCol::Unit));
     SalesGrid2->setColWidth(SalesTotalCol::Tax, SalesGrid->colWidth(SalesCol::Price));
     SalesGrid2->setColWidth(SalesTotalCol::Sum, SalesGrid->colWidth(SalesCol::Amount));
-    int sum2 = 0;
+    int others = 0;
     for (int c = 0; c <= SalesTotalCol::Sum; ++c)
-        sum2 += std::max(0, SalesGrid2->colWidth(c));
-    SalesGrid2->setColWidth(2, std::max(20, SalesGrid2->colWidth(2) + SalesGrid2->viewport()->width() - sum2 - 2));
-    // The remark column comes and goes with its setting; so do the Enter moves that skip it.
-    SalesGrid->setEnterMoves(1, SalesEnterMoves(1, remark));
-    SalesGrid->setEnterMoves(2, SalesEnterMoves(2, remark));
+        if (c != 2)
+            others += std::max(0, SalesGrid2->colWidth(c));
+    SalesGrid2->setColWidth(2, std::max(20, sum - others));
 }
 
 void TfmSalesSlip::proposeClosingDates()
@@ -824,6 +849,42 @@ SalesSlipScope TfmSalesSlip::PrintScope() const
     scope.periodStart = m_periodStart;
     scope.customerId = 0; // the list shows every customer's slips
     return scope;
+}
+
+// --- Reports ---------------------------------------------------------------------------------------
+
+bool TfmSalesSlip::PrintSlipList(TPrevX &canvas, const PrintSettings &settings)
+{
+    if (!db())
+        return false;
+    WaitCursor wait;
+    return ::PrintSlipList(*db(), canvas, settings);
+}
+
+std::optional<SlipDocument> TfmSalesSlip::printDocument()
+{
+    const qint64 id = PrintScope().slipId;
+    if (!db() || id <= 0)
+        return std::nullopt;
+    WaitCursor wait;
+    try {
+        return ReadSlipDocument(*db(), id, ReadEnvOptions(services().settings).Okonomi);
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return std::nullopt;
+    }
+}
+
+bool TfmSalesSlip::PrintOrderSlip(TPrevX &canvas, const PrintSettings &settings)
+{
+    const std::optional<SlipDocument> doc = printDocument();
+    return doc && DrawOrderSlip(canvas, settings, *doc);
+}
+
+bool TfmSalesSlip::PrintDeliveryNote(TPrevX &canvas, const PrintSettings &settings, int variant)
+{
+    const std::optional<SlipDocument> doc = printDocument();
+    return doc && DrawDeliveryNote(canvas, settings, *doc, variant);
 }
 
 // --- The session's side of the frame -------------------------------------------------------------
@@ -1308,6 +1369,16 @@ void TfmSalesSlip::Button1Click()
 
 // --- Actions -------------------------------------------------------------------------------------
 
+bool TfmSalesSlip::zoomToRecord(qint64 id)
+{
+    if (!ConfirmSavePending())
+        return false;
+    PageControl1->setCurrentWidget(ListPage);
+    if (PageControl1->currentWidget() != ListPage)
+        return false;
+    return locateKey(id);
+}
+
 void TfmSalesSlip::OpenByPeriod()
 {
     BusyGuard busy(services().flags);
@@ -1439,6 +1510,7 @@ void TfmSalesSlip::Action5Execute()
         return;
     if (!ConfirmSavePending())
         return;
+    const qint64 original = m_head.ID;
     m_head = CopyOneYearOn(m_head);
     m_asRead.reset();
     m_state = EditState::Insert;
@@ -1449,6 +1521,12 @@ void TfmSalesSlip::Action5Execute()
     if (Keitai->currentIndex() >= 0)
         KeitaiSelect(Keitai->currentIndex());
     ePostExecute();
+    // Stored: the list goes on to the slip after the one copied, so that slips are copied in turn.
+    if (m_state == EditState::Browse) {
+        const int row = rowOfKey(original);
+        if (row >= 0 && row + 1 < DBGrid1->recordCount())
+            DBGrid1->setCurrentRecord(row + 1);
+    }
 }
 
 void TfmSalesSlip::done(int result)
@@ -1468,6 +1546,11 @@ void TfmSalesSlip::showEvent(QShowEvent *event)
     if (QMdiSubWindow *sub = childWindow(); sub && !m_maximized) {
         m_maximized = true;
         sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+        // Whenever the window comes forward again its display period goes back into the status bar.
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                SetMainStatusText(m_periodText);
+        });
     }
     SetMainStatusText(m_periodText);
     layoutGrids();

@@ -4,6 +4,7 @@
 #include "masters/ui/RegisterWindow.h"
 #include "sales/SalesSlipEntry.h"
 #include "sales/SalesSlipHeader.h"
+#include "sales/SalesSlipReports.h"
 
 #include <optional>
 
@@ -17,6 +18,8 @@ class QPushButton;
 class QSplitter;
 class QTimeEdit;
 class StringGrid;
+class TPrevX;
+struct PrintSettings;
 
 // "売上伝票": the sales slip window, a child window of the main window. The list page shows the
 // slips of the display period ([Whole] oBetween) with their billing state; the slip page shows one
@@ -31,6 +34,11 @@ public:
 
     // What the slip reports print: the slip shown and the list's range.
     SalesSlipScope PrintScope() const;
+    // The report routines of the print dialog: the slips of the dialog's period, the B5 order slip
+    // and the A4 sheet of two documents (variant 0, 1 or 2) of the slip shown.
+    bool PrintSlipList(TPrevX &canvas, const PrintSettings &settings);
+    bool PrintOrderSlip(TPrevX &canvas, const PrintSettings &settings);
+    bool PrintDeliveryNote(TPrevX &canvas, const PrintSettings &settings, int variant);
     // The header and the entry as the slip page shows them.
     const SaleMastRow &Head() const { return m_head; }
     const SalesSlipEntry &Entry() const { return m_entry; }
@@ -38,6 +46,9 @@ public:
     const SaleListState &ListState() const { return m_listState; }
     int LastTaxMode() const { return m_lastTaxMode; }
 
+    // The zoom of the invoice and ledger windows: the list page, on the slip with this ID; false
+    // (nothing moves) when the list does not hold it.
+    Q_INVOKABLE bool zoomToRecord(qint64 id);
     // (Re)opens the list for the display period of [Whole] oBetween, on its last slip.
     void OpenByPeriod();
     // Empties the slip page and disables it.
@@ -162,6 +173,8 @@ private:
     void cellEdited(int row, int col);
     QList<SaleGoodsItem> shownGoods() const;
     bool busy();
+    // The stored slip shown, as the slip documents print it; nothing without one.
+    std::optional<SlipDocument> printDocument();
 
     SaleMastRow m_head;
     std::optional<Record> m_asRead;

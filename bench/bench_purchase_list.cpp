@@ -1,0 +1,179 @@
+// Opening the purchase slip list and loading one slip: N slips (default 100,000) of 200 suppliers,
+// a tenth of them held by payment statements, and one slip of 500 lines. The list is read into the
+// list page's grid (the slips with their supplier and payment marks) and as the slip list report
+// reads it; the big slip as the slip page loads it (header and lines with their foods). The floor runs the same SELECTs
+// and only copies every value into memory. Each is run five times; the best time counts.
+// Usage: bench_purchase_list [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "purchasing/PurchaseList.h"
+#include "purchasing/PurchaseSlipService.h"
+#include "widgets/ui/DataGrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kSuppliers = 200;
+constexpr int kFoods = 2000;
+constexpr int kBigLines = 500;
+
+void prepare(Db &db, int n)
+{
+    CreateOrUpgradeDatabase(db);
+    DbTransaction tx(db);
+    {
+        DbBulkInsert s(db, QStringLiteral("Supplier"), {QStringLiteral("ID"), QStringLiteral("SupplierNo"),
+                                                        QStringLiteral("SupplierName")});
+        for (int i = 1; i <= kSuppliers; ++i)
+            s.addRow(i, QStringLiteral("S%1").arg(i), QStringLiteral("仕入先 %1").arg(i));
+        s.finish();
+        DbBulkInsert f(db, QStringLiteral("FoodsPri"), {QStringLiteral("ID"), QStringLiteral("FoodsNo"),
+                                                        QStringLiteral("FoodsName"), QStringLiteral("Number"),
+                                                        QStringLiteral("Unit"), QStringLiteral("SiireUnit")});
+        for (int i = 1; i <= kFoods; ++i)
+            f.addRow(i, QStringLiteral("F%1").arg(i), QStringLiteral("材料 %1").arg(i), 1000.0, QStringLiteral("g"),
+                     QStringLiteral("袋"));
+        f.finish();
+    }
+    {
+        DbBulkInsert m(db, QStringLiteral("SireMast"),
+                       {QStringLiteral("ID"), QStringLiteral("SiireNo"), QStringLiteral("Card"), QStringLiteral("SupplierID"),
+                        QStringLiteral("HachuDate"), QStringLiteral("SiireDate"), QStringLiteral("Fix_0"),
+                        QStringLiteral("Taxjob"), QStringLiteral("SimeDate"), QStringLiteral("SihaDate"),
+                        QStringLiteral("SumTotal"), QStringLiteral("Total")});
+        for (int i = 1; i <= n; ++i) {
+            const QDate d = QDate(2020, 1, 1).addDays(i % 1800);
+            m.addRow(i, i, QStringLiteral("入荷"), 1 + i % kSuppliers, d, d, i % 3, 1, d, d.addMonths(1),
+                     Currency::fromYen(1000 + i % 5000), Currency::fromYen(1100 + i % 5000));
+        }
+        m.finish();
+        DbBulkInsert c(db, QStringLiteral("BuysClMat"), {QStringLiteral("ID"), QStringLiteral("SupplierID"),
+                                                         QStringLiteral("SimeDate"), QStringLiteral("MoutFlg")});
+        DbBulkInsert d(db, QStringLiteral("BuysClDel"), {QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Card"),
+                                                         QStringLiteral("CardID"), QStringLiteral("ItemNo")});
+        int statement = 0;
+        for (int i = 10; i <= n; i += 10) {
+            ++statement;
+            c.addRow(statement, 1 + i % kSuppliers, QDate(2020, 1, 31), statement % 2 == 0);
+        }
+        c.finish();
+        statement = 0;
+        for (int i = 10; i <= n; i += 10)
+            d.addRow(++statement, QDate(2020, 1, 31), QStringLiteral("1"), i, 1);
+        d.finish();
+        DbBulkInsert l(db, QStringLiteral("SireDetl"),
+                       {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Number"),
+                        QStringLiteral("Kenpin"), QStringLiteral("Price"), QStringLiteral("SubTotal"),
+                        QStringLiteral("JunPrice"), QStringLiteral("Taxation")});
+        for (int k = 1; k <= kBigLines; ++k)
+            l.addRow(1, k, 1 + k % kFoods, 2.0, true, Currency::fromYen(100), Currency::fromYen(200),
+                     Currency::fromYen(100), QStringLiteral("課税"));
+        l.finish();
+    }
+    tx.commit();
+}
+
+double best(const std::function<void()> &work)
+{
+    double t = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        t = std::min(t, timer.nsecsElapsed() / 1e9);
+    }
+    return t;
+}
+
+// The floor: a statement run and every value of every row copied.
+qint64 readAll(Db &db, const QString &sql, const QVariantList &params)
+{
+    DbQuery q(db, sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.sqlQuery().bindValue(i, params[i]);
+    q.exec();
+    QList<QVariantList> rows;
+    const int columns = q.columnCount();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << q.value(c);
+        rows << row;
+    }
+    return rows.size();
+}
+
+void measure(const char *engine, Db &db, int n)
+{
+    prepare(db, n);
+    qint64 listed = 0, lines = 0;
+    DataGrid grid;
+    grid.setColumns({DataColumn(QStringLiteral("HachuDate"), QStringLiteral("発注日"), 80, FieldKind::Date),
+                     DataColumn(QStringLiteral("SupplierName"), QStringLiteral("仕入先名"), 400),
+                     DataColumn(QStringLiteral("SumTotal"), QStringLiteral("合計金額"), 100, FieldKind::Money)});
+    const double page = best([&] {
+        DbQuery q(db, PurchaseListSql(false, false));
+        grid.open(q);
+    });
+    const double list = best([&] { listed = LoadPurchaseList(db, QDate()).size(); });
+    const double listFloor = best([&] { readAll(db, PurchaseListSql(false, false), {}); });
+    const double slip = best([&] { lines = LoadPurchaseSlip(db, 1)->slip.lines.size(); });
+    const double slipFloor = best([&] {
+        readAll(db, QStringLiteral("SELECT * FROM SireMast WHERE ID = ?"), {DbValue::param(qint64(1))});
+        readAll(db,
+                QStringLiteral("SELECT S.ItemNo, S.FoodsID, S.Number, S.Kenpin, S.Price, S.SubTotal, S.Henpin, "
+                               "S.Waribiki, S.JunPrice, S.Taxation, F.FoodsNo, F.FoodsName, F.Number, F.Unit, "
+                               "F.SiireUnit FROM SireDetl S LEFT JOIN FoodsPri F ON S.FoodsID = F.ID "
+                               "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"),
+                {DbValue::param(qint64(1))});
+    });
+    std::printf("%-10s list of %lld slips: list page %8.3f s (ratio %.2f), report rows %8.3f s (ratio %.2f), "
+                "floor %8.3f s;   slip of %lld lines %8.4f s (floor %8.4f s, ratio %.2f)\n",
+                engine, static_cast<long long>(listed), page, page / listFloor, list, list / listFloor, listFloor,
+                static_cast<long long>(lines), slip, slipFloor, slip / slipFloor);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    {
+        QTemporaryDir dir;
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        measure("SQLite", *db, n);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_purchase_list_%1").arg(QApplication::applicationPid());
+        Db::openPostgres(server)->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        PgConnectParams p = server;
+        p.database = name;
+        {
+            auto db = Db::openPostgres(p);
+            measure("PostgreSQL", *db, n);
+        }
+        Db::openPostgres(server)->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    }
+    return 0;
+}
