@@ -206,10 +206,10 @@ bool DrawClosingList(TPrevX &canvas, const PrintSettings &settings, const FoundI
 
 void DrawClosingStatement(TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                           const ClosingStatementLayout &layout, const StatementParty &party,
-                          const IssuedClosing &closing, const QList<ClosingLine> &allLines)
+                          const IssuedClosing &closing, const QList<ClosingRunLine> &allLines)
 {
-    QList<ClosingLine> lines;
-    for (const ClosingLine &l : allLines)
+    QList<ClosingRunLine> lines;
+    for (const ClosingRunLine &l : allLines)
         if (l.kind != ClosingLineKind::CarryForward)
             lines << l;
     const int pages = std::max(1, int((lines.size() + StatementLines - 1) / StatementLines));
@@ -218,9 +218,9 @@ void DrawClosingStatement(TPrevX &canvas, const PrintSettings &settings, const F
     int page = 1;
     drawStatementFrame(canvas, settings, company, layout, party, closing, page, pages);
     int v = 1;
-    const ClosingLine *before = nullptr;
+    const ClosingRunLine *before = nullptr;
     for (int i = 0; i < lines.size(); ++i) {
-        const ClosingLine &l = lines[i];
+        const ClosingRunLine &l = lines[i];
         const int y = 840 + LinePitch * v;
         setFont(canvas, StatementFace, 10);
         // A slip shows its date and number on its first line only, also across a page break.

@@ -53,4 +53,4 @@ struct ClosingStatementLayout {
 // amount stands in the amounts box). Always draws at least one page.
 void DrawClosingStatement(TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                           const ClosingStatementLayout &layout, const StatementParty &party,
-                          const IssuedClosing &closing, const QList<ClosingLine> &lines);
+                          const IssuedClosing &closing, const QList<ClosingRunLine> &lines);

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-QString PartnerNoColumn(const ClosingSide &side)
+QString PartnerNoColumn(const ClosingRunSide &side)
 {
     return side.side == PartnerSide::Customer ? QStringLiteral("CustomerNo") : QStringLiteral("SupplierNo");
 }
@@ -18,14 +18,14 @@ QString PartnerNoColumn(const ClosingSide &side)
 namespace {
 
 // The table and column names of a side are fixed texts of the program, never user values.
-QString headerSelect(const ClosingSide &s)
+QString headerSelect(const ClosingRunSide &s)
 {
     return QStringLiteral("SELECT M.ID, M.%1, P.%2, M.SimeDate, M.SihaDate, M.ZenClaim, M.%3, M.Kurikosi, "
                           "M.ConPrice, M.ConTax, M.ConTotal, M.ConClaim, M.%4 FROM %5 M LEFT JOIN %6 P ON P.ID = M.%1 ")
         .arg(s.partnerColumn, s.partnerNameColumn, s.paidColumn, s.doneFlagColumn, s.closingMast, s.partnerTable);
 }
 
-QString headerOrder(const ClosingSide &s)
+QString headerOrder(const ClosingRunSide &s)
 {
     return QStringLiteral(" ORDER BY M.SimeDate, M.SihaDate, M.%1, M.ID").arg(s.partnerColumn);
 }
@@ -60,7 +60,7 @@ QList<IssuedClosing> readHeaders(DbQuery &q)
 
 } // namespace
 
-QList<IssuedClosing> ListClosings(Db &db, const ClosingSide &side, const QDate &from, qint64 partnerId)
+QList<IssuedClosing> ListClosings(Db &db, const ClosingRunSide &side, const QDate &from, qint64 partnerId)
 {
     QString sql = headerSelect(side) + QStringLiteral("WHERE M.SimeDate >= ?");
     if (partnerId > 0)
@@ -72,7 +72,7 @@ QList<IssuedClosing> ListClosings(Db &db, const ClosingSide &side, const QDate &
     return readHeaders(q);
 }
 
-QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingSide &side, const QDate &from, const QDate &to,
+QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingRunSide &side, const QDate &from, const QDate &to,
                                          qint64 partnerId)
 {
     QString sql = headerSelect(side) + QStringLiteral("WHERE M.SimeDate >= ? AND M.SimeDate <= ?");
@@ -85,7 +85,7 @@ QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingSide &side, const 
     return readHeaders(q);
 }
 
-QString ClosingListSql(const ClosingSide &side, bool onePartner)
+QString ClosingListSql(const ClosingRunSide &side, bool onePartner)
 {
     QString sql = QStringLiteral("SELECT M.ID, M.SimeDate, M.SihaDate, M.ZenClaim, M.%1 AS Payments, M.Kurikosi, "
                                  "M.ConPrice, M.ConTax, M.ConTotal, M.ConClaim, M.%2 AS Flag, M.%3 AS PartnerID, "
@@ -97,7 +97,7 @@ QString ClosingListSql(const ClosingSide &side, bool onePartner)
     return sql + headerOrder(side);
 }
 
-std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingSide &side, qint64 id)
+std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingRunSide &side, qint64 id)
 {
     DbQuery q(db, headerSelect(side) + QStringLiteral("WHERE M.ID = ?"));
     q.bind(0, id);
@@ -106,7 +106,7 @@ std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingSide &side, qint64
     return readHeader(q);
 }
 
-QList<ClosingLine> LoadClosingLines(Db &db, const ClosingSide &side, qint64 id)
+QList<ClosingRunLine> LoadClosingLines(Db &db, const ClosingRunSide &side, qint64 id)
 {
     // An empty date sorts first on both engines (SQLite puts NULL first, PostgreSQL last).
     DbQuery q(db, QStringLiteral("SELECT Date, Card, CardID, ItemNo, CardNo, %1, %2, Number, Unit, Price, SubTotal "
@@ -115,9 +115,9 @@ QList<ClosingLine> LoadClosingLines(Db &db, const ClosingSide &side, qint64 id)
                       .arg(side.closingCodeColumn, side.closingNameColumn, side.closingDetl));
     q.bind(0, id);
     q.exec();
-    QList<ClosingLine> out;
+    QList<ClosingRunLine> out;
     while (q.next()) {
-        ClosingLine l;
+        ClosingRunLine l;
         l.date = q.date(0);
         if (IsZeroDate(l.date))
             l.date = QDate(1899, 12, 30);
@@ -161,13 +161,13 @@ bool IsRateBreakdown(int itemNo)
     }
 }
 
-QList<ClosingDetailRow> RunningBalance(const ClosingSide &side, const IssuedClosing &closing,
-                                       const QList<ClosingLine> &lines)
+QList<ClosingDetailRow> RunningBalance(const ClosingRunSide &side, const IssuedClosing &closing,
+                                       const QList<ClosingRunLine> &lines)
 {
     QList<ClosingDetailRow> rows;
     Currency balance = closing.ZenClaim;
     QString previousKey;
-    for (const ClosingLine &line : lines) {
+    for (const ClosingRunLine &line : lines) {
         ClosingDetailRow row;
         row.line = line;
         row.showDate = !IsZeroDate(line.date);
@@ -196,21 +196,21 @@ QList<ClosingDetailRow> RunningBalance(const ClosingSide &side, const IssuedClos
     return rows;
 }
 
-bool HasLockRow(Db &db, const ClosingSide &side)
+bool HasLockRow(Db &db, const ClosingRunSide &side)
 {
     DbQuery q(db, QStringLiteral("SELECT ID FROM Cardtbl WHERE TableName = ?"));
     q.bind(0, side.closingMast);
     return q.first();
 }
 
-QDateTime ReadLockStamp(Db &db, const ClosingSide &side)
+QDateTime ReadLockStamp(Db &db, const ClosingRunSide &side)
 {
     DbQuery q(db, QStringLiteral("SELECT LastTime FROM Cardtbl WHERE TableName = ? ORDER BY ID LIMIT 1"));
     q.bind(0, side.closingMast);
     return q.first() ? q.timestamp(0) : QDateTime();
 }
 
-ClosingMarks::ClosingMarks(Db &db, const ClosingSide &side) : m_db(db), m_side(side) {}
+ClosingMarks::ClosingMarks(Db &db, const ClosingRunSide &side) : m_db(db), m_side(side) {}
 
 ClosingMarks::~ClosingMarks()
 {
@@ -223,7 +223,8 @@ ClosingMarks::~ClosingMarks()
 
 QString ClosingMarks::lockName() const
 {
-    return QStringLiteral("Cardtbl/") + m_side.closingMast;
+    // The same lock the side's closing run holds while it issues.
+    return m_side.lockName.isEmpty() ? QStringLiteral("Cardtbl/") + m_side.closingMast : m_side.lockName;
 }
 
 
@@ -326,7 +327,7 @@ void ClosingMarks::release()
     }
 }
 
-std::optional<CancelPlan> PlanCancel(Db &db, const ClosingSide &side, qint64 id)
+std::optional<CancelPlan> PlanCancel(Db &db, const ClosingRunSide &side, qint64 id)
 {
     const std::optional<IssuedClosing> closing = LoadClosing(db, side, id);
     if (!closing)
@@ -350,7 +351,7 @@ CancelResult CancelClosings(Db &db, ClosingMarks &marks, qint64 id, int *removed
 {
     if (removed)
         *removed = 0;
-    const ClosingSide &side = marks.side();
+    const ClosingRunSide &side = marks.side();
     std::optional<CancelPlan> plan = PlanCancel(db, side, id);
     if (!plan)
         return CancelResult::Gone;

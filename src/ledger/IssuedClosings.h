@@ -21,7 +21,7 @@ class Db;
 // lock, and the cancelling of a statement with every later one of its partner.
 
 // The code column of the side's partner register ("CustomerNo"), by which pickers sort.
-QString PartnerNoColumn(const ClosingSide &side);
+QString PartnerNoColumn(const ClosingRunSide &side);
 
 // One issued invoice or payment statement.
 struct IssuedClosing {
@@ -42,19 +42,19 @@ struct IssuedClosing {
 
 // The closings with a closing date on or after `from`, of one partner or (partnerId 0) of all,
 // ordered by closing date, due date and partner. Raises DbError.
-QList<IssuedClosing> ListClosings(Db &db, const ClosingSide &side, const QDate &from, qint64 partnerId = 0);
+QList<IssuedClosing> ListClosings(Db &db, const ClosingRunSide &side, const QDate &from, qint64 partnerId = 0);
 // The same within a range of closing dates, both days included.
-QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingSide &side, const QDate &from, const QDate &to,
+QList<IssuedClosing> ListClosingsBetween(Db &db, const ClosingRunSide &side, const QDate &from, const QDate &to,
                                          qint64 partnerId = 0);
 // The statement of a window's list: the columns ID, SimeDate, SihaDate, ZenClaim, Payments,
 // Kurikosi, ConPrice, ConTax, ConTotal, ConClaim, Flag, PartnerID and PartnerName, in the order of
 // ListClosings; its parameters are the first closing date and, when onePartner, the partner's ID.
-QString ClosingListSql(const ClosingSide &side, bool onePartner);
+QString ClosingListSql(const ClosingRunSide &side, bool onePartner);
 // One closing by its ID; nothing when it is gone. Raises DbError.
-std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingSide &side, qint64 id);
+std::optional<IssuedClosing> LoadClosing(Db &db, const ClosingRunSide &side, qint64 id);
 // Its lines: the carry-forward line first (its date is the zero date), then by date, kind, slip
 // number and line code. Raises DbError.
-QList<ClosingLine> LoadClosingLines(Db &db, const ClosingSide &side, qint64 id);
+QList<ClosingRunLine> LoadClosingLines(Db &db, const ClosingRunSide &side, qint64 id);
 
 // A date the closing runs store for "no date" (the zero date 1899-12-30, or empty).
 bool IsZeroDate(const QDate &date);
@@ -67,7 +67,7 @@ bool IsRateBreakdown(int itemNo);
 // A line of the detail as the window shows it: the kind word, whether its date shows and the
 // running balance where one shows.
 struct ClosingDetailRow {
-    ClosingLine line;
+    ClosingRunLine line;
     QString kind;      // slipWord, paymentWord or empty
     bool showDate = true;
     bool showAmount = true;
@@ -78,14 +78,14 @@ struct ClosingDetailRow {
 // lines and the codes of AddsToBalance), payments subtract, the carry-forward line shows the
 // previous balance and no amount. A slip shows its date on its first line only and its balance on
 // its last goods line and its tax lines; rate breakdowns show none.
-QList<ClosingDetailRow> RunningBalance(const ClosingSide &side, const IssuedClosing &closing,
-                                       const QList<ClosingLine> &lines);
+QList<ClosingDetailRow> RunningBalance(const ClosingRunSide &side, const IssuedClosing &closing,
+                                       const QList<ClosingRunLine> &lines);
 
 // The lock row of a side is the Cardtbl row named after its closings' table ("SaleClMat").
 // The stamp of the side's lock row (Cardtbl.LastTime): when marks were last saved or closings
 // last cancelled. Invalid when never, or when the row is missing (see HasLockRow). Raises DbError.
-QDateTime ReadLockStamp(Db &db, const ClosingSide &side);
-bool HasLockRow(Db &db, const ClosingSide &side);
+QDateTime ReadLockStamp(Db &db, const ClosingRunSide &side);
+bool HasLockRow(Db &db, const ClosingRunSide &side);
 
 // The marks of one side's closings edited on one seat: kept in memory as closing ID -> new flag,
 // written together in one transaction that also stamps the lock row. From the first change until
@@ -93,12 +93,12 @@ bool HasLockRow(Db &db, const ClosingSide &side);
 // marks or cancels closings; a crashed seat leaves no lock behind.
 class ClosingMarks {
 public:
-    ClosingMarks(Db &db, const ClosingSide &side);
+    ClosingMarks(Db &db, const ClosingRunSide &side);
     ~ClosingMarks();
     ClosingMarks(const ClosingMarks &) = delete;
     ClosingMarks &operator=(const ClosingMarks &) = delete;
 
-    const ClosingSide &side() const { return m_side; }
+    const ClosingRunSide &side() const { return m_side; }
 
     // Notes the lock row's stamp as the list is read: a seat that saved marks or cancelled closings
     // after that makes the next lock() refuse, so that marks are never set on a stale list.
@@ -141,7 +141,7 @@ private:
     QString lockName() const;
 
     Db &m_db;
-    const ClosingSide &m_side;
+    const ClosingRunSide &m_side;
     QHash<qint64, bool> m_pending;
     QDateTime m_seenStamp;
     bool m_seenRead = false;
@@ -157,7 +157,7 @@ struct CancelPlan {
     int marked = 0;
 };
 // Nothing when the closing is gone. Raises DbError.
-std::optional<CancelPlan> PlanCancel(Db &db, const ClosingSide &side, qint64 id);
+std::optional<CancelPlan> PlanCancel(Db &db, const ClosingRunSide &side, qint64 id);
 
 enum class CancelResult { Cancelled, Gone, PartnerBusy };
 // Removes the closings of PlanCancel with all their lines in one transaction, with the partner's

@@ -17,7 +17,7 @@ struct PrintSettings;
 // by the issued-invoices window. The storage work is the shared one of issued closings
 // (ledger/IssuedClosings.h) on the customer side.
 
-inline const ClosingSide &InvoiceSide()
+inline const ClosingRunSide &InvoiceSide()
 {
     return CustomerClosingSide();
 }

@@ -17,7 +17,7 @@ inline Currency FixtureYen(qint64 yen)
 
 struct ClosingFixture {
     Db &db;
-    const ClosingSide &side;
+    const ClosingRunSide &side;
 
     qint64 partner(const QString &name, qint64 billTo = 0)
     {

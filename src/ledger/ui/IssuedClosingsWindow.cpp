@@ -64,7 +64,7 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft 
 
 } // namespace
 
-IssuedClosingsWindow::IssuedClosingsWindow(Services &services, Db &db, const ClosingSide &side,
+IssuedClosingsWindow::IssuedClosingsWindow(Services &services, Db &db, const ClosingRunSide &side,
                                            IssuedClosingsTexts texts, QWidget *parent)
     : QWidget(parent), m_services(services), m_db(db), m_side(side), m_texts(std::move(texts)), m_marks(db, side)
 {
@@ -376,7 +376,7 @@ void IssuedClosingsWindow::ShowDetail()
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
         for (int r = 0; r < rows.size(); ++r) {
             const ClosingDetailRow &row = rows[r];
-            const ClosingLine &l = row.line;
+            const ClosingRunLine &l = row.line;
             SubDetlGrid->setItem(r, 0, cell(QString::number(r + 1), Qt::AlignCenter));
             SubDetlGrid->setItem(r, 1, cell(row.showDate ? l.date.toString(QStringLiteral("yyyy/MM/dd")) : QString(), Qt::AlignCenter));
             SubDetlGrid->setItem(r, 2, cell(row.kind, Qt::AlignCenter));

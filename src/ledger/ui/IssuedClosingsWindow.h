@@ -46,7 +46,7 @@ struct IssuedClosingsTexts {
 class IssuedClosingsWindow : public QWidget {
     Q_OBJECT
 public:
-    IssuedClosingsWindow(Services &services, Db &db, const ClosingSide &side, IssuedClosingsTexts texts,
+    IssuedClosingsWindow(Services &services, Db &db, const ClosingRunSide &side, IssuedClosingsTexts texts,
                          QWidget *parent = nullptr);
     ~IssuedClosingsWindow() override;
 
@@ -138,7 +138,7 @@ private:
 
     Services &m_services;
     Db &m_db;
-    const ClosingSide &m_side;
+    const ClosingRunSide &m_side;
     IssuedClosingsTexts m_texts;
     ClosingMarks m_marks;
     QDate m_listStart;
