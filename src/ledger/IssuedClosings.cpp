@@ -223,7 +223,8 @@ ClosingMarks::~ClosingMarks()
 
 QString ClosingMarks::lockName() const
 {
-    return QStringLiteral("Cardtbl/") + m_side.closingMast;
+    // The same lock the side's closing run holds while it issues.
+    return m_side.lockName.isEmpty() ? QStringLiteral("Cardtbl/") + m_side.closingMast : m_side.lockName;
 }
 
 

@@ -9,40 +9,6 @@
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 
-const ClosingRunSide &PaymentSide()
-{
-    static const ClosingRunSide side = [] {
-        ClosingRunSide s;
-        s.side = PartnerSide::Supplier;
-        s.partnerTable = QStringLiteral("Supplier");
-        s.partnerColumn = QStringLiteral("SupplierID");
-        s.partnerNameColumn = QStringLiteral("SupplierName");
-        s.slipMast = QStringLiteral("SireMast");
-        s.slipDetl = QStringLiteral("SireDetl");
-        s.slipNoColumn = QStringLiteral("SiireNo");
-        s.slipDateColumn = QStringLiteral("SiireDate");
-        s.itemTable = QStringLiteral("FoodsPri");
-        s.itemKeyColumn = QStringLiteral("ID");
-        s.lineItemColumn = QStringLiteral("FoodsID");
-        s.lineCodeColumn = QStringLiteral("FoodsID");
-        s.itemNameColumn = QStringLiteral("FoodsName");
-        s.closingMast = QStringLiteral("BuysClMat");
-        s.closingDetl = QStringLiteral("BuysClDel");
-        s.paidColumn = QStringLiteral("ConMoney");
-        s.doneFlagColumn = QStringLiteral("MoutFlg");
-        s.closingCodeColumn = QStringLiteral("FoodsID");
-        s.closingNameColumn = QStringLiteral("FoodsName");
-        s.payMast = QStringLiteral("MOutMast");
-        s.payDateColumn = QStringLiteral("MOutDate");
-        s.paymentLabel = QStringLiteral("＜御支払＞");
-        s.slipWord = QStringLiteral("仕入");
-        s.paymentWord = QStringLiteral("支払");
-        s.documentWord = QStringLiteral("支払書");
-        return s;
-    }();
-    return side;
-}
-
 bool PrintPaymentList(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                       const QDate &listStart, qint64 supplierId, const QDate &today)
 {
