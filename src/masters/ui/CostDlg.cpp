@@ -304,6 +304,24 @@ void TfmCostDlg::OpenLists(int page)
     PageControl1->setCurrentIndex(page);
     m_filling = false;
     StatusLabel->setText(QStringLiteral("%1 件").arg(rows));
+    ArrangeColumns();
+}
+
+void TfmCostDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    ArrangeColumns();
+}
+
+void TfmCostDlg::ArrangeColumns()
+{
+    for (auto [grid, nameCol] : {std::pair{DBGridEx1, 1}, std::pair{DBGridEx2, 2}}) {
+        int others = 0;
+        for (int c = 0; c < grid->colCount(); ++c)
+            if (c != nameCol)
+                others += std::max(0, grid->colWidth(c));
+        grid->setColWidth(nameCol, std::max(120, grid->viewport()->width() - others - 6));
+    }
 }
 
 void TfmCostDlg::moveList(int tag)

@@ -64,6 +64,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildFoodPage();
@@ -72,6 +73,8 @@ private:
     void fillLookups();
     void SetCodeColumnTitles();
     void moveList(int tag);
+    // The name column takes the width the other columns leave.
+    void ArrangeColumns();
     int codeno() const;
 
     Services &m_services;
