@@ -22,6 +22,7 @@
 
 #include <limits>
 #include <optional>
+#include <thread>
 
 #include <QUuid>
 #include <QtEndian>
@@ -1279,12 +1280,31 @@ BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &exp
 }
 
 // The check of a file: before a restore the thorough one. Right after writing, the structure of
-// every page is checked (quick_check) instead of every index against its table as well, and the
-// checksums, taken of this very file a moment before, are not read again: that second reading would
-// come from the same cached pages and could find nothing the first did not.
+// every page is checked (quick_check) instead of every index against its table as well; the
+// checksums are compared either way.
 static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, bool thorough)
 {
     const BackupInfo info = ReadBackupFileInfo(fileName);
+    // The checksums are read on a connection of their own while the structure is checked here.
+    QHash<QString, QString> sums;
+    QString sumsFailure;
+    std::jthread summing;
+    if (info.formatVersion >= 2) {
+        summing = std::jthread([&] {
+            sqlite3 *h = nullptr;
+            if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+                sumsFailure = QString::fromUtf8(h ? sqlite3_errmsg(h) : "cannot open");
+            } else {
+                try {
+                    for (const QString &t : info.tables)
+                        sums.insert(t.toLower(), TableChecksum(h, t));
+                } catch (const DbError &e) {
+                    sumsFailure = e.message();
+                }
+            }
+            sqlite3_close_v2(h);
+        });
+    }
     BackupReader reader(fileName);
     {
         QSqlQuery q(reader.connection());
@@ -1310,20 +1330,18 @@ static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectati
         const QList<CatalogColumn> columns = sqliteCatalog(reader.connection(), t, nullptr);
         if (columns.isEmpty())
             refuse(BackupFault::Damaged, fileName, t);
-        if (thorough && info.formatVersion >= 2) {
-            QString sum;
-            try {
-                sum = TableChecksum(reader.handle(), t);
-            } catch (const DbError &e) {
-                refuse(BackupFault::Damaged, fileName, e.message());
-            }
-            if (sum != info.checksums.value(t.toLower()))
-                refuse(BackupFault::Damaged, fileName,
-                       QStringLiteral("テーブル %1 のデータがバックアップ作成時と一致しません（チェックサムの不一致）。").arg(t));
-        }
         for (const CatalogColumn &c : columns)
             if (!plainIdentifier(c.name))
                 refuse(BackupFault::Damaged, fileName, t + u'.' + c.name);
+    }
+    if (summing.joinable()) {
+        summing.join();
+        if (!sumsFailure.isEmpty())
+            refuse(BackupFault::Damaged, fileName, sumsFailure);
+        for (const QString &t : info.tables)
+            if (sums.value(t.toLower()) != info.checksums.value(t.toLower()))
+                refuse(BackupFault::Damaged, fileName,
+                       QStringLiteral("テーブル %1 のデータがバックアップ作成時と一致しません（チェックサムの不一致）。").arg(t));
     }
     if (expect.accept == BackupAccept::CurrentSchema) {
         const QString wanted = QStringLiteral("(%1 / %2)").arg(versionText(info.schemaVersion), versionText(CurrentSchemaVersion));
