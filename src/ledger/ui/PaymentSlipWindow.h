@@ -56,6 +56,8 @@ struct PaymentWindowWords {
 class PaymentSlipWindow : public QWidget {
     Q_OBJECT
 public:
+    // The zoom of the statement windows: shows the slip of this ID; false when it is not listed.
+    Q_INVOKABLE bool zoomToRecord(qint64 id) { return LocateSlip(id); }
     enum class EditState { Browse, Insert, Edit };
 
     PaymentSlipWindow(Services &services, const PaymentSlipSide &side, PaymentWindowWords words,

@@ -38,6 +38,8 @@ class Db;
 class TfmSiireSlip : public QWidget {
     Q_OBJECT
 public:
+    // The zoom of the statement windows: shows the slip of this ID; false when it is not listed.
+    Q_INVOKABLE bool zoomToRecord(qint64 id) { return LocateSlip(id); }
     // Columns of the line grid.
     enum Col {
         cCode = 1, cName, cContents, cQuantity, cUnit, cCheck, cPrice, cAmount, cPerUnit, cReturn, cDiscount,
