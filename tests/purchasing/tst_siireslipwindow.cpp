@@ -343,7 +343,14 @@ void tst_SiireSlipWindow::storedLinesKeepTheirRows()
     connect(t);
     auto w = open();
     QCOMPARE(w->DBGridEx1->recordCount(), 1);
-    QVERIFY(w->LocateSlip(edit.slip.head.ID));
+    // The statement windows zoom to a slip through the meta-object; an unknown ID is not found.
+    bool found = true;
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "zoomToRecord", Qt::DirectConnection, Q_RETURN_ARG(bool, found),
+                                      Q_ARG(qint64, edit.slip.head.ID + 1000)));
+    QVERIFY(!found);
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "zoomToRecord", Qt::DirectConnection, Q_RETURN_ARG(bool, found),
+                                      Q_ARG(qint64, edit.slip.head.ID)));
+    QVERIFY(found);
     QCOMPARE(w->SireGrid1->rowCount(), 151);
     QCOMPARE(w->SireGrid1->cellText(1, C::cName), QStringLiteral("牛肉"));
     QCOMPARE(w->SireGrid1->cellText(2, C::cName), QString());

@@ -138,7 +138,8 @@ void tst_SaleWindows::closedSlipIsReadOnly()
     const qint64 c = shop.customer("10000");
     QVERIFY(saveWorkedSlip(shop, c, 1, QDate(2024, 10, 5), QDate(2024, 10, 31)) > 0);
     QVERIFY(saveReceipt(t.db(), c, QDate(2024, 10, 20), "5000") > 0);
-    QVERIFY(saveReceipt(t.db(), c, QDate(2024, 11, 2), "700") > 0);
+    const qint64 open = saveReceipt(t.db(), c, QDate(2024, 11, 2), "700");
+    QVERIFY(open > 0);
     QCOMPARE(RunClosings(t.db(), CustomerClosingSide(), ListOpenClosings(t.db(), CustomerClosingSide(), QDate(2024, 10, 31)),
                          QDate(2024, 12, 1))
                  .issued,
@@ -163,6 +164,12 @@ void tst_SaleWindows::closedSlipIsReadOnly()
     QCOMPARE(w.Label7->text(), QStringLiteral("掛（締め請求）"));
     QCOMPARE(w.Label8->text(), QStringLiteral("末日締"));
     QCOMPARE(w.DBGridEx1->cellText(1, 5), QStringLiteral("9580"));
+    // The statement windows zoom to a slip through the meta-object.
+    bool found = false;
+    QVERIFY(QMetaObject::invokeMethod(&w, "zoomToRecord", Qt::DirectConnection, Q_RETURN_ARG(bool, found),
+                                      Q_ARG(qint64, open)));
+    QVERIFY(found);
+    QCOMPARE(w.ProsMsg01->text(), QStringLiteral("未締切"));
 
     // The open slip: "残高回収合計一致" on row 2 with 700 in row 1 gives the balance less 700.
     w.eNavigate(4);
