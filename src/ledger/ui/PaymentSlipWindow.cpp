@@ -513,6 +513,26 @@ bool PaymentSlipWindow::LocateSlip(qint64 id)
     return false;
 }
 
+bool PaymentSlipWindow::zoomToRecord(qint64 id)
+{
+    const bool onSlip = PageControl1->currentWidget() == TabSheet2;
+    if (onSlip && !ConfirmSavePending())
+        return true; // the user stays on the slip being edited
+    for (int i = 0; i < m_list.size(); ++i) {
+        if (m_list[i].ID != id)
+            continue;
+        m_index = i;
+        DBGridEx2->setCurrentCell(i + 1, LDate);
+        updateNavigation();
+        if (onSlip)
+            LoadSlip();
+        else
+            PageControl1->setCurrentWidget(TabSheet2);
+        return true;
+    }
+    return false;
+}
+
 void PaymentSlipWindow::LoadSlip()
 {
     if (!db() || m_index < 0 || m_index >= m_list.size()) {

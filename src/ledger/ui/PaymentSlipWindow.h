@@ -56,8 +56,9 @@ struct PaymentWindowWords {
 class PaymentSlipWindow : public QWidget {
     Q_OBJECT
 public:
-    // The zoom of the statement windows: shows the slip of this ID; false when it is not listed.
-    Q_INVOKABLE bool zoomToRecord(qint64 id) { return LocateSlip(id); }
+    // The zoom of the statement windows: shows the slip of this ID on the slip page, after the
+    // question about a slip being edited; false when the list does not hold it.
+    Q_INVOKABLE bool zoomToRecord(qint64 id);
     enum class EditState { Browse, Insert, Edit };
 
     PaymentSlipWindow(Services &services, const PaymentSlipSide &side, PaymentWindowWords words,
