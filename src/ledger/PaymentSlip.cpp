@@ -8,6 +8,7 @@
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
+#include "ledger/ClosingQueries.h"
 
 namespace {
 
@@ -222,12 +223,7 @@ std::optional<PaymentSlipEdit> LoadPaymentSlip(Db &db, const PaymentSlipSide &si
 
 std::optional<QDate> FindClosingOnOrAfter(Db &db, const PaymentSlipSide &side, qint64 partnerId, const QDate &date)
 {
-    DbQuery q(db, QStringLiteral("SELECT SimeDate FROM %1 WHERE %2 = ? AND SimeDate >= ? ORDER BY SimeDate DESC LIMIT 1")
-                      .arg(side.closingMast, side.partnerColumn));
-    q.bind(0, partnerId).bind(1, date);
-    if (!q.first())
-        return std::nullopt;
-    return q.date(0);
+    return LatestClosingFrom(db, side.closingMast, side.partnerColumn, partnerId, date);
 }
 
 bool IsPaymentSlipClosed(Db &db, const PaymentSlipSide &side, qint64 slipId)

@@ -13,6 +13,7 @@
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
+#include "ledger/ClosingQueries.h"
 #include "ledger/PartnerLock.h"
 
 #include <QSet>
@@ -345,22 +346,12 @@ QHash<int, FoodPrice> LoadFoodPrices(Db &db, const QList<int> &foodIds)
 
 std::optional<QDate> FindLaterPaymentClosing(Db &db, qint64 supplierId, const QDate &date)
 {
-    DbQuery q(db, QStringLiteral("SELECT SimeDate FROM BuysClMat WHERE SupplierID = ? AND SimeDate >= ? "
-                                 "ORDER BY SimeDate DESC LIMIT 1"));
-    q.bind(0, supplierId).bind(1, date);
-    if (!q.first())
-        return std::nullopt;
-    return q.date(0);
+    return LatestClosingFrom(db, QStringLiteral("BuysClMat"), QStringLiteral("SupplierID"), supplierId, date);
 }
 
 std::optional<QDate> FindHoldingStatement(Db &db, qint64 slipId)
 {
-    DbQuery q(db, QStringLiteral("SELECT M.SimeDate FROM BuysClDel D JOIN BuysClMat M ON D.ID = M.ID "
-                                 "WHERE D.Card = '1' AND D.CardID = ? ORDER BY M.SimeDate DESC LIMIT 1"));
-    q.bind(0, slipId);
-    if (!q.first())
-        return std::nullopt;
-    return q.date(0);
+    return HoldingClosingDate(db, QStringLiteral("BuysClMat"), QStringLiteral("BuysClDel"), QStringLiteral("1"), slipId);
 }
 
 QList<StockMove> PurchaseMovesOf(const SireMastRow &head, const QList<SireDetlRow> &lines)

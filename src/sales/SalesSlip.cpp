@@ -13,6 +13,7 @@
 #include "data/RecipeLoad.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
+#include "ledger/ClosingQueries.h"
 #include "ledger/PartnerLock.h"
 
 #include <QSet>
@@ -266,22 +267,12 @@ QHash<int, GoodsPrice> LoadGoodsPrices(Db &db, const QList<int> &costNos)
 
 std::optional<QDate> FindLaterClosing(Db &db, qint64 customerId, const QDate &date)
 {
-    DbQuery q(db, QStringLiteral("SELECT SimeDate FROM SaleClMat WHERE CustomerID = ? AND SimeDate >= ? "
-                                 "ORDER BY SimeDate DESC LIMIT 1"));
-    q.bind(0, customerId).bind(1, date);
-    if (!q.first())
-        return std::nullopt;
-    return q.date(0);
+    return LatestClosingFrom(db, QStringLiteral("SaleClMat"), QStringLiteral("CustomerID"), customerId, date);
 }
 
 std::optional<QDate> FindHoldingInvoice(Db &db, qint64 slipId)
 {
-    DbQuery q(db, QStringLiteral("SELECT M.SimeDate FROM SaleClDel D JOIN SaleClMat M ON D.ID = M.ID "
-                                 "WHERE D.Card = '1' AND D.CardID = ? ORDER BY M.SimeDate DESC LIMIT 1"));
-    q.bind(0, slipId);
-    if (!q.first())
-        return std::nullopt;
-    return q.date(0);
+    return HoldingClosingDate(db, QStringLiteral("SaleClMat"), QStringLiteral("SaleClDel"), QStringLiteral("1"), slipId);
 }
 
 bool IsClosingBeforeSale(const SaleMastRow &head)
