@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "ledger/TradeRows.h"
 
 #include <QDate>
 #include <QList>
@@ -27,10 +28,10 @@ inline constexpr int CreditClosing = 2; // "掛（締め支払）"
 // Food lines carry their row (1 to 8999); a slip of tax mode 1 adds tax lines (Price = the taxable
 // base, SubTotal = the tax).
 namespace PurchaseLineCode {
-inline constexpr int LastFoodLine = 8999;
-inline constexpr int SlipTax = 9111;         // both rates together
-inline constexpr int SlipTaxStandard = 9112; // the standard rate, from the tax-change date on
-inline constexpr int SlipTaxReduced = 9113;  // the reduced rate, from the tax-change date on
+inline constexpr int LastFoodLine = TradeLineCode::LastItemLine;
+inline constexpr int SlipTax = TradeLineCode::SlipTax;                 // both rates together
+inline constexpr int SlipTaxStandard = TradeLineCode::SlipTaxStandard; // the standard rate, from the tax-change date on
+inline constexpr int SlipTaxReduced = TradeLineCode::SlipTaxReduced;   // the reduced rate, from the tax-change date on
 } // namespace PurchaseLineCode
 
 // The figures of a slip that the calculation gives and the header stores.

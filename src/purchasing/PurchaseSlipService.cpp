@@ -4,19 +4,14 @@
 #include "common/Cp932.h"
 #include "common/Messages.h"
 #include "common/Rounding.h"
-#include "data/DbError.h"
 #include "data/DbQuery.h"
-#include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 #include "data/Lookups.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
-#include "data/SlipNumbers.h"
-#include "ledger/ClosingQueries.h"
-#include "ledger/PartnerLock.h"
+#include "ledger/TradeSlip.h"
 
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -84,39 +79,6 @@ SireMastRow headOf(const Record &record)
     return row;
 }
 
-void insertLines(RecordGateway &gateway, qint64 id, const QList<SireDetlRow> &lines)
-{
-    for (const SireDetlRow &l : lines) {
-        Record r(sireDetl());
-        lineMapping().write(l, r);
-        r.set(QStringLiteral("ID"), id);
-        gateway.insert(r);
-    }
-}
-
-void insertTaxLines(RecordGateway &gateway, const SireMastRow &head, bool newTaxPeriod)
-{
-    const struct {
-        int itemNo;
-        Currency base;
-        Currency tax;
-    } rows[] = {
-        {PurchaseLineCode::SlipTax, head.SumPrice1 + head.SumPrice2, head.Tax1 + head.Tax2},
-        {PurchaseLineCode::SlipTaxStandard, head.SumPrice1, head.Tax1},
-        {PurchaseLineCode::SlipTaxReduced, head.SumPrice2, head.Tax2},
-    };
-    for (const auto &row : rows) {
-        if (row.itemNo != PurchaseLineCode::SlipTax && !newTaxPeriod)
-            break;
-        Record r(sireDetl());
-        r.set(QStringLiteral("ID"), head.ID);
-        r.set(QStringLiteral("ItemNo"), row.itemNo);
-        r.set(QStringLiteral("Price"), row.base);
-        r.set(QStringLiteral("SubTotal"), row.tax);
-        gateway.insert(r);
-    }
-}
-
 QList<int> storedFoods(Db &db, qint64 id)
 {
     DbQuery q(db, QStringLiteral("SELECT DISTINCT FoodsID FROM SireDetl WHERE ID = ? AND ItemNo < 9000 "
@@ -128,28 +90,29 @@ QList<int> storedFoods(Db &db, qint64 id)
     return out;
 }
 
-void deleteLines(Db &db, qint64 id)
-{
-    DbQuery(db, QStringLiteral("DELETE FROM SireDetl WHERE ID = ?")).bind(0, id).exec();
-}
-
 // ---- checks -----------------------------------------------------------------------------------------
 
-bool supplierExists(Db &db, qint64 supplierId)
+const TradeSlipSide &purchaseSide()
 {
-    if (supplierId <= 0)
-        return false;
-    DbQuery q(db, QStringLiteral("SELECT ID FROM Supplier WHERE ID = ?"));
-    q.bind(0, supplierId);
-    return q.first();
+    static const TradeSlipSide side{
+        .side = PartnerSide::Supplier,
+        .mastTable = SireMastTable,
+        .detlTable = SireDetlTable,
+        .partnerTable = QStringLiteral("Supplier"),
+        .partnerColumn = QStringLiteral("SupplierID"),
+        .closingMast = QStringLiteral("BuysClMat"),
+        .closingDetl = QStringLiteral("BuysClDel"),
+        .moveCard = PurchaseMoveCard,
+        .noPartnerMessage = QStringLiteral("仕入先を選択して下さい。"),
+        .clearedWords = QStringLiteral("までの伝票はすでに削除済みです。"),
+        .closedWords = QStringLiteral("に支払の締切処理が済んでいます。締切の取消しを行う必要があります。"),
+        .numberBusyMessage = QStringLiteral("別のユーザーが関連データを使用中で保存できませんでした。"
+                                            "もう一度、保存かキャンセルを実行する必要があります。"),
+    };
+    return side;
 }
 
-QString quoted(const QDate &date)
-{
-    return u'"' + ShortDateText(date) + u'"';
-}
-
-bool isCredit(const SireMastRow &head)
+bool onCredit(const SireMastRow &head)
 {
     return head.Fix_0 == PurchaseDealKind::CreditEach || head.Fix_0 == PurchaseDealKind::CreditClosing;
 }
@@ -173,19 +136,11 @@ bool textFits(const QString &text, int bytes, const QString &field)
 // quantities out of range, naming the line.
 std::optional<QList<SireDetlRow>> foodLinesOf(Db &db, const QList<SireDetlRow> &lines)
 {
-    QList<SireDetlRow> out;
-    QSet<int> rows;
-    for (const SireDetlRow &l : lines) {
-        if (!l.isFoodLine())
-            continue;
-        if (l.ItemNo < 1 || l.ItemNo > PurchaseLineCode::LastFoodLine || rows.contains(l.ItemNo)) {
-            ShowWarning(QStringLiteral("明細の行番号が正しくありません（%1）。").arg(l.ItemNo));
-            return std::nullopt;
-        }
-        rows.insert(l.ItemNo);
-        out << l;
-    }
-    std::sort(out.begin(), out.end(), [](const SireDetlRow &a, const SireDetlRow &b) { return a.ItemNo < b.ItemNo; });
+    std::optional<QList<SireDetlRow>> inRows =
+        ItemLinesInRowOrder(lines, [](const SireDetlRow &l) { return l.isFoodLine(); });
+    if (!inRows)
+        return std::nullopt;
+    QList<SireDetlRow> out = std::move(*inRows);
     DbQuery q(db, QStringLiteral("SELECT Number FROM FoodsPri WHERE ID = ?"));
     QHash<int, double> contents;
     for (SireDetlRow &l : out) {
@@ -220,16 +175,9 @@ std::optional<QList<SireDetlRow>> foodLinesOf(Db &db, const QList<SireDetlRow> &
 bool passesInputChecks(Db &db, const PurchaseSlipEdit &edit)
 {
     const SireMastRow &head = edit.slip.head;
-    if (!supplierExists(db, head.SupplierID)) {
-        ShowWarning(QStringLiteral("仕入先を選択して下さい。"));
+    const TradeSlipSide &side = purchaseSide();
+    if (!PartnerChosen(db, side, head.SupplierID) || !AfterClearedDate(db, side, head.SiireDate))
         return false;
-    }
-    QDate cleared = head.SiireDate;
-    if (IsInDeletedPeriod(db, cleared)) {
-        ShowWarning(quoted(cleared) + QStringLiteral("までの伝票はすでに削除済みです。") + quoted(cleared.addDays(1))
-                    + QStringLiteral("以降の伝票入力のみ有効です。"));
-        return false;
-    }
     if (head.HachuDate > head.SiireDate) {
         ShowWarning(QStringLiteral("入荷日は発注日以降の日付でなくてはなりません。"));
         return false;
@@ -242,12 +190,8 @@ bool passesInputChecks(Db &db, const PurchaseSlipEdit &edit)
         ShowWarning(QStringLiteral("支払日は締め日以降の日付でなくてはなりません。"));
         return false;
     }
-    if (isCredit(head)) {
-        if (const std::optional<QDate> later = FindLaterPaymentClosing(db, head.SupplierID, head.SimeDate)) {
-            ShowWarning(PaymentClosedMessage(*later));
-            return false;
-        }
-    }
+    if (onCredit(head) && !NoClosingFrom(db, side, head.SupplierID, head.SimeDate))
+        return false;
     if (head.Taxjob < PurchaseTaxMode::Included || head.Taxjob > PurchaseTaxMode::OnStatement) {
         ShowWarning(QStringLiteral("消費税の区分を選択して下さい。"));
         return false;
@@ -259,23 +203,61 @@ bool passesInputChecks(Db &db, const PurchaseSlipEdit &edit)
     return textFits(head.Memo, 120, QStringLiteral("備考")) && textFits(head.SireNote, 40, QStringLiteral("摘要"));
 }
 
-bool confirmsStockTake(Db &db, const SireMastRow &head)
-{
-    const QDate stockTake = GetLastAdjuDate(db);
-    if (stockTake.isValid() && stockTake > head.SiireDate) {
-        const QString question = ShortDateText(stockTake) + QStringLiteral(" に棚卸しが行われています。よろしいですか？");
-        if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, question) != MsgAnswer::Yes)
+// The purchase side of the shared save: the header's columns, the food lines checked against the
+// register, their movements, and the last prices of the foods the slip had or has.
+class PurchaseSave : public TradeSlipSave {
+public:
+    explicit PurchaseSave(const PurchaseSlipEdit &edit) : m_stored(edit.slip.head), m_edit(edit) {}
+
+    bool passesChecks(Db &db) override
+    {
+        if (!passesInputChecks(db, m_edit))
             return false;
+        m_lines = foodLinesOf(db, m_edit.slip.lines);
+        if (!m_lines || !ConfirmsStockTake(db, m_stored.SiireDate))
+            return false;
+        m_calendar = LoadTaxCalendar(db);
+        return true;
     }
-    return true;
-}
+    qint64 partnerId() const override { return m_stored.SupplierID; }
+    bool isCredit() const override { return onCredit(m_stored); }
+    QDate closingDate() const override { return m_stored.SimeDate; }
+    qint64 slipNumber() const override { return m_stored.SiireNo; }
+    void beforeChange(Db &db, qint64 id) override { m_foods = storedFoods(db, id); }
+    void writeHead(qint64 id, qint64 number, Record &record) override
+    {
+        m_stored.ID = id;
+        m_stored.SiireNo = number;
+        headMapping().write(m_stored, record);
+    }
+    void writeLines(RecordGateway &details, qint64 id) override
+    {
+        m_stored.ID = id;
+        InsertItemLines(details, lineMapping(), id, *m_lines);
+        if (m_stored.Taxjob == PurchaseTaxMode::PerSlip)
+            InsertTaxLines(details, m_stored, IsNewTaxPeriod(m_calendar, m_stored.SimeDate));
+    }
+    QList<StockMove> movesOf(Db &) override { return PurchaseMovesOf(m_stored, *m_lines); }
+    void afterWrite(Db &db) override
+    {
+        for (const SireDetlRow &l : *m_lines)
+            m_foods << l.FoodsID;
+        RefreshLastPrices(db, m_foods);
+    }
+
+private:
+    SireMastRow m_stored;
+    const PurchaseSlipEdit &m_edit;
+    std::optional<QList<SireDetlRow>> m_lines;
+    TaxCalendar m_calendar;
+    QList<int> m_foods; // the foods of the stored slip, then of the slip as saved
+};
 
 } // namespace
 
 QString PaymentClosedMessage(const QDate &closing)
 {
-    return QStringLiteral("すでに") + quoted(closing) + QStringLiteral("に支払の締切処理が済んでいます。")
-           + QStringLiteral("締切の取消しを行う必要があります。");
+    return TradeClosedMessage(purchaseSide(), closing);
 }
 
 std::optional<PurchaseSlipEdit> LoadPurchaseSlip(Db &db, qint64 id)
@@ -346,12 +328,12 @@ QHash<int, FoodPrice> LoadFoodPrices(Db &db, const QList<int> &foodIds)
 
 std::optional<QDate> FindLaterPaymentClosing(Db &db, qint64 supplierId, const QDate &date)
 {
-    return LatestClosingFrom(db, QStringLiteral("BuysClMat"), QStringLiteral("SupplierID"), supplierId, date);
+    return LatestTradeClosing(db, purchaseSide(), supplierId, date);
 }
 
 std::optional<QDate> FindHoldingStatement(Db &db, qint64 slipId)
 {
-    return HoldingClosingDate(db, QStringLiteral("BuysClMat"), QStringLiteral("BuysClDel"), QStringLiteral("1"), slipId);
+    return TradeSlipHeldBy(db, purchaseSide(), slipId);
 }
 
 QList<StockMove> PurchaseMovesOf(const SireMastRow &head, const QList<SireDetlRow> &lines)
@@ -398,118 +380,22 @@ void RefreshLastPrices(Db &db, const QList<int> &foodIds)
 
 bool SavePurchaseSlip(Db &db, PurchaseSlipEdit &edit)
 {
-    try {
-        if (!passesInputChecks(db, edit))
-            return false;
-        const std::optional<QList<SireDetlRow>> lines = foodLinesOf(db, edit.slip.lines);
-        if (!lines)
-            return false;
-        const SireMastRow &head = edit.slip.head;
-        if (!confirmsStockTake(db, head))
-            return false;
-        const bool stockKeeping = ReadFoundInfo(db).StockFlg;
-        const TaxCalendar calendar = LoadTaxCalendar(db);
-        const bool isNew = !edit.asRead;
-        const qint64 oldSupplier = isNew ? 0 : edit.asRead->int64(QStringLiteral("SupplierID"));
-
-        PartnerLock lock(db, PartnerSide::Supplier, {head.SupplierID, oldSupplier}, PartnerLockMode::Shared);
-        if (!lock.acquired())
-            throw DbError(DbErrorKind::RelatedBusy, QStringLiteral("Supplier"));
-        DbTransaction tx(db);
-        SireMastRow stored = head;
-        QList<int> foods;
-        if (!isNew) {
-            stored.ID = edit.asRead->int64(QStringLiteral("ID"));
-            if (const std::optional<QDate> held = FindHoldingStatement(db, stored.ID)) {
-                ShowWarning(PaymentClosedMessage(*held));
-                return false;
-            }
-            foods = storedFoods(db, stored.ID);
-        }
-        // A closing may have run since the checks.
-        if (isCredit(stored)) {
-            if (const std::optional<QDate> later = FindLaterPaymentClosing(db, stored.SupplierID, stored.SimeDate)) {
-                ShowWarning(PaymentClosedMessage(*later));
-                return false;
-            }
-        }
-        const std::optional<qint64> number = AssignSlipNumber(db, SireMastTable, stored.SiireNo);
-        if (!number) {
-            ShowWarning(QStringLiteral("別のユーザーが関連データを使用中で保存できませんでした。"
-                                       "もう一度、保存かキャンセルを実行する必要があります。"));
-            return false;
-        }
-        stored.SiireNo = *number;
-
-        // The header as it was read names the row: changed or deleted by another seat meanwhile,
-        // the update raises ChangedByOther.
-        RecordGateway heads(db, sireMast());
-        Record record = isNew ? heads.newRecord() : *edit.asRead;
-        headMapping().write(stored, record);
-        if (isNew) {
-            heads.insert(record);
-            stored.ID = record.int64(QStringLiteral("ID"));
-        } else {
-            heads.update(record);
-            deleteLines(db, stored.ID);
-        }
-        RecordGateway details(db, sireDetl());
-        insertLines(details, stored.ID, *lines);
-        if (stored.Taxjob == PurchaseTaxMode::PerSlip)
-            insertTaxLines(details, stored, IsNewTaxPeriod(calendar, stored.SimeDate));
-
-        const QList<StockMove> moves = stockKeeping ? PurchaseMovesOf(stored, *lines) : QList<StockMove>();
-        if (isNew)
-            AddStockMoves(db, PurchaseMoveCard, stored.ID, moves);
-        else
-            ReplaceStockMoves(db, PurchaseMoveCard, stored.ID, moves);
-
-        for (const SireDetlRow &l : *lines)
-            foods << l.FoodsID;
-        RefreshLastPrices(db, foods);
-        tx.commit();
-
-        edit.slip.head = headOf(record);
-        edit.asRead = std::move(record);
-        edit.needsRecalc = false;
-        return true;
-    } catch (const std::exception &e) {
-        ReportDbError(e);
+    PurchaseSave steps(edit);
+    std::optional<Record> record = SaveTradeSlip(db, purchaseSide(), edit.asRead, steps);
+    if (!record)
         return false;
-    }
+    edit.slip.head = headOf(*record);
+    edit.asRead = std::move(record);
+    edit.needsRecalc = false;
+    return true;
 }
 
 bool DeletePurchaseSlip(Db &db, const PurchaseSlipEdit &edit)
 {
-    if (!edit.asRead) {
-        ShowWarning(QStringLiteral("削除する伝票はありません。"));
-        return false;
-    }
-    if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("伝票を削除します。よろしいですか？"))
-        != MsgAnswer::Yes)
-        return false;
-    try {
-        Record record = *edit.asRead;
-        const qint64 id = record.int64(QStringLiteral("ID"));
-        PartnerLock lock(db, PartnerSide::Supplier, {record.int64(QStringLiteral("SupplierID"))},
-                         PartnerLockMode::Shared);
-        if (!lock.acquired())
-            throw DbError(DbErrorKind::RelatedBusy, QStringLiteral("Supplier"));
-        DbTransaction tx(db);
-        if (const std::optional<QDate> held = FindHoldingStatement(db, id)) {
-            ShowWarning(PaymentClosedMessage(*held));
-            return false;
-        }
-        const QList<int> foods = storedFoods(db, id);
-        RecordGateway heads(db, sireMast());
-        heads.remove(record);
-        deleteLines(db, id);
-        DeleteStockMoves(db, PurchaseMoveCard, id);
-        RefreshLastPrices(db, foods);
-        tx.commit();
-        return true;
-    } catch (const std::exception &e) {
-        ReportDbError(e);
-        return false;
-    }
+    // The last prices of the slip's foods are worked out again without it.
+    QList<int> foods;
+    TradeSlipDelete steps;
+    steps.beforeRemove = [&foods](Db &db, qint64 id) { foods = storedFoods(db, id); };
+    steps.afterRemove = [&foods](Db &db) { RefreshLastPrices(db, foods); };
+    return DeleteTradeSlip(db, purchaseSide(), edit.asRead, steps);
 }

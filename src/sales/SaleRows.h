@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "ledger/TradeRows.h"
 
 #include <QDate>
 #include <QList>
@@ -21,10 +22,10 @@ inline constexpr int OnInvoice = 2;  // "税抜(請求計)": tax added on the in
 // `TSlipLineCode`: goods lines carry their row (1 to 8999); a slip of tax mode 1 adds three tax
 // lines (Price = the taxable base, SubTotal = the tax).
 namespace SaleLineCode {
-inline constexpr int LastGoodsLine = 8999;
-inline constexpr int SlipTax = 9111;          // "＜伝票計消費税＞": both rates together
-inline constexpr int SlipTaxStandard = 9112;  // the standard rate
-inline constexpr int SlipTaxReduced = 9113;   // the reduced rate
+inline constexpr int LastGoodsLine = TradeLineCode::LastItemLine;
+inline constexpr int SlipTax = TradeLineCode::SlipTax;                 // "＜伝票計消費税＞": both rates together
+inline constexpr int SlipTaxStandard = TradeLineCode::SlipTaxStandard; // the standard rate
+inline constexpr int SlipTaxReduced = TradeLineCode::SlipTaxReduced;   // the reduced rate
 } // namespace SaleLineCode
 
 // The `Card` text of every sales slip header.

@@ -3,23 +3,17 @@
 #include "common/Conversions.h"
 #include "common/Messages.h"
 #include "common/Rounding.h"
-#include "data/DbError.h"
 #include "data/DbQuery.h"
-#include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 #include "data/Lookups.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
 #include "data/RecipeLoad.h"
 #include "data/Schema.h"
-#include "data/SlipNumbers.h"
-#include "ledger/ClosingQueries.h"
-#include "ledger/PartnerLock.h"
+#include "ledger/TradeSlip.h"
 
-#include <QSet>
 #include <QStringList>
 
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -88,96 +82,33 @@ SaleMastRow headOf(const Record &record)
     return row;
 }
 
-void insertLines(RecordGateway &gateway, qint64 id, const QList<SaleDetlRow> &lines)
-{
-    for (const SaleDetlRow &l : lines) {
-        Record r = gateway.newRecord();
-        lineMapping().write(l, r);
-        r.set(QStringLiteral("ID"), id);
-        gateway.insert(r);
-    }
-}
-
-void insertTaxLines(RecordGateway &gateway, const SaleMastRow &head)
-{
-    const struct {
-        int itemNo;
-        Currency base;
-        Currency tax;
-    } rows[] = {
-        {SaleLineCode::SlipTax, head.SumPrice1 + head.SumPrice2, head.Tax1 + head.Tax2},
-        {SaleLineCode::SlipTaxStandard, head.SumPrice1, head.Tax1},
-        {SaleLineCode::SlipTaxReduced, head.SumPrice2, head.Tax2},
-    };
-    for (const auto &row : rows) {
-        Record r(saleDetl());
-        r.set(QStringLiteral("ID"), head.ID);
-        r.set(QStringLiteral("ItemNo"), row.itemNo);
-        r.set(QStringLiteral("Price"), row.base);
-        r.set(QStringLiteral("SubTotal"), row.tax);
-        gateway.insert(r);
-    }
-}
-
-void deleteLines(Db &db, qint64 id)
-{
-    DbQuery(db, QStringLiteral("DELETE FROM SaleDetl WHERE ID = ?")).bind(0, id).exec();
-}
-
 // ---- checks -----------------------------------------------------------------------------------------
 
-bool customerExists(Db &db, qint64 customerId)
+const TradeSlipSide &salesSide()
 {
-    if (customerId <= 0)
-        return false;
-    DbQuery q(db, QStringLiteral("SELECT ID FROM Customer WHERE ID = ?"));
-    q.bind(0, customerId);
-    return q.first();
-}
-
-QString quoted(const QDate &date)
-{
-    return u'"' + ShortDateText(date) + u'"';
-}
-
-QString closedMessage(const QDate &closing)
-{
-    return QStringLiteral("すでに") + quoted(closing) + QStringLiteral("に請求の締切処理が済んでいます。")
-           + QStringLiteral("請求の取消しを行う必要があります。");
-}
-
-// The goods lines to store: refuses rows outside 1 .. 8999 and rows given twice.
-std::optional<QList<SaleDetlRow>> goodsLinesOf(const QList<SaleDetlRow> &lines)
-{
-    QList<SaleDetlRow> out;
-    QSet<int> rows;
-    for (const SaleDetlRow &l : lines) {
-        if (!l.isGoodsLine())
-            continue;
-        if (l.ItemNo < 1 || l.ItemNo > SaleLineCode::LastGoodsLine || rows.contains(l.ItemNo)) {
-            ShowWarning(QStringLiteral("明細の行番号が正しくありません（%1）。").arg(l.ItemNo));
-            return std::nullopt;
-        }
-        rows.insert(l.ItemNo);
-        out << l;
-    }
-    std::sort(out.begin(), out.end(), [](const SaleDetlRow &a, const SaleDetlRow &b) { return a.ItemNo < b.ItemNo; });
-    return out;
+    static const TradeSlipSide side{
+        .side = PartnerSide::Customer,
+        .mastTable = SaleMastTable,
+        .detlTable = SaleDetlTable,
+        .partnerTable = QStringLiteral("Customer"),
+        .partnerColumn = QStringLiteral("CustomerID"),
+        .closingMast = QStringLiteral("SaleClMat"),
+        .closingDetl = QStringLiteral("SaleClDel"),
+        .moveCard = SalesCard,
+        .noPartnerMessage = QStringLiteral("得意先名の選択が必要です。"),
+        .clearedWords = QStringLiteral("までの伝票は削除済みです。"),
+        .closedWords = QStringLiteral("に請求の締切処理が済んでいます。請求の取消しを行う必要があります。"),
+        .numberBusyMessage = {},
+    };
+    return side;
 }
 
 // Checks 1 to 6 of the save; false when one refuses (its message shown).
-bool passesChecks(Db &db, const SaleMastRow &head)
+bool passesHeadChecks(Db &db, const SaleMastRow &head)
 {
-    if (!customerExists(db, head.CustomerID)) {
-        ShowWarning(QStringLiteral("得意先名の選択が必要です。"));
+    const TradeSlipSide &side = salesSide();
+    if (!PartnerChosen(db, side, head.CustomerID) || !AfterClearedDate(db, side, head.SalesDate))
         return false;
-    }
-    QDate salesDate = head.SalesDate;
-    if (IsInDeletedPeriod(db, salesDate)) {
-        ShowWarning(quoted(salesDate) + QStringLiteral("までの伝票は削除済みです。") + quoted(salesDate.addDays(1))
-                    + QStringLiteral("以降の伝票入力のみ有効です。"));
-        return false;
-    }
     if (IsClosingBeforeSale(head)) {
         ShowWarning(QStringLiteral("締め日は販売日以降の日付でなくてはなりません。"));
         return false;
@@ -186,20 +117,56 @@ bool passesChecks(Db &db, const SaleMastRow &head)
         ShowWarning(QStringLiteral("回収日は締め日以降の日付でなくてはなりません。"));
         return false;
     }
-    if (head.Fix_0 != 0) {
-        if (const std::optional<QDate> later = FindLaterClosing(db, head.CustomerID, head.SimeDate)) {
-            ShowWarning(closedMessage(*later));
-            return false;
-        }
-    }
-    const QDate stockTake = GetLastAdjuDate(db);
-    if (stockTake.isValid() && stockTake > head.SalesDate) {
-        const QString question = ShortDateText(stockTake) + QStringLiteral(" に棚卸しが行われています。よろしいですか？");
-        if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, question) != MsgAnswer::Yes)
-            return false;
-    }
-    return true;
+    if (head.Fix_0 != 0 && !NoClosingFrom(db, side, head.CustomerID, head.SimeDate))
+        return false;
+    return ConfirmsStockTake(db, head.SalesDate);
 }
+
+// The sales side of the shared save: the header's columns, the goods lines and their movements
+// through the recipes.
+class SalesSave : public TradeSlipSave {
+public:
+    explicit SalesSave(const SalesSlipEdit &edit) : m_stored(edit.slip.head), m_edit(edit) {}
+
+    bool passesChecks(Db &db) override
+    {
+        if (!passesHeadChecks(db, m_stored))
+            return false;
+        // Goods lines outside rows 1 .. 8999 or given twice are refused.
+        m_lines = ItemLinesInRowOrder(m_edit.slip.lines, [](const SaleDetlRow &l) { return l.isGoodsLine(); });
+        return m_lines.has_value();
+    }
+    qint64 partnerId() const override { return m_stored.CustomerID; }
+    bool isCredit() const override { return m_stored.Fix_0 != 0; }
+    QDate closingDate() const override { return m_stored.SimeDate; }
+    qint64 slipNumber() const override { return m_stored.SalesNo; }
+    void writeHead(qint64 id, qint64 number, Record &record) override
+    {
+        m_stored.ID = id;
+        m_stored.SalesNo = number;
+        m_stored.Card = QString::fromUtf16(SaleCardText);
+        headMapping().write(m_stored, record);
+    }
+    void writeLines(RecordGateway &details, qint64 id) override
+    {
+        m_stored.ID = id;
+        InsertItemLines(details, lineMapping(), id, *m_lines);
+        if (m_stored.TaxJob == SalesTaxMode::PerSlip)
+            InsertTaxLines(details, m_stored, true);
+    }
+    QList<StockMove> movesOf(Db &db) override
+    {
+        QList<int> costNos;
+        for (const SaleDetlRow &l : *m_lines)
+            costNos << l.CostNo;
+        return SalesMovesOf(LoadRecipeGraph(db, costNos), m_stored, *m_lines);
+    }
+
+private:
+    SaleMastRow m_stored;
+    const SalesSlipEdit &m_edit;
+    std::optional<QList<SaleDetlRow>> m_lines;
+};
 
 } // namespace
 
@@ -267,12 +234,12 @@ QHash<int, GoodsPrice> LoadGoodsPrices(Db &db, const QList<int> &costNos)
 
 std::optional<QDate> FindLaterClosing(Db &db, qint64 customerId, const QDate &date)
 {
-    return LatestClosingFrom(db, QStringLiteral("SaleClMat"), QStringLiteral("CustomerID"), customerId, date);
+    return LatestTradeClosing(db, salesSide(), customerId, date);
 }
 
 std::optional<QDate> FindHoldingInvoice(Db &db, qint64 slipId)
 {
-    return HoldingClosingDate(db, QStringLiteral("SaleClMat"), QStringLiteral("SaleClDel"), QStringLiteral("1"), slipId);
+    return TradeSlipHeldBy(db, salesSide(), slipId);
 }
 
 bool IsClosingBeforeSale(const SaleMastRow &head)
@@ -312,110 +279,16 @@ QList<StockMove> SalesMovesOf(const RecipeGraph &recipes, const SaleMastRow &hea
 
 bool SaveSlip(Db &db, SalesSlipEdit &edit)
 {
-    try {
-        const SaleMastRow &head = edit.slip.head;
-        if (!passesChecks(db, head))
-            return false;
-        const std::optional<QList<SaleDetlRow>> lines = goodsLinesOf(edit.slip.lines);
-        if (!lines)
-            return false;
-        const bool stockKeeping = ReadFoundInfo(db).StockFlg;
-        const bool isNew = !edit.asRead;
-        const qint64 oldCustomer = isNew ? 0 : edit.asRead->int64(QStringLiteral("CustomerID"));
-
-        PartnerLock lock(db, PartnerSide::Customer, {head.CustomerID, oldCustomer}, PartnerLockMode::Shared);
-        if (!lock.acquired())
-            throw DbError(DbErrorKind::RelatedBusy, QStringLiteral("Customer"));
-        DbTransaction tx(db);
-        SaleMastRow stored = head;
-        if (!isNew) {
-            stored.ID = edit.asRead->int64(QStringLiteral("ID"));
-            if (const std::optional<QDate> held = FindHoldingInvoice(db, stored.ID)) {
-                ShowWarning(closedMessage(*held));
-                return false;
-            }
-        }
-        // A closing may have run since the checks.
-        if (stored.Fix_0 != 0) {
-            if (const std::optional<QDate> later = FindLaterClosing(db, stored.CustomerID, stored.SimeDate)) {
-                ShowWarning(closedMessage(*later));
-                return false;
-            }
-        }
-        const std::optional<qint64> number = AssignSlipNumber(db, SaleMastTable, stored.SalesNo);
-        if (!number)
-            throw DbError(DbErrorKind::Other, QStringLiteral("伝票番号を採番できませんでした。"));
-        stored.SalesNo = *number;
-        stored.Card = QString::fromUtf16(SaleCardText);
-
-        // The header as it was read names the row: changed or deleted by another seat meanwhile,
-        // the update raises ChangedByOther.
-        RecordGateway heads(db, saleMast());
-        Record record = isNew ? heads.newRecord() : *edit.asRead;
-        headMapping().write(stored, record);
-        if (isNew) {
-            heads.insert(record);
-            stored.ID = record.int64(QStringLiteral("ID"));
-        } else {
-            heads.update(record);
-            deleteLines(db, stored.ID);
-        }
-        RecordGateway details(db, saleDetl());
-        insertLines(details, stored.ID, *lines);
-        if (stored.TaxJob == SalesTaxMode::PerSlip)
-            insertTaxLines(details, stored);
-
-        QList<StockMove> moves;
-        if (stockKeeping) {
-            QList<int> costNos;
-            for (const SaleDetlRow &l : *lines)
-                costNos << l.CostNo;
-            moves = SalesMovesOf(LoadRecipeGraph(db, costNos), stored, *lines);
-        }
-        if (isNew)
-            AddStockMoves(db, SalesCard, stored.ID, moves);
-        else
-            ReplaceStockMoves(db, SalesCard, stored.ID, moves);
-        tx.commit();
-
-        edit.slip.head = headOf(record);
-        edit.asRead = std::move(record);
-        return true;
-    } catch (const std::exception &e) {
-        ReportDbError(e);
+    SalesSave steps(edit);
+    std::optional<Record> record = SaveTradeSlip(db, salesSide(), edit.asRead, steps);
+    if (!record)
         return false;
-    }
+    edit.slip.head = headOf(*record);
+    edit.asRead = std::move(record);
+    return true;
 }
 
 bool DeleteSlip(Db &db, const SalesSlipEdit &edit)
 {
-    if (!edit.asRead) {
-        ShowWarning(QStringLiteral("削除する伝票はありません。"));
-        return false;
-    }
-    if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("伝票を削除します。よろしいですか？"))
-        != MsgAnswer::Yes)
-        return false;
-    try {
-        Record record = *edit.asRead;
-        const qint64 id = record.int64(QStringLiteral("ID"));
-        PartnerLock lock(db, PartnerSide::Customer, {record.int64(QStringLiteral("CustomerID"))},
-                         PartnerLockMode::Shared);
-        if (!lock.acquired())
-            throw DbError(DbErrorKind::RelatedBusy, QStringLiteral("Customer"));
-        DbTransaction tx(db);
-        if (const std::optional<QDate> held = FindHoldingInvoice(db, id)) {
-            ShowWarning(closedMessage(*held));
-            return false;
-        }
-        RecordGateway heads(db, saleMast());
-        heads.remove(record);
-        deleteLines(db, id);
-        DeleteStockMoves(db, SalesCard, id);
-        tx.commit();
-        return true;
-    } catch (const std::exception &e) {
-        ReportDbError(e);
-        return false;
-    }
+    return DeleteTradeSlip(db, salesSide(), edit.asRead);
 }

@@ -1,0 +1,233 @@
+#include "ledger/TradeSlip.h"
+
+#include "common/Conversions.h"
+#include "common/Messages.h"
+#include "data/DbError.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/FoundInfo.h"
+#include "data/Lookups.h"
+#include "data/Schema.h"
+#include "data/SlipNumbers.h"
+#include "ledger/ClosingQueries.h"
+
+namespace {
+
+// The kind of a closing's lines that name the slips it holds.
+const QString SlipLineCard = QStringLiteral("1");
+
+QString quoted(const QDate &date)
+{
+    return u'"' + ShortDateText(date) + u'"';
+}
+
+const TableDef &tableOf(const QString &name)
+{
+    return *FindTable(name);
+}
+
+void deleteLines(Db &db, const TradeSlipSide &side, qint64 id)
+{
+    DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.detlTable)).bind(0, id).exec();
+}
+
+// The partners' locks of a slip's save or delete; raises RelatedBusy when another seat keeps them.
+void throwWhenBusy(const PartnerLock &lock, const TradeSlipSide &side)
+{
+    if (!lock.acquired())
+        throw DbError(DbErrorKind::RelatedBusy, side.partnerTable);
+}
+
+// False, with the closed message, when a closing holds the stored slip id.
+bool notHeld(Db &db, const TradeSlipSide &side, qint64 id)
+{
+    if (const std::optional<QDate> held = TradeSlipHeldBy(db, side, id)) {
+        ShowWarning(TradeClosedMessage(side, *held));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PartnerChosen(Db &db, const TradeSlipSide &side, qint64 partnerId)
+{
+    if (partnerId > 0) {
+        DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable));
+        q.bind(0, partnerId);
+        if (q.first())
+            return true;
+    }
+    ShowWarning(side.noPartnerMessage);
+    return false;
+}
+
+bool AfterClearedDate(Db &db, const TradeSlipSide &side, const QDate &date)
+{
+    QDate cleared = date;
+    if (!IsInDeletedPeriod(db, cleared))
+        return true;
+    ShowWarning(quoted(cleared) + side.clearedWords + quoted(cleared.addDays(1)) + QStringLiteral("以降の伝票入力のみ有効です。"));
+    return false;
+}
+
+bool NoClosingFrom(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &closingDate)
+{
+    if (const std::optional<QDate> later = LatestTradeClosing(db, side, partnerId, closingDate)) {
+        ShowWarning(TradeClosedMessage(side, *later));
+        return false;
+    }
+    return true;
+}
+
+bool ConfirmsStockTake(Db &db, const QDate &date)
+{
+    const QDate stockTake = GetLastAdjuDate(db);
+    if (stockTake.isValid() && stockTake > date) {
+        const QString question = ShortDateText(stockTake) + QStringLiteral(" に棚卸しが行われています。よろしいですか？");
+        if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, question) != MsgAnswer::Yes)
+            return false;
+    }
+    return true;
+}
+
+QString TradeClosedMessage(const TradeSlipSide &side, const QDate &closing)
+{
+    return QStringLiteral("すでに") + quoted(closing) + side.closedWords;
+}
+
+std::optional<QDate> LatestTradeClosing(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &date)
+{
+    return LatestClosingFrom(db, side.closingMast, side.partnerColumn, partnerId, date);
+}
+
+std::optional<QDate> TradeSlipHeldBy(Db &db, const TradeSlipSide &side, qint64 slipId)
+{
+    return HoldingClosingDate(db, side.closingMast, side.closingDetl, SlipLineCard, slipId);
+}
+
+bool TakeLineRow(QSet<int> &rows, int itemNo)
+{
+    if (itemNo < 1 || itemNo > TradeLineCode::LastItemLine || rows.contains(itemNo)) {
+        ShowWarning(QStringLiteral("明細の行番号が正しくありません（%1）。").arg(itemNo));
+        return false;
+    }
+    rows.insert(itemNo);
+    return true;
+}
+
+void InsertTaxLines(RecordGateway &details, qint64 id, const SlipTaxSums &sums, bool rateLines)
+{
+    const struct {
+        int itemNo;
+        Currency base;
+        Currency tax;
+    } rows[] = {
+        {TradeLineCode::SlipTax, sums.standardBase + sums.reducedBase, sums.standardTax + sums.reducedTax},
+        {TradeLineCode::SlipTaxStandard, sums.standardBase, sums.standardTax},
+        {TradeLineCode::SlipTaxReduced, sums.reducedBase, sums.reducedTax},
+    };
+    for (const auto &row : rows) {
+        if (row.itemNo != TradeLineCode::SlipTax && !rateLines)
+            break;
+        Record r(details.table());
+        r.set(QStringLiteral("ID"), id);
+        r.set(QStringLiteral("ItemNo"), row.itemNo);
+        r.set(QStringLiteral("Price"), row.base);
+        r.set(QStringLiteral("SubTotal"), row.tax);
+        details.insert(r);
+    }
+}
+
+std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead,
+                                    TradeSlipSave &steps)
+{
+    try {
+        if (!steps.passesChecks(db))
+            return std::nullopt;
+        const bool stockKeeping = ReadFoundInfo(db).StockFlg;
+        const bool isNew = !asRead;
+        const qint64 oldPartner = isNew ? 0 : asRead->int64(side.partnerColumn);
+
+        PartnerLock lock(db, side.side, {steps.partnerId(), oldPartner}, PartnerLockMode::Shared);
+        throwWhenBusy(lock, side);
+        DbTransaction tx(db);
+        qint64 id = 0;
+        if (!isNew) {
+            id = asRead->int64(QStringLiteral("ID"));
+            if (!notHeld(db, side, id))
+                return std::nullopt;
+            steps.beforeChange(db, id);
+        }
+        // A closing may have run since the checks.
+        if (steps.isCredit() && !NoClosingFrom(db, side, steps.partnerId(), steps.closingDate()))
+            return std::nullopt;
+        const std::optional<qint64> number = AssignSlipNumber(db, side.mastTable, steps.slipNumber());
+        if (!number) {
+            if (side.numberBusyMessage.isEmpty())
+                throw DbError(DbErrorKind::Other, QStringLiteral("伝票番号を採番できませんでした。"));
+            ShowWarning(side.numberBusyMessage);
+            return std::nullopt;
+        }
+
+        // The header as it was read names the row: changed or deleted by another seat meanwhile,
+        // the update raises ChangedByOther.
+        RecordGateway heads(db, tableOf(side.mastTable));
+        Record record = isNew ? heads.newRecord() : *asRead;
+        steps.writeHead(id, *number, record);
+        if (isNew) {
+            heads.insert(record);
+            id = record.int64(QStringLiteral("ID"));
+        } else {
+            heads.update(record);
+            deleteLines(db, side, id);
+        }
+        RecordGateway details(db, tableOf(side.detlTable));
+        steps.writeLines(details, id);
+
+        const QList<StockMove> moves = stockKeeping ? steps.movesOf(db) : QList<StockMove>();
+        if (isNew)
+            AddStockMoves(db, side.moveCard, id, moves);
+        else
+            ReplaceStockMoves(db, side.moveCard, id, moves);
+        steps.afterWrite(db);
+        tx.commit();
+        return record;
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return std::nullopt;
+    }
+}
+
+bool DeleteTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead, const TradeSlipDelete &steps)
+{
+    if (!asRead) {
+        ShowWarning(QStringLiteral("削除する伝票はありません。"));
+        return false;
+    }
+    if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("伝票を削除します。よろしいですか？"))
+        != MsgAnswer::Yes)
+        return false;
+    try {
+        Record record = *asRead;
+        const qint64 id = record.int64(QStringLiteral("ID"));
+        PartnerLock lock(db, side.side, {record.int64(side.partnerColumn)}, PartnerLockMode::Shared);
+        throwWhenBusy(lock, side);
+        DbTransaction tx(db);
+        if (!notHeld(db, side, id))
+            return false;
+        if (steps.beforeRemove)
+            steps.beforeRemove(db, id);
+        RecordGateway heads(db, tableOf(side.mastTable));
+        heads.remove(record);
+        deleteLines(db, side, id);
+        DeleteStockMoves(db, side.moveCard, id);
+        if (steps.afterRemove)
+            steps.afterRemove(db);
+        tx.commit();
+        return true;
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return false;
+    }
+}

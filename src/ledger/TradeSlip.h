@@ -1,0 +1,161 @@
+#pragma once
+
+#include "data/Record.h"
+#include "data/RecordGateway.h"
+#include "ledger/PartnerLock.h"
+#include "ledger/StockJournal.h"
+#include "ledger/TradeRows.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+class Db;
+
+// The save and delete that sales slips and purchase slips share: a header row with item lines and
+// (in tax mode 1) tax lines in a lines table, the stock movements of the slip, the partner's
+// account locked while the slip changes, and the closings of the partner that hold the slip or
+// follow it. Both sides keep this layout in their own tables; a TradeSlipSide names them and the
+// words of the side's messages, so that one sequence serves both. What really differs (the
+// header's columns, the lines' checks, the movements, a purchase slip's last prices) each side
+// adds through TradeSlipSave.
+
+struct TradeSlipSide {
+    PartnerSide side = PartnerSide::Customer;
+    QString mastTable;     // "SaleMast"
+    QString detlTable;     // "SaleDetl"
+    QString partnerTable;  // "Customer"
+    QString partnerColumn; // "CustomerID"
+    QString closingMast;   // "SaleClMat"
+    QString closingDetl;   // "SaleClDel"
+    QString moveCard;      // the stock-journal kind of the slip's movements
+    // The words of the side's messages.
+    QString noPartnerMessage;   // no partner of the register chosen
+    QString clearedWords;       // after the quoted cleared-up-to date: "までの伝票は削除済みです。"
+    QString closedWords;        // after "すでに" and the quoted closing date: "に請求の締切処理が…"
+    QString numberBusyMessage;  // the counter gave no number; empty: a database failure
+};
+
+// ---- checks before anything is locked; each shows its refusal (warning) and gives false -----------
+
+// A partner of the register.
+bool PartnerChosen(Db &db, const TradeSlipSide &side, qint64 partnerId);
+// The slip's date after the cleared-up-to date.
+bool AfterClearedDate(Db &db, const TradeSlipSide &side, const QDate &date);
+// No closing of the partner on or after the closing date (for a slip on credit).
+bool NoClosingFrom(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &closingDate);
+// No stock-take after the date, or the user goes on after being asked (Yes/No).
+bool ConfirmsStockTake(Db &db, const QDate &date);
+
+// The message of a slip refused because a closing of date `closing` holds or follows it.
+QString TradeClosedMessage(const TradeSlipSide &side, const QDate &closing);
+// The latest closing date of the partner on or after date; nothing when there is none. Raises
+// DbError.
+std::optional<QDate> LatestTradeClosing(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &date);
+// The closing date of the closing that holds the slip; nothing when none does. Raises DbError.
+std::optional<QDate> TradeSlipHeldBy(Db &db, const TradeSlipSide &side, qint64 slipId);
+
+// Takes an item line's row: false, with "明細の行番号が正しくありません（n）。", for a row outside
+// 1 .. 8999 or one already taken.
+bool TakeLineRow(QSet<int> &rows, int itemNo);
+
+// The item lines among lines (isLine), in row order; nothing when a row is refused (TakeLineRow).
+template <class Line, class IsLine>
+std::optional<QList<Line>> ItemLinesInRowOrder(const QList<Line> &lines, IsLine isLine)
+{
+    QList<Line> out;
+    QSet<int> rows;
+    for (const Line &l : lines) {
+        if (!isLine(l))
+            continue;
+        if (!TakeLineRow(rows, l.ItemNo))
+            return std::nullopt;
+        out << l;
+    }
+    std::sort(out.begin(), out.end(), [](const Line &a, const Line &b) { return a.ItemNo < b.ItemNo; });
+    return out;
+}
+
+// ---- writing the lines -------------------------------------------------------------------------------
+
+// Inserts the item lines of slip id, each through the side's mapping.
+template <class Line>
+void InsertItemLines(RecordGateway &details, const RecordMapping<Line> &mapping, qint64 id, const QList<Line> &lines)
+{
+    for (const Line &l : lines) {
+        Record r(details.table());
+        mapping.write(l, r);
+        r.set(QStringLiteral("ID"), id);
+        details.insert(r);
+    }
+}
+
+// Inserts the tax lines of a slip in tax mode 1: the line of both rates together and, where
+// rateLines, one line per rate.
+struct SlipTaxSums {
+    Currency standardBase;
+    Currency standardTax;
+    Currency reducedBase;
+    Currency reducedTax;
+};
+void InsertTaxLines(RecordGateway &details, qint64 id, const SlipTaxSums &sums, bool rateLines);
+template <class Head> void InsertTaxLines(RecordGateway &details, const Head &head, bool rateLines)
+{
+    InsertTaxLines(details, head.ID, SlipTaxSums{head.SumPrice1, head.Tax1, head.SumPrice2, head.Tax2}, rateLines);
+}
+
+// ---- the save and the delete --------------------------------------------------------------------------
+
+// What a side adds to the shared save. SaveTradeSlip calls, in this order: passesChecks (before
+// anything is locked; false ends the save, its message shown), then in the transaction
+// beforeChange (a stored slip only, once no closing holds it), writeHead, writeLines, movesOf
+// (while stock keeping is on) and afterWrite.
+class TradeSlipSave {
+public:
+    virtual ~TradeSlipSave() = default;
+    virtual bool passesChecks(Db &db) = 0;
+    virtual qint64 partnerId() const = 0;
+    // A slip on credit: a closing of its partner on or after closingDate() refuses it.
+    virtual bool isCredit() const = 0;
+    virtual QDate closingDate() const = 0;
+    // The number kept or typed; 0 takes the next of the counter.
+    virtual qint64 slipNumber() const = 0;
+    virtual void beforeChange(Db &, qint64 /*id*/) {}
+    // The header with its ID (0 for a new slip) and number into record: a fresh row or the header
+    // as it was read.
+    virtual void writeHead(qint64 id, qint64 number, Record &record) = 0;
+    // The item and tax lines of the stored slip id.
+    virtual void writeLines(RecordGateway &details, qint64 id) = 0;
+    virtual QList<StockMove> movesOf(Db &db) = 0;
+    virtual void afterWrite(Db &) {}
+};
+
+// Stores a slip. After the side's checks, in one transaction with the partner's account locked (the
+// old partner of asRead too), a slip that a closing holds is refused, and so is one that another
+// seat changed or deleted since it was read, and a credit slip is checked again against the
+// partner's closings; the number comes from the counter (a slip without one takes the next; a kept
+// number raises the counter to it and never lowers it); the header is inserted or updated, the
+// lines replaced, and the slip's earlier movements replaced by the new ones while stock keeping is
+// on, by none otherwise. The stored header; nothing when refused (message shown) or when the
+// database failed (ReportDbError).
+std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead,
+                                    TradeSlipSave &steps);
+
+// What a side adds to the shared delete, in the transaction: before the rows go (once no closing
+// holds the slip) and after they went.
+struct TradeSlipDelete {
+    std::function<void(Db &, qint64 id)> beforeRemove;
+    std::function<void(Db &)> afterRemove;
+};
+
+// Deletes the slip shown, after "伝票を削除します。よろしいですか？" (Yes/No): its header, its lines
+// and its movements, in one transaction with the partner's account locked. A slip that a closing
+// holds, or that another seat changed or deleted since it was read, is refused. Without a stored
+// slip: "削除する伝票はありません。". True when deleted.
+bool DeleteTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead,
+                     const TradeSlipDelete &steps = {});
