@@ -252,3 +252,26 @@ void DrawClosingStatement(TPrevX &canvas, const PrintSettings &settings, const F
     }
     canvas.EndDoc();
 }
+
+bool PrintClosingList(Db &db, const ClosingRunSide &side, const ClosingListLayout &layout, TPrevX &canvas,
+                      const PrintSettings &settings, const FoundInfoRow &company, const QDate &listStart,
+                      qint64 partnerId, const QDate &today)
+{
+    // The list holds nothing closed before the display period; the dialog's range is read from the
+    // database within it.
+    const QDate from = listStart.isValid() && listStart > settings.DateFrom ? listStart : settings.DateFrom;
+    return DrawClosingList(canvas, settings, company, layout,
+                           ListClosingsBetween(db, side, from, settings.DateTo, partnerId), today);
+}
+
+bool PrintClosingStatement(Db &db, const ClosingRunSide &side, const ClosingStatementLayout &layout, TPrevX &canvas,
+                           const PrintSettings &settings, const FoundInfoRow &company, qint64 closingId,
+                           const StatementPartyOf &partyOf)
+{
+    const std::optional<IssuedClosing> closing = LoadClosing(db, side, closingId);
+    if (!closing)
+        return false;
+    const StatementParty party = partyOf(db, closing->partnerId);
+    DrawClosingStatement(canvas, settings, company, layout, party, *closing, LoadClosingLines(db, side, closingId));
+    return true;
+}

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class Db;
 class TPrevX;
 struct FoundInfoRow;
 struct PrintSettings;
@@ -25,6 +28,13 @@ struct ClosingListLayout {
 // Draws the closings in the order given; False, drawing nothing, without any.
 bool DrawClosingList(TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                      const ClosingListLayout &layout, const QList<IssuedClosing> &closings, const QDate &today);
+
+// The list of the side's closings closed from `listStart` (the window's display period) and within
+// the dialog's range, of one partner or (partnerId 0) of all. False, drawing nothing, when none lies
+// in the range. Raises DbError.
+bool PrintClosingList(Db &db, const ClosingRunSide &side, const ClosingListLayout &layout, TPrevX &canvas,
+                      const PrintSettings &settings, const FoundInfoRow &company, const QDate &listStart,
+                      qint64 partnerId, const QDate &today);
 
 // The partner a statement is addressed to (all empty when the partner is gone).
 struct StatementParty {
@@ -54,3 +64,12 @@ struct ClosingStatementLayout {
 void DrawClosingStatement(TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                           const ClosingStatementLayout &layout, const StatementParty &party,
                           const IssuedClosing &closing, const QList<ClosingRunLine> &lines);
+
+// Who a side's statement goes to, by the closing's partner.
+using StatementPartyOf = std::function<StatementParty(Db &db, qint64 partnerId)>;
+
+// The statement of the side's closing `closingId` with its lines, addressed to partyOf(its partner).
+// False, drawing nothing, when the closing is gone. Raises DbError.
+bool PrintClosingStatement(Db &db, const ClosingRunSide &side, const ClosingStatementLayout &layout, TPrevX &canvas,
+                           const PrintSettings &settings, const FoundInfoRow &company, qint64 closingId,
+                           const StatementPartyOf &partyOf);

@@ -12,31 +12,17 @@
 bool PrintPaymentList(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                       const QDate &listStart, qint64 supplierId, const QDate &today)
 {
-    // The list holds nothing closed before the display period; the dialog's range is read from the
-    // database within it.
-    const QDate from = listStart.isValid() && listStart > settings.DateFrom ? listStart : settings.DateFrom;
     const ClosingListLayout layout{PaymentListReportName,
                                    QStringLiteral("支払一覧表"),
                                    {QStringLiteral("請求日"), QStringLiteral("支払予定日"), QStringLiteral("仕入先名"),
                                     QStringLiteral("前回未払額"), QStringLiteral("今回支払額"), QStringLiteral("今回仕入額"),
                                     QStringLiteral("消費税等"), QStringLiteral("今回未払額"), QStringLiteral("支払")}};
-    return DrawClosingList(canvas, settings, company, layout,
-                           ListClosingsBetween(db, PaymentSide(), from, settings.DateTo, supplierId), today);
+    return PrintClosingList(db, PaymentSide(), layout, canvas, settings, company, listStart, supplierId, today);
 }
 
 bool PrintPaymentStatement(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                            qint64 statementId)
 {
-    const std::optional<IssuedClosing> statement = LoadClosing(db, PaymentSide(), statementId);
-    if (!statement)
-        return false;
-    StatementParty party;
-    DbQuery q(db, QStringLiteral("SELECT SupplierName, Title, ZipCode, Address0, Address1, Address2, Companny, Person, Tel "
-                                 "FROM Supplier WHERE ID = ?"));
-    q.bind(0, statement->partnerId);
-    if (q.first())
-        party = StatementParty{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4),
-                               q.text(5), q.text(6), q.text(7), q.text(8)};
     ClosingStatementLayout layout;
     layout.reportName = PaymentStatementReportName;
     layout.title = QStringLiteral("支　払　明　細　書");
@@ -45,9 +31,19 @@ bool PrintPaymentStatement(Db &db, TPrevX &canvas, const PrintSettings &settings
                              QStringLiteral("今回仕入額"), QStringLiteral("消費税等"),   QStringLiteral("今回仕入額計"),
                              QStringLiteral("今回未払額")};
     layout.storeNameFormat = QStringLiteral("%-30.30s");
-    DrawClosingStatement(canvas, settings, company, layout, party, *statement,
-                         LoadClosingLines(db, PaymentSide(), statementId));
-    return true;
+    // Addressed to the statement's own supplier; an empty block when the supplier is gone.
+    return PrintClosingStatement(db, PaymentSide(), layout, canvas, settings, company, statementId,
+                                 [](Db &db, qint64 supplierId) {
+                                     StatementParty party;
+                                     DbQuery q(db, QStringLiteral("SELECT SupplierName, Title, ZipCode, Address0, "
+                                                                  "Address1, Address2, Companny, Person, Tel "
+                                                                  "FROM Supplier WHERE ID = ?"));
+                                     q.bind(0, supplierId);
+                                     if (q.first())
+                                         party = StatementParty{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4),
+                                                                q.text(5), q.text(6), q.text(7), q.text(8)};
+                                     return party;
+                                 });
 }
 
 QList<ScheduleRow> LoadPaymentSchedule(Db &db, const QDate &start, qint64 supplierId, bool withPaid)

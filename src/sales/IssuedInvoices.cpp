@@ -48,27 +48,17 @@ QString InvoiceClosingHeading(const QDate &closingDate)
 bool PrintInvoiceList(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                       const QDate &listStart, qint64 customerId, const QDate &today)
 {
-    // The list holds nothing closed before the display period; the dialog's range is read from the
-    // database within it.
-    const QDate from = listStart.isValid() && listStart > settings.DateFrom ? listStart : settings.DateFrom;
     const ClosingListLayout layout{InvoiceListReportName,
                                    QStringLiteral("請求一覧表"),
                                    {QStringLiteral("請求日"), QStringLiteral("回収予定日"), QStringLiteral("得意先名"),
                                     QStringLiteral("前回請求額"), QStringLiteral("今回入金額"), QStringLiteral("今回売上額"),
                                     QStringLiteral("消費税等"), QStringLiteral("今回請求額"), QStringLiteral("回収")}};
-    return DrawClosingList(canvas, settings, company, layout,
-                           ListClosingsBetween(db, InvoiceSide(), from, settings.DateTo, customerId), today);
+    return PrintClosingList(db, InvoiceSide(), layout, canvas, settings, company, listStart, customerId, today);
 }
 
 bool PrintInvoiceStatement(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                            qint64 invoiceId)
 {
-    const std::optional<IssuedClosing> invoice = LoadClosing(db, InvoiceSide(), invoiceId);
-    if (!invoice)
-        return false;
-    const InvoiceAddressee to = LoadInvoiceAddressee(db, invoice->partnerId);
-    const StatementParty party{to.CustomerName, to.Title,    to.ZipCode, to.Address0, to.Address1,
-                               to.Address2,     to.Companny, to.Person,  to.Tel};
     ClosingStatementLayout layout;
     layout.reportName = InvoiceStatementReportName;
     layout.title = QStringLiteral("請　求　書");
@@ -78,6 +68,11 @@ bool PrintInvoiceStatement(Db &db, TPrevX &canvas, const PrintSettings &settings
                              QStringLiteral("今回請求額")};
     layout.storeNameFormat = QStringLiteral("%-40.40s");
     layout.invoiceTexts = true;
-    DrawClosingStatement(canvas, settings, company, layout, party, *invoice, LoadClosingLines(db, InvoiceSide(), invoiceId));
-    return true;
+    return PrintClosingStatement(db, InvoiceSide(), layout, canvas, settings, company, invoiceId,
+                                 [](Db &db, qint64 customerId) {
+                                     const InvoiceAddressee to = LoadInvoiceAddressee(db, customerId);
+                                     return StatementParty{to.CustomerName, to.Title,    to.ZipCode,
+                                                           to.Address0,     to.Address1, to.Address2,
+                                                           to.Companny,     to.Person,   to.Tel};
+                                 });
 }

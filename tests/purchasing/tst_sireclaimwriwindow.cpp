@@ -8,6 +8,9 @@
 #include "common/Messages.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
+#include "print/PrevX.h"
+#include "print/ui/PreviewWindow.h"
+#include "print/ui/PrintDialog.h"
 #include "purchasing/PaymentStatements.h"
 #include "purchasing/ui/Registrations.h"
 #include "purchasing/ui/SireClaimWriWindow.h"
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void marks();
     void undoAsksAndFailureFreesTheLock();
     void scheduleAndZoom();
+    void reportsRunThroughTheRegistry();
 
 private:
     void connect(TestDatabase &t);
@@ -233,6 +237,42 @@ void tst_SireClaimWriWindow::scheduleAndZoom()
     QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet1);
     QCOMPARE(w->currentId(), wanted);
     QVERIFY(m_messages->messages().empty());
+}
+
+// The payment list and the statement of the current statement are the window's report routines
+// while it is open, and only then.
+void tst_SireClaimWriWindow::reportsRunThroughTheRegistry()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ClosingFixture f{t.db(), PaymentSide()};
+    const qint64 s = f.partner(QStringLiteral("丸一青果"));
+    const QDate today = QDate::currentDate();
+    const QDate monthEnd(today.year(), today.month(), today.daysInMonth());
+    f.closing(s, monthEnd, monthEnd.addMonths(1));
+    connect(t);
+    TfmPrevBox preview;
+    TfmPrintDlg printDlg(m_dm->ini(), preview);
+    m_services->printDlg = &printDlg;
+    auto *w = qobject_cast<TfmSireClaimWri *>(open(QStringLiteral("TfmSireClaimWri")));
+    QVERIFY(w);
+    QCOMPARE(w->objectName(), QStringLiteral("fmSireClaimWri"));
+
+    PrintSettings settings = printDlg.Settings();
+    settings.DateFrom = monthEnd.addDays(1 - monthEnd.day());
+    settings.DateTo = monthEnd;
+    TPrevX canvas;
+    QVERIFY(printDlg.Reports().run(PaymentListReportName, canvas, settings));
+    QCOMPARE(canvas.Title, PaymentListReportName);
+    QCOMPARE(canvas.PageCount(), 1);
+    QVERIFY(printDlg.Reports().run(PaymentStatementReportName, canvas, settings));
+    QCOMPARE(canvas.Title, PaymentStatementReportName);
+
+    QPointer<QMdiSubWindow> sub = m_open.value(QStringLiteral("TfmSireClaimWri"));
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!printDlg.Reports().isAttached(PaymentListReportName));
+    QVERIFY(!printDlg.Reports().isAttached(PaymentStatementReportName));
 }
 
 QTEST_MAIN(tst_SireClaimWriWindow)

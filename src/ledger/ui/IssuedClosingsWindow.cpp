@@ -11,6 +11,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/FoundInfo.h"
 #include "data/WriteRights.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/DataGrid.h"
@@ -78,9 +79,31 @@ IssuedClosingsWindow::IssuedClosingsWindow(Services &services, Db &db, const Clo
     fillPartners();
     LoadList();
     updateEditState();
+    setObjectName(m_texts.objectName);
+    if (services.printDlg) {
+        ReportRegistry &reports = services.printDlg->Reports();
+        reports.attach(this, m_texts.windowClass, m_texts.listRoutine,
+                       [this](const ReportJob &job) { return PrintList(job.canvas, job.settings); });
+        reports.attach(this, m_texts.windowClass, m_texts.detailRoutine,
+                       [this](const ReportJob &job) { return PrintDetail(job.canvas, job.settings); });
+    }
 }
 
 IssuedClosingsWindow::~IssuedClosingsWindow() = default;
+
+bool IssuedClosingsWindow::PrintList(TPrevX &canvas, const PrintSettings &settings)
+{
+    return m_texts.printList(m_db, canvas, settings, m_services.dm.foundInfo(), listStart(), partnerFilter(),
+                             QDate::currentDate());
+}
+
+bool IssuedClosingsWindow::PrintDetail(TPrevX &canvas, const PrintSettings &settings)
+{
+    const qint64 id = currentId();
+    if (id <= 0)
+        return false;
+    return m_texts.printDetail(m_db, canvas, settings, m_services.dm.foundInfo(), id);
+}
 
 void IssuedClosingsWindow::buildWindow()
 {

@@ -6,8 +6,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class DataGrid;
 class Db;
+class TPrevX;
+struct FoundInfoRow;
+struct PrintSettings;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -20,6 +25,8 @@ struct Services;
 
 // What the invoice and the payment-statement windows name differently.
 struct IssuedClosingsTexts {
+    QString windowClass;        // "TfmSaleClaimWri": the owner of the two report routines
+    QString objectName;         // "fmSaleClaimWri"
     QString caption;            // "請求書"
     QString partnerCaption;     // "　得意先"
     QString allPartners;        // "全得意先"
@@ -30,6 +37,14 @@ struct IssuedClosingsTexts {
     QString undoCaption;        // "請求取り消し"
     QString listReport;         // the report of the list page
     QString detailReport;       // the report of the detail page
+    QString listRoutine;        // "PrintInvoiceList": the routine of listReport
+    QString detailRoutine;      // "PrintInvoiceStatement": the routine of detailReport
+    // The side's two reports: the list of the closings from the list start within the dialog's
+    // range, of one partner or (0) of all; the statement of one closing.
+    std::function<bool(Db &, TPrevX &, const PrintSettings &, const FoundInfoRow &, const QDate &listStart,
+                       qint64 partnerId, const QDate &today)>
+        printList;
+    std::function<bool(Db &, TPrevX &, const PrintSettings &, const FoundInfoRow &, qint64 closingId)> printDetail;
     int helpContext = 0;
     QString slipWindow;         // the window a slip line zooms to
     QString paymentWindow;      // the window a payment line zooms to
@@ -67,6 +82,11 @@ public:
     // Opens the list page on a closing, for the zoom of other windows; allPartners ticks the
     // box first. Not listed: "目的のページは見つかりませんでした。" and the window closes.
     Q_INVOKABLE bool zoomToRecord(qint64 id, bool allPartners = false);
+
+    // The report routines: the list of the window's closings (from its display period, of the
+    // partner chosen or all) within the dialog's range, and the statement of the current closing.
+    bool PrintList(TPrevX &canvas, const PrintSettings &settings);
+    bool PrintDetail(TPrevX &canvas, const PrintSettings &settings);
 
     qint64 currentId() const;
     bool currentShownMark() const;

@@ -1,18 +1,14 @@
 #include "purchasing/ui/SireClaimWriWindow.h"
 
-#include "data/DataModule.h"
-#include "data/FoundInfo.h"
-#include "print/ui/PrintDialog.h"
 #include "purchasing/PaymentStatements.h"
-#include "widgets/ui/Services.h"
-
-#include <QDate>
 
 namespace {
 
 IssuedClosingsTexts statementTexts()
 {
     IssuedClosingsTexts t;
+    t.windowClass = QStringLiteral("TfmSireClaimWri");
+    t.objectName = QStringLiteral("fmSireClaimWri");
     t.caption = QStringLiteral("支払書");
     t.partnerCaption = QStringLiteral("　仕入先");
     t.allPartners = QStringLiteral("全仕入先");
@@ -27,6 +23,10 @@ IssuedClosingsTexts statementTexts()
     t.undoCaption = QStringLiteral("支払取り消し");
     t.listReport = PaymentListReportName;
     t.detailReport = PaymentStatementReportName;
+    t.listRoutine = QStringLiteral("PrintPaymentList");
+    t.detailRoutine = QStringLiteral("PrintPaymentStatement");
+    t.printList = PrintPaymentList;
+    t.printDetail = PrintPaymentStatement;
     t.helpContext = 114;
     t.slipWindow = QStringLiteral("TfmSiireSlip");
     t.paymentWindow = QStringLiteral("TfmSireDbitSlip");
@@ -41,28 +41,4 @@ IssuedClosingsTexts statementTexts()
 TfmSireClaimWri::TfmSireClaimWri(Services &services, Db &db, QWidget *parent)
     : IssuedClosingsWindow(services, db, PaymentSide(), statementTexts(), parent)
 {
-    setObjectName(QStringLiteral("fmSireClaimWri"));
-    if (services.printDlg) {
-        ReportRegistry &reports = services.printDlg->Reports();
-        reports.attach(this, QStringLiteral("PrintPaymentList"),
-                       [this](const ReportJob &job) { return PrintPaymentList(job.canvas, job.settings); });
-        reports.attach(this, QStringLiteral("PrintPaymentStatement"),
-                       [this](const ReportJob &job) { return PrintPaymentStatement(job.canvas, job.settings); });
-    }
-}
-
-TfmSireClaimWri::~TfmSireClaimWri() = default;
-
-bool TfmSireClaimWri::PrintPaymentList(TPrevX &canvas, const PrintSettings &settings)
-{
-    return ::PrintPaymentList(db(), canvas, settings, services().dm.foundInfo(), listStart(), partnerFilter(),
-                              QDate::currentDate());
-}
-
-bool TfmSireClaimWri::PrintPaymentStatement(TPrevX &canvas, const PrintSettings &settings)
-{
-    const qint64 id = currentId();
-    if (id <= 0)
-        return false;
-    return ::PrintPaymentStatement(db(), canvas, settings, services().dm.foundInfo(), id);
 }

@@ -1,19 +1,14 @@
 #include "sales/ui/SaleClaimWriWindow.h"
 
-#include "data/DataModule.h"
-#include "data/FoundInfo.h"
-#include "print/ui/PrintDialog.h"
 #include "sales/IssuedInvoices.h"
-#include "widgets/ui/DataGrid.h"
-#include "widgets/ui/Services.h"
-
-#include <QDate>
 
 namespace {
 
 IssuedClosingsTexts invoiceTexts()
 {
     IssuedClosingsTexts t;
+    t.windowClass = QStringLiteral("TfmSaleClaimWri");
+    t.objectName = QStringLiteral("fmSaleClaimWri");
     t.caption = QStringLiteral("請求書");
     t.partnerCaption = QStringLiteral("　得意先");
     t.allPartners = QStringLiteral("全得意先");
@@ -28,6 +23,10 @@ IssuedClosingsTexts invoiceTexts()
     t.undoCaption = QStringLiteral("請求取り消し");
     t.listReport = InvoiceListReportName;
     t.detailReport = InvoiceStatementReportName;
+    t.listRoutine = QStringLiteral("PrintInvoiceList");
+    t.detailRoutine = QStringLiteral("PrintInvoiceStatement");
+    t.printList = PrintInvoiceList;
+    t.printDetail = PrintInvoiceStatement;
     t.helpContext = 92;
     t.slipWindow = QStringLiteral("TfmSalesSlip");
     t.paymentWindow = QStringLiteral("TfmSaleDepoSlip");
@@ -42,28 +41,4 @@ IssuedClosingsTexts invoiceTexts()
 TfmSaleClaimWri::TfmSaleClaimWri(Services &services, Db &db, QWidget *parent)
     : IssuedClosingsWindow(services, db, InvoiceSide(), invoiceTexts(), parent)
 {
-    setObjectName(QStringLiteral("fmSaleClaimWri"));
-    if (services.printDlg) {
-        ReportRegistry &reports = services.printDlg->Reports();
-        reports.attach(this, QStringLiteral("PrintInvoiceList"),
-                       [this](const ReportJob &job) { return PrintInvoiceList(job.canvas, job.settings); });
-        reports.attach(this, QStringLiteral("PrintInvoiceStatement"),
-                       [this](const ReportJob &job) { return PrintInvoiceStatement(job.canvas, job.settings); });
-    }
-}
-
-TfmSaleClaimWri::~TfmSaleClaimWri() = default;
-
-bool TfmSaleClaimWri::PrintInvoiceList(TPrevX &canvas, const PrintSettings &settings)
-{
-    Tdm &dm = services().dm;
-    return ::PrintInvoiceList(db(), canvas, settings, dm.foundInfo(), listStart(), partnerFilter(), QDate::currentDate());
-}
-
-bool TfmSaleClaimWri::PrintInvoiceStatement(TPrevX &canvas, const PrintSettings &settings)
-{
-    const qint64 id = currentId();
-    if (id <= 0)
-        return false;
-    return ::PrintInvoiceStatement(db(), canvas, settings, services().dm.foundInfo(), id);
 }

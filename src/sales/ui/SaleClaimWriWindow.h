@@ -2,19 +2,10 @@
 
 #include "ledger/ui/IssuedClosingsWindow.h"
 
-class TPrevX;
-struct PrintSettings;
-
 // "請求書": the invoices the closing run issued, with their collected marks, their cancelling
 // ("請求取り消し"), the zoom to a line's sales or payment slip, and the invoice list and statement.
 class TfmSaleClaimWri : public IssuedClosingsWindow {
     Q_OBJECT
 public:
     TfmSaleClaimWri(Services &services, Db &db, QWidget *parent = nullptr);
-    ~TfmSaleClaimWri() override;
-
-    // The report routines: the list of the window's invoices within the dialog's range, and the
-    // statement of the current invoice.
-    bool PrintInvoiceList(TPrevX &canvas, const PrintSettings &settings);
-    bool PrintInvoiceStatement(TPrevX &canvas, const PrintSettings &settings);
 };
