@@ -314,8 +314,7 @@ IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, 
 {
     try {
         PartnerLock lock(db, side.side, {partnerId}, PartnerLockMode::Sole);
-        if (!lock.acquired())
-            throw DbError(DbErrorKind::RelatedBusy, side.partnerTable);
+        lock.raiseWhenBusy(side.partnerTable);
         DbTransaction tx(db);
         if (countIssued(db, side, partnerId, closing, due) > 0)
             return IssueOutcome::AlreadyIssued;

@@ -1,6 +1,7 @@
 #include "ledger/PartnerLock.h"
 
 #include "data/Db.h"
+#include "data/DbError.h"
 #include "data/LockService.h"
 
 #include <algorithm>
@@ -43,4 +44,10 @@ void PartnerLock::release()
 {
     while (!m_names.isEmpty())
         m_db.locks().unlock(m_names.takeLast());
+}
+
+void PartnerLock::raiseWhenBusy(const QString &partnerTable) const
+{
+    if (!m_acquired)
+        throw DbError(DbErrorKind::RelatedBusy, partnerTable);
 }

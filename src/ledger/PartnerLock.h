@@ -30,6 +30,9 @@ public:
     PartnerLock &operator=(const PartnerLock &) = delete;
 
     bool acquired() const { return m_acquired; }
+    // Raises DbError RelatedBusy naming the partners' table (ReportDbError: another seat holds
+    // data this work needs) when the lock was not acquired.
+    void raiseWhenBusy(const QString &partnerTable) const;
 
 private:
     void release();

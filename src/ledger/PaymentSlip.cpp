@@ -9,6 +9,7 @@
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
 #include "ledger/ClosingQueries.h"
+#include "ledger/SlipQuestions.h"
 
 namespace {
 
@@ -247,8 +248,7 @@ bool SavePaymentSlip(Db &db, const PaymentSlipSide &side, PaymentSlipEdit &edit)
         const qint64 oldPartner = isNew ? 0 : edit.asRead->int64(side.partnerColumn);
 
         PartnerLock lock(db, side.side, {slip.partnerId, oldPartner}, PartnerLockMode::Shared);
-        if (!lock.acquired())
-            throw DbError(DbErrorKind::RelatedBusy, side.partnerTable);
+        lock.raiseWhenBusy(side.partnerTable);
         DbTransaction tx(db);
         if (!isNew) {
             slip.ID = edit.asRead->int64(QStringLiteral("ID"));
@@ -297,19 +297,13 @@ bool SavePaymentSlip(Db &db, const PaymentSlipSide &side, PaymentSlipEdit &edit)
 
 bool DeletePaymentSlip(Db &db, const PaymentSlipSide &side, const PaymentSlipEdit &edit)
 {
-    if (!edit.asRead) {
-        ShowWarning(QStringLiteral("削除する伝票はありません。"));
-        return false;
-    }
-    if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("伝票を削除します。よろしいですか？"))
-        != MsgAnswer::Yes)
+    if (!AsksToDeleteSlip(edit.asRead.has_value()))
         return false;
     try {
         Record record = *edit.asRead;
         const qint64 id = record.int64(QStringLiteral("ID"));
         PartnerLock lock(db, side.side, {record.int64(side.partnerColumn)}, PartnerLockMode::Shared);
-        if (!lock.acquired())
-            throw DbError(DbErrorKind::RelatedBusy, side.partnerTable);
+        lock.raiseWhenBusy(side.partnerTable);
         DbTransaction tx(db);
         if (IsPaymentSlipClosed(db, side, id)) {
             tx.rollback();

@@ -10,6 +10,7 @@
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
 #include "ledger/ClosingQueries.h"
+#include "ledger/SlipQuestions.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ const TableDef &tableOf(const QString &name)
 void deleteLines(Db &db, const TradeSlipSide &side, qint64 id)
 {
     DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.detlTable)).bind(0, id).exec();
-}
-
-// The partners' locks of a slip's save or delete; raises RelatedBusy when another seat keeps them.
-void throwWhenBusy(const PartnerLock &lock, const TradeSlipSide &side)
-{
-    if (!lock.acquired())
-        throw DbError(DbErrorKind::RelatedBusy, side.partnerTable);
 }
 
 // False, with the closed message, when a closing holds the stored slip id.
@@ -150,7 +144,7 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
         const qint64 oldPartner = isNew ? 0 : asRead->int64(side.partnerColumn);
 
         PartnerLock lock(db, side.side, {steps.partnerId(), oldPartner}, PartnerLockMode::Shared);
-        throwWhenBusy(lock, side);
+        lock.raiseWhenBusy(side.partnerTable);
         DbTransaction tx(db);
         qint64 id = 0;
         if (!isNew) {
@@ -201,18 +195,13 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
 
 bool DeleteTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead, const TradeSlipDelete &steps)
 {
-    if (!asRead) {
-        ShowWarning(QStringLiteral("削除する伝票はありません。"));
-        return false;
-    }
-    if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("伝票を削除します。よろしいですか？"))
-        != MsgAnswer::Yes)
+    if (!AsksToDeleteSlip(asRead.has_value()))
         return false;
     try {
         Record record = *asRead;
         const qint64 id = record.int64(QStringLiteral("ID"));
         PartnerLock lock(db, side.side, {record.int64(side.partnerColumn)}, PartnerLockMode::Shared);
-        throwWhenBusy(lock, side);
+        lock.raiseWhenBusy(side.partnerTable);
         DbTransaction tx(db);
         if (!notHeld(db, side, id))
             return false;
