@@ -2,9 +2,14 @@
 
 // Readable forms of display-list items for comparisons in the print tests.
 
+#include "print/PagePlayback.h"
 #include "print/PrevX.h"
 
+#include <QDir>
 #include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 inline QString DescribeItem(const PageItem &item)
 {
@@ -49,4 +54,34 @@ inline const PageItem *FindText(const TPrevPage &page, const QString &text)
         if (item.kind == PageItemKind::Text && item.text == text)
             return &item;
     return nullptr;
+}
+
+// The texts of a page whose top stands at y, as "x text", left to right.
+inline QStringList TextsAtRow(const TPrevPage &page, int y)
+{
+    std::vector<const PageItem *> found;
+    for (const PageItem &item : page.items)
+        if (item.kind == PageItemKind::Text && item.from.y() == y)
+            found.push_back(&item);
+    std::stable_sort(found.begin(), found.end(), [](auto *a, auto *b) { return a->from.x() < b->from.x(); });
+    QStringList out;
+    for (const PageItem *item : found)
+        out << QStringLiteral("%1 %2").arg(item->from.x()).arg(item->text);
+    return out;
+}
+
+// How many text items read exactly `text`.
+inline int CountText(const TPrevPage &page, const QString &text)
+{
+    return int(std::count_if(page.items.begin(), page.items.end(),
+                             [&](const PageItem &i) { return i.kind == PageItemKind::Text && i.text == text; }));
+}
+
+// With MENSALTO_REPORT_PDF naming a folder, the pages are also written there as a PDF file to be
+// looked at.
+inline void KeepPdf(const TPrevX &canvas, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("MENSALTO_REPORT_PDF");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        WritePdf(canvas, folder + u'/' + name + QStringLiteral(".pdf"));
 }

@@ -27,32 +27,6 @@ PrintSettings settingsFor(const QDate &from, const QDate &to)
     return s;
 }
 
-QStringList textsAt(const TPrevPage &page, int y)
-{
-    std::vector<const PageItem *> found;
-    for (const PageItem &item : page.items)
-        if (item.kind == PageItemKind::Text && item.from.y() == y)
-            found.push_back(&item);
-    std::stable_sort(found.begin(), found.end(), [](auto *a, auto *b) { return a->from.x() < b->from.x(); });
-    QStringList out;
-    for (const PageItem *item : found)
-        out << QStringLiteral("%1 %2").arg(item->from.x()).arg(item->text);
-    return out;
-}
-
-int countText(const TPrevPage &page, const QString &text)
-{
-    return int(std::count_if(page.items.begin(), page.items.end(),
-                             [&](const PageItem &i) { return i.kind == PageItemKind::Text && i.text == text; }));
-}
-
-void keepPdf(const TPrevX &canvas, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MENSALTO_REPORT_PDF");
-    if (!folder.isEmpty())
-        WritePdf(canvas, folder + u'/' + name + QStringLiteral(".pdf"));
-}
-
 const QDate Today(2024, 12, 5);
 
 } // namespace
@@ -164,15 +138,15 @@ void tst_PaymentStatements::listOnTwoPages()
     TPrevX canvas;
     QVERIFY(PrintPaymentList(t.db(), canvas, settingsFor(QDate(2024, 10, 1), QDate(2024, 10, 31)), ReadFoundInfo(t.db()),
                              QDate(1900, 1, 1), 0, Today));
-    keepPdf(canvas, QStringLiteral("payment-list-") + EngineName(engine));
+    KeepPdf(canvas, QStringLiteral("payment-list-") + EngineName(engine));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, PaymentListReportName);
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("支払一覧表")));
     QVERIFY(FindText(canvas.Page(0), Fmt(u"Page:%3d/%3d", 1, 2)));
     QVERIFY(FindText(canvas.Page(1), Fmt(u"Page:%3d/%3d", 2, 2)));
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("支払予定日")));
-    QVERIFY(textsAt(canvas.Page(0), 255 + 51).contains(QStringLiteral("2585  済")));
-    QVERIFY(textsAt(canvas.Page(1), 255).contains(QStringLiteral("460 ") + Fmt(u"%-40.40s", QStringLiteral("仕入先31"))));
+    QVERIFY(TextsAtRow(canvas.Page(0), 255 + 51).contains(QStringLiteral("2585  済")));
+    QVERIFY(TextsAtRow(canvas.Page(1), 255).contains(QStringLiteral("460 ") + Fmt(u"%-40.40s", QStringLiteral("仕入先31"))));
     QVERIFY(!PrintPaymentList(t.db(), canvas, settingsFor(QDate(2024, 11, 1), QDate(2024, 11, 30)), ReadFoundInfo(t.db()),
                               QDate(1900, 1, 1), 0, Today));
 }
@@ -196,23 +170,23 @@ void tst_PaymentStatements::statementPagesAndSupplier()
                QStringLiteral("kg"), 100, 1000);
     TPrevX canvas;
     QVERIFY(PrintPaymentStatement(t.db(), canvas, settingsFor(QDate(), QDate()), ReadFoundInfo(t.db()), id));
-    keepPdf(canvas, QStringLiteral("payment-statement-") + EngineName(engine));
+    KeepPdf(canvas, QStringLiteral("payment-statement-") + EngineName(engine));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, PaymentStatementReportName);
     for (int p = 0; p < 2; ++p) {
         const TPrevPage &page = canvas.Page(p);
         QVERIFY(FindText(page, QStringLiteral("支　払　明　細　書")));
         QVERIFY(FindText(page, Fmt(u"Page:%3d/%3d", p + 1, 2)));
-        QVERIFY(!textsAt(page, 840 + 60 * 29).isEmpty());
-        QCOMPARE(textsAt(page, 130), QStringList{QStringLiteral("50 ") + Fmt(u"%-40.40s", QStringLiteral("丸一青果　御中"))});
+        QVERIFY(!TextsAtRow(page, 840 + 60 * 29).isEmpty());
+        QCOMPARE(TextsAtRow(page, 130), QStringList{QStringLiteral("50 ") + Fmt(u"%-40.40s", QStringLiteral("丸一青果　御中"))});
         QVERIFY(FindText(page, Fmt(u"%-40.40s", QStringLiteral("〒530-0001"))));
         QVERIFY(FindText(page, Fmt(u"%-40.40s", QStringLiteral("TEL:06-1111"))));
     }
-    QCOMPARE(countText(canvas.Page(0), QStringLiteral("-----")), 0);
-    QVERIFY(textsAt(canvas.Page(0), 720).contains(QStringLiteral("1552        68,800")));
-    QCOMPARE(countText(canvas.Page(1), QStringLiteral("-----")), 7);
+    QCOMPARE(CountText(canvas.Page(0), QStringLiteral("-----")), 0);
+    QVERIFY(TextsAtRow(canvas.Page(0), 720).contains(QStringLiteral("1552        68,800")));
+    QCOMPARE(CountText(canvas.Page(1), QStringLiteral("-----")), 7);
     // The invoice's own texts are not on a payment statement.
-    QVERIFY(textsAt(canvas.Page(0), 560).isEmpty());
+    QVERIFY(TextsAtRow(canvas.Page(0), 560).isEmpty());
 }
 
 void tst_PaymentStatements::statementFootnote_data()
@@ -238,7 +212,7 @@ void tst_PaymentStatements::statementFootnote()
     TPrevX canvas;
     QVERIFY(PrintPaymentStatement(t.db(), canvas, settingsFor(QDate(), QDate()), ReadFoundInfo(t.db()), id));
     QCOMPARE(bool(FindText(canvas.Page(0), QStringLiteral("※は軽減税率対象"))), shown);
-    QVERIFY(textsAt(canvas.Page(0), 600).isEmpty());
+    QVERIFY(TextsAtRow(canvas.Page(0), 600).isEmpty());
 }
 
 void tst_PaymentStatements::schedule_data()
@@ -315,16 +289,16 @@ void tst_PaymentStatements::scheduleReport()
     TPrevX canvas;
     FoundInfoRow company = DefaultFoundInfo();
     QVERIFY(PrintPaymentSchedule(canvas, settingsFor(QDate(), QDate()), company, rows, true, Today));
-    keepPdf(canvas, QStringLiteral("payment-schedule"));
+    KeepPdf(canvas, QStringLiteral("payment-schedule"));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, PaymentScheduleReportName);
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("<支払済み含む>")));
     QVERIFY(FindText(canvas.Page(1), Fmt(u"Page:%3d/%3d", 2, 2)));
-    QVERIFY(!textsAt(canvas.Page(0), 295 + 59 * 39).isEmpty());
-    const QStringList last = textsAt(canvas.Page(1), 295);
+    QVERIFY(!TextsAtRow(canvas.Page(0), 295 + 59 * 39).isEmpty());
+    const QStringList last = TextsAtRow(canvas.Page(1), 295);
     QVERIFY(last.contains(QStringLiteral("1400     41,000")));
     QVERIFY(last.contains(QStringLiteral("1730  済")));
-    QVERIFY(textsAt(canvas.Page(1), 295 + 59).isEmpty());
+    QVERIFY(TextsAtRow(canvas.Page(1), 295 + 59).isEmpty());
     QVERIFY(PrintPaymentSchedule(canvas, settingsFor(QDate(), QDate()), company, rows.mid(0, 1), false, Today));
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("<未支払>")));
     QVERIFY(!PrintPaymentSchedule(canvas, settingsFor(QDate(), QDate()), company, {}, false, Today));

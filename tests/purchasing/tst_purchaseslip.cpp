@@ -1,6 +1,7 @@
 // Loading, saving and deleting purchase slips on both engines: the stored rows with worked numbers,
 // the order of the checks, bad input, slip numbers, stock movements, last purchase prices, slips
 // held by payment statements, failures midway and two seats.
+#include "LedgerFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -8,36 +9,23 @@
 #include "ledger/PartnerLock.h"
 #include "purchasing/PurchaseSlipService.h"
 #include "purchasing/PurchaseState.h"
+#include "purchasing/SireClaimClosing.h"
 
 #include <QSet>
 
 #include <thread>
 
+using namespace ledgerfix;
+
 namespace {
 
-Currency yen(const char *text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
-
-const QString Standard = QString::fromUtf16(TaxClassStandard);
-const QString Reduced = QString::fromUtf16(TaxClassReduced);
-const QString Exempt = QString::fromUtf16(TaxClassExempt);
 const QString PurchaseCardKind = QString::fromUtf16(StockMoveKind::Purchase);
 const QString Received = QString::fromUtf16(PurchaseCard::Received);
 const QString Ordered = QString::fromUtf16(PurchaseCard::Ordered);
 
-qint64 insertReturning(Db &db, const QString &sql, const QVariantList &values)
-{
-    DbQuery q(db, sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.sqlQuery().bindValue(i, values[i]);
-    return q.first() ? q.int64(0) : 0;
-}
-
 // The registers and settings a slip needs.
-struct Shop {
-    Db &db;
+struct Shop : Books {
+    explicit Shop(Db &db) : Books{db, SupplierClosingSide()} {}
 
     qint64 supplier(int dealKind = 2, int taxFrac = 0)
     {
@@ -67,41 +55,8 @@ struct Shop {
         q.bind(0, foodId);
         return q.first() ? q.money(0) : yen("-1");
     }
-    void setCompany(const QString &column, const QVariant &value)
-    {
-        DbQuery q(db, QStringLiteral("UPDATE FoundInfo SET %1 = ?").arg(column));
-        q.sqlQuery().bindValue(0, value);
-        q.exec();
-    }
-    void stockKeeping(bool on) { setCompany(QStringLiteral("StockFlg"), DbValue::param(on)); }
     // An issued payment statement of the supplier, holding the slip when one is given.
-    void statement(qint64 supplierId, const QDate &closing, qint64 slipId = 0)
-    {
-        const qint64 id = insertReturning(db,
-                                          QStringLiteral("INSERT INTO BuysClMat (SupplierID, SimeDate, SihaDate) "
-                                                         "VALUES (?, ?, ?) RETURNING ID"),
-                                          {DbValue::param(supplierId), DbValue::param(closing),
-                                           DbValue::param(closing.addMonths(1))});
-        if (slipId > 0)
-            DbQuery(db, QStringLiteral("INSERT INTO BuysClDel (ID, Date, Card, CardID, ItemNo) VALUES (?, ?, '1', ?, 1)"))
-                .bind(0, id)
-                .bind(1, closing)
-                .bind(2, slipId)
-                .exec();
-    }
-    void stockTake(const QDate &date)
-    {
-        DbQuery(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate) VALUES (?)")).bind(0, date).exec();
-    }
-    void counter(qint64 value)
-    {
-        DbQuery(db, QStringLiteral("UPDATE Cardtbl SET CardNo = ? WHERE TableName = 'SireMast'")).bind(0, value).exec();
-    }
-    qint64 counter()
-    {
-        DbQuery q(db, QStringLiteral("SELECT CardNo FROM Cardtbl WHERE TableName = 'SireMast'"));
-        return q.first() ? q.int64(0) : -1;
-    }
+    void statement(qint64 supplierId, const QDate &closing, qint64 slipId = 0) { issuedClosing(supplierId, closing, slipId); }
 };
 
 SireDetlRow line(int itemNo, int foodId, const QString &taxation, const char *price, double quantity,
@@ -162,12 +117,6 @@ QStringList storedLines(Db &db, qint64 id)
                         orDash(3, QString::number(q.real(3))), q.money(4).toString(), orDash(5, q.text(5)));
     }
     return out;
-}
-
-qint64 count(Db &db, const QString &sql)
-{
-    DbQuery q(db, sql);
-    return q.first() ? q.int64(0) : -1;
 }
 
 const QDate Arrival(2024, 10, 10);

@@ -2,6 +2,7 @@
 // sums by method class, the checks, slips a statement holds, the statement of a month and the next,
 // taxes rounded by the supplier's rule, received slips only, the order of lines and statements, two
 // seats, a failed store, the list report, and the two windows offscreen.
+#include "LedgerFixture.h"
 #include "PrivateHome.h"
 #include "TestDatabase.h"
 
@@ -29,16 +30,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+using namespace ledgerfix;
+
 namespace {
-
-Currency yen(const char *text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
-
-const QString Standard = QStringLiteral("課税");
-const QString Reduced = QStringLiteral("軽８％");
-const QString Exempt = QStringLiteral("非課税");
 
 struct Line {
     int itemNo;
@@ -118,18 +112,6 @@ qint64 savePayment(Db &db, qint64 supplierId, const QDate &date, const char *amo
     return SaveDbitSlip(db, edit) ? edit.slip.ID : 0;
 }
 
-qint64 count(Db &db, const QString &sql)
-{
-    DbQuery q(db, sql);
-    return q.first() ? q.int64(0) : -1;
-}
-
-QStringList totalsOf(const ClosingTotals &t)
-{
-    return {t.ZenClaim.toString(), t.paid.toString(),     t.Kurikosi.toString(), t.ConPrice.toString(),
-            t.ConTax.toString(),   t.ConTotal.toString(), t.ConClaim.toString()};
-}
-
 QStringList storedStatements(Db &db)
 {
     DbQuery q(db, QStringLiteral("SELECT SimeDate, ZenClaim, ConMoney, Kurikosi, ConPrice, ConTax, ConTotal, ConClaim "
@@ -154,15 +136,6 @@ QStringList sumsOf(Db &db, qint64 id)
         for (int i = 0; i < 6; ++i)
             out << q.money(i).toString();
     return out;
-}
-
-ClosingGroup group(qint64 supplierId, const QDate &closing)
-{
-    ClosingGroup g;
-    g.partnerId = supplierId;
-    g.closing = closing;
-    g.due = closing.addMonths(1);
-    return g;
 }
 
 const QDate October(2024, 10, 31);

@@ -3,26 +3,21 @@
 // Customers, goods, sales slips and receipts for the tests of payment slips and invoice closings,
 // stored through the services themselves.
 
+#include "LedgerFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Tax.h"
 #include "data/DbQuery.h"
+#include "sales/ClaimClosing.h"
 #include "sales/DepoSlip.h"
 #include "sales/SalesSlip.h"
 
 namespace account {
 
-inline Currency yen(const char *text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
+using namespace ledgerfix;
 
-inline const QString Standard = QString::fromUtf16(TaxClassStandard);
-inline const QString Reduced = QString::fromUtf16(TaxClassReduced);
-inline const QString Exempt = QString::fromUtf16(TaxClassExempt);
-
-struct Shop {
-    Db &db;
+struct Shop : Books {
+    explicit Shop(Db &db) : Books{db, CustomerClosingSide()} {}
 
     qint64 customer(const char *firstClaim = "0", int taxFrac = 0, const QString &name = {})
     {
@@ -42,12 +37,6 @@ struct Shop {
                                      "VALUES (?, 0, ?, ?, 0, ?) RETURNING CostNo"));
         q.bind(0, name).bind(1, false).bind(2, taxation).bind(3, QStringLiteral("皿"));
         return q.first() ? q.integer(0) : 0;
-    }
-    void setCompany(const QString &column, const QVariant &value)
-    {
-        DbQuery q(db, QStringLiteral("UPDATE FoundInfo SET %1 = ?").arg(column));
-        q.sqlQuery().bindValue(0, value);
-        q.exec();
     }
 };
 
@@ -111,12 +100,6 @@ inline qint64 saveReceipt(Db &db, qint64 customerId, const QDate &date, const ch
 {
     PaymentSlipEdit edit = receiptOf(customerId, date, {payLine(QStringLiteral("101"), QString::fromLatin1(amount))});
     return SaveDepoSlip(db, edit) ? edit.slip.ID : 0;
-}
-
-inline qint64 count(Db &db, const QString &sql)
-{
-    DbQuery q(db, sql);
-    return q.first() ? q.int64(0) : -1;
 }
 
 } // namespace account

@@ -18,12 +18,6 @@ const ClosingRunSide &Side()
     return CustomerClosingSide();
 }
 
-QStringList totalsOf(const ClosingTotals &t)
-{
-    return {t.ZenClaim.toString(), t.paid.toString(),     t.Kurikosi.toString(), t.ConPrice.toString(),
-            t.ConTax.toString(),   t.ConTotal.toString(), t.ConClaim.toString()};
-}
-
 // The stored invoices as "customer SimeDate: ZenClaim ConInMoney Kurikosi ConPrice ConTax ConTotal
 // ConClaim", by closing date.
 QStringList storedInvoices(Db &db)
@@ -70,15 +64,6 @@ QStringList taxLines(const ClosingStatement &st)
         if (l.kind == ClosingLineKind::Tax)
             out << QStringLiteral("%1:%2:%3").arg(l.itemNo).arg(l.price.toString(), l.subTotal.toString());
     return out;
-}
-
-ClosingGroup group(qint64 customerId, const QDate &closing, const QDate &due = {})
-{
-    ClosingGroup g;
-    g.partnerId = customerId;
-    g.closing = closing;
-    g.due = due.isValid() ? due : closing.addMonths(1);
-    return g;
 }
 
 const QDate Sales(2024, 10, 5);

@@ -27,36 +27,7 @@ PrintSettings settingsFor(const QDate &from, const QDate &to)
     return s;
 }
 
-// The texts of a page whose top stands at y, as "x text", left to right.
-QStringList textsAt(const TPrevPage &page, int y)
-{
-    std::vector<const PageItem *> found;
-    for (const PageItem &item : page.items)
-        if (item.kind == PageItemKind::Text && item.from.y() == y)
-            found.push_back(&item);
-    std::stable_sort(found.begin(), found.end(), [](auto *a, auto *b) { return a->from.x() < b->from.x(); });
-    QStringList out;
-    for (const PageItem *item : found)
-        out << QStringLiteral("%1 %2").arg(item->from.x()).arg(item->text);
-    return out;
-}
-
-int countText(const TPrevPage &page, const QString &text)
-{
-    return int(std::count_if(page.items.begin(), page.items.end(),
-                             [&](const PageItem &i) { return i.kind == PageItemKind::Text && i.text == text; }));
-}
-
 const QDate Today(2024, 12, 5);
-
-// With MENSALTO_REPORT_PDF naming a folder, the pages are also written there as PDF files to be
-// looked at.
-void keepPdf(const TPrevX &canvas, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MENSALTO_REPORT_PDF");
-    if (!folder.isEmpty())
-        WritePdf(canvas, folder + u'/' + name + QStringLiteral(".pdf"));
-}
 
 } // namespace
 
@@ -93,7 +64,7 @@ void tst_InvoiceReports::listOnTwoPages()
     TPrevX canvas;
     const PrintSettings s = settingsFor(QDate(2024, 10, 1), QDate(2024, 10, 31));
     QVERIFY(PrintInvoiceList(t.db(), canvas, s, ReadFoundInfo(t.db()), QDate(2024, 4, 1), 0, Today));
-    keepPdf(canvas, QStringLiteral("invoice-list-") + EngineName(engine));
+    KeepPdf(canvas, QStringLiteral("invoice-list-") + EngineName(engine));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, InvoiceListReportName);
     QCOMPARE(canvas.Orientation(), DMORIENT_LANDSCAPE);
@@ -104,17 +75,17 @@ void tst_InvoiceReports::listOnTwoPages()
         QVERIFY(FindText(page, QStringLiteral("期間：2024年10月1日～2024年10月31日")));
         QVERIFY(DescribePage(page).contains(QStringLiteral("rect 0,194-2670,1775 w6")));
     }
-    QCOMPARE(textsAt(canvas.Page(0), 255),
+    QCOMPARE(TextsAtRow(canvas.Page(0), 255),
              (QStringList{QStringLiteral("20 2024/10/31"), QStringLiteral("240 2024/11/30"),
                           QStringLiteral("460 ") + Fmt(u"%-40s", QStringLiteral("得意先01")),
                           QStringLiteral("1580          0"), QStringLiteral("1780        500"),
                           QStringLiteral("1980     20,000"), QStringLiteral("2180      2,000"),
                           QStringLiteral("2380  1,234,567"), QStringLiteral("2585    ")}));
-    QVERIFY(textsAt(canvas.Page(0), 255 + 51 * 29).contains(QStringLiteral("1580     29,000")));
-    const QStringList last = textsAt(canvas.Page(1), 255);
+    QVERIFY(TextsAtRow(canvas.Page(0), 255 + 51 * 29).contains(QStringLiteral("1580     29,000")));
+    const QStringList last = TextsAtRow(canvas.Page(1), 255);
     QVERIFY(last.contains(QStringLiteral("460 ") + Fmt(u"%-40s", QStringLiteral("得意先31"))));
     QVERIFY(last.contains(QStringLiteral("2585  済")));
-    QVERIFY(textsAt(canvas.Page(1), 255 + 51).isEmpty());
+    QVERIFY(TextsAtRow(canvas.Page(1), 255 + 51).isEmpty());
 }
 
 void tst_InvoiceReports::listRange_data()
@@ -165,7 +136,7 @@ void tst_InvoiceReports::listRange()
     QCOMPARE(canvas.PageCount(), 1);
     QStringList printed;
     for (int row = 0; row < 30; ++row) {
-        const QStringList texts = textsAt(canvas.Page(0), 255 + 51 * row);
+        const QStringList texts = TextsAtRow(canvas.Page(0), 255 + 51 * row);
         if (!texts.isEmpty())
             printed << texts.first().mid(3);
     }
@@ -210,23 +181,23 @@ void tst_InvoiceReports::statementPages()
         QVERIFY(FindText(page, QStringLiteral("請　求　書")));
         int printed = 0;
         for (int v = 1; v <= 29; ++v)
-            if (!textsAt(page, 840 + 60 * v).isEmpty())
+            if (!TextsAtRow(page, 840 + 60 * v).isEmpty())
                 ++printed;
         QCOMPARE(printed, perPage[p]);
         if (p == 0) {
-            QCOMPARE(textsAt(page, 720),
+            QCOMPARE(TextsAtRow(page, 720),
                      (QStringList{QStringLiteral("10        10,000"), QStringLiteral("267         3,000"),
                                   QStringLiteral("524         7,000"), QStringLiteral("781        40,000"),
                                   QStringLiteral("1038         4,000"), QStringLiteral("1295        44,000"),
                                   QStringLiteral("1552        51,000")}));
-            QCOMPARE(countText(page, QStringLiteral("-----")), 0);
+            QCOMPARE(CountText(page, QStringLiteral("-----")), 0);
         } else {
-            QCOMPARE(countText(page, QStringLiteral("-----")), 7);
+            QCOMPARE(CountText(page, QStringLiteral("-----")), 7);
         }
     }
     if (lines == 59) {
-        keepPdf(canvas, QStringLiteral("invoice-statement-59-") + EngineName(engine));
-        QVERIFY(textsAt(canvas.Page(2), 900).contains(QStringLiteral("267 ") + Fmt(u"%-40s", QStringLiteral("定食59"))));
+        KeepPdf(canvas, QStringLiteral("invoice-statement-59-") + EngineName(engine));
+        QVERIFY(TextsAtRow(canvas.Page(2), 900).contains(QStringLiteral("267 ") + Fmt(u"%-40s", QStringLiteral("定食59"))));
     }
 }
 
@@ -250,9 +221,9 @@ void tst_InvoiceReports::statementLines()
 
     TPrevX canvas;
     QVERIFY(PrintInvoiceStatement(t.db(), canvas, settingsFor(QDate(), QDate()), ReadFoundInfo(t.db()), id));
-    keepPdf(canvas, QStringLiteral("invoice-statement-lines-") + EngineName(engine));
+    KeepPdf(canvas, QStringLiteral("invoice-statement-lines-") + EngineName(engine));
     const TPrevPage &page = canvas.Page(0);
-    const auto at = [&](int v) { return textsAt(page, 840 + 60 * v); };
+    const auto at = [&](int v) { return TextsAtRow(page, 840 + 60 * v); };
     const auto name = [](const QString &n) { return QStringLiteral("267 ") + Fmt(u"%-40s", n); };
     const QStringList first = at(1);
     QCOMPARE(first.mid(0, 3), (QStringList{QStringLiteral("15 10/03"), QStringLiteral("120       7"), name(QStringLiteral("ランチ"))}));
@@ -301,7 +272,7 @@ void tst_InvoiceReports::statementAddressee()
     TPrevX canvas;
     QVERIFY(PrintInvoiceStatement(t.db(), canvas, settingsFor(QDate(), QDate()), ReadFoundInfo(t.db()), id));
     const TPrevPage &page = canvas.Page(0);
-    QCOMPARE(textsAt(page, 130), QStringList{QStringLiteral("50 ") + Fmt(u"%-40.40s", line)});
+    QCOMPARE(TextsAtRow(page, 130), QStringList{QStringLiteral("50 ") + Fmt(u"%-40.40s", line)});
     const bool headShown = billTo && !customerGone;
     QCOMPARE(bool(FindText(page, Fmt(u"%-40.40s", QStringLiteral("〒100-0001")))), headShown);
     QCOMPARE(bool(FindText(page, Fmt(u"%-40.40s", QStringLiteral("TEL:03-1111")))), headShown);
@@ -345,7 +316,7 @@ void tst_InvoiceReports::statementTaxDate()
     TPrevX canvas;
     QVERIFY(PrintInvoiceStatement(t.db(), canvas, settingsFor(QDate(), QDate()), ReadFoundInfo(t.db()), id));
     const TPrevPage &page = canvas.Page(0);
-    QCOMPARE(textsAt(page, 600).contains(QStringLiteral("1028 ") + Fmt(u"登録番号：%-30.30s", regNumber)), numberShown);
+    QCOMPARE(TextsAtRow(page, 600).contains(QStringLiteral("1028 ") + Fmt(u"登録番号：%-30.30s", regNumber)), numberShown);
     QCOMPARE(bool(FindText(page, QStringLiteral("※は軽減税率対象"))), noteShown);
     QVERIFY(FindText(page, Fmt(u"%-48.48s", QStringLiteral("東京都港区1-1"))));
     QVERIFY(FindText(page, Fmt(u"%-40.40s", QStringLiteral("大阪府北区2"))));

@@ -1,39 +1,27 @@
 // Loading, saving and deleting sales slips on both engines: the stored rows with worked numbers,
 // the order of the checks, slip numbers, stock movements, slips held by invoices and two seats.
+#include "LedgerFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
 #include "data/DbQuery.h"
 #include "ledger/PartnerLock.h"
+#include "sales/ClaimClosing.h"
 #include "sales/SalesSlip.h"
 
 #include <QSet>
 
 #include <thread>
 
+using namespace ledgerfix;
+
 namespace {
 
-Currency yen(const char *text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
-
-const QString Standard = QString::fromUtf16(TaxClassStandard);
-const QString Reduced = QString::fromUtf16(TaxClassReduced);
-const QString Exempt = QString::fromUtf16(TaxClassExempt);
 const QString SalesCard = QString::fromUtf16(StockMoveKind::Sales);
 
-qint64 insertReturning(Db &db, const QString &sql, const QVariantList &values)
-{
-    DbQuery q(db, sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.sqlQuery().bindValue(i, values[i]);
-    return q.first() ? q.int64(0) : 0;
-}
-
 // The registers and settings a slip needs.
-struct Shop {
-    Db &db;
+struct Shop : Books {
+    explicit Shop(Db &db) : Books{db, CustomerClosingSide()} {}
 
     qint64 customer(int dealKind = 2, int taxFrac = 0)
     {
@@ -63,41 +51,8 @@ struct Shop {
             .bind(3, number)
             .exec();
     }
-    void setCompany(const QString &column, const QVariant &value)
-    {
-        DbQuery q(db, QStringLiteral("UPDATE FoundInfo SET %1 = ?").arg(column));
-        q.sqlQuery().bindValue(0, value);
-        q.exec();
-    }
-    void stockKeeping(bool on) { setCompany(QStringLiteral("StockFlg"), DbValue::param(on)); }
     // An issued invoice of the customer, holding the slip when one is given.
-    void invoice(qint64 customerId, const QDate &closing, qint64 slipId = 0)
-    {
-        const qint64 id = insertReturning(db,
-                                          QStringLiteral("INSERT INTO SaleClMat (CustomerID, SimeDate, SihaDate) "
-                                                         "VALUES (?, ?, ?) RETURNING ID"),
-                                          {DbValue::param(customerId), DbValue::param(closing),
-                                           DbValue::param(closing.addMonths(1))});
-        if (slipId > 0)
-            DbQuery(db, QStringLiteral("INSERT INTO SaleClDel (ID, Date, Card, CardID, ItemNo) VALUES (?, ?, '1', ?, 1)"))
-                .bind(0, id)
-                .bind(1, closing)
-                .bind(2, slipId)
-                .exec();
-    }
-    void stockTake(const QDate &date)
-    {
-        DbQuery(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate) VALUES (?)")).bind(0, date).exec();
-    }
-    void counter(qint64 value)
-    {
-        DbQuery(db, QStringLiteral("UPDATE Cardtbl SET CardNo = ? WHERE TableName = 'SaleMast'")).bind(0, value).exec();
-    }
-    qint64 counter()
-    {
-        DbQuery q(db, QStringLiteral("SELECT CardNo FROM Cardtbl WHERE TableName = 'SaleMast'"));
-        return q.first() ? q.int64(0) : -1;
-    }
+    void invoice(qint64 customerId, const QDate &closing, qint64 slipId = 0) { issuedClosing(customerId, closing, slipId); }
 };
 
 SaleDetlRow line(int itemNo, int costNo, const QString &taxation, const char *price, double quantity)
@@ -156,12 +111,6 @@ QStringList storedLines(Db &db, qint64 id)
                         orDash(3, QString::number(q.real(3))), q.money(4).toString(), orDash(5, q.text(5)));
     }
     return out;
-}
-
-qint64 count(Db &db, const QString &sql)
-{
-    DbQuery q(db, sql);
-    return q.first() ? q.int64(0) : -1;
 }
 
 const QDate Sales(2024, 4, 10);
