@@ -764,6 +764,10 @@ void tst_SiireSlipWindow::pickerFillsTheLine()
         for (int i = 0; i < int(dlg->foods().size()); ++i)
             if (dlg->foods()[std::size_t(i)].FoodsName == wanted)
                 dlg->DBGridEx1->setCurrentCell(i + 1, 1);
+        if (shown == 2 && QTest::currentDataTag() == QByteArray("button, every supplier, tax included")) {
+            dlg->resize(720, 400);
+            shot(*dlg, QStringLiteral("purchase-picker"));
+        }
         dlg->Btn_OKClick();
         return dlg->result();
     };
@@ -803,6 +807,10 @@ void tst_SiireSlipWindow::pickerFillsTheLine()
     type(w->SireGrid1, 2, C::cQuantity, QStringLiteral("2"));
     QCOMPARE(w->SireGrid1->cellText(2, C::cAmount), QString::number(2 * price.toInt()));
     QCOMPARE(w->SireGrid2->cellText(1, 6), QString::number(2 * price.toInt()));
+    if (QTest::currentDataTag() == QByteArray("button, every supplier, tax included")) {
+        w->SireGrid1->setCurrentCell(2, C::cName);
+        shot(*w, QStringLiteral("purchase-slip-picked"));
+    }
     // Picking again in the same row keeps its quantity and works the slip out at once.
     pick();
     QCOMPARE(w->SireGrid1->cellText(2, C::cQuantity), QStringLiteral("2"));
@@ -907,6 +915,10 @@ void tst_SiireSlipWindow::phraseRegisterFromTheGridMenu()
     m_services->registry = &registry;
     auto w = open();
     QVERIFY(w->mSireNote->isVisible());
+    w->PageControl1->setCurrentIndex(1);
+    w->PopupMenu2->popup(w->SireGrid1->mapToGlobal(QPoint(200, 60)));
+    shot(*w->PopupMenu2, QStringLiteral("purchase-grid-menu"));
+    w->PopupMenu2->close();
     QCOMPARE(w->mSireNote->text(), QStringLiteral("仕入摘要"));
     QVERIFY(w->PopupMenu2->actions().contains(w->mSireNote));
     w->mSireNote->trigger();
