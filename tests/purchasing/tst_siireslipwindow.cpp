@@ -705,14 +705,17 @@ void tst_SiireSlipWindow::pickerFillsTheLine_data()
     QTest::addColumn<int>("newOp");
     QTest::addColumn<int>("taxMode");
     QTest::addColumn<bool>("otherSuppliersFood");
+    QTest::addColumn<int>("foodPrice");
     QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("net");
     QTest::addColumn<QString>("check");
     // The button takes the filter from the check box, Space from the setting; both are the same
-    // check box state here but reached by the two ways.
-    QTest::newRow("button, the supplier's foods, received") << false << true << 2 << 1 << false << "1000" << "-1";
-    QTest::newRow("button, every supplier, tax included") << false << false << 2 << 0 << true << "1100" << "-1";
-    QTest::newRow("Space, the supplier's foods, on hold") << true << true << 0 << 1 << false << "1000" << "0";
-    QTest::newRow("Space, every supplier, ordered") << true << false << 1 << 1 << true << "1000" << "0";
+    // check box state here but reached by the two ways. The slip's supplier cuts tax fractions,
+    // the other supplier rounds them up: 999 + 99.9 tax is 1098 on the slip.
+    QTest::newRow("button, the supplier's foods, received") << false << true << 2 << 1 << false << 1000 << "1000" << "1000" << "-1";
+    QTest::newRow("button, every supplier, tax included") << false << false << 2 << 0 << true << 999 << "1098" << "999" << "-1";
+    QTest::newRow("Space, the supplier's foods, on hold") << true << true << 0 << 1 << false << 1000 << "1000" << "1000" << "0";
+    QTest::newRow("Space, every supplier, ordered") << true << false << 1 << 1 << true << 1000 << "1000" << "1000" << "0";
 }
 
 // The picker opens on the slip's supplier or on every supplier; the food picked fills the current
@@ -726,13 +729,16 @@ void tst_SiireSlipWindow::pickerFillsTheLine()
     QFETCH(int, newOp);
     QFETCH(int, taxMode);
     QFETCH(bool, otherSuppliersFood);
+    QFETCH(int, foodPrice);
     QFETCH(QString, price);
+    QFETCH(QString, net);
     QFETCH(QString, check);
     TestDatabase t(engine, TestSchema::Current);
     const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10, 2, taxMode);
     const qint64 other = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 31, 1, 10);
     addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
-    const int tuna = addFood(t.db(), other, QStringLiteral("F2"), QStringLiteral("鮪"), 1000, Standard);
+    const int tuna = addFood(t.db(), other, QStringLiteral("F2"), QStringLiteral("鮪"), foodPrice, Standard);
+    DbQuery(t.db(), QStringLiteral("UPDATE Supplier SET TaxFrac = CASE WHEN ID = ? THEN 1 ELSE 2 END")).bind(0, s).exec();
     m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), newOp);
     m_dm->ini().writeBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), supplierFoodsOnly);
     connect(t);
@@ -799,7 +805,7 @@ void tst_SiireSlipWindow::pickerFillsTheLine()
     const QString name = otherSuppliersFood ? QStringLiteral("鮪") : QStringLiteral("牛肉");
     QCOMPARE(w->SireGrid1->cellText(2, C::cName), name);
     QCOMPARE(w->SireGrid1->cellText(2, C::cPrice), price);
-    QCOMPARE(w->SireGrid1->cellText(2, C::cNetPrice), QStringLiteral("1000"));
+    QCOMPARE(w->SireGrid1->cellText(2, C::cNetPrice), net);
     QCOMPARE(w->SireGrid1->cellText(2, C::cCheck), check);
     QCOMPARE(w->SireGrid1->cellText(2, C::cUnit), QStringLiteral("袋"));
     if (otherSuppliersFood)
