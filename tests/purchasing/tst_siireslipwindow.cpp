@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrlQuery>
 
 using C = TfmSiireSlip;
@@ -880,6 +881,7 @@ void tst_SiireSlipWindow::optionsApplyAtOnce()
     m_services->registry = &registry;
     auto w = open();
     QVERIFY(w->eOption->isVisible());
+    shot(*w->ToolBar1, QStringLiteral("purchase-toolbar"));
     QCOMPARE(w->DBGridEx1->recordCount(), 1);
     QVERIFY(w->LocateSlip(w->DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong()));
     type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("5"));
