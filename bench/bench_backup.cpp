@@ -1,8 +1,11 @@
 // Backup and restore of a database of schema 2.1 holding N sales slip lines (8 lines a slip), on
 // SQLite and, when MENSALTO_TEST_PG names a server, on PostgreSQL. Prints MB/s (of the backup file)
 // and rows/s next to the floor: a plain copy of the same SQLite database file, synced to disk; next
-// to the figures before the backups carried checksums (SQLite: 53 MB/s backup, 23 MB/s restore);
-// and what the table checksums cost of the backup's time (at most 15 %).
+// to the figures before the backups carried checksums (SQLite: 53 MB/s backup, 23 MB/s restore).
+// For SQLite it also prints SQLite's bare page copy of the file (what the backup does before its
+// checks), and what the table checksums cost: they are computed beside the page copy, so their
+// cost is the time the backup takes beyond the bare copy, at most (the quick check and the file's
+// own checks are in that time too); the limit is 15 % of the backup.
 // Usage: bench_backup [N]   (default 1,000,000)
 
 #include "data/BackupFile.h"
@@ -99,24 +102,54 @@ void print(const char *engine, const char *what, const Figures &f, double floorS
                 (mb / f.seconds) > 0 ? floorMbs / (mb / f.seconds) : 0.0);
 }
 
-// One pass of the table checksums over a backup file, as the backup and the check before a restore
-// each make it.
-double checksumPass(const QString &backupFile, const BackupInfo &info)
+// SQLite's online backup of the database file alone, into a file without a journal, synced: the
+// copy a backup of a SQLite database starts with.
+double barePageCopy(const QString &from, const QString &to)
 {
-    sqlite3 *h = nullptr;
-    sqlite3_open_v2(QFile::encodeName(backupFile).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     QElapsedTimer timer;
     timer.start();
+    sqlite3 *source = nullptr, *dest = nullptr;
+    sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(QFile::encodeName(to).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_backup *b = sqlite3_backup_init(dest, "main", source, "main");
+    while (sqlite3_backup_step(b, 1024) == SQLITE_OK) {
+    }
+    sqlite3_backup_finish(b);
+    sqlite3_close_v2(dest);
+    sqlite3_close_v2(source);
+    const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QFile::remove(to);
+    return seconds;
+}
+
+// One pass of the table checksums over a backup file, as the check before a restore makes it (on
+// several connections), and on one connection.
+std::pair<double, double> checksumPass(const QString &backupFile, const BackupInfo &info)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TableChecksums(backupFile, info.tables);
+    const double parallel = timer.nsecsElapsed() / 1e9;
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(backupFile).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    timer.restart();
     for (const QString &t : info.tables)
         TableChecksum(h, t);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double single = timer.nsecsElapsed() / 1e9;
     sqlite3_close_v2(h);
-    return seconds;
+    return {parallel, single};
 }
 
 void measure(const char *engine, Db &db, const QString &backupFile, double floorSeconds, qint64 floorBytes, double beforeBackup,
              double beforeRestore)
 {
+    double bare = 0;
+    if (db.isSqlite())
+        bare = barePageCopy(db.fileName(), backupFile + QStringLiteral(".bare"));
     QElapsedTimer timer;
     timer.start();
     const BackupInfo info = WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
@@ -124,15 +157,19 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     timer.restart();
     RestoreBackup(db, backupFile);
     const Figures restore{timer.nsecsElapsed() / 1e9, backup.bytes, info.totalRows()};
-    const double sums = checksumPass(backupFile, info);
+    const auto [sums, single] = checksumPass(backupFile, info);
     print(engine, "backup", backup, floorSeconds, floorBytes);
     print(engine, "restore", restore, floorSeconds, floorBytes);
     const double mb = backup.bytes / 1048576.0;
     if (beforeBackup > 0)
         std::printf("%-10s before the checksums: backup %.1f MB/s, restore %.1f MB/s; now %.1f and %.1f MB/s\n", engine, beforeBackup,
                     beforeRestore, mb / backup.seconds, mb / restore.seconds);
-    std::printf("%-10s checksums: %.3f s a pass = %.1f %% of the backup, %.1f %% of the restore (limit 15 %%)\n", engine, sums,
-                100.0 * sums / backup.seconds, 100.0 * sums / restore.seconds);
+    if (bare > 0)
+        std::printf("%-10s bare page copy %.3f s (%.2f x the file copy); the backup beyond it %.3f s = %.1f %% of the backup "
+                    "(checksums beside the copy, limit 15 %%)\n",
+                    engine, bare, bare / floorSeconds, backup.seconds - bare, 100.0 * (backup.seconds - bare) / backup.seconds);
+    std::printf("%-10s a checksum pass over the file: %.3f s on several connections, %.3f s on one; %.1f %% of the restore\n",
+                engine, sums, single, 100.0 * sums / restore.seconds);
 }
 
 } // namespace

@@ -20,7 +20,11 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -805,6 +809,244 @@ QHash<QString, SchemaRow> readSchemaRows(const QSqlDatabase &connection, const D
     return rows;
 }
 
+// ---- checksums --------------------------------------------------------------------------------
+
+// A table's checksum is SHA-256 over its rows in rowid order: every value framed with its storage
+// class (and, for texts and bytes, its length), each row ended by a line feed. The rows are read
+// in rowid ranges by several connections at once and the ranges hashed in order, which gives the
+// digest of one pass over the table.
+
+void appendRow(sqlite3_stmt *st, int columns, std::string &buffer)
+{
+    auto put = [&](const void *p, size_t n) { buffer.append(static_cast<const char *>(p), n); };
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: {
+            const qint64 v = qToLittleEndian(qint64(sqlite3_column_int64(st, c)));
+            buffer += 'I';
+            put(&v, sizeof v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st, c);
+            buffer += 'F';
+            put(&d, sizeof d);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = sqlite3_column_type(st, c) == SQLITE_TEXT;
+            const void *p = text ? static_cast<const void *>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+            const quint32 n = quint32(sqlite3_column_bytes(st, c));
+            const quint32 le = qToLittleEndian(n);
+            buffer += text ? 'T' : 'B';
+            put(&le, sizeof le);
+            put(p, n);
+            break;
+        }
+        default:
+            buffer += 'N';
+        }
+    }
+    buffer += '\n';
+}
+
+// How many connections read rows for the checksums at once.
+int checksumReaders()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) - 1;
+}
+
+// A connection of its own to a SQLite file, used by one thread. Raises DbError.
+sqlite3 *openReader(const QString &fileName, bool live)
+{
+    sqlite3 *h = nullptr;
+    const int flags = (live ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
+        sqlite3_close_v2(h);
+        throw DbError(ClassifySqliteError(rc, message), QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + message,
+                      QString::number(rc));
+    }
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, 10000);
+    RegisterSqliteFunctions(h);
+    return h;
+}
+
+struct Readers {
+    std::vector<sqlite3 *> handles;
+    Readers() = default;
+    Readers(Readers &&o) noexcept : handles(std::exchange(o.handles, {})) {}
+    Readers &operator=(Readers &&o) noexcept
+    {
+        std::swap(handles, o.handles);
+        return *this;
+    }
+    ~Readers()
+    {
+        for (sqlite3 *h : handles)
+            sqlite3_close_v2(h);
+    }
+    bool empty() const { return handles.empty(); }
+};
+
+Readers fileReaders(const QString &fileName, int count)
+{
+    Readers r;
+    for (int i = 0; i < count; ++i)
+        r.handles.push_back(openReader(fileName, false));
+    return r;
+}
+
+[[noreturn]] void raiseReader(sqlite3 *h, int rc, const QString &table)
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+    throw DbError(ClassifySqliteError(sqlite3_extended_errcode(h) ? sqlite3_extended_errcode(h) : rc, message),
+                  table + QStringLiteral(": ") + message, QString::number(rc));
+}
+
+// The checksums of the tables (names as the file stores them), in their order; raises DbError.
+// Each reader is used by one thread; all must read the same rows (one file, or one snapshot). A
+// set `cancel` stops the work early with a DbError.
+QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringList &tables, const std::atomic<bool> *cancel)
+{
+    struct Piece {
+        int table;
+        qint64 from, to;
+    };
+    std::vector<Piece> pieces;
+    for (int t = 0; t < tables.size(); ++t) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = (QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + quotedStoredName(tables[t])).toUtf8();
+        int rc = sqlite3_prepare_v2(readers.front(), sql.constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) {
+            sqlite3_finalize(st);
+            raiseReader(readers.front(), rc, tables[t]);
+        }
+        const bool empty = sqlite3_column_type(st, 0) == SQLITE_NULL;
+        const qint64 low = sqlite3_column_int64(st, 0), high = sqlite3_column_int64(st, 1);
+        sqlite3_finalize(st);
+        if (empty)
+            continue;
+        // Enough pieces that the readers share the work evenly, none so small that a statement per
+        // piece costs much.
+        const qint64 span = qint64(quint64(high) - quint64(low)) + 1;
+        const qint64 width = std::max<qint64>(16384, span / (qint64(readers.size()) * 8) + 1);
+        for (qint64 from = low;; from += width) {
+            const qint64 to = high - from < width ? high : from + width - 1;
+            pieces.push_back({t, from, to});
+            if (to == high)
+                break;
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<std::string>> filled(pieces.size());
+    size_t next = 0, hashed = 0;
+    QString failure;
+    bool stop = false;
+    // Readers stay at most this many pieces ahead of the hashing, which bounds the memory held.
+    const size_t ahead = readers.size() * 3;
+    auto fail = [&](const QString &message) {
+        std::lock_guard lock(mutex);
+        if (failure.isEmpty())
+            failure = message;
+        stop = true;
+        changed.notify_all();
+    };
+
+    std::vector<std::jthread> workers;
+    for (sqlite3 *h : readers) {
+        workers.emplace_back([&, h] {
+            std::vector<sqlite3_stmt *> statements(tables.size(), nullptr);
+            try {
+                for (;;) {
+                    size_t k;
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return stop || next >= pieces.size() || next < hashed + ahead; });
+                        if (stop || next >= pieces.size())
+                            break;
+                        k = next++;
+                    }
+                    const Piece &piece = pieces[k];
+                    sqlite3_stmt *&st = statements[piece.table];
+                    if (!st) {
+                        const QByteArray sql = (QStringLiteral("SELECT * FROM ") + quotedStoredName(tables[piece.table])
+                                                + QStringLiteral(" WHERE rowid BETWEEN ? AND ? ORDER BY rowid"))
+                                                   .toUtf8();
+                        const int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+                        if (rc != SQLITE_OK)
+                            raiseReader(h, rc, tables[piece.table]);
+                    }
+                    sqlite3_bind_int64(st, 1, piece.from);
+                    sqlite3_bind_int64(st, 2, piece.to);
+                    const int columns = sqlite3_column_count(st);
+                    std::string buffer;
+                    buffer.reserve(1 << 20);
+                    int rc;
+                    int rows = 0;
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                        appendRow(st, columns, buffer);
+                        if (++rows % 4096 == 0 && cancel && cancel->load())
+                            throw DbError(DbErrorKind::Other, QStringLiteral("cancelled"));
+                    }
+                    sqlite3_reset(st);
+                    if (rc != SQLITE_DONE)
+                        raiseReader(h, rc, tables[piece.table]);
+                    std::lock_guard lock(mutex);
+                    filled[k] = std::move(buffer);
+                    changed.notify_all();
+                }
+            } catch (const DbError &e) {
+                fail(e.message());
+            } catch (const std::exception &e) {
+                fail(QString::fromUtf8(e.what()));
+            }
+            for (sqlite3_stmt *st : statements)
+                sqlite3_finalize(st);
+        });
+    }
+
+    std::vector<EVP_MD_CTX *> contexts;
+    for (int t = 0; t < tables.size(); ++t) {
+        contexts.push_back(EVP_MD_CTX_new());
+        EVP_DigestInit_ex(contexts.back(), EVP_sha256(), nullptr);
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        std::string piece;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return stop || filled[k].has_value(); });
+            if (!filled[k])
+                break;
+            piece = std::move(*filled[k]);
+            filled[k].reset();
+            hashed = k + 1;
+            changed.notify_all();
+        }
+        EVP_DigestUpdate(contexts[pieces[k].table], piece.data(), piece.size());
+    }
+    for (std::jthread &w : workers)
+        w.join();
+    QStringList sums;
+    for (EVP_MD_CTX *ctx : contexts) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(ctx, digest, &length);
+        EVP_MD_CTX_free(ctx);
+        sums << QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
+    if (!failure.isEmpty())
+        throw DbError(DbErrorKind::Other, failure);
+    return sums;
+}
+
 // ---- writing ----------------------------------------------------------------------------------
 
 // The live tables to back up: name as stored, and name in the backup (the schema's spelling).
@@ -843,14 +1085,141 @@ void createSchemaInfo(Db &file)
                              "Description VARCHAR(40), UserMajor INTEGER, UserMinor INTEGER)"));
 }
 
-// From SQLite: the online backup of the whole file inside one read transaction, then everything
-// that was not asked for is dropped from the copy.
-BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
-                           const BackupProgress &progress)
+// The message for a database that fails its own check: the database is the one to name, never the
+// backup being made of it.
+[[noreturn]] void raiseDamagedSource(const Db &db, const QString &verdict)
 {
+    throw DatabaseDamaged(QStringLiteral("データベース %1 が壊れているため、バックアップを作成できません（バックアップファイルではなく、"
+                                         "データベースの異常です）。\n%2")
+                              .arg(QDir::toNativeSeparators(db.fileName()), verdict));
+}
+
+// The problems PRAGMA quick_check finds (of the whole database, or of the named tables and their
+// indexes), empty when there are none.
+QString quickCheck(sqlite3 *h, const QStringList &tables)
+{
+    QStringList statements;
+    if (tables.isEmpty())
+        statements << QStringLiteral("PRAGMA quick_check");
+    for (const QString &t : tables)
+        statements << QStringLiteral("PRAGMA quick_check(%1)").arg(quotedStoredName(t));
+    QStringList problems;
+    for (const QString &sql : statements) {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+                if (line != u"ok")
+                    problems << line;
+            }
+        }
+        if (rc != SQLITE_DONE)
+            problems << QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+    }
+    return problems.mid(0, 3).join(u'\n');
+}
+
+// Connections of their own that read the very rows the connection of db reads: while one more
+// connection holds the write lock, so that nothing can be committed, `beginMain` starts the read of
+// db's connection and each reader starts its own; then the lock is let go (within milliseconds).
+// Empty when the lock is not had within a moment or a connection cannot be opened (a read-only
+// folder, say): `beginMain` has then run alone and the caller works without them.
+Readers snapshotReaders(Db &db, int count, const std::function<void()> &beginMain)
+{
+    sqlite3 *lock = nullptr;
+    Readers readers;
+    bool locked = false;
+    try {
+        lock = openReader(db.fileName(), true);
+        sqlite3_busy_timeout(lock, 2000);
+        locked = sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (locked) {
+            for (int i = 0; i < count; ++i) {
+                readers.handles.push_back(openReader(db.fileName(), true));
+                if (sqlite3_exec(readers.handles.back(), "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr)
+                    != SQLITE_OK)
+                    throw DbError(DbErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(readers.handles.back())));
+            }
+        }
+    } catch (const DbError &) {
+        readers = Readers();
+    }
+    if (!locked)
+        readers = Readers();
+    try {
+        beginMain();
+    } catch (...) {
+        sqlite3_close_v2(lock);
+        throw;
+    }
+    sqlite3_close_v2(lock); // rolls the lock's transaction back
+    return readers;
+}
+
+// From SQLite: the online backup of the whole file inside one read transaction, then everything
+// that was not asked for is dropped from the copy. While the pages are copied, connections reading
+// the same snapshot check the database (quick_check) and compute the table checksums; the copy
+// holds those very pages, so they are its own. `checked` tells whether that happened (else the
+// checksums are computed from the written file and the caller checks the file).
+BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
+                           const BackupProgress &progress, bool &checked)
+{
+    QStringList stored;
+    for (const SourceTable &t : tables)
+        stored << t.stored;
+    QStringList sums;
     {
         DbTransaction snapshot(db, TxMode::ReadSnapshot);
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")); // the read begins here
+        const int workers = checksumReaders();
+        Readers readers;
+        if (db.inTransaction() && db.transactionDepth() > 1)
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        else
+            readers = snapshotReaders(db, workers + 1, [&] { db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")); });
+        checked = !readers.empty();
+
+        std::atomic<bool> cancel{false};
+        QString verdict, sumsFailure;
+        std::jthread checking, summing;
+        if (checked) {
+            // The whole database when the backup holds all of it, else the tables it holds.
+            QSet<QString> all;
+            for (const QString &n : db.tableNames())
+                if (!reservedTableName(n))
+                    all.insert(n.toLower());
+            for (const QString &n : stored)
+                all.remove(n.toLower());
+            const QStringList scope = all.isEmpty() ? QStringList() : stored;
+            sqlite3 *checker = readers.handles.back();
+            checking = std::jthread([&, checker, scope] { verdict = quickCheck(checker, scope); });
+            const std::vector<sqlite3 *> summers(readers.handles.begin(), readers.handles.end() - 1);
+            summing = std::jthread([&, summers] {
+                try {
+                    sums = tableChecksums(summers, stored, &cancel);
+                } catch (const DbError &e) {
+                    sumsFailure = e.message();
+                }
+            });
+        }
+        // However the copy ends, the readers stop and are waited for before their connections close.
+        struct StopReaders {
+            std::atomic<bool> &cancel;
+            std::jthread &a, &b;
+            sqlite3 *checker;
+            ~StopReaders()
+            {
+                cancel = true;
+                if (checker && a.joinable())
+                    sqlite3_interrupt(checker);
+                if (a.joinable())
+                    a.join();
+                if (b.joinable())
+                    b.join();
+            }
+        } stopReaders{cancel, checking, summing, checked ? readers.handles.back() : nullptr};
+
         info.schemaVersion = sourceVersion(db);
         QHash<QString, qint64> sequences;
         if (db.tableExists(QStringLiteral("sqlite_sequence"))) {
@@ -879,6 +1248,9 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
         };
         if (rc != SQLITE_OK)
             throw destError("backup file");
+        // A temporary file, thrown away on any failure and synced before it is renamed: no journal
+        // while the pages are copied in.
+        sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
         sqlite3_backup *b = sqlite3_backup_init(dest, "main", db.sqliteHandle(), "main");
         if (!b)
             throw destError("backup");
@@ -915,11 +1287,25 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             throw destError("backup");
         }
         sqlite3_close_v2(dest);
+        if (checking.joinable())
+            checking.join();
+        if (summing.joinable())
+            summing.join();
+        if (!verdict.isEmpty())
+            raiseDamagedSource(db, verdict);
+        if (!sumsFailure.isEmpty())
+            raiseDamagedSource(db, sumsFailure);
         snapshot.rollback();
     }
 
+    // Without readers of the snapshot, the checksums are the written file's own (the drops below
+    // leave the tables kept as they are).
+    if (!checked)
+        sums = TableChecksums(temp, stored);
+
     // Keep only what was asked for.
     std::unique_ptr<Db> file = Db::openSqliteFile(temp);
+    file->exec(QStringLiteral("PRAGMA synchronous = OFF"));
     {
         DbTransaction tx(*file);
         QSet<QString> keep{SchemaInfoName.toLower()};
@@ -941,8 +1327,8 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             DbQuery(*file, QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = ?")).bind(0, n).exec();
         // The source's identity is its own, never a backup's.
         file->exec(QStringLiteral("DROP TABLE IF EXISTS DbIdentity"));
-        for (const SourceTable &t : tables)
-            info.checksums.insert(t.name.toLower(), TableChecksum(file->sqliteHandle(), t.stored));
+        for (int i = 0; i < tables.size(); ++i)
+            info.checksums.insert(tables[i].name.toLower(), sums.value(i));
         writeInfoRow(*file, info);
         tx.commit();
     }
@@ -1043,9 +1429,7 @@ void blameDamagedSource(Db &db)
     }
     if (verdict.isEmpty())
         return;
-    throw DatabaseDamaged(QStringLiteral("データベース %1 が壊れているため、バックアップを作成できません（バックアップファイルではなく、"
-                                         "データベースの異常です）。\n%2")
-                              .arg(QDir::toNativeSeparators(db.fileName()), verdict));
+    raiseDamagedSource(db, verdict);
 }
 
 // Temporary files of backups (".<name>.bkp.<pid>-<n>.part") left by processes that ended without
@@ -1192,66 +1576,12 @@ QString TableChecksum(sqlite3 *file, const QString &table)
 {
     if (!file)
         throw DbError(DbErrorKind::Other, QStringLiteral("no SQLite file to read"));
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    const QByteArray sql = (QStringLiteral("SELECT * FROM ") + quotedStoredName(table) + QStringLiteral(" ORDER BY rowid")).toUtf8();
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(file, sql.constData(), -1, &st, nullptr);
-    // Values are framed with their storage class and length, gathered into a buffer that is hashed
-    // in large pieces.
-    std::string buffer;
-    buffer.reserve(1 << 17);
-    auto put = [&](const void *p, size_t n) { buffer.append(static_cast<const char *>(p), n); };
-    if (rc == SQLITE_OK) {
-        const int columns = sqlite3_column_count(st);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: {
-                    const qint64 v = qToLittleEndian(qint64(sqlite3_column_int64(st, c)));
-                    buffer += 'I';
-                    put(&v, sizeof v);
-                    break;
-                }
-                case SQLITE_FLOAT: {
-                    const double d = sqlite3_column_double(st, c);
-                    buffer += 'F';
-                    put(&d, sizeof d);
-                    break;
-                }
-                case SQLITE_TEXT:
-                case SQLITE_BLOB: {
-                    const bool text = sqlite3_column_type(st, c) == SQLITE_TEXT;
-                    const void *p = text ? static_cast<const void *>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
-                    const quint32 n = qToLittleEndian(quint32(sqlite3_column_bytes(st, c)));
-                    buffer += text ? 'T' : 'B';
-                    put(&n, sizeof n);
-                    put(p, qFromLittleEndian(n));
-                    break;
-                }
-                default:
-                    buffer += 'N';
-                }
-            }
-            buffer += '\n';
-            if (buffer.size() >= (1 << 16)) {
-                EVP_DigestUpdate(ctx, buffer.data(), buffer.size());
-                buffer.clear();
-            }
-        }
-    }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(file));
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-        EVP_MD_CTX_free(ctx);
-        throw DbError(ClassifySqliteError(sqlite3_extended_errcode(file), message), table + QStringLiteral(": ") + message);
-    }
-    EVP_DigestUpdate(ctx, buffer.data(), buffer.size());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    EVP_MD_CTX_free(ctx);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    return tableChecksums({file}, {table}, nullptr).value(0);
+}
+
+QStringList TableChecksums(const QString &fileName, const QStringList &tables)
+{
+    return tableChecksums(fileReaders(fileName, checksumReaders()).handles, tables, nullptr);
 }
 
 BackupInfo ReadBackupFileInfo(const QString &fileName)
@@ -1272,44 +1602,43 @@ BackupInfo ReadBackupFileInfo(const QString &fileName)
     return readInfoRow(reader, fileName);
 }
 
-static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, bool thorough);
+// How much of a file is checked: before a restore everything, every index against its table
+// included; right after writing a file of rows, the structure of every page instead; right after
+// copying the pages of a SQLite database whose snapshot was checked and summed while they were
+// copied, what the writing itself could have got wrong (the information row, the tables kept and
+// their row counts).
+enum class FileCheck { Thorough, Quick, Written };
+
+static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, FileCheck level);
 
 BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &expect)
 {
-    return checkBackupFile(fileName, expect, true);
+    return checkBackupFile(fileName, expect, FileCheck::Thorough);
 }
 
-// The check of a file: before a restore the thorough one. Right after writing, the structure of
-// every page is checked (quick_check) instead of every index against its table as well; the
-// checksums are compared either way.
-static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, bool thorough)
+static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, FileCheck level)
 {
     const BackupInfo info = ReadBackupFileInfo(fileName);
-    // The checksums are read on a connection of their own while the structure is checked here.
+    // The checksums are read on connections of their own while the structure is checked here.
     QHash<QString, QString> sums;
     QString sumsFailure;
     std::jthread summing;
-    if (info.formatVersion >= 2) {
+    if (info.formatVersion >= 2 && level != FileCheck::Written) {
         summing = std::jthread([&] {
-            sqlite3 *h = nullptr;
-            if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-                sumsFailure = QString::fromUtf8(h ? sqlite3_errmsg(h) : "cannot open");
-            } else {
-                try {
-                    for (const QString &t : info.tables)
-                        sums.insert(t.toLower(), TableChecksum(h, t));
-                } catch (const DbError &e) {
-                    sumsFailure = e.message();
-                }
+            try {
+                const QStringList values = TableChecksums(fileName, info.tables);
+                for (int i = 0; i < info.tables.size(); ++i)
+                    sums.insert(info.tables[i].toLower(), values.value(i));
+            } catch (const DbError &e) {
+                sumsFailure = e.message();
             }
-            sqlite3_close_v2(h);
         });
     }
     BackupReader reader(fileName);
-    {
+    if (level != FileCheck::Written) {
         QSqlQuery q(reader.connection());
         q.setForwardOnly(true);
-        if (!q.exec(thorough ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")))
+        if (!q.exec(level == FileCheck::Thorough ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")))
             refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
         QStringList problems;
         while (q.next())
@@ -1395,8 +1724,9 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
 
     removeStaleParts(target.absoluteDir());
     TemporaryFile temp(temporaryNameFor(target));
+    bool pagesChecked = false;
     try {
-        info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress)
+        info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress, pagesChecked)
                              : writeFromPostgres(db, temp.name(), info, sources, progress);
     } catch (const DbError &e) {
         if (e.kind() == DbErrorKind::NotOurs || e.kind() == DbErrorKind::IoError)
@@ -1405,7 +1735,8 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
     }
     report(progress, 85);
     try {
-        checkBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description}, false);
+        checkBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description},
+                        pagesChecked ? FileCheck::Written : FileCheck::Quick);
     } catch (const BackupRefused &e) {
         // A copy of a damaged database fails its check: then the database is the one to name.
         blameDamagedSource(db);

@@ -111,6 +111,9 @@ BackupInfo ReadBackupFileInfo(const QString &fileName);
 // SHA-256 (hex) over the rows of one table of an open SQLite file, in key (rowid) order: every
 // value with its storage class, so that any changed byte of any value changes it.
 QString TableChecksum(sqlite3 *file, const QString &table);
+// The same for several tables of a SQLite file, in their order, read by several connections at
+// once (as a backup and the check of a backup compute them). Raises DbError.
+QStringList TableChecksums(const QString &fileName, const QStringList &tables);
 
 // The whole check a restore makes before it touches anything. Raises BackupRefused.
 BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &expect = {});

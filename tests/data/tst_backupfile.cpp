@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace backuptest;
 
 Q_DECLARE_METATYPE(BackupFault)
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void nulInTextRestoresWhereItCanBeStored();
     void restoreWhoseCommitIsCut_data();
     void restoreWhoseCommitIsCut();
+    void writesOfOtherSeatsStayOutOfTheBackup_data();
+    void writesOfOtherSeatsStayOutOfTheBackup();
 };
 
 namespace {
@@ -457,3 +461,54 @@ void tst_BackupFile::restoreWhoseCommitIsCut()
 
 QTEST_GUILESS_MAIN(tst_BackupFile)
 #include "tst_backupfile.moc"
+
+void tst_BackupFile::writesOfOtherSeatsStayOutOfTheBackup_data()
+{
+    QTest::addColumn<bool>("holdLock");
+    // A slip saved by another seat while the pages are copied: the checksums, computed beside the
+    // copy, must be of the same rows as the copy.
+    QTest::newRow("saved during the copy") << false;
+    // Another seat in the middle of a save for the whole backup: the backup waits a moment for the
+    // write lock, then does without it.
+    QTest::newRow("save in progress") << true;
+}
+
+void tst_BackupFile::writesOfOtherSeatsStayOutOfTheBackup()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, holdLock);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the server keeps each snapshot itself");
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    const QStringList before = DumpDatabase(t.db());
+    const qint64 slips = t->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong();
+    std::unique_ptr<Db> other;
+    MT_TRY(other = t->openAnother());
+    std::optional<DbTransaction> held;
+    if (holdLock) {
+        held.emplace(*other);
+        MT_TRY(insertSlip(*other));
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    bool savedDuring = false;
+    const BackupProgress progress = [&](int percent) {
+        if (holdLock || savedDuring || percent <= 0 || percent >= 85)
+            return;
+        DbTransaction tx(*other);
+        insertSlip(*other);
+        tx.commit();
+        savedDuring = true;
+    };
+    BackupInfo info;
+    MT_TRY(info = WriteBackupFile(t.db(), file, Description, t->tableNames(), progress));
+    QVERIFY(holdLock || savedDuring);
+    held.reset(); // rolled back
+    QCOMPARE(info.rowCount(QStringLiteral("SaleMast")), slips);
+    MT_TRY(CheckBackupFile(file));
+    if (savedDuring)
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(), slips + 1);
+    MT_TRY(RestoreBackup(t.db(), file));
+    QCOMPARE(DumpDatabase(t.db()), before);
+}

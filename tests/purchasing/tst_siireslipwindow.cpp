@@ -1,15 +1,19 @@
 // The purchase slip window as a user meets it, offscreen with the message script: a new slip with
 // its supplier's terms and dates, lines from the food list and typed quantities, the save on SQLite
 // and PostgreSQL, a stored slip's lines in their rows, the row commands, the Enter moves, the
-// received checks of a slip on hold, the order sheet and the order mail.
+// received checks of a slip on hold, the order sheet and the order mail, the ingredient picker,
+// the options, the phrase register, the supplier boxes freed by Ctrl+click, the food list's width,
+// the elapsed seconds and the window of a user who may only read.
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
+#include "common/RunFlags.h"
 #include "data/FoundInfo.h"
 #include "masters/Supplier.h"
+#include "masters/ui/CostDlg.h"
 #include "print/PrevX.h"
 #include "purchasing/ui/Registrations.h"
 #include "purchasing/ui/SiireSlipWindow.h"
@@ -19,12 +23,18 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QMenu>
+#include <QSplitter>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
 #include <QUrlQuery>
 
 using C = TfmSiireSlip;
@@ -48,9 +58,19 @@ private Q_SLOTS:
     void checksOfASlipOnHold();
     void orderSheetAndMail();
     void registered();
+    void pickerFillsTheLine_data();
+    void pickerFillsTheLine();
+    void pickerNeedsASupplier();
+    void optionsApplyAtOnce();
+    void phraseRegisterFromTheGridMenu();
+    void ctrlClickFreesTheSupplier();
+    void foodPanelKeepsItsWidth();
+    void elapsedSeconds_data();
+    void elapsedSeconds();
+    void readOnlyWritesNothing();
 
 private:
-    void connect(TestDatabase &t);
+    void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
     std::unique_ptr<TfmSiireSlip> open();
     void shot(QWidget &w, const QString &name);
 
@@ -122,7 +142,7 @@ void tst_SiireSlipWindow::cleanup()
     m_messages.reset();
 }
 
-void tst_SiireSlipWindow::connect(TestDatabase &t)
+void tst_SiireSlipWindow::connect(TestDatabase &t, const QString &user, const QString &password)
 {
     TSessionSettings &s = m_dm->sessionSettings;
     if (t.engine() == DbEngine::SQLite) {
@@ -134,8 +154,8 @@ void tst_SiireSlipWindow::connect(TestDatabase &t)
         s.SessionType = 1;
         s.RemoteHost = p.hostOrAddress();
         s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
+        s.RemoteUser = user.isEmpty() ? p.user : user;
+        s.RemotePassword = user.isEmpty() ? p.password : password;
         s.RemoteDatabase = p.database;
     }
     QVERIFY(m_dm->connectDatabase());
@@ -638,6 +658,462 @@ void tst_SiireSlipWindow::registered()
     RegisterPurchasingWindows(registry);
     QVERIFY(registry.has(QStringLiteral("TfmSiireSlip")));
     QVERIFY(registry.isChild(QStringLiteral("TfmSiireSlip")));
+}
+
+namespace {
+
+// A slip stored through the service with one line of the food (quantity 2, received).
+qint64 storeSlip(Db &db, qint64 supplierId, int foodId, const QDate &date)
+{
+    ScriptedMessages quiet;
+    PurchaseSlipEdit edit;
+    edit.slip.head.Card = QStringLiteral("入荷");
+    edit.slip.head.SupplierID = supplierId;
+    edit.slip.head.Fix_0 = 2;
+    edit.slip.head.Taxjob = 1;
+    edit.slip.head.HachuDate = edit.slip.head.SiireDate = date;
+    edit.slip.head.SimeDate = QDate(date.year(), date.month(), date.daysInMonth());
+    edit.slip.head.SihaDate = edit.slip.head.SimeDate.addDays(10);
+    SireDetlRow l;
+    l.ItemNo = 1;
+    l.FoodsID = foodId;
+    l.Number = 2;
+    l.Kenpin = true;
+    l.Price = Currency::fromYen(1000);
+    edit.slip.lines << l;
+    return SavePurchaseSlip(db, edit) ? edit.slip.head.ID : 0;
+}
+
+// A stand-in for a dialog of the program: runs react when shown and closes with result.
+WindowRegistry::DialogFactory standIn(std::function<void()> react, int result)
+{
+    return [react, result](Services &, QWidget *parent) {
+        auto dialog = std::make_unique<QDialog>(parent);
+        QTimer::singleShot(0, dialog.get(), [d = dialog.get(), react, result] {
+            react();
+            d->done(result);
+        });
+        return dialog;
+    };
+}
+
+} // namespace
+
+void tst_SiireSlipWindow::pickerFillsTheLine_data()
+{
+    QTest::addColumn<bool>("bySpace");
+    QTest::addColumn<bool>("supplierFoodsOnly");
+    QTest::addColumn<int>("newOp");
+    QTest::addColumn<int>("taxMode");
+    QTest::addColumn<bool>("otherSuppliersFood");
+    QTest::addColumn<int>("foodPrice");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("net");
+    QTest::addColumn<QString>("check");
+    // The button takes the filter from the check box, Space from the setting; both are the same
+    // check box state here but reached by the two ways. The slip's supplier cuts tax fractions,
+    // the other supplier rounds them up: 999 + 99.9 tax is 1098 on the slip.
+    QTest::newRow("button, the supplier's foods, received") << false << true << 2 << 1 << false << 1000 << "1000" << "1000" << "-1";
+    QTest::newRow("button, every supplier, tax included") << false << false << 2 << 0 << true << 999 << "1098" << "999" << "-1";
+    QTest::newRow("Space, the supplier's foods, on hold") << true << true << 0 << 1 << false << 1000 << "1000" << "1000" << "0";
+    QTest::newRow("Space, every supplier, ordered") << true << false << 1 << 1 << true << 1000 << "1000" << "1000" << "0";
+}
+
+// The picker opens on the slip's supplier or on every supplier; the food picked fills the current
+// row like a typed code: the price in the slip's tax mode, the check by the slip's state, the
+// quantity typed before kept, and the slip worked out again.
+void tst_SiireSlipWindow::pickerFillsTheLine()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, bySpace);
+    QFETCH(bool, supplierFoodsOnly);
+    QFETCH(int, newOp);
+    QFETCH(int, taxMode);
+    QFETCH(bool, otherSuppliersFood);
+    QFETCH(int, foodPrice);
+    QFETCH(QString, price);
+    QFETCH(QString, net);
+    QFETCH(QString, check);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10, 2, taxMode);
+    const qint64 other = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 31, 1, 10);
+    addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    const int tuna = addFood(t.db(), other, QStringLiteral("F2"), QStringLiteral("鮪"), foodPrice, Standard);
+    DbQuery(t.db(), QStringLiteral("UPDATE Supplier SET TaxFrac = CASE WHEN ID = ? THEN 1 ELSE 2 END")).bind(0, s).exec();
+    m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), newOp);
+    m_dm->ini().writeBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), supplierFoodsOnly);
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->SupFoods->isChecked(), supplierFoodsOnly);
+    w->eAdd->trigger();
+    QCOMPARE(w->slip().slip.head.SupplierID, s);
+    // The name cell offers the picker's button.
+    QCOMPARE(w->SireGrid1->columnSpec(C::cName).editor, CellEditor::Ellipsis);
+    QVERIFY(w->SireGrid1->canEditCell(2, C::cName));
+    type(w->SireGrid1, 2, C::cQuantity, QStringLiteral("3")); // no food yet: cleared
+    QCOMPARE(w->SireGrid1->cellText(2, C::cQuantity), QString());
+
+    int shown = 0;
+    TCostDlgMode mode = TCostDlgMode::CostSheet;
+    qint64 filtered = -1;
+    QStringList offered;
+    w->dialogRunner = [&](QDialog &d) {
+        auto *dlg = qobject_cast<TfmCostDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ++shown;
+        mode = dlg->mode();
+        filtered = dlg->filter().supplierID;
+        dlg->OpenLists(0);
+        for (const PickedFood &f : dlg->foods())
+            offered << f.FoodsName;
+        const QString wanted = otherSuppliersFood ? QStringLiteral("鮪") : QStringLiteral("牛肉");
+        for (int i = 0; i < int(dlg->foods().size()); ++i)
+            if (dlg->foods()[std::size_t(i)].FoodsName == wanted)
+                dlg->DBGridEx1->setCurrentCell(i + 1, 1);
+        if (shown == 2 && QTest::currentDataTag() == QByteArray("button, every supplier, tax included")) {
+            dlg->resize(720, 400);
+            shot(*dlg, QStringLiteral("purchase-picker"));
+        }
+        dlg->Btn_OKClick();
+        return dlg->result();
+    };
+    // A cancelled picker changes nothing.
+    w->dialogRunner = [&, run = w->dialogRunner](QDialog &d) {
+        if (shown == 0) {
+            ++shown;
+            return int(QDialog::Rejected);
+        }
+        return run(d);
+    };
+    w->SireGrid1->setCurrentCell(2, C::cName);
+    auto pick = [&] {
+        if (bySpace)
+            QTest::keyClick(w->SireGrid1, Qt::Key_Space);
+        else
+            Q_EMIT w->SireGrid1->ellipsisClicked(2, C::cName);
+    };
+    pick();
+    QCOMPARE(shown, 1);
+    QCOMPARE(w->SireGrid1->cellText(2, C::cName), QString());
+    QCOMPARE(w->mode(), C::Mode::Insert);
+
+    pick();
+    QCOMPARE(shown, 2);
+    QCOMPARE(mode, TCostDlgMode::PurchaseSlip);
+    QCOMPARE(filtered, supplierFoodsOnly ? s : 0);
+    QCOMPARE(offered.contains(QStringLiteral("鮪")), !supplierFoodsOnly);
+    const QString name = otherSuppliersFood ? QStringLiteral("鮪") : QStringLiteral("牛肉");
+    QCOMPARE(w->SireGrid1->cellText(2, C::cName), name);
+    QCOMPARE(w->SireGrid1->cellText(2, C::cPrice), price);
+    QCOMPARE(w->SireGrid1->cellText(2, C::cNetPrice), net);
+    QCOMPARE(w->SireGrid1->cellText(2, C::cCheck), check);
+    QCOMPARE(w->SireGrid1->cellText(2, C::cUnit), QStringLiteral("袋"));
+    if (otherSuppliersFood)
+        QCOMPARE(w->SireGrid1->cellText(2, C::cFoodsID), QString::number(tuna));
+    type(w->SireGrid1, 2, C::cQuantity, QStringLiteral("2"));
+    QCOMPARE(w->SireGrid1->cellText(2, C::cAmount), QString::number(2 * price.toInt()));
+    QCOMPARE(w->SireGrid2->cellText(1, 6), QString::number(2 * price.toInt()));
+    if (QTest::currentDataTag() == QByteArray("button, every supplier, tax included")) {
+        w->SireGrid1->setCurrentCell(2, C::cName);
+        shot(*w, QStringLiteral("purchase-slip-picked"));
+    }
+    // Picking again in the same row keeps its quantity and works the slip out at once.
+    pick();
+    QCOMPARE(w->SireGrid1->cellText(2, C::cQuantity), QStringLiteral("2"));
+    QCOMPARE(w->SireGrid2->cellText(1, 6), QString::number(2 * price.toInt()));
+    QCOMPARE(m_messages->texts(), QStringList());
+
+    w->ePost->trigger();
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    DbQuery q(t.db(), QStringLiteral("SELECT ItemNo, FoodsID, Number, SubTotal FROM SireDetl WHERE ItemNo < 9000"));
+    QVERIFY(q.first());
+    QCOMPARE(q.integer(0), 2);
+    QCOMPARE(q.integer(1), otherSuppliersFood ? tuna : w->SireGrid1->cellText(2, C::cFoodsID).toInt());
+    QCOMPARE(q.real(2), 2.0);
+    QCOMPARE(q.money(3), Currency::fromYen(2 * price.toInt()));
+    QVERIFY(!q.next());
+}
+
+// Without a supplier there is nothing to pick for.
+void tst_SiireSlipWindow::pickerNeedsASupplier()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    connect(t);
+    auto w = open();
+    bool shown = false;
+    w->dialogRunner = [&](QDialog &) {
+        shown = true;
+        return int(QDialog::Rejected);
+    };
+    w->PickFoodByDialog(1, true);
+    QVERIFY(!shown);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("仕入先を選択して下さい。")});
+}
+
+// オプション opens the options on their page of slips, after the question about an edited slip;
+// what the page sets (the display period, the state of new slips) applies at once.
+void tst_SiireSlipWindow::optionsApplyAtOnce()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    storeSlip(t.db(), s, f, QDate(2001, 2, 3));
+    connect(t);
+    {
+        auto w = open();
+        QVERIFY(!w->eOption->isVisible()); // no options dialog in this program
+    }
+    int page = -1;
+    WindowRegistry registry;
+    registry.addDialog(QStringLiteral("TfmEnvOption"),
+                       standIn(
+                           [this] {
+                               m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("oBetween"), 5);
+                               m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 0);
+                           },
+                           QDialog::Accepted),
+                       [&](QWidget *, int item) { page = item; });
+    m_services->registry = &registry;
+    auto w = open();
+    QVERIFY(w->eOption->isVisible());
+    shot(*w->ToolBar1, QStringLiteral("purchase-toolbar"));
+    QCOMPARE(w->DBGridEx1->recordCount(), 1);
+    QVERIFY(w->LocateSlip(w->DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong()));
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("5"));
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    m_messages->answer(MsgAnswer::No);
+    w->eOption->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("編集中のデータを保存しますか？")});
+    QCOMPARE(page, 3);
+    // 今月以降: the slip of 2001 is out of the list.
+    QCOMPARE(w->DBGridEx1->recordCount(), 0);
+    QCOMPARE(w->statusText(), QStringLiteral("今月以降 のデータを表示対象としています。"));
+    w->eAdd->trigger();
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("保留"));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT Number FROM SireDetl WHERE ItemNo = 1")).toDouble(), 2.0);
+}
+
+// 仕入摘要 in the grid menu opens the register of the remark phrases; the totals row offers a new
+// phrase once the list is read again.
+void tst_SiireSlipWindow::phraseRegisterFromTheGridMenu()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    connect(t);
+    {
+        auto w = open();
+        QVERIFY(!w->mSireNote->isVisible());
+    }
+    int opened = 0;
+    WindowRegistry registry;
+    registry.addDialog(QStringLiteral("TfmClsSiireNote"),
+                       standIn(
+                           [&] {
+                               ++opened;
+                               DbQuery(t.db(), QStringLiteral("INSERT INTO SireNote (SireNote) VALUES (?)"))
+                                   .bind(0, QStringLiteral("朝一番に納品"))
+                                   .exec();
+                           },
+                           QDialog::Rejected));
+    m_services->registry = &registry;
+    auto w = open();
+    QVERIFY(w->mSireNote->isVisible());
+    w->PageControl1->setCurrentIndex(1);
+    w->PopupMenu2->popup(w->SireGrid1->mapToGlobal(QPoint(200, 60)));
+    shot(*w->PopupMenu2, QStringLiteral("purchase-grid-menu"));
+    w->PopupMenu2->close();
+    QCOMPARE(w->mSireNote->text(), QStringLiteral("仕入摘要"));
+    QVERIFY(w->PopupMenu2->actions().contains(w->mSireNote));
+    w->mSireNote->trigger();
+    QCOMPARE(opened, 1);
+    QVERIFY(!w->SireGrid2->columnSpec(1).items.contains(QStringLiteral("朝一番に納品")));
+    w->eRefresh->trigger();
+    QVERIFY(w->SireGrid2->columnSpec(1).items.contains(QStringLiteral("朝一番に納品")));
+}
+
+// A slip with lines keeps its supplier; Ctrl+click on the label frees the supplier boxes (and a
+// second one locks them again), so that the slip can take another supplier with its terms.
+void tst_SiireSlipWindow::ctrlClickFreesTheSupplier()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 b = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 20, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->PutFoodInRow(1, f);
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("2"));
+    QVERIFY(!w->DB_SiireName->isEnabled());
+    QTest::mouseClick(w->SupplierLabel, Qt::LeftButton);
+    QVERIFY(!w->DB_SiireName->isEnabled());
+    QTest::mouseClick(w->SupplierLabel, Qt::LeftButton, Qt::ControlModifier);
+    QVERIFY(w->DB_SiireName->isEnabled());
+    QVERIFY(w->SuppCode->isEnabled());
+    QTest::mouseClick(w->SupplierLabel, Qt::LeftButton, Qt::ControlModifier);
+    QVERIFY(!w->DB_SiireName->isEnabled());
+    QTest::mouseClick(w->SupplierLabel, Qt::LeftButton, Qt::ControlModifier);
+    Q_EMIT w->DB_SiireName->activated(w->DB_SiireName->findData(b));
+    QCOMPARE(w->slip().slip.head.SupplierID, b);
+    QCOMPARE(w->SuppCode->text(), QStringLiteral("B2"));
+    QVERIFY(w->statusText().contains(QStringLiteral("[20日締.翌月.10日]")));
+    QCOMPARE(w->SireGrid1->cellText(1, C::cName), QStringLiteral("牛肉"));
+    QCOMPARE(w->SireGrid2->cellText(1, 6), QStringLiteral("2000"));
+    QVERIFY(!w->DB_SiireName->isEnabled()); // the lines lock it again
+}
+
+// The food list on the left opens as wide as it was left.
+void tst_SiireSlipWindow::foodPanelKeepsItsWidth()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    connect(t);
+    IniFile &ini = m_dm->ini();
+    const QString section = QStringLiteral("SiireSlip");
+    const QString key = QStringLiteral("SelectPanelWidth");
+    {
+        auto w = open();
+        w->close(); // never shown: the default stays
+    }
+    QCOMPARE(ini.readInteger(section, key, -1), 240);
+    ini.writeInteger(section, key, 300);
+    {
+        auto w = open();
+        w->eAdd->trigger();
+        QCOMPARE(w->Splitter1->sizes().value(0), 300);
+        w->Splitter1->setSizes({333, w->Splitter1->width() - 333});
+        m_messages->answer(MsgAnswer::No);
+        w->close();
+    }
+    QCOMPARE(ini.readInteger(section, key, -1), 333);
+    auto w = open();
+    w->PageControl1->setCurrentIndex(1);
+    QCOMPARE(w->Splitter1->sizes().value(0), 333);
+}
+
+void tst_SiireSlipWindow::elapsedSeconds_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("afterRefresh");
+    QTest::addColumn<QString>("afterLoad");
+    QTest::newRow("shown") << true << "2.5" << "0.25";
+    QTest::newRow("not shown") << false << "全期間 のデータを表示対象としています。"
+                               << "全期間 のデータを表示対象としています。";
+}
+
+// Panel 0 shows the seconds the list and the slip took when the run shows elapsed times.
+void tst_SiireSlipWindow::elapsedSeconds()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    QFETCH(bool, shown);
+    QFETCH(QString, afterRefresh);
+    QFETCH(QString, afterLoad);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    const qint64 id = storeSlip(t.db(), s, f, QDate(2024, 4, 1));
+    connect(t);
+    auto w = open();
+    m_dm->flags.ShowElapsedTime = shown;
+    QList<qint64> ticks{10000, 12500, 20000, 20250};
+    w->Ticks = [&] { return ticks.isEmpty() ? qint64(0) : ticks.takeFirst(); };
+    w->eRefresh->trigger();
+    QCOMPARE(w->statusText(), afterRefresh);
+    QVERIFY(w->LocateSlip(id));
+    QCOMPARE(w->statusText(), afterLoad);
+}
+
+// A user who may only read the database: 参照, no writing action, no row command or picker, the
+// cells give back what was typed, and nothing reaches the database.
+void tst_SiireSlipWindow::readOnlyWritesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 b = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 20, 1, 10);
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 1);
+    const qint64 id = storeSlip(t.db(), s, f, QDate(2024, 4, 1));
+    const TestRole reader(QStringLiteral("pw"));
+    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
+    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
+    connect(t, reader.name(), QStringLiteral("pw"));
+    const auto stored = [&] {
+        return t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireMast")).toString() + u'/'
+               + t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireDetl")).toString() + u'/'
+               + t->scalar(QStringLiteral("SELECT Card FROM SireMast")).toString() + u'/'
+               + t->scalar(QStringLiteral("SELECT SupplierID FROM SireMast")).toString();
+    };
+    const QString before = stored();
+    {
+        auto w = open();
+        bool picked = false;
+        w->dialogRunner = [&](QDialog &) {
+            picked = true;
+            return int(QDialog::Rejected);
+        };
+        QVERIFY(w->readOnly());
+        QVERIFY(w->LocateSlip(id));
+        for (QAction *a : {w->eAdd, w->ePost, w->eCancel, w->eDelete, w->eCalc})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        QVERIFY(w->ePrint->isEnabled());
+        QVERIFY(w->SireGrid1->isReadOnly());
+        QVERIFY(!w->SireGrid1->canEditCell(1, C::cQuantity));
+        QVERIFY(!w->SireGrid1->canEditCell(1, C::cName)); // no picker button
+        Q_EMIT w->SireGrid1->customContextMenuRequested(QPoint(5, 5));
+        for (QAction *a : {w->mInsertRow, w->mDeleteRow, w->mClearRow, w->mFillAll})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        w->PopupMenu2->close();
+
+        // Whatever the user does leaves the slip as stored.
+        type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("9"));
+        QCOMPARE(w->SireGrid1->cellText(1, C::cQuantity), QStringLiteral("2"));
+        w->SireGrid1->setCurrentCell(1, C::cCode);
+        w->InsertRow();
+        w->DeleteRow();
+        w->ClearRow();
+        w->FillAllFoods();
+        w->PressStatusButton();
+        w->PickFoodByDialog(1, true);
+        w->SireGrid1->setCurrentCell(1, C::cName);
+        QTest::keyClick(w->SireGrid1, Qt::Key_Space);
+        QTest::mouseClick(w->SupplierLabel, Qt::LeftButton, Qt::ControlModifier);
+        w->ChooseSupplier(b);
+        w->ChooseTaxMode(0);
+        w->NewSlip();
+        QVERIFY(!picked);
+        QVERIFY(!w->DB_SiireName->isEnabled());
+        QCOMPARE(w->SireGrid1->rowCount(), 100);
+        QCOMPARE(w->SireGrid1->cellText(1, C::cName), QStringLiteral("牛肉"));
+        QCOMPARE(w->ProsMsg->text(), QStringLiteral("入荷"));
+        QCOMPARE(w->Zei->currentIndex(), 1);
+        QCOMPARE(w->mode(), C::Mode::Browse);
+        QVERIFY(!w->SaveSlip());
+        QVERIFY(!w->DeleteSlip());
+        w->ePost->trigger();
+        w->eDelete->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        w->close();
+    }
+    QCOMPARE(stored(), before);
+    m_dm->disconnect();
+    t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(reader.name()));
+    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
 }
 
 QTEST_MAIN(tst_SiireSlipWindow)

@@ -227,6 +227,17 @@ void TfmCostDlg::ClearFilters()
     }
 }
 
+void TfmCostDlg::setSupplierFilter(qint64 supplierId)
+{
+    // The lists are read first, so that the supplier is there to be chosen before the first showing.
+    fillLookups();
+    int at = 0;
+    for (int i = 1; supplierId > 0 && at == 0 && i < DBLookupComboBox4->count(); ++i)
+        if (DBLookupComboBox4->itemData(i).toLongLong() == supplierId)
+            at = i;
+    DBLookupComboBox4->setCurrentIndex(at);
+}
+
 void TfmCostDlg::SetCodeColumnTitles()
 {
     const int code = codeno();

@@ -34,6 +34,8 @@ public:
 
     // Empties the three filters and the name of the active page.
     void ClearFilters();
+    // Sets the supplier filter of the ingredient page to this supplier (0 or less: no supplier).
+    void setSupplierFilter(qint64 supplierId);
     // Runs the search of a page (0 ingredients, 1 components) and makes it the active one.
     void OpenLists(int page);
     // "ＯＫ" and a double-click: takes the current row of the active list (none when it is empty)

@@ -17,6 +17,7 @@
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
 #include "data/WriteRights.h"
+#include "masters/ui/CostDlg.h"
 #include "print/PrevX.h"
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
@@ -27,6 +28,7 @@
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,6 +36,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,6 +53,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace {
 
@@ -96,6 +103,10 @@ TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : QWidget(parent
     setWindowTitle(QStringLiteral("仕入伝票"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    Ticks = [] {
+        using namespace std::chrono;
+        return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
     buildUi();
     try {
         m_readOnly = db() ? HasNoWriteRight(*db()) : true;
@@ -168,6 +179,9 @@ void TfmSiireSlip::buildUi()
     eMail = action("eMail", QStringLiteral("メール"));
     eRefresh = action("eRefresh", QStringLiteral("更新"));
     eCalc = action("eCalc", QStringLiteral("再計算"));
+    eOption = action("eOption", QStringLiteral("オプション"));
+    // Offered where the program has its options dialog.
+    eOption->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmEnvOption")));
     ePrint = action("ePrint", QStringLiteral("印刷"));
     eHelp = action("eHelp", QStringLiteral("ヘルプ"));
     eExit = action("eExit", QStringLiteral("閉じる"));
@@ -207,6 +221,7 @@ void TfmSiireSlip::buildUi()
         if (PageControl1->currentIndex() == 1)
             RecalcSlip();
     });
+    connect(eOption, &QAction::triggered, this, [this] { eOptionExecute(); });
     connect(ePrint, &QAction::triggered, this, [this] {
         if (!probe() || !ConfirmSavePending())
             return;
@@ -310,7 +325,10 @@ void TfmSiireSlip::buildUi()
     ProsButton = new QToolButton;
     ProsButton->setDefaultAction(ePros);
     connect(ePros, &QAction::triggered, this, [this] { PressStatusButton(); });
-    h->addWidget(new QLabel(QStringLiteral("仕入先")), 0, 0);
+    SupplierLabel = new QLabel(QStringLiteral("仕入先"));
+    SupplierLabel->setObjectName(QStringLiteral("SupplierLabel"));
+    SupplierLabel->installEventFilter(this);
+    h->addWidget(SupplierLabel, 0, 0);
     h->addWidget(SuppCode, 0, 1);
     h->addWidget(DB_SiireName, 0, 2, 1, 3);
     h->addWidget(new QLabel(QStringLiteral("伝票番号")), 0, 5);
@@ -332,9 +350,9 @@ void TfmSiireSlip::buildUi()
     h->setColumnStretch(9, 1);
     slipLayout->addWidget(HeaderPanel);
 
-    auto *split = new QSplitter(Qt::Horizontal);
-    auto *foodPanel = new QWidget;
-    auto *fl = new QVBoxLayout(foodPanel);
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    FoodPanel = new QWidget;
+    auto *fl = new QVBoxLayout(FoodPanel);
     fl->setContentsMargins(0, 0, 0, 0);
     SupFoods = new QCheckBox(QStringLiteral("仕入先ごとに表示"));
     auto *classRow = new QHBoxLayout;
@@ -347,7 +365,7 @@ void TfmSiireSlip::buildUi()
     fl->addWidget(SupFoods);
     fl->addLayout(classRow);
     fl->addWidget(DB_Shouhin, 1);
-    split->addWidget(foodPanel);
+    Splitter1->addWidget(FoodPanel);
     auto *gridPanel = new QWidget;
     auto *gl = new QVBoxLayout(gridPanel);
     gl->setContentsMargins(0, 0, 0, 0);
@@ -371,11 +389,15 @@ void TfmSiireSlip::buildUi()
     bottom->addWidget(new QLabel(QStringLiteral("備考")));
     bottom->addWidget(DB_Memo, 1);
     gl->addLayout(bottom);
-    split->addWidget(gridPanel);
-    split->setStretchFactor(1, 1);
-    split->setSizes({m_services.settings.readInteger(QStringLiteral("SiireSlip"), QStringLiteral("SelectPanelWidth"), 240),
-                     900});
-    slipLayout->addWidget(split, 1);
+    Splitter1->addWidget(gridPanel);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setChildrenCollapsible(false);
+    m_panelWidth = std::max(40, m_services.settings.readInteger(QStringLiteral("SiireSlip"),
+                                                                QStringLiteral("SelectPanelWidth"), 240));
+    Splitter1->setSizes({m_panelWidth, 900});
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { m_panelWidth = Splitter1->sizes().value(0, m_panelWidth); });
+    slipLayout->addWidget(Splitter1, 1);
     PageControl1->addTab(slipPage, QStringLiteral("仕入伝票"));
     buildGrids();
 
@@ -461,7 +483,8 @@ void TfmSiireSlip::buildGrids()
     std::vector<GridColumn> cols(ColCount);
     cols[0] = GridColumn(QStringLiteral("#"), 32);
     cols[cCode] = GridColumn(byCode ? QStringLiteral("CODE") : QStringLiteral("ID"), 60).text(14).noInputMethod();
-    cols[cName] = GridColumn(QStringLiteral("材料名"), 221);
+    // The "…" button opens the ingredient picker; the name itself is never typed.
+    cols[cName] = GridColumn(QStringLiteral("材料名"), 221).ellipsis(true);
     cols[cContents] = GridColumn(QStringLiteral("内容量"), 70);
     cols[cQuantity] = GridColumn(QStringLiteral("数量"), 70).text(12, KeyFilters::Decimal).masked(QStringLiteral("###.###")).right().noInputMethod();
     cols[cUnit] = GridColumn(QStringLiteral("単位"), 40);
@@ -477,9 +500,11 @@ void TfmSiireSlip::buildGrids()
     SireGrid1->setRowCount(MinRowCount);
     SireGrid1->setEnterMoves(1, {{1, 3, 4, false}, {4, 8, 1, true}});
     SireGrid1->setEnterMoves(2, {{1, 1, 2, false}, {2, 3, 4, false}, {4, 5, 6, false}, {6, 6, 7, false}, {7, 8, 1, true}});
-    SireGrid1->setEditPredicate([this](int, int col) { return !m_readOnly && col != cContents && col != cUnit && col != cAmount && col != cName; });
+    SireGrid1->setEditPredicate([this](int, int col) { return !m_readOnly && col != cContents && col != cUnit && col != cAmount; });
     connect(SireGrid1, &StringGrid::cellEdited, this, [this](int row, int col, const QString &old) { onCellEdited(row, col, old); });
     connect(SireGrid1, &StringGrid::rowMoved, this, [this] { markEdited(); });
+    connect(SireGrid1, &StringGrid::ellipsisClicked, this, [this](int row, int) { PickFoodByDialog(row, SupFoods->isChecked()); });
+    SireGrid1->installEventFilter(this);
 
     std::vector<GridColumn> totals(17);
     totals[0] = GridColumn(QString(), 32);
@@ -511,13 +536,17 @@ void TfmSiireSlip::buildGrids()
     mDeleteRow = PopupMenu2->addAction(QStringLiteral("行削除"), this, [this] { DeleteRow(); });
     mClearRow = PopupMenu2->addAction(QStringLiteral("行クリア"), this, [this] { ClearRow(); });
     mFillAll = PopupMenu2->addAction(QStringLiteral("材料一括入力"), this, [this] { FillAllFoods(); });
+    mSireNote = PopupMenu2->addAction(QStringLiteral("仕入摘要"), this, [this] { OpenSireNote(); });
+    mSireNote->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmClsSiireNote")));
     for (StringGrid *g : {SireGrid1, SireGrid2}) {
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint &pos) {
             const bool detail = g == SireGrid1;
-            mInsertRow->setEnabled(detail);
-            mDeleteRow->setEnabled(detail);
-            mClearRow->setEnabled(detail);
+            // A user who may only read is offered no row command.
+            mInsertRow->setEnabled(detail && !m_readOnly);
+            mDeleteRow->setEnabled(detail && !m_readOnly);
+            mClearRow->setEnabled(detail && !m_readOnly);
+            mFillAll->setEnabled(!m_readOnly);
             PopupMenu2->popup(g->viewport()->mapToGlobal(pos));
         });
     }
@@ -533,6 +562,7 @@ void TfmSiireSlip::OpenByPeriod()
     if (!busy.acquired())
         return;
     WaitCursor wait;
+    const qint64 started = Ticks();
     const qint64 current = DBGridEx1->currentRecord() >= 0 ? DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong() : 0;
     try {
         const int choice = std::clamp(iniInt("Whole", "oBetween", 0), 0, int(PeriodChoiceNames.size()) - 1);
@@ -565,6 +595,7 @@ void TfmSiireSlip::OpenByPeriod()
         DBGridEx1->setCurrentRecord(DBGridEx1->recordCount() - 1);
     fillSupplierBox();
     updateNavActions();
+    showElapsed(started);
 }
 
 bool TfmSiireSlip::LocateSlip(qint64 id)
@@ -710,6 +741,7 @@ void TfmSiireSlip::LoadSlip()
         return;
     }
     WaitCursor wait;
+    const qint64 started = Ticks();
     std::optional<PurchaseSlipEdit> loaded;
     try {
         loaded = LoadPurchaseSlip(*db(), DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong());
@@ -757,6 +789,7 @@ void TfmSiireSlip::LoadSlip()
     SuppCode->setEnabled(!hasLines());
     setMode(Mode::Browse);
     openFoodList();
+    showElapsed(started);
 }
 
 void TfmSiireSlip::updateNavActions()
@@ -778,6 +811,7 @@ void TfmSiireSlip::setMode(Mode mode)
     eCancel->setEnabled(editing && !m_readOnly);
     eAdd->setEnabled(!m_readOnly);
     eDelete->setEnabled(!m_readOnly);
+    eCalc->setEnabled(!m_readOnly);
     SetStatusPanelText(5, m_readOnly ? QStringLiteral("参照")
                                      : mode == Mode::Insert ? QStringLiteral("新規")
                                      : mode == Mode::Edit   ? QStringLiteral("変更")
@@ -1627,12 +1661,110 @@ bool TfmSiireSlip::PrintOrderSheet(TPrevX &canvas, const PrintSettings &settings
     return drawn;
 }
 
+void TfmSiireSlip::PickFoodByDialog(int row, bool bySupplier)
+{
+    if (m_readOnly || !probe())
+        return;
+    if (m_edit.slip.head.SupplierID <= 0) {
+        ShowWarning(QStringLiteral("仕入先を選択して下さい。"));
+        return;
+    }
+    if (row < 1 || row >= SireGrid1->rowCount())
+        return;
+    TfmCostDlg &dialog = SharedCostDlg(m_services);
+    dialog.setMode(TCostDlgMode::PurchaseSlip);
+    dialog.setSupplierFilter(bySupplier ? m_edit.slip.head.SupplierID : 0);
+    if (runDialog(dialog) != QDialog::Accepted || dialog.picked() != TfmCostDlg::Picked::Food)
+        return;
+    // Priced by the slip's own rules (its supplier's rounding, tax mode and closing date), whatever
+    // supplier the picker's filter showed; the quantity typed before stays.
+    PutFoodInRow(row, int(dialog.pickedFood().ID));
+    RecalcSlip();
+}
+
+void TfmSiireSlip::eOptionExecute()
+{
+    if (!probe() || !ConfirmSavePending())
+        return;
+    WindowRegistry *registry = m_services.registry;
+    if (!registry)
+        return;
+    std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmEnvOption"), m_services, this);
+    if (!dialog)
+        return;
+    // The page "伝票": the display period, the state of new purchase slips, the Enter moves.
+    registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 3);
+    if (runDialog(*dialog) != QDialog::Accepted)
+        return;
+    OpenByPeriod();
+    if (PageControl1->currentIndex() == 1 && m_mode == Mode::Browse)
+        LoadSlip();
+}
+
+void TfmSiireSlip::OpenSireNote()
+{
+    if (!probe())
+        return;
+    WindowRegistry *registry = m_services.registry;
+    if (!registry)
+        return;
+    if (std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmClsSiireNote"), m_services, this))
+        runDialog(*dialog);
+}
+
+void TfmSiireSlip::ToggleSupplierBoxes()
+{
+    if (m_readOnly || !HeaderPanel->isEnabled())
+        return;
+    const bool on = !DB_SiireName->isEnabled();
+    DB_SiireName->setEnabled(on);
+    SuppCode->setEnabled(on);
+}
+
+int TfmSiireSlip::runDialog(QDialog &dialog)
+{
+    return dialogRunner ? dialogRunner(dialog) : dialog.exec();
+}
+
+void TfmSiireSlip::showElapsed(qint64 startTicks)
+{
+    if (!m_services.flags.ShowElapsedTime || !Ticks)
+        return;
+    m_statusText = QString::number(double(Ticks() - startTicks) / 1000.0);
+    SetMainStatusText(m_statusText);
+}
+
+bool TfmSiireSlip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SupplierLabel && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier)) {
+            ToggleSupplierBoxes();
+            return true;
+        }
+    }
+    if (watched == SireGrid1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && SireGrid1->currentColumn() == cName
+            && !SireGrid1->openEditor()) {
+            PickFoodByDialog(SireGrid1->currentRow(),
+                             m_services.settings.readBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), true));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TfmSiireSlip::closeEvent(QCloseEvent *event)
 {
     if (!ConfirmSavePending()) {
         event->ignore();
         return;
     }
+    // The food list keeps the width the user gave it.
+    if (Splitter1->isVisible())
+        m_panelWidth = Splitter1->sizes().value(0, m_panelWidth);
+    m_services.settings.writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("SelectPanelWidth"), m_panelWidth);
     m_services.settings.writeString(QStringLiteral("SiireSlip"), QStringLiteral("SelectBunrui"),
                                     DB_Bunrui->currentIndex() > 0 ? DB_Bunrui->currentData().toString()
                                                                   : QStringLiteral("-1"));

@@ -16,10 +16,12 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -63,6 +65,7 @@ public:
     QAction *eMail;
     QAction *eRefresh;
     QAction *eCalc;
+    QAction *eOption;
     QAction *ePrint;
     QAction *eHelp;
     QAction *eExit;
@@ -73,6 +76,7 @@ public:
 
     // The slip page
     QWidget *HeaderPanel;
+    QLabel *SupplierLabel; // "仕入先": Ctrl+click frees or locks the supplier boxes
     QLineEdit *SuppCode;
     QComboBox *DB_SiireName;
     QDateEdit *HachuDate;
@@ -87,6 +91,8 @@ public:
     QLabel *ProsMsg01;
     QLabel *ProsMsg02;
     QLineEdit *DB_Memo;
+    QSplitter *Splitter1;
+    QWidget *FoodPanel; // the food list on the left; its width is kept in the settings
     QCheckBox *SupFoods;
     QComboBox *DB_Bunrui;
     QPushButton *BunruiButton;
@@ -98,6 +104,7 @@ public:
     QAction *mDeleteRow;
     QAction *mClearRow;
     QAction *mFillAll;
+    QAction *mSireNote; // 仕入摘要: the register of the remark phrases
 
     Mode mode() const { return m_mode; }
     bool readOnly() const { return m_readOnly; }
@@ -133,6 +140,17 @@ public:
     void DeleteRow();
     void ClearRow();
     void FillAllFoods();
+    // The ingredient picker for this grid row: the slip's supplier must be chosen; the picker
+    // lists the slip's supplier's foods when bySupplier, else every supplier's. The food picked
+    // fills the row as a typed code does and the slip is worked out again.
+    void PickFoodByDialog(int row, bool bySupplier);
+    // オプション: the options on their page of slips; OK applies the display period again.
+    void eOptionExecute();
+    // 仕入摘要: the register of the remark phrases (the totals row offers them from the next
+    // opening of the list on).
+    void OpenSireNote();
+    // Ctrl+click on the supplier label: a slip with lines may take another supplier.
+    void ToggleSupplierBoxes();
     void PressStatusButton();
     void MailOrderSheet();
     // The report routines the print dialog runs.
@@ -141,9 +159,14 @@ public:
 
     // How the mail link or file is handed to the desktop mail program; tests replace it.
     std::function<bool(const QUrl &)> OpenUrl;
+    // Runs a modal dialog (the picker, the options, the phrase register); tests answer it.
+    std::function<int(QDialog &)> dialogRunner;
+    // Milliseconds of a steady clock for the elapsed seconds of long steps; tests replace it.
+    std::function<qint64()> Ticks;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Db *db() const;
@@ -177,6 +200,9 @@ private:
     void markEdited();
     void ensureRows(int rows);
     void afterOrderSent();
+    int runDialog(QDialog &dialog);
+    // Panel 0 shows the seconds since startTicks when the run shows elapsed times.
+    void showElapsed(qint64 startTicks);
 
     struct SupplierTerms {
         qint64 ID = 0;
@@ -197,4 +223,5 @@ private:
     int m_pricingMode = -1;
     QString m_statusText;
     QString m_foodListKey;
+    int m_panelWidth = 240;
 };
