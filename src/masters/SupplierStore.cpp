@@ -1,6 +1,7 @@
 // Reading and writing suppliers through the record layer.
 #include "masters/Supplier.h"
 
+#include "masters/PartnerColumns.h"
 #include "masters/RegisterStore.h"
 
 namespace {
@@ -14,36 +15,17 @@ const TableDef &supplierTable()
 // The columns the register edits; ID and LastDate come from the database.
 const RecordMapping<SupplierRow> &mapping()
 {
-    static const RecordMapping<SupplierRow> m(supplierTable(), {
-        {"SupplierNo", &SupplierRow::SupplierNo}, {"SupplierName", &SupplierRow::SupplierName},
-        {"ClsCode", &SupplierRow::ClsCode},       {"Companny", &SupplierRow::Companny},
-        {"Person", &SupplierRow::Person},         {"Title", &SupplierRow::Title},
-        {"ZipCode", &SupplierRow::ZipCode},       {"Address0", &SupplierRow::Address0},
-        {"Address1", &SupplierRow::Address1},     {"Address2", &SupplierRow::Address2},
-        {"Tel", &SupplierRow::Tel},               {"Fax", &SupplierRow::Fax},
-        {"eMail", &SupplierRow::eMail},           {"Fix_0", &SupplierRow::Fix_0},
-        {"Fix_1", &SupplierRow::Fix_1},           {"Fix_2", &SupplierRow::Fix_2},
-        {"Fix_3", &SupplierRow::Fix_3},           {"Fix2Uses", &SupplierRow::Fix2Uses},
-        {"Fix21", &SupplierRow::Fix21},           {"Fix22", &SupplierRow::Fix22},
-        {"Fix23", &SupplierRow::Fix23},           {"Fix_4", &SupplierRow::Fix_4},
-        {"Taxjob", &SupplierRow::Taxjob},         {"TaxFrac", &SupplierRow::TaxFrac},
-        {"FirstClaim", &SupplierRow::FirstClaim}, {"Memo", &SupplierRow::Memo},
-    });
+    static const RecordMapping<SupplierRow> m(supplierTable(), WithPartnerColumns<SupplierRow>({
+        {"SupplierNo", &SupplierRow::SupplierNo},
+        {"SupplierName", &SupplierRow::SupplierName},
+    }));
     return m;
 }
 
 // The captions of the detail page, named when a value is refused.
 QHash<QString, QString> captions()
 {
-    return {
-        {QStringLiteral("SupplierNo"), QStringLiteral("仕入先コード")}, {QStringLiteral("SupplierName"), QStringLiteral("仕入先名")},
-        {QStringLiteral("Companny"), QStringLiteral("会社名")},        {QStringLiteral("Person"), QStringLiteral("担当者")},
-        {QStringLiteral("Title"), QStringLiteral("敬称")},             {QStringLiteral("ZipCode"), QStringLiteral("郵便番号")},
-        {QStringLiteral("Address0"), QStringLiteral("都道府県")},      {QStringLiteral("Address1"), QStringLiteral("住所")},
-        {QStringLiteral("Address2"), QStringLiteral("建物名")},        {QStringLiteral("Tel"), QStringLiteral("電話番号")},
-        {QStringLiteral("Fax"), QStringLiteral("FAX番号")},            {QStringLiteral("eMail"), QStringLiteral("E-Mail")},
-        {QStringLiteral("Memo"), QStringLiteral("備考")},              {QStringLiteral("FirstClaim"), QStringLiteral("開始掛残高")},
-    };
+    return PartnerCaptions(QStringLiteral("SupplierNo"), QStringLiteral("仕入先コード"), QStringLiteral("SupplierName"), QStringLiteral("仕入先名"));
 }
 
 const QList<Reference> &supplierUses()
