@@ -3,6 +3,7 @@
 // the grid (codes take upper-case letters, digits and "-" only), a used code's cell refused,
 // leaving a row saves it with its guards, closing with an edited row asks, the fixed payment
 // methods, and reference mode without the write right.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -95,20 +96,7 @@ void tst_CodeRegisterWindow::cleanup()
 
 void tst_CodeRegisterWindow::connect(TestDatabase &t, const QString &user, const QString &password)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = user.isEmpty() ? p.user : user;
-        s.RemotePassword = user.isEmpty() ? p.password : password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t, user, password);
     QVERIFY(m_dm->connectDatabase());
 }
 

@@ -1,6 +1,7 @@
 // The picker dialog as its callers use it, offscreen on both engines: the component page only for
 // a cost sheet, the filters kept from one showing to the next (one dialog for the run), the code
 // column by [Whole] codeno, and the row handed back on OK or a double-click.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -35,20 +36,7 @@ struct Fixture {
         db.exec(QStringLiteral("INSERT INTO FoodsPri (FoodsNo, FoodsName, SupplierID, FreeBol, Number, Price, Yield, Unit) "
                                "VALUES ('A1', '玉ねぎ', 1, 0, 5, 3000000, 100, '個'), ('B1', '鯖', 2, 0, 1, 2000000, 60, '尾')"));
         db.exec(QStringLiteral("INSERT INTO CostMast (CostName, BunruiNo, FreeInt, SauceCk, Genka) VALUES ('だし', '01', 2, 0, 500000)"));
-        TSessionSettings &s = dm.sessionSettings;
-        if (t.engine() == DbEngine::SQLite) {
-            s.SessionType = 0;
-            s.LocalDatabase = t.folder();
-        } else {
-            dm.remoteSessionAllowed = true;
-            const PgConnectParams &p = t.pgParams();
-            s.SessionType = 1;
-            s.RemoteHost = p.hostOrAddress();
-            s.RemotePort = std::uint16_t(p.port);
-            s.RemoteUser = p.user;
-            s.RemotePassword = p.password;
-            s.RemoteDatabase = p.database;
-        }
+        PointSessionAt(dm, t);
         connected = dm.connectDatabase();
     }
     ScriptedMessages messages;

@@ -2,6 +2,7 @@
 // PostgreSQL: the edit states and the question before an edited record is left, refused saves
 // that keep the edit, reference mode without the write right, the delete guards, search and pick,
 // the postal-code fill and the report the print dialog runs.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -100,20 +101,7 @@ void tst_CustomerWindow::cleanup()
 
 void tst_CustomerWindow::connect(TestDatabase &t, const QString &user, const QString &password)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = user.isEmpty() ? p.user : user;
-        s.RemotePassword = user.isEmpty() ? p.password : password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t, user, password);
     QVERIFY(m_dm->connectDatabase());
 }
 

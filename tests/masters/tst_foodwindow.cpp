@@ -4,6 +4,7 @@
 // duplicate-code question), the where-used refusal and a delete with carry-forward rows, the
 // price from the last purchase, the options renaming the code at once, and the report the print
 // dialog runs.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -139,20 +140,7 @@ void tst_FoodWindow::cleanup()
 
 void tst_FoodWindow::connect(TestDatabase &t)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t);
     QVERIFY(m_dm->connectDatabase());
 }
 

@@ -2,6 +2,7 @@
 // message script, on SQLite and PostgreSQL: the order and filter kept in [Goods], the class list,
 // the sale flag clicked in the list, leaving an edited sheet asks and saves with every check, the
 // duplicate-number question, the delete guards, the report, and closing the child window.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -116,20 +117,7 @@ void tst_GoodsWindow::cleanup()
 
 void tst_GoodsWindow::connect(TestDatabase &t)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t);
     QVERIFY(m_dm->connectDatabase());
 }
 

@@ -3,6 +3,7 @@
 // balance, the greying of the terms by the deal kind, a refusal of condition 2 bringing its tab
 // forward, the delete guard of a supplier foods are bought from, and the report the print dialog
 // runs.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -102,20 +103,7 @@ void tst_SupplierWindow::cleanup()
 
 void tst_SupplierWindow::connect(TestDatabase &t)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t);
     QVERIFY(m_dm->connectDatabase());
 }
 

@@ -2,6 +2,7 @@
 // child area, offscreen with the message script, on SQLite and PostgreSQL: paid marks, the undo with
 // its question, a failed undo, the schedule's boxes and its zoom into the statements window.
 #include "ClosingFixture.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -83,20 +84,7 @@ void tst_SireClaimWriWindow::cleanup()
 
 void tst_SireClaimWriWindow::connect(TestDatabase &t)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t);
     QVERIFY(m_dm->connectDatabase());
     m_dm->reload();
 }

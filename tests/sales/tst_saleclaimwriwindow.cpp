@@ -2,6 +2,7 @@
 // message script, on SQLite and PostgreSQL: the list and the detail, collected marks clicked and
 // saved or dropped, the cancel with its question, the reports and the zoom from other windows.
 #include "ClosingFixture.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -107,20 +108,7 @@ void tst_SaleClaimWriWindow::cleanup()
 
 void tst_SaleClaimWriWindow::connect(TestDatabase &t)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t);
     QVERIFY(m_dm->connectDatabase());
     m_dm->reload();
 }

@@ -1,6 +1,7 @@
 // The sales slip window's print action, offscreen on both engines: each kind of slip report chosen
 // in the print dialog is previewed from the slip shown (or the dialog's period), on its paper.
 #include "../print/PageItems.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -92,20 +93,7 @@ void tst_SalesSlipPrint::cleanup()
 
 void tst_SalesSlipPrint::connect(TestDatabase &t)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t);
     QVERIFY(m_dm->connectDatabase());
 }
 

@@ -3,6 +3,7 @@
 // dates they propose, the cash-deal tax rule, an invoiced slip's state, the copy one year on and
 // the new slip after it, the print action's report list, and the busy flag that keeps a second
 // action out.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -176,20 +177,7 @@ void tst_SalesSlipWindow::cleanup()
 
 void tst_SalesSlipWindow::connect(TestDatabase &t, const QString &user, const QString &password)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = user.isEmpty() ? p.user : user;
-        s.RemotePassword = user.isEmpty() ? p.password : password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t, user, password);
     QVERIFY(m_dm->connectDatabase());
 }
 
