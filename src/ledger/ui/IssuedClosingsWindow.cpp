@@ -17,6 +17,7 @@
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/SubWindowActivation.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -869,10 +870,7 @@ void IssuedClosingsWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !property("activationHooked").toBool()) {
         setProperty("activationHooked", true);
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                FormActivate();
-        });
+        WhenSubWindowActivated(sub, this, [this] { FormActivate(); });
     }
     FormActivate();
     AdjustColumnWidths();

@@ -10,6 +10,7 @@
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/SubWindowActivation.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -656,10 +657,7 @@ void TRegisterWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (QMdiSubWindow *sub = childWindow(); sub && !m_childConnected) {
         m_childConnected = true;
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                childActivated();
-        });
+        WhenSubWindowActivated(sub, this, [this] { childActivated(); });
     }
 }
 

@@ -12,6 +12,7 @@
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/SubWindowActivation.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -320,10 +321,7 @@ void TfmSireRecoSche::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !property("activationHooked").toBool()) {
         setProperty("activationHooked", true);
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                FormActivate();
-        });
+        WhenSubWindowActivated(sub, this, [this] { FormActivate(); });
     }
     FormActivate();
     FitColumns();
