@@ -1,6 +1,7 @@
 // The company-information dialog: it shows the company row of a new database, writes every field
 // it edits in one go, keeps its input when the database refuses, and fills addresses from postal
 // codes. Every case runs on SQLite and PostgreSQL.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "data/CompanyInfo.h"
@@ -597,20 +598,7 @@ void tst_CompanyInfo::payMethodButtonsOpenTheirRegister()
     TestDatabase t(engine, TestSchema::Current);
     ScriptedMessages messages;
     Tdm dm;
-    TSessionSettings &s = dm.sessionSettings;
-    if (engine == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        dm.remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(dm, t);
     QVERIFY(dm.connectDatabase());
     Services services(dm);
     WindowRegistry registry;

@@ -1,6 +1,7 @@
 // The new-database and update dialogs on both engines (a local folder, or an existing database of
 // the server), and their place in the main window: 新規作成, 更新 and the backup at exit.
 #include "PrivateHome.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "app/ui/MainWindow.h"
@@ -122,20 +123,7 @@ void tst_DatabaseDialogs::cleanup()
 
 void tst_DatabaseDialogs::aimAt(TestDatabase &t)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-        return;
-    }
-    m_dm->remoteSessionAllowed = true;
-    const PgConnectParams &p = t.pgParams();
-    s.SessionType = 1;
-    s.RemoteHost = p.hostOrAddress();
-    s.RemotePort = std::uint16_t(p.port);
-    s.RemoteUser = p.user;
-    s.RemotePassword = p.password;
-    s.RemoteDatabase = p.database;
+    PointSessionAt(*m_dm, t);
 }
 
 std::unique_ptr<TfmNewDatabase> tst_DatabaseDialogs::newDatabaseDialog(TestDatabase &t)

@@ -1,6 +1,7 @@
 // The cost-sheet window's print, offscreen on SQLite and PostgreSQL: both layouts previewed through
 // the print dialog with the component sheet on its own page, a search that leaves the component out
 // of the list printing the sheet alone, and the window staying on its sheet.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -100,20 +101,7 @@ void tst_CostSheetPreview::cleanup()
 
 void tst_CostSheetPreview::connect(TestDatabase &t)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = p.user;
-        s.RemotePassword = p.password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t);
     QVERIFY(m_dm->connectDatabase());
 }
 

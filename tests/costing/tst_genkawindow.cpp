@@ -3,6 +3,7 @@
 // portion switch after moving between sheets, row insert guarding the last row, jumping into a
 // component and back, an ingredient picked over a component line, photos without the full picture,
 // the print names, the search, and a window whose list could not be read.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -176,20 +177,7 @@ void tst_GenkaWindow::cleanup()
 
 void tst_GenkaWindow::connect(TestDatabase &t, const QString &user, const QString &password)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = user.isEmpty() ? p.user : user;
-        s.RemotePassword = user.isEmpty() ? p.password : password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t, user, password);
     QVERIFY(m_dm->connectDatabase());
 }
 
