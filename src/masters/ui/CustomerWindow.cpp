@@ -176,9 +176,9 @@ QWidget *TfmCustomer::buildDetailPage()
 
 void TfmCustomer::fillChoices()
 {
-    fillClasses();
+    fillPartnerClasses();
     fillEmployees();
-    fillPayMethods();
+    fillUsualMethods();
 }
 
 void TfmCustomer::fillEmployees()
@@ -230,7 +230,7 @@ bool TfmCustomer::removeRow(const CustomerRow &row)
 
 void TfmCustomer::stateChanged()
 {
-    showPayMethodWord();
+    showUsualMethodWord();
     shadeTerms();
 }
 

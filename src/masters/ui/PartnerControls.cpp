@@ -133,7 +133,7 @@ void PartnerControls::buildPartnerBoxes(QWidget *page, QGridLayout *grid)
     grid->setColumnStretch(1, 1);
 }
 
-void PartnerControls::fillClasses(Db &db)
+void PartnerControls::fillPartnerClasses(Db &db)
 {
     try {
         ClsCode->clear();
@@ -144,7 +144,7 @@ void PartnerControls::fillClasses(Db &db)
     }
 }
 
-void PartnerControls::fillPayMethods(Db &db)
+void PartnerControls::fillUsualMethods(Db &db)
 {
     try {
         m_methods = m_side.readMethods(db);
@@ -158,7 +158,7 @@ void PartnerControls::fillPayMethods(Db &db)
     FillTwoColumnList(Fix_4, items);
 }
 
-void PartnerControls::showPayMethodWord(int no)
+void PartnerControls::showUsualMethodWord(int no)
 {
     HowtoCode->setText(no > 0 ? QString::number(no) : QString());
     QString word;

@@ -97,10 +97,10 @@ protected:
 
     // Reads the classes into ClsCode and the usual methods into Fix_4; a failure is reported and
     // leaves the list as it was.
-    void fillClasses(Db &db);
-    void fillPayMethods(Db &db);
+    void fillPartnerClasses(Db &db);
+    void fillUsualMethods(Db &db);
     // The code and class word of the usual method `no` beside its box.
-    void showPayMethodWord(int no);
+    void showUsualMethodWord(int no);
 
     const PartnerPageSide &partnerSide() const { return m_side; }
 

@@ -62,9 +62,9 @@ protected:
 
         QObject::connect(HowtoButton, &QPushButton::clicked, this, [this] {
             openRegister(QStringLiteral("TfmClsHowto"));
-            fillPayMethods();
+            fillUsualMethods();
             this->m_fields.showColumn(QStringLiteral("Fix_4"), this->m_session.current());
-            showPayMethodWord();
+            showUsualMethodWord();
         });
         const WindowRegistry *registry = this->services().registry;
         HowtoButton->setVisible(registry && registry->has(QStringLiteral("TfmClsHowto")));
@@ -79,17 +79,17 @@ protected:
             dialog->exec();
     }
 
-    void fillClasses()
+    void fillPartnerClasses()
     {
         if (Db *db = this->db())
-            PartnerControls::fillClasses(*db);
+            PartnerControls::fillPartnerClasses(*db);
     }
-    void fillPayMethods()
+    void fillUsualMethods()
     {
         if (Db *db = this->db())
-            PartnerControls::fillPayMethods(*db);
+            PartnerControls::fillUsualMethods(*db);
     }
-    void showPayMethodWord() { PartnerControls::showPayMethodWord(this->m_session.current().Fix_4); }
+    void showUsualMethodWord() { PartnerControls::showUsualMethodWord(this->m_session.current().Fix_4); }
 
     QVariant keyOf(const Row &row) const override { return row.ID > 0 ? QVariant(row.ID) : QVariant(); }
 

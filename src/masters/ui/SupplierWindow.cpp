@@ -111,8 +111,8 @@ QWidget *TfmSupplier::buildDetailPage()
 
 void TfmSupplier::fillChoices()
 {
-    fillClasses();
-    fillPayMethods();
+    fillPartnerClasses();
+    fillUsualMethods();
 }
 
 // --- The record --------------------------------------------------------------------------------
@@ -151,7 +151,7 @@ bool TfmSupplier::removeRow(const SupplierRow &row)
 
 void TfmSupplier::stateChanged()
 {
-    showPayMethodWord();
+    showUsualMethodWord();
     shadeTerms();
 }
 
