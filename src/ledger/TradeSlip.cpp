@@ -44,6 +44,15 @@ bool notHeld(Db &db, const TradeSlipSide &side, qint64 id)
 
 } // namespace
 
+std::optional<int> PartnerTaxRounding(Db &db, const TradeSlipSide &side, qint64 partnerId)
+{
+    DbQuery q(db, QStringLiteral("SELECT TaxFrac FROM %1 WHERE ID = ?").arg(side.partnerTable));
+    q.bind(0, partnerId);
+    if (!q.first())
+        return std::nullopt;
+    return q.integer(0);
+}
+
 bool PartnerChosen(Db &db, const TradeSlipSide &side, qint64 partnerId)
 {
     if (partnerId > 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DbQuery.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
 #include "ledger/PartnerLock.h"
@@ -7,6 +8,7 @@
 #include "ledger/TradeRows.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -40,6 +42,30 @@ struct TradeSlipSide {
     QString closedWords;        // after "すでに" and the quoted closing date: "に請求の締切処理が…"
     QString numberBusyMessage;  // the counter gave no number; empty: a database failure
 };
+
+// ---- what the slip's figures depend on -------------------------------------------------------------
+
+// The partner's tax rounding (`TaxFrac`); nothing for a partner not in the register. Raises
+// DbError.
+std::optional<int> PartnerTaxRounding(Db &db, const TradeSlipSide &side, qint64 partnerId);
+
+// The register prices of some items (goods or foods), each read once: `sql` selects the price, the
+// flag that it includes tax and the taxation class of the item whose key it is given; Price is
+// built from those three. Items not in the register are left out. Raises DbError.
+template <class Price> QHash<int, Price> LoadRegisterPrices(Db &db, const QString &sql, const QList<int> &keys)
+{
+    QHash<int, Price> prices;
+    DbQuery q(db, sql);
+    for (int key : keys) {
+        if (prices.contains(key))
+            continue;
+        q.bind(0, key);
+        if (q.first())
+            prices.insert(key, Price{q.money(0), q.boolean(1), q.text(2)});
+        q.finish();
+    }
+    return prices;
+}
 
 // ---- checks before anything is locked; each shows its refusal (warning) and gives false -----------
 

@@ -305,25 +305,15 @@ PurchaseTaxContext PurchaseTaxContextFor(Db &db, qint64 supplierId, int taxMode,
     context.calendar = LoadTaxCalendar(db);
     context.taxMode = taxMode;
     context.closingDate = closingDate;
-    DbQuery q(db, QStringLiteral("SELECT TaxFrac FROM Supplier WHERE ID = ?"));
-    q.bind(0, supplierId);
-    context.rounding = q.first() ? q.integer(0) : ReadFoundInfo(db).TaxFrac_S;
+    const std::optional<int> rounding = PartnerTaxRounding(db, purchaseSide(), supplierId);
+    context.rounding = rounding ? *rounding : ReadFoundInfo(db).TaxFrac_S;
     return context;
 }
 
 QHash<int, FoodPrice> LoadFoodPrices(Db &db, const QList<int> &foodIds)
 {
-    QHash<int, FoodPrice> prices;
-    DbQuery q(db, QStringLiteral("SELECT Price, TaxChk, Taxation FROM FoodsPri WHERE ID = ?"));
-    for (int id : foodIds) {
-        if (prices.contains(id))
-            continue;
-        q.bind(0, id);
-        if (q.first())
-            prices.insert(id, FoodPrice{q.money(0), q.boolean(1), q.text(2)});
-        q.finish();
-    }
-    return prices;
+    return LoadRegisterPrices<FoodPrice>(db, QStringLiteral("SELECT Price, TaxChk, Taxation FROM FoodsPri WHERE ID = ?"),
+                                         foodIds);
 }
 
 std::optional<QDate> FindLaterPaymentClosing(Db &db, qint64 supplierId, const QDate &date)

@@ -211,25 +211,15 @@ SalesTaxContext SalesTaxContextFor(Db &db, qint64 customerId, int taxMode, const
     context.calendar = LoadTaxCalendar(db);
     context.taxMode = taxMode;
     context.taxDate = closingDate;
-    DbQuery q(db, QStringLiteral("SELECT TaxFrac FROM Customer WHERE ID = ?"));
-    q.bind(0, customerId);
-    context.rounding = q.first() ? q.integer(0) : ReadFoundInfo(db).TaxFrac_H;
+    const std::optional<int> rounding = PartnerTaxRounding(db, salesSide(), customerId);
+    context.rounding = rounding ? *rounding : ReadFoundInfo(db).TaxFrac_H;
     return context;
 }
 
 QHash<int, GoodsPrice> LoadGoodsPrices(Db &db, const QList<int> &costNos)
 {
-    QHash<int, GoodsPrice> prices;
-    DbQuery q(db, QStringLiteral("SELECT Price, TaxFlg, Taxation FROM CostMast WHERE CostNo = ?"));
-    for (int costNo : costNos) {
-        if (prices.contains(costNo))
-            continue;
-        q.bind(0, costNo);
-        if (q.first())
-            prices.insert(costNo, GoodsPrice{q.money(0), q.boolean(1), q.text(2)});
-        q.finish();
-    }
-    return prices;
+    return LoadRegisterPrices<GoodsPrice>(db, QStringLiteral("SELECT Price, TaxFlg, Taxation FROM CostMast WHERE CostNo = ?"),
+                                          costNos);
 }
 
 std::optional<QDate> FindLaterClosing(Db &db, qint64 customerId, const QDate &date)
