@@ -145,22 +145,12 @@ QString CustomerListSql()
 
 std::vector<CodeChoice> ReadCustomerClasses(Db &db)
 {
-    std::vector<CodeChoice> out;
-    DbQuery q(db, QStringLiteral("SELECT Code, ClsName FROM ClsCusto ORDER BY Code"));
-    q.exec();
-    while (q.next())
-        out.push_back({q.text(0), q.text(1)});
-    return out;
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsCusto ORDER BY Code"));
 }
 
 std::vector<CodeChoice> ReadEmployees(Db &db)
 {
-    std::vector<CodeChoice> out;
-    DbQuery q(db, QStringLiteral("SELECT Code, Name FROM Employee ORDER BY Code"));
-    q.exec();
-    while (q.next())
-        out.push_back({q.text(0), q.text(1)});
-    return out;
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, Name FROM Employee ORDER BY Code"));
 }
 
 std::vector<PayMethod> ReadCollectionMethods(Db &db)

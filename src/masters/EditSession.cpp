@@ -1,5 +1,7 @@
 #include "masters/EditSession.h"
 
+#include "data/DbQuery.h"
+
 QString EditStateWord(EditState state, bool readOnly)
 {
     if (readOnly)
@@ -10,4 +12,14 @@ QString EditStateWord(EditState state, bool readOnly)
     case EditState::Browse: break;
     }
     return QString();
+}
+
+std::vector<CodeChoice> ReadCodeChoices(Db &db, const QString &sql)
+{
+    std::vector<CodeChoice> out;
+    DbQuery q(db, sql);
+    q.exec();
+    while (q.next())
+        out.push_back({q.text(0), q.text(1)});
+    return out;
 }

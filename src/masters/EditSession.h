@@ -7,8 +7,11 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 #include <optional>
 #include <utility>
+
+class Db;
 
 // The edit state of a register or slip window: browsing the stored record, inserting a new one, or
 // editing the stored one.
@@ -42,6 +45,9 @@ struct CodeChoice {
     QString code;
     QString name;
 };
+
+// The choices a statement selects as (code, name), in its order. Raises DbError.
+std::vector<CodeChoice> ReadCodeChoices(Db &db, const QString &sql);
 
 // The text of the question asked before an edited record is left.
 inline const QString SavePendingQuestion = QStringLiteral("編集中のデータを保存しますか？");

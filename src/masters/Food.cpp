@@ -16,16 +16,6 @@ QStringList texts(std::initializer_list<const char16_t *> items)
     return out;
 }
 
-std::vector<CodeChoice> readCodes(Db &db, const QString &sql)
-{
-    std::vector<CodeChoice> out;
-    DbQuery q(db, sql);
-    q.exec();
-    while (q.next())
-        out.push_back({q.text(0), q.text(1)});
-    return out;
-}
-
 } // namespace
 
 QStringList FoodTaxationNames()
@@ -140,17 +130,17 @@ std::vector<SupplierChoice> ReadSupplierChoices(Db &db)
 
 std::vector<CodeChoice> ReadFoodClasses1(Db &db)
 {
-    return readCodes(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code"));
 }
 
 std::vector<CodeChoice> ReadFoodClasses2(Db &db)
 {
-    return readCodes(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods2 ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods2 ORDER BY Code"));
 }
 
 std::vector<CodeChoice> ReadStoragePlaces(Db &db)
 {
-    return readCodes(db, QStringLiteral("SELECT Code, StorageName FROM Storage ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, StorageName FROM Storage ORDER BY Code"));
 }
 
 // --- Report -------------------------------------------------------------------------------------

@@ -124,12 +124,7 @@ QString SupplierListSql()
 
 std::vector<CodeChoice> ReadSupplierClasses(Db &db)
 {
-    std::vector<CodeChoice> out;
-    DbQuery q(db, QStringLiteral("SELECT Code, ClsName FROM ClsSuppl ORDER BY Code"));
-    q.exec();
-    while (q.next())
-        out.push_back({q.text(0), q.text(1)});
-    return out;
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsSuppl ORDER BY Code"));
 }
 
 std::vector<PayMethod> ReadSupplierPayMethods(Db &db)
