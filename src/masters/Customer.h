@@ -4,6 +4,7 @@
 #include "data/CompanyInfo.h"
 #include "data/FoundInfo.h"
 #include "masters/EditSession.h"
+#include "masters/PartnerColumns.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,36 +26,12 @@ struct PrintSettings;
 // The columns of a customer that the register reads and writes. A NULL number reads as 0, a NULL
 // text as "". The combos store their item index: Fix_0 the deal kind (DealKind), Fix_2 and Fix22
 // the collection month (0 "当月" .. 7 "締後"), Taxjob the tax mode, TaxFrac the rounding.
-struct CustomerRow {
+struct CustomerRow : PartnerFields {
     qint64 ID = 0; // 0 for a customer not stored yet
     QString CustomerNo;
     QString CustomerName;
-    QString ClsCode;
-    QString Companny;
-    QString Person;
-    QString Title;
-    QString ZipCode;
-    QString Address0;
-    QString Address1;
-    QString Address2;
-    QString Tel;
-    QString Fax;
-    QString eMail;
     qint64 ClaimCustID = 0; // the bill-to customer; 0 for none
-    int Fix_0 = 0;
-    int Fix_1 = 0;
-    int Fix_2 = 0;
-    int Fix_3 = 0;
-    bool Fix2Uses = false;
-    int Fix21 = 0;
-    int Fix22 = 0;
-    int Fix23 = 0;
-    int Fix_4 = 0; // the collection method (HowToTo.HowtoNo); 0 for none
-    int Taxjob = 0;
-    int TaxFrac = 0;
-    Currency FirstClaim;
     QString EmpCode;
-    QString Memo;
     QDateTime LastDate;
     // The row as it was read or stored (the columns the register does not edit, and what a later
     // update compares with); empty for a customer not stored yet. Copies of a row share it.

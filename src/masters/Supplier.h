@@ -4,6 +4,7 @@
 #include "data/CompanyInfo.h"
 #include "data/FoundInfo.h"
 #include "masters/EditSession.h"
+#include "masters/PartnerColumns.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,34 +27,10 @@ struct PrintSettings;
 // text as "". The combos store their item index: Fix_0 the deal kind (0 "現金仕入", 1 "掛（都度支払）",
 // 2 "掛（締め支払）"), Fix_2 and Fix22 the payment month (0 "当月" .. 7 "締後"), Taxjob the tax
 // mode, TaxFrac the rounding.
-struct SupplierRow {
+struct SupplierRow : PartnerFields {
     qint64 ID = 0; // 0 for a supplier not stored yet
     QString SupplierNo;
     QString SupplierName;
-    QString ClsCode;
-    QString Companny;
-    QString Person;
-    QString Title;
-    QString ZipCode;
-    QString Address0;
-    QString Address1;
-    QString Address2;
-    QString Tel;
-    QString Fax;
-    QString eMail;
-    int Fix_0 = 0;
-    int Fix_1 = 0;
-    int Fix_2 = 0;
-    int Fix_3 = 0;
-    bool Fix2Uses = false;
-    int Fix21 = 0;
-    int Fix22 = 0;
-    int Fix23 = 0;
-    int Fix_4 = 0; // the payment method (HowToTo.HowtoNo); 0 for none
-    int Taxjob = 0;
-    int TaxFrac = 0;
-    Currency FirstClaim; // the opening payable balance; an empty box stores 0
-    QString Memo;
     QDateTime LastDate;
     // The row as it was read or stored; empty for a supplier not stored yet.
     std::shared_ptr<const Record> stored;
