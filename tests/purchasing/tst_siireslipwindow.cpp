@@ -4,6 +4,7 @@
 // received checks of a slip on hold, the order sheet and the order mail, the ingredient picker,
 // the options, the phrase register, the supplier boxes freed by Ctrl+click, the food list's width,
 // the elapsed seconds and the window of a user who may only read.
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -144,20 +145,7 @@ void tst_SiireSlipWindow::cleanup()
 
 void tst_SiireSlipWindow::connect(TestDatabase &t, const QString &user, const QString &password)
 {
-    TSessionSettings &s = m_dm->sessionSettings;
-    if (t.engine() == DbEngine::SQLite) {
-        s.SessionType = 0;
-        s.LocalDatabase = t.folder();
-    } else {
-        m_dm->remoteSessionAllowed = true;
-        const PgConnectParams &p = t.pgParams();
-        s.SessionType = 1;
-        s.RemoteHost = p.hostOrAddress();
-        s.RemotePort = std::uint16_t(p.port);
-        s.RemoteUser = user.isEmpty() ? p.user : user;
-        s.RemotePassword = user.isEmpty() ? p.password : password;
-        s.RemoteDatabase = p.database;
-    }
+    PointSessionAt(*m_dm, t, user, password);
     QVERIFY(m_dm->connectDatabase());
 }
 
