@@ -49,6 +49,18 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     if (!TablesAtCurrentVersion(db))
         return fail(window, QStringLiteral("接続に失敗しました。テーブルバージョンが一致していません。"));
 
+    // Indexes added to the schema since the database was made (the one-closing-per-period keys of
+    // the invoice and payment statement records, say) are made now, by a user who may write. The
+    // database works without them, so a failure is shown and the open goes on; the next open tries
+    // again.
+    if (CanModifyCardtbl(db)) {
+        try {
+            AddMissingIndexes(db);
+        } catch (const std::exception &e) {
+            dm.reportError(e);
+        }
+    }
+
     // The shared data must load, or the database is not usable: no half-open state.
     try {
         dm.reload();

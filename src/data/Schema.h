@@ -147,6 +147,12 @@ QStringList GetCreateTableSql(DbEngine engine, const TableDef &table);
 void CreateOrUpgradeDatabase(Db &db,
                              const std::function<void(int index, int count, const QString &description)> &progress = {});
 
+// Adds the indexes of the schema's description that tables of 2.1 made by an earlier build of this
+// program lack, in one transaction; a unique one only where no two rows already share its values
+// (those rows stay as they are, and the index with them). Gives the SQL names of the indexes made.
+// Raises DbError.
+QStringList AddMissingIndexes(Db &db);
+
 // 100, 150, 160, 170, 180, 200 or 210 by FoundInfo's version and its first row's DbName; 0 for
 // anything else or no FoundInfo. Errors are shown through ReportDbError and give 0.
 int DetectDbVersion(Db &db);

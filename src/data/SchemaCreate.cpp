@@ -194,3 +194,46 @@ void CreateOrUpgradeDatabase(Db &db, const std::function<void(int, int, const QS
         throw DbError(DbErrorKind::Other, QString::fromUtf8(e.what()));
     }
 }
+
+QStringList AddMissingIndexes(Db &db)
+{
+    QSet<QString> present;
+    {
+        DbQuery q(db, db.isSqlite() ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")
+                                    : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
+        q.exec();
+        while (q.next())
+            present.insert(q.text(0).toLower());
+    }
+    QList<std::pair<const TableDef *, int>> missing; // a table and the position of its index
+    for (const TableDef &t : GetMasterTableList()) {
+        if (t.isOld())
+            continue;
+        for (int i = 0; i < t.indexes.size(); ++i)
+            if (!present.contains(SqlIndexName(t, t.indexes[i]).toLower()))
+                missing.push_back({&t, i});
+    }
+    QStringList made;
+    if (missing.isEmpty())
+        return made;
+    DbTransaction tx(db);
+    for (const auto &[table, i] : missing) {
+        if (!db.tableExists(table->name) || !(ReadTableVersion(db, table->name) == CurrentSchemaVersion))
+            continue;
+        const IndexDef &index = table->indexes[i];
+        if (index.unique) {
+            QStringList columns;
+            for (const QString &c : index.columns)
+                columns << SqlName(c);
+            DbQuery dup(db, QStringLiteral("SELECT 1 FROM ") + SqlName(table->name) + QStringLiteral(" GROUP BY ")
+                                + columns.join(QStringLiteral(", ")) + QStringLiteral(" HAVING COUNT(*) > 1"));
+            if (dup.first())
+                continue;
+        }
+        // The table's own statements: the table first, then one per index in their order.
+        db.exec(GetCreateTableSql(db.engine(), *table).value(1 + i));
+        made << SqlIndexName(*table, index);
+    }
+    tx.commit();
+    return made;
+}

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void columnDefaults();
     void secondRunChangesNothing();
     void missingTablesAndRowsAreCompleted();
+    void missingIndexesAreAdded_data();
+    void missingIndexesAreAdded();
     void failureHalfWayLeavesNoTable_data();
     void failureHalfWayLeavesNoTable();
     void identityContinuesAfterCopiedRows();
@@ -462,3 +464,40 @@ void tst_Schema::identityContinuesAfterCopiedRows()
 
 QTEST_GUILESS_MAIN(tst_Schema)
 #include "tst_schema.moc"
+
+void tst_Schema::missingIndexesAreAdded_data()
+{
+    QTest::addColumn<bool>("sameClosingTwice");
+    QTest::addColumn<QStringList>("made");
+    QTest::newRow("no rows in the way") << false
+                                        << QStringList{QStringLiteral("SaleClMat_SihaDate"), QStringLiteral("SaleClMat_OneClosing")};
+    // Two invoices of one closing, made before the key existed: they stay, without the key.
+    QTest::newRow("two invoices of one closing") << true << QStringList{QStringLiteral("SaleClMat_SihaDate")};
+}
+
+// A database made by a build whose description lacked some indexes gets them at the next open.
+void tst_Schema::missingIndexesAreAdded()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, sameClosingTwice);
+    QFETCH(QStringList, made);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    QStringList added;
+    MT_TRY(added = AddMissingIndexes(db));
+    QCOMPARE(added, QStringList());
+
+    db.exec(QStringLiteral("DROP INDEX SaleClMat_OneClosing"));
+    db.exec(QStringLiteral("DROP INDEX SaleClMat_SihaDate"));
+    const QString invoice = QStringLiteral("INSERT INTO SaleClMat (CustomerID, SimeDate, SihaDate) VALUES (1, '2024-10-31', '2024-11-30')");
+    db.exec(invoice);
+    if (sameClosingTwice)
+        db.exec(invoice);
+    MT_TRY(added = AddMissingIndexes(db));
+    QCOMPARE(added, made);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM SaleClMat")), sameClosingTwice ? 2 : 1);
+    if (!sameClosingTwice)
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(invoice));
+    MT_TRY(added = AddMissingIndexes(db));
+    QCOMPARE(added, QStringList());
+}
