@@ -102,6 +102,12 @@ qint64 addSupplier(Db &db, const QString &no, const QString &name, int closingDa
     return r.ID;
 }
 
+// The supplier most cases buy from: month-end closing, paid on the 10th of the next month.
+qint64 addGreengrocer(Db &db)
+{
+    return addSupplier(db, QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+}
+
 int addFood(Db &db, qint64 supplierId, const QString &no, const QString &name, qint64 price, const QString &taxation)
 {
     DbQuery q(db, QStringLiteral("INSERT INTO FoodsPri (SupplierID, FoodsNo, FoodsName, Number, Unit, SiireUnit, Price, "
@@ -291,7 +297,7 @@ void tst_SiireSlipWindow::repriceOnTaxChange()
     if (engine != DbEngine::SQLite)
         QSKIP("the window alone");
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     connect(t);
     auto w = open();
@@ -329,7 +335,7 @@ void tst_SiireSlipWindow::storedLinesKeepTheirRows()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     ScriptedMessages quiet;
     PurchaseSlipEdit edit;
@@ -404,7 +410,7 @@ void tst_SiireSlipWindow::overflowBlocksTheSave()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     connect(t);
     auto w = open();
@@ -431,7 +437,7 @@ void tst_SiireSlipWindow::statementLocksTheHeader()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     ScriptedMessages quiet;
     PurchaseSlipEdit edit;
     edit.slip.head.Card = QStringLiteral("入荷");
@@ -475,7 +481,7 @@ void tst_SiireSlipWindow::rowCommands()
     if (engine != DbEngine::SQLite)
         QSKIP("the grid alone");
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     for (int i = 1; i <= 150; ++i)
         addFood(t.db(), s, QStringLiteral("F%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("材料%1").arg(i, 3, 10, QChar(u'0')),
                 100 + i, Standard);
@@ -546,7 +552,7 @@ void tst_SiireSlipWindow::checksOfASlipOnHold()
     if (engine != DbEngine::SQLite)
         QSKIP("the window alone");
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 0);
     connect(t);
@@ -575,7 +581,7 @@ void tst_SiireSlipWindow::orderSheetAndMail()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("A&cc=x@y#%+"), 1000, Standard);
     m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 0);
     connect(t);
@@ -848,7 +854,7 @@ void tst_SiireSlipWindow::optionsApplyAtOnce()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     storeSlip(t.db(), s, f, QDate(2001, 2, 3));
     connect(t);
@@ -932,7 +938,7 @@ void tst_SiireSlipWindow::ctrlClickFreesTheSupplier()
     if (engine != DbEngine::SQLite)
         QSKIP("the window alone");
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const qint64 b = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 20, 1, 10);
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     connect(t);
@@ -965,7 +971,7 @@ void tst_SiireSlipWindow::foodPanelKeepsItsWidth()
     if (engine != DbEngine::SQLite)
         QSKIP("the window alone");
     TestDatabase t(engine, TestSchema::Current);
-    addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    addGreengrocer(t.db());
     connect(t);
     IniFile &ini = m_dm->ini();
     const QString section = QStringLiteral("SiireSlip");
@@ -1010,7 +1016,7 @@ void tst_SiireSlipWindow::elapsedSeconds()
     QFETCH(QString, afterRefresh);
     QFETCH(QString, afterLoad);
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     const qint64 id = storeSlip(t.db(), s, f, QDate(2024, 4, 1));
     connect(t);
@@ -1032,7 +1038,7 @@ void tst_SiireSlipWindow::readOnlyWritesNothing()
     if (engine != DbEngine::PostgreSQL)
         QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
     TestDatabase t(engine, TestSchema::Current);
-    const qint64 s = addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10);
+    const qint64 s = addGreengrocer(t.db());
     const qint64 b = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 20, 1, 10);
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 1);

@@ -868,10 +868,7 @@ void IssuedClosingsWindow::FormActivate()
 void IssuedClosingsWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !property("activationHooked").toBool()) {
-        setProperty("activationHooked", true);
-        WhenSubWindowActivated(sub, this, [this] { FormActivate(); });
-    }
+    WhenOwnFrameActivated(this, [this] { FormActivate(); });
     FormActivate();
     AdjustColumnWidths();
 }

@@ -655,10 +655,7 @@ void TRegisterWindow::keyPressEvent(QKeyEvent *event)
 void TRegisterWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (QMdiSubWindow *sub = childWindow(); sub && !m_childConnected) {
-        m_childConnected = true;
-        WhenSubWindowActivated(sub, this, [this] { childActivated(); });
-    }
+    WhenOwnFrameActivated(this, [this] { childActivated(); });
 }
 
 void TRegisterWindow::childActivated()

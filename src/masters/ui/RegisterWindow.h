@@ -228,7 +228,6 @@ private:
     int m_lastPage = 0;
     bool m_pageGuard = false;
     bool m_listGuard = false;
-    bool m_childConnected = false;
     bool m_keysAreNumbers = true;
     QHash<qint64, int> m_numberKeys;
     QHash<QString, int> m_textKeys;

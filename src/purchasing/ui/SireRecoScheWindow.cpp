@@ -319,10 +319,7 @@ void TfmSireRecoSche::FormActivate()
 void TfmSireRecoSche::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !property("activationHooked").toBool()) {
-        setProperty("activationHooked", true);
-        WhenSubWindowActivated(sub, this, [this] { FormActivate(); });
-    }
+    WhenOwnFrameActivated(this, [this] { FormActivate(); });
     FormActivate();
     FitColumns();
 }

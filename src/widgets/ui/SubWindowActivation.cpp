@@ -10,3 +10,12 @@ void WhenSubWindowActivated(QMdiSubWindow *sub, QObject *context, std::function<
                              activated();
                      });
 }
+
+void WhenOwnFrameActivated(QWidget *window, std::function<void()> activated)
+{
+    auto *sub = window->isWindow() ? nullptr : qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (!sub || window->property("activationHooked").toBool())
+        return;
+    window->setProperty("activationHooked", true);
+    WhenSubWindowActivated(sub, window, std::move(activated));
+}
