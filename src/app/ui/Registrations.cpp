@@ -3,14 +3,18 @@
 #include "app/Help.h"
 #include "app/ui/CompanyInfoDialog.h"
 #include "app/ui/EnvOptionDialog.h"
+#include "analysis/ui/Registrations.h"
 #include "costing/ui/Registrations.h"
 #include "data/DataModule.h"
 #include "data/ui/ExitBackup.h"
 #include "data/ui/NewDatabaseDialog.h"
 #include "data/ui/UpdateDatabaseDialog.h"
+#include "maintenance/ui/Registrations.h"
 #include "masters/ui/Registrations.h"
 #include "purchasing/ui/Registrations.h"
+#include "reports/ui/Registrations.h"
 #include "sales/ui/Registrations.h"
+#include "stock/ui/Registrations.h"
 #include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/GradientButton.h"
 #include "widgets/ui/Services.h"
@@ -82,4 +86,8 @@ void RegisterAllWindows(WindowRegistry &registry)
     RegisterSalesWindows(registry);
     RegisterPurchasingWindows(registry);
     RegisterCostingWindows(registry);
+    RegisterStockWindows(registry);
+    RegisterReportsWindows(registry);
+    RegisterAnalysisWindows(registry);
+    RegisterMaintenanceWindows(registry);
 }

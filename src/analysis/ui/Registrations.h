@@ -1,0 +1,6 @@
+#pragma once
+
+class WindowRegistry;
+
+// The windows of this folder that the main window's actions open.
+void RegisterAnalysisWindows(WindowRegistry &registry);

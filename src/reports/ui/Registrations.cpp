@@ -1,0 +1,8 @@
+#include "reports/ui/Registrations.h"
+
+#include "widgets/ui/WindowRegistry.h"
+
+void RegisterReportsWindows(WindowRegistry &registry)
+{
+    (void)registry;
+}
