@@ -3,27 +3,47 @@
 #include "common/Conversions.h"
 #include "common/FixedLists.h"
 #include "data/Db.h"
-#include "data/DbQuery.h"
+#include "data/DbError.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 
-#include <QDate>
-
 #include <limits>
 
-namespace {
-
-int weatherCode(const QString &item)
+WeatherLogWriter::WeatherLogWriter(Db &db, Rain rain)
+    // The :...Set parameters are NULL where the day gives no figure: the stored one stays.
+    : m_upsert(db, QStringLiteral("INSERT INTO tenki (Adate, tenki, kionH, kionL, kousui) "
+                                  "VALUES (:Adate, :tenki, :kionH, :kionL, :kousui) "
+                                  "ON CONFLICT (Adate) DO UPDATE SET tenki = excluded.tenki, "
+                                  "kionH = COALESCE(:setHigh, tenki.kionH), kionL = COALESCE(:setLow, tenki.kionL), "
+                                  "kousui = COALESCE(:setRain, tenki.kousui)")),
+      m_rain(rain)
 {
+}
+
+void WeatherLogWriter::write(const WeatherDay &day, int weatherCode)
+{
+    const bool withRain = m_rain == Rain::Write;
+    m_upsert.bind(QStringLiteral(":Adate"), day.date)
+        .bind(QStringLiteral(":tenki"), weatherCode)
+        .bind(QStringLiteral(":kionH"), day.high.value_or(0.0))
+        .bind(QStringLiteral(":kionL"), day.low.value_or(0.0))
+        .bind(QStringLiteral(":kousui"), withRain ? std::optional<int>(day.rain.value_or(0)) : std::nullopt)
+        .bind(QStringLiteral(":setHigh"), day.high)
+        .bind(QStringLiteral(":setLow"), day.low)
+        .bind(QStringLiteral(":setRain"), withRain ? day.rain : std::nullopt);
+    m_upsert.exec();
+}
+
+int ForecastWeatherCode(QStringView text)
+{
+    const QStringView item = text.trimmed();
     if (const std::optional<qint64> code = ParseInteger(item))
         return *code >= std::numeric_limits<int>::min() && *code <= std::numeric_limits<int>::max() ? int(*code) : 0;
-    for (std::size_t i = 0; i < WeatherNames.size(); ++i)
-        if (i > 0 && WeatherNames[i] == item)
+    for (std::size_t i = 1; i < WeatherNames.size(); ++i)
+        if (WeatherNames[i] == item)
             return int(i);
     return 0;
 }
-
-} // namespace
 
 WeatherLogUpdate UpdateWeatherLog(Db &db, const ForecastSource &forecast)
 {
@@ -35,34 +55,20 @@ WeatherLogUpdate UpdateWeatherLog(Db &db, const ForecastSource &forecast)
         return result;
     result.placeChosen = true;
 
-    const QStringList lines = forecast(prefCode, pointCode);
-    result.fetched = int(lines.size());
-    if (lines.isEmpty())
+    // The whole page is read before anything is written: a page that fails writes nothing.
+    const QList<WeatherDay> days = forecast(prefCode, pointCode);
+    result.fetched = int(days.size());
+    if (days.isEmpty())
         return result;
 
     DbTransaction tx(db);
-    DbQuery upsert(db, QStringLiteral("INSERT INTO tenki (Adate, tenki, kionH, kionL, kousui) "
-                                      "VALUES (:Adate, :tenki, :kionH, :kionL, :kousui) "
-                                      "ON CONFLICT (Adate) DO UPDATE SET tenki = excluded.tenki, kionH = excluded.kionH, "
-                                      "kionL = excluded.kionL, kousui = excluded.kousui"));
-    for (const QString &line : lines) {
-        // The items are separated by commas; a weather text may hold blanks.
-        QStringList items = line.split(u',');
-        for (QString &item : items)
-            item = item.trimmed();
-        while (items.size() < 5)
-            items.append(QString());
-        const QDate day = StrToDateSafe(items[0]);
-        if (!day.isValid())
+    WeatherLogWriter writer(db, WeatherLogWriter::Rain::Write);
+    for (const WeatherDay &day : days) {
+        if (!day.date.isValid())
             continue;
         DbTransaction one(db);
         try {
-            upsert.bind(QStringLiteral(":Adate"), day)
-                .bind(QStringLiteral(":tenki"), weatherCode(items[1]))
-                .bind(QStringLiteral(":kionH"), StrToFloatSafe(items[2]))
-                .bind(QStringLiteral(":kionL"), StrToFloatSafe(items[3]))
-                .bind(QStringLiteral(":kousui"), StrToIntSafe(items[4]));
-            upsert.exec();
+            writer.write(day, ForecastWeatherCode(day.weather));
             one.commit();
             ++result.stored;
         } catch (const DbError &) {

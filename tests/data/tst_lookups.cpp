@@ -57,6 +57,7 @@ private Q_SLOTS:
     void unitNames();
     void weatherLogOverwritesAndAppends();
     void weatherLogSkipsADayThatCannotBeStored();
+    void weatherLogKeepsFiguresThePageLacks();
     void weatherLogWithoutPlace();
     void weatherLogFetchErrorReachesCaller();
     void weatherStatusText();
@@ -162,11 +163,11 @@ void tst_Lookups::weatherLogOverwritesAndAppends()
     QStringList asked;
     const WeatherLogUpdate update = UpdateWeatherLog(t.db(), [&asked](const QString &pref, const QString &point) {
         asked << pref << point;
-        return QStringList{
-            QStringLiteral("2024/04/01,2,18.5,9.2,30"),    // a day already in the log
-            QStringLiteral("2024/04/02,曇り,15,-1.5,70"), // a new day, the weather as its name
-            QStringLiteral("4月3日,1,20,10,0"),            // no date: skipped
-            QStringLiteral("2024/04/04,晴れ 時々 雨,x,,"), // unknown weather text, no numbers
+        return QList<WeatherDay>{
+            {QDate(2024, 4, 1), QStringLiteral("2"), 18.5, 9.2, 30},       // a day already in the log
+            {QDate(2024, 4, 2), QStringLiteral("曇り"), 15, -1.5, 70},     // a new day, the weather as its name
+            {QDate(), QStringLiteral("1"), 20, 10, 0},                     // no date: skipped
+            {QDate(2024, 4, 4), QStringLiteral("晴れ 時々 雨"), {}, {}, {}}, // unknown weather text, no numbers
         };
     });
     QCOMPARE(asked, QStringList({"13", "4410"}));
@@ -209,8 +210,9 @@ void tst_Lookups::weatherLogSkipsADayThatCannotBeStored()
                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     const WeatherLogUpdate update = UpdateWeatherLog(t.db(), [](const QString &, const QString &) {
-        return QStringList{QStringLiteral("2024/04/01,1,10,5,0"), QStringLiteral("2024/04/02,1,10,5,99"),
-                           QStringLiteral("2024/04/03,15,8,4,80")};
+        return QList<WeatherDay>{{QDate(2024, 4, 1), QStringLiteral("1"), 10, 5, 0},
+                                 {QDate(2024, 4, 2), QStringLiteral("1"), 10, 5, 99},
+                                 {QDate(2024, 4, 3), QStringLiteral("15"), 8, 4, 80}};
     });
     QCOMPARE(update.fetched, 3);
     QCOMPARE(update.stored, 2);
@@ -220,6 +222,47 @@ void tst_Lookups::weatherLogSkipsADayThatCannotBeStored()
     QCOMPARE(WeatherLogStatusText(update), QStringLiteral("天気情報 2 件取得しました。（1 件は保存できませんでした）"));
 }
 
+// A figure the page gives as no number leaves what the log holds for a stored day; the past pages
+// carry no rain, so their writer never touches kousui.
+void tst_Lookups::weatherLogKeepsFiguresThePageLacks()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    choosePlace(t.db(), QStringLiteral("13 東京都"), QStringLiteral("4410 東京（東京）"));
+    DbQuery q(t.db(), QStringLiteral("INSERT INTO tenki (Adate, tenki, kionH, kionL, kousui, free1) VALUES (?, 8, 10, 2, 50, 7)"));
+    q.bind(0, QDate(2024, 4, 5)).exec();
+    q.bind(0, QDate(2024, 4, 6)).exec();
+
+    const WeatherLogUpdate update = UpdateWeatherLog(t.db(), [](const QString &, const QString &) {
+        return QList<WeatherDay>{{QDate(2024, 4, 5), QStringLiteral("1"), {}, 4.5, {}},
+                                 {QDate(2024, 4, 6), QStringLiteral("15"), 11.0, {}, 80}};
+    });
+    QCOMPARE(update.stored, 2);
+    const std::optional<DayRow> fifth = day(t.db(), QDate(2024, 4, 5));
+    QVERIFY(fifth);
+    QCOMPARE(fifth->tenki, 1);
+    QCOMPARE(fifth->kionH, 10.0);
+    QCOMPARE(fifth->kionL, 4.5);
+    QCOMPARE(fifth->kousui, 50);
+    const std::optional<DayRow> sixth = day(t.db(), QDate(2024, 4, 6));
+    QVERIFY(sixth);
+    QCOMPARE(sixth->kionH, 11.0);
+    QCOMPARE(sixth->kionL, 2.0);
+    QCOMPARE(sixth->kousui, 80);
+    QCOMPARE(sixth->free1, 7);
+
+    // The past pages' writer: a stored day keeps its rain, a new day has none.
+    WeatherLogWriter past(t.db(), WeatherLogWriter::Rain::Leave);
+    past.write({QDate(2024, 4, 6), QStringLiteral("sun"), 13.0, 3.0, 10}, 1);
+    past.write({QDate(2024, 4, 7), QStringLiteral("sun"), 14.0, 5.0, 10}, 1);
+    QCOMPARE(day(t.db(), QDate(2024, 4, 6))->kousui, 80);
+    QCOMPARE(day(t.db(), QDate(2024, 4, 6))->kionH, 13.0);
+    DbQuery added(t.db(), QStringLiteral("SELECT kousui FROM tenki WHERE Adate = ?"));
+    added.bind(0, QDate(2024, 4, 7));
+    QVERIFY(added.first());
+    QVERIFY(added.isNull(0));
+}
+
 void tst_Lookups::weatherLogWithoutPlace()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -227,7 +270,7 @@ void tst_Lookups::weatherLogWithoutPlace()
     int fetches = 0;
     auto source = [&fetches](const QString &, const QString &) {
         ++fetches;
-        return QStringList{QStringLiteral("2024/04/01,1,10,5,0")};
+        return QList<WeatherDay>{{QDate(2024, 4, 1), QStringLiteral("1"), 10, 5, 0}};
     };
     for (const auto &[pref, city] : {std::pair<QString, QString>{"", ""}, {"13 東京都", "0"}, {"0", "4410 東京（東京）"}}) {
         choosePlace(t.db(), pref, city);
@@ -238,7 +281,7 @@ void tst_Lookups::weatherLogWithoutPlace()
     QCOMPARE(fetches, 0);
 
     choosePlace(t.db(), QStringLiteral("13 東京都"), QStringLiteral("4410 東京（東京）"));
-    const WeatherLogUpdate none = UpdateWeatherLog(t.db(), [](const QString &, const QString &) { return QStringList(); });
+    const WeatherLogUpdate none = UpdateWeatherLog(t.db(), [](const QString &, const QString &) { return QList<WeatherDay>(); });
     QVERIFY(none.placeChosen);
     QCOMPARE(none.fetched, 0);
     QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM tenki")).toInt(), 0);
@@ -249,7 +292,7 @@ void tst_Lookups::weatherLogFetchErrorReachesCaller()
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
     choosePlace(t.db(), QStringLiteral("13 東京都"), QStringLiteral("4410 東京（東京）"));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, UpdateWeatherLog(t.db(), [](const QString &, const QString &) -> QStringList {
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, UpdateWeatherLog(t.db(), [](const QString &, const QString &) -> QList<WeatherDay> {
         throw std::runtime_error("no connection");
     }));
     QVERIFY(!t->inTransaction());
