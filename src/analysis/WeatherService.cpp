@@ -1,0 +1,169 @@
+#include "analysis/WeatherService.h"
+
+#include "analysis/WeatherPages.h"
+#include "common/Cp932.h"
+#include "common/IniFile.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QUrl pageUrl(const QString &base, const char16_t *key, const QString &path)
+{
+    QString address = base.trimmed();
+    const QUrl baseUrl(address, QUrl::StrictMode);
+    const QString scheme = baseUrl.scheme().toLower();
+    const bool usable = baseUrl.isValid() && (scheme == u"http" || scheme == u"https") && !baseUrl.host().isEmpty()
+                        && !baseUrl.hasQuery() && !baseUrl.hasFragment() && baseUrl.userInfo().isEmpty();
+    if (usable) {
+        while (address.endsWith(u'/'))
+            address.chop(1);
+        const QUrl url(address + path, QUrl::StrictMode);
+        if (url.isValid())
+            return url;
+    }
+    throw WeatherPageError(QStringLiteral("設定 [%1] %2 の「%3」は http:// または https:// で始まるサーバーのアドレスではありません。")
+                               .arg(QString::fromUtf16(WeatherSettingsSection), QString::fromUtf16(key), base));
+}
+
+QString networkCause(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("サーバーに接続を拒否されました");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("サーバーが応答の前に接続を切りました");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("サーバーが見つかりません");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("暗号化通信を確立できませんでした");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("ネットワークに接続されていません");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return QStringLiteral("プロキシサーバーに接続できません");
+    default: return QStringLiteral("通信エラー（コード %1）").arg(int(error));
+    }
+}
+
+void writeForecastText(const QString &folder, const QStringList &lines)
+{
+    if (folder.isEmpty())
+        return;
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += EncodeCp932(line) + "\r\n";
+    // A copy for looking at the page; the weather log does not depend on it being written.
+    QSaveFile file(QDir(folder).filePath(QString::fromUtf16(ForecastTextFileName)));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(bytes) == bytes.size())
+        file.commit();
+    else
+        file.cancelWriting();
+}
+
+} // namespace
+
+WeatherServiceSettings ReadWeatherServiceSettings(const IniFile &ini)
+{
+    WeatherServiceSettings s;
+    const QString section = QString::fromUtf16(WeatherSettingsSection);
+    s.pastAddress = ini.readString(section, QString::fromUtf16(PastAddressKey), s.pastAddress);
+    s.forecastAddress = ini.readString(section, QString::fromUtf16(ForecastAddressKey), s.forecastAddress);
+    s.timeoutSeconds = ini.readInteger(section, QString::fromUtf16(TimeoutKey), s.timeoutSeconds, 1, 600);
+    return s;
+}
+
+QUrl PastWeatherUrl(const WeatherServiceSettings &settings, const QString &prefCode, const QString &pointCode, int year,
+                    int month)
+{
+    const QString path = QStringLiteral("/weather/jp/past/%1/%2.html?c=%3&m=%4")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(prefCode)),
+                                  QString::fromLatin1(QUrl::toPercentEncoding(pointCode)))
+                             .arg(year)
+                             .arg(month);
+    return pageUrl(settings.pastAddress, PastAddressKey, path);
+}
+
+QUrl ForecastUrl(const WeatherServiceSettings &settings, const QString &prefCode, const QString &pointCode)
+{
+    const QString path = QStringLiteral("/weather/jp/%1/%2/13201.html")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(prefCode)),
+                                  QString::fromLatin1(QUrl::toPercentEncoding(pointCode)));
+    return pageUrl(settings.forecastAddress, ForecastAddressKey, path);
+}
+
+QString PastPageName(int year, int month)
+{
+    return QStringLiteral("過去天気（%1年%2月）").arg(year).arg(month);
+}
+
+QByteArray FetchWeatherPage(const QUrl &url, int timeoutSeconds, const QString &pageName)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/5.0 (compatible; Mensalto)"));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    if (!reply->isFinished()) {
+        deadline.start(timeoutSeconds * 1000);
+        loop.exec();
+    }
+    deadline.stop();
+
+    auto fail = [&pageName](const QString &cause) {
+        return WeatherPageError(QStringLiteral("%1：%2。").arg(pageName, cause));
+    };
+    if (timedOut)
+        throw fail(QStringLiteral("%1 秒以内に応答がありませんでした").arg(timeoutSeconds));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() != 200)
+        throw fail(QStringLiteral("サーバーの応答が HTTP %1 でした").arg(status.toInt()));
+    if (reply->error() != QNetworkReply::NoError)
+        throw fail(networkCause(reply->error()));
+    if (!status.isValid())
+        throw fail(QStringLiteral("サーバーの応答に HTTP の状態がありません"));
+    return reply->readAll();
+}
+
+ForecastSource MakeForecastSource(const WeatherServiceSettings &settings, const QString &textFolder,
+                                  std::function<QDate()> today)
+{
+    return [settings, textFolder, today](const QString &prefCode, const QString &pointCode) {
+        const QString page = QString::fromUtf16(ForecastPageName);
+        QStringList lines;
+        try {
+            const QUrl url = ForecastUrl(settings, prefCode, pointCode);
+            const QByteArray bytes = FetchWeatherPage(url, settings.timeoutSeconds, page);
+            try {
+                lines = SplitPageLines(DecodeWeatherPage(bytes));
+            } catch (const WeatherPageError &e) {
+                throw WeatherPageError(QStringLiteral("%1：%2。").arg(page, e.message()));
+            }
+        } catch (...) {
+            writeForecastText(textFolder, {});
+            throw;
+        }
+        writeForecastText(textFolder, lines);
+        try {
+            return GetForecastLines(lines, today ? today() : QDate::currentDate());
+        } catch (const WeatherPageError &e) {
+            throw WeatherPageError(QStringLiteral("%1：%2。").arg(page, e.message()));
+        }
+    };
+}
