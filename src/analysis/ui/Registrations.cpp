@@ -1,8 +1,15 @@
 #include "analysis/ui/Registrations.h"
 
+#include "analysis/ui/PastWeatherDialog.h"
+#include "data/DataModule.h"
+#include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
 void RegisterAnalysisWindows(WindowRegistry &registry)
 {
-    (void)registry;
+    registry.addDialog(QStringLiteral("TfmTenki"), [](Services &services, QWidget *parent) -> std::unique_ptr<QDialog> {
+        if (!services.dm.db())
+            return nullptr;
+        return std::make_unique<TfmTenki>(services, QDate::currentDate(), parent);
+    });
 }

@@ -6,14 +6,19 @@
 #include "app/Help.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Icons.h"
+#include "analysis/WeatherPages.h"
+#include "analysis/WeatherService.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 #include "common/RunFlags.h"
 #include "common/AppPaths.h"
+#include "common/Conversions.h"
 #include "common/Messages.h"
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "data/FoundInfo.h"
+#include "data/WeatherLog.h"
 #include "data/ui/ConnectionDialog.h"
 
 #include <QAction>
@@ -23,6 +28,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -503,7 +509,9 @@ void TfmMain::execute(const QString &actionName)
             if (std::unique_ptr<QDialog> dialog = m_registry.createDialog(def->window, m_services, this))
                 runDialog(*dialog);
         }
-        // eWeather and etaxes are never shown and do nothing here.
+        else if (actionName == u"eWeather")
+            FetchWeather();
+        // etaxes is never shown and does nothing here.
     });
 }
 
@@ -896,6 +904,37 @@ void TfmMain::InfComExecute()
     } catch (...) {
         ShowWarning(QStringLiteral("err"));
     }
+}
+
+void TfmMain::FetchWeather()
+{
+    const BusyGuard busy(m_dm.flags);
+    if (!busy.acquired())
+        return;
+    Db *db = m_dm.db();
+    if (!db) {
+        ShowWarning(QStringLiteral("天気情報の取得に失敗しました。"));
+        return;
+    }
+    const FoundInfoRow company = ReadFoundInfo(*db);
+    if (StrToIntSafe(GetCommaField(0, company.citycode)) <= 999 || GetCommaField(0, company.prefcode) == u"0") {
+        ShowWarning(QStringLiteral("都市コードの選択が必要です。"));
+        return;
+    }
+    const WeatherServiceSettings settings = ReadWeatherServiceSettings(m_dm.ini());
+    const QString textFolder = QFileInfo(GetIniFileName()).absolutePath();
+    WeatherLogUpdate update;
+    {
+        ProgressDialogScope progress(m_services.progress, QStringLiteral("天気データ取得中"));
+        try {
+            update = UpdateWeatherLog(*db, MakeForecastSource(settings, textFolder, weatherToday));
+        } catch (const WeatherPageError &e) {
+            ShowWarning(QStringLiteral("天気情報の取得に失敗しました。\n") + e.message());
+            return;
+        }
+    }
+    setPanelText(1, QStringLiteral("%1/%2").arg(update.stored).arg(db->scalar(QStringLiteral("SELECT COUNT(*) FROM tenki")).toInt()));
+    setPanelText(0, WeatherLogStatusText(update));
 }
 
 void TfmMain::AboutCmdExecute()

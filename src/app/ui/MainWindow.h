@@ -5,6 +5,7 @@
 #include "app/VersionInfo.h"
 #include "common/MainStatus.h"
 
+#include <QDate>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -90,6 +91,10 @@ public:
     void InfComExecute();
     void AboutCmdExecute();
     void ExitCmdExecute();
+    // "Web天気取得": the forecast of the store's weather place into the weather log.
+    void FetchWeather();
+    // The day the forecast's days are read on: the program's clock unless a test sets it.
+    std::function<QDate()> weatherToday;
 
     // --- Status bar ----------------------------------------------------------------------------
     QStatusBar *StatusBar1 = nullptr;
