@@ -29,7 +29,9 @@ constexpr int kYears = 5;
 
 std::unique_ptr<Db> freshDatabase(const QTemporaryDir &dir)
 {
-    std::unique_ptr<Db> db = Db::openFolder(dir.path());
+    SqliteOptions options;
+    options.create = true;
+    std::unique_ptr<Db> db = Db::openFolder(dir.path(), options);
     CreateOrUpgradeDatabase(*db);
     return db;
 }
