@@ -1,5 +1,6 @@
 // Reading the weather service's pages: the past-weather calendar and the forecast, from fixture
 // pages laid out as the service lays them out.
+#include "TestDatabase.h"
 #include "WeatherFixtures.h"
 
 #include "analysis/WeatherPages.h"
@@ -55,7 +56,8 @@ void tst_WeatherPages::pastPageZipsDaysByPosition()
 {
     const QList<PastFixtureDay> fixture = PastFixtureDays(2023, 1);
     QCOMPARE(fixture.size(), 59);
-    const QList<WeatherDay> days = pastDays(PastFixturePage(fixture), 2023, 1);
+    QList<WeatherDay> days;
+    MT_TRY(days = pastDays(PastFixturePage(fixture), 2023, 1));
     QCOMPARE(days.size(), 59);
     for (qsizetype i = 0; i < days.size(); ++i) {
         QCOMPARE(days[i].date, fixture[i].date);
@@ -65,7 +67,8 @@ void tst_WeatherPages::pastPageZipsDaysByPosition()
         QCOMPARE(days[i].rain, std::nullopt);
     }
     // November's page holds November and December.
-    QCOMPARE(pastDays(PastFixturePage(PastFixtureDays(2023, 11)), 2023, 11).size(), 61);
+    MT_TRY(days = pastDays(PastFixturePage(PastFixtureDays(2023, 11)), 2023, 11));
+    QCOMPARE(days.size(), 61);
 }
 
 // A byte-order mark is taken off; a page without one loses nothing, not even when its first line
@@ -73,13 +76,18 @@ void tst_WeatherPages::pastPageZipsDaysByPosition()
 void tst_WeatherPages::pastPageWithOrWithoutByteOrderMark()
 {
     const QList<PastFixtureDay> fixture = PastFixtureDays(2024, 1);
-    const QList<WeatherDay> plain = pastDays(PastFixturePage(fixture, false), 2024, 1);
+    QList<WeatherDay> plain;
+    MT_TRY(plain = pastDays(PastFixturePage(fixture, false), 2024, 1));
     QCOMPARE(plain.size(), 60);
-    QCOMPARE(pastDays(PastFixturePage(fixture, true), 2024, 1), plain);
+    QList<WeatherDay> marked;
+    MT_TRY(marked = pastDays(PastFixturePage(fixture, true), 2024, 1));
+    QCOMPARE(marked, plain);
 
     QByteArray bare = PastFixturePage(fixture);
     bare = bare.mid(bare.indexOf("<!---calendar--->"));
-    QCOMPARE(pastDays(bare, 2024, 1), plain);
+    QList<WeatherDay> fromMarker;
+    MT_TRY(fromMarker = pastDays(bare, 2024, 1));
+    QCOMPARE(fromMarker, plain);
 }
 
 void tst_WeatherPages::pastFigures()
@@ -89,7 +97,9 @@ void tst_WeatherPages::pastFigures()
     fixture[1].low = QStringLiteral("-0.5");
     fixture[2].high = QStringLiteral("---");
     fixture[3].icon = QStringLiteral("Sun");
-    const QList<WeatherDay> days = pastDays(PastFixturePage(fixture), 2023, 3);
+    QList<WeatherDay> days;
+    MT_TRY(days = pastDays(PastFixturePage(fixture), 2023, 3));
+    QCOMPARE(days.size(), 61);
     QCOMPARE(days[0].high, std::optional<double>(12.5));
     QCOMPARE(days[1].low, std::optional<double>(-0.5));
     QCOMPARE(days[2].high, std::nullopt);
@@ -145,7 +155,8 @@ void tst_WeatherPages::forecastLineCounts()
     QFETCH(int, weekly);
     const QDate today(2024, 1, 30);
     const QList<ForecastFixtureDay> fixture = ForecastFixtureDays(today, 6);
-    const QList<WeatherDay> days = forecastDays(ForecastFixturePage(lineCount, fixture), today);
+    QList<WeatherDay> days;
+    MT_TRY(days = forecastDays(ForecastFixturePage(lineCount, fixture), today));
     QCOMPARE(days.size(), 2 + weekly);
     for (int i = 0; i < days.size(); ++i) {
         const WeatherDay expected{today.addDays(i), fixture[i].weather, 10.0 + i, double(i - 2), 10 * i};
