@@ -59,8 +59,9 @@ TfmDataCopy::TfmDataCopy(Services &services, QWidget *parent) : QDialog(parent),
 
     CopyTableGrid = new StringGrid(this);
     CopyTableGrid->setObjectName(QStringLiteral("CopyTableGrid"));
-    CopyTableGrid->setColumns({GridColumn(QString(), 28).check(), GridColumn(QStringLiteral("テーブル名"), 180),
-                               GridColumn(QStringLiteral("Table"), 120)});
+    CopyTableGrid->setFixedCols(0);
+    CopyTableGrid->setColumns({GridColumn(QString(), 28).check().centred(), GridColumn(QStringLiteral("テーブル名"), 200),
+                               GridColumn(QStringLiteral("Table"), 150)});
     CopyTableGrid->setMinimumHeight(300);
 
     Button2 = button(this, "Button2", SelectAll);

@@ -71,7 +71,8 @@ TfmUpdateTax::TfmUpdateTax(Tdm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     foodsRow->addWidget(ComboBox2);
     StrGridEx1 = new StringGrid(foods);
     StrGridEx1->setObjectName(QStringLiteral("StrGridEx1"));
-    StrGridEx1->setColumns({GridColumn(QStringLiteral("対象"), 40).check(), GridColumn(QStringLiteral("仕入先"), 300),
+    StrGridEx1->setFixedCols(0);
+    StrGridEx1->setColumns({GridColumn(QStringLiteral("対象"), 40).check().centred(), GridColumn(QStringLiteral("仕入先"), 300),
                             GridColumn(QString(), 0).hidden()});
     StrGridEx1->setRowSelect(false);
     auto *foodsLayout = new QVBoxLayout(foods);
