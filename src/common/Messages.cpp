@@ -15,7 +15,8 @@ MsgAnswer ShowMessage(MsgKind kind, MsgButtons buttons, const QString &text)
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     switch (buttons) {
     case MsgButtons::Ok: return MsgAnswer::Ok;
-    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo: return MsgAnswer::No;
     case MsgButtons::OkCancel: return MsgAnswer::Cancel;
     }
     return MsgAnswer::Cancel;
@@ -51,5 +52,7 @@ MsgAnswer ScriptedMessages::show(MsgKind kind, MsgButtons buttons, const QString
         m_answers.pop_front();
         return a;
     }
+    if (buttons == MsgButtons::YesNoDefaultNo)
+        return MsgAnswer::No;
     return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
 }

@@ -10,7 +10,8 @@
 // program installs a sink that shows a message box; tests install ScriptedMessages, which answers
 // from a script and records every message.
 enum class MsgKind { Warning, Information, Error, Question };
-enum class MsgButtons { Ok, YesNo, OkCancel };
+// YesNoDefaultNo: Yes and No with No as the default button (a question whose Yes is dangerous).
+enum class MsgButtons { Ok, YesNo, OkCancel, YesNoDefaultNo };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
 MsgAnswer ShowMessage(MsgKind kind, MsgButtons buttons, const QString &text);
@@ -35,7 +36,8 @@ struct RecordedMessage {
     QString text;
 };
 
-// Answers messages from a queue (Ok, or Yes for Yes/No, when the queue is empty) and records them.
+// Answers messages from a queue (when the queue is empty: Ok, Yes for Yes/No, No where No is the
+// default button) and records them.
 // Installs itself for its lifetime.
 class ScriptedMessages : public MessageSink {
 public:

@@ -41,6 +41,7 @@ MsgAnswer MessageBoxSink::show(MsgKind kind, MsgButtons buttons, const QString &
         box.setEscapeButton(first);
         break;
     case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo:
         first = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         second = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
         box.setEscapeButton(second);
@@ -51,12 +52,13 @@ MsgAnswer MessageBoxSink::show(MsgKind kind, MsgButtons buttons, const QString &
         box.setEscapeButton(second);
         break;
     }
-    box.setDefaultButton(first);
+    box.setDefaultButton(buttons == MsgButtons::YesNoDefaultNo ? second : first);
     box.exec();
     const bool firstChosen = box.clickedButton() == first;
     switch (buttons) {
     case MsgButtons::Ok: return MsgAnswer::Ok;
-    case MsgButtons::YesNo: return firstChosen ? MsgAnswer::Yes : MsgAnswer::No;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo: return firstChosen ? MsgAnswer::Yes : MsgAnswer::No;
     case MsgButtons::OkCancel: return firstChosen ? MsgAnswer::Ok : MsgAnswer::Cancel;
     }
     return MsgAnswer::Cancel;

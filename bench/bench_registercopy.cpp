@@ -1,0 +1,218 @@
+// The register copy of a large store into a fresh database of schema 2.1: 20,000 customers, 5,000
+// suppliers, 30,000 foods, 10,000 cost sheets with 60,000 lines and 124,000 postal codes, all 18
+// registers ticked. The floor is the plainest way of the same rows in one transaction: one
+// INSERT ... SELECT per table from the attached source (SQLite), one COPY out of the source and
+// into the target per table (PostgreSQL, libpq).
+// Usage: bench_registercopy        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "maintenance/RegisterCopy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kCustomers = 20000;
+constexpr int kSuppliers = 5000;
+constexpr int kFoods = 30000;
+constexpr int kSheets = 10000;
+constexpr int kLinesPerSheet = 6;
+constexpr int kZipCodes = 124000;
+
+QStringList everyRegister()
+{
+    QStringList all;
+    for (const CopyableTable &t : CopyableTableList())
+        all << t.table;
+    return all;
+}
+
+void store(Db &db)
+{
+    CreateOrUpgradeDatabase(db);
+    DbTransaction tx(db);
+    {
+        DbBulkInsert c(db, QStringLiteral("Customer"), {"ID", "CustomerNo", "CustomerName", "Companny", "Address1", "Tel",
+                                                        "FirstClaim", "ZanClaim", "LastClaim", "LastDate"});
+        for (int i = 1; i <= kCustomers; ++i)
+            c.addRow(i, QStringLiteral("C%1").arg(i), QStringLiteral("得意先%1").arg(i), QStringLiteral("株式会社%1").arg(i),
+                     QStringLiteral("東京都千代田区%1").arg(i), QStringLiteral("03-1234-%1").arg(i % 10000),
+                     Currency::fromYen(i * 10), Currency::fromYen(i), Currency::fromYen(i * 2),
+                     QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
+        c.finish();
+    }
+    {
+        DbBulkInsert s(db, QStringLiteral("Supplier"), {"ID", "SupplierNo", "SupplierName", "Address1", "FirstClaim"});
+        for (int i = 1; i <= kSuppliers; ++i)
+            s.addRow(i, QStringLiteral("S%1").arg(i), QStringLiteral("仕入先%1").arg(i), QStringLiteral("大阪府%1").arg(i),
+                     Currency::fromYen(i * 5));
+        s.finish();
+    }
+    {
+        DbBulkInsert f(db, QStringLiteral("FoodsPri"), {"ID", "SupplierID", "FoodsNo", "FoodsName", "Number", "Unit", "Price",
+                                                        "Taxation", "Yield"});
+        for (int i = 1; i <= kFoods; ++i)
+            f.addRow(i, 1 + i % kSuppliers, QStringLiteral("F%1").arg(i), QStringLiteral("材料%1").arg(i), 1000.0,
+                     QStringLiteral("g"), Currency::fromYen(100 + i % 900), QStringLiteral("課税"), 100.0);
+        f.finish();
+    }
+    {
+        DbBulkInsert m(db, QStringLiteral("CostMast"), {"CostNo", "CostName", "Taxation", "SumTotal", "Genka"});
+        for (int i = 1; i <= kSheets; ++i)
+            m.addRow(i, QStringLiteral("原価%1").arg(i), QStringLiteral("課税"), Currency::fromYen(i), Currency::fromYen(i / 2));
+        m.finish();
+        DbBulkInsert d(db, QStringLiteral("CostDetl"), {"CostNo", "ItemNo", "clsid", "FoodsID", "NumberStr", "Price"});
+        for (int i = 1; i <= kSheets; ++i)
+            for (int k = 1; k <= kLinesPerSheet; ++k)
+                d.addRow(i, k, 1, 1 + (i * 7 + k) % kFoods, QStringLiteral("120"), Currency::fromYen(k));
+        d.finish();
+    }
+    {
+        db.exec(QStringLiteral("DELETE FROM ZipDic"));
+        DbBulkInsert z(db, QStringLiteral("ZipDic"), {"ZipCode", "Address0", "Address1", "Address2"});
+        for (int i = 0; i < kZipCodes; ++i)
+            z.addRow(QStringLiteral("%1-%2").arg(100 + i / 10000, 3, 10, QChar(u'0')).arg(i % 10000, 4, 10, QChar(u'0')),
+                     QStringLiteral("東京都"), QStringLiteral("千代田区"), QStringLiteral("町名%1").arg(i));
+        z.finish();
+    }
+    tx.commit();
+}
+
+QStringList copiedTables()
+{
+    QStringList all;
+    for (const QString &t : everyRegister())
+        all << TablesCopiedWith(t);
+    return all;
+}
+
+QString columnList(const QString &table)
+{
+    QStringList names;
+    for (const QString &c : FindTable(table)->copiedColumnNames())
+        names << SqlName(c);
+    return names.join(u',');
+}
+
+double timedCopy(Db &source, const QString &target, const QStringList &servers)
+{
+    QElapsedTimer timer;
+    timer.start();
+    RegisterCopyTarget::open(source, target, servers)->copy(source, everyRegister());
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double sqliteFloor(const QString &sourceFile, const QString &targetFolder)
+{
+    std::unique_ptr<Db> db = Db::openFolder(targetFolder);
+    DbQuery(*db, QStringLiteral("ATTACH DATABASE ? AS src")).bind(0, sourceFile).exec();
+    QElapsedTimer timer;
+    timer.start();
+    db->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    for (const QString &t : copiedTables()) {
+        db->exec(QStringLiteral("DELETE FROM main.") + t);
+        db->exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM src.%1").arg(t, columnList(t)));
+    }
+    db->exec(QStringLiteral("COMMIT"));
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double postgresFloor(const PgConnectParams &source, const PgConnectParams &target)
+{
+    PGconn *in = PQconnectdb(source.toConnInfo(true).toUtf8().constData());
+    PGconn *out = PQconnectdb(target.toConnInfo(true).toUtf8().constData());
+    QElapsedTimer timer;
+    timer.start();
+    PQclear(PQexec(in, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    PQclear(PQexec(out, "BEGIN"));
+    for (const QString &t : copiedTables()) {
+        PQclear(PQexec(out, QStringLiteral("DELETE FROM %1").arg(t).toUtf8().constData()));
+        PQclear(PQexec(in, QStringLiteral("COPY (SELECT %2 FROM %1) TO STDOUT").arg(t, columnList(t)).toUtf8().constData()));
+        PQclear(PQexec(out, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t, columnList(t)).toUtf8().constData()));
+        char *buffer = nullptr;
+        int n = 0;
+        while ((n = PQgetCopyData(in, &buffer, 0)) > 0) {
+            PQputCopyData(out, buffer, n);
+            PQfreemem(buffer);
+        }
+        while (PGresult *r = PQgetResult(in))
+            PQclear(r);
+        PQputCopyEnd(out, nullptr);
+        while (PGresult *r = PQgetResult(out)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                std::fprintf(stderr, "floor: %s", PQresultErrorMessage(r));
+            PQclear(r);
+        }
+    }
+    PQclear(PQexec(out, "COMMIT"));
+    PQclear(PQexec(in, "COMMIT"));
+    const double s = timer.nsecsElapsed() / 1e9;
+    PQfinish(in);
+    PQfinish(out);
+    return s;
+}
+
+void report(const char *engine, double run, double floor)
+{
+    std::printf("%-10s copy %7.3f s  floor %7.3f s  ratio %.2f\n", engine, run, floor, run / floor);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::printf("register copy: %d customers, %d suppliers, %d foods, %d sheets with %d lines, %d postal codes\n", kCustomers,
+                kSuppliers, kFoods, kSheets, kSheets * kLinesPerSheet, kZipCodes);
+    QTemporaryDir dir;
+    {
+        const QString source = dir.filePath(QStringLiteral("source"));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QString floor = dir.filePath(QStringLiteral("floor"));
+        SqliteOptions o;
+        o.create = true;
+        for (const QString &folder : {source, target, floor})
+            QDir().mkpath(folder);
+        store(*Db::openFolder(source, o));
+        CreateOrUpgradeDatabase(*Db::openFolder(target, o));
+        CreateOrUpgradeDatabase(*Db::openFolder(floor, o));
+        const double f = sqliteFloor(Db::databaseFileIn(source), floor);
+        const double r = timedCopy(*Db::openFolder(source), target, {});
+        report("SQLite", r, f);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_registercopy_%1").arg(QCoreApplication::applicationPid());
+        const auto admin = [&](const QString &sql) { Db::openPostgres(server)->exec(sql); };
+        PgConnectParams source = server, target = server, floor = server;
+        source.database = name + QStringLiteral("_source");
+        target.database = name + QStringLiteral("_target");
+        floor.database = name + QStringLiteral("_floor");
+        for (const PgConnectParams *p : {&source, &target, &floor})
+            admin(QStringLiteral("CREATE DATABASE %1").arg(p->database));
+        store(*Db::openPostgres(source));
+        CreateOrUpgradeDatabase(*Db::openPostgres(target));
+        CreateOrUpgradeDatabase(*Db::openPostgres(floor));
+        const double f = postgresFloor(source, floor);
+        const double r = timedCopy(*Db::openPostgres(source), target.database, {target.database});
+        report("PostgreSQL", r, f);
+        for (const PgConnectParams *p : {&source, &target, &floor})
+            admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(p->database));
+    }
+    return 0;
+}

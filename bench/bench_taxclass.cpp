@@ -1,0 +1,91 @@
+// The bulk change of taxation classes over 100,000 foods of 100 suppliers, every supplier ticked,
+// next to its floor: one plain UPDATE of every food's class with a bound value in one transaction.
+// Usage: bench_taxclass        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "maintenance/TaxClassChange.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kFoods = 100000;
+constexpr int kSuppliers = 100;
+
+void store(Db &db)
+{
+    CreateOrUpgradeDatabase(db);
+    DbTransaction tx(db);
+    DbBulkInsert s(db, QStringLiteral("Supplier"), {"ID", "SupplierName"});
+    for (int i = 1; i <= kSuppliers; ++i)
+        s.addRow(i, QStringLiteral("仕入先%1").arg(i));
+    s.finish();
+    DbBulkInsert f(db, QStringLiteral("FoodsPri"), {"ID", "SupplierID", "FoodsName", "Taxation", "LastDate"});
+    for (int i = 1; i <= kFoods; ++i)
+        f.addRow(i, 1 + i % kSuppliers, QStringLiteral("材料%1").arg(i), QStringLiteral("課税"),
+                 QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+    f.finish();
+    tx.commit();
+}
+
+void measure(const char *engine, Db &db)
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        DbTransaction tx(db);
+        DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?")).bind(0, QStringLiteral("課税")).exec();
+        tx.commit();
+    }
+    const double floor = timer.nsecsElapsed() / 1e9;
+    TaxClassChange change;
+    change.foodsClass = QStringLiteral("軽８％");
+    for (int i = 1; i <= kSuppliers; ++i)
+        change.suppliers << i;
+    timer.restart();
+    const int n = ApplyTaxClass(db, change);
+    const double run = timer.nsecsElapsed() / 1e9;
+    std::printf("%-10s change %7.3f s (%d rows)  floor %7.3f s  ratio %.2f\n", engine, run, n, floor, run / floor);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::printf("taxation classes: %d foods of %d suppliers\n", kFoods, kSuppliers);
+    QTemporaryDir dir;
+    {
+        SqliteOptions o;
+        o.create = true;
+        std::unique_ptr<Db> db = Db::openFolder(dir.path(), o);
+        store(*db);
+        measure("SQLite", *db);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_taxclass_%1").arg(QCoreApplication::applicationPid());
+        const auto admin = [&](const QString &sql) { Db::openPostgres(server)->exec(sql); };
+        admin(QStringLiteral("CREATE DATABASE %1").arg(name));
+        PgConnectParams p = server;
+        p.database = name;
+        {
+            std::unique_ptr<Db> db = Db::openPostgres(p);
+            store(*db);
+            measure("PostgreSQL", *db);
+        }
+        admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    }
+    return 0;
+}
