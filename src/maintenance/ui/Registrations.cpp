@@ -1,8 +1,28 @@
 #include "maintenance/ui/Registrations.h"
 
+#include "data/DataModule.h"
+#include "maintenance/ui/BackupWindow.h"
+#include "maintenance/ui/DbRepairWindow.h"
+#include "maintenance/ui/RestoreWindow.h"
+#include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
 void RegisterMaintenanceWindows(WindowRegistry &registry)
 {
-    (void)registry;
+    registry.addDialog(QStringLiteral("TfmBackup"), [](Services &services, QWidget *parent) {
+        auto dialog = std::make_unique<TfmBackup>(services.dm, services.progress, parent);
+        dialog->openHelp = services.openHelp;
+        return dialog;
+    });
+    registry.addDialog(QStringLiteral("TfmRestore"), [](Services &services, QWidget *parent) {
+        auto dialog = std::make_unique<TfmRestore>(services.dm, services.progress, parent);
+        dialog->openHelp = services.openHelp;
+        return dialog;
+    });
+    registry.addDialog(QStringLiteral("TfmdbRepair"), [](Services &services, QWidget *parent) {
+        auto dialog = std::make_unique<TfmdbRepair>(services.dm, parent);
+        dialog->openHelp = services.openHelp;
+        dialog->reopenDatabase = services.openDatabase;
+        return dialog;
+    });
 }
