@@ -186,6 +186,7 @@ void TfmdbRepair::Button1Click()
     RepairTarget target;
     if ((CheckBox1->isChecked() || CheckBox2->isChecked()) && !targetOf(target))
         return;
+    m_running = true;
     m_dm.disconnect();
     ListView1->clear();
     for (QPushButton *b : {Button1, Button3, Btn_Help})
@@ -213,6 +214,7 @@ void TfmdbRepair::Button1Click()
         b->setEnabled(true);
     for (QCheckBox *c : {CheckBox1, CheckBox2})
         c->setEnabled(true);
+    m_running = false;
     if (reopenDatabase)
         reopenDatabase();
     else
@@ -312,6 +314,12 @@ void TfmdbRepair::OptimizeTables(const RepairTarget &target)
 void TfmdbRepair::Button3Click()
 {
     reject();
+}
+
+void TfmdbRepair::reject()
+{
+    if (!m_running)
+        QDialog::reject();
 }
 
 void TfmdbRepair::Btn_HelpClick()

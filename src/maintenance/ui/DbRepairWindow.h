@@ -52,10 +52,14 @@ public:
     void VerifyAndRepairTables(const RepairTarget &target);
     void OptimizeTables(const RepairTarget &target);
 
+protected:
+    void reject() override; // neither Escape nor the close box ends the dialog while the work runs
+
 private:
     bool targetOf(RepairTarget &target);
     void addRows(const QString &header, const QList<struct RepairRow> &rows);
     void showTable(int position, int count, const QString &description);
 
     Tdm &m_dm;
+    bool m_running = false;
 };
