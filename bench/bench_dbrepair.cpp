@@ -35,6 +35,9 @@ void print(const char *engine, double verify, double optimise, double floorVerif
 void measure(const char *engine, Db &db)
 {
     const RepairTarget target = RepairTarget::of(db);
+    // Both are measured on the same settled database: compacted (SQLite), hint bits set and the
+    // visibility map made (PostgreSQL) by one pass beforehand.
+    db.exec(db.isSqlite() ? QStringLiteral("VACUUM") : QStringLiteral("VACUUM ANALYZE"));
     QElapsedTimer timer;
     timer.start();
     double floorVerify = 0;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -574,14 +575,28 @@ bool postgresTableSound(Db &db, const QString &table, const QString &amcheck)
     }
 }
 
-// VACUUM only warns, and skips the table, where the user may not vacuum it: that is asked first.
-bool mayVacuum(Db &db, const QString &table)
+// VACUUM only warns, and skips the table, where the user may not vacuum it: that is asked first,
+// once for every table of the schema (lower-case names of the tables this user may vacuum).
+QSet<QString> vacuumableTables(Db &db)
 {
-    DbQuery q(db, QStringLiteral("SELECT pg_has_role(c.relowner, 'USAGE') OR pg_has_role(d.datdba, 'USAGE') OR r.rolsuper "
-                                 "FROM pg_class c, pg_database d, pg_roles r WHERE c.oid = to_regclass(CAST(? AS text)) "
-                                 "AND d.datname = current_database() AND r.rolname = current_user"));
-    q.bind(0, table.toLower());
-    return q.first() && q.boolean(0);
+    DbQuery q(db, QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                 "JOIN pg_database d ON d.datname = current_database() JOIN pg_roles r ON r.rolname = current_user "
+                                 "WHERE n.nspname = current_schema() AND c.relkind = 'r' "
+                                 "AND (pg_has_role(c.relowner, 'USAGE') OR pg_has_role(d.datdba, 'USAGE') OR r.rolsuper)"));
+    q.exec();
+    QSet<QString> names;
+    while (q.next())
+        names.insert(q.text(0).toLower());
+    return names;
+}
+
+// The tables of the database, by lower-case name, read once for a task.
+QSet<QString> existingTables(Db &db)
+{
+    QSet<QString> names;
+    for (const QString &n : db.tableNames())
+        names.insert(n.toLower());
+    return names;
 }
 
 // --- Shared -------------------------------------------------------------------------------------
@@ -691,6 +706,13 @@ RepairOutcome VerifyAndRepairTables(const RepairTarget &target, const RepairEven
     }
     const QString amcheck = db->isPostgres() ? amcheckFunction(*db) : QString();
     const QStringList required = GetRequiredTables();
+    QSet<QString> existing;
+    try {
+        existing = existingTables(*db);
+    } catch (...) {
+        out.error = std::current_exception();
+        return out;
+    }
 
     // Every table is verified first; the damaged ones are repaired afterwards, so that a rebuild of
     // the file never hides the damage of a table not yet verified.
@@ -701,7 +723,7 @@ RepairOutcome VerifyAndRepairTables(const RepairTarget &target, const RepairEven
             const TableDef &t = *FindTable(required[i]);
             announce(events, i + 1, required.size(), t.description);
             try {
-                if (!db->tableExists(t.name))
+                if (!existing.contains(t.name.toLower()))
                     continue;
                 if (tableSound(*db, t.name, amcheck)) {
                     out.rows << RepairRow{t.description, t.name, Sound};
@@ -824,13 +846,23 @@ OptimizeOutcome OptimizeTables(const RepairTarget &target, const RepairEvents &e
     }
     const QStringList required = GetRequiredTables();
     bool vacuumed = false; // SQLite compacts the whole file at once
+    QSet<QString> existing, vacuumable;
+    try {
+        existing = existingTables(*db);
+        if (db->isPostgres())
+            vacuumable = vacuumableTables(*db);
+    } catch (...) {
+        out.error = std::current_exception();
+        ++out.failed;
+        return out;
+    }
     {
         PollScope polling(db.get(), events);
         for (int i = 0; i < required.size(); ++i) {
             const TableDef &t = *FindTable(required[i]);
             announce(events, i + 1, required.size(), t.description);
             try {
-                if (!db->tableExists(t.name)) {
+                if (!existing.contains(t.name.toLower())) {
                     out.rows << RepairRow{t.description, t.name, Failed};
                     ++out.done;
                     continue;
@@ -841,7 +873,7 @@ OptimizeOutcome OptimizeTables(const RepairTarget &target, const RepairEvents &e
                         vacuumed = true;
                     }
                 } else {
-                    if (!mayVacuum(*db, t.name))
+                    if (!vacuumable.contains(t.name.toLower()))
                         throw DbError(DbErrorKind::NoRights, QStringLiteral("must be owner of table %1").arg(t.name), QStringLiteral("42501"));
                     db->exec(QStringLiteral("VACUUM (ANALYZE) ") + SqlName(t.name));
                 }
