@@ -8,11 +8,14 @@
 // own checks are in that time too); the limit is 15 % of the backup.
 // Usage: bench_backup [N]   (default 1,000,000)
 
+#include "SalesLines.h"
+
 #include "data/BackupFile.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
+#include "maintenance/Backup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,45 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int LinesPerSlip = 8;
-
-void fill(Db &db, int lines)
-{
-    static const QString names[] = {QStringLiteral("日替わり定食"), QStringLiteral("生ビール（中）"), QStringLiteral("唐揚げ"),
-                                    QStringLiteral("ｻﾗﾀﾞ"), QStringLiteral("Coffee")};
-    const int slips = (lines + LinesPerSlip - 1) / LinesPerSlip;
-    DbTransaction tx(db);
-    {
-        DbBulkInsert head(db, QStringLiteral("SaleMast"),
-                          {QStringLiteral("ID"), QStringLiteral("SalesNo"), QStringLiteral("CustomerID"), QStringLiteral("SalesDate"),
-                           QStringLiteral("SimeDate"), QStringLiteral("SumTotal"), QStringLiteral("Tax"), QStringLiteral("Total"),
-                           QStringLiteral("Memo"), QStringLiteral("InTime")});
-        for (int s = 1; s <= slips; ++s) {
-            const QDate d = QDate(2025, 1, 1).addDays(s % 365);
-            head.addRow(s, s, s % 300 + 1, d, d.addDays(31 - d.day()), Currency::fromYen(4000 + s % 900), Currency::fromYen(400),
-                        Currency::fromYen(4400 + s % 900), QStringLiteral("ランチ営業 %1").arg(s), QTime(11 + s % 10, s % 60));
-        }
-        head.finish();
-    }
-    {
-        DbBulkInsert detail(db, QStringLiteral("SaleDetl"),
-                            {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("GoodsNo"), QStringLiteral("CostNo"),
-                             QStringLiteral("Number"), QStringLiteral("Price"), QStringLiteral("SubTotal"), QStringLiteral("Genka"),
-                             QStringLiteral("Taxation"), QStringLiteral("Bikou")});
-        for (int i = 0; i < lines; ++i) {
-            const int goods = i % 997;
-            const double number = 1 + (i % 7) * 0.5;
-            const Currency price = Currency::fromYen(380 + goods);
-            detail.addRow(i / LinesPerSlip + 1, i % LinesPerSlip + 1, goods, goods + 10000, number, price,
-                          Currency::fromDouble(price.toDouble() * number), Currency::fromYen(120), QStringLiteral("軽８％"),
-                          names[i % 5]);
-        }
-        detail.finish();
-    }
-    ResyncIdentity(db, *FindTable(QStringLiteral("SaleMast")));
-    tx.commit();
-}
 
 // The floor: the database file copied with plain reads and writes, then synced.
 double fileCopy(const QString &from, const QString &to)
@@ -170,6 +134,19 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                     engine, bare, bare / floorSeconds, backup.seconds - bare, 100.0 * (backup.seconds - bare) / backup.seconds);
     std::printf("%-10s a checksum pass over the file: %.3f s on several connections, %.3f s on one; %.1f %% of the restore\n",
                 engine, sums, single, 100.0 * sums / restore.seconds);
+
+    // What the backup and restore dialogs run around the same engine calls: the folder made, the
+    // dated folder pruned after the backup, the name checked before the restore (limit 5 %).
+    const QString dated = QFileInfo(backupFile).absolutePath() + QStringLiteral("/dated/shop.bkp");
+    timer.restart();
+    RunBackup(db, dated, NameByDate, 16);
+    const double dialogBackup = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    RunRestore(db, dated);
+    const double dialogRestore = timer.nsecsElapsed() / 1e9;
+    std::printf("%-10s through the dialogs: backup %.3f s (%+.1f %%), restore %.3f s (%+.1f %%) against the engine's (limit 5 %%)\n",
+                engine, dialogBackup, 100.0 * (dialogBackup - backup.seconds) / backup.seconds, dialogRestore,
+                100.0 * (dialogRestore - restore.seconds) / restore.seconds);
 }
 
 } // namespace
@@ -186,7 +163,7 @@ int main(int argc, char *argv[])
         o.create = true;
         auto db = Db::openFolder(dir.path(), o);
         CreateOrUpgradeDatabase(*db);
-        fill(*db, n);
+        FillSalesLines(*db, n);
         db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const QString file = Db::databaseFileIn(dir.path());
         floorBytes = QFileInfo(file).size();
@@ -211,7 +188,7 @@ int main(int argc, char *argv[])
         p.database = name;
         auto db = Db::openPostgres(p);
         CreateOrUpgradeDatabase(*db);
-        fill(*db, n);
+        FillSalesLines(*db, n);
         db->exec(QStringLiteral("VACUUM ANALYZE"));
         measure("PostgreSQL", *db, dir.filePath(QStringLiteral("postgres.bkp")), floorSeconds, floorBytes, 0, 0);
     } catch (const std::exception &e) {

@@ -1789,6 +1789,16 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     QHash<QString, QString> live;
     for (const QString &n : db.tableNames())
         live.insert(n.toLower(), n);
+    if (db.isPostgres()) {
+        // Every table to be replaced is held from the start: other seats' saves wait for this
+        // transaction (or give up at their lock timeout) and never mix their rows into a table
+        // that is emptied by DELETE, as it is where the user may not TRUNCATE.
+        for (const TableLayout &layout : layouts) {
+            const QString stored = live.value(layout.def.name.toLower());
+            if (!stored.isEmpty())
+                db.exec(QStringLiteral("LOCK TABLE ") + SqlName(stored) + QStringLiteral(" IN ACCESS EXCLUSIVE MODE"));
+        }
+    }
     const qint64 total = std::max<qint64>(1, info.totalRows());
     qint64 done = 0;
     for (int i = 0; i < layouts.size(); ++i) {

@@ -421,8 +421,8 @@ void tst_DatabaseDialogs::exitBackupByChoice_data()
     QTest::addColumn<int>("backupType");
     QTest::addColumn<bool>("written");
     QTest::newRow("0: none") << 0 << false;
-    // The backup window is not built: its choice still makes today's backup, without a window.
-    QTest::newRow("1: the backup window's choice") << 1 << true;
+    // The backup window: its 実行 writes the backup of its first naming mode.
+    QTest::newRow("1: the backup window") << 1 << true;
     QTest::newRow("2: silent") << 2 << true;
 }
 
@@ -438,11 +438,15 @@ void tst_DatabaseDialogs::exitBackupByChoice()
     aimAt(t);
     WindowRegistry registry;
     RegisterAllWindows(registry);
-    QVERIFY(!registry.has(QStringLiteral("TfmBackup")));
     Services services(*m_dm);
     TfmMain main(services, registry);
     int windowsShown = 0;
-    main.dialogRunner = [&](QDialog &) { return ++windowsShown, int(QDialog::Accepted); };
+    main.dialogRunner = [&](QDialog &d) {
+        ++windowsShown;
+        d.show();
+        d.findChild<QPushButton *>(QStringLiteral("ExeButton"))->click();
+        return d.result();
+    };
     QVERIFY(main.OpenDatabase());
     QTemporaryDir backups;
     m_dm->ini().writeInteger(QStringLiteral("Option"), QStringLiteral("BackupType"), backupType);
@@ -451,8 +455,8 @@ void tst_DatabaseDialogs::exitBackupByChoice()
     QVERIFY(main.close());
     const QString word = BackupDatabaseWord(m_dm->sessionSettings);
     const QStringList files = QDir(QDir(backups.path()).filePath(word)).entryList({QStringLiteral("*.bkp")}, QDir::Files);
-    QCOMPARE(windowsShown, 0);
-    QVERIFY(m_messages->texts().isEmpty());
+    QCOMPARE(windowsShown, backupType == 1 ? 1 : 0);
+    QCOMPARE(m_messages->texts(), backupType == 1 ? QStringList{QStringLiteral("バックアップに成功しました。")} : QStringList());
     if (!written) {
         QVERIFY(files.isEmpty());
         return;

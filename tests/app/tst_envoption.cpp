@@ -367,15 +367,13 @@ void tst_EnvOption::backupWindowChoiceSaysWhatItDoes()
     IniFile ini;
     TSessionSettings session = ReadSessionSettings(ini);
     TfmEnvOption dlg(ini, session);
-    dlg.setBackupDialogAvailable(false);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    // Without the backup window, the page says what "バックアップ画面を表示する" does at exit.
+    // The backup window exists: the choice is offered as it is, with no note that it backs up
+    // without a window.
     QCOMPARE(dlg.BackupType->button(1)->text(), QStringLiteral("バックアップ画面を表示する"));
-    QVERIFY(dlg.BackupDialogNote->isVisible());
-    QVERIFY(dlg.BackupDialogNote->text().contains(QStringLiteral("画面を出さずにバックアップを作成します")));
-    dlg.setBackupDialogAvailable(true);
-    QVERIFY(!dlg.BackupDialogNote->isVisible());
+    for (const QLabel *label : dlg.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(QStringLiteral("画面を出さずに")), qPrintable(label->text()));
 }
 
 void tst_EnvOption::backupCountAbove99IsKept()

@@ -435,7 +435,7 @@ void tst_MainWindow::maintenanceRefusedWithoutRights()
     }
     m_main->SetActionState(20);
     m_main->action(QStringLiteral("UriageCard"))->trigger();
-    for (const char *name : {"dbRepair", "Backup", "Renewdb"}) {
+    for (const char *name : {"Backup", "Renewdb"}) {
         m_messages->clear();
         m_main->action(QString::fromLatin1(name))->trigger();
         QCOMPARE(m_messages->texts(), QStringList{message});
@@ -443,6 +443,20 @@ void tst_MainWindow::maintenanceRefusedWithoutRights()
     // Nothing opened, and the open child was not asked to close.
     QVERIFY(m_dialogsShown.isEmpty());
     QCOMPARE(m_main->openChildCount(), 1);
+    // 修復／最適化 serves a database that did not connect (it opens the file itself); an empty
+    // folder and a role that may only read are refused as the other tools are.
+    m_messages->clear();
+    m_main->action(QStringLiteral("dbRepair"))->trigger();
+    if (place == u"none") {
+        // Only the question before the child windows close.
+        QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("開いているフォームを一旦すべて閉じる必要があります。よろしいですか？")});
+        QCOMPARE(m_dialogsShown, QStringList{QStringLiteral("TfmdbRepair")});
+        QCOMPARE(m_main->openChildCount(), 0);
+    } else {
+        QCOMPARE(m_messages->texts(), QStringList{message});
+        QVERIFY(m_dialogsShown.isEmpty());
+        QCOMPARE(m_main->openChildCount(), 1);
+    }
     m_dm->disconnect();
 }
 

@@ -11,6 +11,9 @@
 //   DbChild saveloop <location>             saves one row of big(n, payload) per transaction, for
 //                                           ever, saying "saved <n>" after each commit
 //   DbChild count <location> <table>        prints "count <rows>" of a table
+//   DbChild hold <location> <table>         holds a table inside an open transaction (SQLite: the
+//                                           database's write lock; PostgreSQL: the table's
+//                                           exclusive lock) and says "held"
 //   DbChild backuploop <location> <dir>     writes backups of every table into dir, for ever,
 //                                           saying "writing <n>" while it writes one (and goes
 //                                           on writing) and "backup <n>" once it is complete
@@ -122,6 +125,16 @@ int main(int argc, char *argv[])
                 tx.commit();
                 say(QStringLiteral("saved %1").arg(i));
             }
+        }
+        if (command == u"hold") {
+            DbTransaction tx(*db);
+            if (db->isSqlite())
+                db->exec(QStringLiteral("UPDATE %1 SET rowid = rowid WHERE 0 = 1").arg(args.value(3)));
+            else
+                db->exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(args.value(3)));
+            say(QStringLiteral("held"));
+            waitForever();
+            return 0;
         }
         if (command == u"count") {
             say(QStringLiteral("count %1").arg(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + args.value(3)).toLongLong()));

@@ -92,12 +92,6 @@ QWidget *TfmEnvOption::backupPage()
                                  QStringLiteral("バックアップ作成後終了する")},
                                 1, page);
     l->addWidget(BackupType);
-    BackupDialogNote = new QLabel(QStringLiteral("※ バックアップ画面はまだありません。「バックアップ画面を表示する」を選んだときも、"
-                                                 "終了時には画面を出さずにバックアップを作成します。"),
-                                  page);
-    BackupDialogNote->setWordWrap(true);
-    BackupDialogNote->hide();
-    l->addWidget(BackupDialogNote);
     MaxBackupCount = new SpinEdit(1, 99, 16, page);
     l->addLayout(row({new QLabel(QStringLiteral("作成バックアップファイルの最大数"), page), MaxBackupCount}));
     auto *dirBox = new QGroupBox(QStringLiteral("バックアップディレクトリ"), page);
@@ -264,12 +258,6 @@ QWidget *TfmEnvOption::databasePage()
     l->addWidget(remote);
     l->addStretch();
     return page;
-}
-
-void TfmEnvOption::setBackupDialogAvailable(bool available)
-{
-    m_backupDialogAvailable = available;
-    BackupDialogNote->setVisible(!available);
 }
 
 void TfmEnvOption::setRemoteSessionAllowed(bool allowed)

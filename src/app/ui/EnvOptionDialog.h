@@ -26,10 +26,6 @@ public:
     // The copy of [Option] UserRemotePoss the main window read at start-up.
     void setRemoteSessionAllowed(bool allowed);
     bool remoteSessionAllowed() const { return m_remoteAllowed; }
-    // Whether the program has the backup window that BackupType 1 shows at exit. Without it that
-    // choice makes the backup without a window, and page 0 says so.
-    void setBackupDialogAvailable(bool available);
-    bool backupDialogAvailable() const { return m_backupDialogAvailable; }
 
     // Loads every control (done on every showing).
     void FormShow();
@@ -44,7 +40,6 @@ public:
     QTabWidget *PageControl1;
     // Page 0
     RadioGroup *BackupType;
-    QLabel *BackupDialogNote;
     SpinEdit *MaxBackupCount;
     QLineEdit *BackupDirectory;
     QPushButton *SpeedButton1;
@@ -107,6 +102,5 @@ private:
     IniFile &m_ini;
     TSessionSettings &m_session;
     bool m_remoteAllowed = false;
-    bool m_backupDialogAvailable = true;
 };
 

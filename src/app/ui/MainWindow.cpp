@@ -85,6 +85,8 @@ TfmMain::TfmMain(Services &services, WindowRegistry &registry, QWidget *parent)
         closeChild(windowClass);
         return childWindow(windowClass) == nullptr;
     };
+    m_services.openDatabase = [this] { return OpenDatabase(); };
+    m_services.runDialog = [this](QDialog &dialog) { return runDialog(dialog); };
     FormCreate();
 }
 
@@ -92,6 +94,8 @@ TfmMain::~TfmMain()
 {
     m_services.showChild = nullptr;
     m_services.closeChild = nullptr;
+    m_services.openDatabase = nullptr;
+    m_services.runDialog = nullptr;
     // No focus or clipboard change reaches a window that is going.
     for (const QMetaObject::Connection &c : std::as_const(m_editConnections))
         disconnect(c);
@@ -529,7 +533,9 @@ void TfmMain::runMaintenance(const MainActionDef &def)
 {
     if (m_dm.flags.DatabaseOpening)
         return;
-    const bool noRight = def.name == u"Renewdb" ? !m_dm.probeWriteRight() : m_dm.hasNoWriteRight();
+    // Repair also serves a database file that does not connect (the dialog opens it itself).
+    const bool repairUnconnected = def.name == u"dbRepair" && !m_dm.db();
+    const bool noRight = repairUnconnected ? false : def.name == u"Renewdb" ? !m_dm.probeWriteRight() : m_dm.hasNoWriteRight();
     if (noRight) {
         // A folder without a database is not a question of rights.
         Db *db = m_dm.db();

@@ -33,7 +33,6 @@ Program::Program()
     services.printDlg = printDlg.get();
     envOption = std::make_unique<TfmEnvOption>(dm.ini(), dm.sessionSettings, fmMain.get());
     envOption->setRemoteSessionAllowed(dm.remoteSessionAllowed);
-    envOption->setBackupDialogAvailable(registry.has(QStringLiteral("TfmBackup")));
     fmMain->setEnvOptionDialog(envOption.get());
     // Every grid's Enter key follows the options dialog's choice at the moment it is pressed.
     StringGrid::SetCellMovementSource([this] { return ReadEnvOptions(dm.ini()).CellMovement; });

@@ -67,13 +67,17 @@ void RegisterCoreWindows(WindowRegistry &registry)
     registry.addDialog(QStringLiteral("TfmUpdateDatabase"), [](Services &services, QWidget *parent) {
         return std::make_unique<TfmUpdateDatabase>(services.dm, services.progress, parent);
     });
-    // At exit: the backup dialog once it is registered; until then its choice backs up silently.
+    // At exit: the backup dialog for the choice that shows it (without a registered one, that
+    // choice backs up silently).
     registry.setExitBackup([&registry](Services &services) {
         RunExitBackup(services.dm, services.progress, [&] {
             std::unique_ptr<QDialog> dialog = registry.createDialog(QStringLiteral("TfmBackup"), services, services.mainWindow);
             if (!dialog)
                 return false;
-            dialog->exec();
+            if (services.runDialog)
+                services.runDialog(*dialog);
+            else
+                dialog->exec();
             return true;
         });
     });

@@ -5,6 +5,7 @@
 #include <QString>
 
 class IniFile;
+class QDialog;
 class QWidget;
 class Tdm;
 class TfmPrevBox;
@@ -40,4 +41,10 @@ struct Services {
     // Closes the child window of a window class when it is open (it may ask its own questions
     // first); true when none of that class is open afterwards.
     std::function<bool(const QString &windowClass)> closeChild;
+    // The main window's open sequence (connect, check, enable the menu); for dialogs that close the
+    // database and must open it again themselves. Null where there is no main window.
+    std::function<bool()> openDatabase;
+    // Shows a modal dialog as the main window's actions do (tests answer it with a script) and
+    // gives its result. Null where there is no main window: the dialog's own exec() then.
+    std::function<int(QDialog &)> runDialog;
 };

@@ -1,0 +1,107 @@
+// Verifying and optimising every required table of a database of schema 2.1 holding N sales slip
+// lines (8 lines a slip), on SQLite and, when MENSALTO_TEST_PG names a server, on PostgreSQL, next
+// to the floor of the same work done in one go: one whole-file PRAGMA integrity_check and one
+// VACUUM (SQLite), one VACUUM ANALYZE of the database (PostgreSQL). The limit is 1.5 times the floor.
+// Usage: bench_dbrepair [N]   (default 1,000,000)
+
+#include "SalesLines.h"
+
+#include "maintenance/DbRepair.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+double seconds(QElapsedTimer &timer)
+{
+    const double s = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    return s;
+}
+
+void print(const char *engine, double verify, double optimise, double floorVerify, double floorOptimise)
+{
+    const double program = verify + optimise;
+    const double floor = floorVerify + floorOptimise;
+    std::printf("%-10s verify %8.3f s  optimise %8.3f s  together %8.3f s   floor: check %8.3f s  compact %8.3f s  together "
+                "%8.3f s   ratio %.2f (limit 1.5)\n",
+                engine, verify, optimise, program, floorVerify, floorOptimise, floor, floor > 0 ? program / floor : 0.0);
+}
+
+void measure(const char *engine, Db &db)
+{
+    const RepairTarget target = RepairTarget::of(db);
+    // Both are measured on the same settled database: compacted (SQLite), hint bits set and the
+    // visibility map made (PostgreSQL) by one pass beforehand.
+    db.exec(db.isSqlite() ? QStringLiteral("VACUUM") : QStringLiteral("VACUUM ANALYZE"));
+    QElapsedTimer timer;
+    timer.start();
+    double floorVerify = 0;
+    if (db.isSqlite()) {
+        if (db.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != u"ok")
+            throw DbError(DbErrorKind::Other, QStringLiteral("the generated database is not sound"));
+        floorVerify = seconds(timer);
+        db.exec(QStringLiteral("VACUUM"));
+    } else {
+        db.exec(QStringLiteral("VACUUM ANALYZE"));
+    }
+    const double floorOptimise = seconds(timer);
+
+    const RepairOutcome repair = VerifyAndRepairTables(target);
+    const double verify = seconds(timer);
+    const OptimizeOutcome optimise = OptimizeTables(target);
+    const double optimiseSeconds = seconds(timer);
+    if (repair.verdict() != u"正常" || optimise.verdict() != u"完了")
+        throw DbError(DbErrorKind::Other, QStringLiteral("verdicts %1 and %2").arg(repair.verdict(), optimise.verdict()));
+    print(engine, verify, optimiseSeconds, floorVerify, floorOptimise);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    try {
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        CreateOrUpgradeDatabase(*db);
+        FillSalesLines(*db, n);
+        db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        measure("SQLite", *db);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "SQLite: %s\n", e.what());
+        return 1;
+    }
+
+    if (qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG"))
+        return 0;
+    PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+    if (server.database.isEmpty())
+        server.database = QStringLiteral("postgres");
+    const QString name = QStringLiteral("mt_bench_dbrepair_%1").arg(QCoreApplication::applicationPid());
+    int rc = 0;
+    try {
+        Db::openPostgres(server)->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+        PgConnectParams p = server;
+        p.database = name;
+        auto db = Db::openPostgres(p);
+        CreateOrUpgradeDatabase(*db);
+        FillSalesLines(*db, n);
+        measure("PostgreSQL", *db);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "PostgreSQL: %s\n", e.what());
+        rc = 1;
+    }
+    try {
+        Db::openPostgres(server)->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    } catch (const std::exception &) {
+    }
+    return rc;
+}
