@@ -9,12 +9,20 @@
 
 namespace {
 
-// One row's quantity as a whole count of ten-thousandths, summed as integers by the engine. The
-// stored quantities hold at most four decimals, so the scaled value lies within a hair of a whole
-// number and either engine's rounding of it gives that number.
+// One row's quantity as a whole count of ten-thousandths, summed by the engine. The stored
+// quantities hold at most four decimals, so the scaled value lies within a hair of a whole number
+// and either engine's rounding of it gives that number; a sum of whole numbers below 2^53 is exact
+// in double precision whatever the order of the rows (countOf reads it back). The journal's index
+// on (FoodsID, DueDate, OutInFlag, NumberL, NumberR) covers these sums: no row is looked up.
 QString countSum(const QString &quantity)
 {
-    return QStringLiteral("CAST(SUM(CAST(ROUND((%1) * 10000) AS BIGINT)) AS BIGINT)").arg(quantity);
+    return QStringLiteral("SUM(ROUND((%1) * 10000))").arg(quantity);
+}
+
+// A count summed by countSum; 0 for NULL (no rows).
+qint64 countOf(const DbQuery &q, int column)
+{
+    return std::llround(q.real(column));
 }
 
 const QString NetQuantity = QStringLiteral("COALESCE(NumberL, 0) - COALESCE(NumberR, 0)");
@@ -24,7 +32,7 @@ QHash<int, double> netPerFood(DbQuery &q)
     q.exec();
     QHash<int, double> out;
     while (q.next())
-        out.insert(q.integer(0), StockQuantity{q.int64(1)}.rounded());
+        out.insert(q.integer(0), StockQuantity{countOf(q, 1)}.rounded());
     return out;
 }
 
@@ -80,7 +88,7 @@ double BookStockOf(Db &db, int foodsId, const QDate &asOf)
     DbQuery q(db, QStringLiteral("SELECT %1 FROM Stockfoods WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate <= ?")
                       .arg(countSum(NetQuantity)));
     q.bind(0, foodsId).bind(1, asOf);
-    return q.first() ? StockQuantity{q.int64(0)}.rounded() : 0.0;
+    return q.first() ? StockQuantity{countOf(q, 0)}.rounded() : 0.0;
 }
 
 QHash<int, double> StockBefore(Db &db, const QDate &start)
@@ -100,7 +108,7 @@ QHash<int, StockFlow> StockFlowBetween(Db &db, const QDate &from, const QDate &t
     q.bind(0, from).bind(1, to).exec();
     QHash<int, StockFlow> out;
     while (q.next())
-        out.insert(q.integer(0), StockFlow{StockQuantity{q.int64(1)}.rounded(), StockQuantity{q.int64(2)}.rounded()});
+        out.insert(q.integer(0), StockFlow{StockQuantity{countOf(q, 1)}.rounded(), StockQuantity{countOf(q, 2)}.rounded()});
     return out;
 }
 
@@ -166,7 +174,7 @@ QList<StockListLine> StockListAt(Db &db, const QDate &asOf, int priceBase)
     while (q.next()) {
         StockListLine line;
         line.food = readFood(q, 0);
-        line.quantity = StockQuantity{q.int64(13)}.rounded();
+        line.quantity = StockQuantity{countOf(q, 13)}.rounded();
         line.split = SplitIntoCases(line.quantity, line.food.Number);
         line.unitPrice = StockUnitPrice(calendar, priceBase, company.TaxFrac_S, line.food, asOf);
         line.amount = StockAmount(line.split.inCases, line.unitPrice, company.TaxFrac_S);
