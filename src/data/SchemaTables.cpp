@@ -235,7 +235,7 @@ const TableText Tables[] = {
      u"RecordID RECORDID; Card VARCHAR(4); CardID INTEGER; ItemNo WORD was ItemNo_1; FoodsID INTEGER;"
      u"NumberL FLOAT =0; NumberR FLOAT =0; OutInFlag BOOLEAN; WillDate DATE; DueDate DATE; Pros VARCHAR(6);"
      u"CardNo INTEGER",
-     u"FoodsID(FoodsID)", nullptr, u"ItemNo_2, ItemNo_3, ItemNo_4, ItemNo_5, FreeInt, FreeBol"},
+     u"FoodsID(FoodsID); CardID(Card, CardID); FoodsDate(FoodsID, DueDate, OutInFlag, NumberL, NumberR)", nullptr, u"ItemNo_2, ItemNo_3, ItemNo_4, ItemNo_5, FreeInt, FreeBol"},
     {37, u"AdjuMast", u"棚卸表題", u"棚卸表題", 0, nullptr, u"ID",
      u"ID AUTOINC; CardNo INTEGER; AdjuDate DATE; EditAdju VARCHAR(32); SortCls1 SMALLINT; SortCls2 SMALLINT;"
      u"PriceType SMALLINT; PriceRate SMALLINT =100; EmpCode VARCHAR(4); Basho VARCHAR(32) spare; SumPrice MONEY;"

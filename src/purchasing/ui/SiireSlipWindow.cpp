@@ -25,6 +25,7 @@
 #include "purchasing/PurchaseList.h"
 #include "purchasing/PurchaseReports.h"
 #include "purchasing/PurchaseTerms.h"
+#include "masters/ui/FoodListPanel.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -127,9 +128,7 @@ TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : QWidget(parent
         Quiet quiet(m_loading);
         const QString bunrui = m_services.settings.readString(QStringLiteral("SiireSlip"), QStringLiteral("SelectBunrui"),
                                                               QStringLiteral("-1"));
-        const int index = DB_Bunrui->findData(bunrui);
-        DB_Bunrui->setCurrentIndex(index < 0 ? 0 : index);
-        BunruiButton->setText(index > 0 ? QStringLiteral("解除") : QStringLiteral("分類"));
+        FoodList->setClassCode(bunrui == u"-1" ? QString() : bunrui);
         SupFoods->setChecked(m_services.settings.readBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), true));
     }
     OpenByPeriod();
@@ -355,16 +354,12 @@ void TfmSiireSlip::buildUi()
     auto *fl = new QVBoxLayout(FoodPanel);
     fl->setContentsMargins(0, 0, 0, 0);
     SupFoods = new QCheckBox(QStringLiteral("仕入先ごとに表示"));
-    auto *classRow = new QHBoxLayout;
-    DB_Bunrui = new QComboBox;
-    DB_Bunrui->addItem(QString(), QStringLiteral("-1"));
-    BunruiButton = new QPushButton(QStringLiteral("分類"));
-    classRow->addWidget(DB_Bunrui, 1);
-    classRow->addWidget(BunruiButton);
-    DB_Shouhin = new DataGrid;
+    FoodList = new FoodListPanel;
+    DB_Bunrui = FoodList->DB_Bunrui;
+    BunruiButton = FoodList->BunruiButton;
+    DB_Shouhin = FoodList->DB_Shouhin;
     fl->addWidget(SupFoods);
-    fl->addLayout(classRow);
-    fl->addWidget(DB_Shouhin, 1);
+    fl->addWidget(FoodList, 1);
     Splitter1->addWidget(FoodPanel);
     auto *gridPanel = new QWidget;
     auto *gl = new QVBoxLayout(gridPanel);
@@ -453,16 +448,8 @@ void TfmSiireSlip::buildUi()
         m_services.settings.writeBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), on);
         openFoodList();
     });
-    connect(DB_Bunrui, &QComboBox::activated, this, [this](int index) {
-        BunruiButton->setText(index > 0 ? QStringLiteral("解除") : QStringLiteral("分類"));
-        openFoodList();
-    });
-    connect(BunruiButton, &QPushButton::clicked, this, [this] {
-        DB_Bunrui->setCurrentIndex(0);
-        BunruiButton->setText(QStringLiteral("分類"));
-        openFoodList();
-    });
-    connect(DB_Shouhin, &QAbstractItemView::doubleClicked, this, [this] { PutListFoodInRow(); });
+    connect(FoodList, &FoodListPanel::filterChanged, this, [this] { openFoodList(); });
+    connect(FoodList, &FoodListPanel::foodActivated, this, [this] { PutListFoodInRow(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_loading)
             return;
@@ -581,12 +568,9 @@ void TfmSiireSlip::OpenByPeriod()
             phrases << p.text(0);
         SireGrid2->setColumnItems(1, phrases);
         // Food classes.
-        if (DB_Bunrui->count() == 1) {
+        {
             Quiet quiet(m_loading);
-            DbQuery c(*db(), QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code"));
-            c.exec();
-            while (c.next())
-                DB_Bunrui->addItem(c.text(0) + u' ' + c.text(1), c.text(0));
+            FoodList->fillClasses(*db());
         }
     } catch (const std::exception &e) {
         ReportDbError(e);
@@ -1429,41 +1413,18 @@ void TfmSiireSlip::openFoodList()
 {
     if (!db())
         return;
-    const bool bySupplier = SupFoods->isChecked();
-    const int sort = iniInt("Whole", "SelectSort", 0);
-    const int codeno = iniInt("Whole", "codeno", 0);
-    const QString cls = DB_Bunrui->currentIndex() > 0 ? DB_Bunrui->currentData().toString() : QString();
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(bySupplier).arg(m_edit.slip.head.SupplierID).arg(sort).arg(codeno).arg(cls);
-    if (key == m_foodListKey)
+    FoodListFilter filter;
+    filter.supplierID = SupFoods->isChecked() ? m_edit.slip.head.SupplierID : 0;
+    filter.selectSort = iniInt("Whole", "SelectSort", 0);
+    filter.codeno = iniInt("Whole", "codeno", 0);
+    // The key still tells whether the code column changed since the list was last read.
+    const QString key = QStringLiteral("%1").arg(filter.codeno);
+    const bool forced = m_foodListKey.isEmpty();
+    if (!FoodList->open(*db(), filter, forced))
         return;
-    if (!m_foodListKey.isEmpty() && m_foodListKey.section(u'|', 3, 3) != QString::number(codeno))
+    if (!m_foodListKey.isEmpty() && m_foodListKey != key)
         applyCodeColumn();
     m_foodListKey = key;
-    QString sql = QStringLiteral("SELECT ID, FoodsNo, FoodsName, Number, Unit, SiireUnit, Taxation FROM FoodsPri "
-                                 "WHERE COALESCE(FreeBol, 0) = 0");
-    QVariantList params;
-    if (bySupplier) {
-        sql += QStringLiteral(" AND SupplierID = ?");
-        params << DbValue::param(m_edit.slip.head.SupplierID);
-    }
-    if (!cls.isEmpty()) {
-        sql += QStringLiteral(" AND ClsLCode = ?");
-        params << DbValue::param(cls);
-    }
-    sql += sort == 0 ? QStringLiteral(" ORDER BY FoodsName, ID") : codeno != 0 ? QStringLiteral(" ORDER BY FoodsNo, ID")
-                                                                                : QStringLiteral(" ORDER BY ID");
-    DB_Shouhin->setColumns({DataColumn(codeno != 0 ? QStringLiteral("FoodsNo") : QStringLiteral("ID"),
-                                       codeno != 0 ? QStringLiteral("CODE") : QStringLiteral("ID"), 60,
-                                       codeno != 0 ? FieldKind::Text : FieldKind::Integer),
-                            DataColumn(QStringLiteral("FoodsName"), QStringLiteral("材料名"), 160)});
-    try {
-        DbQuery q(*db(), sql);
-        for (int i = 0; i < params.size(); ++i)
-            q.sqlQuery().bindValue(i, params[i]);
-        DB_Shouhin->open(q);
-    } catch (const std::exception &e) {
-        ReportDbError(e);
-    }
 }
 
 // ---- commands -------------------------------------------------------------------------------------

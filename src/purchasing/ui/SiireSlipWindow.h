@@ -12,6 +12,7 @@
 #include <optional>
 
 class DataGrid;
+class FoodListPanel;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -94,6 +95,7 @@ public:
     QSplitter *Splitter1;
     QWidget *FoodPanel; // the food list on the left; its width is kept in the settings
     QCheckBox *SupFoods;
+    FoodListPanel *FoodList; // the class box and the list below
     QComboBox *DB_Bunrui;
     QPushButton *BunruiButton;
     DataGrid *DB_Shouhin; // the food list

@@ -1,8 +1,13 @@
 #include "stock/ui/Registrations.h"
 
+#include "data/DataModule.h"
+#include "stock/ui/PickSlipWindow.h"
+#include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
 void RegisterStockWindows(WindowRegistry &registry)
 {
-    (void)registry;
+    registry.addChild(QStringLiteral("TfmPickSlip"), [](Services &services, QWidget *parent) -> QWidget * {
+        return services.dm.db() ? new TfmPickSlip(services, parent) : nullptr;
+    });
 }

@@ -1,0 +1,184 @@
+#include "stock/StockBook.h"
+
+#include "common/Rounding.h"
+#include "common/Tax.h"
+#include "data/DbQuery.h"
+#include "data/FoundInfo.h"
+
+#include <cmath>
+
+namespace {
+
+// One row's quantity as a whole count of ten-thousandths, summed by the engine. The stored
+// quantities hold at most four decimals, so the scaled value lies within a hair of a whole number
+// and either engine's rounding of it gives that number; a sum of whole numbers below 2^53 is exact
+// in double precision whatever the order of the rows (countOf reads it back). The journal's index
+// on (FoodsID, DueDate, OutInFlag, NumberL, NumberR) covers these sums: no row is looked up.
+QString countSum(const QString &quantity)
+{
+    return QStringLiteral("SUM(ROUND((%1) * 10000))").arg(quantity);
+}
+
+// A count summed by countSum; 0 for NULL (no rows).
+qint64 countOf(const DbQuery &q, int column)
+{
+    return std::llround(q.real(column));
+}
+
+const QString NetQuantity = QStringLiteral("COALESCE(NumberL, 0) - COALESCE(NumberR, 0)");
+
+QHash<int, double> netPerFood(DbQuery &q)
+{
+    q.exec();
+    QHash<int, double> out;
+    while (q.next())
+        out.insert(q.integer(0), StockQuantity{countOf(q, 1)}.rounded());
+    return out;
+}
+
+StockFood readFood(const DbQuery &q, int first)
+{
+    StockFood f;
+    f.ID = q.integer(first);
+    f.FoodsNo = q.text(first + 1);
+    f.FoodsName = q.text(first + 2);
+    f.Number = q.real(first + 3);
+    f.Unit = q.text(first + 4);
+    f.SiireUnit = q.text(first + 5);
+    f.ClsLCode = q.text(first + 6);
+    f.StorageCode = q.text(first + 7);
+    f.SupplierID = q.int64(first + 8);
+    f.Price = q.money(first + 9);
+    f.TaxChk = q.boolean(first + 10);
+    f.Taxation = q.text(first + 11);
+    f.LastPrice = q.money(first + 12);
+    return f;
+}
+
+const QString FoodColumns = QStringLiteral("F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.ClsLCode, "
+                                           "F.StorageCode, F.SupplierID, F.Price, F.TaxChk, F.Taxation, F.LastPrice");
+// NULL reads as false: a food whose flag was never set is stock-managed.
+const QString StockManaged = QStringLiteral("COALESCE(F.NoStkFlg, 0) = 0");
+
+} // namespace
+
+StockQuantity StockQuantity::of(double quantity)
+{
+    return StockQuantity{std::llround(quantity * 10000.0)};
+}
+
+double StockQuantity::rounded() const
+{
+    const qint64 magnitude = count < 0 ? -count : count;
+    const qint64 thousandths = (magnitude + 5) / 10;
+    return double(count < 0 ? -thousandths : thousandths) / 1000.0;
+}
+
+QHash<int, double> BookStockAt(Db &db, const QDate &asOf)
+{
+    DbQuery q(db, QStringLiteral("SELECT FoodsID, %1 FROM Stockfoods WHERE OutInFlag = 1 AND DueDate <= ? "
+                                 "GROUP BY FoodsID")
+                      .arg(countSum(NetQuantity)));
+    q.bind(0, asOf);
+    return netPerFood(q);
+}
+
+double BookStockOf(Db &db, int foodsId, const QDate &asOf)
+{
+    DbQuery q(db, QStringLiteral("SELECT %1 FROM Stockfoods WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate <= ?")
+                      .arg(countSum(NetQuantity)));
+    q.bind(0, foodsId).bind(1, asOf);
+    return q.first() ? StockQuantity{countOf(q, 0)}.rounded() : 0.0;
+}
+
+QHash<int, double> StockBefore(Db &db, const QDate &start)
+{
+    DbQuery q(db, QStringLiteral("SELECT FoodsID, %1 FROM Stockfoods WHERE OutInFlag = 1 AND DueDate < ? "
+                                 "GROUP BY FoodsID")
+                      .arg(countSum(NetQuantity)));
+    q.bind(0, start);
+    return netPerFood(q);
+}
+
+QHash<int, StockFlow> StockFlowBetween(Db &db, const QDate &from, const QDate &to)
+{
+    DbQuery q(db, QStringLiteral("SELECT FoodsID, %1, %2 FROM Stockfoods WHERE OutInFlag = 1 AND DueDate >= ? "
+                                 "AND DueDate <= ? GROUP BY FoodsID")
+                      .arg(countSum(QStringLiteral("COALESCE(NumberL, 0)")), countSum(QStringLiteral("COALESCE(NumberR, 0)"))));
+    q.bind(0, from).bind(1, to).exec();
+    QHash<int, StockFlow> out;
+    while (q.next())
+        out.insert(q.integer(0), StockFlow{StockQuantity{countOf(q, 1)}.rounded(), StockQuantity{countOf(q, 2)}.rounded()});
+    return out;
+}
+
+QList<StockMovement> StockMovementsOf(Db &db, int foodsId, const QDate &from, const QDate &to)
+{
+    DbQuery q(db, QStringLiteral("SELECT Card, CardID, ItemNo, FoodsID, NumberL, NumberR, DueDate, Pros, CardNo "
+                                 "FROM Stockfoods WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
+                                 "ORDER BY DueDate, Card, CardNo, ItemNo, RecordID"));
+    q.bind(0, foodsId).bind(1, from).bind(2, to).exec();
+    QList<StockMovement> out;
+    while (q.next()) {
+        StockMovement m;
+        m.Card = q.text(0);
+        m.CardID = q.int64(1);
+        m.ItemNo = q.integer(2);
+        m.FoodsID = q.integer(3);
+        m.NumberL = q.real(4);
+        m.NumberR = q.real(5);
+        m.DueDate = q.date(6);
+        m.Pros = q.text(7);
+        m.CardNo = q.int64(8);
+        out << m;
+    }
+    return out;
+}
+
+QList<StockFood> StockManagedFoods(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT %1 FROM FoodsPri F WHERE %2 ORDER BY F.ID").arg(FoodColumns, StockManaged));
+    q.exec();
+    QList<StockFood> out;
+    while (q.next())
+        out << readFood(q, 0);
+    return out;
+}
+
+QStringList StockPriceBaseNames()
+{
+    return {QStringLiteral("標準単価"), QStringLiteral("最終仕入単価")};
+}
+
+Currency StockUnitPrice(const TaxCalendar &calendar, int priceBase, int mode, const StockFood &food, const QDate &date)
+{
+    return PickUnitPrice(calendar, priceBase, mode, food.Taxation, date, food.TaxChk, food.Price, food.LastPrice,
+                         Currency());
+}
+
+Currency StockAmount(double inPurchaseUnits, Currency unitPrice, int mode)
+{
+    return RoundCurrByMode(mode, 0, unitPrice.times(inPurchaseUnits));
+}
+
+QList<StockListLine> StockListAt(Db &db, const QDate &asOf, int priceBase)
+{
+    const FoundInfoRow company = ReadFoundInfo(db);
+    const TaxCalendar calendar = LoadTaxCalendar(db);
+    DbQuery q(db, QStringLiteral("SELECT %1, M.Qty FROM FoodsPri F JOIN "
+                                 "(SELECT FoodsID, %2 AS Qty FROM Stockfoods WHERE OutInFlag = 1 AND DueDate <= ? "
+                                 "GROUP BY FoodsID) M ON M.FoodsID = F.ID WHERE %3 ORDER BY F.ID")
+                      .arg(FoodColumns, countSum(NetQuantity), StockManaged));
+    q.bind(0, asOf).exec();
+    QList<StockListLine> out;
+    while (q.next()) {
+        StockListLine line;
+        line.food = readFood(q, 0);
+        line.quantity = StockQuantity{countOf(q, 13)}.rounded();
+        line.split = SplitIntoCases(line.quantity, line.food.Number);
+        line.unitPrice = StockUnitPrice(calendar, priceBase, company.TaxFrac_S, line.food, asOf);
+        line.amount = StockAmount(line.split.inCases, line.unitPrice, company.TaxFrac_S);
+        out << line;
+    }
+    return out;
+}
