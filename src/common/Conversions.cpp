@@ -62,6 +62,38 @@ QString FormatFloat(double value)
     return QString::fromLatin1(buffer, end - buffer);
 }
 
+bool NumberTextHolds(NumberKind kind, QStringView text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    switch (kind) {
+    case NumberKind::None: return true;
+    case NumberKind::Integer: {
+        const std::optional<qint64> v = ParseInteger(text);
+        return v && *v >= std::numeric_limits<int>::min() && *v <= std::numeric_limits<int>::max();
+    }
+    case NumberKind::Float: return ParseFloat(text).has_value();
+    case NumberKind::Money: return Currency::parse(text).has_value();
+    case NumberKind::Fraction: {
+        const qsizetype slash = text.indexOf(u'/');
+        if (slash < 0)
+            return ParseFloat(text).has_value();
+        const std::optional<double> a = ParseFloat(text.left(slash));
+        const std::optional<double> b = ParseFloat(text.mid(slash + 1));
+        return a && b && *b != 0.0 && std::isfinite(*a / *b);
+    }
+    }
+    return false;
+}
+
+QString InvalidNumberMessage(const QString &caption, int row)
+{
+    const QString where = QStringLiteral("「%1」").arg(caption);
+    if (row > 0)
+        return QStringLiteral("%1行目の%2に無効な数値が入力されました。").arg(row).arg(where);
+    return QStringLiteral("%1に無効な数値が入力されました。").arg(where);
+}
+
 int StrToIntSafe(QStringView text)
 {
     const std::optional<qint64> v = ParseInteger(text);

@@ -19,6 +19,21 @@ std::optional<double> ParseFloat(QStringView text);
 // Shortest text that reads back to the same double, with "." as the decimal point.
 QString FormatFloat(double value);
 
+// What a number typed into a cell or a box must be, so that it is stored as typed.
+enum class NumberKind {
+    None,    // any text
+    Integer, // a whole number in the 32-bit range
+    Float,   // a finite decimal number
+    Money,   // a decimal number within the range of money, at most four decimals kept
+    Fraction // a decimal number, or "a/b" of two of them with b not 0 (recipe quantities)
+};
+// True when the text is empty (no value) or a well-formed number that the kind holds: "1.2.3",
+// "5-", "-", "1.000.5" or a figure beyond the range are not.
+bool NumberTextHolds(NumberKind kind, QStringView text);
+// The refusal of such a text, naming where it was typed: "「販売価格」に無効な数値が入力されました。",
+// or with a line row above 0 "3行目の「単価」に無効な数値が入力されました。".
+QString InvalidNumberMessage(const QString &caption, int row = 0);
+
 // Conversions of what a user typed or a file holds. They never raise: anything that is not a
 // number (or a date) gives the fallback. Numbers use "." as the decimal point and no grouping.
 

@@ -10,6 +10,27 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A figure of the roll-up rounded half away from zero at 4 decimals; CurrencyOverflow when it is
+// beyond the range of money (never 0 in its place).
+Currency RoundedMoney(long double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 922337203685477.0L)
+        throw CurrencyOverflow();
+    return Currency::fromDouble(RoundHalfTo(4, static_cast<double>(value)));
+}
+
+// A quotient of the roll-up at currency precision; CurrencyOverflow beyond the range of money.
+Currency QuotientMoney(long double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 922337203685477.0L)
+        throw CurrencyOverflow();
+    return Currency::fromDouble(static_cast<double>(value));
+}
+
+} // namespace
+
 CostRules CostRulesFor(const FoundInfoRow &company, QDate today)
 {
     CostRules rules;
@@ -72,7 +93,7 @@ SheetRecalc RecalcSheet(CostSheet &sheet, std::vector<CostLine> &lines)
         if (line.FoodsID <= 0)
             continue;
         const double q = FractionTextToFloat(line.NumberStr);
-        amounts[i] = Currency::fromDouble(RoundHalfTo(4, static_cast<double>(q * Extended(line.Price))));
+        amounts[i] = RoundedMoney(q * Extended(line.Price));
         total += amounts[i];
         double cut = q;
         try {
@@ -86,12 +107,12 @@ SheetRecalc RecalcSheet(CostSheet &sheet, std::vector<CostLine> &lines)
         highestKind = std::max(highestKind, line.clsid);
     }
     const double complement = 100.0 - sheet.LossRate;
-    const Currency genka = complement == 0.0 ? Currency() : MoneyOrZero(Extended(total) * 100.0L / complement);
+    const Currency genka = complement == 0.0 ? Currency() : QuotientMoney(Extended(total) * 100.0L / complement);
     const double portions = sheet.portions();
-    const Currency perfoods = portions == 0.0 ? Currency() : MoneyOrZero(Extended(genka) / portions);
+    const Currency perfoods = portions == 0.0 ? Currency() : QuotientMoney(Extended(genka) / portions);
     Currency ingr[NutrientCount];
     for (int k = 0; k < NutrientCount; ++k)
-        ingr[k] = Currency::fromDouble(RoundHalfTo(4, static_cast<double>(nutrients[k])));
+        ingr[k] = RoundedMoney(nutrients[k]);
 
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i].FoodsID > 0)

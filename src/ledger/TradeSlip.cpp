@@ -146,7 +146,7 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
                                     TradeSlipSave &steps)
 {
     try {
-        if (!steps.passesChecks(db))
+        if (!LineFiguresHold(steps.lineFigures()) || !steps.passesChecks(db))
             return std::nullopt;
         const bool stockKeeping = ReadFoundInfo(db).StockFlg;
         const bool isNew = !asRead;

@@ -3,6 +3,7 @@
 #include "data/DbQuery.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
+#include "ledger/LineFigures.h"
 #include "ledger/PartnerLock.h"
 #include "ledger/StockJournal.h"
 #include "ledger/TradeRows.h"
@@ -137,7 +138,8 @@ template <class Head> void InsertTaxLines(RecordGateway &details, const Head &he
 
 // ---- the save and the delete --------------------------------------------------------------------------
 
-// What a side adds to the shared save. SaveTradeSlip calls, in this order: passesChecks (before
+// What a side adds to the shared save. SaveTradeSlip checks the lines' figures, then calls, in this
+// order: passesChecks (before
 // anything is locked; false ends the save, its message shown), then in the transaction
 // beforeChange (a stored slip only, once no closing holds it), writeHead, writeLines, movesOf
 // (while stock keeping is on) and afterWrite.
@@ -145,6 +147,9 @@ class TradeSlipSave {
 public:
     virtual ~TradeSlipSave() = default;
     virtual bool passesChecks(Db &db) = 0;
+    // The figures of the item lines, which SaveTradeSlip checks (LineFiguresHold) before anything
+    // else.
+    virtual QList<TradeLineFigures> lineFigures() const = 0;
     virtual qint64 partnerId() const = 0;
     // A slip on credit: a closing of its partner on or after closingDate() refuses it.
     virtual bool isCredit() const = 0;

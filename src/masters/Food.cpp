@@ -6,6 +6,8 @@
 #include "print/ListReport.h"
 #include "print/PrintSettings.h"
 
+#include <cmath>
+
 namespace {
 
 QStringList texts(std::initializer_list<const char16_t *> items)
@@ -39,6 +41,9 @@ std::optional<Refusal> CheckFood(const FoodRow &row)
 {
     if (row.FoodsName.isEmpty())
         return Refusal{QStringLiteral("材料名が必要です。"), QStringLiteral("FoodsName")};
+    // Every line cost divides by the yield.
+    if (!(row.Yield > 0) || !std::isfinite(row.Yield))
+        return Refusal{QStringLiteral("歩留り(%)には0より大きい数値を入力して下さい。"), QStringLiteral("Yield")};
     return std::nullopt;
 }
 

@@ -219,6 +219,14 @@ public:
         m_calendar = LoadTaxCalendar(db);
         return true;
     }
+    QList<TradeLineFigures> lineFigures() const override
+    {
+        QList<TradeLineFigures> figures;
+        for (const SireDetlRow &l : m_edit.slip.lines)
+            if (l.isFoodLine())
+                figures << TradeLineFigures{l.ItemNo, l.Number, l.Price, l.SubTotal};
+        return figures;
+    }
     qint64 partnerId() const override { return m_stored.SupplierID; }
     bool isCredit() const override { return onCredit(m_stored); }
     QDate closingDate() const override { return m_stored.SimeDate; }

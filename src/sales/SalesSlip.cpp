@@ -130,11 +130,23 @@ public:
 
     bool passesChecks(Db &db) override
     {
+        if (m_edit.needsRecalc) {
+            ShowWarning(QStringLiteral("無効な数値が入力されました。数量と単価を直して再計算して下さい。"));
+            return false;
+        }
         if (!passesHeadChecks(db, m_stored))
             return false;
         // Goods lines outside rows 1 .. 8999 or given twice are refused.
         m_lines = ItemLinesInRowOrder(m_edit.slip.lines, [](const SaleDetlRow &l) { return l.isGoodsLine(); });
         return m_lines.has_value();
+    }
+    QList<TradeLineFigures> lineFigures() const override
+    {
+        QList<TradeLineFigures> figures;
+        for (const SaleDetlRow &l : m_edit.slip.lines)
+            if (l.isGoodsLine())
+                figures << TradeLineFigures{l.ItemNo, l.Number, l.Price, l.SubTotal};
+        return figures;
     }
     qint64 partnerId() const override { return m_stored.CustomerID; }
     bool isCredit() const override { return m_stored.Fix_0 != 0; }

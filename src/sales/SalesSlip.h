@@ -26,6 +26,7 @@ class Db;
 struct SalesSlipEdit {
     SalesSlip slip;               // what the window shows and edits
     std::optional<Record> asRead; // the header row as last read or stored; none for a new slip
+    bool needsRecalc = false;     // the lines' figures failed to work out: the slip is refused
 };
 
 // The slip with internal number id and its goods lines (ItemNo below 9000) in line order, each

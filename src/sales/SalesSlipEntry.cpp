@@ -128,6 +128,7 @@ void SalesSlipEntry::setRowTexts(int row, const QStringList &texts)
 
 void SalesSlipEntry::clear()
 {
+    m_needsRecalc = false;
     m_rows.assign(SalesGridMinRows, emptyRowTexts());
     m_totals.clear();
     for (int c = 0; c < SalesTotalCol::Count; ++c)
@@ -209,6 +210,13 @@ bool SalesSlipEntry::commitCell(int row, int col, const QString &text)
     if (row < 1 || row >= rowCount() || col < 1 || col >= SalesCol::Count)
         return false;
     QStringList &r = m_rows[std::size_t(row)];
+    const QStringList before = r;
+    // A quantity or price that is no number the line holds is refused; the cell keeps its text.
+    if ((col == SalesCol::Quantity && !NumberTextHolds(NumberKind::Float, text))
+        || (col == SalesCol::Price && !NumberTextHolds(NumberKind::Money, text))) {
+        ShowWarning(InvalidNumberMessage(col == SalesCol::Quantity ? QStringLiteral("数量") : QStringLiteral("単価"), row));
+        return false;
+    }
     r[col] = text;
     switch (col) {
     case SalesCol::GoodsNo: {
@@ -241,6 +249,7 @@ bool SalesSlipEntry::commitCell(int row, int col, const QString &text)
                 r[SalesCol::NetPrice] = money(NetOfTypedPrice(m_context, StrToCurrSafe(text), r[SalesCol::Taxation]));
             } catch (const std::exception &) {
                 ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("無効な数値が入力されました。"));
+                r = before;
                 return false;
             }
         } else {
@@ -250,22 +259,50 @@ bool SalesSlipEntry::commitCell(int row, int col, const QString &text)
         break;
     default: break;
     }
-    return recalc();
+    if (recalc())
+        return true;
+    // The figures can't be worked out with the new text (the message was shown): the row takes
+    // back what it held, and the figures follow it again.
+    m_rows[std::size_t(row)] = before;
+    recalcQuietly();
+    return false;
 }
 
-bool SalesSlipEntry::recalc()
+bool SalesSlipEntry::recalcQuietly()
 {
     QList<SaleDetlRow> all = lines();
-    const std::optional<SaleTotals> totals = RecalcSlip(all, m_context);
-    if (!totals)
+    std::optional<SaleTotals> totals;
+    try {
+        totals = CalcSalesSlip(all, m_context);
+    } catch (const std::exception &) {
+        m_needsRecalc = true;
         return false;
+    }
+    applyFigures(all, *totals);
+    return true;
+}
+
+void SalesSlipEntry::applyFigures(const QList<SaleDetlRow> &all, const SaleTotals &totals)
+{
     for (const SaleDetlRow &l : all) {
         QStringList &r = m_rows[std::size_t(l.ItemNo)];
         r[SalesCol::Amount] = money(l.SubTotal);
         r[SalesCol::Discount] = amountIf(l.Price < Currency(), l.SubTotal);
         r[SalesCol::Return] = amountIf(StrToCurrSafe(r[SalesCol::Quantity]) < Currency(), l.SubTotal);
     }
-    setTotalsTexts(*totals);
+    setTotalsTexts(totals);
+    m_needsRecalc = false;
+}
+
+bool SalesSlipEntry::recalc()
+{
+    QList<SaleDetlRow> all = lines();
+    const std::optional<SaleTotals> totals = RecalcSlip(all, m_context);
+    if (!totals) {
+        m_needsRecalc = true;
+        return false;
+    }
+    applyFigures(all, *totals);
     return true;
 }
 

@@ -126,12 +126,17 @@ public:
     // A cell the user changed, once, when its editor closed: the cell takes the text, the step of
     // its column runs (the goods number fills the row from the goods or empties it, a remark,
     // quantity or price without goods is emptied, a typed price gets its net price, a remark is cut
-    // to its column's size), then the sums. False when a number was out of range (the message was
-    // shown; the figures stay as they were).
+    // to its column's size), then the sums. False when the text is refused: a quantity or price
+    // that is no number the line holds ("3行目の「数量」に無効な数値が入力されました。"), or one whose
+    // figures can't be worked out ("無効な数値が入力されました。"); the row keeps what it held.
     bool commitCell(int row, int col, const QString &text);
     // The sums over the lines and the totals row, as "再計算", a header change and the row
-    // operations run it. A typed price is never replaced here.
+    // operations run it. A typed price is never replaced here. False, with the message, when the
+    // figures can't be worked out: they stay as they were and needsRecalc() holds until a
+    // recalculation works.
     bool recalc();
+    // The lines' figures are not those of their quantities and prices: the slip is not saved.
+    bool needsRecalc() const { return m_needsRecalc; }
 
     // The picker's goods item into the row (its remark and quantity stay); recalculated.
     bool putGoods(int row, const SaleGoodsItem &item);
@@ -166,6 +171,8 @@ public:
     void reprice(const QHash<int, GoodsPrice> &prices);
 
 private:
+    bool recalcQuietly();
+    void applyFigures(const QList<SaleDetlRow> &all, const SaleTotals &totals);
     void emptyRow(int row);
     void fillFromGoods(int row, const SaleGoodsItem &item);
     const SaleGoodsItem *findGoodsNo(int goodsNo) const;
@@ -176,4 +183,5 @@ private:
     QList<SaleGoodsItem> m_goods;
     std::vector<QStringList> m_rows;
     QStringList m_totals;
+    bool m_needsRecalc = false;
 };

@@ -88,6 +88,12 @@ TextRuleValidator::TextRuleValidator(CharFilter filter, int maxBytes, QObject *p
 
 QValidator::State TextRuleValidator::validate(QString &input, int &pos) const
 {
+    // A line shows a line break or a tab as a blank: the box holds the blank it shows.
+    for (QChar &c : input) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t' || u == u'\v' || u == u'\f' || u == 0x2028 || u == 0x2029)
+            c = QChar(u' ');
+    }
     if (m_filter) {
         for (QChar c : input) {
             if (!m_filter(c)) {

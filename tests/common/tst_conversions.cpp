@@ -13,6 +13,8 @@ private Q_SLOTS:
     void initTestCase();
     void numbers_data();
     void numbers();
+    void typedNumbers_data();
+    void typedNumbers();
     void booleans_data();
     void booleans();
     void floatText_data();
@@ -72,6 +74,45 @@ void tst_Conversions::numbers()
     QCOMPARE(StrToCurrSafe(text).raw(), moneyRaw);
     QCOMPARE(StrToFloatSafe(text), real);
     QCOMPARE(StrToExtSafe(text), real);
+}
+
+Q_DECLARE_METATYPE(NumberKind)
+
+// What a cell or box takes as a number of its kind; the fallbacks above would read the rest as 0.
+void tst_Conversions::typedNumbers_data()
+{
+    QTest::addColumn<NumberKind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("holds");
+    for (NumberKind kind : {NumberKind::Integer, NumberKind::Float, NumberKind::Money, NumberKind::Fraction}) {
+        const QByteArray k = QByteArray::number(int(kind));
+        for (const char *bad : {"1.2.3", "5-", "-", "1.000.5", "1,000", "."})
+            QTest::addRow("kind %s: %s", k.constData(), bad) << kind << QString::fromLatin1(bad) << false;
+        QTest::addRow("kind %s: empty", k.constData()) << kind << QString() << true;
+        QTest::addRow("kind %s: blanks", k.constData()) << kind << QStringLiteral("  ") << true;
+        QTest::addRow("kind %s: signed", k.constData()) << kind << QStringLiteral("-12") << true;
+    }
+    QTest::newRow("integer: decimals") << NumberKind::Integer << "1.5" << false;
+    QTest::newRow("integer: 32-bit top") << NumberKind::Integer << "2147483647" << true;
+    QTest::newRow("integer: beyond 32 bits") << NumberKind::Integer << "2147483648" << false;
+    QTest::newRow("float: decimals") << NumberKind::Float << "-0.125" << true;
+    QTest::newRow("money: top of the range") << NumberKind::Money << "922337203685477.5807" << true;
+    QTest::newRow("money: one count beyond") << NumberKind::Money << "922337203685477.5808" << false;
+    QTest::newRow("money: 15 nines") << NumberKind::Money << "999999999999999" << false;
+    QTest::newRow("money: 16 digits") << NumberKind::Money << "1234567890123456" << false;
+    QTest::newRow("fraction") << NumberKind::Fraction << "1/3" << true;
+    QTest::newRow("fraction over 0") << NumberKind::Fraction << "1/0" << false;
+    QTest::newRow("fraction of a bad number") << NumberKind::Fraction << "1.2.3/2" << false;
+    QTest::newRow("fraction without a divisor") << NumberKind::Fraction << "3/" << false;
+    QTest::newRow("any text") << NumberKind::None << "5-" << true;
+}
+
+void tst_Conversions::typedNumbers()
+{
+    QFETCH(NumberKind, kind);
+    QFETCH(QString, text);
+    QFETCH(bool, holds);
+    QCOMPARE(NumberTextHolds(kind, text), holds);
 }
 
 void tst_Conversions::booleans_data()

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void rollUp();
     void rollUpWritesOnlyWhatChanged();
     void rollUpSkipsRowsWithoutItem();
+    void rollUpOverflowChangesNothing_data();
     void rollUpOverflowChangesNothing();
     void ingredientLine_data();
     void ingredientLine();
@@ -161,12 +162,33 @@ void tst_CostFormulas::rollUpSkipsRowsWithoutItem()
     QCOMPARE(rows[1].SubTotal.toString(), QStringLiteral("7"));
 }
 
+void tst_CostFormulas::rollUpOverflowChangesNothing_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("lossRate");
+    // Two amounts that fit, whose sum does not.
+    QTest::newRow("sum of the amounts") << "900000000000000" << "1" << 0.0;
+    // One amount beyond money: never 0 in its place.
+    QTest::newRow("quantity x unit cost") << "1000" << "12345678901234" << 0.0;
+    QTest::newRow("fraction x unit cost") << "2000/2" << "12345678901234" << 0.0;
+    // The cost after a loss of 99.99 %.
+    QTest::newRow("cost after loss") << "1" << "900000000000" << 99.99;
+}
+
 void tst_CostFormulas::rollUpOverflowChangesNothing()
 {
+    QFETCH(QString, number);
+    QFETCH(QString, price);
+    QFETCH(double, lossRate);
     CostSheet sheet;
     sheet.SumTotal = yen("5");
-    std::vector<CostLine> rows{line(1, 1, 5, "2", "100"), line(2, 1, 6, "900000000000000", "1"),
-                               line(3, 1, 6, "900000000000000", "1")};
+    sheet.LossRate = lossRate;
+    const QByteArray n = number.toLatin1();
+    const QByteArray p = price.toLatin1();
+    std::vector<CostLine> rows{line(1, 1, 5, "2", "100"), line(2, 1, 6, n.constData(), p.constData())};
+    if (number == QStringLiteral("900000000000000"))
+        rows.push_back(line(3, 1, 6, n.constData(), p.constData()));
     QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, RecalcSheet(sheet, rows));
     QCOMPARE(sheet.SumTotal.toString(), QStringLiteral("5"));
     QCOMPARE(rows[0].SubTotal.toString(), QStringLiteral("0"));

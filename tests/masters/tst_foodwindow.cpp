@@ -47,6 +47,8 @@ private Q_SLOTS:
     void listOrdersAndCodeSearch();
     void searchStaysUntilRemoved();
     void newFoodAndSaveRules();
+    void refusedNumbersKeepTheValue_data();
+    void refusedNumbersKeepTheValue();
     void deleteAndPriceFromLastPurchase();
     void optionsAndCompanySettings();
     void registeredWithItsReport();
@@ -308,6 +310,58 @@ void tst_FoodWindow::newFoodAndSaveRules()
     QCOMPARE(LoadFood(t.db(), id)->Yield, 100.0);
     QCOMPARE(LoadFood(t.db(), id)->Number, 0.0);
     QCOMPARE(w->Yield->text(), QStringLiteral("100"));
+}
+
+void tst_FoodWindow::refusedNumbersKeepTheValue_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("caption");
+    // Fifteen digits: beyond what money holds.
+    QTest::newRow("price of 15 digits") << "Price" << "999999999999999" << "標準単価";
+    QTest::newRow("price 1.000.5") << "Price" << "1.000.5" << "標準単価";
+    QTest::newRow("price 5-") << "Price" << "5-" << "標準単価";
+    QTest::newRow("yield 0") << "Yield" << "0" << "歩留り(%)";
+    QTest::newRow("yield 1.2.3") << "Yield" << "1.2.3" << "歩留り(%)";
+    QTest::newRow("contents -") << "Number" << "-" << "内容量";
+    QTest::newRow("contents 5-") << "Number" << "5-" << "内容量";
+}
+
+// A box left with a text that is no number it holds says so, shows its value again, and the save
+// keeps that value.
+void tst_FoodWindow::refusedNumbersKeepTheValue()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, caption);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s1 = addSupplier(t.db(), QStringLiteral("S1"), QStringLiteral("青果の丸十"));
+    FoodRow onion = NewFood(int(s1), false);
+    onion.FoodsName = QStringLiteral("玉ねぎ");
+    onion.Price = Currency::fromYen(120);
+    onion.Yield = 90;
+    onion.Number = 2;
+    SaveFood(t.db(), onion);
+    connect(t);
+    auto w = open();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *edit = w->findChild<QLineEdit *>(box);
+    QVERIFY(edit);
+    const QString shown = edit->text();
+    type(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    w->FoodsName->setFocus();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("「%1」に無効な数値が入力されました。").arg(caption)});
+    QCOMPARE(edit->text(), shown);
+    m_messages->clear();
+    if (stateWord(*w) == QStringLiteral("変更"))
+        QVERIFY(w->SaveFood());
+    QCOMPARE(m_messages->texts(), QStringList());
+    const FoodRow stored = *LoadFood(t.db(), onion.ID);
+    QCOMPARE(stored.Price, Currency::fromYen(120));
+    QCOMPARE(stored.Yield, 90.0);
+    QCOMPARE(stored.Number, 2.0);
 }
 
 void tst_FoodWindow::deleteAndPriceFromLastPurchase()

@@ -371,6 +371,8 @@ void tst_PurchaseSlip::badInputStoresNothing_data()
         << "memo" << QStringLiteral("備考は半角120文字（全角60文字）以内で入力して下さい。");
     QTest::addRow("phrase with a character the database cannot hold")
         << "note" << QStringLiteral("摘要に使用できない文字（\u2603）があります。");
+    // Money can't hold the amount of 99,999,999,999,999 x 10.
+    QTest::addRow("amount beyond money") << "amount" << QStringLiteral("3行目の金額が範囲外です。");
     QTest::addRow("figures of a failed recalculation")
         << "stale" << QStringLiteral("無効な数値が入力されました。数量と単価を直して再計算して下さい。");
 }
@@ -411,6 +413,10 @@ void tst_PurchaseSlip::badInputStoresNothing()
             edit.slip.head.SireNote = QStringLiteral("\u2603");
         else if (fault == u"stale")
             edit.needsRecalc = true;
+        else if (fault == u"amount") {
+            third.Price = *Currency::parse(QStringLiteral("99999999999999"));
+            third.Number = 10;
+        }
         const PurchaseSlipEdit copy = edit;
         messages.clear();
         QVERIFY(!SavePurchaseSlip(t.db(), edit));

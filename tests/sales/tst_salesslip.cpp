@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 #include <thread>
 
 using namespace ledgerfix;
@@ -128,6 +130,8 @@ private Q_SLOTS:
     void checkOrder_data();
     void checkOrder();
     void refusedInputStoresNothing();
+    void figuresBeyondTheirRangeStoreNothing_data();
+    void figuresBeyondTheirRangeStoreNothing();
     void resavedNumberNeverLowersTheCounter();
     void stockMovements();
     void invoicedSlipRefusesChangeAndDelete();
@@ -349,6 +353,45 @@ void tst_SalesSlip::refusedInputStoresNothing()
     QVERIFY(!SaveSlip(t.db(), edit));
     QVERIFY2(messages.last().contains(QStringLiteral("Memo")), qPrintable(messages.last()));
     QCOMPARE(messages.messages().size(), size_t(4));
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+// Lines whose figures the slip can't hold, or figures the window could not work out, are refused
+// before anything is asked or written, naming the row and column.
+void tst_SalesSlip::figuresBeyondTheirRangeStoreNothing_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<bool>("needsRecalc");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("price x quantity beyond money") << "99999999999999" << 10.0 << false
+                                                   << "2行目の金額が範囲外です。";
+    QTest::newRow("quantity beyond money") << "1" << 1e16 << false << "2行目の数量が範囲外です。";
+    QTest::newRow("quantity no number") << "1" << std::nan("") << false << "2行目の数量が範囲外です。";
+    QTest::newRow("figures not worked out") << "1000" << 3.0 << true
+                                            << "無効な数値が入力されました。数量と単価を直して再計算して下さい。";
+}
+
+void tst_SalesSlip::figuresBeyondTheirRangeStoreNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, price);
+    QFETCH(double, quantity);
+    QFETCH(bool, needsRecalc);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int a = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    const QStringList before = DumpDatabase(t.db());
+    ScriptedMessages messages;
+    // The amount and totals are those of the line before the refused text (1000 x 1).
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(2, a, Standard, "1000", 1)});
+    edit.slip.lines[0].Price = *Currency::parse(price);
+    edit.slip.lines[0].Number = quantity;
+    edit.needsRecalc = needsRecalc;
+    QVERIFY(!SaveSlip(t.db(), edit));
+    QCOMPARE(messages.texts(), QStringList{message});
     QCOMPARE(DumpDatabase(t.db()), before);
 }
 

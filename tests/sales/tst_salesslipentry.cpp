@@ -18,6 +18,8 @@ private Q_SLOTS:
     void committedCells_data();
     void committedCells();
     void typedPriceSurvivesRecalculation();
+    void refusedNumbersChangeNothing_data();
+    void refusedNumbersChangeNothing();
     void reducedRateMark_data();
     void reducedRateMark();
     void rowOperations_data();
@@ -208,6 +210,50 @@ void tst_SalesSlipEntry::typedPriceSurvivesRecalculation()
     QCOMPARE(e.cell(1, SalesCol::Remark), QStringLiteral("大盛"));
     QCOMPARE(e.cell(1, SalesCol::Amount), QStringLiteral("1700"));
     QCOMPARE(e.total(SalesTotalCol::Total), QStringLiteral("1870"));
+}
+
+// A quantity or price that is no number, or whose amount money can't hold, is refused with a
+// message; the row and the totals stay as they were and the slip stays fit to save.
+void tst_SalesSlipEntry::refusedNumbersChangeNothing_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString quantity = QStringLiteral("2行目の「数量」に無効な数値が入力されました。");
+    const QString price = QStringLiteral("2行目の「単価」に無効な数値が入力されました。");
+    QTest::newRow("quantity 1.2.3") << int(SalesCol::Quantity) << "1.2.3" << quantity;
+    QTest::newRow("quantity 5-") << int(SalesCol::Quantity) << "5-" << quantity;
+    QTest::newRow("quantity -") << int(SalesCol::Quantity) << "-" << quantity;
+    QTest::newRow("quantity 1.000.5") << int(SalesCol::Quantity) << "1.000.5" << quantity;
+    QTest::newRow("price 1.2.3") << int(SalesCol::Price) << "1.2.3" << price;
+    QTest::newRow("price 5-") << int(SalesCol::Price) << "5-" << price;
+    QTest::newRow("price -") << int(SalesCol::Price) << "-" << price;
+    QTest::newRow("price 1.000.5") << int(SalesCol::Price) << "1.000.5" << price;
+    QTest::newRow("price beyond money") << int(SalesCol::Price) << "1234567890123456" << price;
+    // The price holds, its amount at quantity 10 does not.
+    QTest::newRow("amount beyond money") << int(SalesCol::Price) << "99999999999999" << "無効な数値が入力されました。";
+    QTest::newRow("quantity whose amount is beyond money")
+        << int(SalesCol::Quantity) << "99999999999999" << "無効な数値が入力されました。";
+}
+
+void tst_SalesSlipEntry::refusedNumbersChangeNothing()
+{
+    QFETCH(int, col);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    ScriptedMessages messages;
+    SalesSlipEntry e = entry();
+    QVERIFY(e.commitCell(2, SalesCol::GoodsNo, QStringLiteral("11")));
+    QVERIFY(e.commitCell(2, SalesCol::Quantity, QStringLiteral("10")));
+    const QStringList row = e.rowTexts(2);
+    const QStringList totals = e.totals();
+    QVERIFY(!e.commitCell(2, col, text));
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(e.rowTexts(2), row);
+    QCOMPARE(e.totals(), totals);
+    QVERIFY(!e.needsRecalc());
+    QCOMPARE(e.lines().at(0).Price, yen("1000"));
+    QCOMPARE(e.lines().at(0).SubTotal, yen("10000"));
 }
 
 void tst_SalesSlipEntry::reducedRateMark_data()

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void leavingAnEditedSlip_data();
     void leavingAnEditedSlip();
     void repriceOnTaxModeChange();
+    void overflowIsNeverSaved();
     void printOffersTheSlipReports();
     void busyFlagKeepsActionsOut();
     void referenceModeWithoutWriteRight();
@@ -661,6 +662,53 @@ void tst_SalesSlipWindow::repriceOnTaxModeChange()
     w->Zei->setCurrentIndex(1);
     Q_EMIT w->Zei->activated(1);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// A price whose amount money can't hold is refused and the line keeps its figures; figures that
+// can't be worked out after a tax-mode change block the save until a recalculation works.
+void tst_SalesSlipWindow::overflowIsNeverSaved()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 2);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    const qint64 id = storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 2);
+    QVERIFY(id > 0);
+    connect(t);
+    auto w = open();
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("10"));
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Amount), QStringLiteral("10000"));
+    m_messages->clear();
+    typeCell(w->SalesGrid, 1, SalesCol::Price, QStringLiteral("99999999999999"));
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("無効な数値が入力されました。")});
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Price), QStringLiteral("1000"));
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Amount), QStringLiteral("10000"));
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(storedLines(t.db(), id), QStringList{QStringLiteral("1: 101/1 10 x 1000 = 10000 (1000) 課税")});
+
+    // 9 x 99,999,999,999,999 fits; with the tax of the slip on top the total does not.
+    typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("9"));
+    typeCell(w->SalesGrid, 1, SalesCol::Price, QStringLiteral("99999999999999"));
+    m_messages->clear();
+    w->Zei->setCurrentIndex(1);
+    Q_EMIT w->Zei->activated(1);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("無効な数値が入力されました。")});
+    const QStringList before = DumpDatabase(t.db());
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(),
+             QStringList{QStringLiteral("無効な数値が入力されました。数量と単価を直して再計算して下さい。")});
+    QVERIFY(w->editState() != EditState::Browse);
+    QCOMPARE(DumpDatabase(t.db()), before);
+    // A price the figures hold, and the slip saves.
+    typeCell(w->SalesGrid, 1, SalesCol::Price, QStringLiteral("1200"));
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(storedLines(t.db(), id).first(), QStringLiteral("1: 101/1 9 x 1200 = 10800 (1200) 課税"));
 }
 
 // The print action offers the slip reports (three for a slip taxed on the invoice); a stored index

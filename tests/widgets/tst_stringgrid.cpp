@@ -1,5 +1,6 @@
 // The entry grid: what a user types reaches the cell only through the column's rules, a change is
 // reported once with the text it replaced, and Enter moves by the rules of the setting.
+#include "common/Messages.h"
 #include "widgets/GridFormat.h"
 #include "widgets/ui/GridHelpers.h"
 #include "widgets/ui/StringGrid.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum Col { ColNo, ColCode, ColName, ColMark, ColNote, ColQty, ColKind, ColDate, ColPortions, ColPick, ColCount };
+enum Col { ColNo, ColCode, ColName, ColMark, ColNote, ColQty, ColKind, ColDate, ColPortions, ColPick, ColPrice, ColCount };
 
 // A slip line grid in miniature: every editor kind once.
 std::vector<GridColumn> lineColumns()
@@ -33,6 +34,7 @@ std::vector<GridColumn> lineColumns()
         GridColumn(QStringLiteral("期日"), 90).date(),
         GridColumn(QStringLiteral("人数"), 40).spin(0, 99),
         GridColumn(QStringLiteral("材料"), 100).ellipsis(),
+        GridColumn(QStringLiteral("単価"), 70).text(0, KeyFilters::Decimal).numeric(NumberKind::Money).right(),
     };
 }
 
@@ -89,6 +91,10 @@ private Q_SLOTS:
     void masks();
     void editorsCommitTypedText_data();
     void editorsCommitTypedText();
+    void malformedNumbersAreRefused_data();
+    void malformedNumbersAreRefused();
+    void keyTypedRightAfterClickingTheCurrentCell_data();
+    void keyTypedRightAfterClickingTheCurrentCell();
     void listAndCalendarPicks();
     void typingIsLimitedByBytesAndKeys_data();
     void typingIsLimitedByBytesAndKeys();
@@ -189,6 +195,88 @@ void tst_StringGrid::editorsCommitTypedText()
     // Enter that closed the editor did not move the cursor.
     QCOMPARE(g->currentRow(), 2);
     QCOMPARE(g->currentColumn(), col);
+}
+
+void tst_StringGrid::malformedNumbersAreRefused_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("title");
+    // Texts the key filter of decimals lets through but no number is.
+    QTest::newRow("two points") << int(ColQty) << "1.2.3" << "数量";
+    QTest::newRow("sign behind") << int(ColQty) << "5-" << "数量";
+    QTest::newRow("sign alone") << int(ColQty) << "-" << "数量";
+    QTest::newRow("point as grouping") << int(ColQty) << "1.000.5" << "数量";
+    QTest::newRow("money: two points") << int(ColPrice) << "1.2.3" << "単価";
+    // Sixteen digits: more than money holds.
+    QTest::newRow("money beyond its range") << int(ColPrice) << "1234567890123456" << "単価";
+    QTest::newRow("money: sign behind") << int(ColPrice) << "5-" << "単価";
+}
+
+void tst_StringGrid::malformedNumbersAreRefused()
+{
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(QString, title);
+    ScriptedMessages messages;
+    Window w;
+    StringGrid *g = w.grid;
+    g->setCellText(3, col, QStringLiteral("7"));
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    QVERIFY(g->editCell(3, col));
+    auto *line = qobject_cast<QLineEdit *>(editorInput(g));
+    QVERIFY(line);
+    line->selectAll();
+    typeText(line, typed);
+    QCOMPARE(line->text(), typed); // the keys themselves pass the filter
+    finishWithEnter(g);
+    // The cell keeps what it held; nothing is reported; the message names the cell.
+    QCOMPARE(g->cellText(3, col), QStringLiteral("7"));
+    QCOMPARE(edited.count(), 0);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("3行目の「%1」に無効な数値が入力されました。").arg(title)});
+    // A number the column holds goes in.
+    QVERIFY(g->editCell(3, col));
+    line = qobject_cast<QLineEdit *>(editorInput(g));
+    line->selectAll();
+    typeText(line, QStringLiteral("-12.5"));
+    finishWithEnter(g);
+    QCOMPARE(g->cellText(3, col), QStringLiteral("-12.5"));
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(messages.texts().size(), 1);
+}
+
+void tst_StringGrid::keyTypedRightAfterClickingTheCurrentCell_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::newRow("number") << int(ColQty);
+    QTest::newRow("text") << int(ColName);
+    QTest::newRow("ellipsis") << int(ColPick);
+}
+
+void tst_StringGrid::keyTypedRightAfterClickingTheCurrentCell()
+{
+    QFETCH(int, col);
+    Window w;
+    StringGrid *g = w.grid;
+    g->setCellText(2, col, QStringLiteral("7"));
+    g->setCurrentCell(2, col);
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    // A click on the cell that is already current, and at once a key: no editor is open yet when
+    // the key comes, and the key opens it and lands in it.
+    const QPoint centre = g->visualRect(g->model()->index(2, col)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QVERIFY(!g->openEditor());
+    QTest::keyClick(g, Qt::Key_3);
+    QVERIFY(g->openEditor());
+    QCOMPARE(g->editCol(), col);
+    finishWithEnter(g);
+    QCOMPARE(g->cellText(2, col), QStringLiteral("3"));
+    QCOMPARE(edited.count(), 1);
+    // A click alone opens the editor once no double click can follow.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTRY_VERIFY(g->openEditor());
+    QCOMPARE(g->editRow(), 2);
+    QCOMPARE(g->editCol(), col);
 }
 
 void tst_StringGrid::listAndCalendarPicks()

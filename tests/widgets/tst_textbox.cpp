@@ -41,6 +41,9 @@ void tst_TextBox::paste_data()
     QTest::newRow("empty box, long paste") << "" << 0 << "あいうえおか" << "あいうえ" << cut << 0;
     QTest::newRow("empty paste") << "ab" << 2 << "" << "ab" << "" << 0;
     QTest::newRow("over the character limit") << "abcd" << 4 << "efgh" << "abcdef" << CharacterLimitText(6) << 6;
+    // A line shows line breaks and tabs as blanks: the box holds those blanks, not the breaks.
+    QTest::newRow("several lines: the blanks shown") << "" << 0 << "a\r\nb\tc" << "a  b c" << "" << 0;
+    QTest::newRow("a line break at the end") << "ab" << 2 << "c\n" << "abc " << "" << 0;
     QTest::newRow("refused character: nothing pasted") << "ab" << 2 << "c☕" << "ab" << UnencodableText(QStringLiteral("☕")) << 0;
 }
 

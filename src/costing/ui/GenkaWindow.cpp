@@ -26,6 +26,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -117,6 +118,7 @@ QLineEdit *numberBox(QWidget *parent, const char *name, int width = 90)
     e->setAlignment(Qt::AlignRight);
     e->setFixedWidth(width);
     e->setValidator(new TextRuleValidator(KeyFilters::Decimal, 14, e));
+    SetNumberRule(e, NumberKind::Float);
     return e;
 }
 
@@ -385,12 +387,15 @@ QWidget *TfmGenka::buildHeader()
     TourokuDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
     TourokuDate->setCalendarPopup(true);
     Price = numberBox(box, "Price");
+    Price->setAccessibleName(QStringLiteral("販売価格"));
+    SetNumberRule(Price, NumberKind::Money);
     TaxFlg = new QCheckBox(QStringLiteral("販売価格は税込み"), box);
     TaxFlg->setObjectName(QStringLiteral("TaxFlg"));
     TaxPrice = readOnlyBox(box, "TaxPrice");
     Riekiritu = readOnlyBox(box, "Riekiritu", 70);
     SumTotal = readOnlyBox(box, "SumTotal");
     LossRate = numberBox(box, "LossRate", 60);
+    LossRate->setAccessibleName(QStringLiteral("減損率"));
     Genka = readOnlyBox(box, "Genka");
     GenkaRate = readOnlyBox(box, "GenkaRate", 70);
     KaisouComp = readOnlyBox(box, "KaisouComp", 90);
@@ -398,6 +403,7 @@ QWidget *TfmGenka::buildHeader()
     SauceCk = new QCheckBox(QStringLiteral("店内調理品（ソース、ドレッシング）"), box);
     SauceCk->setObjectName(QStringLiteral("SauceCk"));
     Sauce = numberBox(box, "Sauce", 60);
+    Sauce->setAccessibleName(QStringLiteral("仕上容量"));
     Tani = new QComboBox(box);
     Tani->setObjectName(QStringLiteral("Tani"));
     Tani->setEditable(true);
@@ -491,10 +497,11 @@ void TfmGenka::buildGrid()
         // A number or a fraction such as 1/3.
         GridColumn(QStringLiteral("数量"), 60)
             .text(QuantityBytes, [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u'/' || c == u'-'; })
+            .numeric(NumberKind::Fraction)
             .right()
             .noInputMethod(),
         GridColumn(QStringLiteral("単位"), 30).centred(),
-        GridColumn(QStringLiteral("単価"), 60).text(14, KeyFilters::Decimal).right().noInputMethod().masked(QStringLiteral("#,##0.0")),
+        GridColumn(QStringLiteral("単価"), 60).text(14, KeyFilters::Decimal).numeric(NumberKind::Money).right().noInputMethod().masked(QStringLiteral("#,##0.0")),
         GridColumn(QStringLiteral("歩留"), 36).right(),
         GridColumn(QStringLiteral("金額"), 65).right().masked(QStringLiteral("#,##0.00")),
         GridColumn(QStringLiteral("備考"), 100).text(RemarkBytes),
@@ -1095,7 +1102,7 @@ std::optional<QString> TfmGenka::headerRefusal() const
         const QString t = e->text().trimmed();
         return !t.isEmpty() && !ParseFloat(t);
     };
-    if (notNumber(Price))
+    if (notNumber(Price) || !NumberTextHolds(NumberKind::Money, Price->text()))
         return QStringLiteral("販売価格は数値で入力してください。");
     if (notNumber(LossRate))
         return QStringLiteral("減損率は数値で入力してください。");
@@ -1284,10 +1291,10 @@ void TfmGenka::showPhotos()
     }
 }
 
-void TfmGenka::RecalcSheet()
+bool TfmGenka::RecalcSheet()
 {
     if (m_readOnly || !m_listOpen || (m_row < 0 && m_state != EditState::Insert))
-        return;
+        return true;
     std::vector<CostLine> lines = gridLines();
     CostSheet sheet = m_sheet;
     SheetRecalc result;
@@ -1295,7 +1302,7 @@ void TfmGenka::RecalcSheet()
         result = ::RecalcSheet(sheet, lines);
     } catch (const std::exception &) {
         ShowWarning(QStringLiteral("金額が大きすぎるため計算できません。"));
-        return;
+        return false;
     }
     for (const CostLine &line : lines)
         CostGrid->setCellText(line.ItemNo, CostCell::Amount, line.SubTotal.toString());
@@ -1304,6 +1311,7 @@ void TfmGenka::RecalcSheet()
     if (result.changed && startEdit())
         m_sheet = sheet;
     showTotals();
+    return true;
 }
 
 void TfmGenka::ApplyPortionSwitch()
@@ -1363,8 +1371,11 @@ void TfmGenka::cellEdited(int row, int col, const QString &oldText)
         CostGrid->setCellText(row, col, oldText);
         return;
     }
-    if (col == CostCell::Quantity || col == CostCell::Price)
+    if ((col == CostCell::Quantity || col == CostCell::Price) && !RecalcSheet()) {
+        // The amount can't be worked out (the message was shown): the cell keeps what it held.
+        CostGrid->setCellText(row, col, oldText);
         RecalcSheet();
+    }
 }
 
 void TfmGenka::PickItem(int row)

@@ -73,7 +73,8 @@ public:
     // (No) after "編集中のデータを保存しますか？".
     bool ConfirmPendingEdits();
     // Re-totals the sheet from the grid: the line amounts, the totals row and the sheet's totals.
-    void RecalcSheet();
+    // False, after the message, when an amount is beyond the range of money (nothing changes).
+    bool RecalcSheet();
     // The portion check box clicked.
     void ApplyPortionSwitch();
     void ApplyCodeMode();

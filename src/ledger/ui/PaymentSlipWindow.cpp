@@ -233,7 +233,7 @@ void PaymentSlipWindow::buildSlipPage()
         GridColumn(QStringLiteral("ｺｰﾄﾞ"), 50).text(3, &KeyFilters::Digits).noInputMethod().centred(),
         GridColumn(QStringLiteral("分類"), 50),
         GridColumn(m_words.methodCaption, 198),
-        GridColumn(QStringLiteral("金額"), 90).text(13, &KeyFilters::Decimal).noInputMethod().right().masked(QStringLiteral("#,###")),
+        GridColumn(QStringLiteral("金額"), 90).text(13, &KeyFilters::Decimal).numeric(NumberKind::Money).noInputMethod().right().masked(QStringLiteral("#,###")),
         GridColumn(QStringLiteral("手形No."), 80).text(12),
         GridColumn(QStringLiteral("手形期日"), 90).date(),
     });

@@ -28,8 +28,18 @@ QHBoxLayout *ControlRow(std::initializer_list<QWidget *> widgets, bool stretch)
 {
     auto *l = new QHBoxLayout;
     l->setSpacing(4);
-    for (QWidget *w : widgets)
+    QLabel *caption = nullptr;
+    for (QWidget *w : widgets) {
         l->addWidget(w);
+        // A caption names the control after it (messages about the control quote it).
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            caption = label;
+        } else if (caption) {
+            if (!caption->buddy())
+                caption->setBuddy(w);
+            caption = nullptr;
+        }
+    }
     if (stretch)
         l->addStretch();
     return l;

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <climits>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Binds the controls of a detail page to the members of a record struct: show() puts a record
@@ -44,7 +46,10 @@ public:
     {
         add(column, edit, [=](const Row &r) { edit->setText(r.*member != 0 ? QString::number(r.*member) : QString()); });
         QObject::connect(edit, &QLineEdit::textEdited, edit, [=, this](const QString &t) {
-            apply(column, [=](Row &r) { r.*member = t.trimmed().toInt(); });
+            const QString typed = t.trimmed();
+            const std::optional<qint64> value = typed.isEmpty() ? std::optional<qint64>(0) : ParseInteger(typed);
+            if (value && *value >= INT_MIN && *value <= INT_MAX)
+                apply(column, [=](Row &r) { r.*member = int(*value); });
         });
     }
     // A box of a number laid into a number picture ("###0.####"); an emptied box holds `empty`.
@@ -53,7 +58,9 @@ public:
         add(column, edit, [=](const Row &r) { edit->setText(FormatFloatPicture(r.*member, picture)); });
         QObject::connect(edit, &QLineEdit::textEdited, edit, [=, this](const QString &t) {
             const QString typed = t.trimmed();
-            apply(column, [=](Row &r) { r.*member = typed.isEmpty() ? empty : StrToFloatSafe(typed); });
+            const std::optional<double> value = typed.isEmpty() ? std::optional<double>(empty) : ParseFloat(typed);
+            if (value) // a text that is no number leaves the field; its box refuses it when left
+                apply(column, [=](Row &r) { r.*member = *value; });
         });
     }
     // A money box.

@@ -254,10 +254,12 @@ QWidget *TfmGoods::buildDetailPage()
     TourokuDate->setFixedWidth(120);
     Genka = new MoneyEdit(DetailPanel);
     Genka->setObjectName(QStringLiteral("Genka"));
+    Genka->setAccessibleName(QStringLiteral("材料原価"));
     Genka->setFixedWidth(120);
     GenkaRate = readOnlyBox(DetailPanel, "GenkaRate");
     Price = new MoneyEdit(DetailPanel);
     Price->setObjectName(QStringLiteral("Price"));
+    Price->setAccessibleName(QStringLiteral("販売価格"));
     Price->setFixedWidth(120);
     JunPrice = readOnlyBox(DetailPanel, "JunPrice");
     Unit = new QComboBox(DetailPanel);

@@ -1,8 +1,12 @@
 #include "masters/ui/MoneyEdit.h"
 
 #include "common/Conversions.h"
+#include "common/Messages.h"
 #include "common/NumberPicture.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/TextBox.h"
+
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -11,12 +15,20 @@ MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setValidator(new TextRuleValidator(KeyFilters::Integer, 16, this));
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) { m_value = StrToCurrSafe(t); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (t.trimmed().isEmpty())
+            m_value = Currency();
+        else if (const std::optional<Currency> typed = Currency::parse(t))
+            m_value = *typed;
+        else
+            m_value = m_kept;
+    });
 }
 
 void MoneyEdit::setValue(Currency value)
 {
     m_value = value;
+    m_kept = value;
     showValue();
 }
 
@@ -40,14 +52,36 @@ void MoneyEdit::showValue()
     }
 }
 
+void MoneyEdit::refuseMalformed()
+{
+    if (m_refusing || isReadOnly() || NumberTextHolds(NumberKind::Money, text()))
+        return;
+    m_refusing = true;
+    m_value = m_kept;
+    ShowWarning(InvalidNumberMessage(FieldCaption(this)));
+    m_refusing = false;
+}
+
 void MoneyEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    m_kept = m_value;
     showValue();
 }
 
 void MoneyEdit::focusOutEvent(QFocusEvent *event)
 {
+    refuseMalformed();
     QLineEdit::focusOutEvent(event);
     showValue();
+}
+
+void MoneyEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        refuseMalformed();
+        if (!NumberTextHolds(NumberKind::Money, text()))
+            showValue();
+    }
+    QLineEdit::keyPressEvent(event);
 }

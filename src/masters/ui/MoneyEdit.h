@@ -6,7 +6,11 @@
 
 // A box of a money amount: in whole yen it is shown as "#,###" (nothing for 0) and edited as plain
 // digits with an optional minus sign; with decimals (setDecimals, up to four) it is shown as
-// "#,##0.####" and edited as "###0.####". What it holds is value(); a text that is no number holds 0.
+// "#,##0.####" and edited as "###0.####". What it holds is value(); an emptied box holds 0. A text
+// that is no amount ("1.2.3", "5-", a figure beyond the range of money) never becomes the value:
+// while it is typed the box holds the value it had when it got the focus, and when it is left (or
+// Enter is pressed) "「販売価格」に無効な数値が入力されました。" is shown (the caption of FieldCaption)
+// and the box shows that value again.
 class MoneyEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -20,9 +24,13 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showValue();
+    void refuseMalformed();
     Currency m_value;
+    Currency m_kept; // the value when the box got the focus
+    bool m_refusing = false;
     int m_decimals = 0;
 };

@@ -16,6 +16,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -69,6 +70,7 @@ QLineEdit *numberBox(QWidget *parent, const char *name, int width = 90)
     QLineEdit *box = TextBox(parent, name, 16, 0, KeyFilters::Decimal, false);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     box->setFixedWidth(width);
+    SetNumberRule(box, NumberKind::Float);
     return box;
 }
 
@@ -187,6 +189,8 @@ QWidget *TfmTanka::buildDetailPage()
     TaxChk->setObjectName(QStringLiteral("TaxChk"));
     SiireUnit = unitBox(food, "SiireUnit");
     Yield = numberBox(food, "Yield", 60);
+    // A yield of 0 would leave every line of the food without a cost.
+    SetNumberRule(Yield, NumberKind::Float, 0.0);
     Taxation = ListBox(food, "Taxation");
     for (const QString &t : FoodTaxationNames())
         Taxation->addItem(t, t);
@@ -200,6 +204,7 @@ QWidget *TfmTanka::buildDetailPage()
     WeightLabel = caption(QStringLiteral("重量(g)"), food);
     weight = numberBox(food, "weight", 70);
     weight->setValidator(new TextRuleValidator(KeyFilters::Digits, 9, weight));
+    SetNumberRule(weight, NumberKind::Integer);
     fl->addLayout(ControlRow({CodeLabel, FoodsNo}));
     fl->addLayout(ControlRow({caption(QStringLiteral("材料名"), food), FoodsName}, false));
     fl->addLayout(ControlRow({caption(QStringLiteral("内容量"), food), Number, caption(QStringLiteral("容量単位"), food), Unit}));

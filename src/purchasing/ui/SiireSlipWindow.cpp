@@ -476,7 +476,7 @@ void TfmSiireSlip::buildGrids()
     cols[cQuantity] = GridColumn(QStringLiteral("数量"), 70).text(12, KeyFilters::Decimal).masked(QStringLiteral("###.###")).right().noInputMethod();
     cols[cUnit] = GridColumn(QStringLiteral("単位"), 40);
     cols[cCheck] = GridColumn(QStringLiteral("検品"), 36).check();
-    cols[cPrice] = GridColumn(QStringLiteral("単価"), 70).text(16, KeyFilters::Decimal).masked(QStringLiteral("#,###")).right().noInputMethod();
+    cols[cPrice] = GridColumn(QStringLiteral("単価"), 70).text(14, KeyFilters::Decimal).numeric(NumberKind::Money).masked(QStringLiteral("#,###")).right().noInputMethod();
     cols[cAmount] = GridColumn(QStringLiteral("金額"), 80).masked(QStringLiteral("#,###")).right();
     const char16_t *hidden[] = {u"容量", u"返品", u"値引", u"税抜単価", u"税抜金額", u"課税", u"FoodsID", u"FoodsNo"};
     for (int c = cPerUnit; c < ColCount; ++c)

@@ -417,7 +417,7 @@ QWidget *TfmSalesSlip::buildGrids()
         right(GridColumn(QStringLiteral("数量"), 50).text(12, KeyFilters::Decimal).noInputMethod().masked(QStringLiteral("###.###")));
     cols[SalesCol::Unit] = GridColumn(QStringLiteral("単位"), 30);
     cols[SalesCol::Price] =
-        right(GridColumn(QStringLiteral("単価"), 70).text(14, KeyFilters::Decimal).noInputMethod().masked(QStringLiteral("#,###")));
+        right(GridColumn(QStringLiteral("単価"), 70).text(14, KeyFilters::Decimal).numeric(NumberKind::Money).noInputMethod().masked(QStringLiteral("#,###")));
     cols[SalesCol::Amount] = right(GridColumn(QStringLiteral("金額"), 80).masked(QStringLiteral("#,###")));
     const char *hidden[] = {"原価", "調書No", "割引", "返品", "税抜単価", "課税", "商品名"};
     for (int c = SalesCol::Cost; c < SalesCol::Count; ++c)
@@ -1046,6 +1046,7 @@ bool TfmSalesSlip::SaveSlip()
     edit.slip.head.setTotals(m_entry.totalsValue());
     edit.slip.lines = m_entry.lines();
     edit.asRead = m_asRead;
+    edit.needsRecalc = m_entry.needsRecalc();
     bool stored = false;
     {
         WaitCursor wait;

@@ -1,6 +1,7 @@
 #include "widgets/ui/StringGrid.h"
 
 #include "common/Conversions.h"
+#include "common/Messages.h"
 #include "widgets/GridFormat.h"
 #include "widgets/ui/TextBox.h"
 
@@ -49,6 +50,19 @@ bool isDateChar(QChar c)
 }
 
 } // namespace
+
+NumberKind GridColumn::numberKind() const
+{
+    if (number != NumberKind::None || !keyFilter)
+        return number;
+    if (const auto *f = keyFilter.target<bool (*)(QChar)>()) {
+        if (*f == &KeyFilters::Decimal)
+            return NumberKind::Float;
+        if (*f == &KeyFilters::Integer)
+            return NumberKind::Integer;
+    }
+    return NumberKind::None;
+}
 
 // A line with a button at its right: the ellipsis cell and the date cell. The line keeps the
 // focus (the button takes none); focusLeft tells the delegate that the focus went elsewhere.
@@ -212,9 +226,18 @@ public:
             m_grid->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_grid);
             painter->setPen(fg);
         }
-        const QString text = FormatCellText(item ? item->text() : QString(), def.mask);
+        const QString raw = item ? item->text() : QString();
+        const QString text = FormatCellText(raw, def.mask);
         painter->setClipRect(textRect);
-        painter->drawText(textRect, int(def.align) | Qt::TextSingleLine, text);
+        const int need = QFontMetrics(font).horizontalAdvance(text);
+        if (need > textRect.width() && textRect.width() > 0 && ParseFloat(raw)) {
+            // A figure wider than its cell is drawn narrower: its leading digits are never cut.
+            painter->translate(textRect.left(), 0);
+            painter->scale(qreal(textRect.width()) / need, 1.0);
+            painter->drawText(QRect(0, textRect.top(), need, textRect.height()), int(def.align) | Qt::TextSingleLine, text);
+        } else {
+            painter->drawText(textRect, int(def.align) | Qt::TextSingleLine, text);
+        }
         painter->restore();
     }
 
@@ -350,7 +373,7 @@ public:
         } else if (auto *e = qobject_cast<QLineEdit *>(editor)) {
             text = e->text();
         }
-        if (text != old)
+        if (text != old && m_grid->acceptsTyped(index.row(), index.column(), text))
             model->setData(index, text, Qt::EditRole);
     }
 
@@ -517,6 +540,8 @@ StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
     setSortingEnabled(false);
     m_left->setDefaultSectionSize(m_rowHeight);
     connect(m_left, &QHeaderView::sectionMoved, this, &StringGrid::onRowSectionMoved);
+    m_clickEdit.setSingleShot(true);
+    connect(&m_clickEdit, &QTimer::timeout, this, &StringGrid::openClickedCell);
     QTableWidget::setRowCount(2);
     applyLayout();
 }
@@ -937,16 +962,53 @@ void StringGrid::setEditorWidget(QWidget *editor, int row, int col)
     m_editOldText = cellText(row, col);
 }
 
+bool StringGrid::acceptsTyped(int row, int col, const QString &text)
+{
+    if (m_refusing)
+        return false; // the message of this very text is showing
+    const NumberKind kind = columnSpec(col).numberKind();
+    if (NumberTextHolds(kind, text))
+        return true;
+    QString title = columnSpec(col).title;
+    if (title.isEmpty() && m_fixedRows > 0)
+        title = cellText(0, col);
+    m_refusing = true;
+    ShowWarning(InvalidNumberMessage(title, row - m_fixedRows + 1));
+    m_refusing = false;
+    return false;
+}
+
+void StringGrid::openClickedCell()
+{
+    const QModelIndex index = m_clicked;
+    m_clicked = QPersistentModelIndex();
+    if (index.isValid() && index == currentIndex() && state() != EditingState)
+        editCell(index.row(), index.column());
+}
+
 bool StringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (!index.isValid())
         return false;
+    const EditTrigger last = m_lastTrigger;
+    m_lastTrigger = trigger;
     const int row = index.row();
     const int col = index.column();
     if (columnSpec(col).editor == CellEditor::CheckBox || !canEditCell(row, col))
         return false;
     if (m_editor && m_editRow == row && m_editCol == col)
         return QTableWidget::edit(index, trigger, event);
+    if (trigger == SelectedClicked) {
+        // The view would wait for a double click and drop every key typed meanwhile; the wait is
+        // kept here instead, and a key or a double click ends it (below).
+        if (last == DoubleClicked || !(editTriggers() & SelectedClicked))
+            return false;
+        m_clicked = QPersistentModelIndex(index);
+        m_clickEdit.start(QApplication::doubleClickInterval());
+        return true;
+    }
+    m_clickEdit.stop();
+    m_clicked = QPersistentModelIndex();
     const bool opened = QTableWidget::edit(index, trigger, event);
     if (opened && m_editor && m_editRow == row && m_editCol == col)
         Q_EMIT editorOpened(row, col);
@@ -1041,6 +1103,8 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_pressed = index;
+    m_clickEdit.stop();
+    m_clicked = QPersistentModelIndex();
     QTableWidget::mousePressEvent(event);
 }
 

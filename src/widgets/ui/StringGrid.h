@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Conversions.h"
 #include "widgets/GridMove.h"
 #include "widgets/TextRules.h"
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -40,6 +42,9 @@ struct GridColumn {
     bool inputMethod = true;      // false: the input method stays off (codes, numbers)
     bool textReadOnly = false;    // Ellipsis: only the button changes the cell
     QString mask;                 // number picture of the shown text (see GridFormat.h)
+    // The number a typed text must be (see numberKind()); a text that is none is refused with a
+    // message naming the cell, and the cell keeps what it held.
+    NumberKind number = NumberKind::None;
     QStringList items;            // List and DropDownList
     int spinMin = 0;
     int spinMax = 100;
@@ -115,6 +120,14 @@ struct GridColumn {
         inputMethod = false;
         return *this;
     }
+    GridColumn &numeric(NumberKind kind)
+    {
+        number = kind;
+        return *this;
+    }
+    // The number a typed text must be: the column's own, else a decimal number under the key filter
+    // of decimals (KeyFilters::Decimal) and a whole number under that of whole numbers.
+    NumberKind numberKind() const;
     GridColumn &masked(QString picture)
     {
         mask = std::move(picture);
@@ -161,6 +174,14 @@ struct GridColumn {
 // A cell change made by the user is reported once, when its editor closes with a text that differs
 // from the text it opened with (cellEdited), or when a check box cell is toggled. Texts set by the
 // program report nothing.
+//
+// A click on the cell that is already current opens its editor once no double click follows; a key
+// typed before that opens it at once and reaches it.
+//
+// A column of numbers (GridColumn::numberKind) refuses a typed text that is no number it holds
+// ("1.2.3", "5-", a figure beyond the range of money) with "3行目の「単価」に無効な数値が入力されました。";
+// the cell keeps its text and nothing is reported. A number too wide for its cell is drawn
+// narrower, never cut.
 //
 // Enter, while no editor is open, moves the cursor by the rules the window gave for the current
 // [Option] CellMovement (setEnterMoves); while an editor is open it closes it and keeps the value.
@@ -301,6 +322,9 @@ private:
     void onRowSectionMoved(int logical, int oldVisual, int newVisual);
     void moveRowData(int from, int to);
     void setEditorWidget(QWidget *editor, int row, int col);
+    // False, after the message, when the typed text is no number the column holds.
+    bool acceptsTyped(int row, int col, const QString &text);
+    void openClickedCell();
 
     std::vector<GridColumn> m_cols;
     GridColumn m_noColumn;
@@ -325,6 +349,10 @@ private:
     QString m_editOldText;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_pressed;
+    QPersistentModelIndex m_clicked; // the current cell clicked again, its editor still to open
+    QTimer m_clickEdit;
+    EditTrigger m_lastTrigger = NoEditTriggers;
+    bool m_refusing = false;
     bool m_movingRow = false;
 
     class FixedRowsHeader *m_top = nullptr;

@@ -1,6 +1,11 @@
 #include "widgets/ui/TextBox.h"
 
+#include "common/Messages.h"
+
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyle>
@@ -30,7 +35,106 @@ TextRuleValidator *install(QLineEdit *edit, QObject *owner, CharFilter filter, i
     return validator;
 }
 
+// The number rule of a box, watching its focus and Enter.
+class NumberRule : public QObject {
+public:
+    NumberRule(QLineEdit *edit, NumberKind kind, std::optional<double> above)
+        : QObject(edit), m_edit(edit), m_kind(kind), m_above(above)
+    {
+        m_kept = edit->text();
+        edit->installEventFilter(this);
+    }
+
+    bool holds(const QString &text) const
+    {
+        if (!NumberTextHolds(m_kind, text))
+            return false;
+        if (m_above && !text.trimmed().isEmpty()) {
+            const std::optional<double> v = ParseFloat(text);
+            return v && *v > *m_above;
+        }
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_edit) {
+            switch (event->type()) {
+            case QEvent::FocusIn: m_kept = m_edit->text(); break;
+            case QEvent::FocusOut: check(); break;
+            case QEvent::KeyPress: {
+                const int key = static_cast<QKeyEvent *>(event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                    check();
+                break;
+            }
+            default: break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void check()
+    {
+        if (m_checking || m_edit->isReadOnly())
+            return;
+        if (holds(m_edit->text())) {
+            m_kept = m_edit->text();
+            return;
+        }
+        m_checking = true;
+        ShowWarning(InvalidNumberMessage(FieldCaption(m_edit)));
+        m_edit->setText(m_kept);
+        Q_EMIT m_edit->textEdited(m_kept);
+        m_checking = false;
+    }
+
+    QLineEdit *m_edit;
+    NumberKind m_kind;
+    std::optional<double> m_above;
+    QString m_kept;
+    bool m_checking = false;
+};
+
+NumberRule *numberRuleOf(const QLineEdit *edit)
+{
+    for (QObject *child : edit->children())
+        if (auto *rule = dynamic_cast<NumberRule *>(child))
+            return rule;
+    return nullptr;
+}
+
 } // namespace
+
+QString FieldCaption(const QWidget *box)
+{
+    if (!box)
+        return QString();
+    if (!box->accessibleName().isEmpty())
+        return box->accessibleName();
+    for (const QLabel *label : box->window()->findChildren<QLabel *>()) {
+        if (label->buddy() == box) {
+            QString text = label->text();
+            text.remove(u'&');
+            return text.trimmed();
+        }
+    }
+    return box->objectName();
+}
+
+void SetNumberRule(QLineEdit *edit, NumberKind kind, std::optional<double> above)
+{
+    delete numberRuleOf(edit);
+    new NumberRule(edit, kind, above);
+}
+
+bool NumberRuleHolds(const QLineEdit *edit)
+{
+    const NumberRule *rule = numberRuleOf(edit);
+    return !rule || rule->holds(edit->text());
+}
 
 TextRuleValidator *SetTextRule(QLineEdit *edit, CharFilter filter, int maxBytes)
 {

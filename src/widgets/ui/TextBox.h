@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/Conversions.h"
 #include "widgets/TextRules.h"
+
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -19,3 +22,15 @@ TextRuleValidator *SetTextRule(QComboBox *combo, CharFilter filter, int maxBytes
 int TextBoxWidth(const QLineEdit *edit, int maxBytes);
 // Makes the box at least that wide.
 void FitTextBoxWidth(QLineEdit *edit, int maxBytes);
+
+// The caption of a box as messages name it: its accessible name, else the text of the label whose
+// buddy it is, else its object name.
+QString FieldCaption(const QWidget *box);
+
+// A box of a number: when it is left (or Enter is pressed) holding a text that is no number of the
+// kind ("1.2.3", "5-", a figure beyond the range of money), or one not above `above`, the message
+// "「歩留り(%)」に無効な数値が入力されました。" is shown and the box takes back the text it had when
+// it got the focus, reported as an edit (textEdited) so that what the box feeds follows it.
+void SetNumberRule(QLineEdit *edit, NumberKind kind, std::optional<double> above = std::nullopt);
+// True when the box's text passes its number rule (or it has none).
+bool NumberRuleHolds(const QLineEdit *edit);
