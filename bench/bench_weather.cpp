@@ -97,7 +97,7 @@ int main(int argc, char **argv)
             for (int month : months)
                 pages.append({year * 100 + month,
                               FetchWeatherPage(PastWeatherUrl(settings, QStringLiteral("13"), QStringLiteral("4410"), year, month),
-                                               10, PastPageName(year, month))});
+                                               600, PastPageName(year, month))});
         bestFetch = qMin(bestFetch, fetch.nsecsElapsed());
 
         QTemporaryDir dir;

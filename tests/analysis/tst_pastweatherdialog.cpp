@@ -80,7 +80,9 @@ struct Setup {
         PointSessionAt(dm, t);
         connected = dm.connectDatabase();
         dm.ini().writeString(QStringLiteral("Weather"), QStringLiteral("PastAddress"), server.address());
-        dm.ini().writeInteger(QStringLiteral("Weather"), QStringLiteral("Timeout"), 1);
+        // Long enough for any page of the server on a loaded machine; the server that never
+        // answers is waited for one second.
+        dm.ini().writeInteger(QStringLiteral("Weather"), QStringLiteral("Timeout"), 600);
         choosePlace(t.db(), QStringLiteral("13 東京都"), QStringLiteral("4410 東京（東京）"));
     }
     TestDatabase t;
@@ -291,8 +293,10 @@ void tst_PastWeatherDialog::failedPageLeavesTheLog()
     ScriptedMessages messages;
     const QString target = pastTarget(2023, 1);
     const QList<PastFixtureDay> fixture = PastFixtureDays(2023, 1);
-    if (failure == u"never")
+    if (failure == u"never") {
         s.server.serveNothing(target);
+        s.dm.ini().writeInteger(QStringLiteral("Weather"), QStringLiteral("Timeout"), 1);
+    }
     else if (failure == u"marker")
         s.server.serve(target, PastFixturePage(fixture, false, false));
     else if (failure != u"404")

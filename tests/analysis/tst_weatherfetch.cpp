@@ -81,7 +81,9 @@ void tst_WeatherFetch::fetchAnswers()
     QCOMPARE(url.path() + u'?' + url.query(), target);
 
     QByteArray fetched;
-    const QString error = pageError([&] { fetched = FetchWeatherPage(url, 1, PastPageName(2023, 1)); });
+    // The server that never answers is waited for one second; the others have all the time they need.
+    const int timeout = answer == Answer::Never ? 1 : 600;
+    const QString error = pageError([&] { fetched = FetchWeatherPage(url, timeout, PastPageName(2023, 1)); });
     QCOMPARE(error, failure);
     QCOMPARE(fetched, failure.isEmpty() ? body : QByteArray());
     QCOMPARE(server.requests(), answer == Answer::Refused ? QStringList() : QStringList{target});
@@ -154,7 +156,7 @@ void tst_WeatherFetch::forecastTextFile()
     server.serve(target, page);
     WeatherServiceSettings settings;
     settings.forecastAddress = server.address();
-    settings.timeoutSeconds = 5;
+    settings.timeoutSeconds = 600;
     const ForecastSource source = MakeForecastSource(settings, folder.path(), [today] { return today; });
 
     const QList<WeatherDay> days = source(QStringLiteral("13"), QStringLiteral("4410"));

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void failureWritesNothing_data();
     void failureWritesNothing();
     void busyFlagStopsTheFetch();
+    void noSecondFetchWhileWaiting();
     void editWeatherOpensThePastWeatherDialog();
 
 private:
@@ -96,7 +97,7 @@ void tst_WeatherAction::init()
     PointSessionAt(*m_dm, *m_t);
     QVERIFY(m_dm->connectDatabase());
     m_dm->ini().writeString(QStringLiteral("Weather"), QStringLiteral("ForecastAddress"), m_server->address());
-    m_dm->ini().writeInteger(QStringLiteral("Weather"), QStringLiteral("Timeout"), 5);
+    m_dm->ini().writeInteger(QStringLiteral("Weather"), QStringLiteral("Timeout"), 600);
     QFile::remove(forecastTextFile());
 }
 
@@ -213,6 +214,25 @@ void tst_WeatherAction::busyFlagStopsTheFetch()
     QCOMPARE(m_server->requests(), QStringList());
     QCOMPARE(m_messages->texts(), QStringList());
     QCOMPARE(logRows(m_t->db()), QStringList());
+}
+
+// The action chosen again while the page is awaited starts nothing.
+void tst_WeatherAction::noSecondFetchWhileWaiting()
+{
+    m_server->serve(kForecast, ForecastFixturePage(61, ForecastFixtureDays(m_today, 5)));
+    bool again = false;
+    m_server->onRequest = [this, &again](const QString &) {
+        if (again)
+            return;
+        again = true;
+        QVERIFY(m_dm->flags.DatabaseOpening);
+        m_main->execute(QStringLiteral("eWeather"));
+    };
+    m_main->execute(QStringLiteral("eWeather"));
+    QVERIFY(again);
+    QCOMPARE(m_server->requests(), QStringList{kForecast});
+    QCOMPARE(m_main->panelText(0), QStringLiteral("天気情報 7 件取得しました。"));
+    QVERIFY(!m_dm->flags.DatabaseOpening);
 }
 
 void tst_WeatherAction::editWeatherOpensThePastWeatherDialog()

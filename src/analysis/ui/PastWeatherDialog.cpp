@@ -66,6 +66,7 @@ TfmTenki::TfmTenki(Services &services, QDate today, QWidget *parent) : QDialog(p
         connect(CheckBox[i], &QCheckBox::clicked, this, &TfmTenki::ComboBox1Select);
     }
     Button1 = button(this, "Button1", QStringLiteral("取得"));
+    Button1->setDefault(true); // Enter fetches
     Button4 = button(this, "Button4", QStringLiteral("ヘルプ"));
     Button2 = button(this, "Button2", QStringLiteral("閉じる"));
     StatusBar1 = new QStatusBar(this);
