@@ -438,7 +438,11 @@ void tst_BackupDialogs::restoreGivesBackEveryRow()
     insertSlip(t.db());
     QVERIFY(DumpDatabase(t.db()) != before);
 
+    // The last backup's name, typed without its extension.
     TfmRestore r(*m_dm, nullptr);
+    r.show();
+    QVERIFY(r.BackupFileName->text().endsWith(QStringLiteral(".bkp")));
+    r.BackupFileName->setText(r.BackupFileName->text().chopped(4));
     clickExe(r);
     QCOMPARE(m_messages->texts(), QStringList{Restored});
     QCOMPARE(r.result(), int(QDialog::Accepted));

@@ -7,6 +7,9 @@
 
 void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<bool()> &showBackupDialog)
 {
+    // Nothing attached, or a folder without a database: nothing to back up, and no window for it.
+    if (!dm.db() || dm.db()->isEmptyFolder())
+        return;
     switch (ExitBackupFor(dm.ini(), dm.sessionSettings)) {
     case ExitBackupKind::None:
         return;
@@ -18,8 +21,6 @@ void RunExitBackup(Tdm &dm, TfmProgBarDlg *progress, const std::function<bool()>
     case ExitBackupKind::Silent:
         break;
     }
-    if (!dm.db() || dm.db()->isEmptyFolder())
-        return;
     ProgressDialogScope scope(progress, QStringLiteral("バックアップ中"));
     TfmProgBarDlg *dialog = scope.dialog();
     const bool mayClose = RunSilentExitBackup(*dm.db(), dm.ini(), dm.sessionSettings, [dialog](int percent) {
