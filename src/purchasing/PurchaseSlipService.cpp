@@ -222,6 +222,8 @@ public:
     QList<TradeLineFigures> lineFigures() const override
     {
         QList<TradeLineFigures> figures;
+        if (m_edit.needsRecalc)
+            return figures; // refused as a whole by passesChecks
         for (const SireDetlRow &l : m_edit.slip.lines)
             if (l.isFoodLine())
                 figures << TradeLineFigures{l.ItemNo, l.Number, l.Price, l.SubTotal};

@@ -143,6 +143,8 @@ public:
     QList<TradeLineFigures> lineFigures() const override
     {
         QList<TradeLineFigures> figures;
+        if (m_edit.needsRecalc)
+            return figures; // refused as a whole by passesChecks
         for (const SaleDetlRow &l : m_edit.slip.lines)
             if (l.isGoodsLine())
                 figures << TradeLineFigures{l.ItemNo, l.Number, l.Price, l.SubTotal};

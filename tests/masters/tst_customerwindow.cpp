@@ -37,6 +37,7 @@ private Q_SLOTS:
     void insertSaveAndEditStates();
     void leavingAnEditedRecord_data();
     void leavingAnEditedRecord();
+    void startingBalanceBeyondMoneyIsRefused();
     void referenceModeWithoutWriteRight();
     void deleteGuards();
     void searchAndPick();
@@ -261,6 +262,37 @@ void tst_CustomerWindow::leavingAnEditedRecord()
     if (!serverLost)
         QCOMPARE(stateWord(*w), left ? QString() : QStringLiteral("変更"));
     QCOMPARE(LoadCustomer(t.db(), first)->CustomerName, storedName);
+}
+
+// Fifteen digits in 開始掛残高 are more than money holds: refused with a message when the box is
+// left, and the balance shown and saved is the one it had.
+void tst_CustomerWindow::startingBalanceBeyondMoneyIsRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    CustomerRow r = NewCustomer(ReadFoundInfo(t.db()));
+    r.CustomerNo = QStringLiteral("A1");
+    r.CustomerName = QStringLiteral("喫茶ポプラ");
+    r.FirstClaim = Currency::fromYen(5000);
+    SaveCustomer(t.db(), r);
+    connect(t);
+    auto w = open();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    auto *balance = w->findChild<MoneyEdit *>(QStringLiteral("FirstClaim"));
+    QVERIFY(balance);
+    QCOMPARE(balance->text(), QStringLiteral("5,000"));
+    type(balance, QStringLiteral("999999999999999"));
+    type(w->CustomerName, QStringLiteral("喫茶ポプラ本店"));
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("「開始掛残高」に無効な数値が入力されました。")});
+    QCOMPARE(balance->text(), QStringLiteral("5,000"));
+    QCOMPARE(balance->value(), Currency::fromYen(5000));
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    const CustomerRow stored = *LoadCustomer(t.db(), r.ID);
+    QCOMPARE(stored.CustomerName, QStringLiteral("喫茶ポプラ本店"));
+    QCOMPARE(stored.FirstClaim, Currency::fromYen(5000));
 }
 
 void tst_CustomerWindow::referenceModeWithoutWriteRight()

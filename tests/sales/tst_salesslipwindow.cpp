@@ -686,7 +686,7 @@ void tst_SalesSlipWindow::overflowIsNeverSaved()
     QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Amount), QStringLiteral("10000"));
     w->ePost->trigger();
     QCOMPARE(w->editState(), EditState::Browse);
-    QCOMPARE(storedLines(t.db(), id), QStringList{QStringLiteral("1: 101/1 10 x 1000 = 10000 (1000) 課税")});
+    QCOMPARE(storedLines(t.db(), id), QStringList{QStringLiteral("1: 101/1 10 x 1000 = 10000 (0) 課税")});
 
     // 9 x 99,999,999,999,999 fits; with the tax of the slip on top the total does not.
     typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("9"));

@@ -15,6 +15,7 @@
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QCloseEvent>
@@ -270,6 +271,7 @@ void PaymentSlipWindow::buildSlipPage()
     foot->addWidget(new QLabel(QStringLiteral("備考"), DenpyoPanel));
     DB_Memo = new QLineEdit(DenpyoPanel);
     DB_Memo->setObjectName(QStringLiteral("DB_Memo"));
+    SetTextRule(DB_Memo, {}, 120);
     foot->addWidget(DB_Memo, 1);
     slip->addLayout(foot);
     outer->addWidget(DenpyoPanel, 3);

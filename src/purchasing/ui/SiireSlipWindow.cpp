@@ -29,6 +29,7 @@
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -378,6 +379,7 @@ void TfmSiireSlip::buildUi()
     }
     DB_Memo = new QLineEdit;
     DB_Memo->setObjectName(QStringLiteral("DB_Memo"));
+    SetTextRule(DB_Memo, {}, 120);
     bottom->addWidget(ProsMsg01);
     bottom->addWidget(ProsMsg02);
     bottom->addSpacing(20);
