@@ -83,6 +83,47 @@ QString quoted(const QDate &date)
     return u'"' + ShortDateText(date) + u'"';
 }
 
+// The stored lines of slip id with their foods as they are now.
+QList<InOutLine> readLines(Db &db, qint64 id)
+{
+    DbQuery q(db, QStringLiteral("SELECT D.ItemNo, D.FoodsID, D.Arrival, D.Shipment, D.EditShip, F.FoodsNo, F.FoodsName, "
+                                 "F.Number, F.Unit, F.SiireUnit FROM ShipDetl D LEFT JOIN FoodsPri F ON F.ID = D.FoodsID "
+                                 "WHERE D.ID = ? ORDER BY D.ItemNo"));
+    q.bind(0, id).exec();
+    QList<InOutLine> lines;
+    while (q.next()) {
+        InOutLine l;
+        l.ItemNo = q.integer(0);
+        l.FoodsID = q.integer(1);
+        l.Arrival = FormatFloat(q.real(2));
+        l.Shipment = FormatFloat(q.real(3));
+        l.EditShip = q.text(4);
+        l.FoodsNo = q.text(5);
+        l.FoodsName = q.text(6);
+        l.Number = q.real(7);
+        l.Unit = q.text(8);
+        l.SiireUnit = q.text(9);
+        lines << l;
+    }
+    return lines;
+}
+
+// The stored lines of slip id are still those read with it (the foods' own columns aside).
+bool linesUnchanged(Db &db, qint64 id, const QList<InOutLine> &asRead)
+{
+    const QList<InOutLine> now = readLines(db, id);
+    if (now.size() != asRead.size())
+        return false;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const InOutLine &a = now[i];
+        const InOutLine &b = asRead[i];
+        if (a.ItemNo != b.ItemNo || a.FoodsID != b.FoodsID || a.Arrival != b.Arrival || a.Shipment != b.Shipment
+            || a.EditShip != b.EditShip)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<double> InOutQuantity(const QString &text)
@@ -196,24 +237,8 @@ std::optional<InOutSlipEdit> LoadInOutSlip(Db &db, qint64 id)
     s.ShipDate = head->date(QStringLiteral("ShipDate"));
     s.EditAdju = head->text(QStringLiteral("EditAdju"));
     s.Memo = head->text(QStringLiteral("Memo"));
-    DbQuery q(db, QStringLiteral("SELECT D.ItemNo, D.FoodsID, D.Arrival, D.Shipment, D.EditShip, F.FoodsNo, F.FoodsName, "
-                                 "F.Number, F.Unit, F.SiireUnit FROM ShipDetl D LEFT JOIN FoodsPri F ON F.ID = D.FoodsID "
-                                 "WHERE D.ID = ? ORDER BY D.ItemNo"));
-    q.bind(0, id).exec();
-    while (q.next()) {
-        InOutLine l;
-        l.ItemNo = q.integer(0);
-        l.FoodsID = q.integer(1);
-        l.Arrival = FormatFloat(q.real(2));
-        l.Shipment = FormatFloat(q.real(3));
-        l.EditShip = q.text(4);
-        l.FoodsNo = q.text(5);
-        l.FoodsName = q.text(6);
-        l.Number = q.real(7);
-        l.Unit = q.text(8);
-        l.SiireUnit = q.text(9);
-        s.lines << l;
-    }
+    s.lines = readLines(db, id);
+    edit.linesAsRead = s.lines;
     return edit;
 }
 
@@ -262,6 +287,10 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit)
         } else {
             heads.update(record);
             id = record.int64(QStringLiteral("ID"));
+            // Another seat may have saved other lines under the same header.
+            if (!linesUnchanged(db, id, edit.linesAsRead))
+                throw DbError(DbErrorKind::ChangedByOther,
+                              QStringLiteral("入出庫明細(ShipDetl)が別のユーザーによって変更されました。"));
             DbQuery(db, QStringLiteral("DELETE FROM ShipDetl WHERE ID = ?")).bind(0, id).exec();
         }
 
@@ -287,10 +316,12 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit)
             AddStockMoves(db, InOutCard, id, moves);
         else
             ReplaceStockMoves(db, InOutCard, id, moves);
+        QList<InOutLine> storedLines = readLines(db, id);
         tx.commit();
         edit.slip.ID = id;
         edit.slip.ShipNo = *number;
         edit.asRead = record;
+        edit.linesAsRead = std::move(storedLines);
         return true;
     } catch (const std::exception &e) {
         ReportDbError(e);

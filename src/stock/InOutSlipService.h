@@ -51,6 +51,7 @@ struct InOutSlip {
 struct InOutSlipEdit {
     InOutSlip slip;
     std::optional<Record> asRead; // none for a new slip
+    QList<InOutLine> linesAsRead; // the stored lines as read with the header
 };
 
 // The slip with internal number id, its lines by ItemNo, each with its food's code, name, contents
@@ -89,8 +90,9 @@ InOutSlipEdit CopyInOutSlip(const InOutSlip &shown, const QDate &today);
 // (the two-line warning of the cleared period); the texts within their columns and every quantity
 // a number (the message names the row and the field); a stock-take after the slip date asks whether
 // to go on (No ends the save). Then, in one transaction: the slip number (a new slip takes the next
-// of the counter; a kept number raises the counter to it and never lowers it), the header (refused
-// when another seat changed or deleted it since it was read), the lines, and the slip's journal
+// of the counter; a kept number raises the counter to it and never lowers it), the header and the
+// lines (refused when another seat changed or deleted the slip or its lines since they were read),
+// and the slip's journal
 // rows replaced by the new ones while stock keeping is on, by none otherwise.
 // True when stored: edit.slip then holds its ID and number and edit.asRead the stored header.
 bool SaveInOutSlip(Db &db, InOutSlipEdit &edit);

@@ -436,6 +436,20 @@ void tst_InOutSlip::changedByAnotherSeatIsRefused()
     QVERIFY(!DeleteInOutSlip(t.db(), e));
     QVERIFY2(messages.last().contains(QStringLiteral("別のユーザー")), qPrintable(messages.last()));
     QCOMPARE(DumpDatabase(t.db()), before);
+
+    // Lines saved by another seat under an unchanged header refuse the save too.
+    InOutSlipEdit fresh = *LoadInOutSlip(t.db(), e.slip.ID);
+    DbQuery(*other, QStringLiteral("UPDATE ShipDetl SET Shipment = 5 WHERE ID = ?")).bind(0, e.slip.ID).exec();
+    const QStringList linesChanged = DumpDatabase(t.db());
+    messages.clear();
+    fresh.slip.Memo = QStringLiteral("こちら");
+    QVERIFY(!SaveInOutSlip(t.db(), fresh));
+    QVERIFY2(messages.last().contains(QStringLiteral("別のユーザー")), qPrintable(messages.last()));
+    QCOMPARE(DumpDatabase(t.db()), linesChanged);
+    // Read again, it saves.
+    fresh = *LoadInOutSlip(t.db(), e.slip.ID);
+    QCOMPARE(fresh.slip.lines[0].Shipment, QStringLiteral("5"));
+    QVERIFY(SaveInOutSlip(t.db(), fresh));
 }
 
 // Deleting takes the header, the lines and the journal rows, also while stock keeping is off;
