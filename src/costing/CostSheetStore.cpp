@@ -9,6 +9,7 @@
 #include "data/RecipeLoad.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
+#include "data/RowLocks.h"
 #include "data/Schema.h"
 
 #include <QHash>
@@ -132,6 +133,32 @@ Record loadAsLoaded(RecordGateway &sheets, int costNo, const QDateTime &loadedSt
     return std::move(*row);
 }
 
+// The first line, in the order given, that names a food or a component sheet no longer in its
+// register and not already named by the stored sheet costNo; nothing when every one is there.
+std::optional<CostLine> lineWithItemGone(Db &db, int costNo, const std::vector<CostLine> &lines)
+{
+    DbQuery food(db, QStringLiteral("SELECT 1 FROM FoodsPri WHERE ID = ?"));
+    DbQuery sheet(db, QStringLiteral("SELECT 1 FROM CostMast WHERE CostNo = ?"));
+    DbQuery onSheet(db, QStringLiteral("SELECT 1 FROM CostDetl WHERE CostNo = ? AND FoodsID = ? AND clsid = ?"));
+    for (const CostLine &l : lines) {
+        DbQuery &q = l.isComponent() ? sheet : food;
+        q.bind(0, l.FoodsID);
+        const bool there = q.first();
+        q.finish();
+        if (there)
+            continue;
+        bool named = false;
+        if (costNo > 0) {
+            onSheet.bind(0, costNo).bind(1, l.FoodsID).bind(2, l.clsid);
+            named = onSheet.first();
+            onSheet.finish();
+        }
+        if (!named)
+            return l;
+    }
+    return std::nullopt;
+}
+
 void deleteLines(Db &db, int costNo)
 {
     DbQuery(db, QStringLiteral("DELETE FROM CostDetl WHERE CostNo = ?")).bind(0, costNo).exec();
@@ -198,7 +225,20 @@ SheetSaveResult SaveCostSheet(Db &db, CostSheetRecord &record, bool confirmedUse
         lineRows.push_back(std::move(row));
     }
 
+    // A delete of a food or a component sheet named by a line waits for this save, and one that
+    // ran first is seen below.
+    QList<qint64> foods, parts;
+    for (const CostLine &l : kept)
+        (l.isComponent() ? parts : foods) << l.FoodsID;
+    RowLocks foodLocks(db, QStringLiteral("FoodsPri"), foods, RowLocks::Mode::Shared);
+    foodLocks.raiseWhenBusy();
+    RowLocks partLocks(db, QStringLiteral("CostMast"), parts, RowLocks::Mode::Shared);
+    partLocks.raiseWhenBusy();
     DbTransaction tx(db);
+    if (const std::optional<CostLine> gone = lineWithItemGone(db, sheet.CostNo, kept))
+        return refused(QStringLiteral("%1 行目：%2は登録されていません。別のユーザーによって削除された可能性があります。")
+                           .arg(gone->ItemNo)
+                           .arg(gone->isComponent() ? QStringLiteral("原価調書") : QStringLiteral("材料")));
     if (sheet.CostNo > 0) {
         // A component that holds this sheet, at any depth, would make it contain itself.
         QList<int> components;
@@ -251,6 +291,9 @@ QString CostSheetDeleteRefusal(Db &db, int costNo)
 QString DeleteCostSheet(Db &db, int costNo, const QDateTime &loadedStamp)
 {
     RecordGateway sheets(db, sheetTable());
+    // Saves of sales slips and cost sheets that name the item hold its lock shared.
+    RowLocks lock(db, QStringLiteral("CostMast"), {costNo}, RowLocks::Mode::Sole, RegisterDeleteWaitMs);
+    lock.raiseWhenBusy();
     DbTransaction tx(db);
     Record row = loadAsLoaded(sheets, costNo, loadedStamp);
     if (const QString why = CostSheetDeleteRefusal(db, costNo); !why.isEmpty())
