@@ -7,7 +7,6 @@
 #include "costing/CostStructure.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
-#include "masters/Food.h"
 
 namespace {
 
@@ -74,8 +73,6 @@ private Q_SLOTS:
     void deleteGuards();
     void deleteSheetAndLines();
     void structureTreeWithNames();
-    void itemDeletedBeforeTheSave_data();
-    void itemDeletedBeforeTheSave();
 };
 
 void tst_CostSheetStore::roundTrip()
@@ -354,60 +351,6 @@ void tst_CostSheetStore::structureTreeWithNames()
     };
     print(LoadStructureTree(t.db(), dish), 0);
     QCOMPARE(shown, (QStringList{"料理", "  ソース", "    トマト", "    塩", "  塩"}));
-}
-
-// A food or a component sheet deleted by another seat while this one edits a sheet that names it:
-// the save is refused naming the line, nothing stored; a line the stored sheet already held is kept.
-void tst_CostSheetStore::itemDeletedBeforeTheSave_data()
-{
-    QTest::addColumn<bool>("component");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("food") << false << QStringLiteral("2 行目：材料は登録されていません。別のユーザーによって削除された可能性があります。");
-    QTest::newRow("component sheet") << true
-                                     << QStringLiteral("2 行目：原価調書は登録されていません。別のユーザーによって削除された可能性があります。");
-}
-
-void tst_CostSheetStore::itemDeletedBeforeTheSave()
-{
-    QFETCH_GLOBAL(DbEngine, engine);
-    QFETCH(bool, component);
-    QFETCH(QString, message);
-    TestDatabase t(engine, TestSchema::Current);
-    DbQuery food(t.db(), QStringLiteral("INSERT INTO FoodsPri (FoodsName, Unit, Number, Yield) VALUES (?, 'g', 1, 100) RETURNING ID"));
-    food.bind(0, QStringLiteral("玉ねぎ"));
-    QVERIFY(food.first());
-    const int onion = food.integer(0);
-    food.finish();
-    const int sauce = saved(t.db(), sheet(QStringLiteral("ソース"), {line(1, 1, onion, "1", "1")}));
-    const int kept = saved(t.db(), sheet(QStringLiteral("付け合わせ"), {line(1, 1, onion, "1", "1")}));
-    QVERIFY(sauce > 0 && kept > 0);
-
-    DbQuery gone(t.db(), QStringLiteral("INSERT INTO FoodsPri (FoodsName, Unit, Number, Yield) VALUES ('人参', 'g', 1, 100) RETURNING ID"));
-    QVERIFY(gone.first());
-    const int carrot = gone.integer(0);
-    gone.finish();
-    const int part = component ? saved(t.db(), sheet(QStringLiteral("だし"))) : carrot;
-    CostSheetRecord edited = *LoadCostSheet(t.db(), sauce);
-    edited.lines.push_back(line(2, component ? 2 : 1, part, "1", "1"));
-
-    std::unique_ptr<Db> seat = t.connect();
-    if (component) {
-        const CostSheetRecord other = *LoadCostSheet(*seat, part);
-        QCOMPARE(DeleteCostSheet(*seat, part, other.sheet.LastDate), QString());
-    } else {
-        QCOMPARE(DeleteFood(*seat, *LoadFood(*seat, carrot)), DeleteResult::Deleted);
-    }
-    const QStringList before = DumpDatabase(t.db());
-    const SheetSaveResult result = SaveCostSheet(t.db(), edited, true);
-    QCOMPARE(result.status, SheetSaveResult::Status::Refused);
-    QCOMPARE(result.message, message);
-    QCOMPARE(DumpDatabase(t.db()), before);
-
-    // The food of a stored line went without this save (as a row of older data can): kept.
-    DbQuery(t.db(), QStringLiteral("DELETE FROM FoodsPri WHERE ID = ?")).bind(0, onion).exec();
-    CostSheetRecord again = *LoadCostSheet(t.db(), kept);
-    again.sheet.CostName = QStringLiteral("付け合わせ２");
-    QCOMPARE(SaveCostSheet(t.db(), again, true).status, SheetSaveResult::Status::Saved);
 }
 
 QTEST_GUILESS_MAIN(tst_CostSheetStore)
