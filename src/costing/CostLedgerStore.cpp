@@ -252,8 +252,8 @@ private:
 // Writes the changed rows with one prepared statement per kind of row.
 class DbLedgerWriter : public CostLedgerWriter {
 public:
-    explicit DbLedgerWriter(Db &db)
-        : m_db(db), m_lines(*FindTable(QStringLiteral("CostDetl"))), m_unit(*m_lines.column(QStringLiteral("Unit")))
+    DbLedgerWriter(Db &db, const QDateTime &now)
+        : m_db(db), m_now(now.isValid() ? now : QDateTime::currentDateTime()), m_lines(*FindTable(QStringLiteral("CostDetl"))), m_unit(*m_lines.column(QStringLiteral("Unit")))
     {
     }
 
@@ -261,10 +261,22 @@ public:
     {
         if (foods.empty())
             return;
+        // The version column is stamped as the record layer stamps it, later than any stamp a
+        // register window may hold, so that a food register opened before the run can no longer
+        // write its old price back.
+        QDateTime stamp = m_now;
+        {
+            DbQuery latest(m_db, QStringLiteral("SELECT MAX(LastDate) FROM FoodsPri"));
+            if (latest.first() && !latest.isNull(0)) {
+                const QDateTime before = latest.timestamp(0);
+                if (before.isValid() && !(stamp > before))
+                    stamp = before.addMSecs(1);
+            }
+        }
         RowWriter q(m_db, *FindTable(QStringLiteral("FoodsPri")),
-                    QStringLiteral("UPDATE FoodsPri SET Price = ? WHERE ID = ?"));
+                    QStringLiteral("UPDATE FoodsPri SET Price = ?, LastDate = ? WHERE ID = ?"));
         for (const LedgerFood *f : foods)
-            q.bind(0, f->Price).bind(1, f->ID).run();
+            q.bind(0, f->Price).bind(1, stamp).bind(2, f->ID).run();
     }
 
     std::vector<bool> writeIngredientLines(const std::vector<const LedgerLine *> &lines) override
@@ -338,6 +350,7 @@ public:
 
 private:
     Db &m_db;
+    QDateTime m_now;
     const TableDef &m_lines;
     const ColumnDef &m_unit;
 };
@@ -458,7 +471,7 @@ bool UpdateCostLedger(Db &db, const CostLedgerOptions &options, const CostLedger
 
     try {
         CostLedgerData data = ReadCostLedgerData(db);
-        DbLedgerWriter writer(db);
+        DbLedgerWriter writer(db, run.now);
         RunCostLedgerSteps(data, options, run.now, writer, run.progress, log);
         if (run.progress.advance)
             run.progress.advance(0, 0);

@@ -9,6 +9,7 @@
 #include "data/RecipeLoad.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
+#include "data/RowLocks.h"
 #include "data/Schema.h"
 
 #include <QHash>
@@ -198,6 +199,15 @@ SheetSaveResult SaveCostSheet(Db &db, CostSheetRecord &record, bool confirmedUse
         lineRows.push_back(std::move(row));
     }
 
+    // A delete of a food or a component sheet named by a line waits for this save to end, and then
+    // finds the line as a use.
+    QList<qint64> foods, parts;
+    for (const CostLine &l : kept)
+        (l.isComponent() ? parts : foods) << l.FoodsID;
+    RowLocks foodLocks(db, QStringLiteral("FoodsPri"), foods, RowLocks::Mode::Shared);
+    foodLocks.raiseWhenBusy();
+    RowLocks partLocks(db, QStringLiteral("CostMast"), parts, RowLocks::Mode::Shared);
+    partLocks.raiseWhenBusy();
     DbTransaction tx(db);
     if (sheet.CostNo > 0) {
         // A component that holds this sheet, at any depth, would make it contain itself.
@@ -251,6 +261,9 @@ QString CostSheetDeleteRefusal(Db &db, int costNo)
 QString DeleteCostSheet(Db &db, int costNo, const QDateTime &loadedStamp)
 {
     RecordGateway sheets(db, sheetTable());
+    // Saves of sales slips and cost sheets that name the item hold its lock shared.
+    RowLocks lock(db, QStringLiteral("CostMast"), {costNo}, RowLocks::Mode::Sole, RegisterDeleteWaitMs);
+    lock.raiseWhenBusy();
     DbTransaction tx(db);
     Record row = loadAsLoaded(sheets, costNo, loadedStamp);
     if (const QString why = CostSheetDeleteRefusal(db, costNo); !why.isEmpty())

@@ -81,6 +81,12 @@ public:
     QDateTime timestamp(int index) const;
     QByteArray blob(int index) const;
 
+    // A digest of the rows that belong to this one (a slip's lines) as they were when this row was
+    // read or written with them, so that a save can tell that another seat changed them meanwhile.
+    // Empty when none was taken. The gateway neither reads nor writes it.
+    const QByteArray &partsStamp() const { return m_partsStamp; }
+    void setPartsStamp(const QByteArray &stamp) { m_partsStamp = stamp; }
+
     // True once the row was read from the database or written to it (and not deleted since).
     bool isStored() const { return m_isStored; }
     // A column's value as last read or written.
@@ -111,6 +117,7 @@ private:
     const TableDef *m_table;
     mutable QList<QVariant> m_values;
     mutable QList<QVariant> m_stored;
+    QByteArray m_partsStamp;
     bool m_isStored = false;
 };
 

@@ -11,8 +11,12 @@
 #include "data/FoundInfo.h"
 #include "data/LockService.h"
 #include "data/RecordGateway.h"
+#include "data/RowLocks.h"
+
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -113,6 +117,11 @@ void storeClosing(Db &db, const ClosingRunSide &side, const ClosingStatement &st
     }
 }
 
+QString partnerWord(const ClosingRunSide &side)
+{
+    return side.side == PartnerSide::Customer ? QStringLiteral("得意先") : QStringLiteral("仕入先");
+}
+
 } // namespace
 
 bool ClosingRunLine::addsToBalance() const
@@ -125,32 +134,77 @@ bool ClosingRunLine::addsToBalance() const
            || itemNo == ClosingLineCode::ClosingTax;
 }
 
-QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const QDate &endDate)
+QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const QDate &endDate,
+                                     QList<ClosingGroup> *overflowing)
 {
+    // The slips' totals are summed here rather than by the engine: a sum past the range of money
+    // would fail the whole list on either engine.
     const QString sql =
-        QStringLiteral("SELECT M.SimeDate, M.SihaDate, M.%1, C.%2, SUM(M.SumTotal), COUNT(*) "
+        QStringLiteral("SELECT M.SimeDate, M.SihaDate, M.%1, C.%2, M.SumTotal "
                        "FROM %3 M JOIN %4 C ON C.ID = M.%1 "
                        "WHERE M.SimeDate <= ? AND %5%6 "
                        "AND NOT EXISTS (SELECT 1 FROM %7 S WHERE S.%1 = M.%1 AND S.SimeDate = M.SimeDate "
                        "AND S.SihaDate = M.SihaDate) "
-                       "GROUP BY M.SimeDate, M.SihaDate, M.%1, C.%2 "
                        "ORDER BY M.SimeDate, M.SihaDate, M.%1")
             .arg(side.partnerColumn, side.partnerNameColumn, side.slipMast, side.partnerTable, CreditSlips,
                  slipCondition(side), side.closingMast);
     DbQuery q(db, sql);
     q.bind(0, endDate).exec();
     QList<ClosingGroup> groups;
+    QList<ClosingGroup> overflowed;
+    bool groupOverflows = false;
+    const auto finishGroup = [&] {
+        if (groups.isEmpty() || !groupOverflows)
+            return;
+        ClosingGroup g = groups.takeLast();
+        g.total = Currency();
+        overflowed << g;
+        groupOverflows = false;
+    };
     while (q.next()) {
-        ClosingGroup g;
-        g.closing = q.date(0);
-        g.due = q.date(1);
-        g.partnerId = q.int64(2);
-        g.partnerName = q.text(3);
-        g.total = q.money(4);
-        g.slips = q.integer(5);
-        groups << g;
+        const QDate closing = q.date(0);
+        const QDate due = q.date(1);
+        const qint64 partnerId = q.int64(2);
+        if (groups.isEmpty() || groups.last().closing != closing || groups.last().due != due
+            || groups.last().partnerId != partnerId) {
+            finishGroup();
+            ClosingGroup g;
+            g.closing = closing;
+            g.due = due;
+            g.partnerId = partnerId;
+            g.partnerName = q.text(3);
+            groups << g;
+        }
+        ClosingGroup &g = groups.last();
+        ++g.slips;
+        if (groupOverflows)
+            continue;
+        try {
+            g.total += q.money(4);
+        } catch (const CurrencyOverflow &) {
+            groupOverflows = true;
+        }
     }
+    finishGroup();
+    if (overflowing)
+        *overflowing = overflowed;
     return groups;
+}
+
+QString OverflowingClosingsMessage(const ClosingRunSide &side, const QList<ClosingGroup> &overflowing)
+{
+    if (overflowing.isEmpty())
+        return QString();
+    QStringList names;
+    QSet<qint64> named;
+    for (const ClosingGroup &g : overflowing) {
+        if (named.contains(g.partnerId))
+            continue;
+        named.insert(g.partnerId);
+        names << QStringLiteral("　") + g.partnerName;
+    }
+    return QStringLiteral("次の") + partnerWord(side)
+           + QStringLiteral("は伝票の金額が大きすぎて合計できないため、一覧に表示できません。\n") + names.join(u'\n');
 }
 
 ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
@@ -310,11 +364,23 @@ ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partn
     return st;
 }
 
-IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
+IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due,
+                          int waitMs, const std::function<void()> &whileWaiting)
 {
     try {
-        PartnerLock lock(db, side.side, {partnerId}, PartnerLockMode::Sole);
-        lock.raiseWhenBusy(side.partnerTable);
+        // Seats saving the partner's slips hold the account shared for a moment each.
+        std::optional<PartnerLock> lock;
+        const bool locked = RetryForAWhile(
+            [&] {
+                lock.emplace(db, side.side, QList<qint64>{partnerId}, PartnerLockMode::Sole);
+                if (lock->acquired())
+                    return true;
+                lock.reset();
+                return false;
+            },
+            waitMs, whileWaiting);
+        if (!locked)
+            return IssueOutcome::Busy;
         DbTransaction tx(db);
         if (countIssued(db, side, partnerId, closing, due) > 0)
             return IssueOutcome::AlreadyIssued;
@@ -360,7 +426,7 @@ ClosingRunLock::~ClosingRunLock()
 }
 
 ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<ClosingGroup> &ticked, const QDate &today,
-                             const std::function<void(int done)> &progress)
+                             const std::function<void(int done)> &progress, const std::function<void()> &whileWaiting)
 {
     ClosingRunCounts counts;
     if (ticked.isEmpty()) {
@@ -380,8 +446,14 @@ ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<Clo
         return counts;
     }
     int done = 0;
+    QList<qint64> busyPartners; // in the order met
+    QStringList busyNames;
     for (const ClosingGroup &g : ticked) {
-        switch (IssueClosing(db, side, g.partnerId, g.closing, g.due)) {
+        const IssueOutcome outcome = busyPartners.contains(g.partnerId)
+                                         ? IssueOutcome::Busy
+                                         : IssueClosing(db, side, g.partnerId, g.closing, g.due, ClosingPartnerWaitMs,
+                                                        whileWaiting);
+        switch (outcome) {
         case IssueOutcome::Issued:
             ++counts.issued;
             break;
@@ -392,19 +464,36 @@ ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<Clo
         case IssueOutcome::Failed:
             ++counts.failed;
             break;
+        case IssueOutcome::Busy:
+            ++counts.busy;
+            if (!busyPartners.contains(g.partnerId)) {
+                busyPartners << g.partnerId;
+                busyNames << QStringLiteral("　") + g.partnerName;
+            }
+            break;
         }
         if (progress)
             progress(++done);
     }
-    if (counts.skipped == 0 && counts.issued > 0)
+    QString busyText;
+    if (!busyNames.isEmpty())
+        busyText = QStringLiteral("次の") + partnerWord(side)
+                   + QStringLiteral("は別のユーザーが使用中のため締切できませんでした。しばらくしてから実行して下さい。\n")
+                   + busyNames.join(u'\n');
+    const auto withBusy = [&](const QString &text) { return busyText.isEmpty() ? text : text + QStringLiteral("\n\n") + busyText; };
+    if (counts.skipped == 0 && counts.issued > 0 && busyText.isEmpty())
         ShowInformation(QString::number(counts.issued) + side.issuedText);
+    else if (counts.skipped == 0 && counts.issued > 0)
+        ShowWarning(withBusy(QString::number(counts.issued) + side.issuedText));
     else if (counts.skipped > 0 && counts.issued > 0)
-        ShowWarning(QString::number(counts.issued) + side.issuedText + QStringLiteral("\n\n")
-                    + QString::number(counts.skipped) + side.skippedText);
+        ShowWarning(withBusy(QString::number(counts.issued) + side.issuedText + QStringLiteral("\n\n")
+                             + QString::number(counts.skipped) + side.skippedText));
     else if (counts.skipped > 0)
-        ShowWarning(QStringLiteral("別のユーザーによって既に発行済みでした。"));
+        ShowWarning(withBusy(QStringLiteral("別のユーザーによって既に発行済みでした。")));
+    else if (counts.failed == 0 && !busyText.isEmpty())
+        ShowWarning(busyText);
     else
-        ShowWarning(side.documentWord + QStringLiteral("を発行できませんでした。"));
+        ShowWarning(withBusy(side.documentWord + QStringLiteral("を発行できませんでした。")));
     return counts;
 }
 

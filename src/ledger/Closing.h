@@ -94,8 +94,14 @@ struct ClosingGroup {
 };
 
 // The open groups with a closing date up to endDate, by closing date, due date and partner; slips
-// whose partner is gone are left out. Raises DbError.
-QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const QDate &endDate);
+// whose partner is gone are left out. A group whose slips' totals cannot be summed within the
+// range of money is left out too and, when overflowing is given, put there (its total zero), so
+// that one partner's figures never keep the others from being listed. Raises DbError.
+QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const QDate &endDate,
+                                     QList<ClosingGroup> *overflowing = nullptr);
+// The warning for the groups ListOpenClosings left out, naming each partner once: "次の得意先は
+// 伝票の金額が大きすぎて合計できないため、一覧に表示できません。" and the names; empty for none.
+QString OverflowingClosingsMessage(const ClosingRunSide &side, const QList<ClosingGroup> &overflowing);
 
 struct ClosingRunLine {
     QDate date;          // the zero date 1899-12-30 on the carry-forward line
@@ -149,11 +155,17 @@ enum class IssueOutcome {
     AlreadyIssued, // a closing of the group exists (another seat issued it meanwhile)
     Refused,       // the group sorts before the partner's latest closing (message shown)
     Failed,        // a database failure (shown by ReportDbError)
+    Busy,          // another seat held the partner's account for longer than the wait (no message)
 };
 
+// How long a closing run waits for a partner's account that seats saving slips hold.
+inline constexpr int ClosingPartnerWaitMs = 1500;
+
 // Issues the closing of one group in one transaction with the partner's account locked alone. The
-// caller holds the side's closing lock (ClosingRunLock).
-IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due);
+// caller holds the side's closing lock (ClosingRunLock). The lock is tried again for up to waitMs
+// while other seats hold the account, whileWaiting (when given) called between tries.
+IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due,
+                          int waitMs = 0, const std::function<void()> &whileWaiting = {});
 
 // The side's closing lock for the length of a run; acquired() is false while another seat runs.
 class ClosingRunLock {
@@ -174,6 +186,7 @@ struct ClosingRunCounts {
     int issued = 0;
     int skipped = 0; // issued meanwhile by another seat
     int failed = 0;  // refused or failed
+    int busy = 0;    // groups of partners whose accounts other seats held throughout the wait
 };
 
 // Issues the ticked groups in the order given (a partner's earlier group before its later one):
@@ -181,9 +194,13 @@ struct ClosingRunCounts {
 // today asks "締め日に達していない伝票が含まれています。よろしいですか。" (No issues nothing); another
 // seat running a closing of the side refuses the run. Then every group through IssueClosing, a
 // failing group not stopping the run, progress(done) after each, and the result message by the
-// counts. Nothing issued when the run was refused.
+// counts. A partner whose account stays held by other seats for ClosingPartnerWaitMs is passed
+// over (its later groups too, without waiting again); the result message then names the busy
+// partners once, at the end of the run. whileWaiting is called while a lock is waited for (the
+// window keeps its progress alive). Nothing issued when the run was refused.
 ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<ClosingGroup> &ticked, const QDate &today,
-                             const std::function<void(int done)> &progress = {});
+                             const std::function<void(int done)> &progress = {},
+                             const std::function<void()> &whileWaiting = {});
 
 // One line of a closing's preview: date (empty when date and kind repeat the line before), slip
 // word, slip number, name, quantity, unit, unit price, amount, and the running balance on the last

@@ -3,13 +3,14 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/LockService.h"
+#include "data/RowLocks.h"
 
 #include <algorithm>
 
 QString PartnerLockName(PartnerSide side, qint64 partnerId)
 {
-    return (side == PartnerSide::Customer ? QStringLiteral("Customer/") : QStringLiteral("Supplier/"))
-           + QString::number(partnerId);
+    // The register row's lock, which a delete of the partner takes alone.
+    return RowLockName(side == PartnerSide::Customer ? QStringLiteral("Customer") : QStringLiteral("Supplier"), partnerId);
 }
 
 PartnerLock::PartnerLock(Db &db, PartnerSide side, QList<qint64> partnerIds, PartnerLockMode mode) : m_db(db)

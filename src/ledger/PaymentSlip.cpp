@@ -10,6 +10,7 @@
 #include "data/SlipNumbers.h"
 #include "ledger/ClosingQueries.h"
 #include "ledger/SlipQuestions.h"
+#include "ledger/SlipStamp.h"
 
 namespace {
 
@@ -28,6 +29,17 @@ bool partnerExists(Db &db, const PaymentSlipSide &side, qint64 partnerId)
     DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable));
     q.bind(0, partnerId);
     return q.first();
+}
+
+// False, with its message, when the date lies within the cleared-up-to period.
+bool afterClearedDate(Db &db, const QDate &slipDate)
+{
+    QDate date = slipDate;
+    if (!IsInDeletedPeriod(db, date))
+        return true;
+    ShowWarning(quoted(date) + QStringLiteral("までの伝票は削除済みです。\r\n") + quoted(date.addDays(1))
+                + QStringLiteral("以降の伝票入力のみ有効です。"));
+    return false;
 }
 
 // A code cell as the stored method number; nothing when it is no whole number of the column.
@@ -60,16 +72,12 @@ bool passesChecks(Db &db, const PaymentSlipSide &side, const PaymentSlip &slip)
         ShowWarning(side.noPartnerMessage);
         return false;
     }
-    QDate date = slip.date;
-    if (!date.isValid()) {
+    if (!slip.date.isValid()) {
         ShowWarning(QStringLiteral("日付の入力が必要です。"));
         return false;
     }
-    if (IsInDeletedPeriod(db, date)) {
-        ShowWarning(quoted(date) + QStringLiteral("までの伝票は削除済みです。\r\n") + quoted(date.addDays(1))
-                    + QStringLiteral("以降の伝票入力のみ有効です。"));
+    if (!SlipDateAccepted(QStringLiteral("日付"), slip.date) || !afterClearedDate(db, slip.date))
         return false;
-    }
     if (slip.rows.size() > PaymentSlipRows) {
         ShowWarning(QStringLiteral("明細は%1行までです。").arg(PaymentSlipRows));
         return false;
@@ -194,8 +202,7 @@ PaymentSums SumPaymentLines(const QList<PaymentLine> &rows)
 
 std::optional<PaymentSlipEdit> LoadPaymentSlip(Db &db, const PaymentSlipSide &side, qint64 id)
 {
-    RecordGateway heads(db, side.mastTable);
-    std::optional<Record> record = heads.load(id);
+    std::optional<Record> record = LoadSlipHead(db, side.mastTable, side.detlTable, id);
     if (!record)
         return std::nullopt;
     PaymentSlipEdit edit;
@@ -250,6 +257,17 @@ bool SavePaymentSlip(Db &db, const PaymentSlipSide &side, PaymentSlipEdit &edit)
         PartnerLock lock(db, side.side, {slip.partnerId, oldPartner}, PartnerLockMode::Shared);
         lock.raiseWhenBusy(side.partnerTable);
         DbTransaction tx(db);
+        // The partner and the cleared-up-to date again, now that a delete of the partner or a
+        // clear of old slips can no longer run meanwhile.
+        if (!partnerExists(db, side, slip.partnerId)) {
+            tx.rollback();
+            ShowWarning(side.partnerGoneMessage);
+            return false;
+        }
+        if (!afterClearedDate(db, slip.date)) {
+            tx.rollback();
+            return false;
+        }
         if (!isNew) {
             slip.ID = edit.asRead->int64(QStringLiteral("ID"));
             if (IsPaymentSlipClosed(db, side, slip.ID)) {
@@ -280,9 +298,11 @@ bool SavePaymentSlip(Db &db, const PaymentSlipSide &side, PaymentSlipEdit &edit)
             slip.ID = record.int64(QStringLiteral("ID"));
         } else {
             heads.update(record);
+            CheckSlipLinesAsRead(db, side.detlTable, *edit.asRead);
             deleteLines(db, side, slip.ID);
         }
         insertLines(db, side, slip.ID, slip.rows);
+        record.setPartsStamp(SlipLinesStamp(db, side.detlTable, slip.ID));
         tx.commit();
 
         edit.slip.ID = slip.ID;
@@ -312,6 +332,7 @@ bool DeletePaymentSlip(Db &db, const PaymentSlipSide &side, const PaymentSlipEdi
         }
         RecordGateway heads(db, side.mastTable);
         heads.remove(record);
+        CheckSlipLinesAsRead(db, side.detlTable, *edit.asRead);
         deleteLines(db, side, id);
         tx.commit();
         return true;

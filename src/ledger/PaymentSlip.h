@@ -41,6 +41,7 @@ struct PaymentSlipSide {
     QString sameDayClosing;     // "販売当日"
     // The refusals of the save and delete, in the words of the side.
     QString noPartnerMessage;       // no partner of the register chosen
+    QString partnerGoneMessage;     // the partner deleted by another seat while the slip was edited
     QString noCodeMessage;          // no line has a method code; empty where a slip may have none
     QString valueWithoutCodeMessage; // a line has values but no code
     QString closedAfterMessage;     // a closing of the partner on or after the slip's date
@@ -103,15 +104,16 @@ bool IsPaymentSlipClosed(Db &db, const PaymentSlipSide &side, qint64 slipId);
 // Stores the slip. Checks in this order and stops at the first that fails, with its message
 // (warning), storing nothing:
 //   1. a partner of the register;
-//   2. the date after the cleared-up-to date;
+//   2. a date from 1900/01/01 through 9999/12/31, after the cleared-up-to date;
 //   3. at least one line with a method code (where the side asks for one);
 //   4. no line with an amount, note number or due date but no code;
 //   5. every code a whole number from 0 to 32767 and every amount a number;
 //   6. every filled due date a valid date;
 //   7. no closing of the partner on or after the date.
 // Then, in one transaction with the partner's account locked (the old and the new partner of a
-// changed slip), a slip that a closing holds is refused, and so is one that another seat changed
-// or deleted since it was read; check 7 is made again; the slip number comes from the counter.
+// changed slip), the partner must still be in the register and the date after the cleared-up-to
+// date; a slip that a closing holds is refused, and so is one that another seat changed or deleted
+// since it was read (its header or any line); check 7 is made again; the slip number comes from the counter.
 // The header stores SumMoney and the five class sums; a line is stored for every row with a code,
 // ItemNo its row, an empty due date as NULL. True when stored: edit then holds the stored slip.
 // A database failure is shown by ReportDbError and gives False.

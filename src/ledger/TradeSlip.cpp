@@ -9,6 +9,7 @@
 #include "data/Lookups.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
+#include "data/RowLocks.h"
 #include "ledger/ClosingQueries.h"
 #include "ledger/SlipQuestions.h"
 
@@ -42,7 +43,60 @@ bool notHeld(Db &db, const TradeSlipSide &side, qint64 id)
     return true;
 }
 
+// False, with the side's message, when the partner is no longer in the register.
+bool partnerStillThere(Db &db, const TradeSlipSide &side, qint64 partnerId)
+{
+    DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable));
+    q.bind(0, partnerId);
+    if (q.first())
+        return true;
+    ShowWarning(side.partnerGoneMessage);
+    return false;
+}
+
+// False, with a message naming the line, when a line names an item that is not in the register,
+// unless the stored slip id already named it (a slip whose item went long ago can still be saved).
+bool itemsStillThere(Db &db, const TradeSlipSide &side, qint64 id, const QList<std::pair<int, qint64>> &items)
+{
+    if (side.itemTable.isEmpty())
+        return true;
+    DbQuery inRegister(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(side.itemTable, side.itemKeyColumn));
+    DbQuery onSlip(db, QStringLiteral("SELECT 1 FROM %1 WHERE ID = ? AND %2 = ?").arg(side.detlTable, side.lineItemColumn));
+    QSet<qint64> checked;
+    for (const auto &[row, key] : items) {
+        if (key <= 0 || checked.contains(key))
+            continue;
+        checked.insert(key);
+        inRegister.bind(0, key);
+        const bool found = inRegister.first();
+        inRegister.finish();
+        if (found)
+            continue;
+        bool named = false;
+        if (id > 0) {
+            onSlip.bind(0, id).bind(1, key);
+            named = onSlip.first();
+            onSlip.finish();
+        }
+        if (!named) {
+            ShowWarning(QStringLiteral("%1行目の%2は登録されていません。別のユーザーによって削除された可能性があります。")
+                            .arg(row)
+                            .arg(side.itemWord));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool SlipDatesAccepted(const QList<SlipDateField> &dates)
+{
+    for (const SlipDateField &d : dates)
+        if (!SlipDateAccepted(d.caption, d.date, d.required))
+            return false;
+    return true;
+}
 
 std::optional<int> PartnerTaxRounding(Db &db, const TradeSlipSide &side, qint64 partnerId)
 {
@@ -146,18 +200,32 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
                                     TradeSlipSave &steps)
 {
     try {
-        if (!LineFiguresHold(steps.lineFigures()) || !steps.passesChecks(db))
+        if (!SlipDatesAccepted(steps.dates()) || !LineFiguresHold(steps.lineFigures()) || !steps.passesChecks(db))
             return std::nullopt;
         const bool stockKeeping = ReadFoundInfo(db).StockFlg;
         const bool isNew = !asRead;
         const qint64 oldPartner = isNew ? 0 : asRead->int64(side.partnerColumn);
+        const QList<std::pair<int, qint64>> items = steps.lineItems();
 
+        // Kept until the transaction has ended: a delete of the partner or of an item waits for
+        // them, so that it either sees this slip or the slip sees the row gone.
         PartnerLock lock(db, side.side, {steps.partnerId(), oldPartner}, PartnerLockMode::Shared);
         lock.raiseWhenBusy(side.partnerTable);
+        QList<qint64> itemKeys;
+        for (const auto &item : items)
+            itemKeys << item.second;
+        std::optional<RowLocks> itemLocks;
+        if (!side.itemTable.isEmpty()) {
+            itemLocks.emplace(db, side.itemTable, itemKeys, RowLocks::Mode::Shared);
+            itemLocks->raiseWhenBusy();
+        }
         DbTransaction tx(db);
-        qint64 id = 0;
+        qint64 id = isNew ? 0 : asRead->int64(QStringLiteral("ID"));
+        // What was checked before the locks may have changed meanwhile.
+        if (!partnerStillThere(db, side, steps.partnerId()) || !AfterClearedDate(db, side, steps.slipDate())
+            || !itemsStillThere(db, side, id, items))
+            return std::nullopt;
         if (!isNew) {
-            id = asRead->int64(QStringLiteral("ID"));
             if (!notHeld(db, side, id))
                 return std::nullopt;
             steps.beforeChange(db, id);
@@ -174,7 +242,8 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
         }
 
         // The header as it was read names the row: changed or deleted by another seat meanwhile,
-        // the update raises ChangedByOther.
+        // the update raises ChangedByOther. Its row is then locked, and the lines as read are
+        // compared, so that a change of the lines alone is noticed too.
         RecordGateway heads(db, tableOf(side.mastTable));
         Record record = isNew ? heads.newRecord() : *asRead;
         steps.writeHead(id, *number, record);
@@ -183,10 +252,12 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
             id = record.int64(QStringLiteral("ID"));
         } else {
             heads.update(record);
+            CheckSlipLinesAsRead(db, side.detlTable, *asRead);
             deleteLines(db, side, id);
         }
         RecordGateway details(db, tableOf(side.detlTable));
         steps.writeLines(details, id);
+        record.setPartsStamp(SlipLinesStamp(db, side.detlTable, id));
 
         const QList<StockMove> moves = stockKeeping ? steps.movesOf(db) : QList<StockMove>();
         if (isNew)
@@ -218,6 +289,7 @@ bool DeleteTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Reco
             steps.beforeRemove(db, id);
         RecordGateway heads(db, tableOf(side.mastTable));
         heads.remove(record);
+        CheckSlipLinesAsRead(db, side.detlTable, *asRead);
         deleteLines(db, side, id);
         DeleteStockMoves(db, side.moveCard, id);
         if (steps.afterRemove)

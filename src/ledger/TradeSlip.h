@@ -5,6 +5,7 @@
 #include "data/RecordGateway.h"
 #include "ledger/LineFigures.h"
 #include "ledger/PartnerLock.h"
+#include "ledger/SlipStamp.h"
 #include "ledger/StockJournal.h"
 #include "ledger/TradeRows.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class Db;
 
@@ -42,6 +44,14 @@ struct TradeSlipSide {
     QString clearedWords;       // after the quoted cleared-up-to date: "までの伝票は削除済みです。"
     QString closedWords;        // after "すでに" and the quoted closing date: "に請求の締切処理が…"
     QString numberBusyMessage;  // the counter gave no number; empty: a database failure
+    // The partner deleted by another seat while the slip was edited.
+    QString partnerGoneMessage; // "この伝票の得意先は別のユーザーによって削除されました。…"
+    // The register of the lines' items: a line naming an item that another seat deleted meanwhile
+    // is refused.
+    QString itemTable;          // "CostMast"
+    QString itemKeyColumn;      // "CostNo"
+    QString lineItemColumn;     // "CostNo": the line's column naming the item
+    QString itemWord;           // "商品"
 };
 
 // ---- what the slip's figures depend on -------------------------------------------------------------
@@ -69,6 +79,15 @@ template <class Price> QHash<int, Price> LoadRegisterPrices(Db &db, const QStrin
 }
 
 // ---- checks before anything is locked; each shows its refusal (warning) and gives false -----------
+
+// A date the slip stores, named by its caption; a required one must be given. Every date given must
+// lie in 1900/01/01 .. 9999/12/31 (SlipDateAccepted).
+struct SlipDateField {
+    QString caption; // "販売日"
+    QDate date;
+    bool required = true;
+};
+bool SlipDatesAccepted(const QList<SlipDateField> &dates);
 
 // A partner of the register.
 bool PartnerChosen(Db &db, const TradeSlipSide &side, qint64 partnerId);
@@ -138,19 +157,25 @@ template <class Head> void InsertTaxLines(RecordGateway &details, const Head &he
 
 // ---- the save and the delete --------------------------------------------------------------------------
 
-// What a side adds to the shared save. SaveTradeSlip checks the lines' figures, then calls, in this
-// order: passesChecks (before
-// anything is locked; false ends the save, its message shown), then in the transaction
+// What a side adds to the shared save. SaveTradeSlip checks the dates and the lines' figures, then
+// calls, in this order: passesChecks (before anything is locked; false ends the save, its message
+// shown), then in the transaction
 // beforeChange (a stored slip only, once no closing holds it), writeHead, writeLines, movesOf
 // (while stock keeping is on) and afterWrite.
 class TradeSlipSave {
 public:
     virtual ~TradeSlipSave() = default;
+    // The slip's dates: its own date first, then the closing and due dates.
+    virtual QList<SlipDateField> dates() const = 0;
     virtual bool passesChecks(Db &db) = 0;
     // The figures of the item lines, which SaveTradeSlip checks (LineFiguresHold) before anything
     // else.
     virtual QList<TradeLineFigures> lineFigures() const = 0;
     virtual qint64 partnerId() const = 0;
+    // The slip's own date, checked against the cleared-up-to date.
+    virtual QDate slipDate() const = 0;
+    // The row and the register item (side.itemTable's key) of each line, read after passesChecks.
+    virtual QList<std::pair<int, qint64>> lineItems() const = 0;
     // A slip on credit: a closing of its partner on or after closingDate() refuses it.
     virtual bool isCredit() const = 0;
     virtual QDate closingDate() const = 0;
@@ -167,9 +192,12 @@ public:
 };
 
 // Stores a slip. After the side's checks, in one transaction with the partner's account locked (the
-// old partner of asRead too), a slip that a closing holds is refused, and so is one that another
-// seat changed or deleted since it was read, and a credit slip is checked again against the
-// partner's closings; the number comes from the counter (a slip without one takes the next; a kept
+// old partner of asRead too) and the lines' items locked shared, the partner must still be in the
+// register, the date after the cleared-up-to date and every item a line names still in the
+// register (or already named by the stored slip); a slip that a closing holds is refused, and so is
+// one that another seat changed or deleted since it was read (its header or any of its lines: the
+// header as read carries the digest of its lines, LoadSlipHead), and a credit slip is checked again
+// against the partner's closings; the number comes from the counter (a slip without one takes the next; a kept
 // number raises the counter to it and never lowers it); the header is inserted or updated, the
 // lines replaced, and the slip's earlier movements replaced by the new ones while stock keeping is
 // on, by none otherwise. The stored header; nothing when refused (message shown) or when the
@@ -186,7 +214,7 @@ struct TradeSlipDelete {
 
 // Deletes the slip shown, after "伝票を削除します。よろしいですか？" (Yes/No): its header, its lines
 // and its movements, in one transaction with the partner's account locked. A slip that a closing
-// holds, or that another seat changed or deleted since it was read, is refused. Without a stored
+// holds, or that another seat changed or deleted since it was read (header or lines), is refused. Without a stored
 // slip: "削除する伝票はありません。". True when deleted.
 bool DeleteTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead,
                      const TradeSlipDelete &steps = {});

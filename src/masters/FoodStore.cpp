@@ -4,6 +4,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/RecordGateway.h"
+#include "data/RowLocks.h"
 
 #include <set>
 #include <tuple>
@@ -170,6 +171,9 @@ DeleteResult DeleteFood(Db &db, const FoodRow &row, QStringList *uses)
 {
     if (!row.stored)
         throw std::invalid_argument("DeleteFood: a food that was never stored");
+    // Saves of slips and cost sheets that name the food hold its lock shared.
+    RowLocks lock(db, QStringLiteral("FoodsPri"), {row.ID}, RowLocks::Mode::Sole, RegisterDeleteWaitMs);
+    lock.raiseWhenBusy();
     DbTransaction tx(db);
     const QStringList found = ListFoodUsage(db, row.ID);
     if (!found.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "data/InUse.h"
 #include "data/Lookups.h"
 #include "data/RecordGateway.h"
+#include "data/RowLocks.h"
 #include "data/SlipCounter.h"
 
 namespace {
@@ -118,6 +119,9 @@ GoodsUse DeleteGoods(Db &db, const GoodsRow &row)
 {
     if (!row.stored)
         throw std::invalid_argument("DeleteGoods: a sheet that was never stored");
+    // Saves of sales slips and cost sheets that name the item hold its lock shared.
+    RowLocks lock(db, QStringLiteral("CostMast"), {row.CostNo}, RowLocks::Mode::Sole, RegisterDeleteWaitMs);
+    lock.raiseWhenBusy();
     DbTransaction tx(db);
     const GoodsUse use = FindGoodsUse(db, row.CostNo);
     if (use != GoodsUse::None)

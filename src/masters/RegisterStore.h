@@ -4,6 +4,7 @@
 #include "data/InUse.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
+#include "data/RowLocks.h"
 #include "masters/EditSession.h"
 
 #include <QHash>
@@ -58,11 +59,16 @@ template <typename Row> struct RegisterStore {
 
     bool used(Db &db, qint64 id) const { return !FindUses(db, uses, QVariant(id)).isEmpty(); }
 
-    // One transaction that checks the uses again first.
+    // One transaction that checks the uses again first, with the row's lock held alone: a save that
+    // refers to the row (a slip of the partner) holds it shared, so that either the delete sees its
+    // use or the save sees the row gone. A lock held elsewhere for longer than RegisterDeleteWaitMs
+    // raises DbError RelatedBusy.
     DeleteResult remove(Db &db, const Row &row) const
     {
         if (!row.stored)
             throw std::invalid_argument("a register row that was never stored");
+        RowLocks lock(db, table.name, {row.ID}, RowLocks::Mode::Sole, RegisterDeleteWaitMs);
+        lock.raiseWhenBusy();
         DbTransaction tx(db);
         if (used(db, row.ID))
             return DeleteResult::InUse;

@@ -108,6 +108,11 @@ const TradeSlipSide &purchaseSide()
         .closedWords = QStringLiteral("に支払の締切処理が済んでいます。締切の取消しを行う必要があります。"),
         .numberBusyMessage = QStringLiteral("別のユーザーが関連データを使用中で保存できませんでした。"
                                             "もう一度、保存かキャンセルを実行する必要があります。"),
+        .partnerGoneMessage = QStringLiteral("この伝票の仕入先は別のユーザーによって削除されました。仕入先を選択し直して下さい。"),
+        .itemTable = QStringLiteral("FoodsPri"),
+        .itemKeyColumn = QStringLiteral("ID"),
+        .lineItemColumn = QStringLiteral("FoodsID"),
+        .itemWord = QStringLiteral("材料"),
     };
     return side;
 }
@@ -229,7 +234,22 @@ public:
                 figures << TradeLineFigures{l.ItemNo, l.Number, l.Price, l.SubTotal};
         return figures;
     }
+    QList<SlipDateField> dates() const override
+    {
+        return {{QStringLiteral("入荷日"), m_stored.SiireDate},
+                {QStringLiteral("発注日"), m_stored.HachuDate, false},
+                {QStringLiteral("締め日"), m_stored.SimeDate},
+                {QStringLiteral("支払日"), m_stored.SihaDate}};
+    }
     qint64 partnerId() const override { return m_stored.SupplierID; }
+    QDate slipDate() const override { return m_stored.SiireDate; }
+    QList<std::pair<int, qint64>> lineItems() const override
+    {
+        QList<std::pair<int, qint64>> items;
+        for (const SireDetlRow &l : *m_lines)
+            items.append({l.ItemNo, l.FoodsID});
+        return items;
+    }
     bool isCredit() const override { return onCredit(m_stored); }
     QDate closingDate() const override { return m_stored.SimeDate; }
     qint64 slipNumber() const override { return m_stored.SiireNo; }
@@ -272,8 +292,7 @@ QString PaymentClosedMessage(const QDate &closing)
 
 std::optional<PurchaseSlipEdit> LoadPurchaseSlip(Db &db, qint64 id)
 {
-    RecordGateway gateway(db, sireMast());
-    std::optional<Record> record = gateway.load(id);
+    std::optional<Record> record = LoadSlipHead(db, SireMastTable, SireDetlTable, id);
     if (!record)
         return std::nullopt;
     PurchaseSlipEdit edit;

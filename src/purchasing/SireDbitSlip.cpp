@@ -18,6 +18,7 @@ const PaymentSlipSide &SupplierPaymentSide()
         s.dealWords = {QStringLiteral("現金仕入"), QStringLiteral("掛（都度支払）"), QStringLiteral("掛（締め支払）")};
         s.sameDayClosing = QStringLiteral("仕入当日");
         s.noPartnerMessage = QStringLiteral("仕入先の入力が必要です。");
+        s.partnerGoneMessage = QStringLiteral("この伝票の仕入先は別のユーザーによって削除されました。仕入先を選択し直して下さい。");
         // A payment slip may be saved without any line.
         s.noCodeMessage.clear();
         s.valueWithoutCodeMessage = QStringLiteral("支払方法（コード）の入力が必要です。");

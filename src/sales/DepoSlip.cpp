@@ -22,6 +22,7 @@ const PaymentSlipSide &CustomerPaymentSide()
         s.dealWords = {QStringLiteral("現金販売"), QStringLiteral("掛（都度請求）"), QStringLiteral("掛（締め請求）")};
         s.sameDayClosing = QStringLiteral("販売当日");
         s.noPartnerMessage = QStringLiteral("得意先の入力が必要です。");
+        s.partnerGoneMessage = QStringLiteral("この伝票の得意先は別のユーザーによって削除されました。得意先を選択し直して下さい。");
         s.noCodeMessage = QStringLiteral("入金方法（コード）の入力が必要です。");
         s.valueWithoutCodeMessage = QStringLiteral("回収方法（コード）の入力が必要です。");
         s.closedAfterMessage = QStringLiteral("すでに入金日以降に請求締切を行っています。入金日を先送りするか、"

@@ -99,6 +99,11 @@ const TradeSlipSide &salesSide()
         .clearedWords = QStringLiteral("までの伝票は削除済みです。"),
         .closedWords = QStringLiteral("に請求の締切処理が済んでいます。請求の取消しを行う必要があります。"),
         .numberBusyMessage = {},
+        .partnerGoneMessage = QStringLiteral("この伝票の得意先は別のユーザーによって削除されました。得意先を選択し直して下さい。"),
+        .itemTable = QStringLiteral("CostMast"),
+        .itemKeyColumn = QStringLiteral("CostNo"),
+        .lineItemColumn = QStringLiteral("CostNo"),
+        .itemWord = QStringLiteral("商品"),
     };
     return side;
 }
@@ -150,7 +155,21 @@ public:
                 figures << TradeLineFigures{l.ItemNo, l.Number, l.Price, l.SubTotal};
         return figures;
     }
+    QList<SlipDateField> dates() const override
+    {
+        return {{QStringLiteral("販売日"), m_stored.SalesDate},
+                {QStringLiteral("締め日"), m_stored.SimeDate},
+                {QStringLiteral("回収日"), m_stored.SihaDate}};
+    }
     qint64 partnerId() const override { return m_stored.CustomerID; }
+    QDate slipDate() const override { return m_stored.SalesDate; }
+    QList<std::pair<int, qint64>> lineItems() const override
+    {
+        QList<std::pair<int, qint64>> items;
+        for (const SaleDetlRow &l : *m_lines)
+            items.append({l.ItemNo, l.CostNo});
+        return items;
+    }
     bool isCredit() const override { return m_stored.Fix_0 != 0; }
     QDate closingDate() const override { return m_stored.SimeDate; }
     qint64 slipNumber() const override { return m_stored.SalesNo; }
@@ -186,8 +205,7 @@ private:
 
 std::optional<SalesSlipEdit> LoadSlip(Db &db, qint64 id)
 {
-    RecordGateway gateway(db, saleMast());
-    std::optional<Record> record = gateway.load(id);
+    std::optional<Record> record = LoadSlipHead(db, SaleMastTable, SaleDetlTable, id);
     if (!record)
         return std::nullopt;
     SalesSlipEdit edit;

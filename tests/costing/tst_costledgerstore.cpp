@@ -6,7 +6,9 @@
 #include "costing/CostLedgerLog.h"
 #include "costing/CostLedgerStore.h"
 #include "data/DbQuery.h"
+#include "data/DbError.h"
 #include "data/DbTransaction.h"
+#include "masters/Food.h"
 
 #include "LedgerGolden.h"
 
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void refusedLineIsLeftAsItWas();
     void supplierRounding();
     void otherWriterHoldsTheTables();
+    void staleFoodRegisterCannotUndoTheUpdate();
 
 private:
     QTemporaryDir m_logs;
@@ -260,6 +263,47 @@ void tst_CostLedgerStore::otherWriterHoldsTheTables()
 
     // Once the other seat is done, the run goes through.
     QVERIFY(UpdateCostLedger(t.db(), allSteps(), runAt()));
+}
+
+// A food register opened before the update (its stamp the run's own clock) can no longer write the
+// old price back; read again, it keeps the new one.
+void tst_CostLedgerStore::staleFoodRegisterCannotUndoTheUpdate()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    fillRollUp(t.db());
+    ScriptedMessages messages;
+    std::optional<FoodRow> mine = LoadFood(t.db(), 2);
+    QVERIFY(mine);
+    mine->Memo = QStringLiteral("今朝");
+    MT_TRY(SaveFood(t.db(), *mine));
+    // Saved in the very millisecond the run starts: the run's stamp must still differ.
+    DbQuery(t.db(), QStringLiteral("UPDATE FoodsPri SET LastDate = ? WHERE ID = 2")).bind(0, kNow).exec();
+    auto seat = t.connect();
+    std::optional<FoodRow> stale = LoadFood(*seat, 2);
+    QVERIFY(stale);
+    QCOMPARE(stale->Price, Currency());
+
+    QVERIFY(UpdateCostLedger(t.db(), allSteps(), runAt()));
+    const QString updated = QStringLiteral("10990000");
+    QCOMPARE(row(t.db(), QStringLiteral("SELECT Price FROM FoodsPri WHERE ID = 2")), updated);
+    // Foods the update left alone keep their stamp.
+    DbQuery untouched(t.db(), QStringLiteral("SELECT LastDate FROM FoodsPri WHERE ID = 1"));
+    QVERIFY(untouched.first() && untouched.isNull(0));
+
+    stale->Memo = QStringLiteral("古い画面");
+    try {
+        SaveFood(*seat, *stale);
+        QFAIL("the stale register wrote the old price back");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::ChangedByOther);
+    }
+    QCOMPARE(row(t.db(), QStringLiteral("SELECT Price, Memo FROM FoodsPri WHERE ID = 2")), updated + QStringLiteral(" 今朝"));
+
+    std::optional<FoodRow> fresh = LoadFood(*seat, 2);
+    fresh->Memo = QStringLiteral("新しい画面");
+    MT_TRY(SaveFood(*seat, *fresh));
+    QCOMPARE(row(t.db(), QStringLiteral("SELECT Price FROM FoodsPri WHERE ID = 2")), updated);
 }
 
 QTEST_GUILESS_MAIN(tst_CostLedgerStore)

@@ -7,6 +7,8 @@
 #include "common/Messages.h"
 #include "data/DbQuery.h"
 #include "ledger/PartnerLock.h"
+#include "masters/Food.h"
+#include "masters/Supplier.h"
 #include "purchasing/PurchaseSlipService.h"
 #include "purchasing/PurchaseState.h"
 #include "purchasing/SireClaimClosing.h"
@@ -149,6 +151,11 @@ private Q_SLOTS:
     void changedByAnotherSeat();
     void deleteRemovesEverything();
     void twoSeatsGetDistinctNumbers();
+    void linesChangedByAnotherSeat();
+    void slipDatesWithinRange_data();
+    void slipDatesWithinRange();
+    void deleteNeverLeavesAnOrphan_data();
+    void deleteNeverLeavesAnOrphan();
 };
 
 void tst_PurchaseSlip::storedRows_data()
@@ -768,6 +775,139 @@ void tst_PurchaseSlip::twoSeatsGetDistinctNumbers()
     QCOMPARE(shop.counter(), qint64(2 * perSeat));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(DISTINCT SiireNo) FROM SireMast")), qint64(2 * perSeat));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(DISTINCT CardNo) FROM Stockfoods")), qint64(2 * perSeat));
+}
+
+// Seat B opened the slip before seat A swapped two quantities (the totals stay the same): B's save
+// is refused and A's lines kept.
+void tst_PurchaseSlip::linesChangedByAnotherSeat()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int a = shop.food(QStringLiteral("卵"), "100", Standard);
+    const int b = shop.food(QStringLiteral("米"), "100", Standard);
+    ScriptedMessages messages;
+    PurchaseSlipEdit mine = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, a, Standard, "100", 3), line(2, b, Standard, "100", 1)});
+    QVERIFY(SavePurchaseSlip(t.db(), mine));
+    auto seat = t.connect();
+    std::optional<PurchaseSlipEdit> theirs = LoadPurchaseSlip(*seat, mine.slip.head.ID);
+    QVERIFY(theirs);
+    const Currency total = mine.slip.head.Total;
+    std::swap(mine.slip.lines[0].Number, mine.slip.lines[1].Number);
+    recalc(t.db(), mine);
+    QCOMPARE(mine.slip.head.Total, total);
+    QVERIFY(SavePurchaseSlip(t.db(), mine));
+    const QStringList ours = DumpDatabase(t.db());
+
+    theirs->slip.head.Memo = QStringLiteral("あちら");
+    QVERIFY(!SavePurchaseSlip(*seat, *theirs));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QVERIFY(!DeletePurchaseSlip(*seat, *theirs));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QCOMPARE(DumpDatabase(t.db()), ours);
+}
+
+void tst_PurchaseSlip::slipDatesWithinRange_data()
+{
+    QTest::addColumn<QDate>("arrival");
+    QTest::addColumn<QDate>("order");
+    QTest::addColumn<QDate>("closing");
+    QTest::addColumn<QString>("message");
+    const QString range = QStringLiteral("は1900/01/01から9999/12/31までの日付で入力して下さい。");
+    QTest::newRow("no arrival date") << QDate() << QDate() << Closing << QStringLiteral("入荷日を入力して下さい。");
+    QTest::newRow("arrival in year 10000") << QDate(10000, 1, 5) << QDate() << QDate(10000, 1, 31)
+                                           << QStringLiteral("入荷日") + range;
+    QTest::newRow("order in year -44") << Arrival << QDate(-44, 3, 15) << Closing << QStringLiteral("発注日") + range;
+    QTest::newRow("no order date") << Arrival << QDate() << Closing << QString();
+    QTest::newRow("closing in year 10000") << Arrival << QDate() << QDate(10000, 1, 31) << QStringLiteral("締め日") + range;
+}
+
+void tst_PurchaseSlip::slipDatesWithinRange()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QDate, arrival);
+    QFETCH(QDate, order);
+    QFETCH(QDate, closing);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int f = shop.food(QStringLiteral("卵"), "100", Standard);
+    PurchaseSlipEdit edit = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, f, Standard, "100", 1)});
+    edit.slip.head.SiireDate = arrival;
+    edit.slip.head.HachuDate = order;
+    edit.slip.head.SimeDate = closing;
+    edit.slip.head.SihaDate = closing.isValid() && closing.year() < 9999 ? closing.addMonths(1) : closing;
+    const QStringList before = DumpDatabase(t.db());
+    ScriptedMessages messages;
+    QCOMPARE(SavePurchaseSlip(t.db(), edit), message.isEmpty());
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty())
+        QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+// A supplier or a food deleted by another seat and a slip naming it saved, raced 200 times in turn
+// at the three points where they can meet: the delete while the saving seat answers the stock-take
+// question, after the save, and before it. No slip is ever left without its supplier or food.
+void tst_PurchaseSlip::deleteNeverLeavesAnOrphan_data()
+{
+    QTest::addColumn<bool>("supplier");
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("supplier") << true
+                              << QStringLiteral("この伝票の仕入先は別のユーザーによって削除されました。仕入先を選択し直して下さい。");
+    QTest::newRow("food") << false << QStringLiteral("1行目の材料は登録されていません。別のユーザーによって削除された可能性があります。");
+}
+
+void tst_PurchaseSlip::deleteNeverLeavesAnOrphan()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, supplier);
+    QFETCH(QString, gone);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    shop.stockTake(Arrival.addDays(1)); // every save asks
+    auto seat = t.connect();
+    MessagesWithInterlude messages;
+    const qint64 sharedSupplier = shop.supplier();
+    const int sharedFood = shop.food(QStringLiteral("卵"), "100", Standard);
+    int deleted = 0;
+    for (int i = 0; i < 200; ++i) {
+        messages.clear();
+        const qint64 s = supplier ? shop.supplier() : sharedSupplier;
+        const int f = supplier ? sharedFood : shop.food(QStringLiteral("米%1").arg(i), "100", Standard);
+        PurchaseSlipEdit edit = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, f, Standard, "100", 1)});
+        DeleteResult result = DeleteResult::InUse;
+        const auto deleteIt = [&] {
+            result = supplier ? DeleteSupplier(*seat, *LoadSupplier(*seat, s)) : DeleteFood(*seat, *LoadFood(*seat, f));
+        };
+        bool saved = false;
+        switch (i % 3) {
+        case 0:
+            messages.during = deleteIt;
+            saved = SavePurchaseSlip(t.db(), edit);
+            QCOMPARE(messages.last(), gone);
+            break;
+        case 1:
+            saved = SavePurchaseSlip(t.db(), edit);
+            deleteIt();
+            break;
+        default:
+            deleteIt();
+            saved = SavePurchaseSlip(t.db(), edit);
+            break;
+        }
+        QCOMPARE(saved, result == DeleteResult::InUse);
+        deleted += result == DeleteResult::Deleted ? 1 : 0;
+    }
+    QCOMPARE(deleted, 133); // rows 0, 3, ... while asked and 2, 5, ... before
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SireMast M WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM Supplier S WHERE S.ID = M.SupplierID)")),
+             qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SireDetl D WHERE D.ItemNo < 9000 AND NOT EXISTS "
+                                          "(SELECT 1 FROM FoodsPri F WHERE F.ID = D.FoodsID)")),
+             qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SireMast")), qint64(67));
 }
 
 QTEST_GUILESS_MAIN(tst_PurchaseSlip)

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void slipsStayOutOfAnIssuedGroup();
     void runQuestionsAndRefusals();
     void previewOrderAndBalances();
+    void overflowingCustomerIsNamedOthersClose();
+    void busyCustomerIsWaitedForThenListedOnce();
 };
 
 // Opening balance 10000; the worked slip of 2024-10-05 (total 4580) closing 10-31; a receipt of 5000
@@ -394,7 +396,8 @@ void tst_ClaimClosing::slipsStayOutOfAnIssuedGroup()
         PartnerLock saving(*seat, PartnerSide::Customer, {c}, PartnerLockMode::Shared);
         QVERIFY(saving.acquired());
         const ClosingRunCounts busy = RunClosings(t.db(), Side(), groups, Today);
-        QCOMPARE(busy.failed, 1);
+        QCOMPARE(busy.busy, 1);
+        QCOMPARE(busy.failed, 0);
         QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleClMat")), qint64(0));
     }
     messages.clear();
@@ -468,6 +471,95 @@ void tst_ClaimClosing::previewOrderAndBalances()
                       "|売上||（標準税率10％対象）|100|",
                       "|売上||（軽減税率 8％対象）|0|",
                   }));
+}
+
+// A customer whose open slips sum past the range of money: the others are listed and closed, that
+// one is named (once, whatever the number of its groups) and left out.
+void tst_ClaimClosing::overflowingCustomerIsNamedOthersClose()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 before = shop.customer("0", 0, QStringLiteral("前の店"));
+    const qint64 big = shop.customer("0", 0, QStringLiteral("大口の店"));
+    const qint64 after = shop.customer("0", 0, QStringLiteral("後の店"));
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    QVERIFY(saveSale(t.db(), before, 1, Sales, October, {line(1, g, Standard, "100", 1)}) > 0);
+    QList<qint64> bigSlips;
+    for (int i = 0; i < 2; ++i) {
+        bigSlips << saveSale(t.db(), big, 1, Sales, October, {line(1, g, Standard, "100", 1)});
+        bigSlips << saveSale(t.db(), big, 1, Sales, November, {line(1, g, Standard, "100", 1)});
+    }
+    QVERIFY(saveSale(t.db(), after, 1, Sales, October, {line(1, g, Standard, "300", 1)}) > 0);
+    // Each slip within the range, their sums past it.
+    for (qint64 id : bigSlips)
+        DbQuery(t.db(), QStringLiteral("UPDATE SaleMast SET SumTotal = ? WHERE ID = ?"))
+            .bind(0, yen("500000000000000"))
+            .bind(1, id)
+            .exec();
+
+    QList<ClosingGroup> overflowing;
+    const QList<ClosingGroup> groups = ListOpenClosings(t.db(), Side(), November, &overflowing);
+    QStringList listed;
+    for (const ClosingGroup &x : groups)
+        listed << x.partnerName + u' ' + x.total.toString();
+    QCOMPARE(listed, (QStringList{QStringLiteral("前の店 100"), QStringLiteral("後の店 300")}));
+    QCOMPARE(overflowing.size(), 2);
+    QCOMPARE(overflowing[0].partnerId, big);
+    QCOMPARE(overflowing[0].slips, 2);
+    QCOMPARE(OverflowingClosingsMessage(Side(), overflowing),
+             QStringLiteral("次の得意先は伝票の金額が大きすぎて合計できないため、一覧に表示できません。\n　大口の店"));
+    QCOMPARE(OverflowingClosingsMessage(Side(), {}), QString());
+
+    QCOMPARE(RunClosings(t.db(), Side(), groups, Today).issued, 2);
+    QCOMPARE(storedInvoices(t.db()).size(), 2);
+    QCOMPARE(ListOpenClosings(t.db(), Side(), November).size(), 0);
+}
+
+// A customer whose account a saving seat holds: the run waits for it, and issues it when it is
+// freed during the wait; held throughout, the run goes on with the others and names the customer
+// once at the end, whatever the number of its groups.
+void tst_ClaimClosing::busyCustomerIsWaitedForThenListedOnce()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 held = shop.customer("0", 0, QStringLiteral("使用中の店"));
+    const qint64 free = shop.customer("0", 0, QStringLiteral("空きの店"));
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    QVERIFY(saveSale(t.db(), held, 1, Sales, October, {line(1, g, Standard, "100", 1)}) > 0);
+    QVERIFY(saveSale(t.db(), held, 1, Sales, November, {line(1, g, Standard, "100", 1)}) > 0);
+    QVERIFY(saveSale(t.db(), free, 1, Sales, October, {line(1, g, Standard, "200", 1)}) > 0);
+    const QList<ClosingGroup> groups = ListOpenClosings(t.db(), Side(), November);
+    QCOMPARE(groups.size(), 3);
+
+    std::unique_ptr<Db> seat = t.connect();
+    {
+        PartnerLock saving(*seat, PartnerSide::Customer, {held}, PartnerLockMode::Shared);
+        QVERIFY(saving.acquired());
+        int waits = 0;
+        const ClosingRunCounts counts = RunClosings(t.db(), Side(), groups, Today, {}, [&] { ++waits; });
+        QCOMPARE(counts.issued, 1);
+        QCOMPARE(counts.busy, 2);
+        QVERIFY(waits > 0);
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(messages.last(), QStringLiteral("1 件の請求書を発行（締め処理）しました。\n\n次の得意先は別のユーザーが使用中のため"
+                                                 "締切できませんでした。しばらくしてから実行して下さい。\n　使用中の店"));
+        QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleClMat WHERE CustomerID = %1").arg(held)), qint64(0));
+    }
+
+    // Freed while the run waits: issued.
+    messages.clear();
+    std::optional<PartnerLock> saving;
+    saving.emplace(*seat, PartnerSide::Customer, QList<qint64>{held}, PartnerLockMode::Shared);
+    QVERIFY(saving->acquired());
+    const ClosingRunCounts counts =
+        RunClosings(t.db(), Side(), ListOpenClosings(t.db(), Side(), November), Today, {}, [&] { saving.reset(); });
+    QCOMPARE(counts.issued, 2);
+    QCOMPARE(counts.busy, 0);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("2 件の請求書を発行（締め処理）しました。")});
 }
 
 QTEST_GUILESS_MAIN(tst_ClaimClosing)

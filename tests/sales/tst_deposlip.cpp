@@ -80,6 +80,10 @@ private Q_SLOTS:
     void pastes();
     void listReport_data();
     void listReport();
+    void linesChangedByAnotherSeat_data();
+    void linesChangedByAnotherSeat();
+    void dateBounds_data();
+    void dateBounds();
 };
 
 void tst_DepoSlip::storedSums_data()
@@ -385,6 +389,75 @@ void tst_DepoSlip::listReport()
     for (const QString &text : PageTexts(last))
         rowsOnLast += text.startsWith(QStringLiteral("2024/10/")) ? 1 : 0;
     QCOMPARE(rowsOnLast, slips - 30 * (pages - 1));
+}
+
+// Seat B opened the receipt before seat A changed only its lines (the sums stay the same): B's save
+// and delete are refused and A's lines kept.
+void tst_DepoSlip::linesChangedByAnotherSeat_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("two amounts swapped") << QStringLiteral("swap");
+    QTest::newRow("a note number") << QStringLiteral("note");
+}
+
+void tst_DepoSlip::linesChangedByAnotherSeat()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, change);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    PaymentSlipEdit mine = receiptOf(c, Day, {payLine("101", "3000"), payLine("102", "2000"), payLine("401", "500", "N-1")});
+    QVERIFY(SaveDepoSlip(t.db(), mine));
+    auto seat = t.connect();
+    std::optional<PaymentSlipEdit> theirs = LoadDepoSlip(*seat, mine.slip.ID);
+    QVERIFY(theirs);
+    if (change == u"swap")
+        std::swap(mine.slip.rows[0].amount, mine.slip.rows[1].amount);
+    else
+        mine.slip.rows[2].noteNo = QStringLiteral("N-2");
+    QVERIFY(SaveDepoSlip(t.db(), mine));
+    const QStringList ours = DumpDatabase(t.db());
+
+    messages.clear();
+    theirs->slip.memo = QStringLiteral("あちら");
+    QVERIFY(!SaveDepoSlip(*seat, *theirs));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QVERIFY(!DeleteDepoSlip(*seat, *theirs));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QCOMPARE(DumpDatabase(t.db()), ours);
+}
+
+void tst_DepoSlip::dateBounds_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("message");
+    const QString range = QStringLiteral("日付は1900/01/01から9999/12/31までの日付で入力して下さい。");
+    QTest::newRow("none") << QDate() << QStringLiteral("日付の入力が必要です。");
+    QTest::newRow("year 10000") << QDate(10000, 1, 1) << range;
+    QTest::newRow("year -44") << QDate(-44, 3, 15) << range;
+    QTest::newRow("1899/12/31") << QDate(1899, 12, 31) << range;
+    QTest::newRow("9999/12/31") << QDate(9999, 12, 31) << QString();
+}
+
+void tst_DepoSlip::dateBounds()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QDate, date);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const QStringList before = DumpDatabase(t.db());
+    PaymentSlipEdit edit = receiptOf(c, date, {payLine("101", "3000")});
+    QCOMPARE(SaveDepoSlip(t.db(), edit), message.isEmpty());
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty())
+        QCOMPARE(DumpDatabase(t.db()), before);
+    else
+        QCOMPARE(LoadDepoSlip(t.db(), edit.slip.ID)->slip.date, date);
 }
 
 QTEST_MAIN(tst_DepoSlip)

@@ -5,7 +5,10 @@
 
 #include "common/Messages.h"
 #include "data/DbQuery.h"
+#include "data/DbError.h"
 #include "ledger/PartnerLock.h"
+#include "masters/Customer.h"
+#include "masters/Goods.h"
 #include "sales/ClaimClosing.h"
 #include "sales/SalesSlip.h"
 
@@ -139,6 +142,13 @@ private Q_SLOTS:
     void closingInProgressKeepsSavesOut();
     void deleteRemovesEverything();
     void twoSeatsGetDistinctNumbers();
+    void linesChangedByAnotherSeat_data();
+    void linesChangedByAnotherSeat();
+    void slipDatesWithinRange_data();
+    void slipDatesWithinRange();
+    void customerDeleteNeverLeavesAnOrphan();
+    void goodsDeletedWhileTheSlipIsSaved();
+    void clearedWhileTheSlipIsSaved();
 };
 
 void tst_SalesSlip::storedRows_data()
@@ -657,6 +667,240 @@ void tst_SalesSlip::twoSeatsGetDistinctNumbers()
     QCOMPARE(shop.counter(), qint64(2 * perSeat));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(DISTINCT SalesNo) FROM SaleMast")), qint64(2 * perSeat));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(DISTINCT CardNo) FROM Stockfoods")), qint64(2 * perSeat));
+}
+
+// Seat B opened the slip before seat A changed only its lines (the header, totals included, stays
+// as it was): B's save and delete are refused and A's lines kept; read again, B's change goes
+// through.
+void tst_SalesSlip::linesChangedByAnotherSeat_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a line's remark") << QStringLiteral("remark");
+    QTest::newRow("two quantities swapped") << QStringLiteral("swap");
+    QTest::newRow("a line's goods item") << QStringLiteral("item");
+}
+
+void tst_SalesSlip::linesChangedByAnotherSeat()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, change);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int a = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    const int b = shop.goods(QStringLiteral("弁当"), "1000", Standard);
+    const int d = shop.goods(QStringLiteral("丼"), "1000", Standard);
+    ScriptedMessages messages;
+    SalesSlipEdit mine = slipOf(t.db(), c, 1, Sales, Closing,
+                                {line(1, a, Standard, "1000", 3), line(2, b, Standard, "1000", 2)});
+    QVERIFY(SaveSlip(t.db(), mine));
+    const qint64 id = mine.slip.head.ID;
+    auto seat = t.connect();
+    std::optional<SalesSlipEdit> theirs = LoadSlip(*seat, id);
+    QVERIFY(theirs);
+
+    const Currency total = mine.slip.head.Total;
+    if (change == u"remark") {
+        mine.slip.lines[0].Bikou = QStringLiteral("大盛り");
+    } else if (change == u"swap") {
+        std::swap(mine.slip.lines[0].Number, mine.slip.lines[1].Number);
+        recalc(t.db(), mine);
+    } else {
+        mine.slip.lines[1].CostNo = d;
+        recalc(t.db(), mine);
+    }
+    QCOMPARE(mine.slip.head.Total, total);
+    QVERIFY(SaveSlip(t.db(), mine));
+    const QStringList ours = storedLines(t.db(), id);
+    const QStringList afterOurs = DumpDatabase(t.db());
+
+    messages.clear();
+    theirs->slip.head.Memo = QStringLiteral("あちら");
+    QVERIFY(!SaveSlip(*seat, *theirs));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QVERIFY(!DeleteSlip(*seat, *theirs));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+    QCOMPARE(DumpDatabase(t.db()), afterOurs);
+
+    theirs = LoadSlip(*seat, id);
+    theirs->slip.head.Memo = QStringLiteral("あちら");
+    QVERIFY(SaveSlip(*seat, *theirs));
+    QCOMPARE(storedLines(t.db(), id), ours);
+    // The slip as B stored it is B's to change again; A's copy is now the stale one.
+    theirs->slip.lines[0].Bikou = QStringLiteral("少なめ");
+    QVERIFY(SaveSlip(*seat, *theirs));
+    mine.slip.head.Memo = QStringLiteral("こちら");
+    QVERIFY(!SaveSlip(t.db(), mine));
+    QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
+}
+
+// Sales, closing and collection dates: missing or outside 1900/01/01 .. 9999/12/31 refused with a
+// message naming the date, nothing stored; the first and last days stored and read back.
+void tst_SalesSlip::slipDatesWithinRange_data()
+{
+    QTest::addColumn<QDate>("sales");
+    QTest::addColumn<QDate>("closing");
+    QTest::addColumn<QDate>("due");
+    QTest::addColumn<QString>("message");
+    const QString range = QStringLiteral("は1900/01/01から9999/12/31までの日付で入力して下さい。");
+    const QDate c(2024, 4, 30), d(2024, 5, 31);
+    QTest::newRow("no sales date") << QDate() << c << d << QStringLiteral("販売日を入力して下さい。");
+    QTest::newRow("sales in year 10000") << QDate(10000, 1, 5) << QDate(10000, 1, 31) << QDate(10000, 2, 28)
+                                         << QStringLiteral("販売日") + range;
+    QTest::newRow("sales in year -44") << QDate(-44, 3, 15) << c << d << QStringLiteral("販売日") + range;
+    QTest::newRow("sales the day before 1900") << QDate(1899, 12, 31) << c << d << QStringLiteral("販売日") + range;
+    QTest::newRow("no closing date") << Sales << QDate() << d << QStringLiteral("締め日を入力して下さい。");
+    QTest::newRow("closing in year 10000") << Sales << QDate(10000, 1, 31) << QDate(10000, 2, 28)
+                                           << QStringLiteral("締め日") + range;
+    QTest::newRow("no collection date") << Sales << c << QDate() << QStringLiteral("回収日を入力して下さい。");
+    QTest::newRow("first day") << QDate(1900, 1, 1) << QDate(1900, 1, 31) << QDate(1900, 2, 28) << QString();
+    QTest::newRow("last day") << QDate(9999, 12, 31) << QDate(9999, 12, 31) << QDate(9999, 12, 31) << QString();
+}
+
+void tst_SalesSlip::slipDatesWithinRange()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QDate, sales);
+    QFETCH(QDate, closing);
+    QFETCH(QDate, due);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int g = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, g, Standard, "1000", 1)});
+    edit.slip.head.SalesDate = sales;
+    edit.slip.head.SimeDate = closing;
+    edit.slip.head.SihaDate = due;
+    const QStringList before = DumpDatabase(t.db());
+    ScriptedMessages messages;
+    QCOMPARE(SaveSlip(t.db(), edit), message.isEmpty());
+    if (!message.isEmpty()) {
+        QCOMPARE(messages.texts(), QStringList{message});
+        QCOMPARE(DumpDatabase(t.db()), before);
+        return;
+    }
+    QCOMPARE(messages.texts(), QStringList());
+    const std::optional<SalesSlipEdit> back = LoadSlip(t.db(), edit.slip.head.ID);
+    QVERIFY(back);
+    QCOMPARE(back->slip.head.SalesDate, sales);
+    QCOMPARE(back->slip.head.SimeDate, closing);
+    QCOMPARE(back->slip.head.SihaDate, due);
+}
+
+// A customer deleted by another seat and a slip of theirs saved, raced 200 times in turn at the
+// three points where they can meet: the delete while the saving seat answers the stock-take
+// question, after the save, and before it. Either the delete finds the slip and keeps the customer,
+// or the save finds the customer gone and stores nothing: no slip is ever left without its
+// customer. A delete waits for a save holding the customer's account and then gives up.
+void tst_SalesSlip::customerDeleteNeverLeavesAnOrphan()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const int g = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    shop.stockTake(Sales.addDays(1)); // every save asks
+    auto seat = t.connect();
+    MessagesWithInterlude messages;
+    const QString gone = QStringLiteral("この伝票の得意先は別のユーザーによって削除されました。得意先を選択し直して下さい。");
+    int deleted = 0;
+    for (int i = 0; i < 200; ++i) {
+        messages.clear();
+        const qint64 c = shop.customer();
+        SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, g, Standard, "1000", 1)});
+        const std::optional<CustomerRow> row = LoadCustomer(*seat, c);
+        QVERIFY(row);
+        DeleteResult result = DeleteResult::InUse;
+        const auto deleteIt = [&] { result = DeleteCustomer(*seat, *row); };
+        bool saved = false;
+        switch (i % 3) {
+        case 0:
+            messages.during = deleteIt;
+            saved = SaveSlip(t.db(), edit);
+            QCOMPARE(messages.last(), gone);
+            break;
+        case 1:
+            saved = SaveSlip(t.db(), edit);
+            deleteIt();
+            break;
+        default:
+            deleteIt();
+            saved = SaveSlip(t.db(), edit);
+            break;
+        }
+        QCOMPARE(saved, result == DeleteResult::InUse);
+        deleted += result == DeleteResult::Deleted ? 1 : 0;
+    }
+    QCOMPARE(deleted, 133); // rows 0, 3, ... while asked and 2, 5, ... before
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast M WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM Customer C WHERE C.ID = M.CustomerID)")),
+             qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(200 - 133));
+
+    // While a seat saves a slip of the customer (its account held shared), the delete waits and
+    // then gives up, deleting nothing.
+    const qint64 c = shop.customer();
+    const std::optional<CustomerRow> row = LoadCustomer(*seat, c);
+    PartnerLock saving(t.db(), PartnerSide::Customer, {c}, PartnerLockMode::Shared);
+    QVERIFY(saving.acquired());
+    try {
+        DeleteCustomer(*seat, *row);
+        QFAIL("deleted while a slip was being saved");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::RelatedBusy);
+    }
+    QVERIFY(LoadCustomer(t.db(), c));
+}
+
+// A goods item deleted by another seat while the slip that sells it is being saved: the save is
+// refused naming the line, nothing stored; a slip stored first keeps the item from being deleted.
+void tst_SalesSlip::goodsDeletedWhileTheSlipIsSaved()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int a = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    const int b = shop.goods(QStringLiteral("弁当"), "500", Standard);
+    shop.stockTake(Sales.addDays(1));
+    auto seat = t.connect();
+    MessagesWithInterlude messages;
+    const std::optional<GoodsRow> item = LoadGoods(*seat, b);
+    QVERIFY(item);
+    GoodsUse use = GoodsUse::Sold;
+    messages.during = [&] { use = DeleteGoods(*seat, *item); };
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, a, Standard, "1000", 1), line(2, b, Standard, "500", 2)});
+    QVERIFY(!SaveSlip(t.db(), edit));
+    QCOMPARE(use, GoodsUse::None);
+    QCOMPARE(messages.last(), QStringLiteral("2行目の商品は登録されていません。別のユーザーによって削除された可能性があります。"));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleDetl")), qint64(0));
+
+    SalesSlipEdit kept = slipOf(t.db(), c, 1, Sales, Closing, {line(1, a, Standard, "1000", 1)});
+    QVERIFY(SaveSlip(t.db(), kept));
+    QCOMPARE(DeleteGoods(*seat, *LoadGoods(*seat, a)), GoodsUse::Sold);
+}
+
+// The cleared-up-to date moved past the slip's date by another seat while this one answers the
+// stock-take question: the save is refused with the cleared message, nothing stored.
+void tst_SalesSlip::clearedWhileTheSlipIsSaved()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int g = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    shop.stockTake(Sales.addDays(1));
+    auto seat = t.connect();
+    MessagesWithInterlude messages;
+    messages.during = [&] {
+        DbQuery(*seat, QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, Sales).exec();
+    };
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, g, Standard, "1000", 1)});
+    QVERIFY(!SaveSlip(t.db(), edit));
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(messages.last(), QStringLiteral("\"2024/04/10\"までの伝票は削除済みです。\"2024/04/11\"以降の伝票入力のみ有効です。"));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(tst_SalesSlip)

@@ -6,6 +6,7 @@
 // of a closing run. A test takes it with `using namespace ledgerfix;`.
 
 #include "common/Currency.h"
+#include "common/Messages.h"
 #include "common/Tax.h"
 #include "data/DbQuery.h"
 #include "ledger/Closing.h"
@@ -15,7 +16,28 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace ledgerfix {
+
+// Answers like ScriptedMessages and, the first time a message containing `cue` is shown (the
+// stock-take question of a slip save, say), runs `during` first: what another seat does while this
+// one waits for the user, at a point the test decides.
+class MessagesWithInterlude : public ScriptedMessages {
+public:
+    QString cue = QStringLiteral("棚卸し");
+    std::function<void()> during;
+
+    MsgAnswer show(MsgKind kind, MsgButtons buttons, const QString &text) override
+    {
+        if (during && text.contains(cue)) {
+            const std::function<void()> run = std::move(during);
+            during = nullptr;
+            run();
+        }
+        return ScriptedMessages::show(kind, buttons, text);
+    }
+};
 
 inline Currency yen(const char *text)
 {

@@ -1,5 +1,7 @@
 #include "ledger/ui/ClosingWindow.h"
 
+#include <QCoreApplication>
+
 #include "common/Conversions.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
@@ -198,8 +200,9 @@ void ClosingWindow::ListOpenClosings()
     WaitCursor wait;
     MainGrid->setUpdatesEnabled(false);
     m_groups.clear();
+    QList<ClosingGroup> overflowing;
     try {
-        m_groups = ::ListOpenClosings(*db(), m_side, EndDate->date());
+        m_groups = ::ListOpenClosings(*db(), m_side, EndDate->date(), &overflowing);
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
@@ -222,6 +225,8 @@ void ClosingWindow::ListOpenClosings()
     Btn_Select->setEnabled(!m_groups.isEmpty());
     Btn_Select->setText(QStringLiteral("締切 全選択"));
     SetStatusPanelText(1, QString::number(MainGrid->rowCount() - 1));
+    if (const QString why = OverflowingClosingsMessage(m_side, overflowing); !why.isEmpty())
+        ShowWarning(why);
 }
 
 int ClosingWindow::CountChecked() const
@@ -261,8 +266,9 @@ void ClosingWindow::Btn_Claim1Click()
     {
         WaitCursor wait;
         ShowMainGauge(int(ticked.size()));
-        RunClosings(*db(), m_side, ticked, QDate::currentDate(),
-                    [](int done) { SetMainGaugeProgress(done); });
+        RunClosings(
+            *db(), m_side, ticked, QDate::currentDate(), [](int done) { SetMainGaugeProgress(done); },
+            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         HideMainGauge();
     }
     if (!ticked.isEmpty())

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/Record.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class Db;
+
+// A slip is its header row and the lines stored under the header's ID. The header row alone does
+// not show that another seat changed only a line (a remark, two quantities swapped so that the
+// totals stay the same), so the header as read carries a digest of its lines as read
+// (Record::partsStamp), and a save or delete compares it with the lines stored at that moment.
+
+// The digest of the lines of slip id in detlTable: every column of every line, in key order.
+// Raises DbError.
+QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id);
+
+// The header row of slip id in mastTable, with the digest of its lines; nothing when there is no
+// such slip. Raises DbError.
+std::optional<Record> LoadSlipHead(Db &db, const QString &mastTable, const QString &detlTable, qint64 id);
+
+// Within the save's or delete's transaction, once the header row is written (so that its row lock
+// is held on a server): raises DbError ChangedByOther when the lines of the slip are no longer
+// those the header was read with. A header read without the digest is a programming error
+// (std::logic_error).
+void CheckSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead);
