@@ -49,8 +49,8 @@ void fill(Db &db, int customers, int slips)
                            {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("CostNo"), QStringLiteral("Number"),
                             QStringLiteral("Price"), QStringLiteral("SubTotal")});
         for (int s = 1; s <= slips; ++s) {
-            // Every fiftieth slip is the busiest customer's.
-            const qint64 customer = s % 50 == 0 ? 1 : 1 + (s * 7919) % customers;
+            // One slip in fifty (all on credit) is the busiest customer's; one in ten is a cash sale.
+            const qint64 customer = s % 50 == 1 ? 1 : 1 + (s * 7919) % customers;
             const QDate date = First.addDays((s * 31) % Days);
             heads.addRow(qint64(s), customer, date, qint64(s), s % 10 == 0 ? 0 : 2, date, Currency::fromYen(4400));
             for (int l = 1; l <= 4; ++l)

@@ -344,8 +344,8 @@ void PartnerLedgerWindow::fzoomExecute()
 
 void PartnerLedgerWindow::FitColumns()
 {
-    BalancePanel->fitColumns({780, 743, 1, {{1, 343}, {2, 100}, {3, 100}, {4, 100}, {5, 100}}});
-    LedgerPanel->fitColumns({0, 1, 4, {}});
+    BalancePanel->setColumnFit({780, 743, 1, {{1, 343}, {2, 100}, {3, 100}, {4, 100}, {5, 100}}});
+    LedgerPanel->setColumnFit({0, 1, 4, {}});
 }
 
 int PartnerLedgerWindow::recordCount() const

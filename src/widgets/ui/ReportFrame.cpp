@@ -18,11 +18,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -40,7 +42,7 @@ void FitReportColumns(StringGrid &grid, const ColumnFit &fit)
     int sum = 0;
     for (int c = 0; c < grid.colCount(); ++c)
         sum += std::max(grid.colWidth(c), 0);
-    const int width = grid.colWidth(fit.stretchColumn) + (client - sum - grid.colCount());
+    const int width = grid.colWidth(fit.stretchColumn) + (client - sum);
     grid.setColWidth(fit.stretchColumn, std::max(40, width));
 }
 
@@ -69,6 +71,22 @@ ReportGridPanel::ReportGridPanel(QWidget *parent) : QWidget(parent)
     layout->addWidget(Grid, 1);
     layout->addWidget(Totals);
     setTotalsColor(QColor(0x00, 0x66, 0x99));
+    // The totals stay under their columns when the grid scrolls sideways.
+    connect(Grid->horizontalScrollBar(), &QScrollBar::valueChanged, Totals->horizontalScrollBar(), &QScrollBar::setValue);
+    Grid->viewport()->installEventFilter(this);
+}
+
+void ReportGridPanel::setColumnFit(const ColumnFit &fit)
+{
+    m_fit = fit;
+    fitColumns(fit);
+}
+
+bool ReportGridPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Grid->viewport() && event->type() == QEvent::Resize && m_fit)
+        fitColumns(*m_fit);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportGridPanel::setColumns(const std::vector<GridColumn> &columns)
@@ -459,6 +477,12 @@ void ReportFrame::FormActivate()
 void ReportFrame::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_shown) {
+        // The screens open maximised inside the main window.
+        m_shown = true;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->showMaximized();
+    }
     WhenOwnFrameActivated(this, [this] { FormActivate(); });
     FormActivate();
     FitColumns();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -37,17 +38,27 @@ class Tdm;
 //
 // How a screen is made (one query, columns and a layout per screen):
 //
-//   class TfmSalesTotal : public ReportFrame {
+//   class TfmSalesTotal : public ReportFrame {          // in src/reports/ui
+//       Q_OBJECT
+//   public:
 //       TfmSalesTotal(Services &s, Db &db) : ReportFrame(s.dm, spec()) {
-//           Panel = new ReportGridPanel(this); setBody(Panel); ...columns...
-//           setParties(...);                         // the party list, loaded by the screen
+//           Panel = new ReportGridPanel(this);
+//           setBody(Panel);
+//           Panel->setColumns({...});                   // "#", the key, the measures with masks
+//           Panel->setColumnFit({790, 753, 1, {{1, 272}, {2, 80}, ...}});
+//           setParties(...);                            // the register's parties, read by the screen
 //           showReports = [&s](const QStringList &n) { s.printDlg->ShowReports(n, 0); };
-//           // and attach the report routine to the print dialog's registry by its name
+//           s.printDlg->Reports().attach(this, "PrintTotals", ...);   // the report routine
 //       }
-//       void Query(const DateRange &period) override;   // run the query, fill Panel
+//       void Query(const DateRange &period) override;   // the screen's query object; fill Panel
 //       int recordCount() const override;
 //       QStringList reportNames() const override;       // the report name of the current key
 //   };
+//   registry.addChild("TfmSalesTotal", factory, &ReportFrame::ApplyKeyPreset);
+//
+// The query itself (period, key, sort or measure, party ID -> typed rows, Currency totals) lives
+// in the screen's logic folder (src/reports), its report routine draws those rows through
+// ListReport, and the window only fills the grids from them.
 //
 // Refresh(code) is the one refresh cycle: it does nothing while the program's busy flag is set
 // (a click during a running refresh, the open sequence), holds that flag for its own run, disables
@@ -81,8 +92,7 @@ struct ReportParty {
 
 // How a grid's columns follow the window's width: f = (client width - deduct) / span; each scaled
 // column gets Round(base x (1 + f)) (half to even); then the stretch column takes what is left so
-// that the columns and one pixel of grid line per column fill the client width exactly. Columns
-// not named keep their width.
+// that the columns fill the client width exactly. Columns not named keep their width.
 struct ColumnFit {
     int deduct = 0;
     int span = 1;
@@ -105,11 +115,19 @@ public:
     void sizeRows(int records);
     // Fits the result grid and gives the totals grid the same widths.
     void fitColumns(const ColumnFit &fit);
+    // The rule the grids follow from now on, whenever the result grid's visible width changes.
+    void setColumnFit(const ColumnFit &fit);
     // The titles of columns 1 to the last and the texts of rows 1 to the last, as the CSV takes them.
     CsvTable csvTable() const;
 
     StringGrid *Grid;
     StringGrid *Totals;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::optional<ColumnFit> m_fit;
 };
 
 class ReportFrame : public QWidget {
@@ -202,6 +220,7 @@ protected:
 private:
     void FormActivate();
     QDate todayDate() const;
+    bool m_shown = false;
 
     Tdm &m_dm;
     ReportFrameSpec m_spec;
