@@ -7,7 +7,10 @@
 
 namespace {
 
-// Suppliers go into one statement by the hundred: a few statements, each value bound.
+// Suppliers go into one statement by the hundred: a few statements, each value bound. The foods
+// are found by reading the table in its own order ("+SupplierID" keeps the engine off the supplier
+// index): a supplier's foods lie all over the table, and visiting them through the index costs many
+// times the one pass.
 constexpr qsizetype SuppliersPerStatement = 500;
 
 QVariant classParam(const QString &table, const QString &value)
@@ -35,7 +38,7 @@ int ApplyTaxClass(Db &db, const TaxClassChange &change, const QDateTime &now)
             QStringList marks;
             for (qsizetype i = 0; i < part.size(); ++i)
                 marks << QStringLiteral("?");
-            DbQuery q(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?, LastDate = ? WHERE SupplierID IN (%1)")
+            DbQuery q(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?, LastDate = ? WHERE +SupplierID IN (%1)")
                               .arg(marks.join(QStringLiteral(", "))));
             q.sqlQuery().bindValue(0, foodsClass);
             q.bind(1, now);
