@@ -319,6 +319,8 @@ void tst_CsvExchange::roundTrip()
     const QString second = m_dir.filePath(table + "2.csv");
     const ExportResult out = exportKind(db, kind, first);
     QCOMPARE(int(out.outcome), int(ExportOutcome::Written));
+    if (target == ImportTarget::Supplier) // money written exactly, never through a double
+        QVERIFY(readFile(first).contains("\"12345678901234.5678\""));
     const qint64 rows = count(db, table);
     db.exec(QStringLiteral("DELETE FROM ") + table);
     ImportResult in;
