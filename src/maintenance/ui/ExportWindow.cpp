@@ -59,7 +59,10 @@ TfmExport::TfmExport(Services &services, QWidget *parent) : QDialog(parent), m_s
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("台帳・伝票"), SliptypeComboBox);
     form->addRow(QStringLiteral("出力期間"), period);
-    form->addRow(QStringLiteral("出力項目"), Button2);
+    auto *fields = new QHBoxLayout;
+    fields->addWidget(Button2);
+    fields->addStretch();
+    form->addRow(QStringLiteral("出力項目"), fields);
     form->addRow(QString(), UseHeadersCheckBox);
     form->addRow(QStringLiteral("出力ファイル名"), file);
     auto *buttons = new QHBoxLayout;
