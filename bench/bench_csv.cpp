@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 
 namespace {
@@ -131,9 +132,11 @@ void plainExport(Db &db, const QString &file)
     }
 }
 
-// The floor of an import: lines split plainly, one prepared insert, one transaction.
+// The floor of an import: lines split plainly, one prepared insert, one transaction; `convert`
+// turns an item into what its column binds (a code from its text, a number).
+using Convert = std::function<QVariant(int column, const QString &item)>;
 void plainImport(Db &db, const QString &file, const QString &table, const QStringList &columns, const QList<int> &items,
-                 int skip)
+                 int skip, const Convert &convert = {})
 {
     QFile f(file);
     f.open(QIODevice::ReadOnly);
@@ -147,7 +150,7 @@ void plainImport(Db &db, const QString &file, const QString &table, const QStrin
     for (qsizetype l = skip; l < lines.size(); ++l) {
         const QStringList v = SplitCommaText(lines[l]);
         for (qsizetype i = 0; i < items.size(); ++i)
-            ins.bind(int(i), v.value(items[i]));
+            ins.sqlQuery().bindValue(int(i), convert ? convert(int(i), v.value(items[i])) : QVariant(v.value(items[i])));
         ins.exec();
     }
     tx.commit();
@@ -197,7 +200,15 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     plainImport(db, cust, QStringLiteral("Customer"),
                 {QStringLiteral("CustomerNo"), QStringLiteral("CustomerName"), QStringLiteral("Address1"), QStringLiteral("Tel"),
                  QStringLiteral("Fix_0"), QStringLiteral("Fix_1"), QStringLiteral("FirstClaim")},
-                {0, 1, 7, 9, 14, 16, 24}, 1);
+                {0, 1, 7, 9, 14, 16, 24}, 1, [](int column, const QString &item) -> QVariant {
+                    if (column == 4)
+                        return item == u"掛(締め請求)" ? 2 : 0;
+                    if (column == 5)
+                        return item.toInt();
+                    if (column == 6)
+                        return DbValue::param(Currency::parse(item).value_or(Currency()));
+                    return item;
+                });
     const double floorCust = seconds(t);
     db.exec(QStringLiteral("DELETE FROM Customer"));
     t.restart();

@@ -9,6 +9,7 @@
 #include "data/Record.h"
 #include "data/RecordGateway.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
@@ -245,20 +246,33 @@ private:
     const QStringList &m_labels;
 };
 
-// The column rules of every value of a record, before anything is written.
-void checkRecord(const Record &record, const QHash<QString, QString> &captions, int line)
+// The column rules of every value of a record, before anything is written: what the insert binds
+// for each column (identity columns left to the engine).
+QVariantList checkRecord(const Record &record, const QHash<QString, QString> &captions, int line)
 {
     const TableDef &table = record.table();
+    QVariantList params;
+    params.reserve(table.columns.size());
     for (qsizetype i = 0; i < table.columns.size(); ++i) {
         const ColumnDef &c = table.columns[i];
-        if (c.isIdentity() || record.isNull(int(i)))
+        if (c.isIdentity())
             continue;
         try {
-            ColumnParam(table, c, record.value(int(i)), captions.value(c.name));
+            params << ColumnParam(table, c, record.value(int(i)), captions.value(c.name));
         } catch (const DbError &e) {
             throw Refusal{line, e.message()};
         }
     }
+    return params;
+}
+
+QStringList insertColumns(const TableDef &table)
+{
+    QStringList names;
+    for (const ColumnDef &c : table.columns)
+        if (!c.isIdentity())
+            names << c.name;
+    return names;
 }
 
 struct Pending {
@@ -292,6 +306,14 @@ private:
         return h;
     }
 
+    // The row's version column stamped, as the gateway stamps the rows it writes.
+    Record &stamped(Record &r) const
+    {
+        const int v = m_gateway->versionColumn();
+        if (v >= 0)
+            r.setValue(v, m_stamp);
+        return r;
+    }
     void checkShape();
     void prepareCodeList();
     void prepareHowto();
@@ -307,8 +329,9 @@ private:
     const ImportProgress &m_progress;
     QStringList m_labels;
     int m_first = 0;
-    std::vector<Pending> m_inserts;
+    QList<QVariantList> m_inserts; // the bound values of each new row
     std::vector<Pending> m_updates;
+    QDateTime m_stamp = QDateTime::currentDateTime();
     QList<QVariantList> m_zipRows;
     QStringList m_rejected;
     std::unique_ptr<RecordGateway> m_gateway;
@@ -359,13 +382,13 @@ void Importer::prepareCodeList()
         r.setValue(code, value);
         if (!note && f.mapped(1))
             r.setValue(QString::fromLatin1(cols.name), f.text(1));
-        checkRecord(r, caps, f.number());
+        const QVariantList params = checkRecord(stamped(r), caps, f.number());
         if (seen.contains(value)) {
             reject(f.number(), note ? QStringLiteral("エラー") : QStringLiteral("重複"));
             continue;
         }
         seen.insert(value);
-        m_inserts.push_back({f.number(), std::move(r)});
+        m_inserts << params;
         if (m_progress)
             m_progress(i + 1, int(m_lines.size()));
     }
@@ -479,13 +502,13 @@ void Importer::preparePartners(bool customer)
                 break;
             }
         }
-        checkRecord(r, caps, f.number());
+        const QVariantList params = checkRecord(stamped(r), caps, f.number());
         if (names.contains(name)) {
             reject(f.number(), requiredText + QStringLiteral("（重複）"));
             continue;
         }
         names.insert(name);
-        m_inserts.push_back({f.number(), std::move(r)});
+        m_inserts << params;
         if (m_progress)
             m_progress(i + 1, int(m_lines.size()));
     }
@@ -559,13 +582,13 @@ void Importer::prepareFoods()
                 r.setValue(columns[row], f.money(row));
         r.setValue(columns[21], f.mapped(21) && StrToBoolSafe(f.text(21)));
         r.setValue(columns[22], f.mapped(22) && StrToBoolSafe(f.text(22)));
-        checkRecord(r, caps, f.number());
+        const QVariantList params = checkRecord(stamped(r), caps, f.number());
         if (names.contains(name)) {
             reject(f.number(), QStringLiteral("材料名（重複）"));
             continue;
         }
         names.insert(name);
-        m_inserts.push_back({f.number(), std::move(r)});
+        m_inserts << params;
         if (m_progress)
             m_progress(i + 1, int(m_lines.size()));
     }
@@ -617,13 +640,13 @@ void Importer::prepareGoods()
         r.setValue(QStringLiteral("HiHanbai"), false);
         r.setValue(QStringLiteral("NoStkFlg"), false);
         r.setValue(QStringLiteral("SauceCk"), false);
-        checkRecord(r, caps, f.number());
+        const QVariantList params = checkRecord(stamped(r), caps, f.number());
         if (names.contains(name)) {
             reject(f.number(), QStringLiteral("商品名（重複）"));
             continue;
         }
         names.insert(name);
-        m_inserts.push_back({f.number(), std::move(r)});
+        m_inserts << params;
         if (m_progress)
             m_progress(i + 1, int(m_lines.size()));
     }
@@ -676,8 +699,31 @@ void Importer::store()
             insert.add(row);
         insert.finish();
     } else {
-        for (Pending &p : m_inserts)
-            m_gateway->insert(p.record);
+        if (!m_inserts.isEmpty()) {
+            // Columns that no row sets and whose default is NULL are left out of the insert.
+            const TableDef &table = m_gateway->table();
+            const QStringList all = insertColumns(table);
+            QList<int> kept;
+            QStringList columns;
+            for (int j = 0; j < all.size(); ++j) {
+                bool needed = table.column(all[j])->defaultKind != DefaultKind::None;
+                for (qsizetype r = 0; !needed && r < m_inserts.size(); ++r)
+                    needed = !m_inserts[r][j].isNull();
+                if (needed) {
+                    kept << j;
+                    columns << all[j];
+                }
+            }
+            DbBulkInsert insert(m_db, table.name, columns);
+            QVariantList values;
+            for (const QVariantList &row : std::as_const(m_inserts)) {
+                values.clear();
+                for (int j : kept)
+                    values << row[j];
+                insert.add(values);
+            }
+            insert.finish();
+        }
         for (Pending &p : m_updates)
             m_gateway->update(p.record);
     }
