@@ -170,7 +170,7 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     r.end = QDate(2100, 1, 1);
     r.fields = LoadFieldNames(*FindExportKind(r.kind));
     r.fileName = out;
-    const ExportResult e = WriteCsvFile(db, r);
+    const ExportResult e = WriteExportFile(db, r);
     const double exported = seconds(t);
     if (e.outcome != ExportOutcome::Written || e.rows != sales)
         std::fprintf(stderr, "%s: export wrote %lld rows\n", engine, qlonglong(e.rows));

@@ -2,31 +2,44 @@
 
 #include "common/Cp932.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
 CsvEncodeError::CsvEncodeError(const QString &text)
     : std::runtime_error(text.toStdString()), m_text(text)
 {
 }
 
-QByteArray CsvLine(const QStringList &values)
+QString CsvField(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+QString CsvLineText(const QStringList &fields)
 {
     QString line;
-    for (qsizetype i = 0; i < values.size(); ++i) {
+    for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += u',';
-        line += u'"';
-        const QString &v = values[i];
-        if (v.contains(u'"')) {
-            QString doubled = v;
-            doubled.replace(u'"', QStringLiteral("\"\""));
-            line += doubled;
-        } else {
-            line += v;
-        }
-        line += u'"';
+        line += CsvField(fields[i]);
     }
-    line += QStringLiteral("\r\n");
-    qsizetype bad = 0;
-    std::optional<QByteArray> bytes = EncodeCp932Strict(line, &bad);
+    return line;
+}
+
+QByteArray CsvLine(const QStringList &values)
+{
+    const QString line = CsvLineText(values) + QStringLiteral("\r\n");
+    std::optional<QByteArray> bytes = EncodeCp932Strict(line);
     if (!bytes) {
         const QString ch = FirstNonCp932Char(line);
         throw CsvEncodeError(QStringLiteral("「%1」はシフトJISで書けない文字です。").arg(ch));
@@ -38,6 +51,82 @@ void CsvWriter::writeRow(const QStringList &values)
 {
     const QByteArray bytes = CsvLine(values);
     if (m_device.write(bytes) != bytes.size())
-        throw std::runtime_error(m_device.errorString().toStdString());
+        throw CsvDeviceError(m_device.errorString());
     ++m_rows;
+}
+
+namespace {
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("ファイル「%1」に書き込めませんでした。\n%2").arg(QDir::toNativeSeparators(path), reason);
+}
+} // namespace
+
+QString WriteCsvFileWith(const QString &path, const std::function<bool(CsvWriter &)> &fill)
+{
+    // QSaveFile writes beside the target and renames into place on commit(); dropped uncommitted
+    // (a decline, a failure or an exception) it removes its temporary file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return cannotWrite(path, file.errorString());
+    CsvWriter writer(file);
+    try {
+        if (!fill(writer)) {
+            file.cancelWriting();
+            return {};
+        }
+    } catch (const CsvDeviceError &e) {
+        file.cancelWriting();
+        return cannotWrite(path, QString::fromStdString(e.what()));
+    }
+    if (!file.commit())
+        return cannotWrite(path, file.errorString());
+    return {};
+}
+
+std::optional<CsvBadCell> CsvTable::firstBadCell() const
+{
+    for (const QString &t : titles)
+        if (!CanEncodeCp932(t))
+            return CsvBadCell{0, t, FirstNonCp932Char(t)};
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QStringList &row = rows[r];
+        for (qsizetype c = 0; c < row.size(); ++c)
+            if (!CanEncodeCp932(row[c]))
+                return CsvBadCell{int(r + 1), c < titles.size() ? titles[c] : QString::number(c + 1), FirstNonCp932Char(row[c])};
+    }
+    return std::nullopt;
+}
+
+QByteArray CsvTable::encode() const
+{
+    QByteArray bytes = CsvLine(titles);
+    for (const QStringList &row : rows)
+        bytes += CsvLine(row);
+    return bytes;
+}
+
+QString WithCsvExtension(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString dir = path.left(path.size() - name.size());
+    return dir + base + QStringLiteral(".csv");
+}
+
+QString WriteCsvFile(const QString &path, const CsvTable &table)
+{
+    if (const std::optional<CsvBadCell> bad = table.firstBadCell()) {
+        const QString where = bad->row == 0 ? QStringLiteral("見出し") : QStringLiteral("%1行目").arg(bad->row);
+        return QStringLiteral("%1の「%2」にCSVファイルに書き出せない文字「%3」があります。")
+            .arg(where, bad->column, bad->character);
+    }
+    return WriteCsvFileWith(path, [&table](CsvWriter &writer) {
+        writer.writeRow(table.titles);
+        for (const QStringList &row : table.rows)
+            writer.writeRow(row);
+        return true;
+    });
 }

@@ -4,8 +4,6 @@
 #include "common/CsvWriter.h"
 #include "data/DbQuery.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -473,17 +471,10 @@ int OpenKindQuery(Db &db, const ExportKind &kind, const QDate &start, const QDat
 QString CsvExportFileName(const QString &typed)
 {
     const QString name = typed.trimmed();
-    if (name.isEmpty())
-        return QString();
-    const QFileInfo info(name);
-    const QString suffix = info.suffix();
-    // A name whose last part is only an extension (".txt") keeps it as its name.
-    if (suffix.isEmpty() || info.completeBaseName().isEmpty())
-        return name + QStringLiteral(".csv");
-    return name.left(name.size() - suffix.size()) + QStringLiteral("csv");
+    return name.isEmpty() ? QString() : WithCsvExtension(name);
 }
 
-ExportResult WriteCsvFile(Db &db, const ExportRequest &request, const ExportProgress &progress)
+ExportResult WriteExportFile(Db &db, const ExportRequest &request, const ExportProgress &progress)
 {
     const ExportKind *kind = FindExportKind(request.kind);
     if (!kind)
@@ -513,32 +504,28 @@ ExportResult WriteCsvFile(Db &db, const ExportRequest &request, const ExportProg
         DbQuery q(db, ExportSql(*kind));
         bindPeriod(q, *kind, request.start, request.end);
         q.exec();
-        QSaveFile file(result.fileName);
-        if (!file.open(QIODevice::WriteOnly)) {
-            result.error = QStringLiteral("ファイル「%1」を作成できません。（%2）").arg(result.fileName, file.errorString());
+        bool any = false;
+        result.error = WriteCsvFileWith(result.fileName, [&](CsvWriter &writer) {
+            if (request.header)
+                writer.writeRow(request.fields);
+            QStringList values;
+            while (q.next()) {
+                values.clear();
+                for (int index : chosen)
+                    values << valueText(q, index, kind->columns[size_t(index)]);
+                writer.writeRow(values);
+                ++result.rows;
+                if (progress)
+                    progress(result.rows, total);
+            }
+            q.finish();
+            any = result.rows > 0;
+            return any;
+        });
+        if (!result.error.isEmpty())
             return result;
-        }
-        CsvWriter writer(file);
-        if (request.header)
-            writer.writeRow(request.fields);
-        QStringList values;
-        while (q.next()) {
-            values.clear();
-            for (int index : chosen)
-                values << valueText(q, index, kind->columns[size_t(index)]);
-            writer.writeRow(values);
-            ++result.rows;
-            if (progress)
-                progress(result.rows, total);
-        }
-        q.finish();
-        if (result.rows == 0) {
-            file.cancelWriting();
+        if (!any) {
             result.outcome = ExportOutcome::NoData;
-            return result;
-        }
-        if (!file.commit()) {
-            result.error = QStringLiteral("ファイル「%1」を書き込めません。（%2）").arg(result.fileName, file.errorString());
             return result;
         }
         result.outcome = ExportOutcome::Written;

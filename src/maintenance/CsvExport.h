@@ -85,4 +85,4 @@ using ExportProgress = std::function<void(qint64 done, qint64 total)>;
 // Writes the file: the rows go to a temporary file beside it that replaces the file only when
 // every row is written, so a failure leaves the old file as it was. No rows: no file at all.
 // std::invalid_argument for an unknown kind or field (a programming error).
-ExportResult WriteCsvFile(Db &db, const ExportRequest &request, const ExportProgress &progress = {});
+ExportResult WriteExportFile(Db &db, const ExportRequest &request, const ExportProgress &progress = {});

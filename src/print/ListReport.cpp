@@ -68,7 +68,8 @@ QString FormatCell(QStringView pattern, const ReportCell &cell)
 
 int ListReport::pageCount() const
 {
-    const int pages = ReportPager(int(rows.size()), rowsPerPage).pageCount();
+    const int rowCount = int(rows.size()) + (totals && totals->takesRow ? 1 : 0);
+    const int pages = ReportPager(rowCount, rowsPerPage).pageCount();
     return pages == 0 && drawWhenEmpty ? 1 : pages;
 }
 
@@ -214,7 +215,12 @@ bool ListReport::Draw(TPrevX &canvas, const PrintSettings &settings) const
     }
     if (totals) {
         // On the place after the last row, also when that row filled its page.
-        const int slot = rows.empty() ? 0 : pager.slot(int(rows.size()) - 1) + 1;
+        int slot = rows.empty() ? 0 : pager.slot(int(rows.size()) - 1) + 1;
+        if (totals->takesRow && slot >= rowsPerPage) {
+            canvas.NewPage();
+            drawPageHead(canvas, settings, pages, pages);
+            slot = 0;
+        }
         const int y = rowY(slot) + totals->dy;
         SetPageFont(canvas, textFace, rowSize, false);
         canvas.PageCanvas().Brush.Style = TBrushStyle::bsClear;

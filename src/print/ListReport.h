@@ -128,6 +128,10 @@ struct ListTotals {
     int labelRight = 630;
     ReportRow cells;
     int dy = 0; // moved down from the row position by this much
+    // The line takes a row of the table: when the last row fills its page, the totals go alone onto
+    // a next page (with its head), and the page count includes that page. Otherwise the line is
+    // written under the last row even below the frame, on the same page.
+    bool takesRow = false;
 };
 
 // A ruled list on pages of a fixed number of rows, as the list reports print them. The defaults

@@ -130,7 +130,7 @@ ExportResult exportKind(Db &db, const QString &kind, const QString &file, bool h
     r.fields = LoadFieldNames(*FindExportKind(kind));
     r.header = header;
     r.fileName = file;
-    return WriteCsvFile(db, r);
+    return WriteExportFile(db, r);
 }
 
 ImportRequest importRequest(ImportTarget target, const QString &file, int columns)

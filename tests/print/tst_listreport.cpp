@@ -125,10 +125,14 @@ void tst_ListReport::totalsFollowTheLastRow_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("y");
-    QTest::newRow("short page") << 5 << 1 << 295 + 59 * 5;
+    QTest::addColumn<bool>("takesRow");
+    QTest::newRow("short page") << 5 << 1 << 295 + 59 * 5 << false;
     // After a full page the totals stand on the 41st place, below the frame, on the same page.
-    QTest::newRow("full page") << 40 << 1 << 295 + 59 * 40;
-    QTest::newRow("one row on page two") << 41 << 2 << 295 + 59;
+    QTest::newRow("full page") << 40 << 1 << 295 + 59 * 40 << false;
+    QTest::newRow("one row on page two") << 41 << 2 << 295 + 59 << false;
+    // Totals that take a row of their own: the last place of a page, or a page of their own.
+    QTest::newRow("row: last place") << 39 << 1 << 295 + 59 * 39 << true;
+    QTest::newRow("row: alone on page two") << 40 << 2 << 295 << true;
 }
 
 void tst_ListReport::totalsFollowTheLastRow()
@@ -136,6 +140,7 @@ void tst_ListReport::totalsFollowTheLastRow()
     QFETCH(int, rows);
     QFETCH(int, pages);
     QFETCH(int, y);
+    QFETCH(bool, takesRow);
 
     ListReport report = TestList(rows);
     Currency total;
@@ -143,10 +148,14 @@ void tst_ListReport::totalsFollowTheLastRow()
         total = total + Currency::fromYen(1000 * row[0].args().at(0).integer());
     report.totals = ListTotals{};
     report.totals->cells = {ReportCell(), ReportCell(), total};
+    report.totals->takesRow = takesRow;
 
     TPrevX canvas;
     QVERIFY(report.Draw(canvas, PrintSettings()));
     QCOMPARE(canvas.PageCount(), pages);
+    QCOMPARE(report.pageCount(), pages);
+    // Every page carries its head with the page count.
+    QVERIFY(FindText(canvas.Page(pages - 1), Fmt(u"Page:%3d/%3d", pages, pages)));
     const TPrevPage &last = canvas.Page(pages - 1);
     const PageItem *label = FindText(last, QStringLiteral("====  合　計  ===="));
     QVERIFY(label);
@@ -154,8 +163,10 @@ void tst_ListReport::totalsFollowTheLastRow()
     const PageItem *sum = FindText(last, Fmt(u"%10.0n", total));
     QVERIFY(sum);
     QCOMPARE(sum->from, QPoint(900 + 10 + Margin, y + Margin));
-    if (rows % 40 == 0)
+    if (rows % 40 == 0 && !takesRow)
         QVERIFY(y > report.tableBottom()); // under the frame of the full page
+    if (takesRow && pages == 2)
+        QVERIFY(RowYs(last, 80 + 10 + Margin).isEmpty()); // the totals alone
 }
 
 void tst_ListReport::cellsAreCutByBytes_data()

@@ -159,7 +159,7 @@ void TfmExport::Button3Click()
     {
         ProgressDialogScope scope(m_services.progress, m_kind, QString(), 100);
         TfmProgBarDlg *progress = scope.dialog();
-        result = WriteCsvFile(*m_services.dm.db(), request, [progress](qint64 done, qint64 total) {
+        result = WriteExportFile(*m_services.dm.db(), request, [progress](qint64 done, qint64 total) {
             if (!progress)
                 return;
             if (done == 0)

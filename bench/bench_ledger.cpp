@@ -1,0 +1,235 @@
+// The customer balances for a month and for a fiscal year, and the year's ledger of the busiest
+// customer, each next to its floor: the same sums in one plain UNION ALL ... GROUP BY, and the
+// customer's lines in one plain UNION ALL ... ORDER BY.
+// Usage: bench_ledger [customers] [slips]   (default 10,000 customers, 200,000 slips of 5 lines =
+// 1,000,000 slip lines, 120,000 invoices, 120,000 receipts). PostgreSQL is measured too when
+// MENSALTO_TEST_PG names a server.
+
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "reports/PartnerLedger.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const QDate First(2024, 1, 1);
+const int Days = 455; // to 2025-03-31
+
+void fill(Db &db, int customers, int slips)
+{
+    DbTransaction tx(db);
+    {
+        DbBulkInsert bulk(db, QStringLiteral("Customer"),
+                          {QStringLiteral("CustomerNo"), QStringLiteral("CustomerName"), QStringLiteral("FirstClaim")});
+        for (int i = 0; i < customers; ++i)
+            bulk.addRow(QStringLiteral("C%1").arg(i, 7, 10, QChar(u'0')), QStringLiteral("得意先 %1").arg(i),
+                        Currency::fromYen(1000 * (i % 50)));
+        bulk.finish();
+    }
+    {
+        DbBulkInsert bulk(db, QStringLiteral("CostMast"), {QStringLiteral("CostName"), QStringLiteral("Unit")});
+        for (int i = 0; i < 200; ++i)
+            bulk.addRow(QStringLiteral("商品 %1").arg(i), QStringLiteral("皿"));
+        bulk.finish();
+    }
+    {
+        DbBulkInsert heads(db, QStringLiteral("SaleMast"),
+                           {QStringLiteral("ID"), QStringLiteral("CustomerID"), QStringLiteral("SalesDate"),
+                            QStringLiteral("SalesNo"), QStringLiteral("Fix_0"), QStringLiteral("SimeDate"),
+                            QStringLiteral("Total")});
+        DbBulkInsert lines(db, QStringLiteral("SaleDetl"),
+                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("CostNo"), QStringLiteral("Number"),
+                            QStringLiteral("Price"), QStringLiteral("SubTotal")});
+        for (int s = 1; s <= slips; ++s) {
+            // One slip in fifty (all on credit) is the busiest customer's; one in ten is a cash sale.
+            const qint64 customer = s % 50 == 1 ? 1 : 1 + (s * 7919) % customers;
+            const QDate date = First.addDays((s * 31) % Days);
+            heads.addRow(qint64(s), customer, date, qint64(s), s % 10 == 0 ? 0 : 2, date, Currency::fromYen(4400));
+            for (int l = 1; l <= 4; ++l)
+                lines.addRow(qint64(s), l, 1 + (s + l) % 200, 1.0, Currency::fromYen(1000), Currency::fromYen(1000));
+            lines.addRow(qint64(s), 9111, 0, 0.0, Currency::fromYen(400), Currency::fromYen(400));
+        }
+        heads.finish();
+        lines.finish();
+    }
+    {
+        DbBulkInsert heads(db, QStringLiteral("SaleClMat"),
+                           {QStringLiteral("ID"), QStringLiteral("CustomerID"), QStringLiteral("SimeDate"), QStringLiteral("SihaDate")});
+        DbBulkInsert lines(db, QStringLiteral("SaleClDel"),
+                           {QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Card"), QStringLiteral("CardID"),
+                            QStringLiteral("ItemNo"), QStringLiteral("SubTotal")});
+        DbBulkInsert pays(db, QStringLiteral("MInnMast"),
+                          {QStringLiteral("ID"), QStringLiteral("CustomerID"), QStringLiteral("MInnDate"), QStringLiteral("CardNo"),
+                           QStringLiteral("SumMoney")});
+        DbBulkInsert payLines(db, QStringLiteral("MInnDetl"),
+                              {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("HowtoNo"), QStringLiteral("Money")});
+        qint64 id = 0;
+        for (int c = 1; c <= customers; ++c)
+            for (int m = 0; m < 12; ++m) {
+                ++id;
+                const QDate closing = QDate(2024, 4, 1).addMonths(m + 1).addDays(-1);
+                heads.addRow(id, qint64(c), closing, closing.addMonths(1));
+                lines.addRow(id, closing, QStringLiteral("2"), qint64(0), 9201, Currency::fromYen(180));
+                lines.addRow(id, closing, QStringLiteral("2"), qint64(0), 9202, Currency::fromYen(100));
+                lines.addRow(id, closing, QStringLiteral("2"), qint64(0), 9203, Currency::fromYen(80));
+                pays.addRow(id, qint64(c), closing.addDays(-10), id, Currency::fromYen(3000));
+                payLines.addRow(id, 1, 101 + m % 3, Currency::fromYen(3000));
+            }
+        heads.finish();
+        lines.finish();
+        pays.finish();
+        payLines.finish();
+    }
+    tx.commit();
+}
+
+double seconds(QElapsedTimer &t)
+{
+    const double s = t.nsecsElapsed() / 1e9;
+    t.restart();
+    return s;
+}
+
+void line(const char *engine, const char *what, double layer, double floor)
+{
+    std::printf("%-10s %-34s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, what, layer, floor, layer / floor);
+}
+
+// The same sums as the balances, in one statement.
+Currency floorBalances(Db &db, const QDate &from, const QDate &to, int &rows)
+{
+    DbQuery q(db, QStringLiteral(
+                      "SELECT X.ID, SUM(X.O), SUM(X.D), SUM(X.C) FROM ("
+                      " SELECT ID, FirstClaim AS O, 0 AS D, 0 AS C FROM Customer"
+                      " UNION ALL SELECT CustomerID, CASE WHEN SalesDate < ? THEN Total ELSE 0 END,"
+                      "  CASE WHEN SalesDate >= ? THEN Total ELSE 0 END, 0 FROM SaleMast"
+                      "  WHERE COALESCE(Fix_0, 0) <> 0 AND (SalesDate < ? OR SalesDate BETWEEN ? AND ?)"
+                      " UNION ALL SELECT M.CustomerID, CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END,"
+                      "  CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END, 0"
+                      "  FROM SaleClDel D JOIN SaleClMat M ON D.ID = M.ID"
+                      "  WHERE D.ItemNo IN (9201, 9222) AND (M.SimeDate < ? OR M.SimeDate BETWEEN ? AND ?)"
+                      " UNION ALL SELECT CustomerID, CASE WHEN MInnDate < ? THEN -SumMoney ELSE 0 END, 0,"
+                      "  CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END FROM MInnMast"
+                      "  WHERE MInnDate < ? OR MInnDate BETWEEN ? AND ?"
+                      ") X JOIN Customer C ON C.ID = X.ID GROUP BY X.ID"));
+    int at = 0;
+    for (int part = 0; part < 3; ++part)
+        q.bind(at++, from).bind(at++, from).bind(at++, from).bind(at++, from).bind(at++, to);
+    q.exec();
+    Currency total;
+    rows = 0;
+    while (q.next()) {
+        total += q.money(1) + q.money(2) - q.money(3);
+        ++rows;
+    }
+    return total;
+}
+
+int floorLedger(Db &db, qint64 customer, const QDate &from, const QDate &to)
+{
+    DbQuery q(db, QStringLiteral(
+                      "SELECT M.SalesDate, 2, M.SalesNo, D.ItemNo, C.CostName, D.SubTotal, 0"
+                      " FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID LEFT JOIN CostMast C ON D.CostNo = C.CostNo"
+                      " WHERE M.CustomerID = ? AND M.SalesDate BETWEEN ? AND ? AND D.ItemNo <> 9112 AND D.ItemNo <> 9113"
+                      " AND COALESCE(M.Fix_0, 0) <> 0"
+                      " UNION ALL SELECT M.SimeDate, 4, 0, M.ID, '', D.SubTotal, 0 FROM SaleClDel D JOIN SaleClMat M"
+                      " ON D.ID = M.ID WHERE M.CustomerID = ? AND M.SimeDate BETWEEN ? AND ? AND D.ItemNo IN (9201, 9222)"
+                      " UNION ALL SELECT M.MInnDate, 3, M.CardNo, D.ItemNo, H.HowtoName, 0, D.Money FROM MInnDetl D"
+                      " JOIN MInnMast M ON D.ID = M.ID LEFT JOIN HowToTo H ON D.HowtoNo = H.HowtoNo"
+                      " WHERE M.CustomerID = ? AND M.MInnDate BETWEEN ? AND ?"
+                      " ORDER BY 1, 2, 3, 4"));
+    int at = 0;
+    for (int part = 0; part < 3; ++part)
+        q.bind(at++, customer).bind(at++, from).bind(at++, to);
+    q.exec();
+    int n = 0;
+    while (q.next()) {
+        q.money(5);
+        ++n;
+    }
+    return n;
+}
+
+void measure(const char *engine, Db &db)
+{
+    const LedgerSide &side = CustomerLedgerSide();
+    QElapsedTimer t;
+    t.start();
+    struct Period {
+        const char *name;
+        QDate from, to;
+    };
+    int rows = 0;
+    floorBalances(db, QDate(2024, 10, 1), QDate(2024, 10, 31), rows); // warms the engine's cache for both
+    for (const Period &p : {Period{"balances, one month", QDate(2024, 10, 1), QDate(2024, 10, 31)},
+                            Period{"balances, fiscal year", QDate(2024, 4, 1), QDate(2025, 3, 31)}}) {
+        t.restart();
+        const Currency floorTotal = floorBalances(db, p.from, p.to, rows);
+        const double floor = seconds(t);
+        const BalanceSummary s = BuildBalances(db, side, {p.from, p.to, false});
+        const double layer = seconds(t);
+        if (s.balance != floorTotal || s.rows.size() != rows)
+            std::fprintf(stderr, "%s: %s differ: %s in %lld rows, floor %s in %d\n", engine, p.name,
+                         qPrintable(s.balance.toString()), qlonglong(s.rows.size()), qPrintable(floorTotal.toString()), rows);
+        line(engine, p.name, layer, floor);
+    }
+    t.restart();
+    const int floorLines = floorLedger(db, 1, QDate(2024, 4, 1), QDate(2025, 3, 31));
+    const double floor = seconds(t);
+    const Ledger ledger = BuildLedger(db, side, 1, {QDate(2024, 4, 1), QDate(2025, 3, 31), false});
+    const double layer = seconds(t);
+    if (ledger.lines.size() != floorLines + 1)
+        std::fprintf(stderr, "%s: the ledger holds %lld lines, the floor %d\n", engine, qlonglong(ledger.lines.size()), floorLines);
+    std::printf("%-10s the busiest customer's year: %d lines\n", engine, floorLines);
+    line(engine, "ledger, fiscal year", layer, floor);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int customers = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
+    const int slips = argc > 2 ? std::max(100, std::atoi(argv[2])) : 200000;
+
+    QTemporaryDir dir;
+    {
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        CreateOrUpgradeDatabase(*db);
+        fill(*db, customers, slips);
+        db->exec(QStringLiteral("ANALYZE"));
+        measure("SQLite", *db);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Db::openPostgres(server);
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        PgConnectParams p = server;
+        p.database = name;
+        {
+            auto db = Db::openPostgres(p);
+            CreateOrUpgradeDatabase(*db);
+            fill(*db, customers, slips);
+            db->exec(QStringLiteral("ANALYZE"));
+            measure("PostgreSQL", *db);
+        }
+        auto admin = Db::openPostgres(server);
+        admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    }
+    return 0;
+}

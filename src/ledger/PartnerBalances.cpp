@@ -1,0 +1,152 @@
+#include "ledger/PartnerBalances.h"
+
+#include "data/DbQuery.h"
+#include "ledger/IssuedClosings.h"
+
+#include <QHash>
+
+namespace {
+
+struct Sums {
+    Currency opening;
+    Currency debit;
+    Currency credit;
+};
+
+// The table and column names are the side's constants, never user values; dates and the partner
+// are bound.
+QString partnerCondition(const QString &column, qint64 partnerId)
+{
+    return partnerId > 0 ? QStringLiteral(" AND %1 = ?").arg(column) : QString();
+}
+
+// Binds from, from, from, to [, partner] after the leading `extra` date binds.
+void bindRange(DbQuery &q, int &at, const BalancePeriod &p)
+{
+    q.bind(at++, p.from).bind(at++, p.from).bind(at++, p.to);
+}
+
+void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, QHash<qint64, Sums> &sums)
+{
+    const QString credit = QStringLiteral("COALESCE(M.Fix_0, 0) <> 0");
+    const QString inRange = QStringLiteral("(M.%1 < ? OR M.%1 BETWEEN ? AND ?)");
+    {
+        // Slips: credit before the period, credit and cash within it.
+        QString sql = QStringLiteral("SELECT M.%1, "
+                                     "SUM(CASE WHEN M.%2 < ? AND %3 THEN M.Total ELSE 0 END), "
+                                     "SUM(CASE WHEN M.%2 >= ? AND %3 THEN M.Total ELSE 0 END), "
+                                     "SUM(CASE WHEN M.%2 >= ? AND NOT (%3) THEN M.Total ELSE 0 END) "
+                                     "FROM %4 M WHERE ")
+                          .arg(s.partnerColumn, s.slipDateColumn, credit, s.slipMast)
+                      + inRange.arg(s.slipDateColumn);
+        if (!s.slipCondition.isEmpty())
+            sql += QStringLiteral(" AND ") + s.slipCondition;
+        sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
+        sql += QStringLiteral(" GROUP BY M.%1").arg(s.partnerColumn);
+        DbQuery q(db, sql);
+        int at = 0;
+        q.bind(at++, p.from).bind(at++, p.from).bind(at++, p.from);
+        bindRange(q, at, p);
+        if (partnerId > 0)
+            q.bind(at++, partnerId);
+        q.exec();
+        while (q.next()) {
+            Sums &t = sums[q.int64(0)];
+            t.opening += q.money(1);
+            t.debit += q.money(2);
+            if (p.withCash) {
+                t.debit += q.money(3);
+                t.credit += q.money(3);
+            }
+        }
+    }
+    {
+        // Invoice-time tax by the closing date.
+        QString sql = QStringLiteral("SELECT M.%1, "
+                                     "SUM(CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END), "
+                                     "SUM(CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END) "
+                                     "FROM %2 D JOIN %3 M ON D.ID = M.ID "
+                                     "WHERE D.ItemNo IN (%4, 9222) AND ")
+                          .arg(s.partnerColumn, s.closingDetl, s.closingMast)
+                          .arg(ClosingLineCode::ClosingTax)
+                      + inRange.arg(QStringLiteral("SimeDate"));
+        sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
+        sql += QStringLiteral(" GROUP BY M.%1").arg(s.partnerColumn);
+        DbQuery q(db, sql);
+        int at = 0;
+        q.bind(at++, p.from).bind(at++, p.from);
+        bindRange(q, at, p);
+        if (partnerId > 0)
+            q.bind(at++, partnerId);
+        q.exec();
+        while (q.next()) {
+            Sums &t = sums[q.int64(0)];
+            t.opening += q.money(1);
+            t.debit += q.money(2);
+        }
+    }
+    {
+        // Payments.
+        QString sql = QStringLiteral("SELECT M.%1, "
+                                     "SUM(CASE WHEN M.%2 < ? THEN M.SumMoney ELSE 0 END), "
+                                     "SUM(CASE WHEN M.%2 >= ? THEN M.SumMoney ELSE 0 END) "
+                                     "FROM %3 M WHERE ")
+                          .arg(s.partnerColumn, s.payDateColumn, s.payMast)
+                      + inRange.arg(s.payDateColumn);
+        sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
+        sql += QStringLiteral(" GROUP BY M.%1").arg(s.partnerColumn);
+        DbQuery q(db, sql);
+        int at = 0;
+        q.bind(at++, p.from).bind(at++, p.from);
+        bindRange(q, at, p);
+        if (partnerId > 0)
+            q.bind(at++, partnerId);
+        q.exec();
+        while (q.next()) {
+            Sums &t = sums[q.int64(0)];
+            t.opening -= q.money(1);
+            t.credit += q.money(2);
+        }
+    }
+}
+
+QList<PartnerBalance> balances(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId)
+{
+    QHash<qint64, Sums> sums;
+    accumulate(db, s, p, partnerId, sums);
+    QString sql = QStringLiteral("SELECT ID, %1, FirstClaim FROM %2").arg(s.partnerNameColumn, s.partnerTable);
+    if (partnerId > 0)
+        sql += QStringLiteral(" WHERE ID = ?");
+    sql += QStringLiteral(" ORDER BY %1, ID").arg(PartnerNoColumn(s));
+    DbQuery q(db, sql);
+    if (partnerId > 0)
+        q.bind(0, partnerId);
+    q.exec();
+    QList<PartnerBalance> rows;
+    while (q.next()) {
+        PartnerBalance b;
+        b.partnerId = q.int64(0);
+        b.name = q.text(1);
+        const Sums t = sums.value(b.partnerId);
+        b.opening = q.money(2) + t.opening;
+        b.debit = t.debit;
+        b.credit = t.credit;
+        rows.append(b);
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<PartnerBalance> PartnerBalances(Db &db, const ClosingRunSide &side, const BalancePeriod &period)
+{
+    return balances(db, side, period, 0);
+}
+
+PartnerBalance PartnerBalanceOf(Db &db, const ClosingRunSide &side, qint64 partnerId, const BalancePeriod &period)
+{
+    if (partnerId <= 0)
+        return {};
+    const QList<PartnerBalance> rows = balances(db, side, period, partnerId);
+    return rows.isEmpty() ? PartnerBalance{} : rows.constFirst();
+}

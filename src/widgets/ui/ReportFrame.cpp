@@ -1,0 +1,501 @@
+#include "widgets/ui/ReportFrame.h"
+
+#include "common/Conversions.h"
+#include "common/MainStatus.h"
+#include "common/Messages.h"
+#include "common/RunFlags.h"
+#include "common/ui/WaitCursor.h"
+#include "data/DataModule.h"
+#include "data/DbError.h"
+#include "widgets/ui/GlyphIcon.h"
+#include "widgets/ui/GridHelpers.h"
+#include "widgets/ui/SubWindowActivation.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+void FitReportColumns(StringGrid &grid, const ColumnFit &fit)
+{
+    const int client = grid.viewport()->width();
+    const double f = double(client - fit.deduct) / double(std::max(fit.span, 1));
+    for (const auto &[col, base] : fit.scaled)
+        if (col < grid.colCount())
+            grid.setColWidth(col, std::max(1, int(std::nearbyint(base * (1.0 + f)))));
+    if (fit.stretchColumn < 0 || fit.stretchColumn >= grid.colCount())
+        return;
+    int sum = 0;
+    for (int c = 0; c < grid.colCount(); ++c)
+        sum += std::max(grid.colWidth(c), 0);
+    const int width = grid.colWidth(fit.stretchColumn) + (client - sum);
+    grid.setColWidth(fit.stretchColumn, std::max(40, width));
+}
+
+// --- ReportGridPanel ---------------------------------------------------------------------------
+
+ReportGridPanel::ReportGridPanel(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Grid = new StringGrid(this);
+    Grid->setObjectName(QStringLiteral("ResultGrid"));
+    Grid->setReadOnly(true);
+    Grid->setRowSelect(true);
+    Totals = new StringGrid(this);
+    Totals->setObjectName(QStringLiteral("MOStringGrid2"));
+    Totals->setReadOnly(true);
+    Totals->setFixedRows(0);
+    Totals->setRowNumbers(false);
+    Totals->setStriped(false);
+    Totals->setRowCount(1);
+    Totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Totals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Totals->setFixedHeight(Totals->defaultRowHeight() + 4);
+    Totals->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(Grid, 1);
+    layout->addWidget(Totals);
+    setTotalsColor(QColor(0x00, 0x66, 0x99));
+    // The totals stay under their columns when the grid scrolls sideways.
+    connect(Grid->horizontalScrollBar(), &QScrollBar::valueChanged, Totals->horizontalScrollBar(), &QScrollBar::setValue);
+    Grid->viewport()->installEventFilter(this);
+}
+
+void ReportGridPanel::setColumnFit(const ColumnFit &fit)
+{
+    m_fit = fit;
+    fitColumns(fit);
+}
+
+bool ReportGridPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Grid->viewport() && event->type() == QEvent::Resize && m_fit)
+        fitColumns(*m_fit);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportGridPanel::setColumns(const std::vector<GridColumn> &columns)
+{
+    Grid->setColumns(columns);
+    std::vector<GridColumn> foot = columns;
+    for (GridColumn &c : foot)
+        c.title.clear();
+    Totals->setColumns(foot);
+    Totals->setRowCount(1);
+}
+
+void ReportGridPanel::setTotalsColor(const QColor &color)
+{
+    for (int c = 0; c < Totals->colCount(); ++c) {
+        GridColumn spec = Totals->columnSpec(c);
+        spec.colors(color, Qt::white);
+        Totals->setColumn(c, spec);
+    }
+    Totals->setFixedColors(color, Qt::white);
+    Totals->setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: white; }").arg(color.name()));
+}
+
+void ReportGridPanel::sizeRows(int records)
+{
+    SizeGridToQuery(records, *Grid);
+    for (int c = 0; c < Totals->colCount(); ++c)
+        Totals->setCellText(0, c, QString());
+}
+
+void ReportGridPanel::fitColumns(const ColumnFit &fit)
+{
+    FitReportColumns(*Grid, fit);
+    for (int c = 0; c < Grid->colCount() && c < Totals->colCount(); ++c)
+        Totals->setColWidth(c, Grid->colWidth(c));
+}
+
+CsvTable ReportGridPanel::csvTable() const
+{
+    CsvTable table;
+    for (int c = 1; c < Grid->colCount(); ++c)
+        table.titles << Grid->columnSpec(c).title;
+    for (int r = 1; r < Grid->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c < Grid->colCount(); ++c)
+            row << Grid->cellText(r, c);
+        table.rows << row;
+    }
+    return table;
+}
+
+// --- ReportFrame --------------------------------------------------------------------------------
+
+ReportFrame::ReportFrame(Tdm &dm, ReportFrameSpec spec, QWidget *parent)
+    : QWidget(parent), m_dm(dm), m_spec(std::move(spec))
+{
+    setWindowTitle(m_spec.caption);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    TopPanel = new QWidget(this);
+    TopPanel->setObjectName(QStringLiteral("TopPanel1"));
+    auto *top = new QHBoxLayout(TopPanel);
+    top->setContentsMargins(6, 2, 6, 2);
+    top->addWidget(new QLabel(QStringLiteral("表示期間"), TopPanel));
+    const auto picker = [this](const char *name) {
+        auto *edit = new QDateEdit(TopPanel);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        edit->setCalendarPopup(true);
+        edit->setMinimumWidth(110);
+        return edit;
+    };
+    StartDate = picker("StartDate");
+    top->addWidget(StartDate);
+    top->addWidget(new QLabel(QStringLiteral("～"), TopPanel));
+    EndDate = picker("EndDate");
+    top->addWidget(EndDate);
+    PeriodBar = new QToolBar(TopPanel);
+    PeriodBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_periodGroup = new QActionGroup(this);
+    m_periodGroup->setExclusive(true);
+    const auto periodAction = [this](const char *name, const QString &caption, int tag) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setData(tag);
+        if (tag != 0) {
+            a->setCheckable(true);
+            m_periodGroup->addAction(a);
+        }
+        PeriodBar->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { eRefreshExecute(a); });
+        return a;
+    };
+    eRefresh = periodAction("eRefresh", QStringLiteral("更新"), 0);
+    eRefresh->setIcon(QIcon(GlyphPixmap(20, QStringLiteral("更"), QColor(0x15, 0x65, 0xc0), 4)));
+    PeriodBar->addSeparator();
+    eKongetu = periodAction("eKongetu", QStringLiteral("今月"), PresetThisMonth);
+    Action2 = periodAction("Action2", QStringLiteral("先月"), PresetLastMonth);
+    Action3 = periodAction("Action3", QStringLiteral("今年度"), PresetThisFiscalYear);
+    eKongetu->setChecked(true);
+    top->addWidget(PeriodBar);
+    top->addStretch();
+    ActionBar = new QToolBar(TopPanel);
+    ActionBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const auto tool = [this](const char *name, const QString &caption, const QString &glyph) {
+        auto *a = new QAction(QIcon(GlyphPixmap(24, glyph, QColor(0x15, 0x65, 0xc0), 4)), caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        ActionBar->addAction(a);
+        return a;
+    };
+    if (m_spec.csv) {
+        eCsv = tool("eCsv", QStringLiteral("CSV"), QStringLiteral("C"));
+        eCsv->setToolTip(QStringLiteral("CSV出力"));
+        connect(eCsv, &QAction::triggered, this, &ReportFrame::eCsvExecute);
+    }
+    ePrint = tool("ePrint", QStringLiteral("印刷"), QStringLiteral("印"));
+    eExit = tool("eExit", QStringLiteral("閉じる"), QStringLiteral("閉"));
+    connect(ePrint, &QAction::triggered, this, &ReportFrame::ePrintExecute);
+    connect(eExit, &QAction::triggered, this, &ReportFrame::eExitExecute);
+    top->addWidget(ActionBar);
+    root->addWidget(TopPanel);
+
+    KeyPanel = new QWidget(this);
+    KeyPanel->setObjectName(QStringLiteral("TopPanel2"));
+    m_keyLayout = new QHBoxLayout(KeyPanel);
+    m_keyLayout->setContentsMargins(6, 2, 6, 2);
+    if (!m_spec.keys.isEmpty()) {
+        m_keyLayout->addWidget(new QLabel(QStringLiteral("項目"), KeyPanel));
+        ComboBox1 = new QComboBox(KeyPanel);
+        ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+        ComboBox1->addItems(m_spec.keys);
+        ComboBox1->setCurrentIndex(0);
+        m_keyLayout->addWidget(ComboBox1);
+        connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int) { ComboBox1Select(); });
+    }
+    if (!m_spec.partyLabel.isEmpty()) {
+        m_keyLayout->addWidget(new QLabel(m_spec.partyLabel, KeyPanel));
+        DBLookupComboBox1 = new QComboBox(KeyPanel);
+        DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+        DBLookupComboBox1->setMinimumWidth(240);
+        DBLookupComboBox1->setMaxVisibleItems(30);
+        m_keyLayout->addWidget(DBLookupComboBox1);
+        CheckBox1 = new QCheckBox(m_spec.allPartiesCaption, KeyPanel);
+        CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+        CheckBox1->setChecked(true);
+        m_keyLayout->addWidget(CheckBox1);
+        connect(DBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int) { DBLookupComboBox1Click(); });
+        connect(CheckBox1, &QCheckBox::clicked, this, [this](bool) { CheckBox1Click(); });
+        const bool byParty = !ComboBox1 || ComboBox1->currentIndex() == 0;
+        DBLookupComboBox1->setEnabled(!byParty);
+        CheckBox1->setEnabled(!byParty);
+    }
+    if (!m_spec.secondLabel.isEmpty()) {
+        m_keyLayout->addWidget(new QLabel(m_spec.secondLabel, KeyPanel));
+        ComboBox2 = new QComboBox(KeyPanel);
+        ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+        ComboBox2->addItems(m_spec.secondItems);
+        ComboBox2->setCurrentIndex(0);
+        m_keyLayout->addWidget(ComboBox2);
+        connect(ComboBox2, qOverload<int>(&QComboBox::activated), this, [this](int) { ComboBox2Select(); });
+    }
+    m_keyLayout->addStretch();
+    root->addWidget(KeyPanel);
+
+    GridPanel = new QWidget(this);
+    GridPanel->setObjectName(QStringLiteral("GridPanel"));
+    m_bodyLayout = new QVBoxLayout(GridPanel);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(GridPanel, 1);
+    busyPanels = {TopPanel, KeyPanel, GridPanel};
+
+    csvFileName = [this] {
+        QFileDialog dialog(this, QStringLiteral("エクスポート"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("エクスポートファイル　(*.csv)"));
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+
+    setPeriod(GetPresetPeriod(PresetThisMonth, m_dm.foundInfo().StartMonth, {}, todayDate()));
+    resize(960, 600);
+}
+
+ReportFrame::~ReportFrame() = default;
+
+QDate ReportFrame::todayDate() const
+{
+    return today ? today() : QDate::currentDate();
+}
+
+DateRange ReportFrame::period() const
+{
+    return {StartDate->date(), EndDate->date()};
+}
+
+void ReportFrame::setPeriod(const DateRange &range)
+{
+    StartDate->setDate(range.from);
+    EndDate->setDate(range.to);
+}
+
+void ReportFrame::setBody(QWidget *body)
+{
+    m_bodyLayout->addWidget(body);
+}
+
+QAction *ReportFrame::addToolAction(const char *name, const QString &caption, const QString &glyph)
+{
+    auto *a = new QAction(QIcon(GlyphPixmap(24, glyph, QColor(0x15, 0x65, 0xc0), 4)), caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    ActionBar->insertAction(eCsv ? eCsv : ePrint, a);
+    return a;
+}
+
+void ReportFrame::Refresh(int periodCode)
+{
+    BusyGuard busy(m_dm.flags);
+    if (!busy.acquired())
+        return;
+    for (QWidget *w : std::as_const(busyPanels))
+        w->setEnabled(false);
+    QElapsedTimer timer;
+    timer.start();
+    WaitCursor wait;
+    ShowMainGauge(100);
+    struct Restore {
+        ReportFrame *self;
+        ~Restore()
+        {
+            HideMainGauge();
+            for (QWidget *w : std::as_const(self->busyPanels))
+                w->setEnabled(true);
+        }
+    } restore{this};
+
+    setPeriod(GetPresetPeriod(periodCode, m_dm.foundInfo().StartMonth, period(), todayDate()));
+    try {
+        if (Db *db = m_dm.db()) {
+            QueryProgressScope progress(*db, m_dm.flags);
+            Query(period());
+        } else {
+            Query(period());
+        }
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    }
+    ShowRecordCount();
+    FitColumns();
+    if (m_dm.flags.ShowElapsedTime)
+        SetMainStatusText(FloatToStrSafe(double(timer.elapsed()) / 1000.0));
+}
+
+void ReportFrame::setParties(const QList<ReportParty> &parties)
+{
+    if (!DBLookupComboBox1)
+        return;
+    const qint64 chosen = DBLookupComboBox1->currentIndex() >= 0 ? DBLookupComboBox1->currentData().toLongLong() : 0;
+    DBLookupComboBox1->clear();
+    for (const ReportParty &p : parties)
+        DBLookupComboBox1->addItem(p.name, p.id);
+    DBLookupComboBox1->setCurrentIndex(chosen > 0 ? DBLookupComboBox1->findData(chosen) : -1);
+}
+
+int ReportFrame::keyIndex() const
+{
+    return ComboBox1 ? ComboBox1->currentIndex() : 0;
+}
+
+qint64 ReportFrame::partyFilter() const
+{
+    if (!DBLookupComboBox1 || keyIndex() == 0 || CheckBox1->isChecked() || DBLookupComboBox1->currentIndex() < 0)
+        return 0;
+    return DBLookupComboBox1->currentData().toLongLong();
+}
+
+void ReportFrame::ComboBox1Select()
+{
+    if (DBLookupComboBox1) {
+        const bool byParty = keyIndex() == 0;
+        DBLookupComboBox1->setEnabled(!byParty);
+        CheckBox1->setEnabled(!byParty);
+    }
+    Refresh(0);
+}
+
+void ReportFrame::ApplyKeyPreset(QWidget *window, int item)
+{
+    auto *frame = qobject_cast<ReportFrame *>(window);
+    if (!frame)
+        return;
+    if (frame->ComboBox1 && item >= 0 && item < frame->ComboBox1->count())
+        frame->ComboBox1->setCurrentIndex(item);
+    frame->ComboBox1Select();
+}
+
+void ReportFrame::ComboBox2Select()
+{
+    Refresh(0);
+}
+
+void ReportFrame::CheckBox1Click()
+{
+    if (!CheckBox1 || !DBLookupComboBox1)
+        return;
+    if (CheckBox1->isChecked())
+        DBLookupComboBox1->setCurrentIndex(-1);
+    else if (DBLookupComboBox1->currentIndex() < 0 && DBLookupComboBox1->count() > 0)
+        DBLookupComboBox1->setCurrentIndex(0);
+    Refresh(0);
+}
+
+void ReportFrame::DBLookupComboBox1Click()
+{
+    if (CheckBox1)
+        CheckBox1->setChecked(false);
+    Refresh(0);
+}
+
+void ReportFrame::eRefreshExecute(QAction *sender)
+{
+    m_dm.checkSessionAlive();
+    Refresh(sender ? sender->data().toInt() : 0);
+}
+
+void ReportFrame::ePrintExecute()
+{
+    m_dm.checkSessionAlive();
+    if (m_spec.refuseEmptyPrint && recordCount() == 0) {
+        ShowWarning(QStringLiteral("印刷するデータはありません。"));
+        return;
+    }
+    const QStringList names = reportNames();
+    if (names.isEmpty() || !showReports)
+        return;
+    showReports(names);
+}
+
+CsvTable ReportFrame::csvTable() const
+{
+    for (QWidget *w : GridPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (auto *panel = qobject_cast<ReportGridPanel *>(w))
+            return panel->csvTable();
+    return {};
+}
+
+bool ReportFrame::ExportCsv(const QString &path)
+{
+    const QString message = WriteCsvFile(WithCsvExtension(path), csvTable());
+    if (message.isEmpty())
+        return true;
+    ShowWarning(message);
+    return false;
+}
+
+void ReportFrame::eCsvExecute()
+{
+    const QString path = csvFileName ? csvFileName() : QString();
+    if (path.isEmpty())
+        return;
+    ExportCsv(path);
+}
+
+void ReportFrame::eExitExecute()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void ReportFrame::ShowRecordCount()
+{
+    SetStatusPanelText(1, QString::number(recordCount()));
+}
+
+void ReportFrame::FormActivate()
+{
+    SetMainStatusText(QString());
+    ShowRecordCount();
+    SetStatusPanelText(5, QStringLiteral("参照"));
+    ShowStatusIcon(1);
+}
+
+void ReportFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        // The screens open maximised inside the main window.
+        m_shown = true;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->showMaximized();
+    }
+    WhenOwnFrameActivated(this, [this] { FormActivate(); });
+    FormActivate();
+    FitColumns();
+}
+
+void ReportFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FitColumns();
+}
+
+void ReportFrame::closeEvent(QCloseEvent *event)
+{
+    ResetMainStatus();
+    event->accept();
+}

@@ -1,0 +1,152 @@
+// The CSV files of the report screens: fields read back whole through the program's comma-text
+// reader, the exact bytes of a file, and failures that leave no file behind.
+#include "common/Conversions.h"
+#include "common/Cp932.h"
+#include "common/CsvWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_CsvWriter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fieldsReadBack_data();
+    void fieldsReadBack();
+    void fileBytes();
+    void badCharacterIsNamed_data();
+    void badCharacterIsNamed();
+    void failedWriteLeavesNoFile_data();
+    void failedWriteLeavesNoFile();
+    void extension_data();
+    void extension();
+};
+
+void tst_CsvWriter::fieldsReadBack_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("plain") << QStringList{QStringLiteral("丸一青果"), QStringLiteral("1234"), QStringLiteral("12.5")};
+    QTest::newRow("inner quote") << QStringList{QStringLiteral("特製\"まかない\"丼"), QStringLiteral("-300")};
+    QTest::newRow("quote at both ends") << QStringList{QStringLiteral("\"A\""), QStringLiteral("\"")};
+    QTest::newRow("comma and blank") << QStringList{QStringLiteral("a, b"), QStringLiteral(" ")};
+    QTest::newRow("empty fields") << QStringList{QString(), QString(), QString()};
+}
+
+void tst_CsvWriter::fieldsReadBack()
+{
+    QFETCH(QStringList, fields);
+    const QString line = CsvLineText(fields);
+    QCOMPARE(SplitCommaText(line), fields);
+    for (const QString &f : fields)
+        QVERIFY(line.contains(CsvField(f)));
+}
+
+void tst_CsvWriter::fileBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("残高.csv"));
+    CsvTable table;
+    table.titles = {QStringLiteral("得意先"), QStringLiteral("売上額")};
+    table.rows = {{QStringLiteral("さくら\"亭\""), QStringLiteral("4580")}, {QString(), QString()}};
+    QCOMPARE(WriteCsvFile(path, table), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QByteArray expected = EncodeCp932(QStringLiteral("\"得意先\",\"売上額\"\r\n\"さくら\"\"亭\"\"\",\"4580\"\r\n\"\",\"\"\r\n"));
+    QCOMPARE(bytes, expected);
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    // Replacing an older file.
+    table.rows.removeLast();
+    QCOMPARE(WriteCsvFile(path, table), QString());
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("\r\n"), 2);
+}
+
+void tst_CsvWriter::badCharacterIsNamed_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cell") << QStringList{QStringLiteral("得意先"), QStringLiteral("売上額")}
+                          << QStringList{QStringLiteral("𠮷野家"), QStringLiteral("1")}
+                          << QStringLiteral("2行目の「得意先」にCSVファイルに書き出せない文字「𠮷」があります。");
+    QTest::newRow("title") << QStringList{QStringLiteral("得意先"), QStringLiteral("売上額☺")}
+                           << QStringList{QStringLiteral("a"), QStringLiteral("1")}
+                           << QStringLiteral("見出しの「売上額☺」にCSVファイルに書き出せない文字「☺」があります。");
+}
+
+void tst_CsvWriter::badCharacterIsNamed()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, row);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const CsvTable table{titles, {{QStringLiteral("ok"), QStringLiteral("2")}, row}};
+    QCOMPARE(WriteCsvFile(path, table), message);
+    // The older file is left as it was.
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+}
+
+void tst_CsvWriter::failedWriteLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("missing folder") << QStringLiteral("none/a.csv");
+    QTest::newRow("a folder of that name") << QStringLiteral("taken.csv");
+    QTest::newRow("read-only folder") << QStringLiteral("locked/a.csv");
+}
+
+// The system's reason follows the program's line; nothing is left in the folder.
+void tst_CsvWriter::failedWriteLeavesNoFile()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.csv")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const auto unlock = qScopeGuard([&] { QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    if (target.startsWith(u"locked") && QFileInfo(locked).isWritable())
+        QSKIP("the folder stays writable for this user (root)");
+
+    const QString path = dir.filePath(target);
+    const CsvTable table{{QStringLiteral("得意先")}, {{QStringLiteral("a")}}};
+    const QString said = WriteCsvFile(path, table);
+    const QString first = QStringLiteral("ファイル「%1」に書き込めませんでした。\n").arg(QDir::toNativeSeparators(path));
+    QVERIFY2(said.startsWith(first), qPrintable(said));
+    QVERIFY(said.size() > first.size());
+    QVERIFY(!QFileInfo(path).isFile());
+    const QStringList left = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    QCOMPARE(left, (QStringList{QStringLiteral("locked"), QStringLiteral("taken.csv")}));
+    QVERIFY(QDir(locked).isEmpty());
+    QVERIFY(QDir(dir.filePath(QStringLiteral("taken.csv"))).isEmpty());
+}
+
+void tst_CsvWriter::extension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("other") << QStringLiteral("/tmp/a/売上.txt") << QStringLiteral("/tmp/a/売上.csv");
+    QTest::newRow("none") << QStringLiteral("/tmp/a/売上") << QStringLiteral("/tmp/a/売上.csv");
+    QTest::newRow("csv") << QStringLiteral("/tmp/a/売上.CSV") << QStringLiteral("/tmp/a/売上.csv");
+    QTest::newRow("two dots") << QStringLiteral("/tmp/a.b/x.y.z") << QStringLiteral("/tmp/a.b/x.y.csv");
+}
+
+void tst_CsvWriter::extension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(WithCsvExtension(path), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_CsvWriter)
+#include "tst_csvwriter.moc"
