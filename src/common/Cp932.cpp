@@ -38,6 +38,67 @@ QString DecodeCp932(const QByteArray &bytes)
     return d.decode(bytes);
 }
 
+namespace {
+// Where a decoder stumbles: the bytes of a code page 932 character are a lead byte (0x81-0x9F,
+// 0xE0-0xFC) and a trail byte, or one byte; a line feed is never a trail byte, so the text is
+// decoded line by line to find the line and then character by character within it.
+bool decodesCleanly(const QByteArray &bytes)
+{
+    QStringDecoder d("windows-31j", QStringConverter::Flag::Stateless);
+    const QString text = d.decode(bytes);
+    return !d.hasError() && !text.contains(QChar::ReplacementCharacter);
+}
+
+qsizetype firstBadByte(const QByteArray &bytes)
+{
+    qsizetype lineStart = 0;
+    while (lineStart < bytes.size()) {
+        qsizetype lineEnd = bytes.indexOf('\n', lineStart);
+        lineEnd = lineEnd < 0 ? bytes.size() : lineEnd + 1;
+        const QByteArray line = bytes.mid(lineStart, lineEnd - lineStart);
+        if (!decodesCleanly(line)) {
+            for (qsizetype i = 0; i < line.size();) {
+                const uchar b = uchar(line[i]);
+                const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+                const qsizetype len = lead && i + 1 < line.size() ? 2 : 1;
+                if (b >= 0x80 && !decodesCleanly(line.mid(i, len)))
+                    return lineStart + i;
+                i += len;
+            }
+            return lineStart;
+        }
+        lineStart = lineEnd;
+    }
+    return 0;
+}
+} // namespace
+
+std::optional<QByteArray> EncodeCp932Strict(QStringView text, qsizetype *badOffset)
+{
+    if (isAscii(text))
+        return text.toLatin1();
+    QStringEncoder e("windows-31j", QStringConverter::Flag::Stateless);
+    QByteArray bytes = e.encode(text);
+    if (!e.hasError())
+        return bytes;
+    if (badOffset) {
+        const QString bad = FirstNonCp932Char(text);
+        *badOffset = bad.isEmpty() ? 0 : text.indexOf(bad);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DecodeCp932Strict(const QByteArray &bytes, qsizetype *badOffset)
+{
+    QStringDecoder d("windows-31j", QStringConverter::Flag::Stateless);
+    QString text = d.decode(bytes);
+    if (!d.hasError() && !text.contains(QChar::ReplacementCharacter))
+        return text;
+    if (badOffset)
+        *badOffset = firstBadByte(bytes);
+    return std::nullopt;
+}
+
 int Cp932ByteLength(QStringView text)
 {
     int n = 0;

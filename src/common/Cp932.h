@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // Code page 932 (Shift_JIS as Windows writes it): the encoding of exchanged files and the measure
 // of text widths in the database and in report layouts.
 
@@ -16,6 +18,11 @@ bool CanEncodeCp932(QStringView text);
 QString FirstNonCp932Char(QStringView text);
 QByteArray EncodeCp932(QStringView text);
 QString DecodeCp932(const QByteArray &bytes);
+// Strict forms for exchanged files: nullopt when a character has no code page 932 form (encoding)
+// or a byte sequence is no code page 932 character (decoding); *badOffset then gets the offset of
+// the first offending character of the text, or of the first offending byte.
+std::optional<QByteArray> EncodeCp932Strict(QStringView text, qsizetype *badOffset = nullptr);
+std::optional<QString> DecodeCp932Strict(const QByteArray &bytes, qsizetype *badOffset = nullptr);
 
 // True when the text has no double-byte character of code page 932: every character is ASCII or a
 // half-width katakana (single bytes). An empty text is True.

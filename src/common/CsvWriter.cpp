@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+CsvEncodeError::CsvEncodeError(const QString &text)
+    : std::runtime_error(text.toStdString()), m_text(text)
+{
+}
+
 QString CsvField(QStringView text)
 {
     QString out;
@@ -20,7 +25,7 @@ QString CsvField(QStringView text)
     return out;
 }
 
-QString CsvLine(const QStringList &fields)
+QString CsvLineText(const QStringList &fields)
 {
     QString line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -29,6 +34,54 @@ QString CsvLine(const QStringList &fields)
         line += CsvField(fields[i]);
     }
     return line;
+}
+
+QByteArray CsvLine(const QStringList &values)
+{
+    const QString line = CsvLineText(values) + QStringLiteral("\r\n");
+    std::optional<QByteArray> bytes = EncodeCp932Strict(line);
+    if (!bytes) {
+        const QString ch = FirstNonCp932Char(line);
+        throw CsvEncodeError(QStringLiteral("「%1」はシフトJISで書けない文字です。").arg(ch));
+    }
+    return *bytes;
+}
+
+void CsvWriter::writeRow(const QStringList &values)
+{
+    const QByteArray bytes = CsvLine(values);
+    if (m_device.write(bytes) != bytes.size())
+        throw CsvDeviceError(m_device.errorString());
+    ++m_rows;
+}
+
+namespace {
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("ファイル「%1」に書き込めませんでした。\n%2").arg(QDir::toNativeSeparators(path), reason);
+}
+} // namespace
+
+QString WriteCsvFileWith(const QString &path, const std::function<bool(CsvWriter &)> &fill)
+{
+    // QSaveFile writes beside the target and renames into place on commit(); dropped uncommitted
+    // (a decline, a failure or an exception) it removes its temporary file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return cannotWrite(path, file.errorString());
+    CsvWriter writer(file);
+    try {
+        if (!fill(writer)) {
+            file.cancelWriting();
+            return {};
+        }
+    } catch (const CsvDeviceError &e) {
+        file.cancelWriting();
+        return cannotWrite(path, QString::fromStdString(e.what()));
+    }
+    if (!file.commit())
+        return cannotWrite(path, file.errorString());
+    return {};
 }
 
 std::optional<CsvBadCell> CsvTable::firstBadCell() const
@@ -47,10 +100,10 @@ std::optional<CsvBadCell> CsvTable::firstBadCell() const
 
 QByteArray CsvTable::encode() const
 {
-    QString text = CsvLine(titles) + QStringLiteral("\r\n");
+    QByteArray bytes = CsvLine(titles);
     for (const QStringList &row : rows)
-        text += CsvLine(row) + QStringLiteral("\r\n");
-    return EncodeCp932(text);
+        bytes += CsvLine(row);
+    return bytes;
 }
 
 QString WithCsvExtension(const QString &path)
@@ -70,12 +123,10 @@ QString WriteCsvFile(const QString &path, const CsvTable &table)
         return QStringLiteral("%1の「%2」にCSVファイルに書き出せない文字「%3」があります。")
             .arg(where, bad->column, bad->character);
     }
-    const QByteArray bytes = table.encode();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return QStringLiteral("ファイル「%1」に書き込めませんでした。\n%2").arg(QDir::toNativeSeparators(path), reason);
-    }
-    return {};
+    return WriteCsvFileWith(path, [&table](CsvWriter &writer) {
+        writer.writeRow(table.titles);
+        for (const QStringList &row : table.rows)
+            writer.writeRow(row);
+        return true;
+    });
 }

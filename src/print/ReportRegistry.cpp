@@ -103,6 +103,7 @@ const NameRow NameRows[] = {
     {u"[A4横]　本則課税（税抜）", u"Tfmtaxes2", u"PrintStandard", 2},
     {u"[A4横]　本則課税（税込）消費税改正", u"Tfmtaxes2", u"PrintStandardRevised", 1},
     {u"[A4横]　本則課税（税抜）消費税改正", u"Tfmtaxes2", u"PrintStandardRevised", 2},
+    {u"普通紙Ａ４（レポート）", u"TfmImport", u"PrintReport", -1},
 };
 
 QString Key(const QString &owner, const QString &routine)

@@ -38,7 +38,7 @@ void tst_CsvWriter::fieldsReadBack_data()
 void tst_CsvWriter::fieldsReadBack()
 {
     QFETCH(QStringList, fields);
-    const QString line = CsvLine(fields);
+    const QString line = CsvLineText(fields);
     QCOMPARE(SplitCommaText(line), fields);
     for (const QString &f : fields)
         QVERIFY(line.contains(CsvField(f)));

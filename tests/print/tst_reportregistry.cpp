@@ -36,6 +36,7 @@ void tst_ReportRegistry::nameTable_data()
     QTest::newRow("trend from 1") << "普通紙Ａ４（売上推移表[得意先別]）" << "TfmSalesSuii" << "PrintTrend" << 1;
     QTest::newRow("full-width blank") << "[A4横]　時間帯別売上集計表（組単価）" << "TfmGuestPrice2" << "PrintTab" << 7;
     QTest::newRow("last") << "[A4横]　本則課税（税抜）消費税改正" << "Tfmtaxes2" << "PrintStandardRevised" << 2;
+    QTest::newRow("import report") << "普通紙Ａ４（レポート）" << "TfmImport" << "PrintReport" << -1;
     QTest::newRow("ascii blank is another name") << "[A4横] 簡易課税" << "" << "" << -1;
     QTest::newRow("unknown") << "普通紙Ａ４（存在しない帳票）" << "" << "" << -1;
 }
@@ -69,7 +70,7 @@ void tst_ReportRegistry::namesAreDistinct()
         QVERIFY2(!routineVariants.contains(rv), qPrintable(rv));
         routineVariants.insert(rv);
     }
-    QCOMPARE(int(ReportNameTable().size()), 91);
+    QCOMPARE(int(ReportNameTable().size()), 92);
 }
 
 void tst_ReportRegistry::dispatch_data()

@@ -4,6 +4,8 @@
 #include "maintenance/ui/BackupWindow.h"
 #include "maintenance/ui/DataCopyDialog.h"
 #include "maintenance/ui/DbRepairWindow.h"
+#include "maintenance/ui/ExportWindow.h"
+#include "maintenance/ui/ImportWindow.h"
 #include "maintenance/ui/RestoreWindow.h"
 #include "maintenance/ui/UpdateTaxDialog.h"
 #include "widgets/ui/Services.h"
@@ -32,5 +34,13 @@ void RegisterMaintenanceWindows(WindowRegistry &registry)
         dialog->openHelp = services.openHelp;
         dialog->reopenDatabase = services.openDatabase;
         return dialog;
+    });
+    registry.addDialog(QStringLiteral("TfmImport"), [](Services &services, QWidget *parent) -> std::unique_ptr<QDialog> {
+        auto w = std::make_unique<TfmImport>(services, parent);
+        w->setWindowState(w->windowState() | Qt::WindowMaximized);
+        return w;
+    });
+    registry.addDialog(QStringLiteral("TfmExport"), [](Services &services, QWidget *parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TfmExport>(services, parent);
     });
 }

@@ -1,0 +1,865 @@
+#include "maintenance/CsvImport.h"
+
+#include "common/Conversions.h"
+#include "common/Cp932.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/FoundInfo.h"
+#include "data/Record.h"
+#include "data/RecordGateway.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A line that makes the whole file unreadable.
+struct Refusal {
+    int line;
+    QString text;
+};
+
+const QStringList DealKinds{QStringLiteral("現金販売"), QStringLiteral("掛(都度請求)"), QStringLiteral("掛(締め請求)")};
+const QStringList TaxModes{QStringLiteral("税込"), QStringLiteral("税抜(伝票計)"), QStringLiteral("税抜(請求計)")};
+const QStringList Months{QStringLiteral("当月"), QStringLiteral("翌月"), QStringLiteral("翌々月"), QStringLiteral("３ヶ月"),
+                         QStringLiteral("４ヶ月"), QStringLiteral("５ヶ月"), QStringLiteral("６ヶ月"), QStringLiteral("締後")};
+const QStringList Roundings{QStringLiteral("四捨五入"), QStringLiteral("切り捨て"), QStringLiteral("切り上げ")};
+const QString NotListed = QStringLiteral("以下に掲載がない場合");
+
+struct TargetText {
+    const char16_t *name;
+    const char *table;
+};
+const TargetText Targets[ImportTargetCount] = {
+    {u"得意先分類", "ClsCusto"}, {u"仕入先分類", "ClsSuppl"}, {u"材料分類１", "ClsFoods1"}, {u"材料分類２", "ClsFoods2"},
+    {u"材料保管庫", "Storage"},  {u"商品分類", "ClsMenu"},    {u"商品区分", "ClsDish"},     {u"入出金区分", "HowToTo"},
+    {u"売上摘要", "SaleNote"},   {u"仕入摘要", "SireNote"},   {u"従業員", "Employee"},      {u"単位", "PricUnit"},
+    {u"得意先台帳", "Customer"}, {u"仕入先台帳", "Supplier"}, {u"材料台帳", "FoodsPri"},    {u"商品台帳", "CostMast"},
+    {u"郵便番号辞書", "ZipDic"},
+};
+
+// ---- the partner registers --------------------------------------------------------------------
+
+enum class Kind { Text, Code, Cls, Coded, Int, Howto, Money, Emp };
+enum class Default { None, Purcform, Taxjob, Bundleday, Paymoon, Payday, Howtopay, TaxFrac };
+
+struct PartnerField {
+    const char16_t *customerLabel;
+    const char16_t *supplierLabel;
+    const char *customerColumn;
+    const char *supplierColumn;
+    Kind kind;
+    const QStringList *codes;
+    Default def;
+};
+
+const std::vector<PartnerField> &partnerFields()
+{
+    static const std::vector<PartnerField> f{
+        {u"得意先ｺｰﾄﾞ", u"仕入先ｺｰﾄﾞ", "CustomerNo", "SupplierNo", Kind::Code, nullptr, Default::None},
+        {u"得意先名", u"仕入先名", "CustomerName", "SupplierName", Kind::Text, nullptr, Default::None},
+        {u"会社名", u"会社名", "Companny", "Companny", Kind::Text, nullptr, Default::None},
+        {u"担当者", u"担当者", "Person", "Person", Kind::Text, nullptr, Default::None},
+        {u"敬称", u"敬称", "Title", "Title", Kind::Text, nullptr, Default::None},
+        {u"郵便番号", u"郵便番号", "ZipCode", "ZipCode", Kind::Text, nullptr, Default::None},
+        {u"都道府県", u"都道府県", "Address0", "Address0", Kind::Text, nullptr, Default::None},
+        {u"住所", u"住所", "Address1", "Address1", Kind::Text, nullptr, Default::None},
+        {u"建物名", u"建物名", "Address2", "Address2", Kind::Text, nullptr, Default::None},
+        {u"電話番号", u"電話番号", "Tel", "Tel", Kind::Text, nullptr, Default::None},
+        {u"FAX番号", u"FAX番号", "Fax", "Fax", Kind::Text, nullptr, Default::None},
+        {u"E-Mail", u"E-Mail", "eMail", "eMail", Kind::Text, nullptr, Default::None},
+        {u"備考", u"備考", "Memo", "Memo", Kind::Text, nullptr, Default::None},
+        {u"得意先分類", u"仕入先分類", "ClsCode", "ClsCode", Kind::Cls, nullptr, Default::None},
+        {u"取引区分", u"取引区分", "Fix_0", "Fix_0", Kind::Coded, &DealKinds, Default::Purcform},
+        {u"税区分", u"税区分", "Taxjob", "Taxjob", Kind::Coded, &TaxModes, Default::Taxjob},
+        {u"締め日", u"締め日", "Fix_1", "Fix_1", Kind::Int, nullptr, Default::Bundleday},
+        {u"回収予定月", u"支払予定月", "Fix_2", "Fix_2", Kind::Coded, &Months, Default::Paymoon},
+        {u"回収日", u"支払日", "Fix_3", "Fix_3", Kind::Int, nullptr, Default::Payday},
+        {u"締め日２", u"締め日２", "Fix21", "Fix21", Kind::Int, nullptr, Default::Bundleday},
+        {u"回収予定月２", u"支払予定月２", "Fix22", "Fix22", Kind::Coded, &Months, Default::Paymoon},
+        {u"回収日２", u"支払日２", "Fix23", "Fix23", Kind::Int, nullptr, Default::Payday},
+        {u"回収方法", u"支払方法", "Fix_4", "Fix_4", Kind::Howto, nullptr, Default::Howtopay},
+        {u"税端数処理", u"税端数処理", "TaxFrac", "TaxFrac", Kind::Coded, &Roundings, Default::TaxFrac},
+        {u"開始掛残高", u"開始掛残高", "FirstClaim", "FirstClaim", Kind::Money, nullptr, Default::None},
+        {u"自社担当", nullptr, "EmpCode", nullptr, Kind::Emp, nullptr, Default::None},
+    };
+    return f;
+}
+
+int companyDefault(const FoundInfoRow &f, Default d, bool customer)
+{
+    switch (d) {
+    case Default::None: return 0;
+    case Default::Purcform: return customer ? f.Purcform_H : f.Purcform_S;
+    case Default::Taxjob: return customer ? f.Taxjob_H : f.Taxjob_S;
+    case Default::Bundleday: return customer ? f.Bundleday_H : f.Bundleday_S;
+    case Default::Paymoon: return customer ? f.Paymoon_H : f.Paymoon_S;
+    case Default::Payday: return customer ? f.Payday_H : f.Payday_S;
+    case Default::Howtopay: return customer ? f.Howtopay_H : f.Howtopay_S;
+    case Default::TaxFrac: return customer ? f.TaxFrac_H : f.TaxFrac_S;
+    }
+    return 0;
+}
+
+const QStringList FoodLabels{
+    QStringLiteral("仕入先名"), QStringLiteral("材料ｺｰﾄﾞ"), QStringLiteral("材料名"), QStringLiteral("内容量"),
+    QStringLiteral("容量単位"), QStringLiteral("単価"), QStringLiteral("税込フラグ"), QStringLiteral("仕入単位"),
+    QStringLiteral("歩留り(%)"), QStringLiteral("課税区分"), QStringLiteral("適正在庫数"), QStringLiteral("備考"),
+    QStringLiteral("材料分類１"), QStringLiteral("材料分類２"), QStringLiteral("材料保管庫"), QStringLiteral("カロリー"),
+    QStringLiteral("たんぱく質"), QStringLiteral("脂質"), QStringLiteral("炭水化物"), QStringLiteral("塩分"),
+    QStringLiteral("食物繊維"), QStringLiteral("在庫管理フラグ"), QStringLiteral("入出庫フラグ")};
+
+const QStringList GoodsLabels{
+    QStringLiteral("販売フラグ"), QStringLiteral("商品番号"), QStringLiteral("商品名"), QStringLiteral("商品分類"),
+    QStringLiteral("商品区分"), QStringLiteral("材料原価"), QStringLiteral("販売価格"), QStringLiteral("税込フラグ"),
+    QStringLiteral("登録日"), QStringLiteral("販売単位"), QStringLiteral("課税区分")};
+
+// The code and name columns of the code lists.
+struct CodeListColumns {
+    const char *code;
+    const char *name; // nullptr for the note lists
+    const char16_t *codeLabel;
+};
+CodeListColumns codeListColumns(ImportTarget t)
+{
+    switch (t) {
+    case ImportTarget::ClsMenu: return {"BunruiNo", "BunruiName", u"分類ｺｰﾄﾞ"};
+    case ImportTarget::ClsDish: return {"KubunNo", "KubunName", u"区分ｺｰﾄﾞ"};
+    case ImportTarget::Storage: return {"Code", "StorageName", u"分類ｺｰﾄﾞ"};
+    case ImportTarget::HowToTo: return {"HowtoNo", "HowtoName", u"入出金ｺｰﾄﾞ"};
+    case ImportTarget::Employee: return {"Code", "Name", u"ｺｰﾄﾞ"};
+    case ImportTarget::SaleNote: return {"SalesNote", nullptr, u"売上摘要"};
+    case ImportTarget::SireNote: return {"SireNote", nullptr, u"仕入摘要"};
+    case ImportTarget::PricUnit: return {"Tani", nullptr, u"単位"};
+    default: return {"Code", "ClsName", u"分類ｺｰﾄﾞ"};
+    }
+}
+
+QString taxationOf(const QString &text)
+{
+    if (text == u"課税" || text == u"非課税" || text == u"軽８％")
+        return text;
+    return QStringLiteral("課税");
+}
+
+// The text cut to at most `bytes` code page 932 bytes, at a whole character.
+QString cutToBytes(const QString &text, int bytes)
+{
+    if (Cp932ByteLength(text) <= bytes)
+        return text;
+    int used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const int w = Cp932ByteLength(QStringView(text).mid(i, len));
+        if (used + w > bytes)
+            break;
+        used += w;
+        i += len;
+    }
+    return text.left(i);
+}
+
+// Name -> code of a code list (the first row by code where names repeat).
+QHash<QString, QVariant> namesToCodes(Db &db, const QString &table, const QString &code, const QString &name)
+{
+    QHash<QString, QVariant> map;
+    DbQuery q(db, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(code, name, table));
+    q.exec();
+    while (q.next()) {
+        const QString n = q.text(1);
+        if (!n.isEmpty() && !map.contains(n))
+            map.insert(n, q.value(0));
+    }
+    return map;
+}
+
+QSet<QString> existingTexts(Db &db, const QString &table, const QString &column)
+{
+    QSet<QString> set;
+    DbQuery q(db, QStringLiteral("SELECT %1 FROM %2").arg(column, table));
+    q.exec();
+    while (q.next())
+        set.insert(q.text(0));
+    return set;
+}
+
+// What one line of the file gives the target's fields.
+class LineFields {
+public:
+    LineFields(const CsvFileLine &line, int number, const ImportMapping &mapping, const QStringList &labels)
+        : m_items(line.items), m_number(number), m_mapping(mapping), m_labels(labels)
+    {
+    }
+    int number() const { return m_number; }
+    bool mapped(int row) const { return row < m_mapping.size() && m_mapping[row] >= 1; }
+    // The item of a mapped field; "" for an unmapped one.
+    QString text(int row) const { return mapped(row) ? m_items.value(m_mapping[row] - 1) : QString(); }
+    const QString &label(int row) const { return m_labels[row]; }
+
+    [[noreturn]] void refuse(int row, const QString &what) const
+    {
+        throw Refusal{m_number, QStringLiteral("「%1」の値「%2」は%3").arg(label(row), text(row), what)};
+    }
+    // Numbers: an empty item stays empty (NULL); anything else that is no number refuses the file.
+    QVariant integer(int row) const
+    {
+        const QString t = text(row).trimmed();
+        if (t.isEmpty())
+            return {};
+        const std::optional<qint64> v = ParseInteger(t);
+        if (!v)
+            refuse(row, QStringLiteral("整数ではありません。"));
+        return QVariant::fromValue<qint64>(*v);
+    }
+    QVariant real(int row) const
+    {
+        const QString t = text(row).trimmed();
+        if (t.isEmpty())
+            return {};
+        const std::optional<double> v = ParseFloat(t);
+        if (!v)
+            refuse(row, QStringLiteral("数値ではありません。"));
+        return *v;
+    }
+    QVariant money(int row) const
+    {
+        const QString t = text(row).trimmed();
+        if (t.isEmpty())
+            return {};
+        const std::optional<Currency> v = Currency::parse(t);
+        if (!v)
+            refuse(row, QStringLiteral("数値ではありません。"));
+        return QVariant::fromValue(*v);
+    }
+
+private:
+    const QStringList &m_items;
+    int m_number;
+    const ImportMapping &m_mapping;
+    const QStringList &m_labels;
+};
+
+// The column rules of every value of a record, before anything is written: what the insert binds
+// for each column (identity columns left to the engine).
+QVariantList checkRecord(const Record &record, const QHash<QString, QString> &captions, int line)
+{
+    const TableDef &table = record.table();
+    QVariantList params;
+    params.reserve(table.columns.size());
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+        const ColumnDef &c = table.columns[i];
+        if (c.isIdentity())
+            continue;
+        try {
+            params << ColumnParam(table, c, record.value(int(i)), captions.value(c.name));
+        } catch (const DbError &e) {
+            throw Refusal{line, e.message()};
+        }
+    }
+    return params;
+}
+
+QStringList insertColumns(const TableDef &table)
+{
+    QStringList names;
+    for (const ColumnDef &c : table.columns)
+        if (!c.isIdentity())
+            names << c.name;
+    return names;
+}
+
+struct Pending {
+    int line;
+    Record record;
+};
+
+class Importer {
+public:
+    Importer(Db &db, const ImportRequest &request, const QList<CsvFileLine> &lines, const ImportProgress &progress)
+        : m_db(db), m_request(request), m_lines(lines), m_progress(progress),
+          m_labels(ImportFieldLabels(request.target))
+    {
+    }
+
+    ImportResult run();
+
+private:
+    bool reporting() const { return m_request.report; }
+    void reject(int line, const QString &text, bool always = false)
+    {
+        if (always || reporting())
+            m_rejected << QStringLiteral("%1行目　%2").arg(line).arg(text);
+    }
+    QHash<QString, QString> captions(const TableDef &table, const QStringList &columns) const
+    {
+        QHash<QString, QString> h;
+        for (qsizetype i = 0; i < columns.size() && i < m_labels.size(); ++i)
+            if (const ColumnDef *c = table.column(columns[i]))
+                h.insert(c->name, m_labels[i]);
+        return h;
+    }
+
+    // The row's version column stamped, as the gateway stamps the rows it writes.
+    Record &stamped(Record &r) const
+    {
+        const int v = m_gateway->versionColumn();
+        if (v >= 0)
+            r.setValue(v, m_stamp);
+        return r;
+    }
+    void checkShape();
+    void prepareCodeList();
+    void prepareHowto();
+    void preparePartners(bool customer);
+    void prepareFoods();
+    void prepareGoods();
+    void prepareZip();
+    void store();
+
+    Db &m_db;
+    const ImportRequest &m_request;
+    const QList<CsvFileLine> &m_lines;
+    const ImportProgress &m_progress;
+    QStringList m_labels;
+    int m_first = 0;
+    QList<QVariantList> m_inserts; // the bound values of each new row
+    std::vector<Pending> m_updates;
+    QDateTime m_stamp = QDateTime::currentDateTime();
+    QList<QVariantList> m_zipRows;
+    QStringList m_rejected;
+    std::unique_ptr<RecordGateway> m_gateway;
+};
+
+void Importer::checkShape()
+{
+    if (m_lines.isEmpty())
+        return;
+    const qsizetype count = m_lines.first().items.size();
+    for (qsizetype i = 1; i < m_lines.size(); ++i)
+        if (m_lines[i].items.size() != count)
+            throw Refusal{int(i) + 1, QStringLiteral("項目の数（%1）が1行目の項目の数（%2）と違います。")
+                                          .arg(m_lines[i].items.size())
+                                          .arg(count)};
+    if (m_request.target == ImportTarget::ZipDic) {
+        if (count < 9)
+            throw Refusal{1, QStringLiteral("郵便番号データの項目が足りません（%1個）。").arg(count)};
+        return;
+    }
+    for (qsizetype row = 0; row < m_labels.size() && row < m_request.mapping.size(); ++row) {
+        const int c = m_request.mapping[row];
+        if (c > count && m_first < m_lines.size())
+            throw Refusal{m_first + 1, QStringLiteral("「%1」の桁%2の項目がありません（項目は%3個です）。")
+                                           .arg(m_labels[row])
+                                           .arg(c)
+                                           .arg(count)};
+    }
+}
+
+void Importer::prepareCodeList()
+{
+    const CodeListColumns cols = codeListColumns(m_request.target);
+    const TableDef &table = m_gateway->table();
+    const QString code = QString::fromLatin1(cols.code);
+    QSet<QString> seen = existingTexts(m_db, table.name, code);
+    const bool note = cols.name == nullptr;
+    const QHash<QString, QString> caps =
+        captions(table, note ? QStringList{code} : QStringList{code, QString::fromLatin1(cols.name)});
+    for (int i = m_first; i < m_lines.size(); ++i) {
+        const LineFields f(m_lines[i], i + 1, m_request.mapping, m_labels);
+        const QString value = f.text(0);
+        if (!note && !IsHalfWidthAlnum(value)) {
+            reject(f.number(), QStringLiteral("コード（不正）"));
+            continue;
+        }
+        Record r = m_gateway->newRecord(m_request.today);
+        r.setValue(code, value);
+        if (!note && f.mapped(1))
+            r.setValue(QString::fromLatin1(cols.name), f.text(1));
+        const QVariantList params = checkRecord(stamped(r), caps, f.number());
+        if (seen.contains(value)) {
+            reject(f.number(), note ? QStringLiteral("エラー") : QStringLiteral("重複"));
+            continue;
+        }
+        seen.insert(value);
+        m_inserts << params;
+        if (m_progress)
+            m_progress(i + 1, int(m_lines.size()));
+    }
+}
+
+void Importer::prepareHowto()
+{
+    std::map<qint64, Record> shown;
+    DbQuery q(m_db, QStringLiteral("SELECT HowtoNo FROM HowToTo WHERE HowtoName IS NOT NULL AND HowtoName <> '' "
+                                   "AND (HowtoNo < 300 OR HowtoNo > 399) ORDER BY HowtoNo"));
+    q.exec();
+    QList<qint64> numbers;
+    while (q.next())
+        numbers << q.int64(0);
+    q.finish();
+    for (qint64 n : numbers)
+        if (std::optional<Record> r = m_gateway->load(QVariant::fromValue<qint64>(n)))
+            shown.emplace(n, *r);
+    const QHash<QString, QString> caps = captions(m_gateway->table(), {QStringLiteral("HowtoNo"), QStringLiteral("HowtoName")});
+    QSet<qint64> touched;
+    for (int i = m_first; i < m_lines.size(); ++i) {
+        const LineFields f(m_lines[i], i + 1, m_request.mapping, m_labels);
+        const std::optional<qint64> number = ParseInteger(f.text(0).trimmed());
+        if (!number || shown.find(*number) == shown.end()) {
+            reject(f.number(), QStringLiteral("ｺｰﾄﾞ範囲外"), true);
+            continue;
+        }
+        Record &r = shown.find(*number)->second;
+        if (f.mapped(1))
+            r.setValue(QStringLiteral("HowtoName"), f.text(1));
+        checkRecord(r, caps, f.number());
+        touched.insert(*number);
+        if (m_progress)
+            m_progress(i + 1, int(m_lines.size()));
+    }
+    for (qint64 n : numbers)
+        if (touched.contains(n))
+            m_updates.push_back({0, shown.find(n)->second});
+}
+
+void Importer::preparePartners(bool customer)
+{
+    const TableDef &table = m_gateway->table();
+    const FoundInfoRow company = ReadFoundInfo(m_db);
+    const QString nameColumn = customer ? QStringLiteral("CustomerName") : QStringLiteral("SupplierName");
+    QSet<QString> names = existingTexts(m_db, table.name, nameColumn);
+    const QHash<QString, QVariant> classes =
+        namesToCodes(m_db, customer ? QStringLiteral("ClsCusto") : QStringLiteral("ClsSuppl"), QStringLiteral("Code"),
+                     QStringLiteral("ClsName"));
+    const QHash<QString, QVariant> employees = customer
+        ? namesToCodes(m_db, QStringLiteral("Employee"), QStringLiteral("Code"), QStringLiteral("Name"))
+        : QHash<QString, QVariant>();
+    const QHash<QString, QVariant> methods = namesToCodes(
+        m_db,
+        QStringLiteral("(SELECT HowtoNo, HowtoName FROM HowToTo WHERE HowtoNo < 300 OR HowtoNo > 399) h"),
+        QStringLiteral("HowtoNo"), QStringLiteral("HowtoName"));
+    const std::vector<PartnerField> &fields = partnerFields();
+    QStringList columns;
+    for (const PartnerField &pf : fields)
+        if (customer || pf.supplierColumn)
+            columns << QString::fromLatin1(customer ? pf.customerColumn : pf.supplierColumn);
+    const QHash<QString, QString> caps = captions(table, columns);
+    const QString requiredText = customer ? QStringLiteral("得意先名") : QStringLiteral("仕入先名");
+
+    for (int i = m_first; i < m_lines.size(); ++i) {
+        const LineFields f(m_lines[i], i + 1, m_request.mapping, m_labels);
+        const QString name = f.text(1);
+        if (name.isEmpty()) {
+            reject(f.number(), requiredText + QStringLiteral("（必須）"));
+            continue;
+        }
+        Record r = m_gateway->newRecord(m_request.today);
+        for (int row = 0; row < columns.size(); ++row) {
+            const PartnerField &pf = fields[size_t(row)];
+            const QString &column = columns[row];
+            if (!f.mapped(row)) {
+                if (pf.def != Default::None)
+                    r.setValue(column, QVariant::fromValue<qint64>(companyDefault(company, pf.def, customer)));
+                continue;
+            }
+            const QString t = f.text(row);
+            switch (pf.kind) {
+            case Kind::Text:
+                r.setValue(column, t);
+                break;
+            case Kind::Code:
+                if (IsHalfWidthAlnum(t))
+                    r.setValue(column, t);
+                break;
+            case Kind::Cls:
+                r.setValue(column, classes.value(t));
+                break;
+            case Kind::Emp:
+                r.setValue(column, employees.value(t));
+                break;
+            case Kind::Howto: {
+                const QVariant v = methods.value(t);
+                r.setValue(column, v.isValid() ? QVariant::fromValue<qint64>(v.toLongLong()) : QVariant());
+                break;
+            }
+            case Kind::Coded: {
+                const qsizetype code = pf.codes->indexOf(t);
+                r.setValue(column, code >= 0 ? QVariant::fromValue<qint64>(code) : QVariant());
+                break;
+            }
+            case Kind::Int:
+                r.setValue(column, f.integer(row));
+                break;
+            case Kind::Money:
+                r.setValue(column, f.money(row));
+                break;
+            }
+        }
+        const QVariantList params = checkRecord(stamped(r), caps, f.number());
+        if (names.contains(name)) {
+            reject(f.number(), requiredText + QStringLiteral("（重複）"));
+            continue;
+        }
+        names.insert(name);
+        m_inserts << params;
+        if (m_progress)
+            m_progress(i + 1, int(m_lines.size()));
+    }
+}
+
+void Importer::prepareFoods()
+{
+    const TableDef &table = m_gateway->table();
+    QSet<QString> names = existingTexts(m_db, QStringLiteral("FoodsPri"), QStringLiteral("FoodsName"));
+    const QHash<QString, QVariant> suppliers =
+        namesToCodes(m_db, QStringLiteral("Supplier"), QStringLiteral("ID"), QStringLiteral("SupplierName"));
+    const QHash<QString, QVariant> cls1 =
+        namesToCodes(m_db, QStringLiteral("ClsFoods1"), QStringLiteral("Code"), QStringLiteral("ClsName"));
+    const QHash<QString, QVariant> cls2 =
+        namesToCodes(m_db, QStringLiteral("ClsFoods2"), QStringLiteral("Code"), QStringLiteral("ClsName"));
+    const QHash<QString, QVariant> storages =
+        namesToCodes(m_db, QStringLiteral("Storage"), QStringLiteral("Code"), QStringLiteral("StorageName"));
+    const QStringList columns{QStringLiteral("SupplierID"), QStringLiteral("FoodsNo"),  QStringLiteral("FoodsName"),
+                              QStringLiteral("Number"),     QStringLiteral("Unit"),     QStringLiteral("Price"),
+                              QStringLiteral("TaxChk"),     QStringLiteral("SiireUnit"), QStringLiteral("Yield"),
+                              QStringLiteral("Taxation"),   QStringLiteral("TekiZai"),  QStringLiteral("Memo"),
+                              QStringLiteral("ClsLCode"),   QStringLiteral("ClsMCode"), QStringLiteral("StorageCode"),
+                              QStringLiteral("Ingr1"),      QStringLiteral("Ingr2"),    QStringLiteral("Ingr3"),
+                              QStringLiteral("Ingr4"),      QStringLiteral("Ingr5"),    QStringLiteral("Ingr6"),
+                              QStringLiteral("NoStkFlg"),   QStringLiteral("MarkFlg0")};
+    const QHash<QString, QString> caps = captions(table, columns);
+    for (int i = m_first; i < m_lines.size(); ++i) {
+        const LineFields f(m_lines[i], i + 1, m_request.mapping, m_labels);
+        const QString name = f.text(2);
+        if (name.isEmpty()) {
+            reject(f.number(), QStringLiteral("材料名（必須）"));
+            continue;
+        }
+        Record r = m_gateway->newRecord(m_request.today);
+        auto lookup = [&](int row, const QHash<QString, QVariant> &map) {
+            if (f.mapped(row))
+                r.setValue(columns[row], map.value(f.text(row)));
+        };
+        auto text = [&](int row) {
+            if (f.mapped(row))
+                r.setValue(columns[row], f.text(row));
+        };
+        if (f.mapped(0)) {
+            const QVariant id = suppliers.value(f.text(0));
+            r.setValue(columns[0], id.isValid() ? QVariant::fromValue<qint64>(id.toLongLong()) : QVariant());
+        }
+        if (f.mapped(1) && IsHalfWidthAlnum(f.text(1)))
+            r.setValue(columns[1], f.text(1));
+        text(2);
+        if (f.mapped(3))
+            r.setValue(columns[3], f.real(3));
+        text(4);
+        if (f.mapped(5))
+            r.setValue(columns[5], f.money(5));
+        r.setValue(columns[6], f.mapped(6) ? StrToBoolSafe(f.text(6)) : m_request.foodTaxIncluded);
+        text(7);
+        if (f.mapped(8)) {
+            const QVariant yield = f.real(8);
+            r.setValue(columns[8], yield.isValid() ? yield : QVariant(100.0));
+        }
+        if (f.mapped(9))
+            r.setValue(columns[9], taxationOf(f.text(9)));
+        if (f.mapped(10))
+            r.setValue(columns[10], f.real(10));
+        text(11);
+        lookup(12, cls1);
+        lookup(13, cls2);
+        lookup(14, storages);
+        for (int row = 15; row <= 20; ++row)
+            if (f.mapped(row))
+                r.setValue(columns[row], f.money(row));
+        r.setValue(columns[21], f.mapped(21) && StrToBoolSafe(f.text(21)));
+        r.setValue(columns[22], f.mapped(22) && StrToBoolSafe(f.text(22)));
+        const QVariantList params = checkRecord(stamped(r), caps, f.number());
+        if (names.contains(name)) {
+            reject(f.number(), QStringLiteral("材料名（重複）"));
+            continue;
+        }
+        names.insert(name);
+        m_inserts << params;
+        if (m_progress)
+            m_progress(i + 1, int(m_lines.size()));
+    }
+}
+
+void Importer::prepareGoods()
+{
+    const TableDef &table = m_gateway->table();
+    QSet<QString> names = existingTexts(m_db, QStringLiteral("CostMast"), QStringLiteral("CostName"));
+    const QHash<QString, QVariant> classes =
+        namesToCodes(m_db, QStringLiteral("ClsMenu"), QStringLiteral("BunruiNo"), QStringLiteral("BunruiName"));
+    const QHash<QString, QVariant> divisions =
+        namesToCodes(m_db, QStringLiteral("ClsDish"), QStringLiteral("KubunNo"), QStringLiteral("KubunName"));
+    const QStringList columns{QStringLiteral("GoodsFlg"), QStringLiteral("GoodsNo"),  QStringLiteral("CostName"),
+                              QStringLiteral("BunruiNo"), QStringLiteral("KubunNo"),  QStringLiteral("Genka"),
+                              QStringLiteral("Price"),    QStringLiteral("TaxFlg"),   QStringLiteral("TourokuDate"),
+                              QStringLiteral("Unit"),     QStringLiteral("Taxation")};
+    const QHash<QString, QString> caps = captions(table, columns);
+    for (int i = m_first; i < m_lines.size(); ++i) {
+        const LineFields f(m_lines[i], i + 1, m_request.mapping, m_labels);
+        const QString name = f.text(2);
+        if (name.isEmpty()) {
+            reject(f.number(), QStringLiteral("商品名（必須）"));
+            continue;
+        }
+        Record r = m_gateway->newRecord(m_request.today);
+        if (f.mapped(0))
+            r.setValue(columns[0], StrToBoolSafe(f.text(0)));
+        if (f.mapped(1)) {
+            const QVariant no = f.integer(1);
+            r.setValue(columns[1], no.isValid() && no.toLongLong() >= 1 ? no : QVariant());
+        }
+        r.setValue(columns[2], name);
+        if (f.mapped(3))
+            r.setValue(columns[3], classes.value(f.text(3)));
+        if (f.mapped(4))
+            r.setValue(columns[4], divisions.value(f.text(4)));
+        if (f.mapped(5))
+            r.setValue(columns[5], f.money(5));
+        if (f.mapped(6))
+            r.setValue(columns[6], f.money(6));
+        r.setValue(columns[7], f.mapped(7) ? StrToBoolSafe(f.text(7)) : m_request.goodsTaxIncluded);
+        const QDate date = f.mapped(8) ? StrToDateSafe(f.text(8), m_request.today) : QDate();
+        r.setValue(columns[8], date.isValid() ? date : m_request.today);
+        if (f.mapped(9))
+            r.setValue(columns[9], f.text(9));
+        if (f.mapped(10))
+            r.setValue(columns[10], taxationOf(f.text(10)));
+        r.setValue(QStringLiteral("HiHanbai"), false);
+        r.setValue(QStringLiteral("NoStkFlg"), false);
+        r.setValue(QStringLiteral("SauceCk"), false);
+        const QVariantList params = checkRecord(stamped(r), caps, f.number());
+        if (names.contains(name)) {
+            reject(f.number(), QStringLiteral("商品名（重複）"));
+            continue;
+        }
+        names.insert(name);
+        m_inserts << params;
+        if (m_progress)
+            m_progress(i + 1, int(m_lines.size()));
+    }
+}
+
+void Importer::prepareZip()
+{
+    const TableDef &table = *FindTable(QStringLiteral("ZipDic"));
+    const ColumnDef &zip = *table.column(QStringLiteral("ZipCode"));
+    const ColumnDef &a0 = *table.column(QStringLiteral("Address0"));
+    const ColumnDef &a1 = *table.column(QStringLiteral("Address1"));
+    const ColumnDef &a2 = *table.column(QStringLiteral("Address2"));
+    QSet<QString> seen;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QStringList &items = m_lines[i].items;
+        const int line = i + 1;
+        const QString code = items[2];
+        if (!IsHalfWidthAlnum(code) || code.isEmpty())
+            throw Refusal{line, QStringLiteral("郵便番号「%1」は半角英数字ではありません。").arg(code)};
+        const QString town = items[8] == NotListed ? QString() : cutToBytes(items[8], a2.length);
+        QVariantList row;
+        try {
+            row << ColumnParam(table, zip, code, QStringLiteral("郵便番号"))
+                << ColumnParam(table, a0, cutToBytes(items[6], a0.length), QStringLiteral("都道府県"))
+                << ColumnParam(table, a1, cutToBytes(items[7], a1.length), QStringLiteral("市区町村"))
+                << ColumnParam(table, a2, town.isEmpty() ? QVariant() : QVariant(town), QStringLiteral("町域"));
+        } catch (const DbError &e) {
+            throw Refusal{line, e.message()};
+        }
+        if (seen.contains(code)) {
+            reject(line, QStringLiteral("重複"));
+            continue;
+        }
+        seen.insert(code);
+        m_zipRows << row;
+        if (m_progress && (i % 1024 == 0 || i + 1 == m_lines.size()))
+            m_progress(i + 1, int(m_lines.size()));
+    }
+}
+
+void Importer::store()
+{
+    DbTransaction tx(m_db);
+    if (m_request.target == ImportTarget::ZipDic) {
+        m_db.exec(QStringLiteral("DELETE FROM ZipDic"));
+        DbBulkInsert insert(m_db, QStringLiteral("ZipDic"),
+                            {QStringLiteral("ZipCode"), QStringLiteral("Address0"), QStringLiteral("Address1"),
+                             QStringLiteral("Address2")});
+        for (const QVariantList &row : std::as_const(m_zipRows))
+            insert.add(row);
+        insert.finish();
+    } else {
+        if (!m_inserts.isEmpty()) {
+            // Columns that no row sets and whose default is NULL are left out of the insert.
+            const TableDef &table = m_gateway->table();
+            const QStringList all = insertColumns(table);
+            QList<int> kept;
+            QStringList columns;
+            for (int j = 0; j < all.size(); ++j) {
+                bool needed = table.column(all[j])->defaultKind != DefaultKind::None;
+                for (qsizetype r = 0; !needed && r < m_inserts.size(); ++r)
+                    needed = !m_inserts[r][j].isNull();
+                if (needed) {
+                    kept << j;
+                    columns << all[j];
+                }
+            }
+            DbBulkInsert insert(m_db, table.name, columns);
+            QVariantList values;
+            for (const QVariantList &row : std::as_const(m_inserts)) {
+                values.clear();
+                for (int j : kept)
+                    values << row[j];
+                insert.add(values);
+            }
+            insert.finish();
+        }
+        for (Pending &p : m_updates)
+            m_gateway->update(p.record);
+    }
+    tx.commit();
+}
+
+ImportResult Importer::run()
+{
+    ImportResult result;
+    result.lines = int(m_lines.size());
+    const bool zip = m_request.target == ImportTarget::ZipDic;
+    m_first = !zip && m_request.firstLineIsHeader ? 1 : 0;
+    if (m_progress)
+        m_progress(0, int(m_lines.size()));
+    try {
+        checkShape();
+        if (!zip)
+            m_gateway = std::make_unique<RecordGateway>(m_db, QString::fromLatin1(Targets[int(m_request.target)].table));
+        switch (m_request.target) {
+        case ImportTarget::HowToTo: prepareHowto(); break;
+        case ImportTarget::Customer: preparePartners(true); break;
+        case ImportTarget::Supplier: preparePartners(false); break;
+        case ImportTarget::FoodsPri: prepareFoods(); break;
+        case ImportTarget::CostMast: prepareGoods(); break;
+        case ImportTarget::ZipDic: prepareZip(); break;
+        default: prepareCodeList(); break;
+        }
+    } catch (const Refusal &r) {
+        result.errorLine = r.line;
+        result.error = QStringLiteral("%1行目：%2").arg(r.line).arg(r.text);
+        return result;
+    }
+    store();
+    result.stored = zip ? int(m_zipRows.size()) : int(m_inserts.size() + m_updates.size());
+    if (m_progress)
+        m_progress(int(m_lines.size()), int(m_lines.size()));
+    result.report << QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(result.lines).arg(result.stored);
+    if (m_first == 1 && !m_lines.isEmpty())
+        result.report << QStringLiteral("1行目　見出し");
+    result.report << m_rejected;
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+QStringList ImportTargetNames()
+{
+    QStringList names;
+    for (const TargetText &t : Targets)
+        names << QString::fromUtf16(t.name);
+    return names;
+}
+
+QString ImportTargetName(ImportTarget target)
+{
+    return QString::fromUtf16(Targets[int(target)].name);
+}
+
+QStringList ImportFieldLabels(ImportTarget target)
+{
+    switch (target) {
+    case ImportTarget::Customer:
+    case ImportTarget::Supplier: {
+        const bool customer = target == ImportTarget::Customer;
+        QStringList labels;
+        for (const PartnerField &f : partnerFields())
+            if (customer || f.supplierLabel)
+                labels << QString::fromUtf16(customer ? f.customerLabel : f.supplierLabel);
+        return labels;
+    }
+    case ImportTarget::FoodsPri: return FoodLabels;
+    case ImportTarget::CostMast: return GoodsLabels;
+    case ImportTarget::ZipDic: return {};
+    default: {
+        const CodeListColumns c = codeListColumns(target);
+        if (!c.name)
+            return {QString::fromUtf16(c.codeLabel)};
+        return {QString::fromUtf16(c.codeLabel),
+                target == ImportTarget::HowToTo ? QStringLiteral("入出金方法") : ImportTargetName(target)};
+    }
+    }
+}
+
+int RequiredFieldRow(ImportTarget target)
+{
+    switch (target) {
+    case ImportTarget::Customer:
+    case ImportTarget::Supplier: return 1;
+    case ImportTarget::FoodsPri:
+    case ImportTarget::CostMast: return 2;
+    case ImportTarget::ZipDic: return -1;
+    default: return 0;
+    }
+}
+
+bool CheckRequiredColumns(ImportTarget target, const ImportMapping &mapping, QString *label)
+{
+    const int row = RequiredFieldRow(target);
+    if (row < 0)
+        return true;
+    if (row < mapping.size() && mapping[row] >= 1)
+        return true;
+    if (label)
+        *label = ImportFieldLabels(target).value(row);
+    return false;
+}
+
+ImportResult ImportLines(Db &db, const ImportRequest &request, const QList<CsvFileLine> &lines,
+                         const ImportProgress &progress)
+{
+    Importer importer(db, request, lines, progress);
+    return importer.run();
+}
+
+ImportResult ImportRows(Db &db, const ImportRequest &request, const ImportProgress &progress)
+{
+    const CsvFile file = ReadCsvFile(request.fileName);
+    if (!file.ok()) {
+        ImportResult failed;
+        failed.error = file.error;
+        failed.errorLine = file.errorLine;
+        return failed;
+    }
+    return ImportLines(db, request, file.lines, progress);
+}
+
+ImportPreview PreviewFile(const QString &fileName)
+{
+    ImportPreview preview;
+    const CsvFile file = ReadCsvFile(fileName);
+    if (!file.ok()) {
+        preview.error = file.error;
+        return preview;
+    }
+    for (qsizetype i = 0; i < file.lines.size() && i < 5; ++i)
+        preview.lines << file.lines[i].items;
+    return preview;
+}

@@ -1,0 +1,136 @@
+// Comma-separated files as the program writes and reads them: quoting, code page 932 bytes, line
+// ends, the comma-text item rule, values holding commas, quotes and line breaks, and the files a
+// reader refuses whole with the line named.
+#include "common/Cp932.h"
+#include "common/CsvReader.h"
+#include "common/CsvWriter.h"
+
+#include <QBuffer>
+#include <QTest>
+
+class tst_CsvFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writtenBytes_data();
+    void writtenBytes();
+    void itemsOfALine_data();
+    void itemsOfALine();
+    void writtenValuesReadBack();
+    void refusedFiles_data();
+    void refusedFiles();
+    void strictDecodingNamesTheFirstBadByte();
+    void unencodableValueRefused();
+};
+
+void tst_CsvFile::writtenBytes_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QStringList{QStringLiteral("単位")} << QByteArray("\"\x92\x50\x88\xca\"\r\n");
+    QTest::newRow("quote doubled, comma kept") << QStringList{QStringLiteral("A\"B,C"), QString()}
+                                              << QByteArray("\"A\"\"B,C\",\"\"\r\n");
+    // ソ and 表 end in 0x5C, the byte of a backslash: written as they are.
+    QTest::newRow("second byte 0x5C") << QStringList{QStringLiteral("ソ表")} << QByteArray("\"\x83\x5c\x95\x5c\"\r\n");
+    QTest::newRow("line break inside") << QStringList{QStringLiteral("a\r\nb")} << QByteArray("\"a\r\nb\"\r\n");
+}
+
+void tst_CsvFile::writtenBytes()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, bytes);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CsvWriter writer(buffer);
+    writer.writeRow(values);
+    QCOMPARE(buffer.data(), bytes);
+}
+
+void tst_CsvFile::itemsOfALine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("blank splits unquoted") << QByteArray("a b,c") << QStringList{"a", "b", "c"};
+    QTest::newRow("blank kept quoted") << QByteArray("\"a b\",c") << QStringList{"a b", "c"};
+    QTest::newRow("doubled quote") << QByteArray("\"a\"\"b\",c") << QStringList{"a\"b", "c"};
+    QTest::newRow("trailing comma") << QByteArray("a,") << QStringList{"a", ""};
+    QTest::newRow("empty between") << QByteArray("a,,b") << QStringList{"a", "", "b"};
+    QTest::newRow("leading blanks") << QByteArray("  \t\"x\" , y") << QStringList{"x", "y"};
+    QTest::newRow("quoted empty") << QByteArray("\"\",\"\"") << QStringList{"", ""};
+}
+
+void tst_CsvFile::itemsOfALine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, items);
+    const CsvFile file = ParseCsv(line + "\r\n");
+    QVERIFY2(file.ok(), qPrintable(file.error));
+    QCOMPARE(file.lines.size(), 1);
+    QCOMPARE(file.lines[0].items, items);
+}
+
+void tst_CsvFile::writtenValuesReadBack()
+{
+    const QList<QStringList> rows{
+        {QStringLiteral("A\"B,C"), QStringLiteral("ソ表"), QString()},
+        {QStringLiteral("line\r\nbreak"), QStringLiteral("山田 太郎"), QStringLiteral("-0.0001")},
+        {QStringLiteral("\"\""), QStringLiteral(","), QStringLiteral("x\ny")},
+    };
+    QByteArray bytes;
+    for (const QStringList &r : rows)
+        bytes += CsvLine(r);
+    const CsvFile file = ParseCsv(bytes);
+    QVERIFY2(file.ok(), qPrintable(file.error));
+    QCOMPARE(file.lines.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(file.lines[i].items, rows[i]);
+    // Line numbers count the file's lines: the value with a line break takes two.
+    QCOMPARE(file.lines[1].line, 2);
+    QCOMPARE(file.lines[2].line, 4);
+}
+
+void tst_CsvFile::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bad");
+    // The quote pairs with the next line's first one, which text follows: no way to read it.
+    QTest::newRow("unclosed quote") << QByteArray("\"abc,def\r\n");
+    QTest::newRow("text after a closing quote") << QByteArray("\"abc\"def,\"x\"\r\n");
+    QTest::newRow("not code page 932") << QByteArray("\"\x85\x40\"\r\n");
+    QTest::newRow("lone lead byte") << QByteArray("\"a\x81\"\r\n");
+    QTest::newRow("NUL byte") << QByteArray("\"a\0b\"\r\n", 8);
+}
+
+void tst_CsvFile::refusedFiles()
+{
+    QFETCH(QByteArray, bad);
+    QByteArray bytes;
+    for (int i = 1; i < 57; ++i)
+        bytes += "\"ok\",\"" + QByteArray::number(i) + "\"\r\n";
+    bytes += bad;
+    for (int i = 58; i <= 60; ++i)
+        bytes += "\"ok\",\"" + QByteArray::number(i) + "\"\r\n";
+    const CsvFile file = ParseCsv(bytes);
+    QVERIFY(!file.ok());
+    QCOMPARE(file.errorLine, 57);
+    QVERIFY2(file.error.startsWith(QStringLiteral("57行目：")), qPrintable(file.error));
+    QVERIFY(file.lines.isEmpty());
+}
+
+void tst_CsvFile::strictDecodingNamesTheFirstBadByte()
+{
+    qsizetype bad = -1;
+    QCOMPARE(DecodeCp932Strict(QByteArray("\x83\x5c\x95\x5c")).value_or(QString()), QStringLiteral("ソ表"));
+    QVERIFY(!DecodeCp932Strict(QByteArray("ab\r\n\x83\x5c\xff\x41"), &bad));
+    QCOMPARE(bad, 6);
+}
+
+void tst_CsvFile::unencodableValueRefused()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CsvWriter writer(buffer);
+    QVERIFY_THROWS_EXCEPTION(CsvEncodeError, writer.writeRow({QStringLiteral("ok"), QStringLiteral("😀")}));
+    QVERIFY(buffer.data().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_CsvFile)
+#include "tst_csvfile.moc"
