@@ -199,10 +199,11 @@ void tst_PickSlipWindow::quantityThatIsNoNumberIsRefused()
     w->eAdd->trigger();
     w->DBComboBox3->setEditText(QStringLiteral("在庫調整"));
     typeCell(w->PickSlipGrid, 1, TfmPickSlip::cCode, QString::number(f));
-    // The key filter lets "-" and "." through; "1.2.3" is still no number.
+    // The key filter lets "-" and "." through; "1.2.3" is still no number: the grid refuses it at
+    // the cell and keeps what the cell held (the service's own refusal is tested with the service).
     typeCell(w->PickSlipGrid, 1, TfmPickSlip::cOut, QStringLiteral("1.2.3"));
-    w->ePost->trigger();
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("1行目の出庫「1.2.3」は数値ではありません。")});
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("1行目の「出庫」に無効な数値が入力されました。")});
+    QVERIFY(w->PickSlipGrid->cellText(1, TfmPickSlip::cOut).isEmpty());
     QCOMPARE(w->editState(), EditState::Insert);
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM ShipMast")), 0);
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM Stockfoods")), 0);
