@@ -133,6 +133,33 @@ Record loadAsLoaded(RecordGateway &sheets, int costNo, const QDateTime &loadedSt
     return std::move(*row);
 }
 
+// The first line, in the order given, that names a food or a component sheet no longer in its
+// register and not already named by the stored sheet costNo (a sheet whose item went long ago can
+// still be saved); nothing when every one is there.
+std::optional<CostLine> lineWithItemGone(Db &db, int costNo, const std::vector<CostLine> &lines)
+{
+    DbQuery food(db, QStringLiteral("SELECT 1 FROM FoodsPri WHERE ID = ?"));
+    DbQuery part(db, QStringLiteral("SELECT 1 FROM CostMast WHERE CostNo = ?"));
+    DbQuery onSheet(db, QStringLiteral("SELECT 1 FROM CostDetl WHERE CostNo = ? AND FoodsID = ? AND clsid = ?"));
+    for (const CostLine &l : lines) {
+        DbQuery &inRegister = l.isComponent() ? part : food;
+        inRegister.bind(0, l.FoodsID);
+        const bool there = inRegister.first();
+        inRegister.finish();
+        if (there)
+            continue;
+        bool named = false;
+        if (costNo > 0) {
+            onSheet.bind(0, costNo).bind(1, l.FoodsID).bind(2, l.clsid);
+            named = onSheet.first();
+            onSheet.finish();
+        }
+        if (!named)
+            return l;
+    }
+    return std::nullopt;
+}
+
 void deleteLines(Db &db, int costNo)
 {
     DbQuery(db, QStringLiteral("DELETE FROM CostDetl WHERE CostNo = ?")).bind(0, costNo).exec();
@@ -200,7 +227,7 @@ SheetSaveResult SaveCostSheet(Db &db, CostSheetRecord &record, bool confirmedUse
     }
 
     // A delete of a food or a component sheet named by a line waits for this save to end, and then
-    // finds the line as a use.
+    // finds the line as a use; one that ended before is seen below.
     QList<qint64> foods, parts;
     for (const CostLine &l : kept)
         (l.isComponent() ? parts : foods) << l.FoodsID;
@@ -209,6 +236,10 @@ SheetSaveResult SaveCostSheet(Db &db, CostSheetRecord &record, bool confirmedUse
     RowLocks partLocks(db, QStringLiteral("CostMast"), parts, RowLocks::Mode::Shared);
     partLocks.raiseWhenBusy();
     DbTransaction tx(db);
+    if (const std::optional<CostLine> gone = lineWithItemGone(db, sheet.CostNo, kept))
+        return refused(QStringLiteral("%1行目の%2は登録されていません。別のユーザーによって削除された可能性があります。")
+                           .arg(gone->ItemNo)
+                           .arg(gone->isComponent() ? QStringLiteral("原価調書") : QStringLiteral("材料")));
     if (sheet.CostNo > 0) {
         // A component that holds this sheet, at any depth, would make it contain itself.
         QList<int> components;

@@ -7,6 +7,7 @@
 #include "costing/CostStructure.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "masters/Food.h"
 
 namespace {
 
@@ -36,6 +37,26 @@ CostSheetRecord sheet(const QString &name, std::vector<CostLine> lines = {})
     r.sheet.Taxation = QStringLiteral("課税");
     r.lines = std::move(lines);
     return r;
+}
+
+// Foods in the register under the given numbers, for the lines that name them.
+void registerFoods(Db &db, const QList<int> &ids)
+{
+    DbQuery q(db, QStringLiteral("INSERT INTO FoodsPri (ID, FoodsName, Unit, Number, Yield) VALUES (?, ?, 'g', 1, 100)"));
+    for (int id : ids) {
+        q.bind(0, id).bind(1, QStringLiteral("材料%1").arg(id));
+        q.exec();
+    }
+}
+
+// A sheet without lines in the register under the given number, for a line that names it as a
+// component.
+void registerSheet(Db &db, int costNo)
+{
+    DbQuery(db, QStringLiteral("INSERT INTO CostMast (CostNo, CostName, BunruiNo) VALUES (?, ?, '01')"))
+        .bind(0, costNo)
+        .bind(1, QStringLiteral("調書%1").arg(costNo))
+        .exec();
 }
 
 // Saves a new sheet and gives its number.
@@ -73,12 +94,16 @@ private Q_SLOTS:
     void deleteGuards();
     void deleteSheetAndLines();
     void structureTreeWithNames();
+    void itemDeletedBeforeTheSave_data();
+    void itemDeletedBeforeTheSave();
 };
 
 void tst_CostSheetStore::roundTrip()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
+    registerFoods(t.db(), {7, 8, 9});
+    registerSheet(t.db(), 40);
     CostSheetRecord r = sheet(QStringLiteral("ハンバーグ"),
                               {line(1, 1, 7, "1/3", "300"), line(2, 1, 8, "200", "1.25"), line(3, 2, 0, "1", "5"),
                                line(5, 2, 40, "0.5", "120.5")});
@@ -151,6 +176,7 @@ void tst_CostSheetStore::refusedInput()
     QFETCH(QString, value);
     QFETCH(QStringList, expected);
     TestDatabase t(engine, TestSchema::Current);
+    registerFoods(t.db(), {7, 8});
     CostSheetRecord stored = sheet(QStringLiteral("ソース"), {line(1, 1, 7, "1", "10"), line(3, 1, 8, "2", "10")});
     QCOMPARE(SaveCostSheet(t.db(), stored).status, SheetSaveResult::Status::Saved);
     const QStringList before = DumpDatabase(t.db());
@@ -197,6 +223,7 @@ void tst_CostSheetStore::componentThatHoldsTheSheet()
     QFETCH(int, component);
     QFETCH(QList<int>, chain);
     TestDatabase t(engine, TestSchema::Current);
+    registerFoods(t.db(), {5});
     QList<int> no;
     no << 0 << 0 << 0 << 0;
     no[3] = saved(t.db(), ::sheet(QStringLiteral("D"), {line(1, 1, 5, "1", "1")}));
@@ -225,9 +252,11 @@ void tst_CostSheetStore::sheetUsedByOthersAsks()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
+    registerFoods(t.db(), {5});
     const int sauce = saved(t.db(), sheet(QStringLiteral("ソース"), {line(1, 1, 5, "1", "1")}));
     saved(t.db(), sheet(QStringLiteral("料理"), {line(1, 2, sauce, "1", "1")}));
     // A food line that happens to carry the number is no use.
+    registerFoods(t.db(), {sauce + 10});
     saved(t.db(), sheet(QStringLiteral("別"), {line(1, 1, sauce + 10, "1", "1")}));
     CostSheetRecord r = *LoadCostSheet(t.db(), sauce);
     r.sheet.CostName = QStringLiteral("トマトソース");
@@ -246,6 +275,7 @@ void tst_CostSheetStore::failedSaveLeavesEverything()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
+    registerFoods(t.db(), {5, 6});
     CostSheetRecord r = sheet(QStringLiteral("ソース"), {line(1, 1, 5, "1", "1"), line(2, 1, 6, "2", "1")});
     QCOMPARE(SaveCostSheet(t.db(), r).status, SheetSaveResult::Status::Saved);
     if (t->isSqlite()) {
@@ -270,6 +300,7 @@ void tst_CostSheetStore::secondSeatIsRefused()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
+    registerFoods(t.db(), {5});
     const int costNo = saved(t.db(), sheet(QStringLiteral("ソース"), {line(1, 1, 5, "1", "1")}));
     std::unique_ptr<Db> other = t.connect();
     CostSheetRecord mine = *LoadCostSheet(t.db(), costNo);
@@ -307,6 +338,7 @@ void tst_CostSheetStore::deleteGuards()
     QFETCH(QString, use);
     QFETCH(QString, expected);
     TestDatabase t(engine, TestSchema::Current);
+    registerFoods(t.db(), {5});
     const int costNo = saved(t.db(), sheet(QStringLiteral("ソース"), {line(1, 1, 5, "1", "1")}));
     if (use == u"component")
         saved(t.db(), sheet(QStringLiteral("料理"), {line(1, 2, costNo, "1", "1")}));
@@ -327,6 +359,7 @@ void tst_CostSheetStore::deleteSheetAndLines()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
+    registerFoods(t.db(), {5, 6});
     const int keep = saved(t.db(), sheet(QStringLiteral("残す"), {line(1, 1, 5, "1", "1")}));
     const int gone = saved(t.db(), sheet(QStringLiteral("消す"), {line(1, 1, 5, "1", "1"), line(2, 1, 6, "1", "1")}));
     QCOMPARE(CostSheetDeleteRefusal(t.db(), gone), QString());
@@ -351,6 +384,76 @@ void tst_CostSheetStore::structureTreeWithNames()
     };
     print(LoadStructureTree(t.db(), dish), 0);
     QCOMPARE(shown, (QStringList{"料理", "  ソース", "    トマト", "    塩", "  塩"}));
+}
+
+// A food or a component sheet deleted by another seat while this one edits a sheet that names it:
+// the save is refused naming the line, nothing stored; a line the stored sheet already held is kept.
+void tst_CostSheetStore::itemDeletedBeforeTheSave_data()
+{
+    QTest::addColumn<bool>("component");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("food") << false << QStringLiteral("2行目の材料は登録されていません。別のユーザーによって削除された可能性があります。");
+    QTest::newRow("component sheet") << true
+                                     << QStringLiteral("2行目の原価調書は登録されていません。別のユーザーによって削除された可能性があります。");
+}
+
+void tst_CostSheetStore::itemDeletedBeforeTheSave()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, component);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    DbQuery food(t.db(), QStringLiteral("INSERT INTO FoodsPri (FoodsName, Unit, Number, Yield) VALUES (?, 'g', 1, 100) RETURNING ID"));
+    food.bind(0, QStringLiteral("玉ねぎ"));
+    QVERIFY(food.first());
+    const int onion = food.integer(0);
+    food.finish();
+    food.bind(0, QStringLiteral("人参"));
+    QVERIFY(food.first());
+    const int carrot = food.integer(0);
+    food.finish();
+    const int sauce = saved(t.db(), sheet(QStringLiteral("ソース"), {line(1, 1, onion, "1", "1")}));
+    const int kept = saved(t.db(), sheet(QStringLiteral("付け合わせ"), {line(1, 1, onion, "1", "1")}));
+    QVERIFY(sauce > 0 && kept > 0);
+
+    const int part = component ? saved(t.db(), sheet(QStringLiteral("だし"))) : carrot;
+    QVERIFY(part > 0);
+    CostSheetRecord edited = *LoadCostSheet(t.db(), sauce);
+    edited.lines.push_back(line(2, component ? 2 : 1, part, "1", "1"));
+
+    // The other seat's delete ends before this save begins.
+    std::unique_ptr<Db> seat = t.connect();
+    if (component) {
+        const CostSheetRecord other = *LoadCostSheet(*seat, part);
+        QCOMPARE(DeleteCostSheet(*seat, part, other.sheet.LastDate), QString());
+    } else {
+        QCOMPARE(DeleteFood(*seat, *LoadFood(*seat, carrot)), DeleteResult::Deleted);
+    }
+    const QStringList before = DumpDatabase(t.db());
+    const CostSheetRecord asEdited = edited;
+    const SheetSaveResult result = SaveCostSheet(t.db(), edited, true);
+    QCOMPARE(result.status, SheetSaveResult::Status::Refused);
+    QCOMPARE(result.message, message);
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QVERIFY(edited.sheet.LastDate == asEdited.sheet.LastDate && edited.lines == asEdited.lines);
+    QVERIFY(!t->inTransaction());
+
+    // Saved as a new sheet: refused the same way.
+    CostSheetRecord copy = asEdited;
+    copy.sheet.CostNo = 0;
+    copy.sheet.CostName = QStringLiteral("ソース２");
+    const SheetSaveResult asNew = SaveCostSheet(t.db(), copy, true);
+    QCOMPARE(asNew.status, SheetSaveResult::Status::Refused);
+    QCOMPARE(asNew.message, message);
+    QCOMPARE(copy.sheet.CostNo, 0);
+    QCOMPARE(DumpDatabase(t.db()), before);
+
+    // The food of a stored line went without this save (as a row of older data can): kept.
+    DbQuery(t.db(), QStringLiteral("DELETE FROM FoodsPri WHERE ID = ?")).bind(0, onion).exec();
+    CostSheetRecord again = *LoadCostSheet(t.db(), kept);
+    again.sheet.CostName = QStringLiteral("付け合わせ２");
+    QCOMPARE(SaveCostSheet(t.db(), again, true).status, SheetSaveResult::Status::Saved);
+    QCOMPARE(LoadCostSheet(t.db(), kept)->sheet.CostName, QStringLiteral("付け合わせ２"));
 }
 
 QTEST_GUILESS_MAIN(tst_CostSheetStore)
