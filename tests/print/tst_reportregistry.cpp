@@ -69,7 +69,7 @@ void tst_ReportRegistry::namesAreDistinct()
         QVERIFY2(!routineVariants.contains(rv), qPrintable(rv));
         routineVariants.insert(rv);
     }
-    QCOMPARE(int(ReportNameTable().size()), 91);
+    QCOMPARE(int(ReportNameTable().size()), 93);
 }
 
 void tst_ReportRegistry::dispatch_data()
