@@ -64,6 +64,8 @@ const NameRow NameRows[] = {
     {u"普通紙Ａ４（仕入集計表[仕入先別]）", u"TfmSiireTotal", u"PrintTotals", 0},
     {u"普通紙Ａ４（仕入集計表[材料別]）", u"TfmSiireTotal", u"PrintTotals", 1},
     {u"普通紙Ａ４（仕入集計表[入荷日別]）", u"TfmSiireTotal", u"PrintTotals", 2},
+    {u"普通紙Ａ４（仕入伝票集計表[仕入先別]）", u"TfmSireTotal2", u"PrintTotals", 0},
+    {u"普通紙Ａ４（仕入伝票集計表[入荷日別]）", u"TfmSireTotal2", u"PrintTotals", 1},
     {u"普通紙Ａ４（仕入順位表[仕入先別]）", u"TfmSiireRanking", u"PrintRanking", 0},
     {u"普通紙Ａ４（仕入順位表[材料別]）", u"TfmSiireRanking", u"PrintRanking", 1},
     {u"普通紙Ａ４（仕入順位表[入荷日別]）", u"TfmSiireRanking", u"PrintRanking", 2},

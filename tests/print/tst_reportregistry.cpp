@@ -70,7 +70,7 @@ void tst_ReportRegistry::namesAreDistinct()
         QVERIFY2(!routineVariants.contains(rv), qPrintable(rv));
         routineVariants.insert(rv);
     }
-    QCOMPARE(int(ReportNameTable().size()), 92);
+    QCOMPARE(int(ReportNameTable().size()), 94);
 }
 
 void tst_ReportRegistry::dispatch_data()

@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "reports/ui/PartnerLedgerWindow.h"
+#include "reports/ui/TotalsWindows.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -13,4 +14,14 @@ void RegisterReportsWindows(WindowRegistry &registry)
     registry.addChild(QStringLiteral("TfmSiireLedger"), [](Services &services, QWidget *parent) -> QWidget * {
         return services.dm.db() ? new TfmSiireLedger(services, *services.dm.db(), parent) : nullptr;
     });
+    const auto add = [&registry]<typename W>(const char *name) {
+        registry.addChild(QString::fromLatin1(name), [](Services &services, QWidget *parent) -> QWidget * {
+            return services.dm.db() ? new W(services, *services.dm.db(), parent) : nullptr;
+        });
+    };
+    add.operator()<TfmSalesTotal>("TfmSalesTotal");
+    add.operator()<TfmSaleRanking>("TfmSaleRanking");
+    add.operator()<TfmSiireTotal>("TfmSiireTotal");
+    add.operator()<TfmSireTotal2>("TfmSireTotal2");
+    add.operator()<TfmSiireRanking>("TfmSiireRanking");
 }

@@ -1,0 +1,393 @@
+#include "reports/Totals.h"
+
+#include "common/Conversions.h"
+#include "common/Rounding.h"
+#include "data/DbQuery.h"
+#include "data/FoundInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString Received = QStringLiteral("入荷");
+
+// How one query reads a row: the key columns first (ID, name; a date key has no ID column), then
+// `quantity` and `money` sum columns; `products` of the money columns are sums of a price times a
+// quantity in ten-thousandths of a yen, made currency here.
+struct Shape {
+    bool dateKey = false;
+    bool withQuantity = false;
+    int money = 0;
+    std::vector<bool> product; // per money column
+    bool modeColumn = false;   // a rounding mode column after the key
+};
+
+Currency productSum(const QVariant &v)
+{
+    const double raw = DbValue::toReal(v);
+    if (!std::isfinite(raw) || std::fabs(raw) > 9.2e18)
+        throw CurrencyOverflow();
+    return Currency::fromRaw(std::llround(raw));
+}
+
+std::vector<TotalsRow> run(DbQuery &q, const Shape &shape, int mode)
+{
+    std::vector<TotalsRow> rows;
+    q.exec();
+    while (q.next()) {
+        TotalsRow r;
+        int c = 0;
+        if (shape.dateKey) {
+            r.key = DbValue::toDate(q.value(c++)).toString(QStringLiteral("yyyy/MM/dd"));
+        } else {
+            r.keyId = q.int64(c++);
+            r.key = q.text(c++);
+        }
+        r.mode = shape.modeColumn ? q.integer(c++) : mode;
+        if (shape.withQuantity)
+            r.quantity = q.real(c++);
+        for (int m = 0; m < shape.money; ++m, ++c)
+            r.money.push_back(shape.product[size_t(m)] ? productSum(q.value(c)) : q.money(c));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+QString filter(int key, int unfilteredKey, qint64 partyId, const QString &column)
+{
+    return key != unfilteredKey && partyId != 0 ? QStringLiteral(" AND %1 = ?").arg(column) : QString();
+}
+
+// The sales lines of the period by key; money: gross, returns, discounts, net, cost (Genka x
+// Number). `classJoin` keeps a goods item only with its class row (the totals by goods).
+std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint64 customerId, bool classJoin)
+{
+    QString keyCols, from, group;
+    switch (key) {
+    case 0:
+        keyCols = QStringLiteral("M.CustomerID, C.CustomerName");
+        from = QStringLiteral(" JOIN Customer C ON M.CustomerID = C.ID");
+        group = QStringLiteral("M.CustomerID, C.CustomerName");
+        break;
+    case 1:
+        keyCols = QStringLiteral("D.CostNo, C.CostName");
+        from = QStringLiteral(" JOIN CostMast C ON D.CostNo = C.CostNo");
+        if (classJoin)
+            from += QStringLiteral(" JOIN ClsMenu K ON C.BunruiNo = K.BunruiNo");
+        group = QStringLiteral("D.CostNo, C.CostName");
+        break;
+    default:
+        keyCols = QStringLiteral("M.SalesDate");
+        group = QStringLiteral("M.SalesDate");
+        break;
+    }
+    const QString sql =
+        QStringLiteral("SELECT %1"
+                       ", SUM(CASE WHEN D.Price > 0 THEN COALESCE(D.Number, 0) ELSE 0 END)"
+                       ", SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"
+                       ", SUM(COALESCE(D.Henpin, 0))"
+                       ", SUM(COALESCE(D.Waribiki, 0))"
+                       ", SUM(COALESCE(D.SubTotal, 0))"
+                       ", SUM(COALESCE(D.Genka, 0) * COALESCE(D.Number, 0))"
+                       " FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID%2"
+                       " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000%3"
+                       " GROUP BY %4 ORDER BY %5")
+            .arg(keyCols, from, filter(key, 0, customerId, QStringLiteral("M.CustomerID")), group,
+                 group.section(u',', 0, 0));
+    DbQuery q(db, sql);
+    q.bind(0, period.from).bind(1, period.to);
+    if (key != 0 && customerId != 0)
+        q.bind(2, customerId);
+    return run(q, {key == 2, true, 5, {false, false, false, false, true}, false}, ReadFoundInfo(db).TaxFrac_H);
+}
+
+// The lines of the received purchase slips by key; money: gross, returns, discounts, net,
+// tax-exclusive (JunPrice x Number).
+std::vector<TotalsRow> purchaseSums(Db &db, int key, const DateRange &period, qint64 supplierId, bool detail)
+{
+    QString keyCols, from, group;
+    switch (key) {
+    case 0:
+        keyCols = QStringLiteral("M.SupplierID, S.SupplierName");
+        from = QStringLiteral(" JOIN Supplier S ON M.SupplierID = S.ID");
+        group = QStringLiteral("M.SupplierID, S.SupplierName");
+        break;
+    case 1:
+        keyCols = QStringLiteral("D.FoodsID, F.FoodsName");
+        from = QStringLiteral(" JOIN FoodsPri F ON D.FoodsID = F.ID");
+        group = QStringLiteral("D.FoodsID, F.FoodsName");
+        break;
+    default:
+        keyCols = QStringLiteral("M.SiireDate");
+        group = QStringLiteral("M.SiireDate");
+        break;
+    }
+    const QString measures =
+        detail ? QStringLiteral(", SUM(COALESCE(D.Number, 0))"
+                                ", SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"
+                                ", SUM(COALESCE(D.Henpin, 0))"
+                                ", SUM(COALESCE(D.Waribiki, 0))"
+                                ", SUM(COALESCE(D.SubTotal, 0))")
+               : QString();
+    const QString sql =
+        QStringLiteral("SELECT %1%2"
+                       ", SUM(COALESCE(D.JunPrice, 0) * COALESCE(D.Number, 0))"
+                       " FROM SireDetl D JOIN SireMast M ON D.ID = M.ID%3"
+                       " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ? AND D.ItemNo < 9000%4"
+                       " GROUP BY %5 ORDER BY %6")
+            .arg(keyCols, measures, from, filter(key, 0, supplierId, QStringLiteral("M.SupplierID")), group,
+                 group.section(u',', 0, 0));
+    DbQuery q(db, sql);
+    q.bind(0, period.from).bind(1, period.to).bind(2, Received);
+    if (key != 0 && supplierId != 0)
+        q.bind(3, supplierId);
+    const int mode = ReadFoundInfo(db).TaxFrac_S;
+    if (detail)
+        return run(q, {key == 2, true, 5, {false, false, false, false, true}, false}, mode);
+    return run(q, {key == 2, false, 1, {true}, false}, mode);
+}
+
+} // namespace
+
+QList<TotalsParty> TotalsCustomers(Db &db)
+{
+    QList<TotalsParty> parties;
+    DbQuery q(db, QStringLiteral("SELECT ID, CustomerName FROM Customer ORDER BY ID"));
+    q.exec();
+    while (q.next())
+        parties.push_back({q.int64(0), q.text(1)});
+    return parties;
+}
+
+QList<TotalsParty> TotalsSuppliers(Db &db)
+{
+    QList<TotalsParty> parties;
+    DbQuery q(db, QStringLiteral("SELECT ID, SupplierName FROM Supplier ORDER BY ID"));
+    q.exec();
+    while (q.next())
+        parties.push_back({q.int64(0), q.text(1)});
+    return parties;
+}
+
+std::vector<TotalsRow> QuerySalesTotals(Db &db, int key, const DateRange &period, qint64 customerId)
+{
+    std::vector<TotalsRow> rows = salesSums(db, key, period, customerId, true);
+    for (TotalsRow &r : rows)
+        r.money[4] = r.money[3] - r.money[4]; // net sales less cost: gross profit
+    return rows;
+}
+
+std::vector<TotalsRow> QuerySalesRanking(Db &db, int key, bool profit, const DateRange &period, qint64 customerId)
+{
+    std::vector<TotalsRow> rows = salesSums(db, key, period, customerId, false);
+    for (TotalsRow &r : rows)
+        r.money = {profit ? r.money[3] - r.money[4] : r.money[3]};
+    SortRanking(rows);
+    return rows;
+}
+
+std::vector<TotalsRow> QueryPurchaseTotals(Db &db, int key, const DateRange &period, qint64 supplierId)
+{
+    return purchaseSums(db, key, period, supplierId, true);
+}
+
+std::vector<TotalsRow> QueryPurchaseRanking(Db &db, int key, const DateRange &period, qint64 supplierId)
+{
+    std::vector<TotalsRow> rows = purchaseSums(db, key, period, supplierId, false);
+    SortRanking(rows);
+    return rows;
+}
+
+std::vector<TotalsRow> QueryPurchaseSlipTotals(Db &db, int key, const DateRange &period, qint64 supplierId)
+{
+    const bool bySupplier = key == 0;
+    const QString measures = QStringLiteral(
+        ", SUM(COALESCE(M.SumTotal, 0) + ABS(COALESCE(M.Henpin, 0)) + ABS(COALESCE(M.Waribiki, 0)))"
+        ", SUM(COALESCE(M.Henpin, 0)), SUM(COALESCE(M.Waribiki, 0)), SUM(COALESCE(M.SumTotal, 0))"
+        ", SUM(COALESCE(M.JunTotal, 0)), SUM(COALESCE(M.Tax, 0))");
+    const QString sql =
+        bySupplier ? QStringLiteral("SELECT M.SupplierID, S.SupplierName, COALESCE(S.TaxFrac, 0)%1"
+                                    " FROM SireMast M JOIN Supplier S ON M.SupplierID = S.ID"
+                                    " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ?"
+                                    " GROUP BY M.SupplierID, S.SupplierName, S.TaxFrac ORDER BY M.SupplierID")
+                         .arg(measures)
+                   : QStringLiteral("SELECT M.SiireDate%1 FROM SireMast M"
+                                    " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ?%2"
+                                    " GROUP BY M.SiireDate ORDER BY M.SiireDate")
+                         .arg(measures, filter(key, 0, supplierId, QStringLiteral("M.SupplierID")));
+    DbQuery q(db, sql);
+    q.bind(0, period.from).bind(1, period.to).bind(2, Received);
+    if (!bySupplier && supplierId != 0)
+        q.bind(3, supplierId);
+    const int mode = bySupplier ? 0 : ReadFoundInfo(db).TaxFrac_S;
+    return run(q, {!bySupplier, false, 6, std::vector<bool>(6, false), bySupplier}, mode);
+}
+
+void SortTotals(std::vector<TotalsRow> &rows, int column)
+{
+    if (column < 0)
+        return;
+    if (column == 0) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const TotalsRow &a, const TotalsRow &b) { return a.quantity > b.quantity; });
+        return;
+    }
+    const size_t m = size_t(column - 1);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [m](const TotalsRow &a, const TotalsRow &b) { return a.money[m] > b.money[m]; });
+}
+
+void SortRanking(std::vector<TotalsRow> &rows)
+{
+    SortTotals(rows, 1);
+}
+
+RoundedTotals RoundTotals(const std::vector<TotalsRow> &rows, bool withQuantity, int quantityDecimals)
+{
+    RoundedTotals t;
+    const size_t money = rows.empty() ? 0 : rows.front().money.size();
+    for (const TotalsRow &r : rows) {
+        RoundedTotals::Row out;
+        out.key = r.key;
+        if (withQuantity)
+            out.cells.push_back(RoundCurrByMode(r.mode, quantityDecimals, Currency::fromDouble(r.quantity)));
+        for (Currency v : r.money)
+            out.cells.push_back(RoundCurrByMode(r.mode, 0, v));
+        if (t.totals.empty())
+            t.totals.resize(out.cells.size());
+        for (size_t i = 0; i < out.cells.size(); ++i)
+            t.totals[i] += out.cells[i];
+        t.rows.push_back(std::move(out));
+    }
+    if (t.totals.empty())
+        t.totals.resize((withQuantity ? 1 : 0) + money);
+    return t;
+}
+
+std::vector<RankLine> RankLines(const std::vector<TotalsRow> &rows)
+{
+    Currency total;
+    for (const TotalsRow &r : rows)
+        total += r.money.front();
+    std::vector<RankLine> lines;
+    Currency cumulative;
+    double cumulativeShare = 0;
+    for (const TotalsRow &r : rows) {
+        RankLine l;
+        l.key = r.key;
+        l.amount = r.money.front();
+        l.share = total.isZero() ? 0.0 : RoundHalfTo(4, double(l.amount.raw()) / double(total.raw()) * 100.0);
+        cumulative += l.amount;
+        cumulativeShare = RoundHalfTo(4, cumulativeShare + l.share);
+        l.cumulative = cumulative;
+        l.cumulativeShare = cumulativeShare;
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+namespace {
+
+ListColumn column(const QString &title, int left, int right, const QString &format, CellAlign align = CellAlign::Left)
+{
+    ListColumn c;
+    c.title = title;
+    c.left = left;
+    c.right = right;
+    c.format = format;
+    c.align = align;
+    c.textX = align == CellAlign::Left ? left + 10 : -1;
+    return c;
+}
+
+void setHead(ListReport &r, const QString &report, const QString &heading, const TotalsReportHead &head)
+{
+    r.title = report;
+    r.heading = heading;
+    r.store = StoreLine(head.storeNo, head.storeName);
+    r.period = PeriodLine(head.period.from, head.period.to);
+    r.createdOn = head.today;
+}
+
+// "#", the key from 80 to 630 and six figures of 195 each.
+void totalsColumns(ListReport &r, const QString &keyTitle, const QStringList &measureTitles)
+{
+    r.columns = {column(QStringLiteral("#"), 0, 80, QStringLiteral("%d"), CellAlign::Center),
+                 column(keyTitle, 80, 630, QStringLiteral("%-34.34s"))};
+    for (int i = 0; i < measureTitles.size(); ++i)
+        r.columns.push_back(column(measureTitles[i], 630 + 195 * i, 825 + 195 * i, QStringLiteral("%10.0n")));
+}
+
+ListTotals totalsLine(const std::vector<Currency> &totals)
+{
+    ListTotals t;
+    t.labelLeft = 80;
+    t.labelRight = 630;
+    t.cells = {ReportCell(), ReportCell()};
+    for (Currency v : totals)
+        t.cells.push_back(v);
+    return t;
+}
+
+} // namespace
+
+ListReport TotalsReportLayout(const QString &report, const QString &heading, const QString &keyTitle,
+                              const QStringList &measureTitles, const std::vector<TotalsRow> &rows,
+                              bool withQuantity, const std::vector<Currency> &totals, const TotalsReportHead &head)
+{
+    ListReport r;
+    setHead(r, report, heading, head);
+    totalsColumns(r, keyTitle, measureTitles);
+    int number = 0;
+    for (const TotalsRow &row : rows) {
+        ReportRow cells{++number, row.key};
+        if (withQuantity)
+            cells.push_back(row.quantity);
+        for (Currency v : row.money)
+            cells.push_back(v);
+        r.rows.push_back(cells);
+    }
+    r.totals = totalsLine(totals);
+    return r;
+}
+
+ListReport SlipTotalsReportLayout(const QString &report, const QString &heading, const QString &keyTitle,
+                                  const QStringList &measureTitles, const RoundedTotals &grid,
+                                  const TotalsReportHead &head)
+{
+    ListReport r;
+    setHead(r, report, heading, head);
+    totalsColumns(r, keyTitle, measureTitles);
+    int number = 0;
+    for (const RoundedTotals::Row &row : grid.rows) {
+        ReportRow cells{++number, row.key};
+        for (Currency v : row.cells)
+            cells.push_back(v);
+        r.rows.push_back(cells);
+    }
+    r.totals = totalsLine(grid.totals);
+    return r;
+}
+
+ListReport RankingReportLayout(const QString &report, const QString &heading, const QString &keyTitle,
+                               const QString &measureTitle, const std::vector<RankLine> &lines, bool numberPerPage,
+                               int shareDecimals, const TotalsReportHead &head)
+{
+    ListReport r;
+    setHead(r, report, heading, head);
+    const QString share = shareDecimals > 0 ? QStringLiteral("%7.1n %") : QStringLiteral("%7.0n %");
+    r.columns = {column(QStringLiteral("#"), 0, 80, QStringLiteral("%d"), CellAlign::Center),
+                 column(keyTitle, 80, 1020, numberPerPage ? QStringLiteral("%-36.36s") : QStringLiteral("%-34.34s")),
+                 column(measureTitle, 1020, 1215, QStringLiteral("%10.0n")),
+                 column(QStringLiteral("構成比"), 1215, 1410, share),
+                 column(QStringLiteral("累計額"), 1410, 1605, QStringLiteral("%10.0n")),
+                 column(QStringLiteral("累計比"), 1605, 1800, share)};
+    int index = 0;
+    for (const RankLine &l : lines) {
+        const int number = numberPerPage ? index % r.rowsPerPage + 1 : index + 1;
+        ++index;
+        r.rows.push_back({number, l.key, l.amount, l.share, l.cumulative, l.cumulativeShare});
+    }
+    return r;
+}
