@@ -113,7 +113,7 @@ struct Books {
 };
 
 struct Scenario {
-    qint64 A = 0, B = 0, S = 0, F = 0, G = 0, H = 0, bInvoice0420 = 0, aInvoice = 0;
+    qint64 A = 0, B = 0, C = 0, S = 0, F = 0, G = 0, H = 0, bInvoice0420 = 0, aInvoice = 0;
 };
 
 Scenario fill(Db &db)
@@ -134,6 +134,10 @@ Scenario fill(Db &db)
     const qint64 br = b.payment(Cust, s.B, d(3, 28), 2000);
     b.closing(Cust, s.B, d(3, 20), 2000, {{b1, d(3, 15)}}, {});
     s.bInvoice0420 = b.closing(Cust, s.B, d(4, 20), 3000, {{b2, d(3, 25)}}, {{br, d(3, 28)}});
+    // C's only slip lies on the clearing date itself, closed and collected the same day.
+    s.C = b.partner(Cust, 0);
+    const qint64 c1 = b.slip(Cust, s.C, d(3, 31), 1000, d(3, 31));
+    b.closing(Cust, s.C, d(3, 31), 1000, {{c1, d(3, 31)}}, {});
     // A supplier like B.
     s.S = b.partner(Supp, 0);
     const qint64 s1 = b.slip(Supp, s.S, d(3, 15), 2000, d(3, 20));
@@ -263,7 +267,8 @@ void tst_DataClear::clearsWithoutMovingAYenOrAGram()
 
     QCOMPARE(figures(db), before);
     QCOMPARE(rows(db, QStringLiteral("SELECT ID, FirstClaim FROM Customer ORDER BY ID")),
-             (QStringList{QStringLiteral("%1 95800000").arg(s.A), QStringLiteral("%1 30000000").arg(s.B)}));
+             (QStringList{QStringLiteral("%1 95800000").arg(s.A), QStringLiteral("%1 30000000").arg(s.B),
+                          QStringLiteral("%1 10000000").arg(s.C)}));
     QCOMPARE(rows(db, QStringLiteral("SELECT ID, FirstClaim FROM Supplier ORDER BY ID")), QStringList{QStringLiteral("%1 30000000").arg(s.S)});
     for (const QString &table : {QStringLiteral("Customer"), QStringLiteral("Supplier")}) {
         DbQuery q(db, QStringLiteral("SELECT LastDate FROM %1").arg(table));
@@ -306,7 +311,7 @@ void tst_DataClear::surveyFindsUnsettledBusiness_data()
     QTest::addColumn<qint64>("unsettled");
     // B's 03-25 slip before its 04-20 invoice was issued (the invoice also carried the 03-28 receipt).
     QTest::newRow("slip not yet invoiced") << QStringLiteral("DELETE FROM SaleClMat WHERE SimeDate = '2024-04-20'") << 0 << qint64(1);
-    QTest::newRow("invoice with a NULL flag") << QStringLiteral("UPDATE SaleClMat SET MinnFlg = NULL WHERE SimeDate = '2024-03-31'") << 2
+    QTest::newRow("invoice with a NULL flag") << QStringLiteral("UPDATE SaleClMat SET MinnFlg = NULL WHERE SimeDate = '2024-03-31' AND CustomerID = 1") << 2
                                               << qint64(1);
     QTest::newRow("receipt on no invoice") << QStringLiteral("DELETE FROM SaleClDel WHERE Card = '3'") << 1 << qint64(2);
     QTest::newRow("payment statement not paid") << QStringLiteral("UPDATE BuysClMat SET MoutFlg = 0 WHERE SimeDate = '2024-03-20'") << 5
