@@ -269,6 +269,14 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit)
         const bool stockKeeping = ReadFoundInfo(db).StockFlg;
         const bool isNew = !edit.asRead;
         DbTransaction tx(db);
+        // Again inside the transaction: a data clear may have run since the check above.
+        cleared = slip.ShipDate;
+        if (IsInDeletedPeriod(db, cleared)) {
+            tx.rollback();
+            ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
+                        QStringLiteral("以降の伝票入力のみ有効です。"));
+            return false;
+        }
         const std::optional<qint64> number = AssignSlipNumber(db, ShipMastTable, isNew ? slip.ShipNo : edit.asRead->int64(QStringLiteral("ShipNo")));
         if (!number)
             throw DbError(DbErrorKind::Other, QStringLiteral("伝票番号を採番できませんでした。"));

@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "maintenance/ui/BackupWindow.h"
+#include "maintenance/ui/DataClearDialog.h"
 #include "maintenance/ui/DataCopyDialog.h"
 #include "maintenance/ui/DbRepairWindow.h"
 #include "maintenance/ui/ExportWindow.h"
@@ -15,6 +16,11 @@ void RegisterMaintenanceWindows(WindowRegistry &registry)
 {
     registry.addDialog(QStringLiteral("TfmDataCopy"), [](Services &services, QWidget *parent) -> std::unique_ptr<QDialog> {
         return std::make_unique<TfmDataCopy>(services, parent);
+    });
+    registry.addDialog(QStringLiteral("TfmDataClear"), [](Services &services, QWidget *parent) {
+        auto dialog = std::make_unique<TfmDataClear>(services.dm, services.progress, parent);
+        dialog->openHelp = services.openHelp;
+        return dialog;
     });
     registry.addDialog(QStringLiteral("TfmUpdateTax"), [](Services &services, QWidget *parent) -> std::unique_ptr<QDialog> {
         return std::make_unique<TfmUpdateTax>(services.dm, parent);

@@ -1,0 +1,421 @@
+// The data clear on both engines: old slips fold into opening balances and carry-forward stock
+// without moving one yen or one gram; the survey refuses unsettled business; a refusal, a failure
+// or a cancel leaves every table as it was.
+#include "PrivateHome.h"
+#include "TestDatabase.h"
+
+#include "data/DbQuery.h"
+#include "data/DbError.h"
+#include "ledger/PartnerBalances.h"
+#include "maintenance/DataClear.h"
+#include "purchasing/SireClaimClosing.h"
+#include "sales/ClaimClosing.h"
+#include "stock/StockBook.h"
+
+#include <QFile>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+const QDate ClearDate(2024, 3, 31);
+const QDate Today(2024, 6, 15);
+const QDateTime Now(Today, QTime(10, 0));
+
+QDate d(int m, int day) { return QDate(2024, m, day); }
+
+qint64 insertId(Db &db, const QString &sql, const QVariantList &values)
+{
+    DbQuery q(db, sql + QStringLiteral(" RETURNING ID"));
+    for (int i = 0; i < values.size(); ++i)
+        q.sqlQuery().bindValue(i, values[i]);
+    return q.first() ? q.int64(0) : 0;
+}
+
+void run(Db &db, const QString &sql, const QVariantList &values = {})
+{
+    DbQuery q(db, sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.sqlQuery().bindValue(i, values[i]);
+    q.exec();
+}
+
+QVariant p(const auto &v) { return DbValue::param(v); }
+QVariant yen(qint64 y) { return DbValue::param(Currency::fromYen(y)); }
+
+// The two sides' tables by name, so that one writer serves customers and suppliers.
+struct Side {
+    QString partner, partnerColumn, slip, slipDate, pay, payDate, closing, closingDetl, flag;
+};
+const Side Cust{QStringLiteral("Customer"), QStringLiteral("CustomerID"), QStringLiteral("SaleMast"), QStringLiteral("SalesDate"),
+                QStringLiteral("MInnMast"), QStringLiteral("MInnDate"), QStringLiteral("SaleClMat"), QStringLiteral("SaleClDel"),
+                QStringLiteral("MinnFlg")};
+const Side Supp{QStringLiteral("Supplier"), QStringLiteral("SupplierID"), QStringLiteral("SireMast"), QStringLiteral("SiireDate"),
+                QStringLiteral("MOutMast"), QStringLiteral("MOutDate"), QStringLiteral("BuysClMat"), QStringLiteral("BuysClDel"),
+                QStringLiteral("MoutFlg")};
+
+struct Books {
+    Db &db;
+
+    qint64 partner(const Side &s, qint64 firstClaim)
+    {
+        return insertId(db, QStringLiteral("INSERT INTO %1 (FirstClaim) VALUES (?)").arg(s.partner), {yen(firstClaim)});
+    }
+    // A slip: deal kind 2 credit, 0 cash; purchase slips carry their state.
+    qint64 slip(const Side &s, qint64 partner, const QDate &date, qint64 total, const QDate &closing, int deal = 2,
+                const QString &state = QStringLiteral("入荷"))
+    {
+        const bool purchase = &s == &Supp;
+        return insertId(db,
+                        QStringLiteral("INSERT INTO %1 (%2, %3, Fix_0, SimeDate, SihaDate, Total, Card) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                            .arg(s.slip, s.partnerColumn, s.slipDate),
+                        {p(partner), p(date), p(deal), p(closing), p(closing.addMonths(1)), yen(total),
+                         purchase ? p(state) : DbValue::param(Null)});
+    }
+    qint64 payment(const Side &s, qint64 partner, const QDate &date, qint64 money)
+    {
+        const qint64 id = insertId(db, QStringLiteral("INSERT INTO %1 (%2, %3, SumMoney) VALUES (?, ?, ?)").arg(s.pay, s.partnerColumn, s.payDate),
+                                   {p(partner), p(date), yen(money)});
+        run(db, QStringLiteral("INSERT INTO %1 (ID, ItemNo, HowtoNo, Money) VALUES (?, 1, 100, ?)")
+                    .arg(s.pay == Cust.pay ? QStringLiteral("MInnDetl") : QStringLiteral("MOutDetl")),
+            {p(id), yen(money)});
+        return id;
+    }
+    // An issued, settled closing holding the slips (card '1') and payments (card '3') given.
+    qint64 closing(const Side &s, qint64 partner, const QDate &date, qint64 claim, QList<std::pair<qint64, QDate>> slips,
+                   QList<std::pair<qint64, QDate>> payments)
+    {
+        const qint64 id = insertId(db,
+                                   QStringLiteral("INSERT INTO %1 (%2, SimeDate, SihaDate, ConClaim, %3) VALUES (?, ?, ?, ?, 1)")
+                                       .arg(s.closing, s.partnerColumn, s.flag),
+                                   {p(partner), p(date), p(date.addMonths(1)), yen(claim)});
+        int item = 0;
+        auto line = [&](const QString &card, qint64 cardId, const QDate &on) {
+            run(db, QStringLiteral("INSERT INTO %1 (ID, Date, Card, CardID, ItemNo) VALUES (?, ?, ?, ?, ?)").arg(s.closingDetl),
+                {p(id), p(on), p(card), p(cardId), p(++item)});
+        };
+        for (const auto &[slip, on] : slips)
+            line(QStringLiteral("1"), slip, on);
+        for (const auto &[pay, on] : payments)
+            line(QStringLiteral("3"), pay, on);
+        return id;
+    }
+    qint64 food(const QString &name)
+    {
+        return insertId(db, QStringLiteral("INSERT INTO FoodsPri (FoodsName, Number) VALUES (?, 1000)"), {p(name)});
+    }
+    void move(const QString &card, qint64 cardId, qint64 food, double in, double out, const QDate &on, bool counts = true)
+    {
+        run(db, QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, "
+                               "DueDate) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?)"),
+            {p(card), p(cardId), p(food), p(in), p(out), p(counts), p(on), p(on)});
+    }
+};
+
+struct Scenario {
+    qint64 A = 0, B = 0, C = 0, S = 0, F = 0, G = 0, H = 0, bInvoice0420 = 0, aInvoice = 0;
+};
+
+Scenario fill(Db &db)
+{
+    Books b{db};
+    Scenario s;
+    // A closes at the month end.
+    s.A = b.partner(Cust, 10000);
+    const qint64 a1 = b.slip(Cust, s.A, d(3, 10), 4580, d(3, 31));
+    const qint64 ar1 = b.payment(Cust, s.A, d(3, 20), 5000);
+    s.aInvoice = b.closing(Cust, s.A, d(3, 31), 9580, {{a1, d(3, 10)}}, {{ar1, d(3, 20)}});
+    b.slip(Cust, s.A, d(4, 5), 1100, d(4, 30));
+    b.payment(Cust, s.A, d(4, 10), 9580);
+    // B closes on the 20th.
+    s.B = b.partner(Cust, 0);
+    const qint64 b1 = b.slip(Cust, s.B, d(3, 15), 2000, d(3, 20));
+    const qint64 b2 = b.slip(Cust, s.B, d(3, 25), 3000, d(4, 20));
+    const qint64 br = b.payment(Cust, s.B, d(3, 28), 2000);
+    b.closing(Cust, s.B, d(3, 20), 2000, {{b1, d(3, 15)}}, {});
+    s.bInvoice0420 = b.closing(Cust, s.B, d(4, 20), 3000, {{b2, d(3, 25)}}, {{br, d(3, 28)}});
+    // C's only slip lies on the clearing date itself, closed and collected the same day.
+    s.C = b.partner(Cust, 0);
+    const qint64 c1 = b.slip(Cust, s.C, d(3, 31), 1000, d(3, 31));
+    b.closing(Cust, s.C, d(3, 31), 1000, {{c1, d(3, 31)}}, {});
+    // A supplier like B.
+    s.S = b.partner(Supp, 0);
+    const qint64 s1 = b.slip(Supp, s.S, d(3, 15), 2000, d(3, 20));
+    const qint64 s2 = b.slip(Supp, s.S, d(3, 25), 3000, d(4, 20));
+    const qint64 sp = b.payment(Supp, s.S, d(3, 28), 2000);
+    b.closing(Supp, s.S, d(3, 20), 2000, {{s1, d(3, 15)}}, {});
+    b.closing(Supp, s.S, d(4, 20), 3000, {{s2, d(3, 25)}}, {{sp, d(3, 28)}});
+    b.slip(Supp, s.S, d(5, 2), 700, d(5, 20));
+
+    // Foods: F moves a lot, G ends at -2, H at 0.
+    s.F = b.food(QStringLiteral("小麦粉"));
+    s.G = b.food(QStringLiteral("卵"));
+    s.H = b.food(QStringLiteral("塩"));
+    const qint64 cashBuy = b.slip(Supp, s.S, d(3, 10), 3000, d(3, 10), 0);
+    const qint64 ship = insertId(db, QStringLiteral("INSERT INTO ShipMast (ShipDate) VALUES (?)"), {p(d(3, 12))});
+    run(db, QStringLiteral("INSERT INTO ShipDetl (ID, ItemNo, FoodsID, Shipment) VALUES (?, 1, ?, 500)"), {p(ship), p(s.F)});
+    const qint64 take = insertId(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate) VALUES (?)"), {p(d(3, 31))});
+    run(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Difference) VALUES (?, 1, ?, -50)"), {p(take), p(s.F)});
+    b.move(QStringLiteral("1"), 0, s.F, 1000, 0, d(2, 29));
+    b.move(QStringLiteral("1"), 0, s.F, 10, 0, d(5, 31));
+    b.move(QStringLiteral("2"), cashBuy, s.F, 3000, 0, d(3, 10));
+    b.move(QStringLiteral("2"), cashBuy, s.F, 1000, 0, d(3, 10), false);
+    b.move(QStringLiteral("3"), a1, s.F, 0, 450, d(3, 10));
+    b.move(QStringLiteral("4"), ship, s.F, 0, 500, d(3, 12));
+    b.move(QStringLiteral("5"), take, s.F, 0, 50, d(3, 31));
+    b.move(QStringLiteral("3"), 99, s.F, 0, 200, d(4, 2));
+    b.move(QStringLiteral("3"), a1, s.G, 0, 2, d(3, 10));
+    b.move(QStringLiteral("2"), s1, s.H, 5, 0, d(3, 15));
+    b.move(QStringLiteral("3"), b1, s.H, 0, 5, d(3, 15));
+
+    for (const QDate &on : {d(3, 31), d(4, 1)}) {
+        run(db, QStringLiteral("INSERT INTO Predicti (Date, GoodsNo, CostNo, Number) VALUES (?, 1, 1, 3)"), {p(on)});
+        run(db, QStringLiteral("INSERT INTO PrediDay (Date) VALUES (?)"), {p(on)});
+    }
+    return s;
+}
+
+// What the clear must leave as it was: balances, ledger totals and stock, as text.
+QStringList figures(Db &db)
+{
+    QStringList out;
+    for (const ClosingRunSide *side : {&CustomerClosingSide(), &SupplierClosingSide()}) {
+        for (const QDate &at : {d(4, 1), d(4, 30), d(5, 31)})
+            for (const PartnerBalance &b : PartnerBalances(db, *side, BalancePeriod{at.addDays(1), at, false}))
+                out << QStringLiteral("%1 %2 balance %3 %4").arg(side->partnerTable).arg(b.partnerId).arg(at.toString(Qt::ISODate), b.opening.toString());
+        for (int month : {4, 5})
+            for (const PartnerBalance &b : PartnerBalances(db, *side, BalancePeriod{d(month, 1), ClearUpToOf(d(month, 1)), true}))
+                out << QStringLiteral("%1 %2 month %3: %4 %5 %6")
+                           .arg(side->partnerTable)
+                           .arg(b.partnerId)
+                           .arg(month)
+                           .arg(b.opening.toString(), b.debit.toString(), b.credit.toString());
+    }
+    for (const QDate &at : {d(3, 31), d(4, 30), d(6, 15)}) {
+        const QHash<int, double> stock = BookStockAt(db, at);
+        QList<int> foods = stock.keys();
+        std::sort(foods.begin(), foods.end());
+        for (int f : foods)
+            out << QStringLiteral("food %1 at %2: %3").arg(f).arg(at.toString(Qt::ISODate)).arg(stock.value(f));
+    }
+    return out;
+}
+
+QStringList rows(Db &db, const QString &sql)
+{
+    QStringList out;
+    DbQuery q(db, sql);
+    q.exec();
+    const int n = q.sqlQuery().record().count();
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < n; ++i)
+            cells << q.text(i);
+        out << cells.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+QString refusal(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const DataClearRefused &e) {
+        return e.message();
+    }
+    return QStringLiteral("(not refused)");
+}
+
+} // namespace
+
+class tst_DataClear : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UsePrivateTestHome(); }
+    void initTestCase_data() { AddEngineRows(); }
+    void clearsWithoutMovingAYenOrAGram();
+    void surveyFindsUnsettledBusiness_data();
+    void surveyFindsUnsettledBusiness();
+    void anEmptyDatabaseSettles();
+    void refusesAndChangesNothing_data();
+    void refusesAndChangesNothing();
+    void monthLabel_data();
+    void monthLabel();
+};
+
+void tst_DataClear::clearsWithoutMovingAYenOrAGram()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    const Scenario s = fill(db);
+    const QStringList before = figures(db);
+    QVERIFY(before.contains(QStringLiteral("food %1 at 2024-03-31: 3000").arg(s.F)));
+    QVERIFY(before.contains(QStringLiteral("food %1 at 2024-06-15: 2810").arg(s.F)));
+    QVERIFY(SurveyDataClear(db, ClearDate).settled());
+
+    QString backup;
+    QStringList steps;
+    MT_TRY(RunDataClear(db, ClearDate, Today, backup, [&](int n, const QString &text) {
+        steps << QStringLiteral("%1/14 %2").arg(n).arg(text);
+        return false;
+    }, Now));
+    QCOMPARE(steps.size(), 14);
+    QCOMPARE(steps.first(), QStringLiteral("1/14 得意先掛残高"));
+    QCOMPARE(steps.last(), QStringLiteral("14/14 削除指定日の記録"));
+    QVERIFY(QFile::exists(backup));
+
+    QCOMPARE(figures(db), before);
+    QCOMPARE(rows(db, QStringLiteral("SELECT ID, FirstClaim FROM Customer ORDER BY ID")),
+             (QStringList{QStringLiteral("%1 95800000").arg(s.A), QStringLiteral("%1 30000000").arg(s.B),
+                          QStringLiteral("%1 10000000").arg(s.C)}));
+    QCOMPARE(rows(db, QStringLiteral("SELECT ID, FirstClaim FROM Supplier ORDER BY ID")), QStringList{QStringLiteral("%1 30000000").arg(s.S)});
+    for (const QString &table : {QStringLiteral("Customer"), QStringLiteral("Supplier")}) {
+        DbQuery q(db, QStringLiteral("SELECT LastDate FROM %1").arg(table));
+        q.exec();
+        while (q.next())
+            QCOMPARE(q.timestamp(0), Now);
+    }
+    QCOMPARE(rows(db, QStringLiteral("SELECT ItemNo, FoodsID, NumberL, NumberR, OutInFlag, DueDate, CardID FROM Stockfoods "
+                                     "WHERE Card = '1' ORDER BY DueDate, ItemNo")),
+             (QStringList{QStringLiteral("1 %1 3000 0 1 2024-03-31 0").arg(s.F), QStringLiteral("2 %1 0 2 1 2024-03-31 0").arg(s.G),
+                          QStringLiteral("3 %1 0 0 1 2024-03-31 0").arg(s.H), QStringLiteral("1 %1 10 0 1 2024-05-31 0").arg(s.F)}));
+
+    // Nothing else dated up to the date is left.
+    const DataClearSurveyResult after = SurveyDataClear(db, ClearDate);
+    for (const DataClearRange &r : after.rows)
+        QVERIFY2(r.count == 0, qPrintable(r.label));
+    for (const QString &table : {QStringLiteral("Predicti"), QStringLiteral("PrediDay")}) {
+        DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Date <= ?").arg(table));
+        q.bind(0, ClearDate);
+        QVERIFY(q.first());
+        QCOMPARE(q.int64(0), 0);
+        QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), QStringList{QStringLiteral("1")});
+    }
+    QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM SaleClDel WHERE ID NOT IN (SELECT ID FROM SaleClMat)")),
+             QStringList{QStringLiteral("0")});
+    QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM SaleClMat WHERE ID = %1").arg(s.bInvoice0420)), QStringList{QStringLiteral("1")});
+    QCOMPARE(rows(db, QStringLiteral("SELECT DelDate FROM FoundInfo")), QStringList{QStringLiteral("2024-03-31")});
+
+    const QStringList cleared = DumpDatabase(db);
+    QString second;
+    QCOMPARE(refusal([&] { RunDataClear(db, ClearDate, Today, second, {}, Now); }),
+             QStringLiteral("指定日までのデータは既に整理(削除)済みです。"));
+    QCOMPARE(DumpDatabase(db), cleared);
+}
+
+void tst_DataClear::surveyFindsUnsettledBusiness_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<qint64>("unsettled");
+    // B's 03-25 slip before its 04-20 invoice was issued (the invoice also carried the 03-28 receipt).
+    QTest::newRow("slip not yet invoiced") << QStringLiteral("DELETE FROM SaleClMat WHERE SimeDate = '2024-04-20'") << 0 << qint64(1);
+    QTest::newRow("invoice with a NULL flag") << QStringLiteral("UPDATE SaleClMat SET MinnFlg = NULL WHERE SimeDate = '2024-03-31' AND CustomerID = 1") << 2
+                                              << qint64(1);
+    QTest::newRow("receipt on no invoice") << QStringLiteral("DELETE FROM SaleClDel WHERE Card = '3'") << 1 << qint64(2);
+    QTest::newRow("payment statement not paid") << QStringLiteral("UPDATE BuysClMat SET MoutFlg = 0 WHERE SimeDate = '2024-03-20'") << 5
+                                                << qint64(1);
+    QTest::newRow("payment on no statement") << QStringLiteral("DELETE FROM BuysClDel WHERE Card = '3'") << 4 << qint64(1);
+    QTest::newRow("cash order of 03-15")
+        << QStringLiteral("INSERT INTO SireMast (SupplierID, SiireDate, Fix_0, Card, Total) VALUES (1, '2024-03-15', 0, '発注', 0)") << 3
+        << qint64(1);
+    QTest::newRow("credit purchase on hold") << QStringLiteral("UPDATE SireMast SET Card = '保留' WHERE SiireDate = '2024-03-15'") << 3
+                                             << qint64(1);
+}
+
+void tst_DataClear::surveyFindsUnsettledBusiness()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, change);
+    QFETCH(int, row);
+    QFETCH(qint64, unsettled);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    fill(db);
+    db.exec(change);
+    const DataClearSurveyResult r = SurveyDataClear(db, ClearDate);
+    QVERIFY(!r.settled());
+    QCOMPARE(r.rows[row].unsettled.value_or(-1), unsettled);
+    QCOMPARE(r.rows[row].unsettledText(), QString::number(unsettled));
+    QCOMPARE(r.rows[6].unsettledText(), QStringLiteral("---"));
+
+    const QStringList before = DumpDatabase(db);
+    QString backup;
+    QCOMPARE(refusal([&] { RunDataClear(db, ClearDate, Today, backup, {}, Now); }),
+             QStringLiteral("削除指定日までの取引を完了する必要があります。\n未完了伝票が含まれる場合は削除できません。"));
+    QCOMPARE(refusal([&] { ClearSlipsUpTo(db, ClearDate, Today, {}, Now); }),
+             QStringLiteral("削除指定日までの取引を完了する必要があります。\n未完了伝票が含まれる場合は削除できません。"));
+    QCOMPARE(DumpDatabase(db), before);
+}
+
+void tst_DataClear::anEmptyDatabaseSettles()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const DataClearSurveyResult r = SurveyDataClear(t.db(), ClearDate);
+    QCOMPARE(r.rows.size(), 9);
+    QVERIFY(r.settled());
+    for (const DataClearRange &row : r.rows) {
+        QCOMPARE(row.count, 0);
+        QCOMPARE(row.periodText(), QString());
+    }
+}
+
+void tst_DataClear::refusesAndChangesNothing_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("failAt");   // 0: none
+    QTest::addColumn<int>("cancelAt"); // 0: none
+    QTest::addColumn<QString>("message");
+    QTest::newRow("month not ended") << d(3, 20) << 0 << 0 << QString::fromUtf16(DataClearText::MonthNotEnded);
+    QTest::newRow("last day of the month") << d(3, 31) << 0 << 0 << QString::fromUtf16(DataClearText::MonthNotEnded);
+    QTest::newRow("failure at 9/14") << Today << 9 << 0 << QString();
+    QTest::newRow("failure at 14/14") << Today << 14 << 0 << QString();
+    QTest::newRow("cancel at 4/14") << Today << 0 << 4 << QString::fromUtf16(DataClearText::Cancelled);
+}
+
+void tst_DataClear::refusesAndChangesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QDate, today);
+    QFETCH(int, failAt);
+    QFETCH(int, cancelAt);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    fill(db);
+    const QStringList before = DumpDatabase(db);
+    QString backup;
+    auto hook = [&](int n, const QString &) {
+        if (n == failAt)
+            throw DbError(DbErrorKind::Other, QStringLiteral("injected"));
+        return n == cancelAt;
+    };
+    if (failAt) {
+        QVERIFY_THROWS_EXCEPTION(DbError, RunDataClear(db, ClearDate, today, backup, hook, Now));
+        QVERIFY(QFile::exists(backup)); // the safety backup is kept
+    } else {
+        QCOMPARE(refusal([&] { RunDataClear(db, ClearDate, today, backup, hook, Now); }), message);
+    }
+    QCOMPARE(DumpDatabase(db), before);
+}
+
+void tst_DataClear::monthLabel_data()
+{
+    QTest::addColumn<QDate>("picked");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("leap February") << QDate(2024, 2, 3) << QStringLiteral("2024年2月29日までの伝票を削除します。");
+    QTest::newRow("plain February") << QDate(2023, 2, 28) << QStringLiteral("2023年2月28日までの伝票を削除します。");
+    QTest::newRow("December") << QDate(2024, 12, 1) << QStringLiteral("2024年12月31日までの伝票を削除します。");
+}
+
+void tst_DataClear::monthLabel()
+{
+    QFETCH(QDate, picked);
+    QFETCH(QString, label);
+    QCOMPARE(ClearUpToLabel(ClearUpToOf(picked)), label);
+}
+
+QTEST_GUILESS_MAIN(tst_DataClear)
+#include "tst_dataclear.moc"
