@@ -451,12 +451,13 @@ std::optional<StockTakeEdit> LoadStockTake(Db &db, qint64 id, int codeno)
     t.EmpCode = head->text(QStringLiteral("EmpCode"));
     t.Memo = head->text(QStringLiteral("Memo"));
 
+    // Read before the line query: a second statement while its rows are read would end it.
+    const FoundInfoRow company = ReadFoundInfo(db);
     DbQuery q(db, QStringLiteral("SELECT %1, D.Stock, D.Zaiko, D.Difference, D.CostPrice, D.Number, D.Note "
                                  "FROM AdjuDetl D JOIN FoodsPri F ON F.ID = D.FoodsID %2 "
                                  "WHERE D.ID = ? AND D.FoodsID > 0 ORDER BY D.ItemNo")
                       .arg(FoodSelect, FoodJoins));
     q.bind(0, id).exec();
-    const FoundInfoRow company = ReadFoundInfo(db);
     QList<TanaLine> lines;
     while (q.next()) {
         TanaLine l;

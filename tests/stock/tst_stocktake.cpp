@@ -250,6 +250,7 @@ void tst_StockTake::totalAverage()
     Shop s{t.db()};
     const int a = s.food(QStringLiteral("A"), 1, "1000", false, qPrintable(lastPrice));
     if (earlierCount) {
+        s.earlierCount(QDate(2024, 3, 1), a, 5, "999"); // an older count plays no part
         s.earlierCount(QDate(2024, 3, 31), a, 10, "100");
         s.purchase(a, QDate(2024, 3, 31), 50, "999"); // counted already
     } else if (purchases) {
