@@ -1,0 +1,642 @@
+#include "stock/StockTake.h"
+
+#include "common/Conversions.h"
+#include "common/Messages.h"
+#include "common/Rounding.h"
+#include "common/StockArithmetic.h"
+#include "common/Tax.h"
+#include "data/DbError.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/FoundInfo.h"
+#include "data/RecordGateway.h"
+#include "data/Schema.h"
+#include "data/SlipNumbers.h"
+#include "ledger/SlipQuestions.h"
+#include "ledger/TradeSlip.h"
+#include "stock/StockBook.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+const QString AdjuMastTable = QStringLiteral("AdjuMast");
+const QString AdjuDetlTable = QStringLiteral("AdjuDetl");
+const QString TakeCard = QString::fromUtf16(StockMoveKind::StockTake);
+
+// A figure beyond this many purchase units is taken for a typing slip.
+constexpr double QuantityLimit = 1e9;
+
+const TableDef &adjuMast()
+{
+    return *FindTable(AdjuMastTable);
+}
+
+const TableDef &adjuDetl()
+{
+    return *FindTable(AdjuDetlTable);
+}
+
+const QHash<QString, QString> &headCaptions()
+{
+    static const QHash<QString, QString> captions{{QStringLiteral("EditAdju"), QStringLiteral("入出庫先")},
+                                                  {QStringLiteral("Memo"), QStringLiteral("備考")},
+                                                  {QStringLiteral("EmpCode"), QStringLiteral("担当者")}};
+    return captions;
+}
+
+QString quoted(const QDate &date)
+{
+    return u'"' + ShortDateText(date) + u'"';
+}
+
+// The group a line belongs to under the first key: its code and caption.
+std::pair<QString, QString> groupOf(const TanaLine &l, int sortCls1)
+{
+    switch (sortCls1) {
+    case StockTakeSort::ByClass:
+        return {l.ClsLCode, l.ClsName};
+    case StockTakeSort::ByStorage:
+        return {l.StorageCode, l.StorageName};
+    case StockTakeSort::BySupplier:
+        return {l.SupplierNo, l.SupplierName};
+    default:
+        return {};
+    }
+}
+
+// The food columns the list reads, with the names of class, storage and supplier.
+const QString FoodSelect = QStringLiteral(
+    "F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.ClsLCode, A.ClsName, F.StorageCode, "
+    "B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName");
+const QString FoodJoins = QStringLiteral(
+    "LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
+    "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID");
+constexpr int FoodSelectColumns = 13;
+
+void readFood(const DbQuery &q, int first, TanaLine &l)
+{
+    l.FoodsID = q.integer(first);
+    l.FoodsNo = q.text(first + 1);
+    l.FoodsName = q.text(first + 2);
+    l.Number = q.real(first + 3);
+    l.Unit = q.text(first + 4);
+    l.SiireUnit = q.text(first + 5);
+    l.ClsLCode = q.text(first + 6);
+    l.ClsName = q.text(first + 7);
+    l.StorageCode = q.text(first + 8);
+    l.StorageName = q.text(first + 9);
+    l.SupplierID = q.int64(first + 10);
+    l.SupplierNo = q.text(first + 11);
+    l.SupplierName = q.text(first + 12);
+}
+
+// The case parts of the three totals (loaded lines, and lines whose totals were set).
+void splitTotals(TanaLine &l)
+{
+    const CaseSplit b = SplitCaseFraction(l.book, l.Number);
+    const CaseSplit c = SplitCaseFraction(l.counted, l.Number);
+    const CaseSplit d = SplitCaseFraction(l.difference, l.Number);
+    l.bookCases = b.cases;
+    l.bookLoose = b.loose;
+    l.countCases = c.cases;
+    l.countLoose = c.loose;
+    l.diffCases = d.cases;
+    l.diffLoose = d.loose;
+}
+
+QString cellCaption(TanaCell cell)
+{
+    switch (cell) {
+    case TanaCell::Counted:
+        return QStringLiteral("実棚在庫");
+    case TanaCell::Difference:
+        return QStringLiteral("差異");
+    case TanaCell::Price:
+        return QStringLiteral("評価単価");
+    case TanaCell::CountCases:
+        return QStringLiteral("実棚在庫（ケース）");
+    case TanaCell::CountLoose:
+        return QStringLiteral("実棚在庫（バラ）");
+    case TanaCell::DiffCases:
+        return QStringLiteral("差異（ケース）");
+    case TanaCell::DiffLoose:
+        return QStringLiteral("差異（バラ）");
+    case TanaCell::Note:
+        return QStringLiteral("摘要");
+    }
+    return QString();
+}
+
+// A typed figure: blank is 0; nothing when it is no number or out of range.
+std::optional<double> typedFigure(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return 0.0;
+    const std::optional<double> v = ParseFloat(text.trimmed());
+    if (!v || !std::isfinite(*v) || std::fabs(*v) > QuantityLimit)
+        return std::nullopt;
+    return v;
+}
+
+double number(const QString &text)
+{
+    return ParseFloat(text).value_or(0.0);
+}
+
+} // namespace
+
+QStringList StockTakeSortNames()
+{
+    return {QStringLiteral("材料順"), QStringLiteral("分類１順"), QStringLiteral("保管庫順"), QStringLiteral("仕入先順")};
+}
+
+QStringList StockTakeSubKeyNames()
+{
+    return {QStringLiteral("番号順"), QStringLiteral("アイウエオ順")};
+}
+
+QStringList StockTakeBasisNames()
+{
+    return {QStringLiteral("標準単価"), QStringLiteral("最終仕入単価"), QStringLiteral("総平均単価")};
+}
+
+QString TanaFoodCode(const TanaLine &line, int codeno)
+{
+    return codeno == 0 ? QString::number(line.FoodsID) : line.FoodsNo;
+}
+
+QString TanaContentsText(const TanaLine &line)
+{
+    return QStringLiteral("%1 %2").arg(FormatFloat(line.Number), 5).arg(line.Unit + u'/' + line.SiireUnit, -7);
+}
+
+QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2, int codeno)
+{
+    lines.removeIf([](const TanaLine &l) { return l.isGroup; });
+    const auto second = [&](const TanaLine &a, const TanaLine &b) {
+        if (sortCls2 == StockTakeSort::ByName && a.FoodsName != b.FoodsName)
+            return a.FoodsName < b.FoodsName;
+        if (sortCls2 != StockTakeSort::ByName && codeno != 0 && a.FoodsNo != b.FoodsNo)
+            return a.FoodsNo < b.FoodsNo;
+        return a.FoodsID < b.FoodsID;
+    };
+    std::stable_sort(lines.begin(), lines.end(), [&](const TanaLine &a, const TanaLine &b) {
+        const QString ga = groupOf(a, sortCls1).first;
+        const QString gb = groupOf(b, sortCls1).first;
+        if (ga != gb)
+            return ga < gb;
+        return second(a, b);
+    });
+    if (sortCls1 < StockTakeSort::ByClass || sortCls1 > StockTakeSort::BySupplier)
+        return lines;
+    QList<TanaLine> out;
+    out.reserve(lines.size() + 16);
+    std::optional<QString> previous;
+    for (const TanaLine &l : lines) {
+        const auto [code, name] = groupOf(l, sortCls1);
+        if (!previous || *previous != code) {
+            TanaLine g;
+            g.isGroup = true;
+            g.caption = code.isEmpty() ? QStringLiteral("【分類なし】") : QStringLiteral("【%1】").arg(name);
+            out << g;
+            previous = code;
+        }
+        out << l;
+    }
+    return out;
+}
+
+QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date)
+{
+    struct Sum {
+        double quantity = 0;
+        Currency amount;
+    };
+    QHash<int, Sum> sums;
+    qint64 previousId = 0;
+    QDate previousDate;
+    {
+        DbQuery q(db, QStringLiteral("SELECT ID, AdjuDate FROM AdjuMast WHERE AdjuDate < ? ORDER BY AdjuDate DESC, ID DESC"));
+        q.bind(0, date);
+        if (q.first()) {
+            previousId = q.int64(0);
+            previousDate = q.date(1);
+        }
+    }
+    if (previousId > 0) {
+        DbQuery q(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = ? AND FoodsID > 0"));
+        q.bind(0, previousId).exec();
+        while (q.next()) {
+            Sum &s = sums[q.integer(0)];
+            s.quantity += q.real(1);
+            s.amount += q.money(2).times(q.real(1));
+        }
+    }
+    // Received lines only, whatever the state of their slip.
+    DbQuery q(db, previousId > 0
+                      ? QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
+                                       "WHERE D.Kenpin = 1 AND M.SiireDate <= ? AND M.SiireDate > ?")
+                      : QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
+                                       "WHERE D.Kenpin = 1 AND M.SiireDate <= ?"));
+    q.bind(0, date);
+    if (previousId > 0)
+        q.bind(1, previousDate);
+    q.exec();
+    while (q.next()) {
+        Sum &s = sums[q.integer(0)];
+        s.quantity += q.real(1);
+        s.amount += q.money(2).times(q.real(1));
+    }
+    QHash<int, Currency> out;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        const double divisor = RoundHalfTo(4, it->quantity);
+        if (divisor == 0)
+            continue;
+        out.insert(it.key(), Currency::fromDouble(it->amount.toDouble() / divisor));
+    }
+    return out;
+}
+
+QList<TanaLine> BuildStockTakeLines(Db &db, const QDate &date, int basis, int rate, int sortCls1, int sortCls2,
+                                    int codeno)
+{
+    const FoundInfoRow company = ReadFoundInfo(db);
+    const int mode = company.TaxFrac_S;
+    const TaxCalendar calendar = LoadTaxCalendar(db);
+    const QHash<int, double> book = BookStockAt(db, date);
+    const QHash<int, Currency> averages = basis == StockTakeBasis::Average ? TotalAveragePrices(db, date) : QHash<int, Currency>();
+
+    DbQuery q(db, QStringLiteral("SELECT %1, F.Price, F.TaxChk, F.LastPrice, F.Taxation FROM FoodsPri F %2 "
+                                 "WHERE COALESCE(F.NoStkFlg, 0) = 0 ORDER BY F.ID")
+                      .arg(FoodSelect, FoodJoins));
+    q.exec();
+    QList<TanaLine> lines;
+    while (q.next()) {
+        TanaLine l;
+        readFood(q, 0, l);
+        const int c = FoodSelectColumns;
+        const CaseSplit split = SplitIntoCases(book.value(l.FoodsID), l.Number);
+        l.book = split.inCases;
+        l.bookCases = split.cases;
+        l.bookLoose = split.loose;
+        l.counted = l.book;
+        l.countCases = l.bookCases;
+        l.countLoose = l.bookLoose;
+        const Currency p = PickUnitPrice(calendar, basis, mode, q.text(c + 3), date, q.boolean(c + 1), q.money(c),
+                                         q.money(c + 2), averages.value(l.FoodsID));
+        l.price = RoundCurrByMode(mode, 0, p.times(double(rate) / 100.0));
+        l.value = RoundCurrByMode(mode, 0, l.price.times(l.counted));
+        lines << l;
+    }
+    return SortTanaLines(lines, sortCls1, sortCls2, codeno);
+}
+
+Currency StockTakeTotal(const QList<TanaLine> &lines)
+{
+    Currency total;
+    for (const TanaLine &l : lines)
+        if (!l.isGroup)
+            total += l.value;
+    return total;
+}
+
+bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode, int row)
+{
+    if (line.isGroup)
+        return false;
+    if (cell == TanaCell::Note) {
+        line.Note = text;
+        return true;
+    }
+    const auto refuse = [&] {
+        ShowWarning(QStringLiteral("%1行目の%2「%3」は数値ではありません。").arg(row).arg(cellCaption(cell), text.trimmed()));
+        return false;
+    };
+    if (!typedFigure(text))
+        return refuse();
+    TanaLine l = line;
+    const double n = l.Number;
+    switch (cell) {
+    case TanaCell::Counted:
+        l.counted = number(TruncFloatText(text.trimmed(), 3));
+        l.difference = RoundHalfTo(3, l.book - l.counted);
+        splitTotals(l);
+        break;
+    case TanaCell::Difference:
+        l.difference = number(TruncFloatText(text.trimmed(), 3));
+        l.counted = RoundHalfTo(3, l.book - l.difference);
+        splitTotals(l);
+        break;
+    case TanaCell::Price: {
+        const std::optional<Currency> p = Currency::parse(TruncFloatText(text.trimmed(), 0));
+        if (!p)
+            return refuse();
+        l.price = *p;
+        break;
+    }
+    case TanaCell::CountCases:
+    case TanaCell::CountLoose:
+    case TanaCell::DiffCases:
+    case TanaCell::DiffLoose: {
+        const bool counting = cell == TanaCell::CountCases || cell == TanaCell::CountLoose;
+        const bool cases = cell == TanaCell::CountCases || cell == TanaCell::DiffCases;
+        const double typed = *typedFigure(text);
+        if (n == 0) {
+            // Without contents a line has no loose units: it is counted in purchase units only.
+            if (!cases) {
+                ShowWarning(QStringLiteral("%1行目は内容量が0のため、バラ数は入力できません。").arg(row));
+                return false;
+            }
+            const double whole = number(TruncFloatText(text.trimmed(), 3));
+            if (counting) {
+                l.counted = whole;
+                l.difference = RoundHalfTo(3, l.book - whole);
+            } else {
+                l.difference = whole;
+                l.counted = RoundHalfTo(3, l.book - whole);
+            }
+            l.countCases = l.counted;
+            l.diffCases = l.difference;
+            l.countLoose = l.diffLoose = 0;
+            break;
+        }
+        double &edited = counting ? (cases ? l.countCases : l.countLoose) : (cases ? l.diffCases : l.diffLoose);
+        edited = typed;
+        const double firstCases = counting ? l.countCases : l.diffCases;
+        const double firstLoose = counting ? l.countLoose : l.diffLoose;
+        const std::optional<StockTakeLine> r = CalcStockTakeLine(FormatFloat(l.bookCases), FormatFloat(l.bookLoose),
+                                                                 FormatFloat(firstCases), FormatFloat(firstLoose),
+                                                                 FormatFloat(n));
+        if (!r) {
+            ShowWarning(QStringLiteral("無効な数値が入力されました。"));
+            return false;
+        }
+        // Typed as the difference, the roles of counted and difference swap.
+        const double aCases = number(r->countCases), aLoose = number(r->countLoose), aTotal = number(r->countInCases);
+        const double bCases = number(r->diffCases), bLoose = number(r->diffLoose), bTotal = number(r->diffInCases);
+        if (counting) {
+            l.countCases = aCases, l.countLoose = aLoose, l.counted = aTotal;
+            l.diffCases = bCases, l.diffLoose = bLoose, l.difference = bTotal;
+        } else {
+            l.diffCases = aCases, l.diffLoose = aLoose, l.difference = aTotal;
+            l.countCases = bCases, l.countLoose = bLoose, l.counted = bTotal;
+        }
+        break;
+    }
+    case TanaCell::Note:
+        break;
+    }
+    try {
+        l.value = RoundCurrByMode(mode, 0, l.price.times(l.counted));
+    } catch (const std::exception &) {
+        ShowWarning(QStringLiteral("無効な数値が入力されました。"));
+        return false;
+    }
+    line = l;
+    return true;
+}
+
+QList<StockMove> StockTakeMovesOf(const StockTake &take)
+{
+    QList<StockMove> moves;
+    for (int i = 0; i < take.lines.size(); ++i) {
+        const TanaLine &l = take.lines[i];
+        if (l.isGroup || l.FoodsID <= 0)
+            continue;
+        const double q = RoundDownTo(4, l.difference * l.Number);
+        if (q == 0)
+            continue;
+        StockMove m;
+        m.ItemNo = i + 1;
+        m.FoodsID = l.FoodsID;
+        m.NumberL = q < 0 ? -q : 0;
+        m.NumberR = q > 0 ? q : 0;
+        m.OutInFlag = true;
+        m.WillDate = take.AdjuDate;
+        m.DueDate = take.AdjuDate;
+        m.CardNo = take.CardNo;
+        moves << m;
+    }
+    return moves;
+}
+
+std::optional<StockTakeEdit> LoadStockTake(Db &db, qint64 id, int codeno)
+{
+    RecordGateway heads(db, adjuMast());
+    std::optional<Record> head = heads.load(id);
+    if (!head)
+        return std::nullopt;
+    StockTakeEdit edit;
+    edit.asRead = head;
+    StockTake &t = edit.take;
+    t.ID = head->int64(QStringLiteral("ID"));
+    t.CardNo = head->int64(QStringLiteral("CardNo"));
+    t.AdjuDate = head->date(QStringLiteral("AdjuDate"));
+    t.EditAdju = head->text(QStringLiteral("EditAdju"));
+    t.SortCls1 = head->integer(QStringLiteral("SortCls1"));
+    t.SortCls2 = head->integer(QStringLiteral("SortCls2"));
+    if (t.SortCls1 == 4) {
+        t.SortCls1 = StockTakeSort::ByFood;
+        t.SortCls2 = StockTakeSort::ByName;
+    }
+    if (t.SortCls1 < 0 || t.SortCls1 > 3)
+        t.SortCls1 = 0;
+    if (t.SortCls2 < 0 || t.SortCls2 > 1)
+        t.SortCls2 = 0;
+    t.PriceType = head->integer(QStringLiteral("PriceType"));
+    t.PriceRate = head->isNull(QStringLiteral("PriceRate")) ? 100 : head->integer(QStringLiteral("PriceRate"));
+    t.EmpCode = head->text(QStringLiteral("EmpCode"));
+    t.Memo = head->text(QStringLiteral("Memo"));
+
+    // Read before the line query: a second statement while its rows are read would end it.
+    const FoundInfoRow company = ReadFoundInfo(db);
+    DbQuery q(db, QStringLiteral("SELECT %1, D.Stock, D.Zaiko, D.Difference, D.CostPrice, D.Number, D.Note "
+                                 "FROM AdjuDetl D JOIN FoodsPri F ON F.ID = D.FoodsID %2 "
+                                 "WHERE D.ID = ? AND D.FoodsID > 0 ORDER BY D.ItemNo")
+                      .arg(FoodSelect, FoodJoins));
+    q.bind(0, id).exec();
+    QList<TanaLine> lines;
+    while (q.next()) {
+        TanaLine l;
+        readFood(q, 0, l);
+        const int c = FoodSelectColumns;
+        l.book = q.real(c);
+        l.counted = q.real(c + 1);
+        l.difference = q.real(c + 2);
+        l.price = q.money(c + 3);
+        l.Number = q.real(c + 4);
+        l.Note = q.text(c + 5);
+        splitTotals(l);
+        l.value = RoundCurrByMode(company.TaxFrac_S, 0, l.price.times(l.counted));
+        lines << l;
+    }
+    t.lines = SortTanaLines(lines, t.SortCls1, t.SortCls2, codeno);
+    return edit;
+}
+
+std::optional<StockTake> LatestStockTake(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT ID FROM AdjuMast ORDER BY AdjuDate DESC, ID DESC"));
+    if (!q.first())
+        return std::nullopt;
+    const qint64 id = q.int64(0);
+    RecordGateway heads(db, adjuMast());
+    const std::optional<Record> head = heads.load(id);
+    if (!head)
+        return std::nullopt;
+    StockTake t;
+    t.AdjuDate = head->date(QStringLiteral("AdjuDate"));
+    t.EditAdju = head->text(QStringLiteral("EditAdju"));
+    t.SortCls1 = head->integer(QStringLiteral("SortCls1"));
+    t.SortCls2 = head->integer(QStringLiteral("SortCls2"));
+    if (t.SortCls1 == 4)
+        t.SortCls1 = 0, t.SortCls2 = 1;
+    t.PriceType = head->integer(QStringLiteral("PriceType"));
+    t.PriceRate = head->isNull(QStringLiteral("PriceRate")) ? 100 : head->integer(QStringLiteral("PriceRate"));
+    t.EmpCode = head->text(QStringLiteral("EmpCode"));
+    return t;
+}
+
+namespace {
+
+std::optional<QString> inputRefusal(const StockTake &t)
+{
+    if (t.PriceRate < 1 || t.PriceRate > 100)
+        return QStringLiteral("評価率は1から100の間で入力して下さい。");
+    if (t.PriceType < 0 || t.PriceType > 2)
+        return QStringLiteral("評価単価の種類が正しくありません。");
+    try {
+        const TableDef &mast = adjuMast();
+        CheckColumnText(mast, *mast.column(QStringLiteral("EditAdju")), t.EditAdju, QStringLiteral("入出庫先"));
+        CheckColumnText(mast, *mast.column(QStringLiteral("EmpCode")), t.EmpCode, QStringLiteral("担当者"));
+        CheckColumnText(mast, *mast.column(QStringLiteral("Memo")), t.Memo, QStringLiteral("備考"));
+        const TableDef &detl = adjuDetl();
+        if (t.lines.size() > 65535)
+            return QStringLiteral("棚卸の行数が多すぎます。");
+        for (int i = 0; i < t.lines.size(); ++i) {
+            const TanaLine &l = t.lines[i];
+            if (l.isGroup)
+                continue;
+            const QString row = QStringLiteral("%1行目").arg(i + 1);
+            for (double v : {l.book, l.counted, l.difference})
+                if (!std::isfinite(v) || std::fabs(v) > QuantityLimit)
+                    return QStringLiteral("%1の数量が大きすぎます。").arg(row);
+            CheckColumnText(detl, *detl.column(QStringLiteral("Note")), l.Note, row + QStringLiteral("の摘要"));
+        }
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool SaveStockTake(Db &db, StockTakeEdit &edit)
+{
+    const StockTake &take = edit.take;
+    try {
+        if (take.EditAdju.trimmed().isEmpty()) {
+            ShowWarning(QStringLiteral("入出庫先の入力が必要です。"));
+            return false;
+        }
+        QDate cleared = take.AdjuDate;
+        if (!take.AdjuDate.isValid()) {
+            ShowWarning(QStringLiteral("実施日を入力して下さい。"));
+            return false;
+        }
+        if (IsInDeletedPeriod(db, cleared)) {
+            ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
+                        QStringLiteral("以降の伝票入力のみ有効です。"));
+            return false;
+        }
+        if (const std::optional<QString> refusal = inputRefusal(take)) {
+            ShowWarning(*refusal);
+            return false;
+        }
+        if (!ConfirmsStockTake(db, take.AdjuDate))
+            return false;
+
+        const Currency total = StockTakeTotal(take.lines);
+        const bool stockKeeping = ReadFoundInfo(db).StockFlg;
+        const bool isNew = !edit.asRead;
+        DbTransaction tx(db);
+        const std::optional<qint64> number =
+            AssignSlipNumber(db, AdjuMastTable, isNew ? take.CardNo : edit.asRead->int64(QStringLiteral("CardNo")));
+        if (!number)
+            throw DbError(DbErrorKind::Other, QStringLiteral("伝票番号を採番できませんでした。"));
+
+        RecordGateway heads(db, adjuMast());
+        heads.setCaptions(headCaptions());
+        Record record = isNew ? heads.newRecord() : *edit.asRead;
+        record.set(QStringLiteral("CardNo"), *number);
+        record.set(QStringLiteral("AdjuDate"), take.AdjuDate);
+        record.set(QStringLiteral("EditAdju"), take.EditAdju);
+        record.set(QStringLiteral("SortCls1"), take.SortCls1);
+        record.set(QStringLiteral("SortCls2"), take.SortCls2);
+        record.set(QStringLiteral("PriceType"), take.PriceType);
+        record.set(QStringLiteral("PriceRate"), take.PriceRate);
+        record.set(QStringLiteral("EmpCode"), take.EmpCode);
+        record.set(QStringLiteral("SumPrice"), total);
+        record.set(QStringLiteral("Memo"), take.Memo);
+        if (isNew)
+            heads.insert(record);
+        else
+            heads.update(record);
+        const qint64 id = record.int64(QStringLiteral("ID"));
+        if (!isNew)
+            DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
+
+        DbQuery insert(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, "
+                                          "Number, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < take.lines.size(); ++i) {
+            const TanaLine &l = take.lines[i];
+            const bool food = !l.isGroup && l.FoodsID > 0;
+            insert.bind(0, id)
+                .bind(1, i + 1)
+                .bind(2, food ? l.FoodsID : 0)
+                .bind(3, food ? l.book : 0.0)
+                .bind(4, food ? l.counted : 0.0)
+                .bind(5, food ? l.difference : 0.0)
+                .bind(6, food ? l.price : Currency())
+                .bind(7, food ? l.Number : 0.0)
+                .bind(8, food ? l.Note : QString())
+                .exec();
+        }
+
+        StockTake stored = take;
+        stored.ID = id;
+        stored.CardNo = *number;
+        ReplaceStockMoves(db, TakeCard, id, stockKeeping ? StockTakeMovesOf(stored) : QList<StockMove>());
+        tx.commit();
+        edit.take.ID = id;
+        edit.take.CardNo = *number;
+        edit.asRead = record;
+        return true;
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return false;
+    }
+}
+
+bool DeleteStockTake(Db &db, const StockTakeEdit &edit)
+{
+    if (!AsksToDeleteSlip(edit.asRead.has_value()))
+        return false;
+    try {
+        Record record = *edit.asRead;
+        const qint64 id = record.int64(QStringLiteral("ID"));
+        DbTransaction tx(db);
+        RecordGateway heads(db, adjuMast());
+        heads.remove(record);
+        DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
+        DeleteStockMoves(db, TakeCard, id);
+        tx.commit();
+        return true;
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return false;
+    }
+}

@@ -1,0 +1,606 @@
+// Stock-takes: the lines built from book stock, their valuation and total average, the line
+// arithmetic of both displays, the journal rows of a saved stock-take, save, reload and delete with
+// their checks, on both engines.
+#include "TestDatabase.h"
+#include "LedgerFixture.h"
+
+#include "common/Messages.h"
+#include "common/Rounding.h"
+#include "data/DbQuery.h"
+#include "ledger/StockJournal.h"
+#include "stock/StockBook.h"
+#include "stock/StockTake.h"
+
+using namespace ledgerfix;
+
+namespace {
+
+const QString Purchase = QString::fromUtf16(StockMoveKind::Purchase);
+const QString InOut = QString::fromUtf16(StockMoveKind::InOut);
+const QString Take = QString::fromUtf16(StockMoveKind::StockTake);
+const QDate TakeDate(2024, 4, 10);
+
+StockMove row(int itemNo, int foodsId, double in, double out, const QDate &date)
+{
+    StockMove m;
+    m.ItemNo = itemNo;
+    m.FoodsID = foodsId;
+    m.NumberL = in;
+    m.NumberR = out;
+    m.WillDate = date;
+    m.DueDate = date;
+    return m;
+}
+
+struct Shop {
+    Db &db;
+
+    int food(const QString &name, double contents, const char *price, bool taxIncluded, const char *lastPrice = "0")
+    {
+        return int(insertReturning(db,
+                                   QStringLiteral("INSERT INTO FoodsPri (FoodsNo, FoodsName, Number, Unit, SiireUnit, Price, "
+                                                  "TaxChk, Taxation, LastPrice) VALUES (?, ?, ?, 'g', '袋', ?, ?, ?, ?) "
+                                                  "RETURNING ID"),
+                                   {DbValue::param(QStringLiteral("F-") + name), DbValue::param(name),
+                                    DbValue::param(contents), DbValue::param(yen(price)), DbValue::param(taxIncluded),
+                                    DbValue::param(Standard), DbValue::param(yen(lastPrice))}));
+    }
+    void setFood(int id, const QString &column, const QVariant &value)
+    {
+        DbQuery q(db, QStringLiteral("UPDATE FoodsPri SET %1 = ? WHERE ID = ?").arg(column));
+        q.sqlQuery().bindValue(0, value);
+        q.sqlQuery().bindValue(1, id);
+        q.exec();
+    }
+    void setCompany(const QString &column, const QVariant &value)
+    {
+        DbQuery q(db, QStringLiteral("UPDATE FoundInfo SET %1 = ?").arg(column));
+        q.sqlQuery().bindValue(0, value);
+        q.exec();
+    }
+    void stockKeeping(bool on) { setCompany(QStringLiteral("StockFlg"), DbValue::param(on)); }
+    // A received (or not) purchase line of quantity purchase units at a net price.
+    void purchase(int foodsId, const QDate &date, double quantity, const char *price, bool received = true)
+    {
+        const qint64 id = insertReturning(db, QStringLiteral("INSERT INTO SireMast (SiireDate) VALUES (?) RETURNING ID"),
+                                          {DbValue::param(date)});
+        DbQuery(db, QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, Kenpin, JunPrice) VALUES (?, 1, ?, ?, ?, ?)"))
+            .bind(0, id)
+            .bind(1, foodsId)
+            .bind(2, quantity)
+            .bind(3, received)
+            .bind(4, yen(price))
+            .exec();
+    }
+    // A stock-take written straight into its tables with one counted line.
+    void earlierCount(const QDate &date, int foodsId, double counted, const char *price)
+    {
+        const qint64 id = insertReturning(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate, EditAdju) VALUES (?, '前回') RETURNING ID"),
+                                          {DbValue::param(date)});
+        DbQuery(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Zaiko, CostPrice) VALUES (?, 1, ?, ?, ?)"))
+            .bind(0, id)
+            .bind(1, foodsId)
+            .bind(2, counted)
+            .bind(3, yen(price))
+            .exec();
+    }
+};
+
+// Food F: 1000 g a bag at 1000 yen with tax, 2050 g in stock on 04-10 (2.05 bags); food G: one
+// piece a "bag" at 1000 yen without tax, 1.5 in stock.
+struct FoodsFG {
+    int f = 0;
+    int g = 0;
+    FoodsFG(Shop &s, const char *gPrice = "1000")
+    {
+        f = s.food(QStringLiteral("F"), 1000, "1000", true);
+        g = s.food(QStringLiteral("G"), 1, gPrice, false);
+        AddStockMoves(s.db, Purchase, 1, {row(1, f, 3000, 0, QDate(2024, 4, 1)), row(2, g, 1.5, 0, QDate(2024, 4, 1))});
+        AddStockMoves(s.db, InOut, 3, {row(1, f, 0, 950, QDate(2024, 4, 10))});
+    }
+};
+
+const TanaLine *lineOf(const QList<TanaLine> &lines, int foodsId)
+{
+    for (const TanaLine &l : lines)
+        if (!l.isGroup && l.FoodsID == foodsId)
+            return &l;
+    return nullptr;
+}
+
+StockTakeEdit newTake(Db &db, const QDate &date = TakeDate, int basis = StockTakeBasis::Standard, int rate = 100)
+{
+    StockTakeEdit e;
+    e.take.AdjuDate = date;
+    e.take.EditAdju = QStringLiteral("４月棚卸");
+    e.take.PriceType = basis;
+    e.take.PriceRate = rate;
+    e.take.lines = BuildStockTakeLines(db, date, basis, rate, 0, 0, 0);
+    return e;
+}
+
+struct DetlRow {
+    int itemNo;
+    int foodsId;
+    double stock;
+    double zaiko;
+    double difference;
+    QString costPrice;
+    bool operator==(const DetlRow &) const = default;
+};
+
+QList<DetlRow> detlRows(Db &db, qint64 id)
+{
+    DbQuery q(db, QStringLiteral("SELECT ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice FROM AdjuDetl WHERE ID = ? ORDER BY ItemNo"));
+    q.bind(0, id).exec();
+    QList<DetlRow> out;
+    while (q.next())
+        out << DetlRow{q.integer(0), q.integer(1), q.real(2), q.real(3), q.real(4), q.money(5).toString()};
+    return out;
+}
+
+QString sumPrice(Db &db, qint64 id)
+{
+    DbQuery q(db, QStringLiteral("SELECT SumPrice FROM AdjuMast WHERE ID = ?"));
+    q.bind(0, id);
+    return q.first() ? q.money(0).toString() : QStringLiteral("none");
+}
+
+} // namespace
+
+class tst_StockTake : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void valuation_data();
+    void valuation();
+    void totalAverage_data();
+    void totalAverage();
+    void groupsAndOrder();
+    void recalcPlain_data();
+    void recalcPlain();
+    void recalcCases_data();
+    void recalcCases();
+    void journalRows_data();
+    void journalRows();
+    void saveMoveDateAndDelete();
+    void reloadRegroupsAndStoresTheTotal();
+    void badInputIsRefused_data();
+    void badInputIsRefused();
+    void changedByAnotherSeatIsRefused();
+};
+
+void tst_StockTake::valuation_data()
+{
+    QTest::addColumn<QString>("gPrice");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("expected"); // F price, F value, G price, G value, total
+    QTest::newRow("standard, rate 100") << "1000" << 100 << 0 << QStringList{"909", "1863", "1000", "1500", "3363"};
+    QTest::newRow("standard, rate 90") << "1000" << 90 << 0 << QStringList{"818", "1677", "900", "1350", "3027"};
+    QTest::newRow("rate 50 toward zero on 105") << "105" << 50 << 1 << QStringList{"454", "930", "52", "78", "1008"};
+}
+
+// Every stock-managed food is listed with its book stock in purchase units, counted as booked,
+// valued at the basis price times the rate and rounded by the company's stock rounding.
+void tst_StockTake::valuation()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, gPrice);
+    QFETCH(int, rate);
+    QFETCH(int, mode);
+    QFETCH(QStringList, expected);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.setCompany(QStringLiteral("TaxFrac_S"), DbValue::param(mode));
+    FoodsFG fg(s, qPrintable(gPrice));
+    const int idle = s.food(QStringLiteral("H"), 0, "500", false);
+    const int unmanaged = s.food(QStringLiteral("X"), 1, "500", false);
+    s.setFood(unmanaged, QStringLiteral("NoStkFlg"), DbValue::param(true));
+
+    const QList<TanaLine> lines = BuildStockTakeLines(t.db(), TakeDate, StockTakeBasis::Standard, rate, 0, 0, 0);
+    QCOMPARE(lines.size(), 3);
+    const TanaLine *f = lineOf(lines, fg.f);
+    const TanaLine *g = lineOf(lines, fg.g);
+    QVERIFY(f && g && lineOf(lines, idle) && !lineOf(lines, unmanaged));
+    QCOMPARE(f->book, 2.05);
+    QCOMPARE(f->counted, 2.05);
+    QCOMPARE(f->bookCases, 2.0);
+    QCOMPARE(f->bookLoose, 50.0);
+    QCOMPARE(g->book, 1.5);
+    QCOMPARE(lineOf(lines, idle)->book, 0.0);
+    QCOMPARE(lineOf(lines, idle)->value.toString(), QStringLiteral("0"));
+    QCOMPARE((QStringList{f->price.toString(), f->value.toString(), g->price.toString(), g->value.toString(),
+                          StockTakeTotal(lines).toString()}),
+             expected);
+    if (rate == 100 && mode == 0) {
+        Currency list;
+        for (const StockListLine &l : StockListAt(t.db(), TakeDate, StockPriceStandard))
+            list += l.amount;
+        QCOMPARE(StockTakeTotal(lines), list);
+    }
+}
+
+void tst_StockTake::totalAverage_data()
+{
+    QTest::addColumn<bool>("earlierCount");
+    QTest::addColumn<bool>("purchases");
+    QTest::addColumn<QString>("lastPrice");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("count 10 at 100, 20 at 130 since") << true << true << "95" << 100 << "120";
+    QTest::newRow("the same at rate 90") << true << true << "95" << 90 << "108";
+    QTest::newRow("no earlier count: every received line") << false << true << "95" << 100 << "120";
+    QTest::newRow("neither: the last price") << false << false << "95" << 100 << "95";
+    QTest::newRow("neither, no last price: the standard") << false << false << "0" << 100 << "1000";
+}
+
+// The total average of a food: the previous count at its price and the received purchase lines
+// since, per purchase unit. Lines not received, after the date, or before the previous count
+// play no part.
+void tst_StockTake::totalAverage()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, earlierCount);
+    QFETCH(bool, purchases);
+    QFETCH(QString, lastPrice);
+    QFETCH(int, rate);
+    QFETCH(QString, price);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    const int a = s.food(QStringLiteral("A"), 1, "1000", false, qPrintable(lastPrice));
+    if (earlierCount) {
+        s.earlierCount(QDate(2024, 3, 1), a, 5, "999"); // an older count plays no part
+        s.earlierCount(QDate(2024, 3, 31), a, 10, "100");
+        s.purchase(a, QDate(2024, 3, 31), 50, "999"); // counted already
+    } else if (purchases) {
+        s.purchase(a, QDate(2024, 3, 20), 10, "100");
+    }
+    if (purchases) {
+        s.purchase(a, QDate(2024, 4, 5), 20, "130");
+        s.purchase(a, QDate(2024, 4, 6), 40, "500", false); // not received
+        s.purchase(a, QDate(2024, 4, 11), 40, "500");       // after the date
+    }
+    QList<TanaLine> lines = BuildStockTakeLines(t.db(), TakeDate, StockTakeBasis::Average, rate, 0, 0, 0);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].price.toString(), price);
+    if (rate == 90) {
+        ScriptedMessages messages;
+        QVERIFY(RecalcTanaLine(lines[0], TanaCell::Counted, QStringLiteral("12"), 0, 1));
+        QCOMPARE(lines[0].value.toString(), QStringLiteral("1296"));
+    }
+}
+
+// Group rows come before the first food of each group; foods without a class fall under
+// "【分類なし】"; re-sorting in memory regroups.
+void tst_StockTake::groupsAndOrder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    DbQuery(t.db(), QStringLiteral("INSERT INTO ClsFoods1 (Code, ClsName) VALUES ('01', '野菜'), ('02', '肉')")).exec();
+    DbQuery(t.db(), QStringLiteral("INSERT INTO Storage (Code, StorageName) VALUES ('1', '冷蔵庫'), ('2', '倉庫')")).exec();
+    const int b = s.food(QStringLiteral("いも"), 1, "10", false);
+    const int a = s.food(QStringLiteral("あじ"), 1, "10", false);
+    const int c = s.food(QStringLiteral("うし"), 1, "10", false);
+    s.setFood(b, QStringLiteral("ClsLCode"), DbValue::param(QStringLiteral("01")));
+    s.setFood(c, QStringLiteral("ClsLCode"), DbValue::param(QStringLiteral("02")));
+    s.setFood(a, QStringLiteral("StorageCode"), DbValue::param(QStringLiteral("2")));
+    s.setFood(c, QStringLiteral("StorageCode"), DbValue::param(QStringLiteral("1")));
+
+    const auto shown = [](const QList<TanaLine> &lines) {
+        QStringList out;
+        for (const TanaLine &l : lines)
+            out << (l.isGroup ? l.caption : l.FoodsName);
+        return out;
+    };
+    QCOMPARE(shown(BuildStockTakeLines(t.db(), TakeDate, 0, 100, StockTakeSort::ByFood, StockTakeSort::ByNumber, 0)),
+             (QStringList{"いも", "あじ", "うし"}));
+    QCOMPARE(shown(BuildStockTakeLines(t.db(), TakeDate, 0, 100, StockTakeSort::ByFood, StockTakeSort::ByName, 0)),
+             (QStringList{"あじ", "いも", "うし"}));
+    const QList<TanaLine> byClass = BuildStockTakeLines(t.db(), TakeDate, 0, 100, StockTakeSort::ByClass, 0, 0);
+    QCOMPARE(shown(byClass), (QStringList{"【分類なし】", "あじ", "【野菜】", "いも", "【肉】", "うし"}));
+    QCOMPARE(StockTakeTotal(byClass).toString(), QStringLiteral("0"));
+    QCOMPARE(shown(SortTanaLines(byClass, StockTakeSort::ByStorage, 0, 0)),
+             (QStringList{"【分類なし】", "いも", "【冷蔵庫】", "うし", "【倉庫】", "あじ"}));
+}
+
+void tst_StockTake::recalcPlain_data()
+{
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<double>("counted");
+    QTest::addColumn<double>("difference");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("value");
+    // Book 10 at 100 yen.
+    QTest::newRow("counted cut at 3 decimals") << int(TanaCell::Counted) << "7.1239" << true << 7.123 << 2.877 << "100" << "712";
+    QTest::newRow("difference typed") << int(TanaCell::Difference) << "-2.5" << true << 12.5 << -2.5 << "100" << "1250";
+    QTest::newRow("price cut to whole yen") << int(TanaCell::Price) << "123.9" << true << 10.0 << 0.0 << "123" << "1230";
+    QTest::newRow("blank counted is 0") << int(TanaCell::Counted) << " " << true << 0.0 << 10.0 << "100" << "0";
+    QTest::newRow("counted no number") << int(TanaCell::Counted) << "7,1a" << false << 10.0 << 0.0 << "100" << "1000";
+    QTest::newRow("difference no number") << int(TanaCell::Difference) << "x" << false << 10.0 << 0.0 << "100" << "1000";
+    QTest::newRow("price no number") << int(TanaCell::Price) << "1e999" << false << 10.0 << 0.0 << "100" << "1000";
+}
+
+// A typed figure is cut at its decimals and the other of counted and difference follows from the
+// book; a text that is no number is refused, naming row and column, and changes nothing.
+void tst_StockTake::recalcPlain()
+{
+    QFETCH(int, cell);
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    QFETCH(double, counted);
+    QFETCH(double, difference);
+    QFETCH(QString, price);
+    QFETCH(QString, value);
+    TanaLine l;
+    l.FoodsID = 1;
+    l.Number = 1;
+    l.book = l.counted = 10;
+    l.price = yen("100");
+    l.value = yen("1000");
+    ScriptedMessages messages;
+    QCOMPARE(RecalcTanaLine(l, TanaCell(cell), text, 0, 3), taken);
+    QCOMPARE(l.counted, counted);
+    QCOMPARE(l.difference, difference);
+    QCOMPARE(l.price.toString(), price);
+    QCOMPARE(l.value.toString(), value);
+    if (!taken) {
+        QCOMPARE(messages.messages().size(), size_t(1));
+        QVERIFY2(messages.last().startsWith(QStringLiteral("3行目の")), qPrintable(messages.last()));
+        QVERIFY2(messages.last().contains(QStringLiteral("数値ではありません")), qPrintable(messages.last()));
+    } else {
+        QVERIFY(messages.messages().empty());
+    }
+}
+
+void tst_StockTake::recalcCases_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<QStringList>("typed"); // cell index and text, in turn
+    QTest::addColumn<bool>("taken");         // the last entry
+    QTest::addColumn<QList<double>>("expected"); // counted cases, loose, difference cases, loose, counted, difference
+    const QString cc = QString::number(int(TanaCell::CountCases));
+    const QString cl = QString::number(int(TanaCell::CountLoose));
+    const QString dc = QString::number(int(TanaCell::DiffCases));
+    const QString dl = QString::number(int(TanaCell::DiffLoose));
+    // Book 2.5 purchase units.
+    QTest::newRow("1 case 20 loose on 12") << 12.0 << QStringList{cc, "1", cl, "20"} << true
+                                           << QList<double>{2, 8, 0, -2, 2.667, -0.167};
+    QTest::newRow("difference 1 case on 12") << 12.0 << QStringList{dc, "1"} << true
+                                             << QList<double>{1, 6, 1, 0, 1.5, 1};
+    QTest::newRow("loose no number") << 12.0 << QStringList{cl, "abc"} << false << QList<double>{2, 6, 0, 0, 2.5, 0};
+    QTest::newRow("contents 0: purchase units only") << 0.0 << QStringList{cc, "1.25"} << true
+                                                     << QList<double>{1.25, 0, 1.25, 0, 1.25, 1.25};
+    QTest::newRow("contents 0: no loose") << 0.0 << QStringList{cl, "3"} << false << QList<double>{2.5, 0, 0, 0, 2.5, 0};
+}
+
+// In the case display counted and difference are typed as whole purchase units and loose contents
+// units; the line keeps both splits and both totals consistent with the book.
+void tst_StockTake::recalcCases()
+{
+    QFETCH(double, contents);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, taken);
+    QFETCH(QList<double>, expected);
+    TanaLine l;
+    l.FoodsID = 1;
+    l.Number = contents;
+    l.book = l.counted = 2.5;
+    if (contents != 0) {
+        l.bookCases = l.countCases = 2;
+        l.bookLoose = l.countLoose = 6;
+    } else {
+        l.bookCases = l.countCases = 2.5; // no loose units without contents
+    }
+    l.price = yen("12");
+    l.value = yen("30");
+    ScriptedMessages messages;
+    for (int i = 0; i + 1 < typed.size(); i += 2) {
+        const bool last = i + 2 >= typed.size();
+        QCOMPARE(RecalcTanaLine(l, TanaCell(typed[i].toInt()), typed[i + 1], 0, 1), last ? taken : true);
+    }
+    QCOMPARE((QList<double>{l.countCases, l.countLoose, l.diffCases, l.diffLoose, l.counted, l.difference}), expected);
+    QCOMPARE(l.value, RoundCurrByMode(0, 0, yen("12").times(l.counted)));
+    QCOMPARE(messages.messages().size(), size_t(taken ? 0 : 1));
+}
+
+void tst_StockTake::journalRows_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<double>("difference");
+    QTest::addColumn<double>("numberL");
+    QTest::addColumn<double>("numberR");
+    QTest::addColumn<bool>("row");
+    QTest::newRow("shortage 1.5 x 12 goes out") << 12.0 << 1.5 << 0.0 << 18.0 << true;
+    QTest::newRow("surplus 0.25 x 10 comes in") << 10.0 << -0.25 << 2.5 << 0.0 << true;
+    QTest::newRow("cut toward zero at 4 decimals") << 3.0 << 0.33333 << 0.0 << 0.9999 << true;
+    QTest::newRow("below a ten-thousandth: none") << 1.0 << 0.00001 << 0.0 << 0.0 << false;
+    QTest::newRow("no difference: none") << 12.0 << 0.0 << 0.0 << 0.0 << false;
+}
+
+// Each food line with a difference posts one row of kind 5 on the stock-take date: a shortage
+// out, a surplus in, in contents units.
+void tst_StockTake::journalRows()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(double, contents);
+    QFETCH(double, difference);
+    QFETCH(double, numberL);
+    QFETCH(double, numberR);
+    QFETCH(bool, row);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    const int a = s.food(QStringLiteral("A"), contents, "10", false);
+    StockTakeEdit e = newTake(t.db());
+    QCOMPARE(e.take.lines.size(), 1);
+    // A difference that cannot be typed is set directly.
+    e.take.lines[0].difference = difference;
+    e.take.lines[0].counted = -difference;
+    ScriptedMessages messages;
+    QVERIFY(SaveStockTake(t.db(), e));
+    const QList<StockMove> moves = ReadStockMoves(t.db(), Take, e.take.ID);
+    QCOMPARE(moves.size(), row ? 1 : 0);
+    if (row) {
+        QCOMPARE(moves[0].FoodsID, a);
+        QCOMPARE(moves[0].ItemNo, 1);
+        QCOMPARE(moves[0].NumberL, numberL);
+        QCOMPARE(moves[0].NumberR, numberR);
+        QCOMPARE(moves[0].DueDate, TakeDate);
+        QCOMPARE(moves[0].WillDate, TakeDate);
+        QCOMPARE(moves[0].CardNo, e.take.CardNo);
+    }
+}
+
+// F counted 2.0 and saved; the date moved back after unlocking keeps the lines and moves their
+// rows; with stock keeping off the rows go; delete removes everything.
+void tst_StockTake::saveMoveDateAndDelete()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    FoodsFG fg(s);
+    StockTakeEdit e = newTake(t.db());
+    const int fRow = int(lineOf(e.take.lines, fg.f) - e.take.lines.constData());
+    ScriptedMessages messages;
+    QVERIFY(RecalcTanaLine(e.take.lines[fRow], TanaCell::Counted, QStringLiteral("2.0"), 0, fRow + 1));
+    QVERIFY(SaveStockTake(t.db(), e));
+    QVERIFY(messages.messages().empty());
+    QCOMPARE(e.take.CardNo, qint64(1));
+    QCOMPARE(sumPrice(t.db(), e.take.ID), QStringLiteral("3318"));
+    QCOMPARE(BookStockOf(t.db(), fg.f, TakeDate), 2000.0);
+    QCOMPARE(BookStockOf(t.db(), fg.g, TakeDate), 1.5);
+
+    // Its own date asks; Yes goes on. The lines are kept as they were.
+    e.take.AdjuDate = QDate(2024, 4, 5);
+    messages.answer(MsgAnswer::Yes);
+    QVERIFY(SaveStockTake(t.db(), e));
+    QCOMPARE(messages.texts(), (QStringList{QStringLiteral("2024/04/10 に棚卸しが行われています。よろしいですか？")}));
+    QCOMPARE(detlRows(t.db(), e.take.ID),
+             (QList<DetlRow>{{fRow + 1, fg.f, 2.05, 2.0, 0.05, "909"}, {2 - fRow, fg.g, 1.5, 1.5, 0.0, "1000"}}));
+    QList<StockMove> moves = ReadStockMoves(t.db(), Take, e.take.ID);
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(moves[0].NumberR, 50.0);
+    QCOMPARE(moves[0].DueDate, QDate(2024, 4, 5));
+
+    s.stockKeeping(false);
+    QVERIFY(SaveStockTake(t.db(), e));
+    QCOMPARE(detlRows(t.db(), e.take.ID).size(), 2);
+    QVERIFY(ReadStockMoves(t.db(), Take, e.take.ID).isEmpty());
+
+    messages.clear();
+    s.stockKeeping(true);
+    QVERIFY(SaveStockTake(t.db(), e));
+    QCOMPARE(ReadStockMoves(t.db(), Take, e.take.ID).size(), 1);
+    QVERIFY(DeleteStockTake(t.db(), e));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM AdjuMast")), qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM AdjuDetl")), qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM Stockfoods WHERE Card = '5'")), qint64(0));
+
+    messages.clear();
+    QVERIFY(!DeleteStockTake(t.db(), StockTakeEdit{}));
+    QCOMPARE(messages.texts(), (QStringList{QStringLiteral("削除する伝票はありません。")}));
+}
+
+// A saved stock-take stores its group rows with food 0 and the total shown; it loads regrouped by
+// its keys, a stored first key 4 as food order by name.
+void tst_StockTake::reloadRegroupsAndStoresTheTotal()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    FoodsFG fg(s);
+    StockTakeEdit e = newTake(t.db());
+    e.take.SortCls1 = StockTakeSort::ByClass;
+    e.take.lines = SortTanaLines(e.take.lines, e.take.SortCls1, 0, 0);
+    e.take.lines[1].Note = QStringLiteral("棚の奥");
+    ScriptedMessages messages;
+    QVERIFY(SaveStockTake(t.db(), e));
+    QCOMPARE(sumPrice(t.db(), e.take.ID), QStringLiteral("3363"));
+    QCOMPARE(detlRows(t.db(), e.take.ID).first(), (DetlRow{1, 0, 0, 0, 0, "0"}));
+
+    std::optional<StockTakeEdit> loaded = LoadStockTake(t.db(), e.take.ID, 0);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->take.lines.size(), 3);
+    QCOMPARE(loaded->take.lines[0].caption, QStringLiteral("【分類なし】"));
+    QCOMPARE(loaded->take.lines[1].Note, QStringLiteral("棚の奥"));
+    QCOMPARE(loaded->take.lines[1].bookCases, 2.0);
+    QCOMPARE(loaded->take.lines[1].bookLoose, 50.0);
+    QCOMPARE(StockTakeTotal(loaded->take.lines).toString(), QStringLiteral("3363"));
+
+    DbQuery(t.db(), QStringLiteral("UPDATE AdjuMast SET SortCls1 = 4, SortCls2 = NULL")).exec();
+    loaded = LoadStockTake(t.db(), e.take.ID, 0);
+    QCOMPARE(loaded->take.SortCls1, 0);
+    QCOMPARE(loaded->take.SortCls2, 1);
+    QCOMPARE(loaded->take.lines.size(), 2);
+    QCOMPARE(loaded->take.lines[0].FoodsName, QStringLiteral("F"));
+    QVERIFY(!LoadStockTake(t.db(), e.take.ID + 1, 0));
+    QCOMPARE(LatestStockTake(t.db())->EditAdju, QStringLiteral("４月棚卸"));
+}
+
+void tst_StockTake::badInputIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no name") << " " << "" << 100 << "入出庫先の入力が必要です。";
+    QTest::newRow("name over 32 bytes") << QString(17, u'棚') << "" << 100 << "入出庫先";
+    QTest::newRow("note over 20 bytes") << "棚卸" << QString(11, u'奥') << 100 << "1行目の摘要";
+    QTest::newRow("rate 0") << "棚卸" << "" << 0 << "評価率";
+    QTest::newRow("rate 101") << "棚卸" << "" << 101 << "評価率";
+}
+
+void tst_StockTake::badInputIsRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, name);
+    QFETCH(QString, note);
+    QFETCH(int, rate);
+    QFETCH(QString, said);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    FoodsFG fg(s);
+    StockTakeEdit e = newTake(t.db());
+    e.take.EditAdju = name;
+    e.take.PriceRate = rate;
+    e.take.lines[0].Note = note;
+    e.take.lines[0].difference = 1;
+    const QStringList before = DumpDatabase(t.db());
+    ScriptedMessages messages;
+    QVERIFY(!SaveStockTake(t.db(), e));
+    QCOMPARE(messages.messages().size(), size_t(1));
+    QVERIFY2(messages.last().contains(said), qPrintable(messages.last()));
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+void tst_StockTake::changedByAnotherSeatIsRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    FoodsFG fg(s);
+    StockTakeEdit e = newTake(t.db());
+    ScriptedMessages messages;
+    QVERIFY(SaveStockTake(t.db(), e));
+    std::unique_ptr<Db> other = t.connect();
+    DbQuery(*other, QStringLiteral("UPDATE AdjuMast SET Memo = ? WHERE ID = ?")).bind(0, QStringLiteral("他の席")).bind(1, e.take.ID).exec();
+    const QStringList before = DumpDatabase(t.db());
+
+    StockTakeEdit mine = e;
+    mine.take.lines[0].difference = 1;
+    QVERIFY(!SaveStockTake(t.db(), mine));
+    QVERIFY2(messages.last().contains(QStringLiteral("別のユーザー")), qPrintable(messages.last()));
+    QVERIFY(!DeleteStockTake(t.db(), e));
+    QVERIFY2(messages.last().contains(QStringLiteral("別のユーザー")), qPrintable(messages.last()));
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+QTEST_GUILESS_MAIN(tst_StockTake)
+#include "tst_stocktake.moc"
