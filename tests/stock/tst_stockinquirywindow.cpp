@@ -149,6 +149,13 @@ void tst_StockInquiryWindow::threeTabsFromTheJournal()
     QCOMPARE(w->StartDate->date(), QDate(2024, 4, 10));
     QVERIFY(w->EndDate->isHidden());
     QVERIFY(m_messages->messages().empty());
+
+    // The price basis is kept for the next session.
+    w->ComboBox3->setCurrentIndex(StockPriceLast);
+    QVERIFY(w->close());
+    QCOMPARE(m_dm->ini().readInteger(QStringLiteral("StockData"), QStringLiteral("CostPrice"), 0), StockPriceLast);
+    auto again = open();
+    QCOMPARE(again->ComboBox3->currentText(), QStringLiteral("最終仕入単価"));
 }
 
 // With an empty food register the history asks for a food and changes nothing; a print with
