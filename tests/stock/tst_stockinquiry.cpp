@@ -301,6 +301,11 @@ void tst_StockInquiry::historyOfAFood()
     QCOMPARE(later.carryOver, 2.55);
     QVERIFY(later.lines.isEmpty());
     QCOMPARE(QList<double>({later.totalIn, later.totalOut, later.finalStock}), (QList<double>{0, 0, 2.55}));
+    // Two lines of one slip and day make one line of the history.
+    AddStockMoves(t.db(), InOut, 900, {row(1, s.f, 250, 50, QDate(2024, 4, 12), 15), row(2, s.f, 125, 100, QDate(2024, 4, 12), 15)});
+    const StockHistory joined = StockInquiry::history(t.db(), s.f, QDate(2024, 4, 11), QDate(2024, 4, 12));
+    QCOMPARE(joined.lines.size(), 1);
+    QCOMPARE(QList<double>({joined.lines[0].in, joined.lines[0].out, joined.lines[0].stock}), (QList<double>{0.375, 0.15, 2.275}));
     // A food not stock-managed has no history.
     setFood(t.db(), s.f, QStringLiteral("NoStkFlg"), true);
     QVERIFY(StockInquiry::history(t.db(), s.f, QDate(2024, 4, 1), QDate(2024, 4, 10)).lines.isEmpty());
