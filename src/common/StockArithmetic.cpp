@@ -5,6 +5,26 @@
 #include "common/Errors.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+// Whole cases of a quantity, cut toward zero from the exact quotient, and the pieces they leave,
+// rounded at 3 decimals. Loose pieces that round to a whole case are carried into the cases, so
+// 23.9999 pieces at 12 a case are 2 cases and 0 pieces, never 1 case and 12.
+std::pair<double, double> WholeAndLoose(double qty, double perCase)
+{
+    double whole = std::trunc(qty / perCase);
+    double loose = RoundHalfTo(3, qty - whole * perCase);
+    if (std::fabs(loose) >= std::fabs(perCase)) {
+        whole += (loose < 0) == (perCase < 0) ? 1 : -1;
+        loose = RoundHalfTo(3, qty - whole * perCase);
+    }
+    return {whole + 0.0, loose + 0.0};
+}
+
+} // namespace
 
 std::optional<StockTakeLine> CalcStockTakeLine(QStringView bookCases, QStringView bookLoose, QStringView countCases,
                                                QStringView countLoose, QStringView perCase)
@@ -15,13 +35,13 @@ std::optional<StockTakeLine> CalcStockTakeLine(QStringView bookCases, QStringVie
     const double book = StrToExtSafe(bookCases) * n + StrToExtSafe(bookLoose);
     const double count = StrToExtSafe(countCases) * n + StrToExtSafe(countLoose);
     const double diff = book - count;
-    const double countWhole = std::trunc(count / n);
-    const double diffWhole = std::trunc(diff / n);
+    const auto [countWhole, countRest] = WholeAndLoose(count, n);
+    const auto [diffWhole, diffLoose] = WholeAndLoose(diff, n);
     const double figures[] = {
         countWhole,
-        RoundHalfTo(3, count - countWhole * n),
+        countRest,
         diffWhole,
-        RoundHalfTo(3, diff - diffWhole * n),
+        diffLoose,
         RoundHalfTo(3, count / n),
         RoundHalfTo(3, diff / n),
     };
@@ -38,10 +58,10 @@ CaseSplit SplitIntoCases(double qty, double perCase)
         return {};
     CaseSplit s;
     s.inCases = RoundHalfTo(3, qty / perCase);
-    s.cases = std::trunc(s.inCases);
-    // The loose pieces are what the whole cases leave of the quantity, not the rounded case total
-    // times the pieces per case (which would make 25 pieces at 12 per case 2 cases and 0.996).
-    s.loose = RoundHalfTo(3, qty - s.cases * perCase);
+    // The cases come from the exact quotient, not from the rounded case total: 2999.6 pieces at
+    // 1000 a case are 2 cases and 999.6 pieces (the rounded 3.000 would leave -0.4 pieces). The
+    // loose pieces are what the whole cases leave of the quantity.
+    std::tie(s.cases, s.loose) = WholeAndLoose(qty, perCase);
     if (!std::isfinite(s.inCases) || !std::isfinite(s.loose))
         return {};
     return s;

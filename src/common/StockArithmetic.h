@@ -34,9 +34,11 @@ struct CaseSplit {
     double inCases = 0; // the quantity in cases (SplitIntoCases only)
 };
 
-// A quantity of pieces in cases: inCases rounded at 3 decimals, its whole cases, and the pieces
-// left over (25 pieces at 12 per case: 2.083 cases, 2 cases and 1 piece). All 0 unless the
-// quantity and the pieces per case are both non-zero.
+// A quantity of pieces in cases: inCases rounded at 3 decimals, its whole cases cut toward zero
+// from the exact quotient, and the pieces left over (25 pieces at 12 per case: 2.083 cases, 2 cases
+// and 1 piece; 2999.6 at 1000: 3.000 cases, 2 cases and 999.6 pieces). Loose pieces that round to a
+// whole case are carried (23.9999 at 12: 2 cases and 0), as CalcStockTakeLine splits. All 0 unless
+// the quantity and the pieces per case are both non-zero.
 CaseSplit SplitIntoCases(double qty, double perCase);
 
 // A quantity in cases (as typed) split into whole cases and loose pieces: 0.5 case at 12 per case

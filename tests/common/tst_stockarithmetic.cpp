@@ -25,6 +25,8 @@ void tst_StockArithmetic::stockTakeLine_data()
     QTest::newRow("loose beyond a case") << QStringList{"0", "30", "0", "25", "12"} << QStringList{"2", "1", "0", "5", "2.083", "0.417"};
     QTest::newRow("fractional pieces") << QStringList{"1", "0.5", "0", "0.25", "2"} << QStringList{"0", "0.25", "1", "0.25", "0.125", "1.125"};
     QTest::newRow("unreadable texts count 0") << QStringList{"x", "", "1", "abc", "6"} << QStringList{"1", "0", "-1", "0", "1", "-1"};
+    QTest::newRow("loose rounding to a case is carried") << QStringList{"3", "0", "0", "23.9999", "12"} << QStringList{"2", "0", "1", "0", "2", "1"};
+    QTest::newRow("carried below zero") << QStringList{"0", "0", "0", "23.9999", "12"} << QStringList{"2", "0", "-2", "0", "2", "-2"};
     QTest::newRow("roles swapped: difference in the count") << QStringList{"3", "4", "0", "6", "12"} << QStringList{"0", "6", "2", "10", "0.5", "2.833"};
 }
 
@@ -57,6 +59,9 @@ void tst_StockArithmetic::splitIntoCases_data()
     QTest::newRow("less than a case") << 5.0 << 12.0 << 0.417 << 0.0 << 5.0;
     QTest::newRow("negative") << -25.0 << 12.0 << -2.083 << -2.0 << -1.0;
     QTest::newRow("rounds up to whole cases") << 23.9999 << 12.0 << 2.0 << 2.0 << 0.0;
+    QTest::newRow("cases from the exact quotient") << 2999.6 << 1000.0 << 3.0 << 2.0 << 999.6;
+    QTest::newRow("negative, exact quotient") << -2999.6 << 1000.0 << -3.0 << -2.0 << -999.6;
+    QTest::newRow("negative loose carried") << -23.9999 << 12.0 << -2.0 << -2.0 << 0.0;
     QTest::newRow("fractional pieces") << 7.5 << 3.0 << 2.5 << 2.0 << 1.5;
     QTest::newRow("no pieces per case") << 25.0 << 0.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("no quantity") << 0.0 << 12.0 << 0.0 << 0.0 << 0.0;

@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "stock/ui/PickSlipWindow.h"
+#include "stock/ui/StockInquiryWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -10,4 +11,13 @@ void RegisterStockWindows(WindowRegistry &registry)
     registry.addChild(QStringLiteral("TfmPickSlip"), [](Services &services, QWidget *parent) -> QWidget * {
         return services.dm.db() ? new TfmPickSlip(services, parent) : nullptr;
     });
+    registry.addChild(
+        QStringLiteral("TfmStock"),
+        [](Services &services, QWidget *parent) -> QWidget * {
+            return services.dm.db() ? new TfmStock(services, parent) : nullptr;
+        },
+        [](QWidget *window, int item) {
+            if (auto *stock = qobject_cast<TfmStock *>(window))
+                stock->ShowTab(item);
+        });
 }
