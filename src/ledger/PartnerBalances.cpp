@@ -26,6 +26,26 @@ void bindRange(DbQuery &q, int &at, const BalancePeriod &p)
     q.bind(at++, p.from).bind(at++, p.from).bind(at++, p.to);
 }
 
+// Ends one split-sum query with the partner filter and the grouping, binds `leading` period starts
+// before the range, and hands each partner's row to `add`.
+template <typename Add>
+void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, int leading,
+                  QHash<qint64, Sums> &sums, Add add)
+{
+    sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
+    sql += QStringLiteral(" GROUP BY M.%1").arg(s.partnerColumn);
+    DbQuery q(db, sql);
+    int at = 0;
+    for (int i = 0; i < leading; ++i)
+        q.bind(at++, p.from);
+    bindRange(q, at, p);
+    if (partnerId > 0)
+        q.bind(at++, partnerId);
+    q.exec();
+    while (q.next())
+        add(sums[q.int64(0)], q);
+}
+
 void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, QHash<qint64, Sums> &sums)
 {
     const QString credit = QStringLiteral("COALESCE(M.Fix_0, 0) <> 0");
@@ -41,24 +61,14 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
                       + inRange.arg(s.slipDateColumn);
         if (!s.slipCondition.isEmpty())
             sql += QStringLiteral(" AND ") + s.slipCondition;
-        sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
-        sql += QStringLiteral(" GROUP BY M.%1").arg(s.partnerColumn);
-        DbQuery q(db, sql);
-        int at = 0;
-        q.bind(at++, p.from).bind(at++, p.from).bind(at++, p.from);
-        bindRange(q, at, p);
-        if (partnerId > 0)
-            q.bind(at++, partnerId);
-        q.exec();
-        while (q.next()) {
-            Sums &t = sums[q.int64(0)];
+        sumByPartner(db, sql, s, p, partnerId, 3, sums, [&p](Sums &t, const DbQuery &q) {
             t.opening += q.money(1);
             t.debit += q.money(2);
             if (p.withCash) {
                 t.debit += q.money(3);
                 t.credit += q.money(3);
             }
-        }
+        });
     }
     {
         // Invoice-time tax by the closing date.
@@ -70,20 +80,10 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
                           .arg(s.partnerColumn, s.closingDetl, s.closingMast)
                           .arg(ClosingLineCode::ClosingTax)
                       + inRange.arg(QStringLiteral("SimeDate"));
-        sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
-        sql += QStringLiteral(" GROUP BY M.%1").arg(s.partnerColumn);
-        DbQuery q(db, sql);
-        int at = 0;
-        q.bind(at++, p.from).bind(at++, p.from);
-        bindRange(q, at, p);
-        if (partnerId > 0)
-            q.bind(at++, partnerId);
-        q.exec();
-        while (q.next()) {
-            Sums &t = sums[q.int64(0)];
+        sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const DbQuery &q) {
             t.opening += q.money(1);
             t.debit += q.money(2);
-        }
+        });
     }
     {
         // Payments.
@@ -93,20 +93,10 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
                                      "FROM %3 M WHERE ")
                           .arg(s.partnerColumn, s.payDateColumn, s.payMast)
                       + inRange.arg(s.payDateColumn);
-        sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
-        sql += QStringLiteral(" GROUP BY M.%1").arg(s.partnerColumn);
-        DbQuery q(db, sql);
-        int at = 0;
-        q.bind(at++, p.from).bind(at++, p.from);
-        bindRange(q, at, p);
-        if (partnerId > 0)
-            q.bind(at++, partnerId);
-        q.exec();
-        while (q.next()) {
-            Sums &t = sums[q.int64(0)];
+        sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const DbQuery &q) {
             t.opening -= q.money(1);
             t.credit += q.money(2);
-        }
+        });
     }
 }
 

@@ -397,6 +397,17 @@ QString valueText(const DbQuery &q, int index, const ExportColumn &c)
     return QString();
 }
 
+// The kind's own condition and its period, as " WHERE ..." (empty when it has neither).
+QString whereClause(const ExportKind &kind)
+{
+    QStringList where;
+    if (!kind.where.isEmpty())
+        where << kind.where;
+    if (kind.hasPeriod())
+        where << kind.periodColumn + QStringLiteral(" BETWEEN :SDATE AND :EDATE");
+    return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
 void bindPeriod(DbQuery &q, const ExportKind &kind, const QDate &start, const QDate &end)
 {
     if (kind.hasPeriod())
@@ -440,14 +451,8 @@ QString ExportSql(const ExportKind &kind)
     QStringList select;
     for (qsizetype i = 0; i < qsizetype(kind.columns.size()); ++i)
         select << kind.columns[size_t(i)].expression + QStringLiteral(" AS c%1").arg(i);
-    QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + kind.source;
-    QStringList where;
-    if (!kind.where.isEmpty())
-        where << kind.where;
-    if (kind.hasPeriod())
-        where << kind.periodColumn + QStringLiteral(" BETWEEN :SDATE AND :EDATE");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + kind.source
+                  + whereClause(kind);
     if (!kind.orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + kind.orderBy;
     return sql;
@@ -455,15 +460,7 @@ QString ExportSql(const ExportKind &kind)
 
 int OpenKindQuery(Db &db, const ExportKind &kind, const QDate &start, const QDate &end)
 {
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + kind.source;
-    QStringList where;
-    if (!kind.where.isEmpty())
-        where << kind.where;
-    if (kind.hasPeriod())
-        where << kind.periodColumn + QStringLiteral(" BETWEEN :SDATE AND :EDATE");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    DbQuery q(db, sql);
+    DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM ") + kind.source + whereClause(kind));
     bindPeriod(q, kind, start, end);
     return q.first() ? q.integer(0) : 0;
 }

@@ -640,6 +640,23 @@ void announce(const RepairEvents &events, int position, int count, const QString
         events.poll();
 }
 
+// Records a table step that failed with `e` (called while it is being handled): a busy table is
+// listed as in use, missing rights are noted, anything else is listed as failed and kept as the
+// run's error. Gives the kind so the caller can count it and go on or stop.
+Failure recordFailure(const DbError &e, const TableDef &t, QList<RepairRow> &rows, bool &noRights, std::exception_ptr &error)
+{
+    const Failure f = classify(e);
+    if (f == Failure::Busy) {
+        rows << RepairRow{t.description, t.name, InUse};
+    } else if (f == Failure::NoRights) {
+        noRights = true;
+    } else {
+        rows << RepairRow{t.description, t.name, Failed};
+        error = std::current_exception();
+    }
+    return f;
+}
+
 } // namespace
 
 RepairTarget RepairTarget::of(const Db &db)
@@ -734,18 +751,10 @@ RepairOutcome VerifyAndRepairTables(const RepairTarget &target, const RepairEven
                 }
                 ++out.checked;
             } catch (const DbError &e) {
-                const Failure f = classify(e);
-                if (f == Failure::Busy) {
-                    out.rows << RepairRow{t.description, t.name, InUse};
+                if (recordFailure(e, t, out.rows, out.noRights, out.error) == Failure::Busy) {
                     ++out.inUse;
                     continue;
                 }
-                if (f == Failure::NoRights) {
-                    out.noRights = true;
-                    break;
-                }
-                out.rows << RepairRow{t.description, t.name, Failed};
-                out.error = std::current_exception();
                 break;
             } catch (...) {
                 out.error = std::current_exception();
@@ -880,19 +889,11 @@ OptimizeOutcome OptimizeTables(const RepairTarget &target, const RepairEvents &e
                 out.rows << RepairRow{t.description, t.name, Done};
                 ++out.done;
             } catch (const DbError &e) {
-                const Failure f = classify(e);
-                if (f == Failure::Busy) {
-                    out.rows << RepairRow{t.description, t.name, InUse};
+                const Failure f = recordFailure(e, t, out.rows, out.noRights, out.error);
+                if (f != Failure::NoRights)
                     ++out.failed;
+                if (f == Failure::Busy)
                     continue;
-                }
-                if (f == Failure::NoRights) {
-                    out.noRights = true;
-                    break;
-                }
-                out.rows << RepairRow{t.description, t.name, Failed};
-                ++out.failed;
-                out.error = std::current_exception();
                 break;
             } catch (...) {
                 ++out.failed;

@@ -25,7 +25,7 @@ constexpr int HelpContext = 24;
 
 } // namespace
 
-TfmBackup::TfmBackup(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : QDialog(parent), m_dm(dm), m_progress(progress)
+TfmBackup::TfmBackup(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : BackupDialogBase(dm, progress, HelpContext, parent)
 {
     setObjectName(QStringLiteral("fmBackup"));
     setWindowTitle(QStringLiteral("バックアップ"));
@@ -37,15 +37,11 @@ TfmBackup::TfmBackup(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : QDialo
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems(BackupNameModeTexts());
-    BackupFileName = new QLineEdit(this);
-    BackupFileName->setObjectName(QStringLiteral("BackupFileName"));
-    BackupFileName->setMinimumWidth(440);
+    createFileNameEdit();
     FileSaveButton = new QPushButton(QStringLiteral("参照"), this);
     FileSaveButton->setObjectName(QStringLiteral("FileSaveButton"));
     FileSaveButton->setAutoDefault(false);
-    dbdir = new QLineEdit(this);
-    dbdir->setObjectName(QStringLiteral("dbdir"));
-    dbdir->setReadOnly(true);
+    createLocationEdit();
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("バックアップファイル"), this), 0, 0, 1, 2);
@@ -56,20 +52,8 @@ TfmBackup::TfmBackup(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : QDialo
     grid->addWidget(dbdir, 4, 0, 1, 2);
     grid->setColumnStretch(0, 1);
 
-    QHBoxLayout *buttons = CreateButtonRow(this, ExeButton, QStringLiteral("実行"), QStringLiteral("ExeButton"), Button3,
-                                          QStringLiteral("Button3"));
+    placeBody(header, grid);
     Button3->setText(QStringLiteral("キャンセル"));
-    Btn_Help = new QPushButton(QStringLiteral("ヘルプ"), this);
-    Btn_Help->setObjectName(QStringLiteral("Btn_Help"));
-    Btn_Help->setAutoDefault(false);
-    buttons->addWidget(Btn_Help);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(14, 8, 14, 10);
-    body->addLayout(grid);
-    body->addStretch(1);
-    body->addLayout(buttons);
-    PlaceHeaderAbove(this, header, body);
 
     browseSave = [this](const QString &startFolder) {
         QFileDialog dialog(this, QStringLiteral("飲食　販売仕入《メンサルト》"), startFolder, QStringLiteral("Backup files (*.bkp)"));
@@ -82,8 +66,6 @@ TfmBackup::TfmBackup(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : QDialo
     connect(BackupFileName, &QLineEdit::textChanged, this, &TfmBackup::BackupFileNameChange);
     connect(FileSaveButton, &QPushButton::clicked, this, &TfmBackup::FileSaveButtonClick);
     connect(ExeButton, &QPushButton::clicked, this, &TfmBackup::ExeButtonClick);
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Btn_Help, &QPushButton::clicked, this, &TfmBackup::Btn_HelpClick);
 
     FormCreate();
 }
@@ -118,12 +100,8 @@ void TfmBackup::FileSaveButtonClick()
 
 void TfmBackup::ExeButtonClick()
 {
-    if (m_dm.hasNoWriteRight()) {
-        if (!m_dm.rightsTestFailed())
-            ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
-        accept();
+    if (refusedWithoutRights())
         return;
-    }
     if (BackupFileName->text().trimmed().isEmpty()) {
         ShowWarning(QStringLiteral("バックアップファイル名を入力して下さい。"));
         accept();
@@ -141,22 +119,7 @@ void TfmBackup::ExeButtonClick()
 
 bool TfmBackup::RunBackup(const QString &fileName)
 {
-    try {
-        ProgressDialogScope scope(m_progress, QStringLiteral("バックアップ中"));
-        TfmProgBarDlg *dialog = scope.dialog();
-        ::RunBackup(*m_dm.db(), fileName, ComboBox1->currentIndex(), KeepCount, [dialog](int percent) {
-            if (dialog)
-                dialog->QueryProgress(percent);
-        });
-        return true;
-    } catch (...) {
-        ReportCurrentException();
-        return false;
-    }
-}
-
-void TfmBackup::Btn_HelpClick()
-{
-    if (openHelp)
-        openHelp(HelpContext);
+    return runWithProgress(QStringLiteral("バックアップ中"), [&](const std::function<void(int)> &progress) {
+        ::RunBackup(*m_dm.db(), fileName, ComboBox1->currentIndex(), KeepCount, progress);
+    });
 }

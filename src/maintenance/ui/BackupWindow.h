@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "maintenance/ui/BackupDialogBase.h"
 
 #include <functional>
 
@@ -14,37 +14,25 @@ class TfmProgBarDlg;
 // The backup dialog "バックアップ": writes the connected database into one ".bkp" file named by one of
 // three modes, and keeps the dated folder of mode 0 down to [Backup] BackupFileSize backups of this
 // database. 実行 always ends the dialog with OK (the main window then reopens the database).
-class TfmBackup : public QDialog {
+class TfmBackup : public BackupDialogBase {
     Q_OBJECT
 public:
     TfmBackup(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent = nullptr);
 
-    QLabel *Dispanel1 = nullptr;
     QComboBox *ComboBox1 = nullptr;
-    QLineEdit *BackupFileName = nullptr;
     QPushButton *FileSaveButton = nullptr;
-    QLineEdit *dbdir = nullptr;
-    QPushButton *ExeButton = nullptr;
-    QPushButton *Button3 = nullptr;
-    QPushButton *Btn_Help = nullptr;
 
     quint16 KeepCount = 16;
 
     // The save dialog of 参照: gets the folder to start in, gives the chosen name (empty when
     // cancelled). Tests put a script here.
     std::function<QString(const QString &startFolder)> browseSave;
-    std::function<void(int context)> openHelp;
 
     void FormCreate();
     void ComboBox1Select();
     void BackupFileNameChange();
     void FileSaveButtonClick();
     void ExeButtonClick();
-    void Btn_HelpClick();
     // Makes the backup with the progress dialog; false (after the error is shown) when it failed.
     bool RunBackup(const QString &fileName);
-
-private:
-    Tdm &m_dm;
-    TfmProgBarDlg *m_progress;
 };

@@ -233,10 +233,8 @@ void TfmdbRepair::addRows(const QString &header, const QList<RepairRow> &rows)
         new QTreeWidgetItem(ListView1, {r.description, r.table, r.word});
 }
 
-void TfmdbRepair::VerifyAndRepairTables(const RepairTarget &target)
+RepairEvents TfmdbRepair::beginWork()
 {
-    VerifyTableNum->setText(QStringLiteral("0"));
-    RepairTableNum->setText(QStringLiteral("0"));
     Label7->show();
     Gauge1->show();
     TableNameLabel->show();
@@ -245,6 +243,34 @@ void TfmdbRepair::VerifyAndRepairTables(const RepairTarget &target)
     events.table = [this](int position, int count, const QString &description) { showTable(position, count, description); };
     events.gauge = [this](int percent) { Gauge1->setValue(percent); };
     events.poll = pollEvents;
+    return events;
+}
+
+void TfmdbRepair::reportTrouble(bool noRights, const std::exception_ptr &error)
+{
+    if (noRights)
+        ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            ReportCurrentException();
+        }
+    }
+}
+
+void TfmdbRepair::endWork()
+{
+    Label7->clear();
+    TableNameLabel->hide();
+    Gauge1->hide();
+}
+
+void TfmdbRepair::VerifyAndRepairTables(const RepairTarget &target)
+{
+    VerifyTableNum->setText(QStringLiteral("0"));
+    RepairTableNum->setText(QStringLiteral("0"));
+    const RepairEvents events = beginWork();
     const RepairOutcome out = ::VerifyAndRepairTables(target, events);
     QApplication::restoreOverrideCursor();
 
@@ -256,15 +282,7 @@ void TfmdbRepair::VerifyAndRepairTables(const RepairTarget &target)
     if (out.inUse > 0)
         UnderUse->setText(QString::number(out.inUse));
     setVerdict(Panel3, out.verdict(), QStringLiteral("正常"));
-    if (out.noRights)
-        ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
-    if (out.error) {
-        try {
-            std::rethrow_exception(out.error);
-        } catch (...) {
-            ReportCurrentException();
-        }
-    }
+    reportTrouble(out.noRights, out.error);
     QStringList notes;
     if (!out.savedCopy.isEmpty())
         notes << QStringLiteral("修復の前のデータベースを次の名前で保存しました。\n%1").arg(QDir::toNativeSeparators(out.savedCopy));
@@ -274,21 +292,12 @@ void TfmdbRepair::VerifyAndRepairTables(const RepairTarget &target)
     notes << out.lostRows;
     if (!notes.isEmpty())
         ShowInformation(notes.join(QStringLiteral("\n\n")));
-    Label7->clear();
-    TableNameLabel->hide();
-    Gauge1->hide();
+    endWork();
 }
 
 void TfmdbRepair::OptimizeTables(const RepairTarget &target)
 {
-    Label7->show();
-    Gauge1->show();
-    TableNameLabel->show();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    RepairEvents events;
-    events.table = [this](int position, int count, const QString &description) { showTable(position, count, description); };
-    events.gauge = [this](int percent) { Gauge1->setValue(percent); };
-    events.poll = pollEvents;
+    const RepairEvents events = beginWork();
     const OptimizeOutcome out = ::OptimizeTables(target, events);
     QApplication::restoreOverrideCursor();
 
@@ -297,18 +306,8 @@ void TfmdbRepair::OptimizeTables(const RepairTarget &target)
     if (out.failed > 0)
         UnderUse2->setText(QString::number(out.failed));
     setVerdict(Panel5, out.verdict(), QStringLiteral("完了"));
-    if (out.noRights)
-        ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
-    if (out.error) {
-        try {
-            std::rethrow_exception(out.error);
-        } catch (...) {
-            ReportCurrentException();
-        }
-    }
-    Label7->clear();
-    TableNameLabel->hide();
-    Gauge1->hide();
+    reportTrouble(out.noRights, out.error);
+    endWork();
 }
 
 void TfmdbRepair::Button3Click()

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <exception>
 #include <functional>
 
 class QCheckBox;
@@ -59,6 +60,12 @@ private:
     bool targetOf(RepairTarget &target);
     void addRows(const QString &header, const QList<struct RepairRow> &rows);
     void showTable(int position, int count, const QString &description);
+    // Shows the progress line and the wait cursor, and gives the events that feed them.
+    struct RepairEvents beginWork();
+    // Warns of missing rights and reports the run's error, if any.
+    void reportTrouble(bool noRights, const std::exception_ptr &error);
+    // Hides the progress line again.
+    void endWork();
 
     Tdm &m_dm;
     bool m_running = false;

@@ -25,7 +25,7 @@ constexpr int HelpContext = 26;
 
 } // namespace
 
-TfmRestore::TfmRestore(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : QDialog(parent), m_dm(dm), m_progress(progress)
+TfmRestore::TfmRestore(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : BackupDialogBase(dm, progress, HelpContext, parent)
 {
     setObjectName(QStringLiteral("fmRestore"));
     setWindowTitle(QStringLiteral("リストア"));
@@ -34,15 +34,11 @@ TfmRestore::TfmRestore(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : QDia
     QWidget *header = CreatePictureHeader(this, QStyle::SP_DialogOpenButton, QStringLiteral("接続先にバックアップデータを復元します。"),
                                           Dispanel1, 8);
 
-    BackupFileName = new QLineEdit(this);
-    BackupFileName->setObjectName(QStringLiteral("BackupFileName"));
-    BackupFileName->setMinimumWidth(440);
+    createFileNameEdit();
     FileOpenButton = new QPushButton(QStringLiteral("参照"), this);
     FileOpenButton->setObjectName(QStringLiteral("FileOpenButton"));
     FileOpenButton->setAutoDefault(false);
-    dbdir = new QLineEdit(this);
-    dbdir->setObjectName(QStringLiteral("dbdir"));
-    dbdir->setReadOnly(true);
+    createLocationEdit();
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("復元用バックアップファイル"), this), 0, 0, 1, 2);
@@ -52,19 +48,7 @@ TfmRestore::TfmRestore(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : QDia
     grid->addWidget(dbdir, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
 
-    QHBoxLayout *buttons = CreateButtonRow(this, ExeButton, QStringLiteral("実行"), QStringLiteral("ExeButton"), Button3,
-                                          QStringLiteral("Button3"));
-    Btn_Help = new QPushButton(QStringLiteral("ヘルプ"), this);
-    Btn_Help->setObjectName(QStringLiteral("Btn_Help"));
-    Btn_Help->setAutoDefault(false);
-    buttons->addWidget(Btn_Help);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(14, 8, 14, 10);
-    body->addLayout(grid);
-    body->addStretch(1);
-    body->addLayout(buttons);
-    PlaceHeaderAbove(this, header, body);
+    placeBody(header, grid);
 
     browseOpen = [this](const QString &startFolder) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("リストアファイル"), startFolder, QStringLiteral("Restore files (*.bkp)"));
@@ -72,8 +56,6 @@ TfmRestore::TfmRestore(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent) : QDia
 
     connect(FileOpenButton, &QPushButton::clicked, this, &TfmRestore::FileOpenButtonClick);
     connect(ExeButton, &QPushButton::clicked, this, &TfmRestore::ExeButtonClick);
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Btn_Help, &QPushButton::clicked, this, &TfmRestore::Btn_HelpClick);
 }
 
 void TfmRestore::showEvent(QShowEvent *event)
@@ -100,39 +82,20 @@ void TfmRestore::FileOpenButtonClick()
 
 void TfmRestore::ExeButtonClick()
 {
-    if (m_dm.hasNoWriteRight()) {
-        if (!m_dm.rightsTestFailed())
-            ShowWarning(QStringLiteral("この操作を実行する権限がありません。"));
-        accept();
+    if (refusedWithoutRights())
         return;
-    }
     if (BackupFileName->text().trimmed().isEmpty()) {
         ShowWarning(QStringLiteral("復元用バックアップファイルを指定して下さい。"));
         accept();
         return;
     }
     hide();
-    bool ok = false;
-    try {
-        ProgressDialogScope scope(m_progress, QStringLiteral("リストア中"));
-        TfmProgBarDlg *dialog = scope.dialog();
-        RunRestore(*m_dm.db(), BackupFileName->text(), [dialog](int percent) {
-            if (dialog)
-                dialog->QueryProgress(percent);
-        });
-        ok = true;
-    } catch (...) {
-        ReportCurrentException();
-    }
+    const bool ok = runWithProgress(QStringLiteral("リストア中"), [this](const std::function<void(int)> &progress) {
+        RunRestore(*m_dm.db(), BackupFileName->text(), progress);
+    });
     if (ok)
         ShowInformation(QStringLiteral("リストアに成功しました。"));
     else
         ShowWarning(QStringLiteral("リストアに失敗しました。"));
     accept();
-}
-
-void TfmRestore::Btn_HelpClick()
-{
-    if (openHelp)
-        openHelp(HelpContext);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "maintenance/ui/BackupDialogBase.h"
 
 #include <functional>
 
@@ -13,33 +13,21 @@ class TfmProgBarDlg;
 // The restore dialog "リストア": puts every table of a backup file back into the connected database,
 // after the whole file has been checked, in one transaction. 実行 always ends the dialog with OK (the
 // main window then reopens the database).
-class TfmRestore : public QDialog {
+class TfmRestore : public BackupDialogBase {
     Q_OBJECT
 public:
     TfmRestore(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent = nullptr);
 
-    QLabel *Dispanel1 = nullptr;
-    QLineEdit *BackupFileName = nullptr;
     QPushButton *FileOpenButton = nullptr;
-    QLineEdit *dbdir = nullptr;
-    QPushButton *ExeButton = nullptr;
-    QPushButton *Button3 = nullptr;
-    QPushButton *Btn_Help = nullptr;
 
     // The open dialog of 参照 ("リストアファイル"): gets the folder to start in, gives the chosen file
     // (empty when cancelled). Tests put a script here.
     std::function<QString(const QString &startFolder)> browseOpen;
-    std::function<void(int context)> openHelp;
 
     void FormShow();
     void FileOpenButtonClick();
     void ExeButtonClick();
-    void Btn_HelpClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
-
-private:
-    Tdm &m_dm;
-    TfmProgBarDlg *m_progress;
 };
