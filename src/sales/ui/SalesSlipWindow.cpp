@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -115,7 +114,7 @@ int rounded(double v)
 
 } // namespace
 
-TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TRegisterWindow(services, parent)
+TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(services, parent)
 {
     setObjectName(QStringLiteral("fmSalesSlip"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -663,17 +662,6 @@ void TfmSalesSlip::refreshContext()
     }
 }
 
-bool TfmSalesSlip::beginEdit()
-{
-    if (m_readOnly || !sessionHasRecord())
-        return false;
-    if (m_state == EditState::Browse) {
-        m_state = EditState::Edit;
-        updateState();
-    }
-    return true;
-}
-
 void TfmSalesSlip::showHead()
 {
     const bool was = m_showing;
@@ -974,46 +962,6 @@ bool TfmSalesSlip::startInsert()
     return true;
 }
 
-bool TfmSalesSlip::startEdit()
-{
-    return beginEdit();
-}
-
-void TfmSalesSlip::cancelRecord()
-{
-    m_state = EditState::Browse;
-    const int row = DBGrid1->currentRecord();
-    showListRecord(row >= 0 ? std::optional<QVariant>(DBGrid1->value(row, QStringLiteral("ID"))) : std::nullopt);
-}
-
-QVariant TfmSalesSlip::recordKey() const
-{
-    if (m_state == EditState::Insert || !m_hasRecord)
-        return QVariant();
-    return QVariant(m_head.ID);
-}
-
-bool TfmSalesSlip::confirmLeave(bool serverLost)
-{
-    SalesGrid->commitEditor();
-    if (serverLost || m_state == EditState::Browse)
-        return true;
-    const MsgAnswer answer = ShowMessage(MsgKind::Warning, MsgButtons::YesNo, SavePendingQuestion);
-    if (answer == MsgAnswer::Yes)
-        return postRecord();
-    if (answer == MsgAnswer::No) {
-        cancelRecord();
-        return true;
-    }
-    return false;
-}
-
-void TfmSalesSlip::focusField(const QString &column)
-{
-    Q_UNUSED(column);
-    PageControl1->setCurrentWidget(DetailPage);
-}
-
 void TfmSalesSlip::stateChanged()
 {
     const bool writable = !m_readOnly;
@@ -1026,40 +974,23 @@ void TfmSalesSlip::stateChanged()
     showBillingState();
 }
 
-void TfmSalesSlip::listRead()
-{
-    updateNavigation();
-}
-
 bool TfmSalesSlip::SaveSlip()
 {
-    SalesGrid->commitEditor();
-    if (m_state == EditState::Browse)
-        return true;
-    if (!db())
-        return false;
-    BusyGuard busy(services().flags);
-    if (!busy.acquired())
-        return false;
     SalesSlipEdit edit;
-    edit.slip.head = m_head;
-    edit.slip.head.setTotals(m_entry.totalsValue());
-    edit.slip.lines = m_entry.lines();
-    edit.asRead = m_asRead;
-    edit.needsRecalc = m_entry.needsRecalc();
-    bool stored = false;
-    {
-        WaitCursor wait;
-        stored = ::SaveSlip(*db(), edit);
-    }
-    if (!stored)
-        return false;
-    m_head = edit.slip.head;
-    m_asRead = edit.asRead;
-    m_state = EditState::Browse;
-    m_hasRecord = true;
-    showHead();
-    return true;
+    return storeSlip(
+        [&](Db &database) {
+            edit.slip.head = m_head;
+            edit.slip.head.setTotals(m_entry.totalsValue());
+            edit.slip.lines = m_entry.lines();
+            edit.asRead = m_asRead;
+            edit.needsRecalc = m_entry.needsRecalc();
+            return ::SaveSlip(database, edit);
+        },
+        [&] {
+            m_head = edit.slip.head;
+            m_asRead = edit.asRead;
+            showHead();
+        });
 }
 
 // --- The header ----------------------------------------------------------------------------------
@@ -1110,7 +1041,7 @@ bool TfmSalesSlip::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::FocusOut && !m_showing)
             custCodeExit();
     }
-    return TRegisterWindow::eventFilter(watched, event);
+    return TSlipWindow::eventFilter(watched, event);
 }
 
 void TfmSalesSlip::custCodeExit()
@@ -1411,40 +1342,15 @@ void TfmSalesSlip::OpenByPeriod()
 
 void TfmSalesSlip::eDeleteSlip()
 {
-    if (!probe())
-        return;
-    if (!services().dm.checkWriteRight())
-        return;
-    if (m_state == EditState::Insert) {
-        // A slip that was never stored: deleting it drops it.
-        if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, DeleteQuestion) == MsgAnswer::Yes)
-            cancelRecord();
-        updateState();
-        return;
-    }
-    if (!db())
-        return;
-    SalesSlipEdit edit;
-    edit.slip.head = m_head;
-    edit.slip.lines = m_entry.lines();
-    edit.asRead = m_hasRecord ? m_asRead : std::nullopt;
-    if (!m_hasRecord)
-        edit.slip.head.ID = 0;
-    bool deleted = false;
-    {
-        BusyGuard busy(services().flags);
-        WaitCursor wait;
-        deleted = ::DeleteSlip(*db(), edit);
-    }
-    if (deleted) {
-        m_state = EditState::Browse;
-        m_hasRecord = false;
-        refreshList();
-        if (DBGrid1->recordCount() == 0)
-            ClearSlip();
-    }
-    updateNavigation();
-    updateState();
+    deleteSlip(DeleteQuestion, [this](Db &database) {
+        SalesSlipEdit edit;
+        edit.slip.head = m_head;
+        edit.slip.lines = m_entry.lines();
+        edit.asRead = m_hasRecord ? m_asRead : std::nullopt;
+        if (!m_hasRecord)
+            edit.slip.head.ID = 0;
+        return ::DeleteSlip(database, edit);
+    });
 }
 
 void TfmSalesSlip::eRefreshSlip()
@@ -1538,27 +1444,5 @@ void TfmSalesSlip::done(int result)
         ini.writeInteger(SaleSlipKeys::Section, QStringLiteral("SelectPanelWidth"), sizes[1]);
     const QString bunrui = Button1->text() == u"解除" ? DB_Bunrui->currentData().toString() : QString();
     ini.writeString(SaleSlipKeys::Section, QStringLiteral("SelectBunrui"), bunrui.isEmpty() ? QStringLiteral("-1") : bunrui);
-    TRegisterWindow::done(result);
-}
-
-void TfmSalesSlip::showEvent(QShowEvent *event)
-{
-    TRegisterWindow::showEvent(event);
-    if (QMdiSubWindow *sub = childWindow(); sub && !m_maximized) {
-        m_maximized = true;
-        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
-        // Whenever the window comes forward again its display period goes back into the status bar.
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                SetMainStatusText(m_periodText);
-        });
-    }
-    SetMainStatusText(m_periodText);
-    layoutGrids();
-}
-
-void TfmSalesSlip::resizeEvent(QResizeEvent *event)
-{
-    TRegisterWindow::resizeEvent(event);
-    layoutGrids();
+    TSlipWindow::done(result);
 }

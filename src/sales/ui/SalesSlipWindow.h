@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/Record.h"
-#include "masters/ui/RegisterWindow.h"
+#include "masters/ui/SlipWindow.h"
 #include "sales/SalesSlipEntry.h"
 #include "sales/SalesSlipHeader.h"
 #include "sales/SalesSlipReports.h"
@@ -26,7 +26,7 @@ struct PrintSettings;
 // slip: the header (customer by combo, code or the customer register, deal kind, tax mode, dates,
 // guests), the line grid with the goods picker at its right and the totals under it. Figures come
 // from the slip's entry (SalesSlipEntry), loading and storing from the slip service (SalesSlip.h).
-class TfmSalesSlip : public TRegisterWindow {
+class TfmSalesSlip : public TSlipWindow {
     Q_OBJECT
 public:
     explicit TfmSalesSlip(Services &services, QWidget *parent = nullptr);
@@ -127,26 +127,18 @@ public:
     void done(int result) override;
 
 protected:
-    EditState sessionState() const override { return m_state; }
-    bool confirmLeave(bool serverLost) override;
-    bool sessionReadOnly() const override { return m_readOnly; }
     void setSessionReadOnly(bool on) override;
-    bool sessionHasRecord() const override { return m_hasRecord || m_state == EditState::Insert; }
     void showListRecord(const std::optional<QVariant> &key) override;
     bool startInsert() override;
-    bool startEdit() override;
     bool saveRecord() override { return SaveSlip(); }
-    void cancelRecord() override;
-    QVariant recordKey() const override;
-    bool recordUsed() override { return false; }
-    bool removeRecord() override { return false; }
-    void focusField(const QString &column) override;
     void stateChanged() override;
-    void listRead() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+
+    StringGrid *linesGrid() const override { return SalesGrid; }
+    qint64 slipID() const override { return m_head.ID; }
+    void layoutGrids() override;
+    void clearSlipPage() override { ClearSlip(); }
 
 private:
     QWidget *buildHeader();
@@ -156,8 +148,6 @@ private:
     void fillGoods();
     void fillClasses();
     void fillRemarks();
-    // Starts the edit of the slip shown; false when the user may not write or no slip is shown.
-    bool beginEdit();
     // The header and the entry into the controls.
     void showHead();
     void showEntry();
@@ -165,7 +155,6 @@ private:
     void enableClosingDates();
     void setTaxColumnCaptions();
     void applyEntryAccess();
-    void layoutGrids();
     void proposeClosingDates();
     const SaleCustomer *customer() const;
     void refreshContext();
@@ -180,18 +169,12 @@ private:
     std::optional<Record> m_asRead;
     SalesSlipEntry m_entry;
     SaleListState m_listState;
-    EditState m_state = EditState::Browse;
-    bool m_readOnly = false;
-    bool m_hasRecord = false;
-    bool m_showing = false;
 
     QList<SaleCustomer> m_customers;
     QList<SaleGoodsItem> m_goods;
     QDate m_periodStart;
     int m_periodChoice = -1;
     int m_goodsSort = -1;
-    QString m_periodText;
     int m_lastTaxMode = 0;
     QString m_oldCustCode;
-    bool m_maximized = false;
 };

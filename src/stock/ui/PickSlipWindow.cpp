@@ -31,7 +31,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -53,7 +52,7 @@ QString listSql()
 
 } // namespace
 
-TfmPickSlip::TfmPickSlip(Services &services, QWidget *parent) : TRegisterWindow(services, parent)
+TfmPickSlip::TfmPickSlip(Services &services, QWidget *parent) : TSlipWindow(services, parent)
 {
     setObjectName(QStringLiteral("fmPickSlip"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -284,17 +283,6 @@ int TfmPickSlip::codeno()
     return services().settings.readInteger(Whole, QStringLiteral("codeno"), 0);
 }
 
-bool TfmPickSlip::beginEdit()
-{
-    if (m_readOnly || !sessionHasRecord())
-        return false;
-    if (m_state == EditState::Browse) {
-        m_state = EditState::Edit;
-        updateState();
-    }
-    return true;
-}
-
 void TfmPickSlip::showHead()
 {
     const bool was = m_showing;
@@ -437,38 +425,8 @@ bool TfmPickSlip::startInsert()
 
 void TfmPickSlip::cancelRecord()
 {
-    m_state = EditState::Browse;
     addcopypanel->hide();
-    const int row = DBGrid1->currentRecord();
-    showListRecord(row >= 0 ? std::optional<QVariant>(DBGrid1->value(row, QStringLiteral("ID"))) : std::nullopt);
-}
-
-QVariant TfmPickSlip::recordKey() const
-{
-    if (m_state == EditState::Insert || !m_hasRecord)
-        return QVariant();
-    return QVariant(m_edit.slip.ID);
-}
-
-bool TfmPickSlip::confirmLeave(bool serverLost)
-{
-    PickSlipGrid->commitEditor();
-    if (serverLost || m_state == EditState::Browse)
-        return true;
-    const MsgAnswer answer = ShowMessage(MsgKind::Warning, MsgButtons::YesNo, SavePendingQuestion);
-    if (answer == MsgAnswer::Yes)
-        return postRecord();
-    if (answer == MsgAnswer::No) {
-        cancelRecord();
-        return true;
-    }
-    return false;
-}
-
-void TfmPickSlip::focusField(const QString &column)
-{
-    Q_UNUSED(column);
-    PageControl1->setCurrentWidget(DetailPage);
+    TSlipWindow::cancelRecord();
 }
 
 void TfmPickSlip::stateChanged()
@@ -483,29 +441,18 @@ void TfmPickSlip::stateChanged()
 
 bool TfmPickSlip::SaveSlip()
 {
-    PickSlipGrid->commitEditor();
-    if (m_state == EditState::Browse)
-        return true;
-    if (!db())
-        return false;
-    BusyGuard busy(services().flags);
-    if (!busy.acquired())
-        return false;
-    InOutSlipEdit edit = m_edit;
-    edit.slip = ShownSlip();
-    bool stored = false;
-    {
-        WaitCursor wait;
-        stored = SaveInOutSlip(*db(), edit);
-    }
-    if (!stored)
-        return false;
-    m_edit = edit;
-    m_state = EditState::Browse;
-    m_hasRecord = true;
-    addcopypanel->hide();
-    showHead();
-    return true;
+    InOutSlipEdit edit;
+    return storeSlip(
+        [&](Db &database) {
+            edit = m_edit;
+            edit.slip = ShownSlip();
+            return SaveInOutSlip(database, edit);
+        },
+        [&] {
+            m_edit = edit;
+            addcopypanel->hide();
+            showHead();
+        });
 }
 
 // --- Lines ---------------------------------------------------------------------------------------
@@ -745,37 +692,12 @@ void TfmPickSlip::OpenByPeriod()
 
 void TfmPickSlip::eDeleteSlip()
 {
-    if (!probe())
-        return;
-    if (!services().dm.checkWriteRight())
-        return;
-    if (m_state == EditState::Insert) {
-        // A slip never stored: deleting it drops it.
-        if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, DeleteQuestion) == MsgAnswer::Yes)
-            cancelRecord();
-        updateState();
-        return;
-    }
-    if (!db())
-        return;
-    InOutSlipEdit edit = m_edit;
-    if (!m_hasRecord || DBGrid1->recordCount() == 0)
-        edit.asRead.reset();
-    bool deleted = false;
-    {
-        BusyGuard busy(services().flags);
-        WaitCursor wait;
-        deleted = DeleteInOutSlip(*db(), edit);
-    }
-    if (deleted) {
-        m_state = EditState::Browse;
-        m_hasRecord = false;
-        refreshList();
-        if (DBGrid1->recordCount() == 0)
-            ClearSlipView();
-    }
-    updateNavigation();
-    updateState();
+    deleteSlip(DeleteQuestion, [this](Db &database) {
+        InOutSlipEdit edit = m_edit;
+        if (!m_hasRecord || DBGrid1->recordCount() == 0)
+            edit.asRead.reset();
+        return DeleteInOutSlip(database, edit);
+    });
 }
 
 void TfmPickSlip::eAddcopyExecute()
@@ -840,31 +762,10 @@ bool TfmPickSlip::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == SelectPanel->DB_Shouhin)
         return false;
-    return TRegisterWindow::eventFilter(watched, event);
+    return TSlipWindow::eventFilter(watched, event);
 }
 
 void TfmPickSlip::done(int result)
 {
-    TRegisterWindow::done(result);
-}
-
-void TfmPickSlip::showEvent(QShowEvent *event)
-{
-    TRegisterWindow::showEvent(event);
-    if (QMdiSubWindow *sub = childWindow(); sub && !m_maximized) {
-        m_maximized = true;
-        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                SetMainStatusText(m_periodText);
-        });
-    }
-    SetMainStatusText(m_periodText);
-    layoutGrids();
-}
-
-void TfmPickSlip::resizeEvent(QResizeEvent *event)
-{
-    TRegisterWindow::resizeEvent(event);
-    layoutGrids();
+    TSlipWindow::done(result);
 }

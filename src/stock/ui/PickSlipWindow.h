@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masters/ui/RegisterWindow.h"
+#include "masters/ui/SlipWindow.h"
 #include "stock/InOutSlipService.h"
 
 #include <QDate>
@@ -23,7 +23,7 @@ class StringGrid;
 // row commands and the bulk fill of the foods marked for it) and the food list with its class
 // filter at the right. Loading, saving and deleting go through the in/out slip service
 // (stock/InOutSlipService.h), one transaction each.
-class TfmPickSlip : public TRegisterWindow {
+class TfmPickSlip : public TSlipWindow {
     Q_OBJECT
 public:
     // Columns of the line grid; 8 to 10 are hidden.
@@ -83,48 +83,33 @@ public:
     void done(int result) override;
 
 protected:
-    EditState sessionState() const override { return m_state; }
-    bool confirmLeave(bool serverLost) override;
-    bool sessionReadOnly() const override { return m_readOnly; }
     void setSessionReadOnly(bool on) override;
-    bool sessionHasRecord() const override { return m_hasRecord || m_state == EditState::Insert; }
     void showListRecord(const std::optional<QVariant> &key) override;
     bool startInsert() override;
-    bool startEdit() override { return beginEdit(); }
     bool saveRecord() override { return SaveSlip(); }
     void cancelRecord() override;
-    QVariant recordKey() const override;
-    bool recordUsed() override { return false; }
-    bool removeRecord() override { return false; }
-    void focusField(const QString &column) override;
     void stateChanged() override;
-    void listRead() override { updateNavigation(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+
+    StringGrid *linesGrid() const override { return PickSlipGrid; }
+    qint64 slipID() const override { return m_edit.slip.ID; }
+    void layoutGrids() override;
+    void clearSlipPage() override { ClearSlipView(); }
 
 private:
     QWidget *buildHeader();
     QWidget *buildGrid();
-    bool beginEdit();
     void showHead();
     void showLines(const QList<InOutLine> &lines);
     void writeFood(int row, const InOutLine &food);
     void cellEdited(int row, int col, const QString &oldText);
     void openFoodList();
     void applyCodeColumn();
-    void layoutGrids();
     int codeno();
     int runDialog(QDialog &dialog);
 
     InOutSlipEdit m_edit;
-    EditState m_state = EditState::Browse;
-    bool m_readOnly = false;
-    bool m_hasRecord = false;
-    bool m_showing = false;
     int m_periodChoice = -1;
     int m_codeno = -1;
-    QString m_periodText;
-    bool m_maximized = false;
 };

@@ -1,0 +1,134 @@
+#include "masters/ui/SlipWindow.h"
+
+#include "common/MainStatus.h"
+#include "common/Messages.h"
+#include "common/RunFlags.h"
+#include "common/ui/WaitCursor.h"
+#include "widgets/ui/Services.h"
+#include "widgets/ui/StringGrid.h"
+
+#include <QMdiSubWindow>
+#include <QTabWidget>
+
+bool TSlipWindow::beginEdit()
+{
+    if (m_readOnly || !sessionHasRecord())
+        return false;
+    if (m_state == EditState::Browse) {
+        m_state = EditState::Edit;
+        updateState();
+    }
+    return true;
+}
+
+bool TSlipWindow::confirmLeave(bool serverLost)
+{
+    linesGrid()->commitEditor();
+    if (serverLost || m_state == EditState::Browse)
+        return true;
+    const MsgAnswer answer = ShowMessage(MsgKind::Warning, MsgButtons::YesNo, SavePendingQuestion);
+    if (answer == MsgAnswer::Yes)
+        return postRecord();
+    if (answer == MsgAnswer::No) {
+        cancelRecord();
+        return true;
+    }
+    return false;
+}
+
+void TSlipWindow::cancelRecord()
+{
+    m_state = EditState::Browse;
+    const int row = DBGrid1->currentRecord();
+    showListRecord(row >= 0 ? std::optional<QVariant>(DBGrid1->value(row, QStringLiteral("ID"))) : std::nullopt);
+}
+
+QVariant TSlipWindow::recordKey() const
+{
+    if (m_state == EditState::Insert || !m_hasRecord)
+        return QVariant();
+    return QVariant(slipID());
+}
+
+void TSlipWindow::focusField(const QString &column)
+{
+    Q_UNUSED(column);
+    PageControl1->setCurrentWidget(DetailPage);
+}
+
+bool TSlipWindow::storeSlip(const std::function<bool(Db &)> &store, const std::function<void()> &adopt)
+{
+    linesGrid()->commitEditor();
+    if (m_state == EditState::Browse)
+        return true;
+    if (!db())
+        return false;
+    BusyGuard busy(services().flags);
+    if (!busy.acquired())
+        return false;
+    bool stored = false;
+    {
+        WaitCursor wait;
+        stored = store(*db());
+    }
+    if (!stored)
+        return false;
+    m_state = EditState::Browse;
+    m_hasRecord = true;
+    adopt();
+    return true;
+}
+
+void TSlipWindow::deleteSlip(const QString &question, const std::function<bool(Db &)> &remove)
+{
+    if (!probe())
+        return;
+    if (!services().dm.checkWriteRight())
+        return;
+    if (m_state == EditState::Insert) {
+        // A slip that was never stored: deleting it drops it.
+        if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, question) == MsgAnswer::Yes)
+            cancelRecord();
+        updateState();
+        return;
+    }
+    if (!db())
+        return;
+    bool deleted = false;
+    {
+        BusyGuard busy(services().flags);
+        WaitCursor wait;
+        deleted = remove(*db());
+    }
+    if (deleted) {
+        m_state = EditState::Browse;
+        m_hasRecord = false;
+        refreshList();
+        if (DBGrid1->recordCount() == 0)
+            clearSlipPage();
+    }
+    updateNavigation();
+    updateState();
+}
+
+void TSlipWindow::showEvent(QShowEvent *event)
+{
+    TRegisterWindow::showEvent(event);
+    if (QMdiSubWindow *sub = childWindow(); sub && !m_maximized) {
+        m_maximized = true;
+        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+        // Whenever the window comes forward again its display period goes back into the status bar.
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                SetMainStatusText(m_periodText);
+        });
+    }
+    SetMainStatusText(m_periodText);
+    layoutGrids();
+}
+
+void TSlipWindow::resizeEvent(QResizeEvent *event)
+{
+    TRegisterWindow::resizeEvent(event);
+    layoutGrids();
+}
