@@ -29,7 +29,7 @@ const QDate Today(2024, 2, 10);
 // A totals screen of this test: its query records what it was asked and shows `rows`.
 class TestReport : public ReportFrame {
 public:
-    explicit TestReport(Tdm &dm) : ReportFrame(dm, spec())
+    explicit TestReport(Tdm &dm) : ReportFrame(dm, setup())
     {
         today = [] { return Today; };
         setPeriod(GetPresetPeriod(PresetThisMonth, dm.foundInfo().StartMonth, {}, Today));
@@ -40,9 +40,9 @@ public:
         setParties({{5, QStringLiteral("さくら亭")}, {7, QStringLiteral("みどり食堂")}});
         showReports = [this](const QStringList &names) { offered << names; };
     }
-    static ReportFrameSpec spec()
+    static ReportFrameSetup setup()
     {
-        ReportFrameSpec s;
+        ReportFrameSetup s;
         s.caption = QStringLiteral("売上集計表");
         s.keys = {QStringLiteral("得意先別"), QStringLiteral("商品別")};
         s.partyLabel = QStringLiteral("得意先");

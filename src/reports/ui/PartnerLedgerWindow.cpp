@@ -23,12 +23,12 @@ namespace {
 
 const QString NotFound = QStringLiteral("目的のページは見つかりませんでした。");
 
-ReportFrameSpec frameSpec(const LedgerSide &side)
+ReportFrameSetup frameSpec(const LedgerSide &side)
 {
-    ReportFrameSpec spec;
-    spec.caption = side.caption;
-    spec.refuseEmptyPrint = false; // both reports print a page even without rows
-    return spec;
+    ReportFrameSetup setup;
+    setup.caption = side.caption;
+    setup.refuseEmptyPrint = false; // both reports print a page even without rows
+    return setup;
 }
 
 QString money(Currency value)
@@ -103,9 +103,9 @@ PartnerLedgerWindow::PartnerLedgerWindow(Services &services, Db &db, const Ledge
                              GridColumn(QStringLiteral("CardID"), 60).hidden()});
     for (StringGrid *foot : {MOStringGrid2, MOStringGrid4})
         for (int c = 2; c < foot->colCount(); ++c) {
-            GridColumn spec = foot->columnSpec(c);
-            if (!spec.mask.isEmpty())
-                foot->setColumn(c, spec.masked(QStringLiteral("#,##0")));
+            GridColumn column = foot->columnSpec(c);
+            if (!column.mask.isEmpty())
+                foot->setColumn(c, column.masked(QStringLiteral("#,##0")));
         }
     BalancePanel->setTotalsColor(side.balanceTotalsColor);
     LedgerPanel->setTotalsColor(side.ledgerTotalsColor);

@@ -229,18 +229,18 @@ bool RankingWindow::PrintRanking(TPrevX &canvas, const PrintSettings &settings, 
 
 namespace {
 
-ReportFrameSpec frame(const QString &caption, const QStringList &keys, bool suppliers, const QString &secondLabel,
+ReportFrameSetup frame(const QString &caption, const QStringList &keys, bool suppliers, const QString &secondLabel,
                       const QStringList &secondItems, bool csv)
 {
-    ReportFrameSpec spec;
-    spec.caption = caption;
-    spec.keys = keys;
-    spec.partyLabel = suppliers ? QStringLiteral("仕入先") : QStringLiteral("得意先");
-    spec.allPartiesCaption = suppliers ? QStringLiteral("全仕入先") : QStringLiteral("全得意先");
-    spec.secondLabel = secondLabel;
-    spec.secondItems = secondItems;
-    spec.csv = csv;
-    return spec;
+    ReportFrameSetup setup;
+    setup.caption = caption;
+    setup.keys = keys;
+    setup.partyLabel = suppliers ? QStringLiteral("仕入先") : QStringLiteral("得意先");
+    setup.allPartiesCaption = suppliers ? QStringLiteral("全仕入先") : QStringLiteral("全得意先");
+    setup.secondLabel = secondLabel;
+    setup.secondItems = secondItems;
+    setup.csv = csv;
+    return setup;
 }
 
 TotalsScreen salesTotal()

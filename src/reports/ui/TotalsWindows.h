@@ -14,7 +14,7 @@ struct Services;
 struct TotalsScreen {
     QString windowClass;             // "TfmSalesTotal"
     QString objectName;              // "fmSalesTotal"
-    ReportFrameSpec frame;
+    ReportFrameSetup frame;
     QStringList keyTitles;           // column 1 title by key (grid)
     QStringList printKeyTitles;      // column 1 title by key (report)
     QStringList measureTitles;       // totals: the figures after the key; rankings: by measure

@@ -102,9 +102,9 @@ void ReportGridPanel::setColumns(const std::vector<GridColumn> &columns)
 void ReportGridPanel::setTotalsColor(const QColor &color)
 {
     for (int c = 0; c < Totals->colCount(); ++c) {
-        GridColumn spec = Totals->columnSpec(c);
-        spec.colors(color, Qt::white);
-        Totals->setColumn(c, spec);
+        GridColumn column = Totals->columnSpec(c);
+        column.colors(color, Qt::white);
+        Totals->setColumn(c, column);
     }
     Totals->setFixedColors(color, Qt::white);
     Totals->setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: white; }").arg(color.name()));
@@ -140,10 +140,10 @@ CsvTable ReportGridPanel::csvTable() const
 
 // --- ReportFrame --------------------------------------------------------------------------------
 
-ReportFrame::ReportFrame(Tdm &dm, ReportFrameSpec spec, QWidget *parent)
-    : QWidget(parent), m_dm(dm), m_spec(std::move(spec))
+ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
+    : QWidget(parent), m_dm(dm), m_setup(std::move(setup))
 {
-    setWindowTitle(m_spec.caption);
+    setWindowTitle(m_setup.caption);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -199,7 +199,7 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSpec spec, QWidget *parent)
         ActionBar->addAction(a);
         return a;
     };
-    if (m_spec.csv) {
+    if (m_setup.csv) {
         eCsv = tool("eCsv", QStringLiteral("CSV"), QStringLiteral("C"));
         eCsv->setToolTip(QStringLiteral("CSV出力"));
         connect(eCsv, &QAction::triggered, this, &ReportFrame::eCsvExecute);
@@ -215,23 +215,23 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSpec spec, QWidget *parent)
     KeyPanel->setObjectName(QStringLiteral("TopPanel2"));
     m_keyLayout = new QHBoxLayout(KeyPanel);
     m_keyLayout->setContentsMargins(6, 2, 6, 2);
-    if (!m_spec.keys.isEmpty()) {
+    if (!m_setup.keys.isEmpty()) {
         m_keyLayout->addWidget(new QLabel(QStringLiteral("項目"), KeyPanel));
         ComboBox1 = new QComboBox(KeyPanel);
         ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-        ComboBox1->addItems(m_spec.keys);
+        ComboBox1->addItems(m_setup.keys);
         ComboBox1->setCurrentIndex(0);
         m_keyLayout->addWidget(ComboBox1);
         connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int) { ComboBox1Select(); });
     }
-    if (!m_spec.partyLabel.isEmpty()) {
-        m_keyLayout->addWidget(new QLabel(m_spec.partyLabel, KeyPanel));
+    if (!m_setup.partyLabel.isEmpty()) {
+        m_keyLayout->addWidget(new QLabel(m_setup.partyLabel, KeyPanel));
         DBLookupComboBox1 = new QComboBox(KeyPanel);
         DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
         DBLookupComboBox1->setMinimumWidth(240);
         DBLookupComboBox1->setMaxVisibleItems(30);
         m_keyLayout->addWidget(DBLookupComboBox1);
-        CheckBox1 = new QCheckBox(m_spec.allPartiesCaption, KeyPanel);
+        CheckBox1 = new QCheckBox(m_setup.allPartiesCaption, KeyPanel);
         CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
         CheckBox1->setChecked(true);
         m_keyLayout->addWidget(CheckBox1);
@@ -241,11 +241,11 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSpec spec, QWidget *parent)
         DBLookupComboBox1->setEnabled(!byParty);
         CheckBox1->setEnabled(!byParty);
     }
-    if (!m_spec.secondLabel.isEmpty()) {
-        m_keyLayout->addWidget(new QLabel(m_spec.secondLabel, KeyPanel));
+    if (!m_setup.secondLabel.isEmpty()) {
+        m_keyLayout->addWidget(new QLabel(m_setup.secondLabel, KeyPanel));
         ComboBox2 = new QComboBox(KeyPanel);
         ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-        ComboBox2->addItems(m_spec.secondItems);
+        ComboBox2->addItems(m_setup.secondItems);
         ComboBox2->setCurrentIndex(0);
         m_keyLayout->addWidget(ComboBox2);
         connect(ComboBox2, qOverload<int>(&QComboBox::activated), this, [this](int) { ComboBox2Select(); });
@@ -418,7 +418,7 @@ void ReportFrame::eRefreshExecute(QAction *sender)
 void ReportFrame::ePrintExecute()
 {
     m_dm.checkSessionAlive();
-    if (m_spec.refuseEmptyPrint && recordCount() == 0) {
+    if (m_setup.refuseEmptyPrint && recordCount() == 0) {
         ShowWarning(QStringLiteral("印刷するデータはありません。"));
         return;
     }

@@ -41,7 +41,7 @@ class Tdm;
 //   class TfmSalesTotal : public ReportFrame {          // in src/reports/ui
 //       Q_OBJECT
 //   public:
-//       TfmSalesTotal(Services &s, Db &db) : ReportFrame(s.dm, spec()) {
+//       TfmSalesTotal(Services &s, Db &db) : ReportFrame(s.dm, setup()) {
 //           Panel = new ReportGridPanel(this);
 //           setBody(Panel);
 //           Panel->setColumns({...});                   // "#", the key, the measures with masks
@@ -73,7 +73,7 @@ class Tdm;
 //
 // The CSV export (eCsv) writes the body grid's titles and cells as stored (see CsvWriter.h) to a
 // file chosen in "エクスポート"; a failure is told and leaves no file.
-struct ReportFrameSpec {
+struct ReportFrameSetup {
     QString caption;                 // the window's caption
     QStringList keys;                // items of ComboBox1; none: no key list
     QString partyLabel;              // "得意先" / "仕入先"; empty: no party lookup
@@ -133,7 +133,7 @@ private:
 class ReportFrame : public QWidget {
     Q_OBJECT
 public:
-    ReportFrame(Tdm &dm, ReportFrameSpec spec, QWidget *parent = nullptr);
+    ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent = nullptr);
     ~ReportFrame() override;
 
     // The refresh cycle with a period code (0 keeps the pickers, 101 this month, 102 last month,
@@ -203,7 +203,7 @@ protected:
     // What the CSV export writes: the body's ReportGridPanel by default.
     virtual CsvTable csvTable() const;
     Tdm &dm() const { return m_dm; }
-    const ReportFrameSpec &spec() const { return m_spec; }
+    const ReportFrameSetup &setup() const { return m_setup; }
 
     // Puts the screen's content under the key bar.
     void setBody(QWidget *body);
@@ -223,7 +223,7 @@ private:
     bool m_shown = false;
 
     Tdm &m_dm;
-    ReportFrameSpec m_spec;
+    ReportFrameSetup m_setup;
     QActionGroup *m_periodGroup;
     QHBoxLayout *m_keyLayout;
     QVBoxLayout *m_bodyLayout;
