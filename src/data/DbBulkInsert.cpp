@@ -1,6 +1,9 @@
 #include "data/DbBulkInsert.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlite3.h>
 
 #include <libpq-fe.h>
 
@@ -53,11 +56,19 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
     : m_db(db), m_table(table), m_columns(columns)
 {
     if (db.isSqlite()) {
+        // The engine's own statement: the general query class's work per value (named
+        // placeholders, variant copies) would cost more than the insert itself.
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        m_insert = std::make_unique<DbQuery>(
-            db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        m_sqlite = db.sqliteHandle();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_sqlite, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+            raiseSqlite();
+        m_statement = statement;
     } else {
         m_conn = pgConnection(db);
         if (!m_conn)
@@ -67,13 +78,61 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
 
 DbBulkInsert::~DbBulkInsert()
 {
-    if (m_copying) {
-        // Abandoned half way (an exception): end COPY with an error so that nothing is kept.
-        auto *conn = static_cast<PGconn *>(m_conn);
-        PQputCopyEnd(conn, "abandoned");
-        while (PGresult *r = PQgetResult(conn))
-            PQclear(r);
+    if (m_statement)
+        sqlite3_finalize(static_cast<sqlite3_stmt *>(m_statement));
+}
+
+void DbBulkInsert::raiseSqlite()
+{
+    const int code = sqlite3_extended_errcode(m_sqlite);
+    m_db.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_sqlite)), QSqlError::StatementError, QString::number(code)));
+}
+
+// One row through the prepared statement, each value bound as the Qt driver binds it. The values
+// outlive the step, so the engine need not copy them.
+void DbBulkInsert::insertSqlite(const QVariantList &values)
+{
+    auto *st = static_cast<sqlite3_stmt *>(m_statement);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        const int at = int(i) + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Bool:
+            case QMetaType::Short:
+            case QMetaType::UInt:
+                rc = sqlite3_bind_int64(st, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(st, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray *b = static_cast<const QByteArray *>(v.constData());
+                rc = sqlite3_bind_blob(st, at, b->constData(), int(b->size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::QString: {
+                const QString *t = static_cast<const QString *>(v.constData());
+                rc = sqlite3_bind_text16(st, at, t->utf16(), int(t->size() * sizeof(QChar)), SQLITE_STATIC);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                rc = sqlite3_bind_text16(st, at, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            raiseSqlite();
     }
+    if (sqlite3_step(st) != SQLITE_DONE)
+        raiseSqlite();
+    sqlite3_reset(st);
 }
 
 void DbBulkInsert::add(const QVariantList &values)
@@ -81,24 +140,9 @@ void DbBulkInsert::add(const QVariantList &values)
     if (values.size() != m_columns.size())
         throw std::invalid_argument("bulk insert: wrong number of values");
     ++m_rows;
-    if (m_insert) {
-        for (qsizetype i = 0; i < values.size(); ++i)
-            m_insert->sqlQuery().bindValue(int(i), values[i]);
-        m_insert->exec();
+    if (m_statement) {
+        insertSqlite(values);
         return;
-    }
-    if (!m_copying) {
-        auto *conn = static_cast<PGconn *>(m_conn);
-        const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, m_columns.join(QStringLiteral(", "))).toUtf8();
-        PGresult *r = PQexec(conn, sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
-        const QString state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        PQclear(r);
-        if (!ok) {
-            const QString message = pgError(conn);
-            throw DbError(ClassifyPostgresError(state, message), message, state);
-        }
-        m_copying = true;
     }
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i)
@@ -106,37 +150,51 @@ void DbBulkInsert::add(const QVariantList &values)
         appendCopyValue(m_buffer, values[i]);
     }
     m_buffer += '\n';
-    if (m_buffer.size() >= (1 << 18))
-        flush(false);
+    if (m_buffer.size() >= (1 << 20))
+        flush();
 }
 
-void DbBulkInsert::flush(bool last)
+// The buffered rows as one whole COPY: the connection is free again between two flushes, so that
+// several inserts can fill their tables side by side.
+void DbBulkInsert::flush()
 {
+    if (m_buffer.isEmpty())
+        return;
     auto *conn = static_cast<PGconn *>(m_conn);
-    if (!m_buffer.isEmpty() && PQputCopyData(conn, m_buffer.constData(), int(m_buffer.size())) != 1)
+    auto raise = [&](PGresult *r) {
+        const QString message = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : pgError(conn);
+        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        if (r)
+            PQclear(r);
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+        throw DbError(ClassifyPostgresError(state, message), message, state);
+    };
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, m_columns.join(QStringLiteral(", "))).toUtf8();
+    PGresult *r = PQexec(conn, sql.constData());
+    if (PQresultStatus(r) != PGRES_COPY_IN)
+        raise(r);
+    PQclear(r);
+    if (PQputCopyData(conn, m_buffer.constData(), int(m_buffer.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1)
         throw DbError(DbErrorKind::ServerUnreachable, pgError(conn));
     m_buffer.clear();
-    if (!last)
-        return;
-    m_copying = false;
-    if (PQputCopyEnd(conn, nullptr) != 1)
-        throw DbError(DbErrorKind::ServerUnreachable, pgError(conn));
-    QString failure;
-    QString state;
-    while (PGresult *r = PQgetResult(conn)) {
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && failure.isEmpty()) {
-            failure = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        }
-        PQclear(r);
+    PGresult *failed = nullptr;
+    while (PGresult *done = PQgetResult(conn)) {
+        if (PQresultStatus(done) != PGRES_COMMAND_OK && !failed)
+            failed = done;
+        else
+            PQclear(done);
     }
-    if (!failure.isEmpty())
-        throw DbError(ClassifyPostgresError(state, failure), failure, state);
+    if (failed)
+        raise(failed);
 }
 
 void DbBulkInsert::finish()
 {
-    if (m_copying)
-        flush(true);
-    m_insert.reset();
+    if (m_statement) {
+        sqlite3_finalize(static_cast<sqlite3_stmt *>(m_statement));
+        m_statement = nullptr;
+    } else {
+        flush();
+    }
 }

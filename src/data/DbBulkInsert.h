@@ -8,9 +8,12 @@
 
 #include <memory>
 
+struct sqlite3;
+
 // Inserts many rows into one table as fast as the engine allows: a prepared statement reused for
-// every row on SQLite, COPY on PostgreSQL. It runs inside the caller's transaction; nothing else may
-// use the connection between the first add() and finish(). Values are given as DbValue::param()
+// every row on SQLite, COPY on PostgreSQL (rows are buffered and sent in chunks, each one whole COPY,
+// so that the connection stays free for other work and other inserts between add() calls). It runs
+// inside the caller's transaction. Values are given as DbValue::param()
 // gives them (see DbQuery.h), so any value a DbQuery binds can be added.
 class DbBulkInsert {
 public:
@@ -27,13 +30,15 @@ public:
     qint64 rowCount() const { return m_rows; }
 
 private:
-    void flush(bool last);
+    void flush();
+    void insertSqlite(const QVariantList &values);
+    [[noreturn]] void raiseSqlite();
     Db &m_db;
     QString m_table;
     QStringList m_columns;
-    std::unique_ptr<DbQuery> m_insert; // SQLite
+    sqlite3 *m_sqlite = nullptr;       // SQLite: the connection and the prepared insert
+    void *m_statement = nullptr;
     void *m_conn = nullptr;            // PostgreSQL: the connection's PGconn during COPY
-    bool m_copying = false;
     QByteArray m_buffer;
     qint64 m_rows = 0;
 };

@@ -321,6 +321,7 @@ private:
     void prepareFoods();
     void prepareGoods();
     void prepareZip();
+    void insert(const QVariantList &params);
     void store();
 
     Db &m_db;
@@ -329,7 +330,11 @@ private:
     const ImportProgress &m_progress;
     QStringList m_labels;
     int m_first = 0;
-    QList<QVariantList> m_inserts; // the bound values of each new row
+    // New rows go into the table as soon as they are checked, inside the import's one transaction:
+    // a later refusal rolls them back with everything else.
+    std::unique_ptr<DbTransaction> m_tx;
+    std::unique_ptr<DbBulkInsert> m_insert;
+    int m_inserted = 0;
     std::vector<Pending> m_updates;
     QDateTime m_stamp = QDateTime::currentDateTime();
     QList<QVariantList> m_zipRows;
@@ -388,7 +393,7 @@ void Importer::prepareCodeList()
             continue;
         }
         seen.insert(value);
-        m_inserts << params;
+        insert(params);
         if (m_progress)
             m_progress(i + 1, int(m_lines.size()));
     }
@@ -508,7 +513,7 @@ void Importer::preparePartners(bool customer)
             continue;
         }
         names.insert(name);
-        m_inserts << params;
+        insert(params);
         if (m_progress)
             m_progress(i + 1, int(m_lines.size()));
     }
@@ -588,7 +593,7 @@ void Importer::prepareFoods()
             continue;
         }
         names.insert(name);
-        m_inserts << params;
+        insert(params);
         if (m_progress)
             m_progress(i + 1, int(m_lines.size()));
     }
@@ -646,7 +651,7 @@ void Importer::prepareGoods()
             continue;
         }
         names.insert(name);
-        m_inserts << params;
+        insert(params);
         if (m_progress)
             m_progress(i + 1, int(m_lines.size()));
     }
@@ -687,9 +692,16 @@ void Importer::prepareZip()
     }
 }
 
+void Importer::insert(const QVariantList &params)
+{
+    if (!m_insert)
+        m_insert = std::make_unique<DbBulkInsert>(m_db, m_gateway->table().name, insertColumns(m_gateway->table()));
+    m_insert->add(params);
+    ++m_inserted;
+}
+
 void Importer::store()
 {
-    DbTransaction tx(m_db);
     if (m_request.target == ImportTarget::ZipDic) {
         m_db.exec(QStringLiteral("DELETE FROM ZipDic"));
         DbBulkInsert insert(m_db, QStringLiteral("ZipDic"),
@@ -699,35 +711,12 @@ void Importer::store()
             insert.add(row);
         insert.finish();
     } else {
-        if (!m_inserts.isEmpty()) {
-            // Columns that no row sets and whose default is NULL are left out of the insert.
-            const TableDef &table = m_gateway->table();
-            const QStringList all = insertColumns(table);
-            QList<int> kept;
-            QStringList columns;
-            for (int j = 0; j < all.size(); ++j) {
-                bool needed = table.column(all[j])->defaultKind != DefaultKind::None;
-                for (qsizetype r = 0; !needed && r < m_inserts.size(); ++r)
-                    needed = !m_inserts[r][j].isNull();
-                if (needed) {
-                    kept << j;
-                    columns << all[j];
-                }
-            }
-            DbBulkInsert insert(m_db, table.name, columns);
-            QVariantList values;
-            for (const QVariantList &row : std::as_const(m_inserts)) {
-                values.clear();
-                for (int j : kept)
-                    values << row[j];
-                insert.add(values);
-            }
-            insert.finish();
-        }
+        if (m_insert)
+            m_insert->finish();
         for (Pending &p : m_updates)
             m_gateway->update(p.record);
     }
-    tx.commit();
+    m_tx->commit();
 }
 
 ImportResult Importer::run()
@@ -738,6 +727,7 @@ ImportResult Importer::run()
     m_first = !zip && m_request.firstLineIsHeader ? 1 : 0;
     if (m_progress)
         m_progress(0, int(m_lines.size()));
+    m_tx = std::make_unique<DbTransaction>(m_db);
     try {
         checkShape();
         if (!zip)
@@ -752,12 +742,15 @@ ImportResult Importer::run()
         default: prepareCodeList(); break;
         }
     } catch (const Refusal &r) {
+        // Nothing of the file stays: the rows written so far go with the transaction.
+        m_insert.reset();
+        m_tx.reset();
         result.errorLine = r.line;
         result.error = QStringLiteral("%1行目：%2").arg(r.line).arg(r.text);
         return result;
     }
     store();
-    result.stored = zip ? int(m_zipRows.size()) : int(m_inserts.size() + m_updates.size());
+    result.stored = zip ? int(m_zipRows.size()) : int(m_inserted + m_updates.size());
     if (m_progress)
         m_progress(int(m_lines.size()), int(m_lines.size()));
     result.report << QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(result.lines).arg(result.stored);

@@ -203,6 +203,9 @@ std::unique_ptr<RegisterCopyTarget> RegisterCopyTarget::open(const Db &current, 
             }
         }
         needsSchema = t->m_db->tableNames().isEmpty();
+        // The copy's own connection: a page cache large enough for the indexes it fills, so that
+        // the transaction does not spill half-built pages into the log before it commits.
+        t->m_db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
     }
     if (!needsSchema) {
         const int version = DetectDbVersion(*t->m_db);

@@ -11,6 +11,7 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void valuesArriveUnchanged();
     void refusedRowLeavesNothing();
+    void insertsSideBySide();
 };
 
 namespace {
@@ -83,6 +84,37 @@ void tst_BulkInsert::refusedRowLeavesNothing()
     }
     QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM rows")).toLongLong(), qint64(0));
     MT_TRY(t->exec(QStringLiteral("INSERT INTO rows (id) VALUES (1)")));
+}
+
+// Two tables filled row by row in turn on one connection, with other statements between the rows:
+// heads and lines of slips are written this way.
+void tst_BulkInsert::insertsSideBySide()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    createTable(t.db());
+    t->exec(QStringLiteral("CREATE TABLE lines (id INTEGER NOT NULL, n INTEGER NOT NULL, blobv %1, PRIMARY KEY (id, n))")
+                .arg(engine == DbEngine::PostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+    const QByteArray binary(700, 'x'); // enough rows of it fill several chunks
+    {
+        DbTransaction tx(t.db());
+        DbBulkInsert heads(t.db(), QStringLiteral("rows"), {QStringLiteral("id"), QStringLiteral("t")});
+        DbBulkInsert lines(t.db(), QStringLiteral("lines"), {QStringLiteral("id"), QStringLiteral("n"), QStringLiteral("blobv")});
+        DbQuery probe(t.db(), QStringLiteral("SELECT COUNT(*) FROM rows"));
+        for (int i = 0; i < 1500; ++i) {
+            heads.addRow(i, QStringLiteral("伝票 %1").arg(i));
+            for (int n = 1; n <= 3; ++n)
+                lines.addRow(i, n, binary);
+            if (i % 500 == 0)
+                QVERIFY(probe.first());
+        }
+        MT_TRY(heads.finish());
+        MT_TRY(lines.finish());
+        tx.commit();
+    }
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM rows")).toLongLong(), qint64(1500));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM lines")).toLongLong(), qint64(4500));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT t FROM rows WHERE id = 1499")).toString(), QStringLiteral("伝票 1499"));
 }
 
 QTEST_GUILESS_MAIN(tst_BulkInsert)

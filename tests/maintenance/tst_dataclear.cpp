@@ -1,6 +1,7 @@
 // The data clear on both engines: old slips fold into opening balances and carry-forward stock
 // without moving one yen or one gram; the survey refuses unsettled business; a refusal, a failure
 // or a cancel leaves every table as it was.
+#include "ChildProcess.h"
 #include "PrivateHome.h"
 #include "TestDatabase.h"
 
@@ -13,6 +14,7 @@
 #include "stock/StockBook.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -112,6 +114,15 @@ struct Books {
     }
 };
 
+// The invoice B's 05-20 closing would issue now: previous balance, payments and claim.
+QString invoiceOfMay20(Db &db, qint64 b)
+{
+    const ClosingStatement st = ComputeClosing(db, CustomerClosingSide(), b, d(5, 20), d(6, 20));
+    return QStringLiteral("previous %1 paid %2 sales %3 claim %4 lines %5")
+        .arg(st.totals.ZenClaim.toString(), st.totals.paid.toString(), st.totals.ConPrice.toString(), st.totals.ConClaim.toString())
+        .arg(st.lines.size());
+}
+
 struct Scenario {
     qint64 A = 0, B = 0, C = 0, S = 0, F = 0, G = 0, H = 0, bInvoice0420 = 0, aInvoice = 0;
 };
@@ -134,6 +145,11 @@ Scenario fill(Db &db)
     const qint64 br = b.payment(Cust, s.B, d(3, 28), 2000);
     b.closing(Cust, s.B, d(3, 20), 2000, {{b1, d(3, 15)}}, {});
     s.bInvoice0420 = b.closing(Cust, s.B, d(4, 20), 3000, {{b2, d(3, 25)}}, {{br, d(3, 28)}});
+    // May's slip of 1,000, still to be invoiced on 05-20.
+    const qint64 b3 = b.slip(Cust, s.B, d(5, 5), 1000, d(5, 20));
+    run(db, QStringLiteral("UPDATE SaleMast SET TaxJob = 1 WHERE ID = ?"), {p(b3)});
+    run(db, QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal) VALUES (?, 1, 1, 1, ?, ?)"),
+        {p(b3), yen(1000), yen(1000)});
     // C's only slip lies on the clearing date itself, closed and collected the same day.
     s.C = b.partner(Cust, 0);
     const qint64 c1 = b.slip(Cust, s.C, d(3, 31), 1000, d(3, 31));
@@ -239,6 +255,8 @@ private Q_SLOTS:
     void anEmptyDatabaseSettles();
     void refusesAndChangesNothing_data();
     void refusesAndChangesNothing();
+    void aKilledClearChangesNothing_data();
+    void aKilledClearChangesNothing();
     void monthLabel_data();
     void monthLabel();
 };
@@ -253,6 +271,8 @@ void tst_DataClear::clearsWithoutMovingAYenOrAGram()
     QVERIFY(before.contains(QStringLiteral("food %1 at 2024-03-31: 3000").arg(s.F)));
     QVERIFY(before.contains(QStringLiteral("food %1 at 2024-06-15: 2810").arg(s.F)));
     QVERIFY(SurveyDataClear(db, ClearDate).settled());
+    const QString mayInvoice = invoiceOfMay20(db, s.B);
+    QCOMPARE(mayInvoice, QStringLiteral("previous 3000 paid 0 sales 1000 claim 4000 lines 2"));
 
     QString backup;
     QStringList steps;
@@ -266,6 +286,7 @@ void tst_DataClear::clearsWithoutMovingAYenOrAGram()
     QVERIFY(QFile::exists(backup));
 
     QCOMPARE(figures(db), before);
+    QCOMPARE(invoiceOfMay20(db, s.B), mayInvoice);
     QCOMPARE(rows(db, QStringLiteral("SELECT ID, FirstClaim FROM Customer ORDER BY ID")),
              (QStringList{QStringLiteral("%1 95800000").arg(s.A), QStringLiteral("%1 30000000").arg(s.B),
                           QStringLiteral("%1 10000000").arg(s.C)}));
@@ -399,6 +420,38 @@ void tst_DataClear::refusesAndChangesNothing()
         QCOMPARE(refusal([&] { RunDataClear(db, ClearDate, today, backup, hook, Now); }), message);
     }
     QCOMPARE(DumpDatabase(db), before);
+}
+
+void tst_DataClear::aKilledClearChangesNothing_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("after the balances") << 3;
+    QTest::newRow("halfway through the deletes") << 9;
+    QTest::newRow("before the commit") << 14;
+}
+
+// The process is killed inside the clear's transaction: every table is as it was, and the safety
+// backup taken before the clear is kept.
+void tst_DataClear::aKilledClearChangesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, step);
+    TestDatabase t(engine, TestSchema::Current);
+    fill(t.db());
+    const QStringList before = DumpDatabase(t.db());
+    t.closeConnection();
+
+    QProcess child;
+    child.start(QStringLiteral(MT_CLEARCHILD), {t.childLocation(), ClearDate.toString(Qt::ISODate), Today.toString(Qt::ISODate),
+                                                QString::number(step)});
+    const QByteArray said = ReadChildLine(child);
+    QVERIFY2(said.startsWith("step " + QByteArray::number(step) + ' '), said.constData());
+    child.kill();
+    QVERIFY(WaitForChildEnd(child));
+
+    t.reopen();
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QVERIFY(QFile::exists(QString::fromUtf8(said.mid(said.indexOf(' ', 5) + 1))));
 }
 
 void tst_DataClear::monthLabel_data()

@@ -20,6 +20,7 @@
 //
 // <location> is "sqlite:<file>" or "postgres:<conninfo>".
 
+#include "ChildDb.h"
 #include "data/BackupFile.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
@@ -33,39 +34,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <unistd.h>
-
-namespace {
-
-// Like the tests' own connections, the child waits for other connections' locks for as long as
-// it takes.
-std::unique_ptr<Db> open(const QString &location)
-{
-    if (location.startsWith(u"postgres:")) {
-        std::unique_ptr<Db> db = Db::openPostgres(PgConnectParams::fromConnInfo(location.mid(9)));
-        db->exec(QStringLiteral("SET lock_timeout TO 0"));
-        return db;
-    }
-    SqliteOptions o;
-    o.busyTimeoutMs = std::numeric_limits<int>::max();
-    return Db::openSqliteFile(location.mid(7), o);
-}
-
-void say(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-void waitForever()
-{
-    char buffer[64];
-    while (::read(0, buffer, sizeof buffer) > 0) {
-    }
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -77,7 +46,7 @@ int main(int argc, char *argv[])
     }
     try {
         const QString command = args[1];
-        std::unique_ptr<Db> db = open(args[2]);
+        std::unique_ptr<Db> db = OpenChildDb(args[2]);
         if (command == u"transaction") {
             DbTransaction tx(*db);
             DbQuery q(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (?, ?)"));
@@ -85,17 +54,17 @@ int main(int argc, char *argv[])
             const QString payload(200, u'あ');
             for (int i = 0; i < rows; ++i)
                 q.bind(0, i).bind(1, payload).exec();
-            say(QStringLiteral("ready"));
-            waitForever();
+            ChildSay(QStringLiteral("ready"));
+            ChildWaitForInputEnd();
             return 0;
         }
         if (command == u"lock") {
-            say(db->locks().tryLock(args.value(3)) ? QStringLiteral("locked") : QStringLiteral("refused"));
-            waitForever();
+            ChildSay(db->locks().tryLock(args.value(3)) ? QStringLiteral("locked") : QStringLiteral("refused"));
+            ChildWaitForInputEnd();
             return 0;
         }
         if (command == u"rights") {
-            say(QStringLiteral("modify=%1 ddl=%2").arg(CanModifyCardtbl(*db) ? 1 : 0).arg(ProbeWriteRight(*db) ? 1 : 0));
+            ChildSay(QStringLiteral("modify=%1 ddl=%2").arg(CanModifyCardtbl(*db) ? 1 : 0).arg(ProbeWriteRight(*db) ? 1 : 0));
             return 0;
         }
         if (command == u"counter") {
@@ -103,7 +72,7 @@ int main(int argc, char *argv[])
             if (args.value(5) == u"barrier") {
                 // Connected and ready: wait for the word to start, so that every process takes its
                 // numbers at the same time.
-                say(QStringLiteral("ready"));
+                ChildSay(QStringLiteral("ready"));
                 char c = 0;
                 while (::read(0, &c, 1) == 1 && c != '\n') {
                 }
@@ -112,7 +81,7 @@ int main(int argc, char *argv[])
                 DbTransaction tx(*db);
                 const auto v = NextCounterValue(*db, args.value(3));
                 tx.commit();
-                say(v ? QString::number(*v) : QStringLiteral("none"));
+                ChildSay(v ? QString::number(*v) : QStringLiteral("none"));
             }
             return 0;
         }
@@ -123,7 +92,7 @@ int main(int argc, char *argv[])
                 DbQuery q(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (?, ?)"));
                 q.bind(0, i).bind(1, payload).exec();
                 tx.commit();
-                say(QStringLiteral("saved %1").arg(i));
+                ChildSay(QStringLiteral("saved %1").arg(i));
             }
         }
         if (command == u"hold") {
@@ -132,12 +101,12 @@ int main(int argc, char *argv[])
                 db->exec(QStringLiteral("UPDATE %1 SET rowid = rowid WHERE 0 = 1").arg(args.value(3)));
             else
                 db->exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(args.value(3)));
-            say(QStringLiteral("held"));
-            waitForever();
+            ChildSay(QStringLiteral("held"));
+            ChildWaitForInputEnd();
             return 0;
         }
         if (command == u"count") {
-            say(QStringLiteral("count %1").arg(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + args.value(3)).toLongLong()));
+            ChildSay(QStringLiteral("count %1").arg(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + args.value(3)).toLongLong()));
             return 0;
         }
         if (command == u"backuploop") {
@@ -147,10 +116,10 @@ int main(int argc, char *argv[])
                                 [&](int percent) {
                                     if (percent >= 20 && !said) {
                                         said = true;
-                                        say(QStringLiteral("writing %1").arg(i));
+                                        ChildSay(QStringLiteral("writing %1").arg(i));
                                     }
                                 });
-                say(QStringLiteral("backup %1").arg(i));
+                ChildSay(QStringLiteral("backup %1").arg(i));
             }
         }
         if (command == u"restore") {
@@ -158,19 +127,19 @@ int main(int argc, char *argv[])
             RestoreBackup(*db, args.value(3), BackupExpectation{BackupAccept::AnyLayout, QString()}, [&](int percent) {
                 if (percent >= 50 && !said) {
                     said = true;
-                    say(QStringLiteral("halfway"));
-                    waitForever();
+                    ChildSay(QStringLiteral("halfway"));
+                    ChildWaitForInputEnd();
                     std::_Exit(3); // never commit: the test kills us before this
 
                 }
             });
-            say(QStringLiteral("done"));
+            ChildSay(QStringLiteral("done"));
             return 0;
         }
         std::fprintf(stderr, "unknown command\n");
         return 2;
     } catch (const std::exception &e) {
-        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+        ChildSay(QStringLiteral("error ") + QString::fromUtf8(e.what()));
         return 1;
     }
 }

@@ -1,0 +1,350 @@
+// The data clear of one year out of two: per year 60,000 sales slips of 5 lines, 20,000 purchase
+// slips, 7,500 receipts and 7,500 payments, 5,000 in/out slips, 12 stock-takes of 2,000 foods, all
+// invoiced, paid and settled; 1,000 customers, 200 suppliers; about 1,200,000 stock journal rows in
+// all. The clear runs next to its floor on an identical second database: the same deletes by date,
+// one grouped insert of the carry-forward and one grouped update of each side's balances, in one
+// transaction. The safety backup the window takes first is timed apart.
+// Usage: bench_dataclear [scale, 1.0 = the sizes above]. PostgreSQL is measured too when
+// MENSALTO_TEST_PG names a server.
+
+#include "data/BackupService.h"
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "maintenance/DataClear.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QDate YearOne(2023, 4, 1);
+const QDate ClearUpTo(2024, 3, 31);
+const QDate Today(2025, 4, 15);
+const int Customers = 1000;
+const int Suppliers = 200;
+const int Foods = 2000;
+const int Lines = 5;
+
+struct Sizes {
+    int sales, purchases, receipts, payments, inOut, foods;
+};
+
+QDate monthEnd(const QDate &d) { return QDate(d.year(), d.month(), d.daysInMonth()); }
+
+// Two years of settled business: every credit slip invoiced, every invoice paid, every payment on
+// a closing.
+void fill(Db &db, const Sizes &n)
+{
+    DbTransaction tx(db);
+    {
+        DbBulkInsert c(db, QStringLiteral("Customer"), {QStringLiteral("ID"), QStringLiteral("CustomerName"), QStringLiteral("FirstClaim")});
+        for (int i = 1; i <= Customers; ++i)
+            c.addRow(qint64(i), QStringLiteral("得意先 %1").arg(i), Currency::fromYen(i * 10));
+        c.finish();
+        DbBulkInsert s(db, QStringLiteral("Supplier"), {QStringLiteral("ID"), QStringLiteral("SupplierName"), QStringLiteral("FirstClaim")});
+        for (int i = 1; i <= Suppliers; ++i)
+            s.addRow(qint64(i), QStringLiteral("仕入先 %1").arg(i), Currency::fromYen(i * 100));
+        s.finish();
+        DbBulkInsert f(db, QStringLiteral("FoodsPri"), {QStringLiteral("ID"), QStringLiteral("FoodsName"), QStringLiteral("Number")});
+        for (int i = 1; i <= n.foods; ++i)
+            f.addRow(qint64(i), QStringLiteral("材料 %1").arg(i), 1000);
+        f.finish();
+    }
+    DbBulkInsert journal(db, QStringLiteral("Stockfoods"),
+                         {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"),
+                          QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("OutInFlag"), QStringLiteral("WillDate"),
+                          QStringLiteral("DueDate")});
+    auto move = [&](const char *card, qint64 id, int item, qint64 food, double in, double out, const QDate &on) {
+        journal.addRow(QString::fromLatin1(card), id, item, food, in, out, true, on, on);
+    };
+
+    // One side's slips, payments and closings: the slips of a partner's month are closed at the
+    // month end with the month's payments.
+    struct SideTables {
+        QString partner, slip, slipDate, slipNo, slipLines, item, pay, payDate, payLines, closing, closingLines, flag;
+        const char *journalCard;
+        int partners;
+    };
+    const SideTables sides[] = {
+        {QStringLiteral("CustomerID"), QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), QStringLiteral("SalesNo"),
+         QStringLiteral("SaleDetl"), QStringLiteral("CostNo"), QStringLiteral("MInnMast"), QStringLiteral("MInnDate"),
+         QStringLiteral("MInnDetl"), QStringLiteral("SaleClMat"), QStringLiteral("SaleClDel"), QStringLiteral("MinnFlg"), "3",
+         Customers},
+        {QStringLiteral("SupplierID"), QStringLiteral("SireMast"), QStringLiteral("SiireDate"), QStringLiteral("SiireNo"),
+         QStringLiteral("SireDetl"), QStringLiteral("FoodsID"), QStringLiteral("MOutMast"), QStringLiteral("MOutDate"),
+         QStringLiteral("MOutDetl"), QStringLiteral("BuysClMat"), QStringLiteral("BuysClDel"), QStringLiteral("MoutFlg"), "2",
+         Suppliers},
+    };
+    for (const SideTables &s : sides) {
+        const bool sales = &s == &sides[0];
+        const int slipsPerYear = sales ? n.sales : n.purchases;
+        const int paysPerYear = sales ? n.receipts : n.payments;
+        QStringList heads{QStringLiteral("ID"), s.partner, s.slipDate, s.slipNo, QStringLiteral("Fix_0"), QStringLiteral("SimeDate"),
+                          QStringLiteral("SihaDate"), QStringLiteral("Total"), QStringLiteral("TaxJob")};
+        if (!sales)
+            heads << QStringLiteral("Card");
+        DbBulkInsert slip(db, s.slip, heads);
+        DbBulkInsert line(db, s.slipLines,
+                          {QStringLiteral("ID"), QStringLiteral("ItemNo"), s.item, QStringLiteral("Number"), QStringLiteral("Price"),
+                           QStringLiteral("SubTotal")});
+        DbBulkInsert pay(db, s.pay, {QStringLiteral("ID"), s.partner, s.payDate, QStringLiteral("CardNo"), QStringLiteral("SumMoney")});
+        DbBulkInsert payLine(db, s.payLines, {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("HowtoNo"), QStringLiteral("Money")});
+        DbBulkInsert closing(db, s.closing,
+                             {QStringLiteral("ID"), s.partner, QStringLiteral("SimeDate"), QStringLiteral("SihaDate"), QStringLiteral("ConClaim"),
+                              s.flag});
+        DbBulkInsert closingLine(db, s.closingLines,
+                                 {QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Card"), QStringLiteral("CardID"),
+                                  QStringLiteral("ItemNo")});
+        // closing ID by (year, month, partner); its next line number
+        QHash<qint64, int> closingItems;
+        auto closingOf = [&](int year, int month, int partner, const QDate &end) {
+            const qint64 id = (qint64(year) * 12 + month) * s.partners + partner;
+            if (!closingItems.contains(id)) {
+                closingItems.insert(id, 0);
+                closing.addRow(id, qint64(partner), end, monthEnd(end.addDays(1)), Currency::fromYen(1000), 1);
+            }
+            return id;
+        };
+        for (int year = 0; year < 2; ++year) {
+            const QDate first = YearOne.addYears(year);
+            for (int k = 0; k < slipsPerYear; ++k) {
+                const qint64 id = qint64(year) * slipsPerYear + k + 1;
+                const int partner = 1 + k % s.partners;
+                const int month = (k / s.partners) % 12;
+                const QDate on = first.addMonths(month).addDays((k / (s.partners * 12)) % 28);
+                const QDate end = monthEnd(on);
+                const qint64 yen = 1000 + k % 500;
+                if (sales)
+                    slip.addRow(id, qint64(partner), on, id, 2, end, monthEnd(end.addDays(1)), Currency::fromYen(yen * Lines), 1);
+                else
+                    slip.addRow(id, qint64(partner), on, id, 2, end, monthEnd(end.addDays(1)), Currency::fromYen(yen * Lines), 1,
+                                QStringLiteral("入荷"));
+                for (int l = 1; l <= Lines; ++l) {
+                    const qint64 food = 1 + (k * 7 + l) % n.foods;
+                    line.addRow(id, l, food, 1.0, Currency::fromYen(yen), Currency::fromYen(yen));
+                    // A dish uses two foods on every other line.
+                    if (sales) {
+                        move(s.journalCard, id, 2 * l - 1, food, 0, 1, on);
+                        if (l % 2 == 1)
+                            move(s.journalCard, id, 2 * l, 1 + (food + 1) % n.foods, 0, 0.5, on);
+                    } else {
+                        move(s.journalCard, id, l, food, 3, 0, on);
+                    }
+                }
+                const qint64 c = closingOf(year, month, partner, end);
+                closingLine.addRow(c, on, QStringLiteral("1"), id, ++closingItems[c]);
+            }
+            for (int k = 0; k < paysPerYear; ++k) {
+                const qint64 id = qint64(year) * paysPerYear + k + 1;
+                const int partner = 1 + k % s.partners;
+                const int month = (k / s.partners) % 12;
+                const QDate on = first.addMonths(month).addDays(14);
+                pay.addRow(id, qint64(partner), on, id, Currency::fromYen(800));
+                payLine.addRow(id, 1, 100, Currency::fromYen(800));
+                const qint64 c = closingOf(year, month, partner, monthEnd(on));
+                closingLine.addRow(c, on, QStringLiteral("3"), id, ++closingItems[c]);
+            }
+        }
+        slip.finish();
+        line.finish();
+        pay.finish();
+        payLine.finish();
+        closing.finish();
+        closingLine.finish();
+    }
+    {
+        DbBulkInsert ship(db, QStringLiteral("ShipMast"), {QStringLiteral("ID"), QStringLiteral("ShipDate")});
+        DbBulkInsert shipLine(db, QStringLiteral("ShipDetl"),
+                              {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Shipment")});
+        DbBulkInsert take(db, QStringLiteral("AdjuMast"), {QStringLiteral("ID"), QStringLiteral("AdjuDate")});
+        DbBulkInsert takeLine(db, QStringLiteral("AdjuDetl"),
+                              {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Difference")});
+        for (int year = 0; year < 2; ++year) {
+            const QDate first = YearOne.addYears(year);
+            for (int k = 0; k < n.inOut; ++k) {
+                const qint64 id = qint64(year) * n.inOut + k + 1;
+                const QDate on = first.addDays(k % 365);
+                ship.addRow(id, on);
+                for (int l = 1; l <= Lines; ++l) {
+                    const qint64 food = 1 + (k * 11 + l) % n.foods;
+                    shipLine.addRow(id, l, food, 1.0);
+                    move("4", id, l, food, 0, 1, on);
+                }
+            }
+            for (int m = 0; m < 12; ++m) {
+                const qint64 id = year * 12 + m + 1;
+                const QDate on = monthEnd(first.addMonths(m));
+                take.addRow(id, on);
+                for (int f = 1; f <= n.foods; ++f) {
+                    takeLine.addRow(id, f, qint64(f), -0.25);
+                    move("5", id, f, f, 0, 0.25, on);
+                }
+            }
+        }
+        ship.finish();
+        shipLine.finish();
+        take.finish();
+        takeLine.finish();
+    }
+    journal.finish();
+    tx.commit();
+}
+
+// The clear done the plainest way: each side's balances by one grouped update, the stock carried
+// forward by one grouped insert, then the same deletes by date.
+void plainClear(Db &db)
+{
+    const QDate d = ClearUpTo;
+    DbTransaction tx(db, TxMode::Write);
+    struct Side {
+        const char *partner, *column, *slip, *slipDate, *credit, *closing, *closingLines, *pay, *payDate;
+    };
+    for (const Side &s : {Side{"Customer", "CustomerID", "SaleMast", "SalesDate", "S.Fix_0 IN (1, 2)", "SaleClMat", "SaleClDel",
+                               "MInnMast", "MInnDate"},
+                          Side{"Supplier", "SupplierID", "SireMast", "SiireDate", "S.Fix_0 IN (1, 2) AND S.Card = '入荷'", "BuysClMat",
+                               "BuysClDel", "MOutMast", "MOutDate"}}) {
+        DbQuery q(db, QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(FirstClaim, 0)"
+                                     " + COALESCE((SELECT SUM(S.Total) FROM %3 S WHERE S.%2 = %1.ID AND S.%4 <= ? AND %5), 0)"
+                                     " + COALESCE((SELECT SUM(D.SubTotal) FROM %7 D JOIN %6 M ON D.ID = M.ID WHERE M.%2 = %1.ID"
+                                     " AND M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)), 0)"
+                                     " - COALESCE((SELECT SUM(P.SumMoney) FROM %8 P WHERE P.%2 = %1.ID AND P.%9 <= ?), 0)")
+                          .arg(QString::fromLatin1(s.partner), QString::fromLatin1(s.column), QString::fromLatin1(s.slip),
+                               QString::fromLatin1(s.slipDate), QString::fromUtf8(s.credit), QString::fromLatin1(s.closing),
+                               QString::fromLatin1(s.closingLines), QString::fromLatin1(s.pay), QString::fromLatin1(s.payDate)));
+        q.bind(0, d).bind(1, d).bind(2, d).exec();
+    }
+    DbQuery(db, QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate)"
+                               " SELECT '1', 0, FoodsID, FoodsID, CASE WHEN s > 0 THEN s ELSE 0 END, CASE WHEN s < 0 THEN -s ELSE 0 END,"
+                               " 1, ?, ? FROM (SELECT FoodsID, SUM(NumberL - NumberR) AS s FROM Stockfoods"
+                               " WHERE DueDate <= ? AND OutInFlag = 1 GROUP BY FoodsID) G"))
+        .bind(0, d)
+        .bind(1, d)
+        .bind(2, d)
+        .exec();
+    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card <> '1' AND DueDate <= ?")).bind(0, d).exec();
+    const char *slips[][3] = {{"SaleMast", "SaleDetl", "SalesDate"}, {"MInnMast", "MInnDetl", "MInnDate"},
+                              {"SaleClMat", "SaleClDel", "SimeDate"}, {"SireMast", "SireDetl", "SiireDate"},
+                              {"MOutMast", "MOutDetl", "MOutDate"}, {"BuysClMat", "BuysClDel", "SimeDate"},
+                              {"ShipMast", "ShipDetl", "ShipDate"}, {"AdjuMast", "AdjuDetl", "AdjuDate"}};
+    for (const auto &s : slips) {
+        DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT ID FROM %2 WHERE %3 <= ?)")
+                        .arg(QString::fromLatin1(s[1]), QString::fromLatin1(s[0]), QString::fromLatin1(s[2])))
+            .bind(0, d)
+            .exec();
+        DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE %2 <= ?").arg(QString::fromLatin1(s[0]), QString::fromLatin1(s[2])))
+            .bind(0, d)
+            .exec();
+    }
+    DbQuery(db, QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, d).exec();
+    tx.commit();
+}
+
+// What both ways must leave alike: the balances and each food's stock, as one text.
+QString outcome(Db &db)
+{
+    QString text;
+    for (const QString &sql : {QStringLiteral("SELECT ID, FirstClaim FROM Customer ORDER BY ID"),
+                               QStringLiteral("SELECT ID, FirstClaim FROM Supplier ORDER BY ID"),
+                               QStringLiteral("SELECT FoodsID, SUM(NumberL - NumberR) FROM Stockfoods GROUP BY FoodsID ORDER BY FoodsID"),
+                               QStringLiteral("SELECT COUNT(*), 0 FROM Stockfoods")}) {
+        DbQuery q(db, sql);
+        q.exec();
+        while (q.next())
+            text += q.text(0) + u' ' + QString::number(q.real(1), 'f', 4) + u'\n';
+    }
+    return text;
+}
+
+double seconds(QElapsedTimer &t)
+{
+    const double s = t.nsecsElapsed() / 1e9;
+    t.restart();
+    return s;
+}
+
+void measure(const char *engine, const std::function<std::unique_ptr<Db>()> &open, const Sizes &sizes)
+{
+    auto program = open();
+    auto plain = open();
+    QElapsedTimer t;
+    t.start();
+    fill(*program, sizes);
+    fill(*plain, sizes);
+    program->exec(QStringLiteral("ANALYZE"));
+    plain->exec(QStringLiteral("ANALYZE"));
+    const qint64 journalRows = program->scalar(QStringLiteral("SELECT COUNT(*) FROM Stockfoods")).toLongLong();
+    std::printf("%-10s filled two databases of %lld journal rows each in %.1f s\n", engine, journalRows, seconds(t));
+
+    QString backup;
+    MakeSafetyBackup(*program, backup);
+    const double backupTime = seconds(t);
+    const DataClearSurveyResult survey = SurveyDataClear(*program, ClearUpTo);
+    const double surveyTime = seconds(t);
+    if (!survey.settled())
+        std::fprintf(stderr, "%s: the survey finds %lld unsettled\n", engine, survey.unsettled());
+    ClearSlipsUpTo(*program, ClearUpTo, Today);
+    const double clearTime = seconds(t);
+    plainClear(*plain);
+    const double floor = seconds(t);
+    if (outcome(*program) != outcome(*plain))
+        std::fprintf(stderr, "%s: the clear and its floor leave different balances or stock\n", engine);
+    std::printf("%-10s %-32s %9.3f s\n", engine, "safety backup (apart)", backupTime);
+    std::printf("%-10s %-32s %9.3f s\n", engine, "survey", surveyTime);
+    std::printf("%-10s %-32s %9.3f s   floor %9.3f s   ratio %6.2f\n", engine, "clear one year", clearTime, floor, clearTime / floor);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const double scale = argc > 1 ? std::max(0.01, std::atof(argv[1])) : 1.0;
+    auto sized = [&](int n) { return std::max(12, int(n * scale)); };
+    const Sizes sizes{sized(60000), sized(20000), sized(7500), sized(7500), sized(5000), std::max(10, int(Foods * scale))};
+
+    // The safety backups go into a home folder of the benchmark's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+
+    QTemporaryDir dir;
+    int n = 0;
+    measure("SQLite", [&] {
+        SqliteOptions o;
+        o.create = true;
+        const QString folder = dir.path() + QStringLiteral("/db%1").arg(++n);
+        QDir().mkpath(folder);
+        auto db = Db::openFolder(folder, o);
+        CreateOrUpgradeDatabase(*db);
+        return db;
+    }, sizes);
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        QStringList names;
+        measure("PostgreSQL", [&] {
+            const QString name = QStringLiteral("mt_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(names.size());
+            Db::openPostgres(server)->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+            names << name;
+            PgConnectParams p = server;
+            p.database = name;
+            auto db = Db::openPostgres(p);
+            CreateOrUpgradeDatabase(*db);
+            return db;
+        }, sizes);
+        auto admin = Db::openPostgres(server);
+        for (const QString &name : names)
+            admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    }
+    return 0;
+}
