@@ -1,5 +1,6 @@
 // The bulk change of taxation classes over 100,000 foods of 100 suppliers, every supplier ticked,
-// next to its floor: one plain UPDATE of every food's class with a bound value in one transaction.
+// next to its floor: one plain UPDATE of every food's class to the same new class, with a bound value, in
+// one transaction.
 // Usage: bench_taxclass        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "data/Db.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -36,23 +38,39 @@ void store(Db &db)
     tx.commit();
 }
 
+// Every food back to the class it was stored with, outside the timing.
+void reset(Db &db)
+{
+    DbTransaction tx(db);
+    DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?")).bind(0, QStringLiteral("課税")).exec();
+    tx.commit();
+}
+
 void measure(const char *engine, Db &db)
 {
-    QElapsedTimer timer;
-    timer.start();
-    {
-        DbTransaction tx(db);
-        DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?")).bind(0, QStringLiteral("課税")).exec();
-        tx.commit();
-    }
-    const double floor = timer.nsecsElapsed() / 1e9;
     TaxClassChange change;
     change.foodsClass = QStringLiteral("軽８％");
     for (int i = 1; i <= kSuppliers; ++i)
         change.suppliers << i;
-    timer.restart();
-    const int n = ApplyTaxClass(db, change);
-    const double run = timer.nsecsElapsed() / 1e9;
+    // The floor sets the class the change sets, from the same stored state; each runs three times
+    // in turn and the best of each counts, so that neither gains from a cache the other warmed.
+    double floor = 1e9, run = 1e9;
+    int n = 0;
+    QElapsedTimer timer;
+    for (int round = 0; round < 3; ++round) {
+        reset(db);
+        timer.start();
+        {
+            DbTransaction tx(db);
+            DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?")).bind(0, change.foodsClass).exec();
+            tx.commit();
+        }
+        floor = std::min(floor, timer.nsecsElapsed() / 1e9);
+        reset(db);
+        timer.restart();
+        n = ApplyTaxClass(db, change);
+        run = std::min(run, timer.nsecsElapsed() / 1e9);
+    }
     std::printf("%-10s change %7.3f s (%d rows)  floor %7.3f s  ratio %.2f\n", engine, run, n, floor, run / floor);
     std::fflush(stdout);
 }
