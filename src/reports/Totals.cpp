@@ -59,43 +59,55 @@ QString filter(int key, int unfilteredKey, qint64 partyId, const QString &column
     return key != unfilteredKey && partyId != 0 ? QStringLiteral(" AND %1 = ?").arg(column) : QString();
 }
 
+// The `sums` of `lines` (FROM ... WHERE ...) grouped by the key alone, its name joined to the grouped
+// rows afterwards: grouping by the name as well would compare every line's text in the register's
+// collation. `key` is the grouped expression; `names` joins the register as N on N's key = G.k (empty
+// for a date key, which has no name).
+QString groupedSql(const QString &key, const QString &names, const QString &nameColumn, const QStringList &sums,
+                   const QString &lines)
+{
+    if (names.isEmpty())
+        return QStringLiteral("SELECT %1, %2 %3 GROUP BY %1 ORDER BY %1").arg(key, sums.join(QStringLiteral(", ")), lines);
+    QStringList inner, outer;
+    for (qsizetype i = 0; i < sums.size(); ++i) {
+        inner << QStringLiteral("%1 AS s%2").arg(sums[i]).arg(i);
+        outer << QStringLiteral("G.s%1").arg(i);
+    }
+    return QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 %5 GROUP BY %3) G %6 ORDER BY G.k")
+        .arg(nameColumn, outer.join(QStringLiteral(", ")), key, inner.join(QStringLiteral(", ")), lines, names);
+}
+
 // The sales lines of the period by key; money: gross, returns, discounts, net, cost (Genka x
 // Number). `classJoin` keeps a goods item only with its class row (the totals by goods).
 std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint64 customerId, bool classJoin)
 {
-    QString keyCols, from, group;
+    QString keyExpr, names, nameColumn;
     switch (key) {
     case 0:
-        keyCols = QStringLiteral("M.CustomerID, C.CustomerName");
-        from = QStringLiteral(" JOIN Customer C ON M.CustomerID = C.ID");
-        group = QStringLiteral("M.CustomerID, C.CustomerName");
+        keyExpr = QStringLiteral("M.CustomerID");
+        names = QStringLiteral("JOIN Customer N ON N.ID = G.k");
+        nameColumn = QStringLiteral("CustomerName");
         break;
     case 1:
-        keyCols = QStringLiteral("D.CostNo, C.CostName");
-        from = QStringLiteral(" JOIN CostMast C ON D.CostNo = C.CostNo");
+        keyExpr = QStringLiteral("D.CostNo");
+        names = QStringLiteral("JOIN CostMast N ON N.CostNo = G.k");
         if (classJoin)
-            from += QStringLiteral(" JOIN ClsMenu K ON C.BunruiNo = K.BunruiNo");
-        group = QStringLiteral("D.CostNo, C.CostName");
+            names += QStringLiteral(" JOIN ClsMenu K ON N.BunruiNo = K.BunruiNo");
+        nameColumn = QStringLiteral("CostName");
         break;
     default:
-        keyCols = QStringLiteral("M.SalesDate");
-        group = QStringLiteral("M.SalesDate");
+        keyExpr = QStringLiteral("M.SalesDate");
         break;
     }
-    const QString sql =
-        QStringLiteral("SELECT %1"
-                       ", SUM(CASE WHEN D.Price > 0 THEN COALESCE(D.Number, 0) ELSE 0 END)"
-                       ", SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"
-                       ", SUM(COALESCE(D.Henpin, 0))"
-                       ", SUM(COALESCE(D.Waribiki, 0))"
-                       ", SUM(COALESCE(D.SubTotal, 0))"
-                       ", SUM(COALESCE(D.Genka, 0) * COALESCE(D.Number, 0))"
-                       " FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID%2"
-                       " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000%3"
-                       " GROUP BY %4 ORDER BY %5")
-            .arg(keyCols, from, filter(key, 0, customerId, QStringLiteral("M.CustomerID")), group,
-                 group.section(u',', 0, 0));
-    DbQuery q(db, sql);
+    const QStringList sums{QStringLiteral("SUM(CASE WHEN D.Price > 0 THEN COALESCE(D.Number, 0) ELSE 0 END)"),
+                           QStringLiteral("SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"),
+                           QStringLiteral("SUM(COALESCE(D.Henpin, 0))"), QStringLiteral("SUM(COALESCE(D.Waribiki, 0))"),
+                           QStringLiteral("SUM(COALESCE(D.SubTotal, 0))"),
+                           QStringLiteral("SUM(COALESCE(D.Genka, 0) * COALESCE(D.Number, 0))")};
+    const QString lines = QStringLiteral("FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID"
+                                         " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000%1")
+                              .arg(filter(key, 0, customerId, QStringLiteral("M.CustomerID")));
+    DbQuery q(db, groupedSql(keyExpr, names, nameColumn, sums, lines));
     q.bind(0, period.from).bind(1, period.to);
     if (key != 0 && customerId != 0)
         q.bind(2, customerId);
@@ -106,39 +118,33 @@ std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint6
 // tax-exclusive (JunPrice x Number).
 std::vector<TotalsRow> purchaseSums(Db &db, int key, const DateRange &period, qint64 supplierId, bool detail)
 {
-    QString keyCols, from, group;
+    QString keyExpr, names, nameColumn;
     switch (key) {
     case 0:
-        keyCols = QStringLiteral("M.SupplierID, S.SupplierName");
-        from = QStringLiteral(" JOIN Supplier S ON M.SupplierID = S.ID");
-        group = QStringLiteral("M.SupplierID, S.SupplierName");
+        keyExpr = QStringLiteral("M.SupplierID");
+        names = QStringLiteral("JOIN Supplier N ON N.ID = G.k");
+        nameColumn = QStringLiteral("SupplierName");
         break;
     case 1:
-        keyCols = QStringLiteral("D.FoodsID, F.FoodsName");
-        from = QStringLiteral(" JOIN FoodsPri F ON D.FoodsID = F.ID");
-        group = QStringLiteral("D.FoodsID, F.FoodsName");
+        keyExpr = QStringLiteral("D.FoodsID");
+        names = QStringLiteral("JOIN FoodsPri N ON N.ID = G.k");
+        nameColumn = QStringLiteral("FoodsName");
         break;
     default:
-        keyCols = QStringLiteral("M.SiireDate");
-        group = QStringLiteral("M.SiireDate");
+        keyExpr = QStringLiteral("M.SiireDate");
         break;
     }
-    const QString measures =
-        detail ? QStringLiteral(", SUM(COALESCE(D.Number, 0))"
-                                ", SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"
-                                ", SUM(COALESCE(D.Henpin, 0))"
-                                ", SUM(COALESCE(D.Waribiki, 0))"
-                                ", SUM(COALESCE(D.SubTotal, 0))")
-               : QString();
-    const QString sql =
-        QStringLiteral("SELECT %1%2"
-                       ", SUM(COALESCE(D.JunPrice, 0) * COALESCE(D.Number, 0))"
-                       " FROM SireDetl D JOIN SireMast M ON D.ID = M.ID%3"
-                       " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ? AND D.ItemNo < 9000%4"
-                       " GROUP BY %5 ORDER BY %6")
-            .arg(keyCols, measures, from, filter(key, 0, supplierId, QStringLiteral("M.SupplierID")), group,
-                 group.section(u',', 0, 0));
-    DbQuery q(db, sql);
+    QStringList sums;
+    if (detail)
+        sums << QStringLiteral("SUM(COALESCE(D.Number, 0))")
+             << QStringLiteral("SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))")
+             << QStringLiteral("SUM(COALESCE(D.Henpin, 0))") << QStringLiteral("SUM(COALESCE(D.Waribiki, 0))")
+             << QStringLiteral("SUM(COALESCE(D.SubTotal, 0))");
+    sums << QStringLiteral("SUM(COALESCE(D.JunPrice, 0) * COALESCE(D.Number, 0))");
+    const QString lines = QStringLiteral("FROM SireDetl D JOIN SireMast M ON D.ID = M.ID"
+                                         " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ? AND D.ItemNo < 9000%1")
+                              .arg(filter(key, 0, supplierId, QStringLiteral("M.SupplierID")));
+    DbQuery q(db, groupedSql(keyExpr, names, nameColumn, sums, lines));
     q.bind(0, period.from).bind(1, period.to).bind(2, Received);
     if (key != 0 && supplierId != 0)
         q.bind(3, supplierId);
