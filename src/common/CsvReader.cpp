@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
@@ -45,9 +47,11 @@ CsvFile ParseCsv(const QByteArray &bytes)
             ++i;
         ++line;
     };
+    qsizetype width = 0; // the items of the line before: most lines of a file have as many
     while (i < n) {
         CsvFileLine record;
         record.line = line;
+        record.items.reserve(width);
         while (i < n && isBlank(text[i]))
             ++i;
         while (i < n && !isLineEnd(text[i])) {
@@ -103,6 +107,7 @@ CsvFile ParseCsv(const QByteArray &bytes)
         }
         if (i < n)
             endLine();
+        width = std::max(width, record.items.size());
         file.lines.append(std::move(record));
     }
     return file;
