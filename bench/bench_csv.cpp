@@ -5,6 +5,7 @@
 // Usage: bench_csv [sales lines] [postal lines] [customers]   (default 500,000 124,000 50,000).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "common/Conversions.h"
 #include "common/Cp932.h"
 #include "common/CsvWriter.h"
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -238,24 +238,9 @@ int main(int argc, char **argv)
         CreateOrUpgradeDatabase(*db);
         measure("SQLite", *db, dir.path(), sales, postal, customers);
     }
-    const QString pg = QProcessEnvironment::systemEnvironment().value(QStringLiteral("MENSALTO_TEST_PG"));
-    if (!pg.isEmpty()) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(pg);
-        const QString name = QStringLiteral("bench_csv_%1").arg(QCoreApplication::applicationPid());
-        server.database = QStringLiteral("postgres");
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE ") + name);
-        }
-        PgConnectParams params = server;
-        params.database = name;
-        {
-            auto db = Db::openPostgres(params);
-            CreateOrUpgradeDatabase(*db);
-            measure("PostgreSQL", *db, dir.path(), sales, postal, customers);
-        }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE ") + name);
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        measure("PostgreSQL", *pg.openWithSchema(), dir.path(), sales, postal, customers);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 // Usage: bench_dataclear [scale, 1.0 = the sizes above]. PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/BackupService.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -318,33 +320,13 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     int n = 0;
-    measure("SQLite", [&] {
-        SqliteOptions o;
-        o.create = true;
-        const QString folder = dir.path() + QStringLiteral("/db%1").arg(++n);
-        QDir().mkpath(folder);
-        auto db = Db::openFolder(folder, o);
-        CreateOrUpgradeDatabase(*db);
-        return db;
-    }, sizes);
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        QStringList names;
+    measure("SQLite", [&] { return NewBenchSqlite(dir.path() + QStringLiteral("/db%1").arg(++n)); }, sizes);
+    if (const auto server = BenchPostgresServer()) {
+        std::vector<std::unique_ptr<BenchPostgresDatabase>> made;
         measure("PostgreSQL", [&] {
-            const QString name = QStringLiteral("mt_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(names.size());
-            Db::openPostgres(server)->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-            names << name;
-            PgConnectParams p = server;
-            p.database = name;
-            auto db = Db::openPostgres(p);
-            CreateOrUpgradeDatabase(*db);
-            return db;
+            made.push_back(std::make_unique<BenchPostgresDatabase>(*server, QStringLiteral("_%1").arg(made.size())));
+            return made.back()->openWithSchema();
         }, sizes);
-        auto admin = Db::openPostgres(server);
-        for (const QString &name : names)
-            admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // into the target per table (PostgreSQL, libpq).
 // Usage: bench_registercopy        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -193,26 +194,16 @@ int main(int argc, char *argv[])
         const double r = timedCopy(*Db::openFolder(source), target, {});
         report("SQLite", r, f);
     }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_registercopy_%1").arg(QCoreApplication::applicationPid());
-        const auto admin = [&](const QString &sql) { Db::openPostgres(server)->exec(sql); };
-        PgConnectParams source = server, target = server, floor = server;
-        source.database = name + QStringLiteral("_source");
-        target.database = name + QStringLiteral("_target");
-        floor.database = name + QStringLiteral("_floor");
-        for (const PgConnectParams *p : {&source, &target, &floor})
-            admin(QStringLiteral("CREATE DATABASE %1").arg(p->database));
-        store(*Db::openPostgres(source));
-        CreateOrUpgradeDatabase(*Db::openPostgres(target));
-        CreateOrUpgradeDatabase(*Db::openPostgres(floor));
-        const double f = postgresFloor(source, floor);
-        const double r = timedCopy(*Db::openPostgres(source), target.database, {target.database});
+    if (const auto server = BenchPostgresServer()) {
+        const BenchPostgresDatabase source(*server, QStringLiteral("_source"));
+        const BenchPostgresDatabase target(*server, QStringLiteral("_target"));
+        const BenchPostgresDatabase floor(*server, QStringLiteral("_floor"));
+        store(*source.open());
+        target.openWithSchema();
+        floor.openWithSchema();
+        const double f = postgresFloor(source.params(), floor.params());
+        const double r = timedCopy(*source.open(), target.params().database, {target.params().database});
         report("PostgreSQL", r, f);
-        for (const PgConnectParams *p : {&source, &target, &floor})
-            admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(p->database));
     }
     return 0;
 }

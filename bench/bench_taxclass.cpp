@@ -3,6 +3,7 @@
 // one transaction.
 // Usage: bench_taxclass        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -89,21 +90,11 @@ int main(int argc, char *argv[])
         store(*db);
         measure("SQLite", *db);
     }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_taxclass_%1").arg(QCoreApplication::applicationPid());
-        const auto admin = [&](const QString &sql) { Db::openPostgres(server)->exec(sql); };
-        admin(QStringLiteral("CREATE DATABASE %1").arg(name));
-        PgConnectParams p = server;
-        p.database = name;
-        {
-            std::unique_ptr<Db> db = Db::openPostgres(p);
-            store(*db);
-            measure("PostgreSQL", *db);
-        }
-        admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        std::unique_ptr<Db> db = pg.open();
+        store(*db);
+        measure("PostgreSQL", *db);
     }
     return 0;
 }
