@@ -5,6 +5,7 @@
 // Usage: bench_customers [N]   (default 100,000). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -152,13 +153,7 @@ int main(int argc, char *argv[])
     const int n = argc > 1 ? std::max(10, std::atoi(argv[1])) : 100000;
 
     QTemporaryDir dir;
-    {
-        SqliteOptions o;
-        o.create = true;
-        auto db = Db::openFolder(dir.path(), o);
-        CreateOrUpgradeDatabase(*db);
-        fill(*db, n);
-    }
+    fill(*NewBenchSqlite(dir.path()), n);
     {
         Tdm dm;
         dm.sessionSettings.SessionType = 0;
@@ -168,20 +163,11 @@ int main(int argc, char *argv[])
         measure("SQLite", dm, n);
     }
 
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_%1").arg(QCoreApplication::applicationPid());
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        const PgConnectParams &p = pg.params();
         {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        }
-        PgConnectParams p = server;
-        p.database = name;
-        {
-            auto db = Db::openPostgres(p);
-            CreateOrUpgradeDatabase(*db);
+            auto db = pg.openWithSchema();
             fill(*db, n);
             db->exec(QStringLiteral("ANALYZE"));
         }
@@ -193,12 +179,10 @@ int main(int argc, char *argv[])
             dm.sessionSettings.RemotePort = std::uint16_t(p.port);
             dm.sessionSettings.RemoteUser = p.user;
             dm.sessionSettings.RemotePassword = p.password;
-            dm.sessionSettings.RemoteDatabase = name;
+            dm.sessionSettings.RemoteDatabase = p.database;
             if (dm.connectDatabase())
                 measure("PostgreSQL", dm, n);
         }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // Usage: bench_paymentschedule [suppliers] [marks]   (default 10,000 suppliers x 12 months =
 // 120,000 statements, 5,000 marks). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -123,33 +124,16 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     {
-        SqliteOptions o;
-        o.create = true;
-        auto db = Db::openFolder(dir.path(), o);
-        CreateOrUpgradeDatabase(*db);
+        auto db = NewBenchSqlite(dir.path());
         fill(*db, suppliers);
         measure("SQLite", *db, marks);
     }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_%1").arg(QCoreApplication::applicationPid());
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        }
-        PgConnectParams p = server;
-        p.database = name;
-        {
-            auto db = Db::openPostgres(p);
-            CreateOrUpgradeDatabase(*db);
-            fill(*db, suppliers);
-            db->exec(QStringLiteral("ANALYZE"));
-            measure("PostgreSQL", *db, marks);
-        }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        auto db = pg.openWithSchema();
+        fill(*db, suppliers);
+        db->exec(QStringLiteral("ANALYZE"));
+        measure("PostgreSQL", *db, marks);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // and only copies every value into memory. Each is run five times; the best time counts.
 // Usage: bench_purchase_list [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -161,19 +162,9 @@ int main(int argc, char *argv[])
         auto db = Db::openFolder(dir.path(), o);
         measure("SQLite", *db, n);
     }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_purchase_list_%1").arg(QApplication::applicationPid());
-        Db::openPostgres(server)->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        PgConnectParams p = server;
-        p.database = name;
-        {
-            auto db = Db::openPostgres(p);
-            measure("PostgreSQL", *db, n);
-        }
-        Db::openPostgres(server)->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        measure("PostgreSQL", *pg.open(), n);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 //     prepared inserts with one commit per slip.
 // Usage: bench_stockbook [J] [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -235,34 +236,16 @@ int main(int argc, char *argv[])
         auto floorDb = Db::openFolder(floorDir.path(), o);
         measureSlips("SQLite", *serviceDb, *floorDb, slips);
     }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_stock_%1").arg(QCoreApplication::applicationPid());
-        const QStringList names{name, name + QStringLiteral("_slips"), name + QStringLiteral("_floor")};
+    if (const auto server = BenchPostgresServer()) {
         {
-            auto admin = Db::openPostgres(server);
-            for (const QString &n : names)
-                admin->exec(QStringLiteral("CREATE DATABASE %1").arg(n));
-        }
-        const auto at = [&](const QString &database) {
-            PgConnectParams p = server;
-            p.database = database;
-            return Db::openPostgres(p);
-        };
-        {
-            auto db = at(names[0]);
-            measureBookStock("PostgreSQL", *db, journalRows);
+            BenchPostgresDatabase pg(*server);
+            measureBookStock("PostgreSQL", *pg.open(), journalRows);
         }
         if (slips > 0) {
-            auto serviceDb = at(names[1]);
-            auto floorDb = at(names[2]);
-            measureSlips("PostgreSQL", *serviceDb, *floorDb, slips);
+            BenchPostgresDatabase service(*server, QStringLiteral("_slips"));
+            BenchPostgresDatabase floor(*server, QStringLiteral("_floor"));
+            measureSlips("PostgreSQL", *service.open(), *floor.open(), slips);
         }
-        auto admin = Db::openPostgres(server);
-        for (const QString &n : names)
-            admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(n));
     }
     return 0;
 }
