@@ -69,7 +69,8 @@ QStringList describe(const std::vector<TrendRow> &rows, TrendMeasure measure)
 // Sales of the fiscal year 2023 (April 2023 to March 2024):
 //   customer A: 2023-04-10 G1 1000 x 3; 2024-03-31 G2 500 x 2, a discount G3 1 x -300 and the
 //               slip's tax line 9111 (a mode-1 slip); 2024-04-01 G1 1000 x 9 (the next year);
-//   customer B: 2023-12-01 G2 500 x 1 with Henpin and Waribiki left NULL, and a return G1 -1 x 1000;
+//   customer B: 2023-12-01 G2 500 x 1 with Henpin and Waribiki left NULL, a return G1 -1 x 1000 and
+//               G2 2 x 0 given free (no quantity: not a positive price);
 //   goods G1 and G2 of class 01 (定食), G3 of no class.
 struct SalesBook {
     qint64 a = 0, b = 0;
@@ -108,6 +109,7 @@ SalesBook salesBook(Db &db)
     insert(db, QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal) VALUES (?, 1, ?, 1, ?, ?)"),
            {dec, g2, yen(500), yen(500)});
     line(dec, 2, g1, -1, 1000, -1000, 0);
+    line(dec, 3, g2, 2, 0, 0, 0);
     return k;
 }
 

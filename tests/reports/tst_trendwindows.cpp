@@ -277,8 +277,16 @@ void tst_TrendWindows::purchaseTrend()
     QCOMPARE(w->TrendGrid->rowTexts(1).mid(1, 2), (QStringList{QStringLiteral("B商事"), QStringLiteral("1000")}));
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（仕入推移表[仕入先別]）"), canvas, m_printDlg->Settings()));
-    QVERIFY(FindText(canvas.Page(0), QStringLiteral("Page: 1/ 1")));
-    QCOMPARE(FindText(canvas.Page(0), QStringLiteral("Page: 1/ 1"))->from, QPoint(2490, 104));
+    // Its own page counter, 52 above the period line and 2490 to its right.
+    const PageItem *page = FindText(canvas.Page(0), QStringLiteral("Page: 1/ 1"));
+    QVERIFY(page);
+    const PageItem *periodLine = nullptr;
+    for (const PageItem &item : canvas.Page(0).items)
+        if (item.kind == PageItemKind::Text && item.text.startsWith(QStringLiteral("期間：")) && !periodLine)
+            periodLine = &item;
+    QVERIFY(periodLine);
+    QVERIFY(periodLine->text.endsWith(QStringLiteral("　＜集計：金額＞")));
+    QCOMPARE(page->from - periodLine->from, QPoint(2490, 104 - 156));
     QVERIFY(texts(canvas).contains(QStringLiteral("仕入先別仕入推移表")));
 }
 
@@ -331,6 +339,9 @@ void tst_TrendWindows::collectionSchedule()
     QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet1);
     QCOMPARE(w->currentId(), wanted);
     QVERIFY(m_messages->texts().isEmpty());
+    // The windows let go of their queries before the test database goes.
+    m_area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The first period from "ViewDate" (0: today only), the total under the list, the payable twin
@@ -417,7 +428,7 @@ void tst_TrendWindows::purchaseTax()
                                                                QStringLiteral("6760")}));
     QCOMPARE(status.panels.value(0), QStringLiteral("2024/10/01～2024/10/31の締日集計を表示しています。"));
 
-    DbQuery(db, QStringLiteral("DROP TABLE BuysClDel")).exec();
+    db.exec(QStringLiteral("DROP TABLE BuysClDel"));
     w->setPeriod({QDate(2024, 11, 1), QDate(2024, 11, 30)});
     w->eRefresh->trigger();
     QCOMPARE(m_messages->texts().size(), 1);
