@@ -30,7 +30,7 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
     q.exec();
     QList<ScheduleRow> rows;
     while (q.next()) {
-        ScheduleRow r;
+        ScheduleRow &r = rows.emplace_back();
         r.ID = q.int64(0);
         r.partnerId = q.int64(1);
         r.SihaDate = q.date(2);
@@ -41,10 +41,12 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
         r.ConTotal = q.money(7);
         r.ConClaim = q.money(8);
         r.done = q.boolean(9);
-        const int method = q.integer(10);
-        if (!q.isNull(10) && !(method >= 300 && method <= 399) && !q.text(12).isEmpty())
-            r.method = q.text(11);
-        rows << r;
+        const QVariant method = q.value(10);
+        if (!method.isNull()) {
+            const int code = DbValue::toInt(method);
+            if (!(code >= 300 && code <= 399) && !q.text(12).isEmpty())
+                r.method = q.text(11);
+        }
     }
     return rows;
 }
