@@ -1,6 +1,6 @@
 // The sales trend by customer over one fiscal year and the collection schedule, each next to its
-// floor: the trend's grouped statement (customer and month) read whole, and the schedule's SELECT
-// read whole.
+// floor: the trend's grouped statement (customer and month) and the schedule's SELECT, each read
+// whole with every column as its type.
 // Usage: bench_trends [lines] [customers]   (default 1,000,000 sales lines of 10,000 customers over
 // the fiscal year April 2024 to March 2025, and 10,000 customers x 12 months = 120,000 invoices).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
@@ -142,8 +142,18 @@ void measure(const char *engine, Db &db)
             q.exec();
             floorInvoices = 0;
             while (q.next()) {
-                for (int c = 0; c < 13; ++c)
-                    q.value(c);
+                // Every column read as its type, as the schedule reads it.
+                q.int64(0);
+                q.int64(1);
+                q.date(2);
+                q.date(3);
+                q.text(4);
+                for (int c = 5; c < 9; ++c)
+                    q.money(c);
+                q.boolean(9);
+                q.integer(10);
+                q.text(11);
+                q.text(12);
                 ++floorInvoices;
             }
         });
