@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/ClosingSchedule.h"
 #include "ledger/IssuedClosings.h"
 #include "purchasing/SireClaimClosing.h"
 
@@ -36,28 +37,10 @@ bool PrintPaymentList(Db &db, TPrevX &canvas, const PrintSettings &settings, con
 bool PrintPaymentStatement(Db &db, TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                            qint64 statementId);
 
-// One row of the payment schedule.
-struct ScheduleRow {
-    qint64 ID = 0;
-    qint64 SupplierID = 0;
-    QDate SihaDate;
-    QDate SimeDate;
-    QString supplierName;
-    Currency ZenClaim;
-    Currency ConMoney;
-    Currency ConTotal;
-    Currency ConClaim;
-    bool paid = false;
-    QString method; // the class word of the supplier's payment method, empty for 300 to 399 or unnamed
-};
-
-// The statements to pay, by payment date and supplier: unpaid ones (a statement without a mark
-// counts as unpaid) whatever their closing date, so that overdue ones stay listed, and with
-// `withPaid` the paid ones closed from `start` as well; of one supplier or (0) of all. Raises
-// DbError.
+// The payment schedule: the supplier side of the closing schedule (ledger/ClosingSchedule.h).
 QList<ScheduleRow> LoadPaymentSchedule(Db &db, const QDate &start, qint64 supplierId, bool withPaid);
 
-// "普通紙Ａ４（支払予定表）": the schedule's rows, forty to a page on A4 portrait, under "<未支払>" or
-// "<支払済み含む>". False without rows.
+// "普通紙Ａ４（支払予定表）" under "<未支払>" or "<支払済み含む>".
+const ScheduleLayout &PaymentScheduleLayout();
 bool PrintPaymentSchedule(TPrevX &canvas, const PrintSettings &settings, const FoundInfoRow &company,
                           const QList<ScheduleRow> &rows, bool withPaid, const QDate &today);

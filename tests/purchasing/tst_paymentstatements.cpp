@@ -259,8 +259,8 @@ void tst_PaymentStatements::schedule()
     QStringList got;
     QStringList methods;
     for (const ScheduleRow &r : LoadPaymentSchedule(t.db(), QDate(2024, 1, 1), oneSupplier ? a : 0, withPaid)) {
-        got << QStringLiteral("%1 %2%3").arg(r.SihaDate.toString(Qt::ISODate), r.supplierName,
-                                             r.paid ? QStringLiteral(" 済") : QString());
+        got << QStringLiteral("%1 %2%3").arg(r.SihaDate.toString(Qt::ISODate), r.partnerName,
+                                             r.done ? QStringLiteral(" 済") : QString());
         methods << r.method;
     }
     QCOMPARE(got, rows);
@@ -280,10 +280,10 @@ void tst_PaymentStatements::scheduleReport()
         r.ID = i + 1;
         r.SihaDate = QDate(2024, 11, 30);
         r.SimeDate = QDate(2024, 10, 31);
-        r.supplierName = QStringLiteral("仕入先%1").arg(i + 1);
+        r.partnerName = QStringLiteral("仕入先%1").arg(i + 1);
         r.ConClaim = Currency::fromYen(1000 * (i + 1));
         r.method = QStringLiteral("振込");
-        r.paid = i == 40;
+        r.done = i == 40;
         rows << r;
     }
     TPrevX canvas;

@@ -237,7 +237,7 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
         m_keyLayout->addWidget(CheckBox1);
         connect(DBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int) { DBLookupComboBox1Click(); });
         connect(CheckBox1, &QCheckBox::clicked, this, [this](bool) { CheckBox1Click(); });
-        const bool byParty = !ComboBox1 || ComboBox1->currentIndex() == 0;
+        const bool byParty = !m_setup.partyOnEveryKey && (!ComboBox1 || ComboBox1->currentIndex() == 0);
         DBLookupComboBox1->setEnabled(!byParty);
         CheckBox1->setEnabled(!byParty);
     }
@@ -361,7 +361,7 @@ int ReportFrame::keyIndex() const
 
 qint64 ReportFrame::partyFilter() const
 {
-    if (!DBLookupComboBox1 || keyIndex() == 0 || CheckBox1->isChecked() || DBLookupComboBox1->currentIndex() < 0)
+    if (!DBLookupComboBox1 || (keyIndex() == 0 && !m_setup.partyOnEveryKey) || CheckBox1->isChecked() || DBLookupComboBox1->currentIndex() < 0)
         return 0;
     return DBLookupComboBox1->currentData().toLongLong();
 }
@@ -369,7 +369,7 @@ qint64 ReportFrame::partyFilter() const
 void ReportFrame::ComboBox1Select()
 {
     if (DBLookupComboBox1) {
-        const bool byParty = keyIndex() == 0;
+        const bool byParty = keyIndex() == 0 && !m_setup.partyOnEveryKey;
         DBLookupComboBox1->setEnabled(!byParty);
         CheckBox1->setEnabled(!byParty);
     }

@@ -68,7 +68,7 @@ class Tdm;
 // screen stays usable. A period whose start lies after its end is simply empty.
 //
 // The party filter (partyFilter()) holds the chosen party's ID, never a shared table's row: key 0
-// never filters, "全得意先" ticked never filters, and unticking with no party chosen takes the
+// never filters (unless the setup says partyOnEveryKey), "全得意先" ticked never filters, and unticking with no party chosen takes the
 // lookup's first party and shows it.
 //
 // The CSV export (eCsv) writes the body grid's titles and cells as stored (see CsvWriter.h) to a
@@ -82,6 +82,7 @@ struct ReportFrameSetup {
     QStringList secondItems;         // items of ComboBox2
     bool csv = false;                // the totals screens export their grid
     bool refuseEmptyPrint = true;    // "印刷するデータはありません。" for a print without rows
+    bool partyOnEveryKey = false;    // the party filter applies to key 0 too (screens without keys)
 };
 
 // A party of the lookup list.

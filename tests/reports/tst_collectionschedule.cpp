@@ -1,0 +1,150 @@
+// The collection schedule on both engines: which invoices are listed by default and with the
+// collected ones, the order by collection date and customer, the method's class word, and the
+// report's selection line and pages.
+#include "ClosingFixture.h"
+#include "TestDatabase.h"
+
+#include "../print/PageItems.h"
+#include "common/Periods.h"
+#include "common/TextFormat.h"
+#include "data/FoundInfo.h"
+#include "ledger/ClosingSchedule.h"
+#include "print/PrintSettings.h"
+#include "reports/ui/SaleRecoScheWindow.h"
+#include "sales/IssuedInvoices.h"
+
+#include <QTest>
+
+class tst_CollectionSchedule : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void schedule_data();
+    void schedule();
+    void report_data();
+    void report();
+};
+
+namespace {
+
+const QDate Today(2024, 10, 15);
+
+QString describe(const ScheduleRow &r)
+{
+    return QStringLiteral("%1 %2 %3%4").arg(r.SimeDate.toString(Qt::ISODate), r.SihaDate.toString(Qt::ISODate),
+                                            r.partnerName, r.done ? QStringLiteral(" 済") : QString());
+}
+
+} // namespace
+
+void tst_CollectionSchedule::schedule_data()
+{
+    QTest::addColumn<bool>("withDone");
+    QTest::addColumn<bool>("oneCustomer");
+    QTest::addColumn<QStringList>("expected"); // closing, collection, customer
+    QTest::newRow("uncollected, overdue ones included")
+        << false << false
+        << QStringList{QStringLiteral("2023-09-30 2023-10-31 A"), QStringLiteral("2024-09-30 2024-10-31 A"),
+                       QStringLiteral("2024-09-30 2024-10-31 B")};
+    QTest::newRow("with the collected ones of the period")
+        << true << false
+        << QStringList{QStringLiteral("2023-09-30 2023-10-31 A"), QStringLiteral("2024-05-31 2024-06-30 A 済"),
+                       QStringLiteral("2024-09-30 2024-10-31 A"), QStringLiteral("2024-09-30 2024-10-31 B")};
+    QTest::newRow("one customer") << false << true << QStringList{QStringLiteral("2024-09-30 2024-10-31 B")};
+}
+
+// Today 2024-10-15, fiscal start April, display period "今年度以降" (2): invoices of A closed
+// 2023-09-30 (uncollected), 2023-06-30 (collected), 2024-05-31 (collected), 2024-09-30 (the flag
+// NULL: uncollected); B, registered after A, 2024-09-30 uncollected, written first but listed
+// after A's invoice of the same collection date by customer ID.
+void tst_CollectionSchedule::schedule()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, withDone);
+    QFETCH(bool, oneCustomer);
+    QFETCH(QStringList, expected);
+    TestDatabase t(engine, TestSchema::Current);
+    ClosingFixture f{t.db(), InvoiceSide()};
+    const qint64 a = f.partner(QStringLiteral("A"));
+    const qint64 b = f.partner(QStringLiteral("B"));
+    DbQuery(t.db(), QStringLiteral("UPDATE Customer SET Fix_4 = ? WHERE ID = ?")).bind(0, 201).bind(1, a).exec();
+    DbQuery(t.db(), QStringLiteral("UPDATE Customer SET Fix_4 = ? WHERE ID = ?")).bind(0, 302).bind(1, b).exec();
+    f.closing(b, QDate(2024, 9, 30), QDate(2024, 10, 31));
+    f.closing(a, QDate(2023, 9, 30), QDate(2023, 10, 31));
+    f.closing(a, QDate(2023, 6, 30), QDate(2023, 7, 31), 0, 0, true);
+    f.closing(a, QDate(2024, 5, 31), QDate(2024, 6, 30), 0, 0, true);
+    const qint64 unmarked = f.closing(a, QDate(2024, 9, 30), QDate(2024, 10, 31));
+    DbQuery(t.db(), QStringLiteral("UPDATE SaleClMat SET MinnFlg = NULL WHERE ID = ?")).bind(0, unmarked).exec();
+
+    const QDate start = GetPeriodStartDate(2, 4, Today);
+    QCOMPARE(start, QDate(2024, 4, 1));
+    QStringList got;
+    QStringList methods;
+    for (const ScheduleRow &r : LoadClosingSchedule(t.db(), InvoiceSide(), start, oneCustomer ? b : 0, withDone)) {
+        got << describe(r);
+        methods << r.method;
+    }
+    QCOMPARE(got, expected);
+    // The class word of the usual method; none for the fee codes 300 to 399.
+    QCOMPARE(methods.last(), QString());
+    if (!oneCustomer)
+        QCOMPARE(methods.first(), QStringLiteral("振込"));
+}
+
+void tst_CollectionSchedule::report_data()
+{
+    QTest::addColumn<bool>("withDone");
+    QTest::addColumn<bool>("allCustomers");
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("uncollected, all") << false << true << QStringLiteral("<未回収>全得意先");
+    QTest::newRow("with collected, one") << true << false << QStringLiteral("<回収済み含む>指定得意先");
+}
+
+// 41 invoices: pages of 40 and 1.
+void tst_CollectionSchedule::report()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    Q_UNUSED(engine);
+    QFETCH(bool, withDone);
+    QFETCH(bool, allCustomers);
+    QFETCH(QString, selection);
+    QList<ScheduleRow> rows;
+    for (int i = 0; i < 41; ++i) {
+        ScheduleRow r;
+        r.ID = i + 1;
+        r.SihaDate = QDate(2024, 11, 30);
+        r.SimeDate = QDate(2024, 10, 31);
+        r.partnerName = QStringLiteral("得意先%1").arg(i + 1);
+        r.ConClaim = Currency::fromYen(1000 * (i + 1));
+        r.method = QStringLiteral("振込");
+        r.done = i == 40;
+        rows << r;
+    }
+    // The layout the window prints with.
+    PrintSettings settings;
+    settings.MarginLeft = 0;
+    settings.MarginTop = 0;
+    ScheduleLayout layout{CollectionScheduleReportName,
+                          QStringLiteral("回収予定表"),
+                          QStringLiteral("<未回収>"),
+                          QStringLiteral("<回収済み含む>"),
+                          QStringLiteral("全得意先"),
+                          QStringLiteral("指定得意先"),
+                          {}};
+    TPrevX canvas;
+    QVERIFY(PrintClosingSchedule(canvas, settings, DefaultFoundInfo(), layout, rows, withDone, allCustomers, Today));
+    KeepPdf(canvas, QStringLiteral("collection-schedule"));
+    QCOMPARE(canvas.PageCount(), 2);
+    QCOMPARE(canvas.Title, QStringLiteral("普通紙Ａ４（回収予定表）"));
+    QVERIFY(FindText(canvas.Page(0), QStringLiteral("回収予定表")));
+    QVERIFY(FindText(canvas.Page(0), selection));
+    QVERIFY(FindText(canvas.Page(1), Fmt(u"Page:%3d/%3d", 2, 2)));
+    const QStringList last = TextsAtRow(canvas.Page(1), 295);
+    QVERIFY(last.contains(QStringLiteral("1400     41,000")));
+    QVERIFY(last.contains(QStringLiteral("1730  済")));
+    QVERIFY(TextsAtRow(canvas.Page(1), 295 + 59).isEmpty());
+    QVERIFY(!PrintClosingSchedule(canvas, settings, DefaultFoundInfo(), layout, {}, withDone, allCustomers, Today));
+}
+
+QTEST_MAIN(tst_CollectionSchedule)
+#include "tst_collectionschedule.moc"
