@@ -82,6 +82,7 @@ struct ReportFrameSetup {
     QStringList secondItems;         // items of ComboBox2
     bool csv = false;                // the totals screens export their grid
     bool refuseEmptyPrint = true;    // "印刷するデータはありません。" for a print without rows
+    bool periodPickers = true;       // false: no period pickers or period actions, only 更新
 };
 
 // A party of the lookup list.
