@@ -87,6 +87,9 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void breakdowns_data();
     void breakdowns();
+    void dayPartBoundaries_data();
+    void dayPartBoundaries();
+    void spendMeasureIsCut();
     void customerClassTotalCoversEverySlip();
     void dailyWeather();
     void emptyPeriodHasNoRows();
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void monthWindow();
     void settings_data();
     void settings();
+    void averageRow_data();
+    void averageRow();
     void gridAverageAndMaxima();
     void gridOfTotalOnlyIsEmpty();
     void selectedMonth();
@@ -156,6 +161,60 @@ void tst_SegmentSales::breakdowns()
     SegmentResult r;
     MT_TRY(r = QuerySegments(t.db(), unit, kind, measure, kMarch));
     QCOMPARE(rowsText(r), expected);
+}
+
+void tst_SegmentSales::dayPartBoundaries_data()
+{
+    QTest::addColumn<QTime>("in");
+    QTest::addColumn<QTime>("out");
+    QTest::addColumn<int>("part"); // 0..4, -1 none
+    QTest::addColumn<QString>("hour");
+    QTest::newRow("7:59 night") << QTime(7, 59) << QTime(9, 0) << 4 << "31 時";
+    QTest::newRow("8:00 morning") << QTime(8, 0) << QTime(9, 0) << 0 << "8 時";
+    QTest::newRow("10:59 morning") << QTime(10, 59) << QTime(12, 0) << 0 << "10 時";
+    QTest::newRow("11:00 lunch") << QTime(11, 0) << QTime(12, 0) << 1 << "11 時";
+    QTest::newRow("13:59 lunch") << QTime(13, 59) << QTime(15, 0) << 1 << "13 時";
+    QTest::newRow("14:00 cafe") << QTime(14, 0) << QTime(15, 0) << 2 << "14 時";
+    QTest::newRow("16:59 cafe") << QTime(16, 59) << QTime(18, 0) << 2 << "16 時";
+    QTest::newRow("17:00 dinner") << QTime(17, 0) << QTime(18, 0) << 3 << "17 時";
+    QTest::newRow("19:59 dinner") << QTime(19, 59) << QTime(21, 0) << 3 << "19 時";
+    QTest::newRow("20:00 night") << QTime(20, 0) << QTime(21, 0) << 4 << "20 時";
+    QTest::newRow("0:00 arriving") << QTime(0, 0) << QTime(1, 0) << 4 << "24 時";
+    QTest::newRow("no times") << QTime(0, 0) << QTime(0, 0) << -1 << QString();
+    QTest::newRow("no arrival") << QTime() << QTime(1, 0) << -1 << QString();
+    QTest::newRow("midnight, no leaving") << QTime(0, 0) << QTime() << -1 << QString();
+}
+
+void tst_SegmentSales::dayPartBoundaries()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QTime, in);
+    QFETCH(QTime, out);
+    QFETCH(int, part);
+    QFETCH(QString, hour);
+    TestDatabase t(engine, TestSchema::Current);
+    addSlip(t.db(), {QDate(2024, 3, 5), 2, 0, 1000, in.isValid() ? std::optional<QTime>(in) : std::nullopt,
+                     out.isValid() ? std::optional<QTime>(out) : std::nullopt, 0, 0});
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Weekday, 0, kMarch));
+    std::array<qint64, DayPartCount> expected{};
+    if (part >= 0)
+        expected[std::size_t(part)] = 1000;
+    QCOMPARE(r.rows.at(1).dayParts, expected);
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, kMarch));
+    QCOMPARE(r.rows.empty() ? QString() : r.rows.at(1).axisText, hour);
+}
+
+void tst_SegmentSales::spendMeasureIsCut()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    // Two mornings of 1,000 yen for three guests: 333.33 + 333.33 is cut to 666.
+    addSlip(t.db(), {QDate(2024, 3, 5), 2, 1, 1000, QTime(9, 0), QTime(10, 0), 0, 0});
+    addSlip(t.db(), {QDate(2024, 3, 6), 1, 2, 1000, QTime(9, 0), QTime(10, 0), 0, 0});
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Monthly, 2, kMarch));
+    QCOMPARE(rowsText(r), (QStringList{"合計|2000|6|333|666,0,0,0,0", "2024/03/01|2000|6|333|666,0,0,0,0"}));
 }
 
 void tst_SegmentSales::customerClassTotalCoversEverySlip()
@@ -272,6 +331,35 @@ void tst_SegmentSales::settings()
     QTEST(o.Between, "expectedBetween");
     QTEST(o.ItemIndex, "expectedItem");
     QTEST(o.Chart, "expectedChart");
+}
+
+void tst_SegmentSales::averageRow_data()
+{
+    QTest::addColumn<qint64>("sales");
+    QTest::addColumn<qint64>("guests");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a third") << qint64(1000000) << qint64(100) << 3 << QStringList{"333333", "33.3333333333333", "9999"};
+    QTest::newRow("two thirds cut") << qint64(2000000) << qint64(200) << 3 << QStringList{"666666", "66.6666666666667", "9999"};
+    QTest::newRow("one row") << qint64(17500) << qint64(8) << 1 << QStringList{"17500", "8", "2187"};
+    QTest::newRow("no guests") << qint64(1000) << qint64(0) << 2 << QStringList{"500", "0", ""};
+}
+
+void tst_SegmentSales::averageRow()
+{
+    QFETCH(qint64, sales);
+    QFETCH(qint64, guests);
+    QFETCH(int, rows);
+    SegmentResult r;
+    r.kind = SegmentKind::Weekday;
+    SegmentRow total;
+    total.total = true;
+    total.sumPrice = Currency::fromYen(sales);
+    total.numGuest = guests;
+    r.rows.push_back(total);
+    for (int i = 0; i < rows; ++i)
+        r.rows.push_back(SegmentRow{});
+    QTEST(FillSegmentGrid(r).rows[1].mid(2, 3), "expected");
 }
 
 void tst_SegmentSales::gridAverageAndMaxima()

@@ -346,11 +346,13 @@ bool SegmentSalesWindow::drawCell(int tab, QPainter &p, const QRect &rect, int r
     const auto barWidth = [&] { return int(std::ceil(double(ok ? value : 0) * rect.width() / max)); };
     const bool measureColumn = bars && col == 2 + m;
     const bool dayPart = bars && col >= 5 && hasDayPartBars(tab);
-    if (measureColumn && max > 0) {
+    if ((measureColumn || dayPart) && (max <= 0 || barWidth() <= 0)) {
+        // nothing to draw: no bar for 0 or less
+    } else if (measureColumn) {
         p.setPen(m_pen);
         p.setBrush(m_brush);
         p.drawRect(QRect(QPoint(rect.left(), rect.top() + 2), QPoint(rect.left() + barWidth(), rect.bottom() - 2)));
-    } else if (dayPart && max > 0) {
+    } else if (dayPart) {
         p.setPen(m_pen);
         p.setBrush(m_brush);
         p.drawRect(QRect(QPoint(rect.left(), rect.bottom() - 7), QPoint(rect.left() + barWidth(), rect.bottom() - 2)));

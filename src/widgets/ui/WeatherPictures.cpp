@@ -61,6 +61,7 @@ const QColor kSnow(0x5a, 0xaa, 0xe6);
 void drawCloud(QPainter &p, const QRectF &r, const QColor &fill)
 {
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     const double w = r.width();
     const double h = r.height();
     path.addEllipse(QRectF(r.left(), r.top() + h * 0.35, w * 0.55, h * 0.6));
