@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -159,6 +160,10 @@ void tst_SegmentSalesWindows::perGuest()
     QVERIFY(w.ComboBox1->isEnabled());
     QCOMPARE(w.ComboBox1->currentIndex(), 1);
     QCOMPARE(w.monthWindow(), (DateRange{QDate(2022, 4, 1), QDate(2024, 3, 31)}));
+    // No period pickers or period actions: the month window comes from the settings.
+    QVERIFY(w.StartDate->isHidden());
+    QVERIFY(!w.eKongetu->isVisible());
+    QVERIFY(w.eRefresh->isVisible());
 
     // The latest month is chosen at opening.
     QCOMPARE(w.TukiPriceGrid->rowCount(), 5);
@@ -267,6 +272,11 @@ void tst_SegmentSalesWindows::emptyDatabase()
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("印刷するデータはありません。")});
     w.PageControl1->setCurrentIndex(3);
     QCOMPARE(w.GuestPriceGrid->rowCount(), 4);
+
+    // The main window's action creates the per-party screen through the registry.
+    std::unique_ptr<QWidget> party(m_registry->createChild(QStringLiteral("TfmGuestPrice2"), *m_services, nullptr));
+    QVERIFY(qobject_cast<TfmGuestPrice2 *>(party.get()));
+    QCOMPARE(party->objectName(), QStringLiteral("fmGuestPrice2"));
 }
 
 void tst_SegmentSalesWindows::settingsOutOfRange()

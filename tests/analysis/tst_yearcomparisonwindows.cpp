@@ -218,6 +218,10 @@ void tst_YearComparisonWindows::emptyDatabase()
     QCOMPARE(w.TukiGrid->rowCount(), 4);
     w.ePrint->trigger();
     QCOMPARE(m_messages->texts(), (QStringList{QStringLiteral("印刷するデータはありません。"), QStringLiteral("印刷するデータはありません。")}));
+
+    std::unique_ptr<QWidget> party(m_registry->createChild(QStringLiteral("TfmZennenhi2"), *m_services, nullptr));
+    QVERIFY(qobject_cast<TfmZennenhi2 *>(party.get()));
+    QCOMPARE(party->objectName(), QStringLiteral("fmZennenhi2"));
 }
 
 QTEST_MAIN(tst_YearComparisonWindows)
