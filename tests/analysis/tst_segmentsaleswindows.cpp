@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void perGuest();
     void perParty();
     void emptyDatabase();
+    void options();
     void settingsOutOfRange();
     void weatherPictures();
 
@@ -277,6 +279,39 @@ void tst_SegmentSalesWindows::emptyDatabase()
     std::unique_ptr<QWidget> party(m_registry->createChild(QStringLiteral("TfmGuestPrice2"), *m_services, nullptr));
     QVERIFY(qobject_cast<TfmGuestPrice2 *>(party.get()));
     QCOMPARE(party->objectName(), QStringLiteral("fmGuestPrice2"));
+}
+
+// オプション opens the options dialog on its page "資料・分析"; after OK the measure list follows
+// [Analysis] Chart and the month tab takes the new window.
+void tst_SegmentSalesWindows::options()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addBook(t.db());
+    QVERIFY(connectTo(t));
+    int page = -1;
+    m_registry->addDialog(
+        QStringLiteral("TfmEnvOption"), [](Services &, QWidget *parent) { return std::make_unique<QDialog>(parent); },
+        [&page](QWidget *, int item) { page = item; });
+    int answer = QDialog::Rejected;
+    m_services->runDialog = [&](QDialog &) {
+        if (answer == QDialog::Accepted) {
+            m_dm->ini().writeString(QStringLiteral("Analysis"), QStringLiteral("Chart"), QStringLiteral("1"));
+            m_dm->ini().writeString(QStringLiteral("Analysis"), QStringLiteral("Between"), QStringLiteral("-1"));
+        }
+        return answer;
+    };
+    TfmGuestPrice w(*m_services, t.db(), nullptr, kToday);
+    QCOMPARE(w.TukiPriceGrid->rowCount(), 5);
+    w.eOption->trigger();
+    QCOMPARE(page, 4);
+    QVERIFY(!w.ComboBox1->isEnabled()); // cancelled: nothing changes
+    QCOMPARE(w.TukiPriceGrid->rowCount(), 5);
+    answer = QDialog::Accepted;
+    w.eOption->trigger();
+    QVERIFY(w.ComboBox1->isEnabled());
+    QCOMPARE(w.TukiPriceGrid->rowCount(), 4);
+    QCOMPARE(w.TukiPriceGrid->cellText(3, 1), QStringLiteral("2024/03/01"));
 }
 
 void tst_SegmentSalesWindows::settingsOutOfRange()
