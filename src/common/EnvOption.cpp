@@ -75,6 +75,7 @@ EnvOptions ReadEnvOptions(const IniFile &ini)
     o.NewOp = ini.readInteger(kSiireSlip, QStringLiteral("NewOp"), o.NewOp, 0, 2);
     o.Between = ini.readInteger(kAnalysis, QStringLiteral("Between"), o.Between, -60, -1);
     o.Chart = ini.readBool(kAnalysis, QStringLiteral("Chart"), o.Chart);
+    o.ItemIndex = ini.readInteger(kAnalysis, QStringLiteral("ItemIndex"), o.ItemIndex, 0, 2);
     return o;
 }
 

@@ -50,6 +50,8 @@ struct EnvOptions {
     // [Analysis]
     int Between = -24;         // -60..-1 months shown back including the current one
     bool Chart = false;
+    int ItemIndex = 0;         // measure of the segment screens' day-part columns, 0..2 (written by those
+                               // screens when they close, not by WriteEnvOptions)
 };
 
 // The folder backups go to when [Option] BackupDirectory is not set: "メンサルトbackup" in the

@@ -1,6 +1,8 @@
 #include "analysis/ui/Registrations.h"
 
 #include "analysis/ui/PastWeatherDialog.h"
+#include "analysis/ui/SegmentSalesWindows.h"
+#include "analysis/ui/YearComparisonWindows.h"
 #include "data/DataModule.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -12,4 +14,13 @@ void RegisterAnalysisWindows(WindowRegistry &registry)
             return nullptr;
         return std::make_unique<TfmTenki>(services, QDate::currentDate(), parent);
     });
+    const auto addChild = [&registry]<typename W>(const char *name) {
+        registry.addChild(QString::fromLatin1(name), [](Services &services, QWidget *parent) -> QWidget * {
+            return services.dm.db() ? new W(services, *services.dm.db(), parent) : nullptr;
+        });
+    };
+    addChild.operator()<TfmGuestPrice>("TfmGuestPrice");
+    addChild.operator()<TfmGuestPrice2>("TfmGuestPrice2");
+    addChild.operator()<TfmZennenhi>("TfmZennenhi");
+    addChild.operator()<TfmZennenhi2>("TfmZennenhi2");
 }

@@ -152,7 +152,8 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
     TopPanel->setObjectName(QStringLiteral("TopPanel1"));
     auto *top = new QHBoxLayout(TopPanel);
     top->setContentsMargins(6, 2, 6, 2);
-    top->addWidget(new QLabel(QStringLiteral("表示期間"), TopPanel));
+    auto *periodLabel = new QLabel(QStringLiteral("表示期間"), TopPanel);
+    top->addWidget(periodLabel);
     const auto picker = [this](const char *name) {
         auto *edit = new QDateEdit(TopPanel);
         edit->setObjectName(QString::fromLatin1(name));
@@ -163,7 +164,8 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
     };
     StartDate = picker("StartDate");
     top->addWidget(StartDate);
-    top->addWidget(new QLabel(QStringLiteral("～"), TopPanel));
+    auto *tilde = new QLabel(QStringLiteral("～"), TopPanel);
+    top->addWidget(tilde);
     EndDate = picker("EndDate");
     top->addWidget(EndDate);
     PeriodBar = new QToolBar(TopPanel);
@@ -184,11 +186,18 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
     };
     eRefresh = periodAction("eRefresh", QStringLiteral("更新"), 0);
     eRefresh->setIcon(QIcon(GlyphPixmap(20, QStringLiteral("更"), QColor(0x15, 0x65, 0xc0), 4)));
-    PeriodBar->addSeparator();
+    QAction *periodSeparator = PeriodBar->addSeparator();
     eKongetu = periodAction("eKongetu", QStringLiteral("今月"), PresetThisMonth);
     Action2 = periodAction("Action2", QStringLiteral("先月"), PresetLastMonth);
     Action3 = periodAction("Action3", QStringLiteral("今年度"), PresetThisFiscalYear);
     eKongetu->setChecked(true);
+    if (!m_setup.periodPickers) {
+        for (QWidget *w : {static_cast<QWidget *>(periodLabel), static_cast<QWidget *>(StartDate), static_cast<QWidget *>(tilde),
+                           static_cast<QWidget *>(EndDate)})
+            w->hide();
+        for (QAction *a : {periodSeparator, eKongetu, Action2, Action3})
+            a->setVisible(false);
+    }
     top->addWidget(PeriodBar);
     top->addStretch();
     ActionBar = new QToolBar(TopPanel);

@@ -83,6 +83,7 @@ struct ReportFrameSetup {
     bool csv = false;                // the totals screens export their grid
     bool refuseEmptyPrint = true;    // "印刷するデータはありません。" for a print without rows
     bool partyOnEveryKey = false;    // the party filter applies to key 0 too (screens without keys)
+    bool periodPickers = true;       // false: no period pickers or period actions, only 更新
 };
 
 // A party of the lookup list.

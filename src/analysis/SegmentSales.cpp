@@ -1,0 +1,478 @@
+#include "analysis/SegmentSales.h"
+
+#include "common/Conversions.h"
+#include "common/Drawing.h"
+#include "common/FixedLists.h"
+#include "common/NumberPicture.h"
+#include "common/TextFormat.h"
+#include "data/Db.h"
+#include "data/DbQuery.h"
+#include "data/SqlFunctions.h"
+#include "print/ListReport.h"
+#include "print/PrevX.h"
+#include "print/PrintSettings.h"
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const QString kGuests = QStringLiteral("(COALESCE(Man,0) + COALESCE(Woman,0))");
+
+constexpr std::array<std::pair<int, int>, 4> kDayHours{{{8, 11}, {11, 14}, {14, 17}, {17, 20}}};
+
+const std::array<QStringView, 7> kWeekdayNames = {u"月曜日", u"火曜日", u"水曜日", u"木曜日", u"金曜日", u"土曜日", u"日曜日"};
+const std::array<QStringView, 7> kShortWeekdays = {u"月", u"火", u"水", u"木", u"金", u"土", u"日"};
+
+// The sums of one group before any truncation.
+struct GroupSums {
+    qint64 amountRaw = 0;  // ten-thousandths of a yen
+    qint64 units = 0;      // guests or parties
+    std::array<qint64, DayPartCount> exact{}; // measures 0 (raw money) and 1
+    std::array<double, DayPartCount> real{};  // measure 2 (raw money per guest)
+
+    void add(const GroupSums &o)
+    {
+        amountRaw += o.amountRaw;
+        units += o.units;
+        for (int i = 0; i < DayPartCount; ++i) {
+            exact[std::size_t(i)] += o.exact[std::size_t(i)];
+            real[std::size_t(i)] += o.real[std::size_t(i)];
+        }
+    }
+};
+
+// The per-slip value of the measure in the derived table's columns.
+QString measureExpression(SegmentUnit unit, int measure)
+{
+    switch (measure) {
+    case 1: return QStringLiteral("g");
+    case 2: return unit == SegmentUnit::Guest ? QStringLiteral("safe_div(amt, g)") : QStringLiteral("amt");
+    default: return QStringLiteral("amt");
+    }
+}
+
+bool measureIsReal(SegmentUnit unit, int measure)
+{
+    return measure == 2 && unit == SegmentUnit::Guest;
+}
+
+void fillFigures(SegmentRow &row, const GroupSums &s, SegmentUnit unit, int measure)
+{
+    row.sumPrice = Currency::fromRaw(s.amountRaw);
+    row.numGuest = s.units;
+    if (s.units != 0)
+        row.custPrice = s.amountRaw / Currency::Scale / s.units;
+    for (int i = 0; i < DayPartCount; ++i) {
+        const std::size_t k = std::size_t(i);
+        if (measureIsReal(unit, measure))
+            row.dayParts[k] = qint64(DecimalTruncate(s.real[k] / double(Currency::Scale), 0));
+        else if (measure == 1)
+            row.dayParts[k] = s.exact[k];
+        else
+            row.dayParts[k] = s.exact[k] / Currency::Scale;
+    }
+}
+
+QString dailyAxis(QDate d)
+{
+    return d.toString(QStringLiteral("MM/dd")) + QStringLiteral(" (") + kShortWeekdays[std::size_t(d.dayOfWeek() - 1)].toString()
+           + QStringLiteral(")　　");
+}
+
+QString codeName(SegmentKind kind, int code)
+{
+    if (kind == SegmentKind::GuestType || kind == SegmentKind::GuestAge) {
+        const QString name = kind == SegmentKind::GuestType ? FixedName(GuestTypeNames, code) : FixedName(GuestAgeNames, code);
+        return name.isEmpty() ? QStringLiteral("--") : name;
+    }
+    if (kind == SegmentKind::Weekday)
+        return code >= 1 && code <= 7 ? kWeekdayNames[std::size_t(code - 1)].toString() : QString();
+    if (kind == SegmentKind::Hourly)
+        return QString::number(code) + QStringLiteral(" 時");
+    return {};
+}
+
+} // namespace
+
+int SegmentMeasureIndex(int index)
+{
+    return index >= 0 && index <= 2 ? index : 0;
+}
+
+QStringList SegmentMeasureNames(SegmentUnit unit)
+{
+    return unit == SegmentUnit::Guest ? QStringList{QStringLiteral("売上高"), QStringLiteral("客数"), QStringLiteral("客単価")}
+                                      : QStringList{QStringLiteral("売上高"), QStringLiteral("組数"), QStringLiteral("組単価")};
+}
+
+QStringList SegmentColumnNames(SegmentUnit unit)
+{
+    return SegmentMeasureNames(unit) + QStringList{QStringLiteral("モーニング"), QStringLiteral("ランチ"), QStringLiteral("カフェ"),
+                                                   QStringLiteral("ディナー"), QStringLiteral("ナイト")};
+}
+
+QString SegmentUnitSuffix(SegmentUnit unit)
+{
+    return unit == SegmentUnit::Guest ? QStringLiteral("（客単価）") : QStringLiteral("（組単価）");
+}
+
+DateRange SegmentMonthWindow(int between, QDate today)
+{
+    return GetMonthWindow(between >= -60 && between <= -1 ? between : -24, today);
+}
+
+SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int measure, const DateRange &period)
+{
+    measure = SegmentMeasureIndex(measure);
+    SegmentResult result;
+    result.kind = kind;
+    result.unit = unit;
+    result.measure = measure;
+    result.period = period;
+
+    const QString units = unit == SegmentUnit::Guest ? kGuests : QStringLiteral("1");
+    const bool hourly = kind == SegmentKind::Hourly;
+
+    // Axis columns of the derived table (a1, a2) and of the outer select.
+    QString axis;      // inner
+    QString from = QStringLiteral(" FROM SaleMast S");
+    QString filter;
+    QString outerAxis = QStringLiteral("a1");
+    QString groupBy = QStringLiteral("a1");
+    switch (kind) {
+    case SegmentKind::Monthly:
+        axis = QStringLiteral("year_of(S.SalesDate) AS a1, month_of(S.SalesDate) AS a2");
+        outerAxis = QStringLiteral("a1, a2");
+        groupBy = QStringLiteral("a1, a2");
+        break;
+    case SegmentKind::Daily:
+        axis = QStringLiteral("S.SalesDate AS a1, W.tenki AS a2");
+        from += QStringLiteral(" LEFT JOIN tenki W ON W.Adate = S.SalesDate");
+        outerAxis = QStringLiteral("a1, MAX(a2)");
+        break;
+    case SegmentKind::Weekday: axis = QStringLiteral("iso_weekday(S.SalesDate) AS a1"); break;
+    case SegmentKind::GuestType:
+        axis = QStringLiteral("S.GuestType AS a1");
+        filter = QStringLiteral(" AND S.GuestType IS NOT NULL");
+        break;
+    case SegmentKind::GuestAge:
+        axis = QStringLiteral("S.GuestAge AS a1");
+        filter = QStringLiteral(" AND S.GuestAge IS NOT NULL");
+        break;
+    case SegmentKind::CustomerClass:
+        // Slips without a customer or class form the group of no code: counted in the total only.
+        axis = QStringLiteral("K.Code AS a1, K.ClsName AS a2");
+        from += QStringLiteral(" LEFT JOIN Customer C ON C.ID = S.CustomerID LEFT JOIN ClsCusto K ON K.Code = C.ClsCode");
+        outerAxis = QStringLiteral("a1, MAX(a2)");
+        break;
+    case SegmentKind::Hourly:
+        axis = QStringLiteral("CASE WHEN hour_of(S.InTime) < 8 THEN hour_of(S.InTime) + 24 ELSE hour_of(S.InTime) END AS a1");
+        filter = QStringLiteral(" AND S.InTime IS NOT NULL AND NOT (S.InTime = ? AND S.OutTime = ?)");
+        break;
+    }
+
+    // Per slip: amount, units, arrival hour and whether its times were entered.
+    const QString inner = QStringLiteral("SELECT ") + axis + QStringLiteral(", S.SumTotal AS amt, ") + units
+                          + QStringLiteral(" AS g, hour_of(S.InTime) AS h, CASE WHEN NOT (S.InTime = ? AND S.OutTime = ?) THEN 1 ELSE 0 END AS timed")
+                          + from + QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?") + filter;
+
+    QString sql = QStringLiteral("SELECT ") + outerAxis + QStringLiteral(", SUM(amt), SUM(g)");
+    if (!hourly) {
+        const QString m = measureExpression(unit, measure);
+        for (const auto &[lo, hi] : kDayHours)
+            sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN %3 ELSE 0 END)").arg(lo).arg(hi).arg(m);
+        sql += QStringLiteral(", SUM(CASE WHEN timed = 1 AND (h >= 20 OR h < 8) THEN %1 ELSE 0 END)").arg(m);
+    }
+    sql += QStringLiteral(" FROM (") + inner + QStringLiteral(") T GROUP BY ") + groupBy + QStringLiteral(" ORDER BY ") + groupBy;
+
+    DbQuery q(db, sql);
+    q.bind(0, QTime(0, 0)).bind(1, QTime(0, 0)).bind(2, period.from).bind(3, period.to);
+    if (hourly)
+        q.bind(4, QTime(0, 0)).bind(5, QTime(0, 0));
+    q.exec();
+
+    const int axisColumns = kind == SegmentKind::Monthly || kind == SegmentKind::Daily || kind == SegmentKind::CustomerClass ? 2 : 1;
+    const bool real = measureIsReal(unit, measure);
+    GroupSums total;
+    bool any = false;
+    std::vector<SegmentRow> details;
+    while (q.next()) {
+        any = true;
+        GroupSums s;
+        s.amountRaw = q.money(axisColumns).raw();
+        s.units = q.int64(axisColumns + 1);
+        if (!hourly)
+            for (int i = 0; i < DayPartCount; ++i) {
+                const int c = axisColumns + 2 + i;
+                if (real)
+                    s.real[std::size_t(i)] = q.real(c);
+                else if (measure == 1)
+                    s.exact[std::size_t(i)] = q.int64(c);
+                else
+                    s.exact[std::size_t(i)] = q.money(c).raw();
+            }
+        total.add(s);
+
+        SegmentRow row;
+        switch (kind) {
+        case SegmentKind::Monthly:
+            row.date = QDate(q.integer(0), q.integer(1), 1);
+            row.axisText = ShortDateText(row.date);
+            break;
+        case SegmentKind::Daily:
+            row.date = q.date(0);
+            if (!q.isNull(1))
+                row.weather = q.integer(1);
+            row.axisText = dailyAxis(row.date);
+            break;
+        case SegmentKind::CustomerClass:
+            if (q.isNull(0))
+                continue; // no customer or no such class: the total only
+            row.clsCode = q.text(0);
+            row.axisText = q.text(1);
+            break;
+        default:
+            row.code = q.integer(0);
+            row.axisText = codeName(kind, row.code);
+            break;
+        }
+        fillFigures(row, s, unit, measure);
+        details.push_back(std::move(row));
+    }
+    if (!any)
+        return result;
+    SegmentRow totalRow;
+    totalRow.total = true;
+    totalRow.axisText = QStringLiteral("合計 ");
+    fillFigures(totalRow, total, unit, measure);
+    result.rows.push_back(std::move(totalRow));
+    for (SegmentRow &r : details)
+        result.rows.push_back(std::move(r));
+    return result;
+}
+
+SegmentGridText FillSegmentGrid(const SegmentResult &result)
+{
+    SegmentGridText g;
+    const bool hourly = result.kind == SegmentKind::Hourly;
+    const int lastColumn = hourly ? 4 : 9;
+    const auto blankRow = [] { return QStringList(10); };
+    if (result.rows.size() <= 1) {
+        // Only a total (or nothing): the grid shows three empty rows.
+        g.rows = {blankRow(), blankRow(), blankRow()};
+        g.weather.assign(1, std::nullopt);
+        return g;
+    }
+    const auto figures = [&](const SegmentRow &r, QStringList &cells) {
+        cells[2] = r.sumPrice.toString();
+        cells[3] = QString::number(r.numGuest);
+        cells[4] = r.custPrice ? QString::number(*r.custPrice) : QString();
+        if (!hourly)
+            for (int i = 0; i < DayPartCount; ++i)
+                cells[5 + i] = QString::number(r.dayParts[std::size_t(i)]);
+    };
+    const SegmentRow &t = result.rows.front();
+    QStringList totalCells = blankRow();
+    totalCells[1] = QStringLiteral("合計 ");
+    figures(t, totalCells);
+
+    const int n = result.detailCount();
+    QStringList average = blankRow();
+    average[1] = QStringLiteral("平均 ");
+    const qint64 sumYen = qint64(std::llround(t.sumPrice.toDouble()));
+    const qint64 avgSales = sumYen / n;
+    average[2] = QString::number(avgSales);
+    const double avgGuests = double(t.numGuest) / double(n);
+    average[3] = QString::number(avgGuests, 'g', 15);
+    const double shownGuests = average[3].toDouble();
+    if (shownGuests > 0)
+        average[4] = QString::number(qint64(std::trunc(double(avgSales) / shownGuests)));
+    g.rows.push_back(totalCells);
+    g.rows.push_back(average);
+
+    for (std::size_t i = 1; i < result.rows.size(); ++i) {
+        const SegmentRow &r = result.rows[i];
+        QStringList cells = blankRow();
+        cells[1] = r.axisText;
+        figures(r, cells);
+        for (int c = 2; c <= lastColumn; ++c) {
+            const double v = cells[c].isEmpty() ? 0.0 : std::round(cells[c].toDouble());
+            if (v > 0 && v > g.max[std::size_t(c)])
+                g.max[std::size_t(c)] = v;
+        }
+        g.rows.push_back(cells);
+        g.weather.push_back(r.weather);
+    }
+    return g;
+}
+
+QDate SelectedMonthOf(const QString &cellText)
+{
+    const QDate d = QDate::fromString(cellText.trimmed(), QStringLiteral("yyyy/MM/dd"));
+    return d.isValid() ? d : QDate(1899, 12, 30);
+}
+
+QString SelectedMonthText(QDate month)
+{
+    return QStringLiteral("%1年 %2月").arg(month.year()).arg(month.month());
+}
+
+QString SegmentReportTitle(SegmentUnit unit, SegmentKind kind)
+{
+    return FixedName(AnalysisKindNames, int(kind)) + QStringLiteral("売上集計表") + SegmentUnitSuffix(unit);
+}
+
+int SegmentReportPageCount(int detailRows)
+{
+    if (detailRows <= 24)
+        return 1;
+    return 1 + (detailRows - 24 + 25) / 26;
+}
+
+bool PrintSegmentReport(TPrevX &canvas, const PrintSettings &settings, const SegmentReportInput &in)
+{
+    if (!in.result || in.result->isEmpty())
+        return false;
+    const SegmentResult &res = *in.result;
+    const SegmentKind kind = res.kind;
+    const bool hourly = kind == SegmentKind::Hourly;
+    const QString title = SegmentReportTitle(res.unit, kind);
+    QString subtitle;
+    const QString measurePart = QStringLiteral("　５時間帯<") + in.measureName + QStringLiteral(">");
+    if (kind == SegmentKind::Monthly)
+        subtitle = in.monthWindow.from.toString(QStringLiteral("yyyy年MM月～")) + in.monthWindow.to.toString(QStringLiteral("yyyy年MM月"))
+                   + measurePart;
+    else if (hourly)
+        subtitle = in.selectedMonthText;
+    else
+        subtitle = in.selectedMonthText + measurePart;
+
+    const int n = res.detailCount();
+    const int pages = SegmentReportPageCount(n);
+    const QColor headFill = BlendColor(90, Qt::white, in.borderColor);
+    const QColor totalFill = BlendColor(60, Qt::white, in.borderColor);
+    const QString gothic = QStringLiteral("ＭＳ ゴシック");
+    const int p = 58;
+    const int q = p / 4;
+    const int width = 2670;
+    const std::array<int, 8> lines = {350, 640, 930, 1220, 1510, 1800, 2090, 2380};
+    const std::array<int, 8> valueX = {360, 650, 940, 1230, 1520, 1810, 2100, 2390};
+    const QStringList captions = SegmentColumnNames(res.unit);
+
+    BeginReportDocument(canvas, settings, title, A4Landscape);
+    const auto columnLines = [&](int y1, int y2) {
+        for (int x : lines)
+            DrawPageLine(canvas, x, y1, x, y2);
+    };
+    const auto figures = [&](const SegmentRow &r, int y) {
+        canvas.TextOutAt(valueX[0], y, Fmt(u"%15.0n", r.sumPrice));
+        canvas.TextOutAt(valueX[1], y, Fmt(u"%15.0n", double(r.numGuest)));
+        canvas.TextOutAt(valueX[2], y, Fmt(u"%15.0n", double(r.custPrice.value_or(0))));
+        if (!hourly)
+            for (int i = 0; i < DayPartCount; ++i)
+                if (r.dayParts[std::size_t(i)] != 0)
+                    canvas.TextOutAt(valueX[std::size_t(3 + i)], y, Fmt(u"%15.0n", double(r.dayParts[std::size_t(i)])));
+    };
+
+    int page = 1;
+    int slot = 0;
+    for (std::size_t i = 0; i < res.rows.size(); ++i) {
+        const SegmentRow &row = res.rows[i];
+        TPageCanvas &pc = canvas.PageCanvas();
+        if (slot == 0) {
+            SetPageFont(canvas, gothic, 20, true);
+            canvas.TextOutCentered(0, width, 0, title);
+            SetPageFont(canvas, gothic, 10);
+            canvas.TextOutAt(0, 121, StoreLine(in.storeNo, in.storeName));
+            canvas.TextOutAt(0, 174, QStringLiteral("期間：") + subtitle);
+            canvas.TextOutAt(2110, 174, CreatedLine(in.today));
+            SetPageFont(canvas, gothic, 10, false, true);
+            canvas.TextOutAt(2455, 121, Fmt(u"Page:%3d/%3d", page, pages));
+            pc.Brush.Style = TBrushStyle::bsSolid;
+            pc.Brush.Color = headFill;
+            canvas.FillRect(0, 218, width + 2, 276);
+            if (row.total) {
+                pc.Brush.Color = totalFill;
+                canvas.FillRect(0, 276, width + 2, 392);
+            }
+            pc.Brush.Style = TBrushStyle::bsClear;
+            SetPagePen(canvas, settings.Pen(3));
+            DrawPageLine(canvas, 0, 218, width, 218);
+            DrawPageLine(canvas, 0, 276, width, 276);
+            SetPagePen(canvas, settings.Pen(1));
+            columnLines(218, 276);
+            if (row.total) {
+                SetPagePen(canvas, settings.Pen(2));
+                DrawPageLine(canvas, 0, 334, width, 334);
+                DrawPageLine(canvas, 0, 392, width, 392);
+                SetPagePen(canvas, settings.Pen(1));
+                columnLines(276, 392);
+            }
+            SetPageFont(canvas, gothic, 10);
+            canvas.TextOutCentered(0, 350, 232, FixedName(AnalysisAxisNames, int(kind) - 1));
+            const int titled = hourly ? 3 : 8;
+            for (int c = 0; c < titled; ++c)
+                canvas.TextOutCentered(lines[std::size_t(c)], c + 1 < 8 ? lines[std::size_t(c + 1)] : width, 232, captions[c]);
+            if (row.total) {
+                canvas.TextOutAt(50, 290, Fmt(u"%16s", QStringLiteral("合計")));
+                figures(row, 290);
+                canvas.TextOutAt(50, 348, Fmt(u"%16s", QStringLiteral("平均")));
+                double avgSales = 0;
+                double avgGuests = 0;
+                if (n > 0) {
+                    avgSales = std::trunc(row.sumPrice.toDouble() / n);
+                    avgGuests = DecimalRoundHalfAway(double(row.numGuest) / n, 4);
+                    canvas.TextOutAt(360, 348, Fmt(u"%15.0n", avgSales));
+                    canvas.TextOutAt(650, 348, Fmt(u"%15s", FormatFloatPicture(avgGuests, u"#.#")));
+                }
+                const double avgSpend = avgGuests > 0 ? std::trunc(avgSales / avgGuests) : 0.0;
+                canvas.TextOutAt(940, 348, Fmt(u"%15.0n", avgSpend));
+                slot = 2;
+                continue;
+            }
+        }
+        ++slot;
+        const int y = (slot + 4) * p;
+        const int bandTop = y - q;
+        const int bandBottom = y + p - q;
+        if (slot % 2 == 0) {
+            pc.Brush.Style = TBrushStyle::bsSolid;
+            pc.Brush.Color = in.stripeColor;
+            canvas.FillRect(0, bandTop, width, bandBottom);
+            pc.Brush.Style = TBrushStyle::bsClear;
+        }
+        SetPagePen(canvas, settings.Pen(1));
+        columnLines(bandTop, bandBottom);
+        SetPageFont(canvas, settings.FontName(), 10);
+        switch (kind) {
+        case SegmentKind::Monthly: canvas.TextOutAt(100, y, row.date.toString(QStringLiteral("yyyy / MM"))); break;
+        case SegmentKind::Daily:
+            canvas.TextOutAt(60, y, dailyAxis(row.date).trimmed());
+            if (in.weatherPicture) {
+                const QImage picture = in.weatherPicture(row.weather.value_or(0));
+                if (!picture.isNull())
+                    canvas.StretchDraw(250, y - 5, 315, y + 37, picture);
+            }
+            break;
+        case SegmentKind::Weekday: canvas.TextOutAt(130, y, row.axisText); break;
+        case SegmentKind::Hourly: canvas.TextOutAt(120, y, Fmt(u"%6s", row.axisText)); break;
+        default: canvas.TextOutAt(100, y, row.axisText); break;
+        }
+        figures(row, y);
+        if (slot >= 26 && i + 1 < res.rows.size()) {
+            SetPagePen(canvas, settings.Pen(3));
+            DrawPageLine(canvas, 0, bandBottom, width, bandBottom);
+            slot = 0;
+            ++page;
+            canvas.NewPage();
+        }
+    }
+    if (slot > 0) {
+        const int bandBottom = (slot + 5) * p - q;
+        SetPagePen(canvas, settings.Pen(3));
+        DrawPageLine(canvas, 0, bandBottom, width, bandBottom);
+    }
+    canvas.EndDoc();
+    return true;
+}

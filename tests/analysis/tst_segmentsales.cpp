@@ -1,0 +1,504 @@
+// Segment sales per guest and per party on both engines: the seven breakdowns' figures on a small
+// March, the day parts and their measures, the filters of the totals, the grid's average row and
+// maxima, the settings the screens read, and the report's pages.
+#include "TestDatabase.h"
+
+#include "analysis/SegmentSales.h"
+#include "common/EnvOption.h"
+#include "common/IniFile.h"
+#include "data/DbQuery.h"
+#include "print/PrevX.h"
+#include "print/PrintSettings.h"
+
+#include <QTest>
+
+namespace {
+
+struct Slip {
+    QDate date;
+    std::optional<int> man;
+    std::optional<int> woman;
+    qint64 yen;
+    std::optional<QTime> in;
+    std::optional<QTime> out;
+    std::optional<int> type;
+    std::optional<int> age;
+    qint64 customer = 0;
+};
+
+void addSlip(Db &db, const Slip &s)
+{
+    DbQuery q(db, QStringLiteral("INSERT INTO SaleMast (SalesDate, SumTotal, Man, Woman, InTime, OutTime, GuestType, GuestAge, "
+                                 "CustomerID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.bind(0, s.date).bind(1, Currency::fromYen(s.yen)).bind(2, s.man).bind(3, s.woman).bind(4, s.in).bind(5, s.out);
+    q.bind(6, s.type).bind(7, s.age).bind(8, s.customer);
+    q.exec();
+}
+
+// The March of the examples: two morning slips, a night slip at 21:30, one after midnight without
+// a guest type, one without times or guests of an unknown type.
+void addMarch(Db &db)
+{
+    addSlip(db, {QDate(2024, 3, 1), 1, 1, 3000, QTime(9, 30), QTime(11, 0), 1, 0});
+    addSlip(db, {QDate(2024, 3, 1), 1, std::nullopt, 1000, QTime(9, 45), QTime(10, 30), 0, 1});
+    addSlip(db, {QDate(2024, 3, 2), 1, 2, 9000, QTime(21, 30), QTime(23, 0), 2, 2});
+    addSlip(db, {QDate(2024, 3, 2), 2, std::nullopt, 4000, QTime(0, 30), QTime(2, 0), std::nullopt, std::nullopt});
+    addSlip(db, {QDate(2024, 3, 3), std::nullopt, std::nullopt, 500, QTime(0, 0), QTime(0, 0), 7, 9});
+}
+
+const DateRange kMarch{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+
+// A row as "axis|sales|guests|spend|mor,lun,tea,din,nig".
+QString rowText(const SegmentRow &r)
+{
+    QStringList parts;
+    for (qint64 v : r.dayParts)
+        parts << QString::number(v);
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(r.axisText.trimmed(), r.sumPrice.toString(), QString::number(r.numGuest),
+             r.custPrice ? QString::number(*r.custPrice) : QStringLiteral("-"), parts.join(u','));
+}
+
+QStringList rowsText(const SegmentResult &r)
+{
+    QStringList out;
+    for (const SegmentRow &row : r.rows)
+        out << rowText(row);
+    return out;
+}
+
+QStringList pageTexts(const TPrevX &canvas, int page)
+{
+    QStringList out;
+    for (const PageItem &item : canvas.Page(page).items)
+        if (item.kind == PageItemKind::Text)
+            out << item.text;
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SegmentUnit)
+Q_DECLARE_METATYPE(SegmentKind)
+
+class tst_SegmentSales : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void breakdowns_data();
+    void breakdowns();
+    void dayPartBoundaries_data();
+    void dayPartBoundaries();
+    void spendMeasureIsCut();
+    void customerClassTotalCoversEverySlip();
+    void dailyWeather();
+    void emptyPeriodHasNoRows();
+    void monthWindow_data();
+    void monthWindow();
+    void settings_data();
+    void settings();
+    void averageRow_data();
+    void averageRow();
+    void gridAverageAndMaxima();
+    void gridOfTotalOnlyIsEmpty();
+    void selectedMonth();
+    void reportPages_data();
+    void reportPages();
+    void reportHeadAndTotals();
+};
+
+void tst_SegmentSales::breakdowns_data()
+{
+    QTest::addColumn<SegmentUnit>("unit");
+    QTest::addColumn<SegmentKind>("kind");
+    QTest::addColumn<int>("measure");
+    QTest::addColumn<QStringList>("expected");
+    const auto G = SegmentUnit::Guest;
+    const auto P = SegmentUnit::Party;
+    QTest::newRow("monthly sales") << G << SegmentKind::Monthly << 0
+                                   << QStringList{"合計|17500|8|2187|4000,0,0,0,13000", "2024/03/01|17500|8|2187|4000,0,0,0,13000"};
+    QTest::newRow("monthly guests") << G << SegmentKind::Monthly << 1
+                                    << QStringList{"合計|17500|8|2187|3,0,0,0,5", "2024/03/01|17500|8|2187|3,0,0,0,5"};
+    // Each slip's own spend summed: 1,500 + 1,000 in the morning, 3,000 + 2,000 at night.
+    QTest::newRow("monthly spend") << G << SegmentKind::Monthly << 2
+                                   << QStringList{"合計|17500|8|2187|2500,0,0,0,5000", "2024/03/01|17500|8|2187|2500,0,0,0,5000"};
+    QTest::newRow("measure out of range reads sales")
+        << G << SegmentKind::Monthly << 7 << QStringList{"合計|17500|8|2187|4000,0,0,0,13000", "2024/03/01|17500|8|2187|4000,0,0,0,13000"};
+    QTest::newRow("hourly") << G << SegmentKind::Hourly << 0
+                            << QStringList{"合計|17000|8|2125|0,0,0,0,0", "9 時|4000|3|1333|0,0,0,0,0", "21 時|9000|3|3000|0,0,0,0,0",
+                                           "24 時|4000|2|2000|0,0,0,0,0"};
+    QTest::newRow("weekday") << G << SegmentKind::Weekday << 0
+                             << QStringList{"合計|17500|8|2187|4000,0,0,0,13000", "金曜日|4000|3|1333|4000,0,0,0,0",
+                                            "土曜日|13000|5|2600|0,0,0,0,13000", "日曜日|500|0|-|0,0,0,0,0"};
+    QTest::newRow("guest type") << G << SegmentKind::GuestType << 0
+                                << QStringList{"合計|13500|6|2250|4000,0,0,0,9000", "シングル|1000|1|1000|1000,0,0,0,0",
+                                               "カップル|3000|2|1500|3000,0,0,0,0", "ファミリー|9000|3|3000|0,0,0,0,9000",
+                                               "--|500|0|-|0,0,0,0,0"};
+    QTest::newRow("guest age") << G << SegmentKind::GuestAge << 0
+                               << QStringList{"合計|13500|6|2250|4000,0,0,0,9000", "１０代|3000|2|1500|3000,0,0,0,0",
+                                              "２０代|1000|1|1000|1000,0,0,0,0", "３０代|9000|3|3000|0,0,0,0,9000",
+                                              "--|500|0|-|0,0,0,0,0"};
+    QTest::newRow("party monthly") << P << SegmentKind::Monthly << 1
+                                   << QStringList{"合計|17500|5|3500|2,0,0,0,2", "2024/03/01|17500|5|3500|2,0,0,0,2"};
+    QTest::newRow("party spend is sales") << P << SegmentKind::Monthly << 2
+                                          << QStringList{"合計|17500|5|3500|4000,0,0,0,13000", "2024/03/01|17500|5|3500|4000,0,0,0,13000"};
+    QTest::newRow("party hourly") << P << SegmentKind::Hourly << 0
+                                  << QStringList{"合計|17000|4|4250|0,0,0,0,0", "9 時|4000|2|2000|0,0,0,0,0", "21 時|9000|1|9000|0,0,0,0,0",
+                                                 "24 時|4000|1|4000|0,0,0,0,0"};
+}
+
+void tst_SegmentSales::breakdowns()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(SegmentUnit, unit);
+    QFETCH(SegmentKind, kind);
+    QFETCH(int, measure);
+    QFETCH(QStringList, expected);
+    TestDatabase t(engine, TestSchema::Current);
+    addMarch(t.db());
+    // A slip of another month stays out.
+    addSlip(t.db(), {QDate(2024, 4, 1), 5, 5, 99999, QTime(12, 0), QTime(13, 0), 1, 1});
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), unit, kind, measure, kMarch));
+    QCOMPARE(rowsText(r), expected);
+}
+
+void tst_SegmentSales::dayPartBoundaries_data()
+{
+    QTest::addColumn<QTime>("in");
+    QTest::addColumn<QTime>("out");
+    QTest::addColumn<int>("part"); // 0..4, -1 none
+    QTest::addColumn<QString>("hour");
+    QTest::newRow("7:59 night") << QTime(7, 59) << QTime(9, 0) << 4 << "31 時";
+    QTest::newRow("8:00 morning") << QTime(8, 0) << QTime(9, 0) << 0 << "8 時";
+    QTest::newRow("10:59 morning") << QTime(10, 59) << QTime(12, 0) << 0 << "10 時";
+    QTest::newRow("11:00 lunch") << QTime(11, 0) << QTime(12, 0) << 1 << "11 時";
+    QTest::newRow("13:59 lunch") << QTime(13, 59) << QTime(15, 0) << 1 << "13 時";
+    QTest::newRow("14:00 cafe") << QTime(14, 0) << QTime(15, 0) << 2 << "14 時";
+    QTest::newRow("16:59 cafe") << QTime(16, 59) << QTime(18, 0) << 2 << "16 時";
+    QTest::newRow("17:00 dinner") << QTime(17, 0) << QTime(18, 0) << 3 << "17 時";
+    QTest::newRow("19:59 dinner") << QTime(19, 59) << QTime(21, 0) << 3 << "19 時";
+    QTest::newRow("20:00 night") << QTime(20, 0) << QTime(21, 0) << 4 << "20 時";
+    QTest::newRow("0:00 arriving") << QTime(0, 0) << QTime(1, 0) << 4 << "24 時";
+    QTest::newRow("no times") << QTime(0, 0) << QTime(0, 0) << -1 << QString();
+    QTest::newRow("no arrival") << QTime() << QTime(1, 0) << -1 << QString();
+    QTest::newRow("midnight, no leaving") << QTime(0, 0) << QTime() << -1 << QString();
+}
+
+void tst_SegmentSales::dayPartBoundaries()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QTime, in);
+    QFETCH(QTime, out);
+    QFETCH(int, part);
+    QFETCH(QString, hour);
+    TestDatabase t(engine, TestSchema::Current);
+    addSlip(t.db(), {QDate(2024, 3, 5), 2, 0, 1000, in.isValid() ? std::optional<QTime>(in) : std::nullopt,
+                     out.isValid() ? std::optional<QTime>(out) : std::nullopt, 0, 0});
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Weekday, 0, kMarch));
+    std::array<qint64, DayPartCount> expected{};
+    if (part >= 0)
+        expected[std::size_t(part)] = 1000;
+    QCOMPARE(r.rows.at(1).dayParts, expected);
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, kMarch));
+    QCOMPARE(r.rows.empty() ? QString() : r.rows.at(1).axisText, hour);
+}
+
+void tst_SegmentSales::spendMeasureIsCut()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    // Two mornings of 1,000 yen for three guests: 333.33 + 333.33 is cut to 666.
+    addSlip(t.db(), {QDate(2024, 3, 5), 2, 1, 1000, QTime(9, 0), QTime(10, 0), 0, 0});
+    addSlip(t.db(), {QDate(2024, 3, 6), 1, 2, 1000, QTime(9, 0), QTime(10, 0), 0, 0});
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Monthly, 2, kMarch));
+    QCOMPARE(rowsText(r), (QStringList{"合計|2000|6|333|666,0,0,0,0", "2024/03/01|2000|6|333|666,0,0,0,0"}));
+}
+
+void tst_SegmentSales::customerClassTotalCoversEverySlip()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("INSERT INTO ClsCusto (Code, ClsName) VALUES ('01', '法人'), ('02', '個人')"));
+    DbQuery c(t.db(), QStringLiteral("INSERT INTO Customer (CustomerName, ClsCode) VALUES (?, ?)"));
+    c.bind(0, QStringLiteral("甲")).bind(1, QStringLiteral("02")).exec();
+    c.bind(0, QStringLiteral("乙")).bind(1, QStringLiteral("01")).exec();
+    c.bind(0, QStringLiteral("丙")).bind(1, QStringLiteral("99")).exec();
+    c.bind(0, QStringLiteral("丁")).bind(1, QString()).exec();
+    const qint64 first = t->scalar(QStringLiteral("SELECT MIN(ID) FROM Customer")).toLongLong();
+    addSlip(t.db(), {QDate(2024, 3, 5), 2, 0, 2000, QTime(12, 0), QTime(13, 0), 0, 0, first});      // 個人
+    addSlip(t.db(), {QDate(2024, 3, 6), 1, 0, 3000, QTime(18, 0), QTime(19, 0), 0, 0, first + 1});  // 法人
+    addSlip(t.db(), {QDate(2024, 3, 7), 1, 0, 5000, QTime(12, 0), QTime(13, 0), 0, 0, first + 2});  // no such class
+    addSlip(t.db(), {QDate(2024, 3, 8), 1, 0, 7000, QTime(12, 0), QTime(13, 0), 0, 0, first + 3});  // no class
+    addSlip(t.db(), {QDate(2024, 3, 9), 1, 0, 11000, QTime(12, 0), QTime(13, 0), 0, 0, 0});         // no customer
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::CustomerClass, 0, kMarch));
+    QCOMPARE(rowsText(r), (QStringList{"合計|28000|6|4666|0,25000,0,3000,0", "法人|3000|1|3000|0,0,0,3000,0",
+                                       "個人|2000|2|1000|0,2000,0,0,0"}));
+    QCOMPARE(r.rows[1].clsCode, QStringLiteral("01"));
+
+    // Only unclassed slips: the total alone, and the grid shows nothing.
+    t->exec(QStringLiteral("DELETE FROM SaleMast WHERE CustomerID IN (") + QString::number(first) + QStringLiteral(", ")
+            + QString::number(first + 1) + QStringLiteral(")"));
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::CustomerClass, 0, kMarch));
+    QCOMPARE(rowsText(r), QStringList{"合計|23000|3|7666|0,23000,0,0,0"});
+    const SegmentGridText g = FillSegmentGrid(r);
+    QCOMPARE(g.rows.size(), std::size_t(3));
+    QVERIFY(g.rows[0].join(QString()).isEmpty());
+}
+
+void tst_SegmentSales::dailyWeather()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addMarch(t.db());
+    DbQuery w(t.db(), QStringLiteral("INSERT INTO tenki (Adate, tenki) VALUES (?, ?)"));
+    w.bind(0, QDate(2024, 3, 1)).bind(1, 8).exec();
+    w.bind(0, QDate(2024, 3, 3)).bind(1, 15).exec();
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Daily, 0, kMarch));
+    QCOMPARE(rowsText(r), (QStringList{"合計|17500|8|2187|4000,0,0,0,13000", "03/01 (金)|4000|3|1333|4000,0,0,0,0",
+                                       "03/02 (土)|13000|5|2600|0,0,0,0,13000", "03/03 (日)|500|0|-|0,0,0,0,0"}));
+    QCOMPARE(r.rows[1].weather, std::optional<int>(8));
+    QCOMPARE(r.rows[2].weather, std::optional<int>());
+    QCOMPARE(r.rows[3].weather, std::optional<int>(15));
+    const SegmentGridText g = FillSegmentGrid(r);
+    QCOMPARE(g.weather, (std::vector<std::optional<int>>{8, std::nullopt, 15}));
+    QCOMPARE(g.rows[2][1], QStringLiteral("03/01 (金)　　"));
+}
+
+void tst_SegmentSales::emptyPeriodHasNoRows()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addMarch(t.db());
+    for (int k = 1; k <= 7; ++k) {
+        SegmentResult r;
+        MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind(k), 0, {QDate(2024, 5, 1), QDate(2024, 5, 31)}));
+        QVERIFY2(r.isEmpty(), qPrintable(QString::number(k)));
+    }
+}
+
+void tst_SegmentSales::monthWindow_data()
+{
+    QTest::addColumn<int>("between");
+    QTest::addColumn<QDate>("from");
+    QTest::newRow("default") << -24 << QDate(2022, 4, 1);
+    QTest::newRow("this month") << -1 << QDate(2024, 3, 1);
+    QTest::newRow("sixty") << -60 << QDate(2019, 4, 1);
+    QTest::newRow("too far reads -24") << -61 << QDate(2022, 4, 1);
+    QTest::newRow("zero reads -24") << 0 << QDate(2022, 4, 1);
+}
+
+void tst_SegmentSales::monthWindow()
+{
+    QFETCH(int, between);
+    QFETCH(QDate, from);
+    QCOMPARE(SegmentMonthWindow(between, QDate(2024, 3, 20)), (DateRange{from, QDate(2024, 3, 31)}));
+}
+
+void tst_SegmentSales::settings_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("itemIndex");
+    QTest::addColumn<QString>("chart");
+    QTest::addColumn<int>("expectedBetween");
+    QTest::addColumn<int>("expectedItem");
+    QTest::addColumn<bool>("expectedChart");
+    QTest::newRow("set") << "-12" << "2" << "1" << -12 << 2 << true;
+    QTest::newRow("missing") << QString() << QString() << QString() << -24 << 0 << false;
+    QTest::newRow("out of range") << "-61" << "3" << "0" << -24 << 0 << false;
+    QTest::newRow("negative item") << "0" << "-1" << "2" << -24 << 0 << true;
+    QTest::newRow("no numbers") << "abc" << "x" << "maybe" << -24 << 0 << false;
+}
+
+void tst_SegmentSales::settings()
+{
+    QFETCH(QString, between);
+    QFETCH(QString, itemIndex);
+    QFETCH(QString, chart);
+    IniFile ini;
+    const QString section = QStringLiteral("Analysis");
+    if (!between.isNull())
+        ini.writeString(section, QStringLiteral("Between"), between);
+    if (!itemIndex.isNull())
+        ini.writeString(section, QStringLiteral("ItemIndex"), itemIndex);
+    if (!chart.isNull())
+        ini.writeString(section, QStringLiteral("Chart"), chart);
+    const EnvOptions o = ReadEnvOptions(ini);
+    QTEST(o.Between, "expectedBetween");
+    QTEST(o.ItemIndex, "expectedItem");
+    QTEST(o.Chart, "expectedChart");
+}
+
+void tst_SegmentSales::averageRow_data()
+{
+    QTest::addColumn<qint64>("sales");
+    QTest::addColumn<qint64>("guests");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a third") << qint64(1000000) << qint64(100) << 3 << QStringList{"333333", "33.3333333333333", "9999"};
+    QTest::newRow("two thirds cut") << qint64(2000000) << qint64(200) << 3 << QStringList{"666666", "66.6666666666667", "9999"};
+    QTest::newRow("one row") << qint64(17500) << qint64(8) << 1 << QStringList{"17500", "8", "2187"};
+    QTest::newRow("no guests") << qint64(1000) << qint64(0) << 2 << QStringList{"500", "0", ""};
+}
+
+void tst_SegmentSales::averageRow()
+{
+    QFETCH(qint64, sales);
+    QFETCH(qint64, guests);
+    QFETCH(int, rows);
+    SegmentResult r;
+    r.kind = SegmentKind::Weekday;
+    SegmentRow total;
+    total.total = true;
+    total.sumPrice = Currency::fromYen(sales);
+    total.numGuest = guests;
+    r.rows.push_back(total);
+    for (int i = 0; i < rows; ++i)
+        r.rows.push_back(SegmentRow{});
+    QTEST(FillSegmentGrid(r).rows[1].mid(2, 3), "expected");
+}
+
+void tst_SegmentSales::gridAverageAndMaxima()
+{
+    // Three months of 1,000,000 yen and 100 guests in all.
+    SegmentResult r;
+    r.kind = SegmentKind::Monthly;
+    SegmentRow total;
+    total.total = true;
+    total.sumPrice = Currency::fromYen(1000000);
+    total.numGuest = 100;
+    total.custPrice = 10000;
+    total.dayParts = {600000, 0, 0, 0, 400000};
+    r.rows.push_back(total);
+    const std::array<qint64, 3> sales = {200000, 500000, 300000};
+    const std::array<qint64, 3> guests = {20, 30, 50};
+    for (int i = 0; i < 3; ++i) {
+        SegmentRow d;
+        d.date = QDate(2024, 1 + i, 1);
+        d.axisText = d.date.toString(QStringLiteral("yyyy/MM/dd"));
+        d.sumPrice = Currency::fromYen(sales[std::size_t(i)]);
+        d.numGuest = guests[std::size_t(i)];
+        d.custPrice = sales[std::size_t(i)] / guests[std::size_t(i)];
+        d.dayParts = {i == 1 ? 0 : sales[std::size_t(i)], 0, 0, 0, i == 1 ? sales[std::size_t(i)] : -5};
+        r.rows.push_back(d);
+    }
+    const SegmentGridText g = FillSegmentGrid(r);
+    QCOMPARE(g.rows.size(), std::size_t(5));
+    QCOMPARE(g.rows[0].mid(1, 5), (QStringList{"合計 ", "1000000", "100", "10000", "600000"}));
+    QCOMPARE(g.rows[1].mid(1, 5), (QStringList{"平均 ", "333333", "33.3333333333333", "9999", ""}));
+    QCOMPARE(g.rows[3][1], QStringLiteral("2024/02/01"));
+    QCOMPARE(g.max[2], 500000.0);
+    QCOMPARE(g.max[3], 50.0);
+    QCOMPARE(g.max[4], 16666.0);
+    QCOMPARE(g.max[5], 300000.0);
+    QCOMPARE(g.max[6], 0.0); // all 0: no bars
+    QCOMPARE(g.max[9], 500000.0);
+
+    // No guests at all: the average spend stays empty.
+    for (SegmentRow &row : r.rows) {
+        row.numGuest = 0;
+        row.custPrice.reset();
+    }
+    const SegmentGridText none = FillSegmentGrid(r);
+    QCOMPARE(none.rows[1].mid(1, 4), (QStringList{"平均 ", "333333", "0", ""}));
+    QCOMPARE(none.rows[2][4], QString());
+}
+
+void tst_SegmentSales::gridOfTotalOnlyIsEmpty()
+{
+    SegmentResult r;
+    QCOMPARE(FillSegmentGrid(r).rows.size(), std::size_t(3));
+}
+
+void tst_SegmentSales::selectedMonth()
+{
+    QCOMPARE(SelectedMonthOf(QStringLiteral("2024/03/01")), QDate(2024, 3, 1));
+    QCOMPARE(SelectedMonthText(SelectedMonthOf(QStringLiteral("2024/03/01"))), QStringLiteral("2024年 3月"));
+    // An empty month grid chooses the zero date.
+    QCOMPARE(SelectedMonthText(SelectedMonthOf(QString())), QStringLiteral("1899年 12月"));
+}
+
+void tst_SegmentSales::reportPages_data()
+{
+    QTest::addColumn<int>("details");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("lastPageRows");
+    QTest::newRow("24") << 24 << 1 << 24;
+    QTest::newRow("25") << 25 << 2 << 1;
+    QTest::newRow("26") << 26 << 2 << 2;
+    QTest::newRow("50") << 50 << 2 << 26;
+    QTest::newRow("51") << 51 << 3 << 1;
+}
+
+void tst_SegmentSales::reportPages()
+{
+    QFETCH(int, details);
+    QFETCH(int, pages);
+    QFETCH(int, lastPageRows);
+    SegmentResult r;
+    r.kind = SegmentKind::Weekday;
+    SegmentRow total;
+    total.total = true;
+    total.numGuest = details;
+    total.sumPrice = Currency::fromYen(1000 * details);
+    r.rows.push_back(total);
+    for (int i = 0; i < details; ++i) {
+        SegmentRow d;
+        d.axisText = QStringLiteral("行%1").arg(i + 1);
+        d.sumPrice = Currency::fromYen(1000);
+        d.numGuest = 1;
+        r.rows.push_back(d);
+    }
+    QCOMPARE(SegmentReportPageCount(details), pages);
+    TPrevX canvas;
+    PrintSettings settings;
+    SegmentReportInput in;
+    in.result = &r;
+    in.today = QDate(2024, 3, 20);
+    QVERIFY(PrintSegmentReport(canvas, settings, in));
+    QCOMPARE(canvas.PageCount(), pages);
+    QVERIFY(pageTexts(canvas, pages - 1).contains(QStringLiteral("Page:%1/%2").arg(pages, 3).arg(pages, 3)));
+    int rows = 0;
+    for (const QString &s : pageTexts(canvas, pages - 1))
+        rows += s.startsWith(u'行') ? 1 : 0;
+    QCOMPARE(rows, lastPageRows);
+    QVERIFY(pageTexts(canvas, pages - 1).contains(QStringLiteral("行%1").arg(details)));
+}
+
+void tst_SegmentSales::reportHeadAndTotals()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addMarch(t.db());
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::GuestType, 0, kMarch));
+    TPrevX canvas;
+    PrintSettings settings;
+    SegmentReportInput in;
+    in.result = &r;
+    in.storeNo = QStringLiteral("001");
+    in.storeName = QStringLiteral("本店");
+    in.today = QDate(2024, 3, 20);
+    in.selectedMonthText = QStringLiteral("2024年 3月");
+    in.measureName = QStringLiteral("売上高");
+    QVERIFY(PrintSegmentReport(canvas, settings, in));
+    QCOMPARE(canvas.Orientation(), DMORIENT_LANDSCAPE);
+    QCOMPARE(canvas.Title, QStringLiteral("客タイプ別売上集計表（客単価）"));
+    const QStringList texts = pageTexts(canvas, 0);
+    QVERIFY(texts.contains(QStringLiteral("001  本店")));
+    QVERIFY(texts.contains(QStringLiteral("期間：2024年 3月　５時間帯<売上高>")));
+    QVERIFY(texts.contains(QStringLiteral("            合計")));
+    QVERIFY(texts.contains(QStringLiteral("         13,500"))); // the total's sales
+    QVERIFY(texts.contains(QStringLiteral("          3,375"))); // average sales over four rows
+    QVERIFY(texts.contains(QStringLiteral("            1.5"))); // average guests
+    QVERIFY(texts.contains(QStringLiteral("          2,250"))); // 3,375 / 1.5
+    QVERIFY(texts.contains(QStringLiteral("--")));               // type 7
+    QVERIFY(!texts.contains(QStringLiteral("            ---")));
+}
+
+QTEST_MAIN(tst_SegmentSales)
+#include "tst_segmentsales.moc"
