@@ -9,6 +9,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
+#include "data/Lookups.h"
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
@@ -534,6 +535,25 @@ std::optional<QString> inputRefusal(const StockTake &t)
 
 } // namespace
 
+bool RefusesClearedStockTakeDate(Db &db, const QDate &date)
+{
+    QDate cleared = date;
+    if (!IsInDeletedPeriod(db, cleared))
+        return false;
+    ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
+                QStringLiteral("以降の伝票入力のみ有効です。"));
+    return true;
+}
+
+bool ConfirmsNewStockTakeDate(Db &db, const QDate &date)
+{
+    const QDate latest = GetLastAdjuDate(db);
+    if (!latest.isValid() || latest < date)
+        return true;
+    return ShowMessage(MsgKind::Warning, MsgButtons::YesNo,
+                       ShortDateText(latest) + QStringLiteral(" に棚卸しが行われています。よろしいですか？")) == MsgAnswer::Yes;
+}
+
 bool SaveStockTake(Db &db, StockTakeEdit &edit)
 {
     const StockTake &take = edit.take;
@@ -542,16 +562,12 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
             ShowWarning(QStringLiteral("入出庫先の入力が必要です。"));
             return false;
         }
-        QDate cleared = take.AdjuDate;
         if (!take.AdjuDate.isValid()) {
             ShowWarning(QStringLiteral("実施日を入力して下さい。"));
             return false;
         }
-        if (IsInDeletedPeriod(db, cleared)) {
-            ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
-                        QStringLiteral("以降の伝票入力のみ有効です。"));
+        if (RefusesClearedStockTakeDate(db, take.AdjuDate))
             return false;
-        }
         if (const std::optional<QString> refusal = inputRefusal(take)) {
             ShowWarning(*refusal);
             return false;
