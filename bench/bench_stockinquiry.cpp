@@ -67,7 +67,8 @@ QList<int> prepare(Db &db, int rows)
     }
     moves.finish();
     tx.commit();
-    DbQuery(db, db.isSqlite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE Stockfoods")).exec();
+    // A plain statement: PostgreSQL prepares no ANALYZE.
+    db.exec(db.isSqlite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE Stockfoods"));
     return ids;
 }
 

@@ -102,7 +102,7 @@ QList<int> prepare(Db &db, int rows)
             .exec();
     }
     tx.commit();
-    DbQuery(db, QStringLiteral("ANALYZE")).exec();
+    db.exec(QStringLiteral("ANALYZE")); // a plain statement: PostgreSQL prepares no ANALYZE
     return ids;
 }
 

@@ -13,6 +13,7 @@
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
 #include "ledger/StockJournal.h"
+#include "print/PagePlayback.h"
 #include "print/PrevX.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
@@ -131,7 +132,16 @@ void photograph(QWidget &w, const QString &name)
     const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR");
     if (dir.isEmpty())
         return;
+    QCoreApplication::processEvents();
     w.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+// With MENSALTO_SHOT_DIR set, a report is written there as PDF too.
+void savePdf(const TPrevX &canvas, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR");
+    if (!dir.isEmpty())
+        WritePdf(canvas, dir + u'/' + name + QStringLiteral(".pdf"));
 }
 
 void ctrlClick(QPushButton *button)
@@ -258,6 +268,7 @@ void tst_TanaSlipWindow::buildCountSaveReopen()
     w.reset();
     auto again = open();
     QCOMPARE(again->DBGrid1->recordCount(), 1);
+    photograph(*again, QStringLiteral("tanaslip-list"));
     again->PageControl1->setCurrentWidget(again->DetailPage);
     QVERIFY(again->DetailPage->isEnabled());
     QCOMPARE(again->DBComboBox3->currentText(), QStringLiteral("４月棚卸"));
@@ -525,6 +536,11 @@ void tst_TanaSlipWindow::printsFromGridAndSupplier()
         TPrevX detailCanvas;
         QVERIFY(printDlg.Reports().run(detail, detailCanvas, printDlg.Settings()));
         QCOMPARE(detailCanvas.Title, QStringLiteral("棚卸明細表"));
+        TPrevX sheetCanvas;
+        QVERIFY(printDlg.Reports().run(countSheet, sheetCanvas, printDlg.Settings()));
+        savePdf(canvas, QStringLiteral("tanaslip-list"));
+        savePdf(detailCanvas, QStringLiteral("tanaslip-detail"));
+        savePdf(sheetCanvas, QStringLiteral("tanaslip-countsheet"));
 
         // One supplier: its saved lines, no total.
         w->CheckBox1->setChecked(false);
@@ -533,6 +549,7 @@ void tst_TanaSlipWindow::printsFromGridAndSupplier()
         QVERIFY(printDlg.Reports().run(list, one, printDlg.Settings()));
         QVERIFY(PageTexts(one.Page(0)).contains(QStringLiteral("<山田商店>")));
         QVERIFY(PageTexts(one.Page(0)).contains(QStringLiteral("棚卸評価額： ----")));
+        savePdf(one, QStringLiteral("tanaslip-list-supplier"));
         // A supplier without foods.
         w->DBLookupComboBox5->setCurrentIndex(1);
         TPrevX none;

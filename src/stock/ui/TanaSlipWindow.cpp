@@ -544,15 +544,25 @@ void TfmTanaSlip::FitColumns()
         const double g = (DBGrid1->viewport()->width() - 932) / 767.0;
         DBGrid1->setColumnWidth(2, std::max(60, int(std::lround(200 * (1 + g)))));
         DBGrid1->setColumnWidth(3, std::max(60, int(std::lround(90 * (1 + g)))));
-        DBGrid1->setColumnWidth(4, std::max(60, int(std::lround(477 * (1 + g)))));
+        int used = 0;
+        for (int c = 0; c < 4; ++c)
+            used += DBGrid1->columnWidth(c);
+        DBGrid1->setColumnWidth(4, std::max(60, DBGrid1->viewport()->width() - used - 2));
     }
     const int client = TanaGrid->viewport()->width();
     if (client <= 0)
         return;
-    // The name and the remark share what the window has beyond the design widths.
-    const double g = caseLayout() ? (client - 932) / 341.0 : (client - 918) / 327.0;
-    TanaGrid->setColWidth(kName, std::max(80, int(std::lround(207 * (1 + g)))));
-    TanaGrid->setColWidth(noteCol(), std::max(60, int(std::lround((caseLayout() ? 134 : 120) * (1 + g)))));
+    // The name and the remark share what the window has beyond the other columns, in proportion to
+    // their design widths (207 and the remark's).
+    const int noteDesign = caseLayout() ? 134 : 120;
+    int others = 0;
+    for (int c = TanaGrid->fixedCols(); c < TanaGrid->colCount(); ++c)
+        if (c != kName && c != noteCol())
+            others += std::max(0, TanaGrid->colWidth(c));
+    const int extra = std::max(0, client - others - 2);
+    const int name = std::max(80, int(std::lround(extra * 207.0 / (207 + noteDesign))));
+    TanaGrid->setColWidth(kName, name);
+    TanaGrid->setColWidth(noteCol(), std::max(60, extra - name));
     for (int c = 0; c < TanaGrid->colCount() && c < TanaGrid2->colCount(); ++c)
         TanaGrid2->setColWidth(c, TanaGrid->colWidth(c));
 }
@@ -624,13 +634,17 @@ void TfmTanaSlip::writeRow(int row, const TanaLine &l)
         texts[noteCol()] = l.Note;
     }
     TanaGrid->setRowTexts(row, texts);
-    // A negative count or difference shows in red.
-    const std::vector<std::pair<int, double>> signedCells =
-        caseLayout() ? std::vector<std::pair<int, double>>{{kCountCases, l.countCases}, {kCountLoose, l.countLoose},
-                                                           {kDiffCases, l.diffCases}, {kDiffLoose, l.diffLoose}}
-                     : std::vector<std::pair<int, double>>{{pCounted, l.counted}, {pDiff, l.difference}};
-    for (const auto &[col, v] : signedCells)
-        TanaGrid->setCellColors(row, col, QColor(), !l.isGroup && v < 0 ? QColor(Qt::red) : QColor());
+    // A negative count or difference shows in red; a group row is one band.
+    std::vector<double> signedValue(std::size_t(TanaGrid->colCount()), 0.0);
+    if (caseLayout()) {
+        signedValue[kCountCases] = l.countCases, signedValue[kCountLoose] = l.countLoose;
+        signedValue[kDiffCases] = l.diffCases, signedValue[kDiffLoose] = l.diffLoose;
+    } else {
+        signedValue[pCounted] = l.counted, signedValue[pDiff] = l.difference;
+    }
+    for (int c = 1; c < TanaGrid->colCount(); ++c)
+        TanaGrid->setCellColors(row, c, l.isGroup ? LightGreen : QColor(),
+                                !l.isGroup && signedValue[std::size_t(c)] < 0 ? QColor(Qt::red) : QColor());
     m_showing = was;
 }
 
