@@ -46,6 +46,9 @@ private Q_SLOTS:
     void buildCountSaveReopen();
     void caseLayoutCounting_data();
     void caseLayoutCounting();
+    void enterMoves_data();
+    void enterMoves();
+    void codeColumnFollowsTheSetting();
     void dateMovedAfterUnlocking();
     void resortingReadsNoDatabase();
     void dialogChecks();
@@ -333,6 +336,74 @@ void tst_TanaSlipWindow::caseLayoutCounting()
     // The value follows the counted total at the price (240 a case).
     const TanaLine &line = w->Lines().first();
     QCOMPARE(w->TanaGrid->cellText(1, TfmTanaSlip::kValue), RoundCurrByMode(0, 0, Currency::fromYen(240).times(line.counted)).toString());
+}
+
+void tst_TanaSlipWindow::enterMoves_data()
+{
+    QTest::addColumn<int>("caseUnit");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("fromRow");
+    QTest::addColumn<int>("fromCol");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toCol");
+    using T = TfmTanaSlip;
+    // Two foods: rows 1 and 2.
+    QTest::newRow("plain 0 stays") << 0 << 0 << 1 << int(T::pCounted) << 1 << int(T::pCounted);
+    QTest::newRow("plain 1 code to counted") << 0 << 1 << 1 << int(T::pCode) << 1 << int(T::pCounted);
+    QTest::newRow("plain 1 counted to next row") << 0 << 1 << 1 << int(T::pCounted) << 2 << int(T::pCounted);
+    QTest::newRow("plain 2 counted to difference") << 0 << 2 << 1 << int(T::pCounted) << 1 << int(T::pDiff);
+    QTest::newRow("plain 2 price to remark") << 0 << 2 << 1 << int(T::pPrice) << 1 << int(T::pNote);
+    QTest::newRow("plain 2 remark to next row") << 0 << 2 << 1 << int(T::pNote) << 2 << int(T::pCounted);
+    QTest::newRow("cases 1 cases to loose") << 1 << 1 << 1 << int(T::kCountCases) << 1 << int(T::kCountLoose);
+    QTest::newRow("cases 1 loose to next row") << 1 << 1 << 1 << int(T::kCountLoose) << 2 << int(T::kCountCases);
+    QTest::newRow("cases 1 last row stays") << 1 << 1 << 2 << int(T::kCountLoose) << 2 << int(T::kCountLoose);
+    QTest::newRow("cases 2 loose to difference") << 1 << 2 << 1 << int(T::kCountLoose) << 1 << int(T::kDiffCases);
+    QTest::newRow("cases 2 difference loose to price") << 1 << 2 << 1 << int(T::kDiffLoose) << 1 << int(T::kPrice);
+}
+
+// Enter moves by [Option] CellMovement through the cells of the layout; on the last row the move
+// to the next row does nothing.
+void tst_TanaSlipWindow::enterMoves()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, caseUnit);
+    QFETCH(int, mode);
+    QFETCH(int, fromRow);
+    QFETCH(int, fromCol);
+    QFETCH(int, toRow);
+    QFETCH(int, toCol);
+    TestDatabase t(engine, TestSchema::Current);
+    FoodsFG foods(t.db());
+    connect(t);
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("CaseUnit"), caseUnit);
+    auto w = open();
+    startTake(*w, TakeDate);
+    QCOMPARE(w->TanaGrid->rowCount(), 3);
+    w->TanaGrid->setCellMovement(mode);
+    w->TanaGrid->setCurrentCell(fromRow, fromCol);
+    w->TanaGrid->moveByEnter();
+    QCOMPARE(w->TanaGrid->currentRow(), toRow);
+    QCOMPARE(w->TanaGrid->currentColumn(), toCol);
+}
+
+// [Whole] codeno 1 turns the code column's caption into "CODE" with the food numbers; 0 back to
+// "ID" with the IDs, on the lines shown.
+void tst_TanaSlipWindow::codeColumnFollowsTheSetting()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    FoodsFG foods(t.db());
+    connect(t);
+    auto w = open();
+    startTake(*w, TakeDate);
+    const int f = rowOfFood(*w, foods.f);
+    QCOMPARE(w->TanaGrid->columnSpec(TfmTanaSlip::pCode).title, QStringLiteral("ID"));
+    QCOMPARE(w->TanaGrid->cellText(f, TfmTanaSlip::pCode), QString::number(foods.f));
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("codeno"), 1);
+    w->ApplyViewOptions();
+    QCOMPARE(w->TanaGrid->columnSpec(TfmTanaSlip::pCode).title, QStringLiteral("CODE"));
+    QCOMPARE(w->TanaGrid->cellText(f, TfmTanaSlip::pCode), QStringLiteral("F-F"));
+    QCOMPARE(w->editState(), EditState::Insert);
 }
 
 // Unlocked by Ctrl+click, the date of a saved stock-take moves to 04-05: saving asks about the

@@ -929,7 +929,7 @@ void TfmTanaSlip::ApplyViewOptions()
         SetupGridColumns();
     }
     ShowCodeColumn();
-    if (!DBGrid1->isOpen() || DBGrid1->recordCount() == 0)
+    if (m_state == EditState::Browse && (!DBGrid1->isOpen() || DBGrid1->recordCount() == 0))
         ClearSlip();
     FitColumns();
 }
