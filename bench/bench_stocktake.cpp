@@ -5,7 +5,8 @@
 //  2. building them on 総平均単価 (with an earlier count and 20,000 received purchase lines since):
 //     floor the same plus the grouped purchase sum and the earlier count read;
 //  3. saving it again (lines and journal rows replaced, one transaction): floor the two deletes and
-//     one prepared insert each of the same lines and rows, one commit;
+//     one bulk insert (a prepared statement reused, COPY on PostgreSQL) each of the same lines and
+//     rows, one commit;
 //  4. loading it: floor the lines joined to their foods read into memory.
 // Usage: bench_stocktake [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -149,10 +150,13 @@ long long bookFloor(Db &db)
                                    "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
     sum.bind(0, kTakeDate).exec();
     const long long n = readAll(sum, 2);
-    DbQuery foods(db, QStringLiteral("SELECT ID, FoodsNo, FoodsName, Number, Unit, SiireUnit, Price, TaxChk, LastPrice, "
-                                     "Taxation, ClsLCode, StorageCode, SupplierID FROM FoodsPri WHERE COALESCE(NoStkFlg, 0) = 0"));
+    DbQuery foods(db, QStringLiteral("SELECT F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.Price, F.TaxChk, "
+                                     "F.LastPrice, F.Taxation, F.ClsLCode, A.ClsName, F.StorageCode, B.StorageName, F.SupplierID, "
+                                     "C.SupplierNo, C.SupplierName FROM FoodsPri F LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
+                                     "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
+                                     "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE COALESCE(F.NoStkFlg, 0) = 0"));
     foods.exec();
-    return n + readAll(foods, 13);
+    return n + readAll(foods, 17);
 }
 
 void measure(const char *engine, Db &db, int rows)
@@ -200,22 +204,28 @@ void measure(const char *engine, Db &db, int rows)
         [&] {
             DbTransaction tx(db);
             DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
-            DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = '5' AND CardID = ?")).bind(0, id).exec();
-            DbQuery line(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, "
-                                            "Number, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?")).bind(0, QStringLiteral("5")).bind(1, id).exec();
+            DbBulkInsert lines(db, QStringLiteral("AdjuDetl"),
+                               {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
+                                QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
+                                QStringLiteral("Number"), QStringLiteral("Note")});
             long long n = 0;
             for (int i = 0; i < edit.take.lines.size(); ++i, ++n) {
                 const TanaLine &l = edit.take.lines[i];
-                line.bind(0, id).bind(1, i + 1).bind(2, l.FoodsID).bind(3, l.book).bind(4, l.counted).bind(5, l.difference)
-                    .bind(6, l.price).bind(7, l.Number).bind(8, l.Note).exec();
+                lines.addRow(id, i + 1, l.FoodsID, l.book, l.counted, l.difference, l.price, l.Number, l.Note);
             }
-            DbQuery move(db, QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, "
-                                            "NumberR, OutInFlag, CardNo) VALUES ('5', ?, ?, ?, ?, ?, ?, ?, 1, ?)"));
+            lines.finish();
+            DbBulkInsert moves(db, QStringLiteral("Stockfoods"),
+                               {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
+                                QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
+                                QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("OutInFlag"),
+                                QStringLiteral("CardNo")});
             for (const StockMove &m : StockTakeMovesOf(edit.take)) {
-                move.bind(0, id).bind(1, m.ItemNo).bind(2, m.WillDate).bind(3, m.DueDate).bind(4, m.FoodsID)
-                    .bind(5, m.NumberL).bind(6, m.NumberR).bind(7, m.CardNo).exec();
+                moves.addRow(QStringLiteral("5"), id, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, true,
+                             m.CardNo);
                 ++n;
             }
+            moves.finish();
             tx.commit();
             return n;
         });
@@ -226,12 +236,15 @@ void measure(const char *engine, Db &db, int rows)
             return loaded ? (long long)loaded->take.lines.size() : -1LL;
         },
         [&] {
-            DbQuery q(db, QStringLiteral("SELECT D.FoodsID, F.FoodsNo, F.FoodsName, F.Unit, F.SiireUnit, F.ClsLCode, F.StorageCode, "
-                                         "F.SupplierID, D.Stock, D.Zaiko, D.Difference, D.CostPrice, D.Number, D.Note "
-                                         "FROM AdjuDetl D JOIN FoodsPri F ON F.ID = D.FoodsID WHERE D.ID = ? AND D.FoodsID > 0 "
+            DbQuery q(db, QStringLiteral("SELECT D.FoodsID, F.FoodsNo, F.FoodsName, F.Unit, F.SiireUnit, F.ClsLCode, A.ClsName, "
+                                         "F.StorageCode, B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName, D.Stock, "
+                                         "D.Zaiko, D.Difference, D.CostPrice, D.Number, D.Note FROM AdjuDetl D "
+                                         "JOIN FoodsPri F ON F.ID = D.FoodsID LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
+                                         "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
+                                         "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE D.ID = ? AND D.FoodsID > 0 "
                                          "ORDER BY D.ItemNo"));
             q.bind(0, id).exec();
-            return readAll(q, 14);
+            return readAll(q, 18);
         });
     Q_UNUSED(ids);
 }
