@@ -69,6 +69,9 @@ QList<int> prepare(Db &db, int rows)
     }
     moves.finish();
 
+    // Stock keeping is on: a saved stock-take writes its journal rows.
+    DbQuery(db, QStringLiteral("UPDATE FoundInfo SET StockFlg = 1")).exec();
+
     // The earlier count: every food at its standard price.
     const qint64 earlier = [&] {
         DbQuery q(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate, EditAdju, PriceType, PriceRate) VALUES (?, '前回', 0, 100) "

@@ -184,13 +184,29 @@ QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2,
             return a.FoodsNo < b.FoodsNo;
         return a.FoodsID < b.FoodsID;
     };
-    std::stable_sort(lines.begin(), lines.end(), [&](const TanaLine &a, const TanaLine &b) {
-        const QString ga = groupOf(a, sortCls1).first;
-        const QString gb = groupOf(b, sortCls1).first;
+    const QString none;
+    const auto groupCode = [&](const TanaLine &l) -> const QString & {
+        switch (sortCls1) {
+        case StockTakeSort::ByClass:
+            return l.ClsLCode;
+        case StockTakeSort::ByStorage:
+            return l.StorageCode;
+        case StockTakeSort::BySupplier:
+            return l.SupplierNo;
+        default:
+            return none;
+        }
+    };
+    const auto less = [&](const TanaLine &a, const TanaLine &b) {
+        const QString &ga = groupCode(a);
+        const QString &gb = groupCode(b);
         if (ga != gb)
             return ga < gb;
         return second(a, b);
-    });
+    };
+    // Lines read back in their stored order are mostly in order already: nothing to move then.
+    if (!std::is_sorted(lines.cbegin(), lines.cend(), less))
+        std::stable_sort(lines.begin(), lines.end(), less);
     if (sortCls1 < StockTakeSort::ByClass || sortCls1 > StockTakeSort::BySupplier)
         return lines;
     QList<TanaLine> out;
