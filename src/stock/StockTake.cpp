@@ -5,6 +5,7 @@
 #include "common/Rounding.h"
 #include "common/StockArithmetic.h"
 #include "common/Tax.h"
+#include "data/DbBulkInsert.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
@@ -621,22 +622,19 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
         if (!isNew)
             DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
 
-        DbQuery insert(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, "
-                                          "Number, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // Many lines at a time: one prepared statement reused (COPY on PostgreSQL).
+        DbBulkInsert insert(db, AdjuDetlTable,
+                            {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
+                             QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
+                             QStringLiteral("Number"), QStringLiteral("Note")});
         for (int i = 0; i < take.lines.size(); ++i) {
             const TanaLine &l = take.lines[i];
             const bool food = !l.isGroup && l.FoodsID > 0;
-            insert.bind(0, id)
-                .bind(1, i + 1)
-                .bind(2, food ? l.FoodsID : 0)
-                .bind(3, food ? l.book : 0.0)
-                .bind(4, food ? l.counted : 0.0)
-                .bind(5, food ? l.difference : 0.0)
-                .bind(6, food ? l.price : Currency())
-                .bind(7, food ? l.Number : 0.0)
-                .bind(8, food ? l.Note : QString())
-                .exec();
+            insert.addRow(id, i + 1, food ? l.FoodsID : 0, food ? l.book : 0.0, food ? l.counted : 0.0,
+                          food ? l.difference : 0.0, food ? l.price : Currency(), food ? l.Number : 0.0,
+                          food ? l.Note : QString());
         }
+        insert.finish();
 
         StockTake stored = take;
         stored.ID = id;
