@@ -3,7 +3,7 @@
 // run:
 //  1. the stock list at a date (valued, by food);
 //  2. the in/out summary of one month (carry-over and flows per food);
-//  3. the history of one food with 1,200 movements in that month.
+//  3. the history of one food with 1,200 movements in that month (20 readings a turn).
 // Usage: bench_stockinquiry [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "data/Db.h"
@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kFoods = 2000;
 constexpr int kHistoryMoves = 1200;
+constexpr int kHistoryTurns = 20;
 const QDate kFirstDay(2024, 1, 1);
 const QDate kMonthStart(2025, 11, 1);
 const QDate kMonthEnd(2025, 11, 30);
@@ -67,7 +68,8 @@ QList<int> prepare(Db &db, int rows)
     }
     moves.finish();
     tx.commit();
-    DbQuery(db, db.isSqlite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE Stockfoods")).exec();
+    // A plain statement: PostgreSQL prepares no ANALYZE.
+    db.exec(db.isSqlite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE Stockfoods"));
     return ids;
 }
 
@@ -134,21 +136,34 @@ void measure(const char *engine, Db &db, int rows)
             DbQuery before(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
                                               "Stockfoods WHERE OutInFlag = 1 AND DueDate < ? GROUP BY FoodsID"));
             before.bind(0, kMonthStart).exec();
+            // Read before the next statement: PostgreSQL keeps one result at a time.
+            const long long n = readAll(before, 2);
             DbQuery flows(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0)), SUM(COALESCE(NumberR, 0)) FROM "
                                              "Stockfoods WHERE OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
                                              "GROUP BY FoodsID"));
             flows.bind(0, kMonthStart).bind(1, kMonthEnd).exec();
-            return readAll(before, 2) + readAll(flows, 3);
+            return n + readAll(flows, 3);
         });
+    // A reading of a few milliseconds: each turn reads it kHistoryTurns times, so that the machine's
+    // other work weighs less.
     compare(
         engine, "history (1,200 moves)",
-        [&] { return (long long)StockInquiry::history(db, ids[0], kMonthStart, kMonthEnd).lines.size(); },
         [&] {
-            DbQuery q(db, QStringLiteral("SELECT DueDate, Card, CardNo, SUM(NumberL), SUM(NumberR) FROM Stockfoods "
-                                         "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
-                                         "GROUP BY DueDate, Card, CardNo ORDER BY 1, 2, 3"));
-            q.bind(0, ids[0]).bind(1, kMonthStart).bind(2, kMonthEnd).exec();
-            return readAll(q, 5);
+            long long n = 0;
+            for (int i = 0; i < kHistoryTurns; ++i)
+                n = (long long)StockInquiry::history(db, ids[0], kMonthStart, kMonthEnd).lines.size();
+            return n;
+        },
+        [&] {
+            long long n = 0;
+            for (int i = 0; i < kHistoryTurns; ++i) {
+                DbQuery q(db, QStringLiteral("SELECT DueDate, Card, CardNo, SUM(NumberL), SUM(NumberR) FROM Stockfoods "
+                                             "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
+                                             "GROUP BY DueDate, Card, CardNo ORDER BY 1, 2, 3"));
+                q.bind(0, ids[0]).bind(1, kMonthStart).bind(2, kMonthEnd).exec();
+                n = readAll(q, 5);
+            }
+            return n;
         });
 }
 

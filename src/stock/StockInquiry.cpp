@@ -76,33 +76,32 @@ void filterAndOrder(QList<T> &items, int grouping, const std::optional<QString> 
                      [&](const T &a, const T &b) { return groupOrder(food(a), food(b), grouping); });
 }
 
-const QString CountingRows = QStringLiteral("SELECT CardID FROM Stockfoods WHERE FoodsID = ? AND Card = ? AND "
-                                            "OutInFlag = 1 AND DueDate >= ? AND DueDate <= ?");
+// The movements of one food in a period with the counterpart of each: a purchase its supplier, a
+// sale its customer, an in/out line its own note, a stock-take its name. Each join reaches only its
+// own kind's header (by the row's kind and ID), so one pass over the food's journal rows reads all.
+const QString HistoryRows =
+    QStringLiteral("SELECT S.Card, S.NumberL, S.NumberR, S.DueDate, S.CardNo, "
+                   "CASE S.Card WHEN '%1' THEN P.SupplierName WHEN '%2' THEN C.CustomerName WHEN '%3' THEN D.EditShip "
+                   "WHEN '%4' THEN A.EditAdju END "
+                   "FROM Stockfoods S "
+                   "LEFT OUTER JOIN SireMast M ON S.Card = '%1' AND M.ID = S.CardID "
+                   "LEFT OUTER JOIN Supplier P ON P.ID = M.SupplierID "
+                   "LEFT OUTER JOIN SaleMast T ON S.Card = '%2' AND T.ID = S.CardID "
+                   "LEFT OUTER JOIN Customer C ON C.ID = T.CustomerID "
+                   "LEFT OUTER JOIN ShipDetl D ON S.Card = '%3' AND D.ID = S.CardID AND D.ItemNo = S.ItemNo "
+                   "LEFT OUTER JOIN AdjuMast A ON S.Card = '%4' AND A.ID = S.CardID "
+                   "WHERE S.FoodsID = ? AND S.OutInFlag = 1 AND S.DueDate >= ? AND S.DueDate <= ? "
+                   "ORDER BY S.DueDate, S.Card, S.CardNo, S.ItemNo, S.RecordID")
+        .arg(QStringView(StockMoveKind::Purchase), QStringView(StockMoveKind::Sales), QStringView(StockMoveKind::InOut),
+             QStringView(StockMoveKind::StockTake));
 
-// The counterpart names of one movement kind's slips in the history, by the slip's header ID
-// (in/out slips by header ID and line). Each kind reads only its own header.
-QHash<QString, QString> counterparts(Db &db, QStringView card, int foodsId, const QDate &start, const QDate &end)
-{
-    QString sql;
-    if (card == StockMoveKind::Purchase)
-        sql = QStringLiteral("SELECT M.ID, 0, P.SupplierName FROM SireMast M LEFT OUTER JOIN Supplier P ON P.ID = "
-                             "M.SupplierID WHERE M.ID IN (%1)");
-    else if (card == StockMoveKind::Sales)
-        sql = QStringLiteral("SELECT T.ID, 0, C.CustomerName FROM SaleMast T LEFT OUTER JOIN Customer C ON C.ID = "
-                             "T.CustomerID WHERE T.ID IN (%1)");
-    else if (card == StockMoveKind::InOut)
-        sql = QStringLiteral("SELECT D.ID, D.ItemNo, D.EditShip FROM ShipDetl D WHERE D.ID IN (%1)");
-    else if (card == StockMoveKind::StockTake)
-        sql = QStringLiteral("SELECT A.ID, 0, A.EditAdju FROM AdjuMast A WHERE A.ID IN (%1)");
-    else
-        return {};
-    DbQuery q(db, sql.arg(CountingRows));
-    q.bind(0, foodsId).bind(1, card.toString()).bind(2, start).bind(3, end).exec();
-    QHash<QString, QString> out;
-    while (q.next())
-        out.insert(QStringLiteral("%1/%2").arg(q.int64(0)).arg(q.integer(1)), q.text(2));
-    return out;
-}
+struct HistoryRow {
+    QString card;
+    qint64 cardNo = 0;
+    QDate date;
+    double in = 0, out = 0;
+    QString counterpart;
+};
 
 } // namespace
 
@@ -226,23 +225,36 @@ StockHistory history(Db &db, int foodsId, const QDate &start, const QDate &end)
     h.carryOver = inPurchaseUnits(BookStockOf(db, foodsId, start.addDays(-1)), number);
     h.finalStock = h.carryOver;
 
-    const QList<StockMovement> moves = StockMovementsOf(db, foodsId, start, end);
-    QHash<QString, QHash<QString, QString>> names;
-    for (const QString card : {QString::fromUtf16(StockMoveKind::Purchase), QString::fromUtf16(StockMoveKind::Sales),
-                               QString::fromUtf16(StockMoveKind::InOut), QString::fromUtf16(StockMoveKind::StockTake)})
-        names.insert(card, counterparts(db, card, foodsId, start, end));
+    QList<HistoryRow> moves;
+    {
+        DbQuery q(db, HistoryRows);
+        q.bind(0, foodsId).bind(1, start).bind(2, end).exec();
+        while (q.next()) {
+            HistoryRow m;
+            m.card = q.text(0);
+            m.in = q.real(1);
+            m.out = q.real(2);
+            m.date = q.date(3);
+            m.cardNo = q.int64(4);
+            if (m.card == StockMoveKind::CarryForward)
+                m.counterpart = QStringLiteral("データ整理による繰越在庫");
+            else
+                m.counterpart = q.text(5);
+            moves << m;
+        }
+    }
 
     qint64 totalIn = 0, totalOut = 0; // ten-thousandths
     double running = h.carryOver;
     for (qsizetype i = 0; i < moves.size();) {
-        const StockMovement &first = moves[i];
+        const HistoryRow &first = moves[i];
         StockQuantity in, out;
         qsizetype j = i;
-        for (; j < moves.size() && moves[j].DueDate == first.DueDate && moves[j].Card == first.Card
-               && moves[j].CardNo == first.CardNo;
+        for (; j < moves.size() && moves[j].date == first.date && moves[j].card == first.card
+               && moves[j].cardNo == first.cardNo;
              ++j) {
-            in += StockQuantity::of(moves[j].NumberL);
-            out += StockQuantity::of(moves[j].NumberR);
+            in += StockQuantity::of(moves[j].in);
+            out += StockQuantity::of(moves[j].out);
         }
         i = j;
         if (h.lines.size() == HistoryLineLimit) {
@@ -250,15 +262,10 @@ StockHistory history(Db &db, int foodsId, const QDate &start, const QDate &end)
             break;
         }
         HistoryLine line;
-        line.date = first.DueDate;
-        line.card = first.Card;
-        line.cardNo = first.CardNo;
-        if (first.Card == StockMoveKind::CarryForward)
-            line.counterpart = QStringLiteral("データ整理による繰越在庫");
-        else {
-            const int item = first.Card == StockMoveKind::InOut ? first.ItemNo : 0;
-            line.counterpart = names.value(first.Card).value(QStringLiteral("%1/%2").arg(first.CardID).arg(item));
-        }
+        line.date = first.date;
+        line.card = first.card;
+        line.cardNo = first.cardNo;
+        line.counterpart = first.counterpart;
         line.in = inPurchaseUnits(double(in.count) / 10000.0, number);
         line.out = inPurchaseUnits(double(out.count) / 10000.0, number);
         running = RoundHalfTo(3, line.in + running - line.out) + 0.0;

@@ -5,10 +5,12 @@
 #include "common/Rounding.h"
 #include "common/StockArithmetic.h"
 #include "common/Tax.h"
+#include "data/DbBulkInsert.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
+#include "data/Lookups.h"
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
@@ -183,13 +185,29 @@ QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2,
             return a.FoodsNo < b.FoodsNo;
         return a.FoodsID < b.FoodsID;
     };
-    std::stable_sort(lines.begin(), lines.end(), [&](const TanaLine &a, const TanaLine &b) {
-        const QString ga = groupOf(a, sortCls1).first;
-        const QString gb = groupOf(b, sortCls1).first;
+    const QString none;
+    const auto groupCode = [&](const TanaLine &l) -> const QString & {
+        switch (sortCls1) {
+        case StockTakeSort::ByClass:
+            return l.ClsLCode;
+        case StockTakeSort::ByStorage:
+            return l.StorageCode;
+        case StockTakeSort::BySupplier:
+            return l.SupplierNo;
+        default:
+            return none;
+        }
+    };
+    const auto less = [&](const TanaLine &a, const TanaLine &b) {
+        const QString &ga = groupCode(a);
+        const QString &gb = groupCode(b);
         if (ga != gb)
             return ga < gb;
         return second(a, b);
-    });
+    };
+    // Lines read back in their stored order are mostly in order already: nothing to move then.
+    if (!std::is_sorted(lines.cbegin(), lines.cend(), less))
+        std::stable_sort(lines.begin(), lines.end(), less);
     if (sortCls1 < StockTakeSort::ByClass || sortCls1 > StockTakeSort::BySupplier)
         return lines;
     QList<TanaLine> out;
@@ -534,6 +552,25 @@ std::optional<QString> inputRefusal(const StockTake &t)
 
 } // namespace
 
+bool RefusesClearedStockTakeDate(Db &db, const QDate &date)
+{
+    QDate cleared = date;
+    if (!IsInDeletedPeriod(db, cleared))
+        return false;
+    ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
+                QStringLiteral("以降の伝票入力のみ有効です。"));
+    return true;
+}
+
+bool ConfirmsNewStockTakeDate(Db &db, const QDate &date)
+{
+    const QDate latest = GetLastAdjuDate(db);
+    if (!latest.isValid() || latest < date)
+        return true;
+    return ShowMessage(MsgKind::Warning, MsgButtons::YesNo,
+                       ShortDateText(latest) + QStringLiteral(" に棚卸しが行われています。よろしいですか？")) == MsgAnswer::Yes;
+}
+
 bool SaveStockTake(Db &db, StockTakeEdit &edit)
 {
     const StockTake &take = edit.take;
@@ -542,16 +579,12 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
             ShowWarning(QStringLiteral("入出庫先の入力が必要です。"));
             return false;
         }
-        QDate cleared = take.AdjuDate;
         if (!take.AdjuDate.isValid()) {
             ShowWarning(QStringLiteral("実施日を入力して下さい。"));
             return false;
         }
-        if (IsInDeletedPeriod(db, cleared)) {
-            ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
-                        QStringLiteral("以降の伝票入力のみ有効です。"));
+        if (RefusesClearedStockTakeDate(db, take.AdjuDate))
             return false;
-        }
         if (const std::optional<QString> refusal = inputRefusal(take)) {
             ShowWarning(*refusal);
             return false;
@@ -589,22 +622,19 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
         if (!isNew)
             DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
 
-        DbQuery insert(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, "
-                                          "Number, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // Many lines at a time: one prepared statement reused (COPY on PostgreSQL).
+        DbBulkInsert insert(db, AdjuDetlTable,
+                            {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
+                             QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
+                             QStringLiteral("Number"), QStringLiteral("Note")});
         for (int i = 0; i < take.lines.size(); ++i) {
             const TanaLine &l = take.lines[i];
             const bool food = !l.isGroup && l.FoodsID > 0;
-            insert.bind(0, id)
-                .bind(1, i + 1)
-                .bind(2, food ? l.FoodsID : 0)
-                .bind(3, food ? l.book : 0.0)
-                .bind(4, food ? l.counted : 0.0)
-                .bind(5, food ? l.difference : 0.0)
-                .bind(6, food ? l.price : Currency())
-                .bind(7, food ? l.Number : 0.0)
-                .bind(8, food ? l.Note : QString())
-                .exec();
+            insert.addRow(id, i + 1, food ? l.FoodsID : 0, food ? l.book : 0.0, food ? l.counted : 0.0,
+                          food ? l.difference : 0.0, food ? l.price : Currency(), food ? l.Number : 0.0,
+                          food ? l.Note : QString());
         }
+        insert.finish();
 
         StockTake stored = take;
         stored.ID = id;

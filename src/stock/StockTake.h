@@ -134,6 +134,11 @@ std::optional<StockTakeEdit> LoadStockTake(Db &db, qint64 id, int codeno);
 // The latest stock-take, to preset a new one; nothing when there is none. Raises DbError.
 std::optional<StockTake> LatestStockTake(Db &db);
 
+// A date inside the cleared period: warns with the two-line message and answers true.
+bool RefusesClearedStockTakeDate(Db &db, const QDate &date);
+// A new stock-take on or before the latest one's date asks whether to go on; false on No.
+bool ConfirmsNewStockTakeDate(Db &db, const QDate &date);
+
 // Stores the stock-take: checks the name, the cleared period, the rate (1 to 100) and the texts
 // against their columns (a message naming the field, nothing written), asks when a stock-take
 // follows its date, then in one transaction the number, the header (refused when another seat

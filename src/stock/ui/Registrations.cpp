@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "stock/ui/PickSlipWindow.h"
 #include "stock/ui/StockInquiryWindow.h"
+#include "stock/ui/TanaSlipWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -20,4 +21,7 @@ void RegisterStockWindows(WindowRegistry &registry)
             if (auto *stock = qobject_cast<TfmStock *>(window))
                 stock->ShowTab(item);
         });
+    registry.addChild(QStringLiteral("TfmTanaSlip"), [](Services &services, QWidget *parent) -> QWidget * {
+        return services.dm.db() ? new TfmTanaSlip(services, parent) : nullptr;
+    });
 }

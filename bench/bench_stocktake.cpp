@@ -1,0 +1,290 @@
+// A stock-take of 5,000 foods over J journal rows (default 2,000,000), each step next to the floor
+// of the same work done the plainest way, measured in the same run:
+//  1. building its lines on 標準単価 (book stock of every food, valued): floor the grouped sum of
+//     the journal and the food rows read into memory;
+//  2. building them on 総平均単価 (with an earlier count and 20,000 received purchase lines since):
+//     floor the same plus the grouped purchase sum and the earlier count read;
+//  3. saving it again (lines and journal rows replaced, one transaction): floor the two deletes and
+//     one bulk insert (a prepared statement reused, COPY on PostgreSQL) each of the same lines and
+//     rows, one commit;
+//  4. loading it: floor the lines joined to their foods read into memory.
+// Usage: bench_stocktake [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "common/Messages.h"
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "stock/StockTake.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+constexpr int kFoods = 5000;
+constexpr int kPurchases = 20000;
+const QDate kFirstDay(2024, 1, 1);
+const QDate kEarlierCount(2025, 9, 30);
+const QDate kTakeDate(2025, 10, 31);
+
+QList<int> prepare(Db &db, int rows)
+{
+    CreateOrUpgradeDatabase(db);
+    QList<int> ids;
+    DbTransaction tx(db);
+    DbQuery f(db, QStringLiteral("INSERT INTO FoodsPri (FoodsNo, FoodsName, Number, Unit, SiireUnit, Price, TaxChk, "
+                                 "LastPrice, ClsLCode, StorageCode) VALUES (?, ?, ?, 'g', '袋', ?, ?, ?, ?, ?) RETURNING ID"));
+    for (int i = 1; i <= kFoods; ++i) {
+        f.bind(0, QStringLiteral("F%1").arg(i, 5, 10, QLatin1Char('0')))
+            .bind(1, QStringLiteral("材料 %1").arg(i))
+            .bind(2, i % 7 == 0 ? 12.0 : 1000.0)
+            .bind(3, Currency::fromYen(100 + i % 900))
+            .bind(4, i % 2 == 0)
+            .bind(5, Currency::fromYen(90 + i % 800))
+            .bind(6, QStringLiteral("%1").arg(i % 20, 2, 10, QLatin1Char('0')))
+            .bind(7, QStringLiteral("%1").arg(i % 5, 2, 10, QLatin1Char('0')));
+        if (f.first())
+            ids << f.integer(0);
+        f.finish();
+    }
+    DbBulkInsert moves(db, QStringLiteral("Stockfoods"),
+                       {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
+                        QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
+                        QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("OutInFlag"),
+                        QStringLiteral("CardNo")});
+    for (int i = 0; i < rows; ++i) {
+        const QDate date = kFirstDay.addDays(i % 700);
+        const int food = ids[int(quint64(i) * 2654435761u % quint64(ids.size()))];
+        const double quantity = double(1 + i % 50000) / 10000.0 * 37;
+        const bool in = i % 3 != 0;
+        moves.addRow(QString::number(2 + i % 3), 1 + i / 10, 1 + i % 10, date, date, food, in ? quantity : 0.0,
+                     in ? 0.0 : quantity, i % 17 != 0, 1 + i / 10);
+    }
+    moves.finish();
+
+    // Stock keeping is on: a saved stock-take writes its journal rows.
+    DbQuery(db, QStringLiteral("UPDATE FoundInfo SET StockFlg = 1")).exec();
+
+    // The earlier count: every food at its standard price.
+    const qint64 earlier = [&] {
+        DbQuery q(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate, EditAdju, PriceType, PriceRate) VALUES (?, '前回', 0, 100) "
+                                     "RETURNING ID"));
+        q.bind(0, kEarlierCount);
+        return q.first() ? q.int64(0) : 0;
+    }();
+    DbBulkInsert counted(db, QStringLiteral("AdjuDetl"),
+                         {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
+                          QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
+                          QStringLiteral("Number")});
+    for (int i = 0; i < ids.size(); ++i)
+        counted.addRow(earlier, i + 1, ids[i], 10.0, 10.0, 0.0, Currency::fromYen(100 + i % 900), 1000.0);
+    counted.finish();
+
+    // Received purchase lines after it, one slip of ten lines each.
+    DbQuery head(db, QStringLiteral("INSERT INTO SireMast (SiireDate) VALUES (?) RETURNING ID"));
+    DbQuery line(db, QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, Kenpin, JunPrice) VALUES (?, ?, ?, ?, ?, ?)"));
+    qint64 slip = 0;
+    for (int i = 0; i < kPurchases; ++i) {
+        if (i % 10 == 0) {
+            head.bind(0, kEarlierCount.addDays(1 + i % 30));
+            slip = head.first() ? head.int64(0) : 0;
+            head.finish();
+        }
+        line.bind(0, slip)
+            .bind(1, 1 + i % 10)
+            .bind(2, ids[(i * 7) % ids.size()])
+            .bind(3, 1.0 + i % 5)
+            .bind(4, i % 9 != 0)
+            .bind(5, Currency::fromYen(80 + i % 700))
+            .exec();
+    }
+    tx.commit();
+    db.exec(QStringLiteral("ANALYZE")); // a plain statement: PostgreSQL prepares no ANALYZE
+    return ids;
+}
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The best of three turns each, alternating, so that neither pays for a cold cache alone.
+void compare(const char *engine, const char *what, const std::function<long long()> &work,
+             const std::function<long long()> &floorWork)
+{
+    double best = 1e9, floorBest = 1e9;
+    long long n = 0, floorN = 0;
+    for (int round = 0; round < 6; ++round) {
+        if (round % 2 == 0)
+            best = std::min(best, timed([&] { n = work(); }));
+        else
+            floorBest = std::min(floorBest, timed([&] { floorN = floorWork(); }));
+    }
+    std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, what, n, best,
+                floorBest, floorN, best / floorBest);
+    std::fflush(stdout);
+}
+
+long long readAll(DbQuery &q, int columns)
+{
+    long long n = 0;
+    QList<QVariant> keep;
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            keep << q.value(c);
+        ++n;
+    }
+    return n;
+}
+
+long long bookFloor(Db &db)
+{
+    DbQuery sum(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                   "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
+    sum.bind(0, kTakeDate).exec();
+    const long long n = readAll(sum, 2);
+    DbQuery foods(db, QStringLiteral("SELECT F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.Price, F.TaxChk, "
+                                     "F.LastPrice, F.Taxation, F.ClsLCode, A.ClsName, F.StorageCode, B.StorageName, F.SupplierID, "
+                                     "C.SupplierNo, C.SupplierName FROM FoodsPri F LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
+                                     "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
+                                     "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE COALESCE(F.NoStkFlg, 0) = 0"));
+    foods.exec();
+    return n + readAll(foods, 17);
+}
+
+void measure(const char *engine, Db &db, int rows)
+{
+    const QList<int> ids = prepare(db, rows);
+    compare(
+        engine, "build 標準単価",
+        [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Standard, 100, 0, 0, 0).size(); },
+        [&] { return bookFloor(db); });
+    compare(
+        engine, "build 総平均単価",
+        [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Average, 90, 0, 0, 0).size(); },
+        [&] {
+            long long n = bookFloor(db);
+            DbQuery previous(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = "
+                                                "(SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < ?)"));
+            previous.bind(0, kTakeDate).exec();
+            n += readAll(previous, 3);
+            DbQuery bought(db, QStringLiteral("SELECT D.FoodsID, SUM(D.Number), SUM(D.JunPrice) FROM SireDetl D JOIN SireMast M "
+                                              "ON M.ID = D.ID WHERE D.Kenpin = 1 AND M.SiireDate > ? AND M.SiireDate <= ? "
+                                              "GROUP BY D.FoodsID"));
+            bought.bind(0, kEarlierCount).bind(1, kTakeDate).exec();
+            return n + readAll(bought, 3);
+        });
+
+    // The stock-take saved: every third food counted one purchase unit short.
+    StockTakeEdit edit;
+    edit.take.AdjuDate = kTakeDate;
+    edit.take.EditAdju = QStringLiteral("１０月棚卸");
+    edit.take.lines = BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Standard, 100, 0, 0, 0);
+    for (int i = 0; i < edit.take.lines.size(); i += 3) {
+        TanaLine &l = edit.take.lines[i];
+        l.counted = l.book - 1;
+        l.difference = 1;
+    }
+    if (!SaveStockTake(db, edit)) {
+        std::printf("%s: the stock-take was not saved\n", engine);
+        return;
+    }
+    const qint64 id = edit.take.ID;
+    const int journalRows = int(StockTakeMovesOf(edit.take).size());
+    compare(
+        engine, "save (again)",
+        [&] { return SaveStockTake(db, edit) ? (long long)(edit.take.lines.size() + journalRows) : -1LL; },
+        [&] {
+            DbTransaction tx(db);
+            DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
+            DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?")).bind(0, QStringLiteral("5")).bind(1, id).exec();
+            DbBulkInsert lines(db, QStringLiteral("AdjuDetl"),
+                               {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
+                                QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
+                                QStringLiteral("Number"), QStringLiteral("Note")});
+            long long n = 0;
+            for (int i = 0; i < edit.take.lines.size(); ++i, ++n) {
+                const TanaLine &l = edit.take.lines[i];
+                lines.addRow(id, i + 1, l.FoodsID, l.book, l.counted, l.difference, l.price, l.Number, l.Note);
+            }
+            lines.finish();
+            DbBulkInsert moves(db, QStringLiteral("Stockfoods"),
+                               {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
+                                QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
+                                QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("OutInFlag"),
+                                QStringLiteral("CardNo")});
+            for (const StockMove &m : StockTakeMovesOf(edit.take)) {
+                moves.addRow(QStringLiteral("5"), id, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, true,
+                             m.CardNo);
+                ++n;
+            }
+            moves.finish();
+            tx.commit();
+            return n;
+        });
+    compare(
+        engine, "load",
+        [&] {
+            const std::optional<StockTakeEdit> loaded = LoadStockTake(db, id, 0);
+            return loaded ? (long long)loaded->take.lines.size() : -1LL;
+        },
+        [&] {
+            DbQuery q(db, QStringLiteral("SELECT D.FoodsID, F.FoodsNo, F.FoodsName, F.Unit, F.SiireUnit, F.ClsLCode, A.ClsName, "
+                                         "F.StorageCode, B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName, D.Stock, "
+                                         "D.Zaiko, D.Difference, D.CostPrice, D.Number, D.Note FROM AdjuDetl D "
+                                         "JOIN FoodsPri F ON F.ID = D.FoodsID LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
+                                         "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
+                                         "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE D.ID = ? AND D.FoodsID > 0 "
+                                         "ORDER BY D.ItemNo"));
+            q.bind(0, id).exec();
+            return readAll(q, 18);
+        });
+    Q_UNUSED(ids);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    ScriptedMessages messages; // nothing here asks; a message would be printed below
+    const int journalRows = argc > 1 ? std::atoi(argv[1]) : 2000000;
+    SqliteOptions o;
+    o.create = true;
+    {
+        QTemporaryDir dir;
+        auto db = Db::openFolder(dir.path(), o);
+        measure("SQLite", *db, journalRows);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_stocktake_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Db::openPostgres(server);
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        {
+            PgConnectParams p = server;
+            p.database = name;
+            auto db = Db::openPostgres(p);
+            measure("PostgreSQL", *db, journalRows);
+        }
+        auto admin = Db::openPostgres(server);
+        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    }
+    for (const QString &text : messages.texts())
+        std::printf("message: %s\n", qPrintable(text));
+    return 0;
+}
