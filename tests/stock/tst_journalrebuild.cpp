@@ -153,18 +153,22 @@ struct Shop {
         return SavePurchaseSlip(db, edit);
     }
 
-    bool inOut(int foodsId, const QString &arrival, const QString &shipment)
+    // An in/out slip with a line per (food, contents, in, out).
+    bool inOut(const QList<std::tuple<int, double, QString, QString>> &lines)
     {
         InOutSlipEdit edit;
         edit.slip.ShipDate = Day;
         edit.slip.EditAdju = QStringLiteral("廃棄");
-        InOutLine l;
-        l.ItemNo = 1;
-        l.FoodsID = foodsId;
-        l.Number = 1;
-        l.Arrival = arrival;
-        l.Shipment = shipment;
-        edit.slip.lines = {l};
+        int item = 0;
+        for (const auto &[foodsId, contents, arrival, shipment] : lines) {
+            InOutLine l;
+            l.ItemNo = ++item;
+            l.FoodsID = foodsId;
+            l.Number = contents;
+            l.Arrival = arrival;
+            l.Shipment = shipment;
+            edit.slip.lines << l;
+        }
         return SaveInOutSlip(db, edit);
     }
 
@@ -253,7 +257,7 @@ Saved saveEverything(Shop &s)
     carry.Pros = QStringLiteral("繰越");
     AddStockMoves(s.db, StockMoveKind::CarryForward, 0, {carry});
     if (!s.sell(2) || !s.buy(QString::fromUtf16(PurchaseCard::OnHold), {{s.p, 3, false}, {s.f, 0, false}}) ||
-        !s.inOut(s.h, QStringLiteral("0.33333"), QString()))
+        !s.inOut({{s.h, 1, QStringLiteral("0.33333"), QString()}, {s.p, 0.1, QString(), QStringLiteral("3")}}))
         return out;
     out.takeId = s.stockTake();
     out.before = journal(s.db);
@@ -291,6 +295,7 @@ void tst_JournalRebuild::rebuildGivesWhatTheSavesWrote()
     QCOMPARE(row(t.db(), QStringLiteral("2"), s.p),
              QStringLiteral("%1 in 0.3 out 0 off 2024-04-08 2024-04-10 保留 no 2").arg(s.p));
     QCOMPARE(row(t.db(), QStringLiteral("4"), s.h), QStringLiteral("%1 in 0.3334 out 0 on 2024-04-10 2024-04-10 NULL no 1").arg(s.h));
+    QCOMPARE(row(t.db(), QStringLiteral("4"), s.p), QStringLiteral("%1 in 0 out 0.3 on 2024-04-10 2024-04-10 NULL no 1").arg(s.p));
     QCOMPARE(row(t.db(), QStringLiteral("5"), s.g), QStringLiteral("%1 in 15 out 0 on 2024-04-30 2024-04-30 NULL no 1").arg(s.g));
     QCOMPARE(row(t.db(), QStringLiteral("5"), s.k), QStringLiteral("none"));
     QCOMPARE(row(t.db(), QStringLiteral("2"), s.h), QStringLiteral("none")); // saved while stock keeping was off
@@ -345,7 +350,7 @@ void tst_JournalRebuild::nothingChangesWhenTheRunStops()
     if (how == u"cycle")
         s.recipeLine(s.component, 2, 2, s.goods, QStringLiteral("1")); // C contains A, which contains C
     if (how == u"refused")
-        DbQuery(t.db(), QStringLiteral("UPDATE ShipDetl SET ItemNo = 70000")).exec(); // beyond the journal's WORD
+        DbQuery(t.db(), QStringLiteral("UPDATE ShipDetl SET ItemNo = 70000 WHERE ItemNo = 1")).exec(); // beyond the journal's WORD
     const QStringList before = DumpDatabase(t.db());
     messages.clear();
 
