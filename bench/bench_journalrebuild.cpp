@@ -2,7 +2,7 @@
 // recipes of 12 foods, 100,000 purchase lines, 20,000 in/out lines and 24 stock-takes of 2,000
 // lines. The floor is the same rows written by one INSERT ... SELECT per kind in one transaction,
 // the sales rows from a table of the recipes already exploded into (sheet, food, factor), made
-// before the clock starts. The backup of the journal, which the rebuild dialog writes first, is
+// before the clock starts, with the journal's indexes dropped and made again as the rebuild does. The backup of the journal, which the rebuild dialog writes first, is
 // timed apart.
 // Usage: bench_journalrebuild     PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -139,9 +139,15 @@ const char *const kColumns = "INSERT INTO Stockfoods (Card, CardID, ItemNo, Food
 
 double floorRun(Db &db)
 {
+    // The same page cache as the rebuild's.
+    if (db.isSqlite())
+        db.exec(QStringLiteral("PRAGMA cache_size = -524288"));
     QElapsedTimer timer;
     timer.start();
     DbTransaction tx(db);
+    const TableDef &journal = *FindTable(QStringLiteral("Stockfoods"));
+    for (const IndexDef &index : journal.indexes)
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + SqlIndexName(journal, index));
     db.exec(QStringLiteral("DELETE FROM Stockfoods WHERE Card <> '1'"));
     const QString cols = QString::fromLatin1(kColumns);
     db.exec(cols + QStringLiteral("SELECT '3', M.ID, D.ItemNo, E.FoodsID, 0, D.Number * E.Factor, 1, M.SalesDate, M.SalesDate, "
@@ -158,17 +164,40 @@ double floorRun(Db &db)
                                   "CASE WHEN D.Difference > 0 THEN D.Difference * F.Number ELSE 0 END, 1, M.AdjuDate, "
                                   "M.AdjuDate, NULL, M.CardNo FROM AdjuDetl D JOIN AdjuMast M ON M.ID = D.ID "
                                   "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID WHERE D.Difference <> 0"));
+    for (const QString &sql : GetCreateTableSql(db.engine(), journal))
+        if (sql.contains(QStringLiteral(" INDEX ")))
+            db.exec(sql);
     db.exec(QStringLiteral("UPDATE FoundInfo SET HistDate = NULL"));
     tx.commit();
-    return timer.elapsed() / 1000.0;
+    const double seconds = timer.elapsed() / 1000.0;
+    if (db.isSqlite())
+        db.exec(QStringLiteral("PRAGMA cache_size = -2000"));
+    return seconds;
 }
 
-double rebuildRun(Db &db)
+// The rebuild; with steps, the seconds of each step are printed too.
+double rebuildRun(Db &db, bool steps = false)
 {
     QElapsedTimer timer;
     timer.start();
-    RebuildStockJournal(db, QDate(2024, 5, 1));
-    return timer.elapsed() / 1000.0;
+    JournalRebuildHooks hooks;
+    QString last = QStringLiteral("lock");
+    qint64 lastAt = 0;
+    QStringList parts;
+    if (steps)
+        hooks.step = [&](const QString &text) {
+            const qint64 now = timer.elapsed();
+            parts << QStringLiteral("%1 %2").arg(last).arg((now - lastAt) / 1000.0, 0, 'f', 2);
+            last = text;
+            lastAt = now;
+        };
+    RebuildStockJournal(db, QDate(2024, 5, 1), hooks);
+    const double seconds = timer.elapsed() / 1000.0;
+    if (steps) {
+        parts << QStringLiteral("%1 + indexes + commit %2").arg(last).arg(seconds - lastAt / 1000.0, 0, 'f', 2);
+        std::printf("  steps: %s\n", parts.join(QStringLiteral(", ")).toUtf8().constData());
+    }
+    return seconds;
 }
 
 qint64 journalRows(Db &db)
@@ -186,7 +215,7 @@ void measure(const char *engine, Db &db, const QString &backupDir)
     rebuildRun(db); // fills the journal, so that every timed run replaces 2,000,000 rows
     const double floor = floorRun(db);
     const qint64 floorRows = journalRows(db);
-    const double program = rebuildRun(db);
+    const double program = rebuildRun(db, true);
     const qint64 rows = journalRows(db);
     timer.restart();
     WriteBackupFile(db, QDir(backupDir).filePath(QStringLiteral("stockfoods.bkp")), QStringLiteral("入出庫履歴"),

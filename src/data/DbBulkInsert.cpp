@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -42,6 +43,43 @@ void appendCopyValue(QByteArray &out, const QVariant &v)
     }
 }
 
+DbError sqliteError(sqlite3 *handle)
+{
+    const int code = sqlite3_extended_errcode(handle);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+    return DbError(ClassifySqliteError(code, message), message, QString::number(code));
+}
+
+// Binds one value as Qt's SQLite driver binds it.
+int bindSqlite(sqlite3_stmt *st, int position, const QVariant &v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(st, position);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(st, position, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, position, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(st, position, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString text = v.toString();
+        return sqlite3_bind_text16(st, position, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 QString pgError(PGconn *conn)
 {
     return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
@@ -53,11 +91,16 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
     : m_db(db), m_table(table), m_columns(columns)
 {
     if (db.isSqlite()) {
+        m_sqlite = true;
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        m_insert = std::make_unique<DbQuery>(
-            db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        sqlite3 *handle = db.sqliteHandle();
+        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
+            throw sqliteError(handle);
     } else {
         m_conn = pgConnection(db);
         if (!m_conn)
@@ -67,6 +110,8 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
 
 DbBulkInsert::~DbBulkInsert()
 {
+    if (m_statement)
+        sqlite3_finalize(m_statement);
     if (m_copying) {
         // Abandoned half way (an exception): end COPY with an error so that nothing is kept.
         auto *conn = static_cast<PGconn *>(m_conn);
@@ -81,10 +126,18 @@ void DbBulkInsert::add(const QVariantList &values)
     if (values.size() != m_columns.size())
         throw std::invalid_argument("bulk insert: wrong number of values");
     ++m_rows;
-    if (m_insert) {
+    if (m_sqlite) {
+        if (!m_statement)
+            throw std::logic_error("bulk insert: add after finish");
         for (qsizetype i = 0; i < values.size(); ++i)
-            m_insert->sqlQuery().bindValue(int(i), values[i]);
-        m_insert->exec();
+            if (bindSqlite(m_statement, int(i) + 1, values[i]) != SQLITE_OK)
+                throw sqliteError(m_db.sqliteHandle());
+        if (sqlite3_step(m_statement) != SQLITE_DONE) {
+            const DbError e = sqliteError(m_db.sqliteHandle());
+            sqlite3_reset(m_statement);
+            throw e;
+        }
+        sqlite3_reset(m_statement);
         return;
     }
     if (!m_copying) {
@@ -138,5 +191,8 @@ void DbBulkInsert::finish()
 {
     if (m_copying)
         flush(true);
-    m_insert.reset();
+    if (m_statement) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
 }

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-// Inserts many rows into one table as fast as the engine allows: a prepared statement reused for
-// every row on SQLite, COPY on PostgreSQL. It runs inside the caller's transaction; nothing else may
+// Inserts many rows into one table as fast as the engine allows: the engine's own prepared
+// statement reused for every row on SQLite, COPY on PostgreSQL. It runs inside the caller's transaction; nothing else may
 // use the connection between the first add() and finish(). Values are given as DbValue::param()
 // gives them (see DbQuery.h), so any value a DbQuery binds can be added.
 class DbBulkInsert {
@@ -31,7 +31,8 @@ private:
     Db &m_db;
     QString m_table;
     QStringList m_columns;
-    std::unique_ptr<DbQuery> m_insert; // SQLite
+    struct sqlite3_stmt *m_statement = nullptr; // SQLite: the engine's own prepared statement
+    bool m_sqlite = false;
     void *m_conn = nullptr;            // PostgreSQL: the connection's PGconn during COPY
     bool m_copying = false;
     QByteArray m_buffer;

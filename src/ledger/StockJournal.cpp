@@ -89,9 +89,39 @@ struct StockMoveWriter::Impl {
         for (const QString &c : journalColumns())
             defs << table.column(c);
     }
+    // A column's stored form of a value that repeats from row to row (the kind, the dates, the
+    // process text), checked once under the column's rules and kept while it stays the same.
+    struct Kept {
+        QVariant value;
+        QVariant param;
+    };
+    const QVariant &kept(Kept &k, int column, const QVariant &value)
+    {
+        if (!k.param.isValid() || k.value != value) {
+            k.param = ColumnParam(table, *defs[column], value);
+            k.value = value;
+        }
+        return k.param;
+    }
+    void add(QStringView card, qint64 cardId, const StockMove &m)
+    {
+        const QVariantList values{kept(cardKept, 0, card.toString()),
+                                  ColumnParam(table, *defs[1], cardId),
+                                  ColumnParam(table, *defs[2], m.ItemNo),
+                                  kept(willKept, 3, m.WillDate),
+                                  kept(dueKept, 4, m.DueDate),
+                                  ColumnParam(table, *defs[5], m.FoodsID),
+                                  ColumnParam(table, *defs[6], m.NumberL),
+                                  ColumnParam(table, *defs[7], m.NumberR),
+                                  kept(prosKept, 8, m.Pros),
+                                  ColumnParam(table, *defs[9], m.OutInFlag),
+                                  ColumnParam(table, *defs[10], m.CardNo)};
+        insert.add(values);
+    }
     const TableDef &table;
     QList<const ColumnDef *> defs;
     DbBulkInsert insert;
+    Kept cardKept, willKept, dueKept, prosKept;
 };
 
 StockMoveWriter::StockMoveWriter(Db &db) : d(std::make_unique<Impl>(db)) {}
@@ -101,12 +131,12 @@ StockMoveWriter::~StockMoveWriter() = default;
 void StockMoveWriter::add(QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
     for (const StockMove &m : moves)
-        d->insert.add(journalParams(d->table, d->defs, card, cardId, m));
+        d->add(card, cardId, m);
 }
 
 void StockMoveWriter::add(QStringView card, qint64 cardId, const StockMove &move)
 {
-    d->insert.add(journalParams(d->table, d->defs, card, cardId, move));
+    d->add(card, cardId, move);
 }
 
 void StockMoveWriter::finish()

@@ -6,10 +6,12 @@
 #include "data/BackupFile.h"
 #include "data/BackupService.h"
 #include "data/Db.h"
+#include "data/DbBulkInsert.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
 #include "data/RecipeLoad.h"
+#include "data/Schema.h"
 #include "data/TableLock.h"
 #include "ledger/StockJournal.h"
 #include "purchasing/PurchaseSlipService.h"
@@ -201,16 +203,92 @@ void stockTakeRows(Db &db)
     writeRows(db, StockMoveKind::StockTake, rows);
 }
 
+// SQLite: a page cache large enough for the journal and its indexes while the rebuild writes them,
+// so that two million rows do not go out to the write-ahead log page by page before the commit;
+// the connection's own size comes back afterwards.
+class LargePageCache {
+public:
+    explicit LargePageCache(Db &db) : m_db(db)
+    {
+        if (!db.isSqlite())
+            return;
+        m_before = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        db.exec(QStringLiteral("PRAGMA cache_size = -524288")); // 512 MiB at most
+    }
+    ~LargePageCache()
+    {
+        if (m_db.isSqlite()) {
+            try {
+                m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_before));
+            } catch (...) {
+            }
+        }
+    }
+    LargePageCache(const LargePageCache &) = delete;
+    LargePageCache &operator=(const LargePageCache &) = delete;
+
+private:
+    Db &m_db;
+    qint64 m_before = 0;
+};
+
+// The journal's indexes are dropped before its rows are written anew and made again afterwards,
+// in the same transaction: two million rows go in faster, and the indexes are built once from the
+// finished table.
+void dropJournalIndexes(Db &db)
+{
+    const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
+    for (const IndexDef &index : table.indexes)
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + SqlIndexName(table, index));
+}
+
+void createJournalIndexes(Db &db)
+{
+    for (const QString &sql : GetCreateTableSql(db.engine(), *FindTable(QStringLiteral("Stockfoods"))))
+        if (sql.contains(QStringLiteral(" INDEX ")))
+            db.exec(sql);
+}
+
+// Empties the journal but for its carry-forward rows, which stay as they are, record numbers too:
+// they are read, the table is emptied at once (far faster than deleting row by row), and they are
+// written back.
+void emptyAllButCarryForward(Db &db)
+{
+    const QStringList columns{QStringLiteral("RecordID"), QStringLiteral("Card"),     QStringLiteral("CardID"),
+                              QStringLiteral("ItemNo"),   QStringLiteral("FoodsID"),  QStringLiteral("NumberL"),
+                              QStringLiteral("NumberR"),  QStringLiteral("OutInFlag"), QStringLiteral("WillDate"),
+                              QStringLiteral("DueDate"),  QStringLiteral("Pros"),     QStringLiteral("CardNo")};
+    QList<QVariantList> kept;
+    {
+        DbQuery q(db, QStringLiteral("SELECT %1 FROM Stockfoods WHERE Card = ? ORDER BY RecordID")
+                          .arg(columns.join(QStringLiteral(", "))));
+        q.bind(0, QString::fromUtf16(StockMoveKind::CarryForward)).exec();
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < columns.size(); ++c)
+                row << q.value(c);
+            kept << row;
+        }
+    }
+    db.exec(QStringLiteral("DELETE FROM Stockfoods"));
+    if (kept.isEmpty())
+        return;
+    DbBulkInsert insert(db, QStringLiteral("Stockfoods"), columns);
+    for (const QVariantList &row : kept)
+        insert.add(row);
+    insert.finish();
+}
+
 } // namespace
 
 void RebuildStockJournal(Db &db, const QDate &today, const JournalRebuildHooks &hooks, int lockTimeoutMs)
 {
+    LargePageCache cache(db);
     std::optional<DbTransaction> tx;
     BeginLocked(db, tx, HeldTables, lockTimeoutMs);
     say(hooks, StepDelete);
-    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card IS NULL OR Card <> ?"))
-        .bind(0, QString::fromUtf16(StockMoveKind::CarryForward))
-        .exec();
+    dropJournalIndexes(db);
+    emptyAllButCarryForward(db);
     say(hooks, StepCarry);
 
     say(hooks, StepSales);
@@ -223,6 +301,7 @@ void RebuildStockJournal(Db &db, const QDate &today, const JournalRebuildHooks &
     inOutRows(db);
     say(hooks, StepTake);
     stockTakeRows(db);
+    createJournalIndexes(db);
 
     DbQuery(db, QStringLiteral("UPDATE FoundInfo SET HistDate = ?")).bind(0, today).exec();
     tx->commit();

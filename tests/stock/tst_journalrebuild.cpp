@@ -300,8 +300,11 @@ void tst_JournalRebuild::rebuildGivesWhatTheSavesWrote()
     QCOMPARE(row(t.db(), QStringLiteral("5"), s.k), QStringLiteral("none"));
     QCOMPARE(row(t.db(), QStringLiteral("2"), s.h), QStringLiteral("none")); // saved while stock keeping was off
 
+    const qint64 carryId = count(t.db(), QStringLiteral("SELECT RecordID FROM Stockfoods WHERE Card = '1'"));
     QVERIFY(AskJournalRebuild(t.db()));
     QCOMPARE(RunJournalRebuild(t.db(), Today, {}, Wait), JournalRunResult::Rebuilt);
+    // The carry-forward row stays as it was, its record number too.
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT RecordID FROM Stockfoods WHERE Card = '1'")), carryId);
     QCOMPARE(messages.texts(), QStringList({QStringLiteral("入出庫履歴（階層展開）の再処理を完了しました。")}));
 
     QStringList expected = saved.before;
