@@ -2,7 +2,7 @@
 // recipes of 12 foods, 100,000 purchase lines, 20,000 in/out lines and 24 stock-takes of 2,000
 // lines. The floor is the same rows written by one INSERT ... SELECT per kind in one transaction,
 // the sales rows from a table of the recipes already exploded into (sheet, food, factor), made
-// before the clock starts, with the journal's indexes dropped and made again as the rebuild does. The backup of the journal, which the rebuild dialog writes first, is
+// before the clock starts, with the journal's indexes dropped and made again on SQLite as the rebuild does. The backup of the journal, which the rebuild dialog writes first, is
 // timed apart.
 // Usage: bench_journalrebuild     PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -146,8 +146,9 @@ double floorRun(Db &db)
     timer.start();
     DbTransaction tx(db);
     const TableDef &journal = *FindTable(QStringLiteral("Stockfoods"));
-    for (const IndexDef &index : journal.indexes)
-        db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + SqlIndexName(journal, index));
+    if (db.isSqlite())
+        for (const IndexDef &index : journal.indexes)
+            db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + SqlIndexName(journal, index));
     db.exec(QStringLiteral("DELETE FROM Stockfoods WHERE Card <> '1'"));
     const QString cols = QString::fromLatin1(kColumns);
     db.exec(cols + QStringLiteral("SELECT '3', M.ID, D.ItemNo, E.FoodsID, 0, D.Number * E.Factor, 1, M.SalesDate, M.SalesDate, "
@@ -164,9 +165,10 @@ double floorRun(Db &db)
                                   "CASE WHEN D.Difference > 0 THEN D.Difference * F.Number ELSE 0 END, 1, M.AdjuDate, "
                                   "M.AdjuDate, NULL, M.CardNo FROM AdjuDetl D JOIN AdjuMast M ON M.ID = D.ID "
                                   "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID WHERE D.Difference <> 0"));
-    for (const QString &sql : GetCreateTableSql(db.engine(), journal))
-        if (sql.contains(QStringLiteral(" INDEX ")))
-            db.exec(sql);
+    if (db.isSqlite())
+        for (const QString &sql : GetCreateTableSql(db.engine(), journal))
+            if (sql.contains(QStringLiteral(" INDEX ")))
+                db.exec(sql);
     db.exec(QStringLiteral("UPDATE FoundInfo SET HistDate = NULL"));
     tx.commit();
     const double seconds = timer.elapsed() / 1000.0;

@@ -130,10 +130,13 @@ ListReport LossRankingReport(const StockReportHead &head, const QList<CostOfSale
                  ListColumn{QStringLiteral("材料名"), 280, 920, QStringLiteral("%-34.34s"), CellAlign::Left, 290},
                  ListColumn{QStringLiteral("内容量"), 920, 1165, QStringLiteral("%5s %-7.7s"), CellAlign::Left, 920},
                  ListColumn{QStringLiteral("数量"), 1165, 1415, QStringLiteral("%5.5s"), CellAlign::Left, 1175},
-                 ListColumn{QString(), 1270, 1415, QStringLiteral("%7.7s"), CellAlign::Left, 1280},
+                 ListColumn{QString(), 1165, 1415, QStringLiteral("%7.7s"), CellAlign::Left, 1280},
                  ListColumn{QStringLiteral("単価"), 1415, 1600, QStringLiteral("%10.0n"), CellAlign::Left, 1415},
                  ListColumn{QStringLiteral("金額"), 1600, 1800, QStringLiteral("%11.0n"), CellAlign::Left, 1600}};
-    r.columnRulesFromTop = true;
+    // Whole units and loose units under one title: their rule runs through the rows only.
+    r.pageExtra = [top = r.headBottom(), bottom = r.tableBottom()](TPrevX &canvas, int, int) {
+        DrawPageLine(canvas, 1270, top, 1270, bottom);
+    };
     int n = 0;
     for (const LossRankingRow &l : rows) {
         ++n;

@@ -34,6 +34,12 @@ constexpr int TaxLineFrom = 9000;
 // How many sales lines pass between two progress reports (and checks for a cancel).
 constexpr int ReportEvery = 200;
 
+void done(const JournalRebuildHooks &hooks)
+{
+    if (hooks.finished)
+        hooks.finished();
+}
+
 void say(const JournalRebuildHooks &hooks, const char16_t *text)
 {
     if (hooks.step)
@@ -232,11 +238,15 @@ private:
     qint64 m_before = 0;
 };
 
-// The journal's indexes are dropped before its rows are written anew and made again afterwards,
-// in the same transaction: two million rows go in faster, and the indexes are built once from the
-// finished table.
+// SQLite: the journal's indexes are dropped before its rows are written anew and made again
+// afterwards, in the same transaction: two million rows go in faster, and the indexes are built
+// once from the finished table. Readers on other connections keep seeing the journal as it was
+// until the commit. On PostgreSQL dropping an index would keep every other seat from even reading
+// the journal meanwhile, so the rows go into the indexed table there.
 void dropJournalIndexes(Db &db)
 {
+    if (!db.isSqlite())
+        return;
     const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
     for (const IndexDef &index : table.indexes)
         db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + SqlIndexName(table, index));
@@ -244,6 +254,8 @@ void dropJournalIndexes(Db &db)
 
 void createJournalIndexes(Db &db)
 {
+    if (!db.isSqlite())
+        return;
     for (const QString &sql : GetCreateTableSql(db.engine(), *FindTable(QStringLiteral("Stockfoods"))))
         if (sql.contains(QStringLiteral(" INDEX ")))
             db.exec(sql);
@@ -344,6 +356,7 @@ JournalRunResult RunJournalRebuild(Db &db, const QDate &today, const JournalRebu
         say(hooks, StepBackup);
         WriteBackupFile(db, JournalBackupFileName(db), QString::fromUtf16(BackupDescription), {QStringLiteral("Stockfoods")});
     } catch (const std::exception &e) {
+        done(hooks);
         ReportDbError(e);
         ShowWarning(QString::fromUtf16(BackupFailed));
         return JournalRunResult::BackupFailed;
@@ -354,10 +367,12 @@ JournalRunResult RunJournalRebuild(Db &db, const QDate &today, const JournalRebu
         try {
             ClearStockJournal(db, lockTimeoutMs);
         } catch (const std::exception &e) {
+            done(hooks);
             ReportDbError(e);
             ShowWarning(QString::fromUtf16(ClearFailed));
             return JournalRunResult::ClearFailed;
         }
+        done(hooks);
         ShowWarning(QString::fromUtf16(Cleared));
         return JournalRunResult::Cleared;
     }
@@ -366,15 +381,18 @@ JournalRunResult RunJournalRebuild(Db &db, const QDate &today, const JournalRebu
     } catch (const JournalRebuildCancelled &) {
         if (hooks.salesPhase)
             hooks.salesPhase(false);
+        done(hooks);
         ShowWarning(QString::fromUtf16(Cancelled));
         return JournalRunResult::Cancelled;
     } catch (const std::exception &e) {
         if (hooks.salesPhase)
             hooks.salesPhase(false);
+        done(hooks);
         ReportDbError(e);
         ShowWarning(QString::fromUtf16(RebuildFailed));
         return JournalRunResult::Failed;
     }
+    done(hooks);
     ShowInformation(QString::fromUtf16(Rebuilt));
     return JournalRunResult::Rebuilt;
 }

@@ -55,6 +55,7 @@ struct JournalRebuildHooks {
     std::function<void(int done, int total)> progress; // lines done of the sales phase (0 of 0 outside it)
     std::function<void(bool on)> salesPhase;           // the cancel button shows while it is on
     std::function<bool()> aborted;                     // polled during the sales phase: true cancels
+    std::function<void()> finished;                    // the work is over, before the closing message
 };
 
 // The user cancelled the rebuild; nothing was changed.

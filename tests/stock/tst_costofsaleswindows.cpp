@@ -83,6 +83,14 @@ void shop(Db &db)
     }
 }
 
+// With MENSALTO_SHOT_DIR naming a folder, the window is also kept there as a picture to look at.
+void keepShot(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
+}
+
 QStringList rowTexts(const StringGrid &grid, int row, int from, int to)
 {
     QStringList out;
@@ -122,6 +130,7 @@ void tst_CostOfSalesWindows::profitWindow()
     TfmTanaRieki w(*m_services);
     w.today = [] { return Today; };
     w.RefreshView();
+    w.resize(1000, 600);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("棚卸原価計算（利益率）"));
     QCOMPARE(w.months().size(), 3);
@@ -132,6 +141,7 @@ void tst_CostOfSalesWindows::profitWindow()
     w.MonthGrid->setCurrentCell(2, 1);
     w.MonthGridClick();
     QCOMPARE(w.Label1->text(), QStringLiteral("2024年  4月"));
+    keepShot(w, QStringLiteral("tanarieki"));
     TPrevX canvas;
     QVERIFY(w.PrintProfitRate(canvas, PrintSettings()));
     QCOMPARE(canvas.PageCount(), 1);
@@ -147,7 +157,9 @@ void tst_CostOfSalesWindows::costRateWindowAndItsTabs()
     TfmTanaGenka w(*m_services);
     w.today = [] { return Today; };
     w.RefreshView();
+    w.resize(1000, 600);
     w.show();
+    keepShot(w, QStringLiteral("tanagenka"));
     QCOMPARE(rowTexts(*w.MonthGrid, 2, 8, 11), QStringList({"40,000", "33.3%", "29.2%", "4.2%"}));
 
     // April's loss, then the goods that use its food.
@@ -159,11 +171,13 @@ void tst_CostOfSalesWindows::costRateWindowAndItsTabs()
     QCOMPARE(w.Panel7->text(), QStringLiteral("<牛肉>"));
     TPrevX ranking;
     QVERIFY(w.PrintLossRanking(ranking, PrintSettings()));
+    keepShot(w, QStringLiteral("tanagenka-loss"));
     w.eZoomExecute();
     QCOMPARE(w.PageControl1->currentIndex(), 2);
     QVERIFY(!w.ePrint->isEnabled());
     QCOMPARE(rowTexts(*w.StrGridEx2, 1, 1, 3), QStringList({"102", "定食2", "2"}));
     QCOMPARE(rowTexts(*w.StrGridEx2, 2, 1, 3), QStringList({"101", "定食1", "1"}));
+    keepShot(w, QStringLiteral("tanagenka-goods"));
     // No cost-sheet window here: the zoom of a goods row opens nothing and says nothing.
     w.eZoomExecute();
     w.PageControl1->setCurrentIndex(0);
@@ -199,6 +213,7 @@ void tst_CostOfSalesWindows::rebuildDialog()
     TfmFoodsHistory d(*m_services);
     d.today = [] { return QDate(2024, 5, 1); };
     d.show();
+    keepShot(d, QStringLiteral("foodshistory"));
     d.Button1->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(m_messages->texts(), QStringList({QStringLiteral("入出庫履歴（階層展開）の再処理を完了しました。")}));

@@ -403,8 +403,6 @@ void TfmTanaGenka::QueryLossRanking()
 {
     refreshFrame([this] {
         const auto [year, month] = chosenMonth();
-        m_loss.clear();
-        FillLossGrid();
         m_loss = LossRanking(*m_services.dm.db(), year, month);
         FillLossGrid();
     });
@@ -430,8 +428,6 @@ void TfmTanaGenka::ShowGoodsUsingFood()
     refreshFrame([this] {
         const int row = StrGridEx1->currentRow();
         const int foodsId = row >= 1 ? StrGridEx1->cellText(row, FoodCol).toInt() : 0;
-        m_goods.clear();
-        FillGoodsGrid();
         m_goods = GoodsUsingFood(*m_services.dm.db(), foodsId);
         FillGoodsGrid();
     });

@@ -88,6 +88,10 @@ void TfmFoodsHistory::RunRebuild()
                 dialog->Button1->setVisible(on);
         };
         hooks.aborted = [&flags] { return QueryProgress(flags); };
+        hooks.finished = [dialog] {
+            if (dialog)
+                dialog->finish();
+        };
         RunJournalRebuild(db, today ? today() : QDate::currentDate(), hooks);
     }
     flags.ProgressAborted = false;
