@@ -335,6 +335,7 @@ TfmTanaGenka::TfmTanaGenka(Services &services, QWidget *parent)
     connect(eZoom, &QAction::triggered, this, &TfmTanaGenka::eZoomExecute);
     Panel7 = new QLabel(this);
     Panel7->setFont(Label1->font());
+    Panel7->setMinimumWidth(320);
 
     StrGridEx1 = resultGrid(this);
     StrGridEx1->setStriped(true);
