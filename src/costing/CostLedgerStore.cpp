@@ -9,6 +9,7 @@
 #include "data/FoundInfo.h"
 #include "data/Record.h"
 #include "data/Schema.h"
+#include "data/TableLock.h"
 
 #include <QHash>
 
@@ -109,30 +110,6 @@ bool isBusy(const DbError &e)
 {
     return e.kind() == DbErrorKind::RelatedBusy || e.kind() == DbErrorKind::RowLocked;
 }
-
-// SQLite: the write lock is taken by BEGIN IMMEDIATE; this sets how long it waits for other
-// writers, and sets the connection's own time back afterwards.
-class SqliteWait {
-public:
-    SqliteWait(Db &db, int ms) : m_handle(db.isSqlite() ? db.sqliteHandle() : nullptr)
-    {
-        if (!m_handle)
-            return;
-        m_before = db.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt();
-        sqlite3_busy_timeout(m_handle, ms);
-    }
-    ~SqliteWait()
-    {
-        if (m_handle)
-            sqlite3_busy_timeout(m_handle, m_before);
-    }
-    SqliteWait(const SqliteWait &) = delete;
-    SqliteWait &operator=(const SqliteWait &) = delete;
-
-private:
-    sqlite3 *m_handle;
-    int m_before = 0;
-};
 
 // One UPDATE run for many rows. On SQLite it is the engine's own prepared statement, so that tens
 // of thousands of rows are written without the general query class's work per call; elsewhere a
@@ -355,17 +332,6 @@ private:
     const ColumnDef &m_unit;
 };
 
-// Begins the run's transaction and keeps other writers off the three tables.
-void beginLocked(Db &db, int timeoutMs, std::optional<DbTransaction> &tx)
-{
-    SqliteWait wait(db, timeoutMs);
-    tx.emplace(db, TxMode::Write);
-    if (db.isPostgres()) {
-        db.exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, timeoutMs)));
-        db.exec(QStringLiteral("LOCK TABLE FoodsPri, CostMast, CostDetl IN SHARE ROW EXCLUSIVE MODE"));
-    }
-}
-
 void saveLog(const QStringList &log, const QString &folder)
 {
     try {
@@ -459,7 +425,7 @@ bool UpdateCostLedger(Db &db, const CostLedgerOptions &options, const CostLedger
 
     std::optional<DbTransaction> tx;
     try {
-        beginLocked(db, run.lockTimeoutMs, tx);
+        BeginLocked(db, tx, {QStringLiteral("FoodsPri"), QStringLiteral("CostMast"), QStringLiteral("CostDetl")}, run.lockTimeoutMs);
     } catch (const DbError &e) {
         if (!isBusy(e))
             throw;

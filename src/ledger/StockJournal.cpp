@@ -8,35 +8,44 @@
 
 namespace {
 
-// The journal's rows come in many at a time: they go through the bulk insert, each value under its
-// column's write rules (texts within their bytes, integers within their range) as every write of a
-// row does, checked before anything is sent.
+const QStringList &journalColumns()
+{
+    static const QStringList columns{QStringLiteral("Card"),     QStringLiteral("CardID"),  QStringLiteral("ItemNo"),
+                                     QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
+                                     QStringLiteral("NumberL"),  QStringLiteral("NumberR"), QStringLiteral("Pros"),
+                                     QStringLiteral("OutInFlag"), QStringLiteral("CardNo")};
+    return columns;
+}
+
+// One journal row as its columns store it: each value under its column's write rules (texts within
+// their bytes, integers within their range), as every write of a row does.
+QVariantList journalParams(const TableDef &table, const QList<const ColumnDef *> &defs, QStringView card, qint64 cardId,
+                           const StockMove &m)
+{
+    const QVariantList values{card.toString(), cardId,    m.ItemNo,  m.WillDate, m.DueDate, m.FoodsID,
+                              m.NumberL,       m.NumberR, m.Pros,    m.OutInFlag, m.CardNo};
+    QVariantList params;
+    params.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        params << ColumnParam(table, *defs[i], values[i]);
+    return params;
+}
+
+// The journal's rows come in many at a time: they go through the bulk insert, every row checked
+// before anything is sent.
 void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
     if (moves.isEmpty())
         return;
     const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
-    const QStringList columns{QStringLiteral("Card"),     QStringLiteral("CardID"),  QStringLiteral("ItemNo"),
-                              QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
-                              QStringLiteral("NumberL"),  QStringLiteral("NumberR"), QStringLiteral("Pros"),
-                              QStringLiteral("OutInFlag"), QStringLiteral("CardNo")};
     QList<const ColumnDef *> defs;
-    for (const QString &c : columns)
+    for (const QString &c : journalColumns())
         defs << table.column(c);
     QList<QVariantList> rows;
     rows.reserve(moves.size());
-    for (const StockMove &m : moves) {
-        const QVariantList values{card.toString(),          cardId,    m.ItemNo,
-                                  m.WillDate,               m.DueDate, m.FoodsID,
-                                  m.NumberL,                m.NumberR, m.Pros,
-                                  m.OutInFlag,              m.CardNo};
-        QVariantList params;
-        params.reserve(values.size());
-        for (qsizetype i = 0; i < values.size(); ++i)
-            params << ColumnParam(table, *defs[i], values[i]);
-        rows << params;
-    }
-    DbBulkInsert insert(db, table.name, columns);
+    for (const StockMove &m : moves)
+        rows << journalParams(table, defs, card, cardId, m);
+    DbBulkInsert insert(db, table.name, journalColumns());
     for (const QVariantList &row : rows)
         insert.add(row);
     insert.finish();
@@ -72,6 +81,72 @@ void DeleteStockMoves(Db &db, QStringView card, qint64 cardId)
     DbTransaction tx(db);
     deleteMoves(db, card, cardId);
     tx.commit();
+}
+
+struct StockMoveWriter::Impl {
+    Impl(Db &db) : table(*FindTable(QStringLiteral("Stockfoods"))), insert(db, table.name, journalColumns())
+    {
+        for (const QString &c : journalColumns())
+            defs << table.column(c);
+    }
+    // A column's stored form of a value that repeats from row to row (the kind, the dates, the
+    // process text), checked once under the column's rules and kept while it stays the same.
+    struct Kept {
+        QVariant value;
+        QVariant param;
+    };
+    const QVariant &kept(Kept &k, int column, const QVariant &value)
+    {
+        if (!k.param.isValid() || k.value != value) {
+            k.param = ColumnParam(table, *defs[column], value);
+            k.value = value;
+        }
+        return k.param;
+    }
+    void add(QStringView card, qint64 cardId, const StockMove &m)
+    {
+        const QVariantList values{kept(cardKept, 0, card.toString()),
+                                  ColumnParam(table, *defs[1], cardId),
+                                  ColumnParam(table, *defs[2], m.ItemNo),
+                                  kept(willKept, 3, m.WillDate),
+                                  kept(dueKept, 4, m.DueDate),
+                                  ColumnParam(table, *defs[5], m.FoodsID),
+                                  ColumnParam(table, *defs[6], m.NumberL),
+                                  ColumnParam(table, *defs[7], m.NumberR),
+                                  kept(prosKept, 8, m.Pros),
+                                  ColumnParam(table, *defs[9], m.OutInFlag),
+                                  ColumnParam(table, *defs[10], m.CardNo)};
+        insert.add(values);
+    }
+    const TableDef &table;
+    QList<const ColumnDef *> defs;
+    DbBulkInsert insert;
+    Kept cardKept, willKept, dueKept, prosKept;
+};
+
+StockMoveWriter::StockMoveWriter(Db &db) : d(std::make_unique<Impl>(db)) {}
+
+StockMoveWriter::~StockMoveWriter() = default;
+
+void StockMoveWriter::add(QStringView card, qint64 cardId, const QList<StockMove> &moves)
+{
+    for (const StockMove &m : moves)
+        d->add(card, cardId, m);
+}
+
+void StockMoveWriter::add(QStringView card, qint64 cardId, const StockMove &move)
+{
+    d->add(card, cardId, move);
+}
+
+void StockMoveWriter::finish()
+{
+    d->insert.finish();
+}
+
+qint64 StockMoveWriter::rowCount() const
+{
+    return d->insert.rowCount();
 }
 
 QList<StockMove> ReadStockMoves(Db &db, QStringView card, qint64 cardId)

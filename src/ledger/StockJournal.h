@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+
 class Db;
 
 // The stock movement journal `Stockfoods`: one row per food and slip line. Each slip that moves
@@ -42,6 +44,27 @@ void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<Stoc
 void AddStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves);
 // Removes every row of one slip.
 void DeleteStockMoves(Db &db, QStringView card, qint64 cardId);
+
+// Writes the rows of many slips at once (the journal rebuild): each row under the same column
+// rules as the calls above, through one bulk insert. Runs inside the caller's transaction; nothing
+// else may use the connection between the first add() and finish(). Raises DbError.
+class StockMoveWriter {
+public:
+    explicit StockMoveWriter(Db &db);
+    ~StockMoveWriter();
+    StockMoveWriter(const StockMoveWriter &) = delete;
+    StockMoveWriter &operator=(const StockMoveWriter &) = delete;
+
+    void add(QStringView card, qint64 cardId, const QList<StockMove> &moves);
+    void add(QStringView card, qint64 cardId, const StockMove &move);
+    // Sends what is buffered; raises DbError when the engine refused a row.
+    void finish();
+    qint64 rowCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // The rows of one slip in the order they were written.
 QList<StockMove> ReadStockMoves(Db &db, QStringView card, qint64 cardId);

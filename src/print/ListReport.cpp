@@ -2,6 +2,8 @@
 
 #include "common/Conversions.h"
 
+#include <algorithm>
+
 void BeginReportDocument(TPrevX &canvas, const PrintSettings &settings, const QString &title, PaperChoice paper,
                          int tag)
 {
@@ -111,8 +113,16 @@ void ListReport::drawPageHead(TPrevX &canvas, const PrintSettings &settings, int
 
     if (headBand) {
         pc.Brush.Style = TBrushStyle::bsSolid;
-        pc.Brush.Color = settings.HeaderColor();
+        pc.Brush.Color = headColor.isValid() ? headColor : settings.HeaderColor();
         canvas.FillRect(0, top, width, headBottom());
+    }
+    if (stripeColor.isValid()) {
+        // Under the rules: every second row of those on this page.
+        const int onPage = std::min(rowsPerPage, int(rows.size()) - (page - 1) * rowsPerPage);
+        pc.Brush.Style = TBrushStyle::bsSolid;
+        pc.Brush.Color = stripeColor;
+        for (int slot = 1; slot < onPage; slot += 2)
+            canvas.FillRect(0, headBottom() + slot * pitch, width, headBottom() + (slot + 1) * pitch);
     }
     pc.Brush.Style = TBrushStyle::bsClear;
     SetPagePen(canvas, settings.Pen(framePen));

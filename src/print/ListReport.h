@@ -4,6 +4,7 @@
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 
+#include <QColor>
 #include <QDate>
 #include <QPoint>
 #include <QString>
@@ -169,6 +170,8 @@ struct ListReport {
     int rowsPerPage = 40;
     int textOffset = 16; // from a row's top rule (or the table's top) to its text
     bool headBand = true;
+    QColor headColor;   // the title band's colour; invalid: the dialog's header colour
+    QColor stripeColor; // every second row (the 2nd, 4th, ... of a page) filled in it; invalid: none
     int framePen = 3;
     int headRulePen = 3;
     bool columnRulesFromTop = true; // false: column rules start under the title band
