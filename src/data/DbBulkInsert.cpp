@@ -57,7 +57,8 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
         m_insert = std::make_unique<DbQuery>(
-            db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            Kept);
     } else {
         m_conn = pgConnection(db);
         if (!m_conn)

@@ -44,7 +44,7 @@ void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove>
 
 void deleteMoves(Db &db, QStringView card, qint64 cardId)
 {
-    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?"))
+    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?"), Kept)
         .bind(0, card.toString())
         .bind(1, cardId)
         .exec();
@@ -77,7 +77,7 @@ void DeleteStockMoves(Db &db, QStringView card, qint64 cardId)
 QList<StockMove> ReadStockMoves(Db &db, QStringView card, qint64 cardId)
 {
     DbQuery q(db, QStringLiteral("SELECT ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate, Pros, CardNo "
-                                 "FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID"));
+                                 "FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID"), Kept);
     q.bind(0, card.toString()).bind(1, cardId).exec();
     QList<StockMove> out;
     while (q.next()) {
