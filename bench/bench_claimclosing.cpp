@@ -2,10 +2,14 @@
 // of 3 lines each per partner (300,000 lines), taxed on the closing, and a payment each. The run lists
 // the open groups and issues every one through the closing engine (run lock, partner lock, re-check,
 // previous closing, lines, payments, one transaction per closing): customer invoices, then supplier
-// payment statements. The floor is one GROUP BY over the same slip lines.
-// Usage: bench_claimclosing [N]
+// payment statements. The fair floor writes the same closing rows (read back from the run) into a
+// fresh database through statements prepared once, in as many transactions as the run committed;
+// one GROUP BY over the same slip lines is printed beside it for reference.
+// Usage: bench_claimclosing [N]   PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "PreparedFloor.h"
 #include "data/Db.h"
+#include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
@@ -31,24 +35,25 @@ QString classOf(int item)
     return item % 3 ? QStringLiteral("課税") : QStringLiteral("軽８％");
 }
 
+void bulk(Db &db, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    DbBulkInsert insert(db, table, columns);
+    for (const QVariantList &row : rows)
+        insert.add(row);
+    insert.finish();
+}
+
 void fillSales(Db &db, int customers)
 {
     DbTransaction tx(db);
     DbQuery goods(db, QStringLiteral("INSERT INTO CostMast (CostNo, CostName, Unit, Taxation, GoodsNo) VALUES (?, ?, '皿', ?, ?)"));
     for (int g = 1; g <= kItems; ++g)
         goods.bind(0, g).bind(1, QStringLiteral("メニュー %1").arg(g)).bind(2, classOf(g)).bind(3, g).exec();
-    DbQuery customer(db, QStringLiteral("INSERT INTO Customer (ID, CustomerNo, CustomerName, Fix_0, Fix_1, Taxjob, TaxFrac, "
-                                        "FirstClaim) VALUES (?, ?, ?, 2, 31, 2, 0, ?)"));
-    DbQuery slip(db, QStringLiteral("INSERT INTO SaleMast (ID, SalesNo, Card, CustomerID, SalesDate, Fix_0, TaxJob, SimeDate, "
-                                    "SihaDate, SumTotal) VALUES (?, ?, '売上', ?, ?, 2, 2, ?, ?, ?)"));
-    DbQuery line(db, QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, GoodsNo, CostNo, Number, Price, SubTotal, Taxation) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    DbQuery receipt(db, QStringLiteral("INSERT INTO MInnMast (CardNo, MInnDate, CustomerID, SumMoney, Howto100) "
-                                       "VALUES (?, ?, ?, ?, ?)"));
+    QList<QVariantList> customerRows, slipRows, lineRows, receiptRows;
     qint64 slipId = 0;
     for (int c = 1; c <= customers; ++c) {
-        customer.bind(0, c).bind(1, QStringLiteral("C%1").arg(c)).bind(2, QStringLiteral("得意先 %1").arg(c))
-            .bind(3, Currency::fromYen(1000 * (c % 7))).exec();
+        customerRows << QVariantList{c, QStringLiteral("C%1").arg(c), QStringLiteral("得意先 %1").arg(c), 2, 31, 2, 0,
+                                     DbValue::param(Currency::fromYen(1000 * (c % 7)))};
         for (int s = 0; s < kSlipsPerPartner; ++s) {
             ++slipId;
             Currency total;
@@ -56,15 +61,21 @@ void fillSales(Db &db, int customers)
                 const int g = 1 + int((slipId * 7 + l * 13) % kItems);
                 const Currency price = Currency::fromYen(100 + g);
                 total += price * 2;
-                line.bind(0, slipId).bind(1, l).bind(2, g).bind(3, g).bind(4, 2.0).bind(5, price).bind(6, price * 2)
-                    .bind(7, classOf(g)).exec();
+                lineRows << QVariantList{slipId, l, g, g, 2.0, DbValue::param(price), DbValue::param(price * 2), classOf(g)};
             }
-            slip.bind(0, slipId).bind(1, slipId).bind(2, c).bind(3, QDate(2024, 10, 1 + s * 3)).bind(4, kClosing)
-                .bind(5, kDue).bind(6, total).exec();
+            slipRows << QVariantList{slipId, slipId, QStringLiteral("売上"), c, DbValue::param(QDate(2024, 10, 1 + s * 3)),
+                                     2, 2, DbValue::param(kClosing), DbValue::param(kDue), DbValue::param(total)};
         }
-        receipt.bind(0, c).bind(1, QDate(2024, 10, 15)).bind(2, c).bind(3, Currency::fromYen(500))
-            .bind(4, Currency::fromYen(500)).exec();
+        receiptRows << QVariantList{c, DbValue::param(QDate(2024, 10, 15)), c, DbValue::param(Currency::fromYen(500)),
+                                    DbValue::param(Currency::fromYen(500))};
     }
+    bulk(db, QStringLiteral("Customer"), {"ID", "CustomerNo", "CustomerName", "Fix_0", "Fix_1", "Taxjob", "TaxFrac", "FirstClaim"},
+         customerRows);
+    bulk(db, QStringLiteral("SaleMast"), {"ID", "SalesNo", "Card", "CustomerID", "SalesDate", "Fix_0", "TaxJob", "SimeDate",
+                                          "SihaDate", "SumTotal"}, slipRows);
+    bulk(db, QStringLiteral("SaleDetl"), {"ID", "ItemNo", "GoodsNo", "CostNo", "Number", "Price", "SubTotal", "Taxation"},
+         lineRows);
+    bulk(db, QStringLiteral("MInnMast"), {"CardNo", "MInnDate", "CustomerID", "SumMoney", "Howto100"}, receiptRows);
     tx.commit();
 }
 
@@ -74,18 +85,11 @@ void fillPurchases(Db &db, int suppliers)
     DbQuery food(db, QStringLiteral("INSERT INTO FoodsPri (ID, FoodsName, SiireUnit, Taxation) VALUES (?, ?, 'kg', ?)"));
     for (int f = 1; f <= kItems; ++f)
         food.bind(0, f).bind(1, QStringLiteral("材料 %1").arg(f)).bind(2, classOf(f)).exec();
-    DbQuery supplier(db, QStringLiteral("INSERT INTO Supplier (ID, SupplierNo, SupplierName, Fix_0, Fix_1, Taxjob, TaxFrac, "
-                                        "FirstClaim) VALUES (?, ?, ?, 2, 31, 2, 0, ?)"));
-    DbQuery slip(db, QStringLiteral("INSERT INTO SireMast (ID, SiireNo, Card, SupplierID, SiireDate, Fix_0, Taxjob, SimeDate, "
-                                    "SihaDate, SumTotal) VALUES (?, ?, '入荷', ?, ?, 2, 2, ?, ?, ?)"));
-    DbQuery line(db, QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, Price, SubTotal, Taxation) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    DbQuery payment(db, QStringLiteral("INSERT INTO MOutMast (CardNo, MOutDate, SupplierID, SumMoney, Howto100) "
-                                       "VALUES (?, ?, ?, ?, ?)"));
+    QList<QVariantList> supplierRows, slipRows, lineRows, paymentRows;
     qint64 slipId = 0;
     for (int s = 1; s <= suppliers; ++s) {
-        supplier.bind(0, s).bind(1, QStringLiteral("S%1").arg(s)).bind(2, QStringLiteral("仕入先 %1").arg(s))
-            .bind(3, Currency::fromYen(1000 * (s % 7))).exec();
+        supplierRows << QVariantList{s, QStringLiteral("S%1").arg(s), QStringLiteral("仕入先 %1").arg(s), 2, 31, 2, 0,
+                                     DbValue::param(Currency::fromYen(1000 * (s % 7)))};
         for (int k = 0; k < kSlipsPerPartner; ++k) {
             ++slipId;
             Currency total;
@@ -93,15 +97,20 @@ void fillPurchases(Db &db, int suppliers)
                 const int f = 1 + int((slipId * 7 + l * 13) % kItems);
                 const Currency price = Currency::fromYen(100 + f);
                 total += price * 2;
-                line.bind(0, slipId).bind(1, l).bind(2, f).bind(3, 2.0).bind(4, price).bind(5, price * 2)
-                    .bind(6, classOf(f)).exec();
+                lineRows << QVariantList{slipId, l, f, 2.0, DbValue::param(price), DbValue::param(price * 2), classOf(f)};
             }
-            slip.bind(0, slipId).bind(1, slipId).bind(2, s).bind(3, QDate(2024, 10, 1 + k * 3)).bind(4, kClosing)
-                .bind(5, kDue).bind(6, total).exec();
+            slipRows << QVariantList{slipId, slipId, QStringLiteral("入荷"), s, DbValue::param(QDate(2024, 10, 1 + k * 3)),
+                                     2, 2, DbValue::param(kClosing), DbValue::param(kDue), DbValue::param(total)};
         }
-        payment.bind(0, s).bind(1, QDate(2024, 10, 15)).bind(2, s).bind(3, Currency::fromYen(500))
-            .bind(4, Currency::fromYen(500)).exec();
+        paymentRows << QVariantList{s, DbValue::param(QDate(2024, 10, 15)), s, DbValue::param(Currency::fromYen(500)),
+                                    DbValue::param(Currency::fromYen(500))};
     }
+    bulk(db, QStringLiteral("Supplier"), {"ID", "SupplierNo", "SupplierName", "Fix_0", "Fix_1", "Taxjob", "TaxFrac", "FirstClaim"},
+         supplierRows);
+    bulk(db, QStringLiteral("SireMast"), {"ID", "SiireNo", "Card", "SupplierID", "SiireDate", "Fix_0", "Taxjob", "SimeDate",
+                                          "SihaDate", "SumTotal"}, slipRows);
+    bulk(db, QStringLiteral("SireDetl"), {"ID", "ItemNo", "FoodsID", "Number", "Price", "SubTotal", "Taxation"}, lineRows);
+    bulk(db, QStringLiteral("MOutMast"), {"CardNo", "MOutDate", "SupplierID", "SumMoney", "Howto100"}, paymentRows);
     tx.commit();
 }
 
@@ -121,22 +130,104 @@ double floorSeconds(Db &db, const QString &mast, const QString &detl, const QStr
     return timer.nsecsElapsed() / 1e9;
 }
 
-bool measure(Db &db, const char *label, const ClosingRunSide &side, const QString &mast, const QString &detl,
-             int partners)
+using namespace floors;
+
+// The closing rows the run wrote, written again into another database through statements prepared
+// once, in `commits` transactions of equal shares.
+double writeFloor(Db &from, Db &to, const ClosingRunSide &side, qint64 commits)
 {
-    const double floor = floorSeconds(db, mast, detl, side.partnerColumn, partners);
+    struct Head {
+        QList<QByteArray> values;
+        QList<QList<QByteArray>> lines;
+    };
+    QList<Head> heads;
+    {
+        DbQuery h(from, QStringLiteral("SELECT ID, %1, SimeDate, SihaDate, ZenClaim, %2, Kurikosi, ConPrice, ConTax, "
+                                       "ConTotal, ConClaim FROM %3 ORDER BY ID")
+                            .arg(side.partnerColumn, side.paidColumn, side.closingMast));
+        h.exec();
+        QHash<qint64, int> at;
+        while (h.next()) {
+            at.insert(h.int64(0), int(heads.size()));
+            heads << Head{{text(h.int64(1)), text(h.date(2)), text(h.date(3)), text(h.money(4)), text(h.money(5)),
+                           text(h.money(6)), text(h.money(7)), text(h.money(8)), text(h.money(9)), text(h.money(10))},
+                          {}};
+        }
+        DbQuery l(from, QStringLiteral("SELECT ID, Date, Card, CardID, ItemNo, CardNo, %1, %2, Number, Unit, Price, "
+                                       "SubTotal FROM %3")
+                            .arg(side.closingCodeColumn, side.closingNameColumn, side.closingDetl));
+        l.exec();
+        while (l.next())
+            heads[at.value(l.int64(0))].lines << QList<QByteArray>{text(l.date(1)), text(l.text(2)), text(l.int64(3)),
+                                                                   text(l.int64(4)), text(l.int64(5)), text(l.int64(6)),
+                                                                   text(l.text(7)), text(l.real(8)), text(l.text(9)),
+                                                                   text(l.money(10)), text(l.money(11))};
+    }
+    std::unique_ptr<Floor> floor = FloorOf(to);
+    floor->prepare(0, QStringLiteral("INSERT INTO %1 (%2, SimeDate, SihaDate, ZenClaim, %3, Kurikosi, ConPrice, ConTax, "
+                                     "ConTotal, ConClaim, %4) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, 0) "
+                                     "RETURNING ID")
+                          .arg(side.closingMast, side.partnerColumn, side.paidColumn, side.doneFlagColumn)
+                          .toUtf8(),
+                   10);
+    floor->prepare(1, QStringLiteral("INSERT INTO %1 (ID, Date, Card, CardID, ItemNo, CardNo, %2, %3, Number, Unit, Price, "
+                                     "SubTotal) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)")
+                          .arg(side.closingDetl, side.closingCodeColumn, side.closingNameColumn)
+                          .toUtf8(),
+                   12);
+    const qint64 batches = std::max<qint64>(1, commits);
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype next = 0;
+    for (qint64 b = 0; b < batches; ++b) {
+        const qsizetype end = heads.size() * (b + 1) / batches;
+        floor->exec("BEGIN");
+        for (; next < end; ++next) {
+            const qint64 id = floor->run(0, heads[next].values);
+            for (const QList<QByteArray> &line : heads[next].lines)
+                floor->run(1, QList<QByteArray>{text(id)} + line);
+        }
+        floor->exec("COMMIT");
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const ClosingRunSide &side, const QString &mast,
+             const QString &detl, int partners)
+{
+    const double groupBy = floorSeconds(db, mast, detl, side.partnerColumn, partners);
+    const qint64 commitsBefore = db.commitCount();
     QElapsedTimer run;
     run.start();
     const QList<ClosingGroup> groups = ListOpenClosings(db, side, kClosing);
     const ClosingRunCounts counts = RunClosings(db, side, groups, QDate(2024, 12, 1));
     const double seconds = run.nsecsElapsed() / 1e9;
+    const qint64 commits = db.commitCount() - commitsBefore;
+    const double floor = writeFloor(db, floorDb, side, commits);
     DbQuery lines(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(side.closingDetl));
     lines.first();
-    std::printf("SQLite %-10s partners %6d  slip lines %7d  closing %8.2f s (%d closings, %lld lines)  "
-                "GROUP BY floor %6.3f s  ratio %6.0f\n",
-                label, partners, partners * kSlipsPerPartner * kLinesPerSlip, seconds, counts.issued,
-                static_cast<long long>(lines.int64(0)), floor, seconds / floor);
+    std::printf("%-10s %-10s partners %6d  slip lines %7d  closing %7.2f s (%d closings, %lld lines, %lld commits)  "
+                "floor, the same rows in as many commits %6.2f s  ratio %5.2f\n",
+                engine, label, partners, partners * kSlipsPerPartner * kLinesPerSlip, seconds, counts.issued,
+                static_cast<long long>(lines.int64(0)), static_cast<long long>(commits), floor, seconds / floor);
+    std::printf("%-10s %-10s for reference: one GROUP BY over the slip lines, writing nothing, %6.3f s  ratio %5.0f\n",
+                engine, label, groupBy, seconds / groupBy);
+    std::fflush(stdout);
     return counts.issued == partners;
+}
+
+bool measureBoth(const char *engine, Db &db, Db &floorDb, int partners)
+{
+    CreateOrUpgradeDatabase(db);
+    CreateOrUpgradeDatabase(floorDb);
+    fillSales(db, partners);
+    fillPurchases(db, partners);
+    bool ok = measure(engine, db, floorDb, "invoices", CustomerClosingSide(), QStringLiteral("SaleMast"),
+                      QStringLiteral("SaleDetl"), partners);
+    ok = measure(engine, db, floorDb, "statements", SupplierClosingSide(), QStringLiteral("SireMast"),
+                 QStringLiteral("SireDetl"), partners)
+         && ok;
+    return ok;
 }
 
 } // namespace
@@ -145,14 +236,38 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int partners = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10000;
-    QTemporaryDir dir;
-    SqliteOptions o;
-    o.create = true;
-    std::unique_ptr<Db> db = Db::openFolder(dir.path(), o);
-    CreateOrUpgradeDatabase(*db);
-    fillSales(*db, partners);
-    fillPurchases(*db, partners);
-    bool ok = measure(*db, "invoices", CustomerClosingSide(), QStringLiteral("SaleMast"), QStringLiteral("SaleDetl"), partners);
-    ok = measure(*db, "statements", SupplierClosingSide(), QStringLiteral("SireMast"), QStringLiteral("SireDetl"), partners) && ok;
+    bool ok = true;
+    {
+        QTemporaryDir dir;
+        QTemporaryDir floorDir;
+        SqliteOptions o;
+        o.create = true;
+        std::unique_ptr<Db> db = Db::openFolder(dir.path(), o);
+        std::unique_ptr<Db> floorDb = Db::openFolder(floorDir.path(), o);
+        ok = measureBoth("SQLite", *db, *floorDb, partners);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_closing_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Db::openPostgres(server);
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+            admin->exec(QStringLiteral("CREATE DATABASE %1_floor").arg(name));
+        }
+        PgConnectParams p = server;
+        p.database = name;
+        PgConnectParams pf = server;
+        pf.database = name + QStringLiteral("_floor");
+        {
+            auto db = Db::openPostgres(p);
+            auto floorDb = Db::openPostgres(pf);
+            ok = measureBoth("PostgreSQL", *db, *floorDb, partners) && ok;
+        }
+        auto admin = Db::openPostgres(server);
+        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+        admin->exec(QStringLiteral("DROP DATABASE %1_floor WITH (FORCE)").arg(name));
+    }
     return ok ? 0 : 1;
 }

@@ -1,10 +1,14 @@
-// Saving purchase slips: N slips (default 100,000) of 5 food lines each, tax per slip, over 2,000
+// Saving purchase slips: N slips (default 2,000) of 5 food lines each, tax per slip, over 2,000
 // foods with stock keeping on, each slip saved on its own through the purchase slip service (checks,
 // supplier lock, number, header, lines, tax lines, purchase movements, last prices, one
-// transaction). The floor inserts the same header, line, tax-line and movement rows with
-// DbBulkInsert in one transaction. Usage: bench_purchase_save [N]
+// transaction). The fair floor writes the same rows the plainest way, one transaction per slip through
+// statements prepared once (the engine's C API on SQLite, libpq on PostgreSQL), with the movements
+// worked out beforehand: the number, the header, the lines, the tax lines, the movements and the
+// last prices. For reference, the same rows inserted with DbBulkInsert in one transaction are
+// printed too. Usage: bench_purchase_save [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "PreparedFloor.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -181,23 +185,93 @@ double viaBulk(Db &db, int n, const Registers &r)
     return timer.nsecsElapsed() / 1e9;
 }
 
+using namespace floors;
+
+enum Statement { Counter, Header, Line, TaxLine, Move, LastPrice };
+
+// The same rows, one transaction per slip through statements prepared once.
+double viaFloor(Db &db, int n, const Registers &r)
+{
+    std::unique_ptr<Floor> floor = FloorOf(db);
+    floor->prepare(Counter, "UPDATE Cardtbl SET CardNo = COALESCE(CardNo, 0) + 1 WHERE TableName = 'SireMast' "
+                            "RETURNING CardNo", 0);
+    floor->prepare(Header, "INSERT INTO SireMast (SiireNo, Card, SupplierID, HachuDate, SiireDate, Fix_0, Taxjob, "
+                           "SimeDate, SihaDate, SumTotal, Tax, Total, DNumber, KNumber, JunTotal, SumPrice1, SumPrice2, "
+                           "SumPrice3, Tax1, Tax2) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, "
+                           "$15, $16, $17, $18, $19, $20) RETURNING ID", 20);
+    floor->prepare(Line, "INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, Kenpin, Price, SubTotal, Henpin, Waribiki, "
+                         "JunPrice, Taxation) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)", 11);
+    floor->prepare(TaxLine, "INSERT INTO SireDetl (ID, ItemNo, Price, SubTotal) VALUES ($1, $2, $3, $4)", 4);
+    floor->prepare(Move, "INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, "
+                         "Pros, OutInFlag, CardNo) VALUES ('2', $1, $2, $3, $4, $5, $6, $7, $8, $9, $10)", 10);
+    floor->prepare(LastPrice, "UPDATE FoodsPri SET LastPrice = $1 WHERE ID = $2", 2);
+    struct Slip {
+        PurchaseSlipEdit edit;
+        QList<StockMove> moves;
+    };
+    QList<Slip> slips;
+    slips.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        Slip s{slipAt(i, r), {}};
+        s.edit.slip.head.SiireNo = i + 1;
+        s.moves = PurchaseMovesOf(s.edit.slip.head, s.edit.slip.lines);
+        slips << s;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const Slip &s : slips) {
+        const SireMastRow &h = s.edit.slip.head;
+        floor->exec("BEGIN");
+        const qint64 no = floor->run(Counter, {});
+        const qint64 id = floor->run(Header, {text(no), text(h.Card), text(h.SupplierID), text(h.HachuDate),
+                                              text(h.SiireDate), text(qint64(h.Fix_0)), text(qint64(h.Taxjob)),
+                                              text(h.SimeDate), text(h.SihaDate), text(h.SumTotal), text(h.Tax),
+                                              text(h.Total), text(h.DNumber), text(h.KNumber), text(h.JunTotal),
+                                              text(h.SumPrice1), text(h.SumPrice2), text(h.SumPrice3), text(h.Tax1),
+                                              text(h.Tax2)});
+        for (const SireDetlRow &l : s.edit.slip.lines)
+            floor->run(Line, {text(id), text(qint64(l.ItemNo)), text(qint64(l.FoodsID)), text(l.Number),
+                              text(l.Kenpin), text(l.Price), text(l.SubTotal), text(l.Henpin), text(l.Waribiki),
+                              text(l.JunPrice), text(l.Taxation)});
+        floor->run(TaxLine, {text(id), "9111", text(h.SumPrice1 + h.SumPrice2), text(h.Tax1 + h.Tax2)});
+        floor->run(TaxLine, {text(id), "9112", text(h.SumPrice1), text(h.Tax1)});
+        floor->run(TaxLine, {text(id), "9113", text(h.SumPrice2), text(h.Tax2)});
+        for (const StockMove &m : s.moves)
+            floor->run(Move, {text(id), text(qint64(m.ItemNo)), text(m.WillDate), text(m.DueDate),
+                              text(qint64(m.FoodsID)), text(m.NumberL), text(m.NumberR), text(m.Pros),
+                              text(qint64(m.OutInFlag)), text(no)});
+        for (const SireDetlRow &l : s.edit.slip.lines)
+            if (l.Kenpin)
+                floor->run(LastPrice, {text(l.JunPrice), text(qint64(l.FoodsID))});
+        floor->exec("COMMIT");
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 qint64 rowCount(Db &db, const char *table)
 {
     DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)));
     return q.first() ? q.int64(0) : 0;
 }
 
-void measure(const char *engine, Db &serviceDb, Db &floorDb, int n)
+void measure(const char *engine, Db &serviceDb, Db &floorDb, Db &bulkDb, int n)
 {
     const Registers r = prepare(serviceDb);
     const double service = viaService(serviceDb, n, r);
     const Registers rf = prepare(floorDb);
-    const double floor = viaBulk(floorDb, n, rf);
-    std::printf("%-10s slips %7d  service %8.2f s (%8.0f slips/s, %lld lines, %lld movements)  "
-                "bulk floor %7.2f s (%9.0f slips/s, %lld lines)  ratio %.1f\n",
+    const double floor = viaFloor(floorDb, n, rf);
+    const Registers rb = prepare(bulkDb);
+    const double bulk = viaBulk(bulkDb, n, rb);
+    std::printf("%-10s slips %7d  service %8.2f s (%8.0f slips/s, %lld lines, %lld movements, %lld commits)  "
+                "floor, a transaction per slip %7.2f s (%8.0f slips/s, %lld lines, %lld movements)  ratio %.2f\n",
                 engine, n, service, n / service, static_cast<long long>(rowCount(serviceDb, "SireDetl")),
-                static_cast<long long>(rowCount(serviceDb, "Stockfoods")), floor, n / floor,
-                static_cast<long long>(rowCount(floorDb, "SireDetl")), service / floor);
+                static_cast<long long>(rowCount(serviceDb, "Stockfoods")),
+                static_cast<long long>(serviceDb.commitCount()), floor, n / floor,
+                static_cast<long long>(rowCount(floorDb, "SireDetl")), static_cast<long long>(rowCount(floorDb, "Stockfoods")),
+                service / floor);
+    std::printf("%-10s for reference: the same rows in one transaction (DbBulkInsert) %7.2f s (%9.0f slips/s)  "
+                "ratio %.1f\n",
+                engine, bulk, n / bulk, service / bulk);
     std::fflush(stdout);
 }
 
@@ -206,15 +280,17 @@ void measure(const char *engine, Db &serviceDb, Db &floorDb, int n)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
     {
         QTemporaryDir serviceDir;
         QTemporaryDir floorDir;
+        QTemporaryDir bulkDir;
         SqliteOptions o;
         o.create = true;
         auto serviceDb = Db::openFolder(serviceDir.path(), o);
         auto floorDb = Db::openFolder(floorDir.path(), o);
-        measure("SQLite", *serviceDb, *floorDb, n);
+        auto bulkDb = Db::openFolder(bulkDir.path(), o);
+        measure("SQLite", *serviceDb, *floorDb, *bulkDb, n);
     }
     if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
         PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
@@ -225,19 +301,24 @@ int main(int argc, char *argv[])
             auto admin = Db::openPostgres(server);
             admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
             admin->exec(QStringLiteral("CREATE DATABASE %1_floor").arg(name));
+            admin->exec(QStringLiteral("CREATE DATABASE %1_bulk").arg(name));
         }
         PgConnectParams p = server;
         p.database = name;
         PgConnectParams pf = server;
         pf.database = name + QStringLiteral("_floor");
+        PgConnectParams pb = server;
+        pb.database = name + QStringLiteral("_bulk");
         {
             auto serviceDb = Db::openPostgres(p);
             auto floorDb = Db::openPostgres(pf);
-            measure("PostgreSQL", *serviceDb, *floorDb, n);
+            auto bulkDb = Db::openPostgres(pb);
+            measure("PostgreSQL", *serviceDb, *floorDb, *bulkDb, n);
         }
         auto admin = Db::openPostgres(server);
         admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
         admin->exec(QStringLiteral("DROP DATABASE %1_floor WITH (FORCE)").arg(name));
+        admin->exec(QStringLiteral("DROP DATABASE %1_bulk WITH (FORCE)").arg(name));
     }
     return 0;
 }

@@ -1,11 +1,13 @@
-// Saving sales slips: N slips (default 100,000) of 5 goods lines each, tax per slip, with stock
-// keeping on over a recipe set of 2,000 cost sheets nested up to seven levels, each slip saved on
+// Saving sales slips: N slips (default 1,000, so that a run on both engines takes about two
+// minutes on a loaded machine, most of it waiting for the disk) of 5 goods lines each, tax per
+// slip, with stock keeping on over a recipe set of 2,000 cost sheets nested up to seven levels, each slip saved on
 // its own through the sales slip service (checks, customer lock, number, header, lines, tax lines,
 // recipes unfolded into sales movements, one transaction). The floor writes the same rows the
 // plainest way, one transaction per slip through the engine's C API (SQLite) or libpq
 // (PostgreSQL), with the movements worked out beforehand. Usage: bench_salesslips [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "PreparedFloor.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
@@ -152,97 +154,7 @@ double viaService(Db &db, int n, const QList<int> &goods, const QList<qint64> &c
 
 // ---- the floor ------------------------------------------------------------------------------------
 
-// One engine's plainest route: statements prepared once, parameters as text, one transaction per
-// slip.
-class Floor {
-public:
-    virtual ~Floor() = default;
-    virtual void exec(const char *sql) = 0;
-    // Runs a prepared statement; the first column of its first row as a number (0 without one).
-    virtual qint64 run(int statement, const QList<QByteArray> &params) = 0;
-    virtual void prepare(int statement, const QByteArray &sql, int paramCount) = 0;
-};
-
-class SqliteFloor : public Floor {
-public:
-    // The raw handle of a connection of the program (it knows the database's collation).
-    explicit SqliteFloor(sqlite3 *handle) : m_db(handle) {}
-    ~SqliteFloor() override
-    {
-        for (sqlite3_stmt *st : m_statements)
-            sqlite3_finalize(st);
-    }
-    void exec(const char *sql) override { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
-    void prepare(int statement, const QByteArray &sql, int) override
-    {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        m_statements.insert(statement, st);
-    }
-    qint64 run(int statement, const QList<QByteArray> &params) override
-    {
-        sqlite3_stmt *st = m_statements.value(statement);
-        for (int i = 0; i < params.size(); ++i) {
-            if (params[i].isNull())
-                sqlite3_bind_null(st, i + 1);
-            else
-                sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
-        }
-        qint64 value = 0;
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            value = sqlite3_column_int64(st, 0);
-        else if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        sqlite3_reset(st);
-        return value;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-    QHash<int, sqlite3_stmt *> m_statements;
-};
-
-class PostgresFloor : public Floor {
-public:
-    explicit PostgresFloor(const PgConnectParams &p) : m_conn(PQconnectdb(p.toConnInfo(true).toUtf8().constData())) {}
-    ~PostgresFloor() override { PQfinish(m_conn); }
-    void exec(const char *sql) override { PQclear(PQexec(m_conn, sql)); }
-    void prepare(int statement, const QByteArray &sql, int paramCount) override
-    {
-        PGresult *r = PQprepare(m_conn, QByteArray::number(statement).constData(), sql.constData(), paramCount, nullptr);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        if (!ok)
-            throw std::runtime_error(PQerrorMessage(m_conn));
-    }
-    qint64 run(int statement, const QList<QByteArray> &params) override
-    {
-        QList<const char *> values;
-        for (const QByteArray &p : params)
-            values << (p.isNull() ? nullptr : p.constData());
-        PGresult *r = PQexecPrepared(m_conn, QByteArray::number(statement).constData(), int(values.size()),
-                                     values.constData(), nullptr, nullptr, 0);
-        qint64 value = 0;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-            value = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        PQclear(r);
-        if (!ok)
-            throw std::runtime_error(PQerrorMessage(m_conn));
-        return value;
-    }
-
-private:
-    PGconn *m_conn;
-};
-
-QByteArray text(qint64 v) { return QByteArray::number(v); }
-QByteArray text(Currency v) { return QByteArray::number(v.raw()); }
-QByteArray text(double v) { return QByteArray::number(v, 'g', 17); }
-QByteArray text(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8(); }
-QByteArray text(const QString &s) { return s.toUtf8(); }
+using namespace floors;
 
 enum Statement { Counter, Header, Line, TaxLine, Move };
 
@@ -346,7 +258,7 @@ void measure(const char *engine, std::unique_ptr<Db> serviceDb, std::unique_ptr<
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
 
     {
         QTemporaryDir serviceDir;

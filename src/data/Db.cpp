@@ -5,6 +5,7 @@
 #include "data/SqlFunctions.h"
 
 #include <QAtomicInteger>
+#include <QMultiHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -317,6 +318,7 @@ Db::~Db()
             QSqlQuery q(m_db);
             q.exec(QStringLiteral("ROLLBACK"));
         }
+        dropKeptStatements();
         m_db.close();
     }
     m_db = QSqlDatabase();
@@ -672,6 +674,140 @@ bool Db::tableExists(const QString &name)
     DbQuery q(*this, sql);
     q.bind(0, name);
     return q.first();
+}
+
+// ---- statements kept for the connection's life ------------------------------------------------------
+
+struct Db::KeptStatements {
+    // The engine handle the statements were prepared on: another one means the connection was
+    // closed and opened again, and the statements are the old session's.
+    const void *handle = nullptr;
+    QMultiHash<QString, sqlite3_stmt *> sqliteIdle;
+    QMultiHash<QString, QSqlQuery> queryIdle;
+    // Queries of an old session, destroyed once no transaction is open (PostgreSQL's driver frees a
+    // statement with a DEALLOCATE, which must not fail inside a transaction of the new session).
+    QList<QSqlQuery> stale;
+};
+
+namespace {
+// Enough for every statement of a save or a closing; beyond it, a statement is freed when given back.
+constexpr int MaxIdleKept = 400;
+
+const void *driverHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || !(v.metaType().flags() & QMetaType::IsPointer))
+        return nullptr;
+    return *static_cast<void *const *>(v.constData());
+}
+
+QString queryKey(const QString &sql, bool forwardOnly)
+{
+    return (forwardOnly ? QStringLiteral("f:") : QStringLiteral("s:")) + sql;
+}
+} // namespace
+
+Db::KeptStatements &Db::kept()
+{
+    if (!m_kept)
+        m_kept = std::make_unique<KeptStatements>();
+    KeptStatements &k = *m_kept;
+    const void *handle = driverHandle(m_db);
+    if (handle != k.handle || m_serverLost) {
+        // Prepared on a session that is gone: never run again.
+        for (sqlite3_stmt *st : std::as_const(k.sqliteIdle))
+            sqlite3_finalize(st);
+        k.sqliteIdle.clear();
+        for (const QSqlQuery &q : std::as_const(k.queryIdle))
+            k.stale << q;
+        k.queryIdle.clear();
+        k.handle = handle;
+    }
+    if (!k.stale.isEmpty() && m_txDepth == 0)
+        k.stale.clear();
+    return k;
+}
+
+void Db::dropKeptStatements()
+{
+    if (!m_kept)
+        return;
+    for (sqlite3_stmt *st : std::as_const(m_kept->sqliteIdle))
+        sqlite3_finalize(st);
+    m_kept.reset();
+}
+
+sqlite3_stmt *Db::takeSqliteStatement(const QString &sql)
+{
+    KeptStatements &k = kept();
+    const auto it = k.sqliteIdle.find(sql);
+    if (it != k.sqliteIdle.end()) {
+        sqlite3_stmt *st = it.value();
+        k.sqliteIdle.erase(it);
+        return st;
+    }
+    sqlite3 *h = sqliteHandle();
+    if (!h)
+        throw DbError(DbErrorKind::Other, QStringLiteral("not a SQLite connection"));
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v3(h, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(h);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        throw DbError(ClassifySqliteError(code, message), message, QString::number(code));
+    }
+    ++m_keptPrepares;
+    return st;
+}
+
+void Db::giveBackSqliteStatement(const QString &sql, sqlite3_stmt *statement)
+{
+    if (!statement)
+        return;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    KeptStatements &k = kept();
+    if (k.handle != sqliteHandle() || k.sqliteIdle.size() >= MaxIdleKept) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    k.sqliteIdle.insert(sql, statement);
+}
+
+QSqlQuery Db::takeQuery(const QString &sql, bool forwardOnly)
+{
+    KeptStatements &k = kept();
+    const QString key = queryKey(sql, forwardOnly);
+    const auto it = k.queryIdle.find(key);
+    if (it != k.queryIdle.end()) {
+        QSqlQuery q = it.value();
+        k.queryIdle.erase(it);
+        return q;
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(forwardOnly);
+    if (!q.prepare(sql))
+        raise(q.lastError());
+    ++m_keptPrepares;
+    return q;
+}
+
+void Db::giveBackQuery(const QString &sql, QSqlQuery &query)
+{
+    query.finish();
+    KeptStatements &k = kept();
+    const void *handle = driverHandle(m_db);
+    if (!handle || k.handle != handle || k.queryIdle.size() >= MaxIdleKept) {
+        if (m_txDepth > 0)
+            k.stale << query;
+        query = QSqlQuery();
+        return;
+    }
+    k.queryIdle.insert(queryKey(sql, query.isForwardOnly()), query);
+    query = QSqlQuery();
 }
 
 LockService &Db::locks()

@@ -9,7 +9,9 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class LockService;
+class QSqlQuery;
 
 enum class DbEngine { SQLite, PostgreSQL };
 
@@ -125,6 +127,23 @@ public:
     DbError translate(const class QSqlError &error) const;
     [[noreturn]] void raise(const class QSqlError &error) const;
 
+    // Statements kept prepared for the life of the connection, so that work repeated by the
+    // thousand (slip saves, the closing of every partner) prepares each statement once: taken
+    // idle when one of the same text is, else prepared now, and given back when done (reset, its
+    // parameters cleared). Two users of one text at the same time each get their own. The ones
+    // prepared before the connection was lost or reopened are thrown away, never run. Raise
+    // DbError when a statement cannot be prepared.
+    // SQLite: the engine's own statement on sqliteHandle().
+    sqlite3_stmt *takeSqliteStatement(const QString &sql);
+    void giveBackSqliteStatement(const QString &sql, sqlite3_stmt *statement);
+    // Either engine: a Qt query of the connection, prepared.
+    QSqlQuery takeQuery(const QString &sql, bool forwardOnly);
+    void giveBackQuery(const QString &sql, QSqlQuery &query);
+    // How many statements the connection has prepared for keeping, and how many transactions it
+    // has committed (for tests and benchmarks).
+    qint64 keptPrepareCount() const { return m_keptPrepares; }
+    qint64 commitCount() const { return m_commits; }
+
     // Aborts a long SQLite statement when the callback answers true (polled every few thousand
     // virtual-machine steps); nullptr removes it. PostgreSQL statements are not interrupted.
     using ProgressCallback = bool (*)(void *context);
@@ -152,4 +171,10 @@ private:
     int m_txDepth = 0;
     mutable bool m_serverLost = false;
     std::unique_ptr<LockService> m_locks;
+    struct KeptStatements;
+    std::unique_ptr<KeptStatements> m_kept;
+    qint64 m_keptPrepares = 0;
+    qint64 m_commits = 0;
+    KeptStatements &kept();
+    void dropKeptStatements();
 };

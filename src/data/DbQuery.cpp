@@ -286,6 +286,22 @@ DbQuery::DbQuery(Db &db, const QString &sql, bool forwardOnly) : m_db(&db), m_qu
         db.raise(m_query.lastError());
 }
 
+DbQuery::DbQuery(Db &db, const QString &sql, KeepPrepared, bool forwardOnly)
+    : m_db(&db), m_query(db.takeQuery(sql, forwardOnly)), m_keptSql(sql)
+{
+}
+
+DbQuery::~DbQuery()
+{
+    if (m_keptSql.isEmpty())
+        return;
+    try {
+        m_db->giveBackQuery(m_keptSql, m_query);
+    } catch (...) {
+        // A query that cannot be kept is simply freed.
+    }
+}
+
 DbQuery &DbQuery::exec()
 {
     if (!m_query.exec())

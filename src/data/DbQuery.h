@@ -49,11 +49,21 @@ QDateTime toTimestamp(const QVariant &v);
 QByteArray toBlob(const QVariant &v);
 } // namespace DbValue
 
+// Asks a DbQuery for a statement that its connection keeps prepared (Db::takeQuery): for statements
+// that the program runs again and again with other values, such as those of a slip save.
+struct KeepPrepared {};
+inline constexpr KeepPrepared Kept{};
+
 // A prepared statement. Parameters are bound by position (0-based, "?") or by name (":Name");
 // every failure raises DbError. A query must not outlive its Db.
 class DbQuery {
 public:
     DbQuery(Db &db, const QString &sql, bool forwardOnly = true);
+    // The connection's kept statement of this text, given back when the query goes.
+    DbQuery(Db &db, const QString &sql, KeepPrepared, bool forwardOnly = true);
+    ~DbQuery();
+    DbQuery(const DbQuery &) = delete;
+    DbQuery &operator=(const DbQuery &) = delete;
 
     template <typename T> DbQuery &bind(int position, const T &value)
     {
@@ -103,4 +113,5 @@ public:
 private:
     Db *m_db;
     QSqlQuery m_query;
+    QString m_keptSql; // the text it is kept under; empty when the query is its own
 };

@@ -58,6 +58,8 @@ void DbTransaction::commit()
         }
     }
     m_db.exec(m_level > 1 ? QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_level) : QStringLiteral("COMMIT"));
+    if (m_level == 1)
+        ++m_db.m_commits;
     m_active = false;
     m_db.m_txDepth = m_level - 1;
 }

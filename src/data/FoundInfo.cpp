@@ -89,7 +89,7 @@ FoundInfoRow ReadFoundInfo(Db &db)
     QStringList columns;
     for (const FoundInfoMember &m : FoundInfoMembers())
         columns << SqlName(QString::fromLatin1(m.column));
-    DbQuery q(db, QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM FoundInfo ORDER BY RecordID LIMIT 1"));
+    DbQuery q(db, QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM FoundInfo ORDER BY RecordID LIMIT 1"), Kept);
     FoundInfoRow row = DefaultFoundInfo();
     if (!q.first())
         return row;
@@ -104,6 +104,6 @@ FoundInfoRow ReadFoundInfo(Db &db)
 
 TaxCalendar LoadTaxCalendar(Db &db)
 {
-    DbQuery q(db, QStringLiteral("SELECT TaxDate FROM FoundInfo ORDER BY RecordID LIMIT 1"));
+    DbQuery q(db, QStringLiteral("SELECT TaxDate FROM FoundInfo ORDER BY RecordID LIMIT 1"), Kept);
     return TaxCalendar(q.first() ? q.date(0) : QDate());
 }

@@ -85,7 +85,7 @@ bool LockService::take(const QString &name, bool shared)
     const qint64 key = keyOf(name);
     if (m_db.isPostgres()) {
         DbQuery q(m_db, shared ? QStringLiteral("SELECT pg_try_advisory_lock_shared(?)")
-                               : QStringLiteral("SELECT pg_try_advisory_lock(?)"));
+                               : QStringLiteral("SELECT pg_try_advisory_lock(?)"), Kept);
         q.bind(0, key);
         if (!q.first() || !q.boolean(0))
             return false;
@@ -110,7 +110,7 @@ void LockService::unlock(const QString &name)
     const qint64 key = keyOf(name);
     if (m_db.isPostgres()) {
         DbQuery q(m_db, shared ? QStringLiteral("SELECT pg_advisory_unlock_shared(?)")
-                               : QStringLiteral("SELECT pg_advisory_unlock(?)"));
+                               : QStringLiteral("SELECT pg_advisory_unlock(?)"), Kept);
         q.bind(0, key);
         q.exec();
     } else if (m_fd >= 0) {

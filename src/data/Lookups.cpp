@@ -20,7 +20,7 @@ bool IsCostSold(Db &db, int costNo)
 
 QDate GetLastAdjuDate(Db &db)
 {
-    DbQuery q(db, QStringLiteral("SELECT MAX(AdjuDate) AS LastDate FROM AdjuMast"));
+    DbQuery q(db, QStringLiteral("SELECT MAX(AdjuDate) AS LastDate FROM AdjuMast"), Kept);
     return q.first() ? q.date(0) : QDate();
 }
 

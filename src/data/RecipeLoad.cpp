@@ -44,9 +44,9 @@ RecipeGraph LoadRecipeGraph(Db &db, const QList<int> &costNos)
     // The sheets below the given ones, level by level, each read once (so a cycle ends the search),
     // through two prepared lookups by key: a slip's few goods items take a few dozen short reads.
     RecipeGraph graph;
-    DbQuery sheet(db, QStringLiteral("SELECT CostNo, SauceCk, Sauce FROM CostMast WHERE CostNo = ?"));
+    DbQuery sheet(db, QStringLiteral("SELECT CostNo, SauceCk, Sauce FROM CostMast WHERE CostNo = ?"), Kept);
     DbQuery lines(db, QStringLiteral("SELECT CostNo, ItemNo, FoodsID, NumberStr, Yield, clsid FROM CostDetl "
-                                     "WHERE CostNo = ?"));
+                                     "WHERE CostNo = ?"), Kept);
     QSet<int> seen;
     QList<int> todo;
     for (int costNo : costNos) {

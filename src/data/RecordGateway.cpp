@@ -12,28 +12,26 @@
 
 namespace {
 
-// One prepared statement, run many times. On SQLite it is the engine's own statement on the
+// One prepared statement, run many times, kept by the connection for the next gateway of the same
+// table (Db::takeSqliteStatement, DbQuery Kept). On SQLite it is the engine's own statement on the
 // connection's handle (values bound as Qt's driver binds them, without its per-call bookkeeping);
 // on PostgreSQL a DbQuery.
 class Statement {
 public:
-    Statement(Db &db, const QString &sql)
+    Statement(Db &db, const QString &sql) : m_db(db), m_sql(sql)
     {
         if (sqlite3 *h = db.sqliteHandle()) {
             m_h = h;
-            const QByteArray utf8 = sql.toUtf8();
-            if (sqlite3_prepare_v3(h, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_st, nullptr)
-                != SQLITE_OK)
-                raise();
+            m_st = db.takeSqliteStatement(sql);
             m_params.resize(sqlite3_bind_parameter_count(m_st));
         } else {
-            m_query = std::make_unique<DbQuery>(db, sql);
+            m_query = std::make_unique<DbQuery>(db, sql, Kept);
         }
     }
     ~Statement()
     {
         if (m_st)
-            sqlite3_finalize(m_st);
+            m_db.giveBackSqliteStatement(m_sql, m_st);
     }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -264,6 +262,8 @@ private:
         return DbError(kind, message, QString::number(code), ioCode);
     }
 
+    Db &m_db;
+    QString m_sql;
     sqlite3 *m_h = nullptr;
     sqlite3_stmt *m_st = nullptr;
     QList<QVariant> m_params;

@@ -8,7 +8,7 @@ namespace {
 std::optional<qint64> runCounter(Db &db, const QString &sql, const QString &tableName, std::optional<qint64> number)
 {
     DbTransaction tx(db);
-    DbQuery q(db, sql);
+    DbQuery q(db, sql, Kept);
     int i = 0;
     if (number) {
         q.bind(i++, *number);

@@ -28,7 +28,7 @@ bool NextCardNo(Db &db, const QString &tableName, qint64 &no)
 
 QDate LoadDelDate(Db &db)
 {
-    DbQuery q(db, QStringLiteral("SELECT DelDate FROM FoundInfo ORDER BY RecordID LIMIT 1"));
+    DbQuery q(db, QStringLiteral("SELECT DelDate FROM FoundInfo ORDER BY RecordID LIMIT 1"), Kept);
     return q.first() ? q.date(0) : QDate();
 }
 

@@ -13,9 +13,13 @@
 #include "data/RecordGateway.h"
 #include "data/RowLocks.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -68,7 +72,7 @@ bool lineBefore(const ClosingRunLine &a, const ClosingRunLine &b)
 int countIssued(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
 {
     DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND SimeDate = ? AND SihaDate = ?")
-                      .arg(side.closingMast, side.partnerColumn));
+                      .arg(side.closingMast, side.partnerColumn), Kept);
     q.bind(0, partnerId).bind(1, closing).bind(2, due);
     return q.first() ? q.integer(0) : 0;
 }
@@ -116,6 +120,9 @@ void storeClosing(Db &db, const ClosingRunSide &side, const ClosingStatement &st
         lines.insert(r);
     }
 }
+
+ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
+                                const QDate &closing, const QDate &due);
 
 QString partnerWord(const ClosingRunSide &side)
 {
@@ -209,18 +216,25 @@ QString OverflowingClosingsMessage(const ClosingRunSide &side, const QList<Closi
 
 ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due)
 {
+    return computeClosing(db, side, LoadTaxCalendar(db), partnerId, closing, due);
+}
+
+namespace {
+
+ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
+                                const QDate &closing, const QDate &due)
+{
     ClosingStatement st;
     st.partnerId = partnerId;
     st.closing = closing;
     st.due = due;
-    const TaxCalendar calendar = LoadTaxCalendar(db);
     const bool newPeriod = IsNewTaxPeriod(calendar, closing);
 
     // The partner's opening balance and rounding.
     Currency firstBalance;
     int rounding = 0;
     {
-        DbQuery q(db, QStringLiteral("SELECT FirstClaim, TaxFrac FROM %1 WHERE ID = ?").arg(side.partnerTable));
+        DbQuery q(db, QStringLiteral("SELECT FirstClaim, TaxFrac FROM %1 WHERE ID = ?").arg(side.partnerTable), Kept);
         q.bind(0, partnerId);
         if (q.first()) {
             firstBalance = q.money(0);
@@ -232,7 +246,8 @@ ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partn
     {
         DbQuery q(db, QStringLiteral("SELECT SimeDate, SihaDate, ConClaim FROM %1 WHERE %2 = ? "
                                      "ORDER BY SimeDate DESC, SihaDate DESC, ID DESC LIMIT 1")
-                          .arg(side.closingMast, side.partnerColumn));
+                          .arg(side.closingMast, side.partnerColumn),
+                      Kept);
         q.bind(0, partnerId);
         if (q.first()) {
             st.previousClosing = q.date(0);
@@ -261,7 +276,7 @@ ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partn
                 .arg(side.slipDateColumn, side.slipNoColumn, side.lineCodeColumn, side.itemNameColumn,
                      side.itemUnitColumn, side.slipMast, side.slipDetl, side.itemTable, side.itemKeyColumn)
                 .arg(side.lineItemColumn, side.partnerColumn, CreditSlips, slipCondition(side));
-        DbQuery q(db, sql);
+        DbQuery q(db, sql, Kept);
         q.bind(0, closing).bind(1, due).bind(2, partnerId).exec();
         while (q.next()) {
             const int itemNo = q.integer(3);
@@ -341,7 +356,7 @@ ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partn
         if (st.previousClosing.isValid())
             sql += QStringLiteral(" AND %1 > ?").arg(side.payDateColumn);
         sql += QStringLiteral(" ORDER BY %1, CardNo, ID").arg(side.payDateColumn);
-        DbQuery q(db, sql);
+        DbQuery q(db, sql, Kept);
         q.bind(0, partnerId).bind(1, closing);
         if (st.previousClosing.isValid())
             q.bind(2, st.previousClosing);
@@ -364,39 +379,189 @@ ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partn
     return st;
 }
 
+// The closing of one group, inside the caller's transaction (or savepoint) and with the partner's
+// account locked alone. Raises DbError.
+// A refused group is rolled back and its message left in refusal, for the caller to show once
+// nothing is held.
+IssueOutcome issueLocked(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
+                         const QDate &closing, const QDate &due, DbTransaction &tx, QString &refusal)
+{
+    if (countIssued(db, side, partnerId, closing, due) > 0)
+        return IssueOutcome::AlreadyIssued;
+    const ClosingStatement st = computeClosing(db, side, calendar, partnerId, closing, due);
+    if (st.beforeLatest) {
+        const QString name = partnerName(db, side, partnerId);
+        tx.rollback();
+        refusal = QStringLiteral("%1：%2締切分は、発行済みの%3（%4締切分）より前のため発行できません。"
+                                 "後の%3の取消しを行う必要があります。")
+                      .arg(name, ShortDateText(closing), side.documentWord, ShortDateText(st.previousClosing));
+        return IssueOutcome::Refused;
+    }
+    storeClosing(db, side, st);
+    return IssueOutcome::Issued;
+}
+
+// The partner's account locked alone, tried again for up to waitMs while other seats hold it.
+std::unique_ptr<PartnerLock> lockPartner(Db &db, const ClosingRunSide &side, qint64 partnerId, int waitMs,
+                                         const std::function<void()> &whileWaiting)
+{
+    std::unique_ptr<PartnerLock> lock;
+    const bool locked = RetryForAWhile(
+        [&] {
+            lock = std::make_unique<PartnerLock>(db, side.side, QList<qint64>{partnerId}, PartnerLockMode::Sole);
+            if (lock->acquired())
+                return true;
+            lock.reset();
+            return false;
+        },
+        waitMs, whileWaiting);
+    return locked ? std::move(lock) : nullptr;
+}
+
+// Issues the groups of a run several partners to one transaction, each group in a savepoint of
+// its own: a commit per partner would make the run wait on the disk far longer than it works. A
+// group that is refused or fails is undone alone and the others of the batch stay; what a batch
+// issued counts as issued only once it is committed. The partners' locks are held until their
+// batch is committed. A batch is committed after BatchGroups groups or BatchMs milliseconds, and
+// before the run waits for a partner that another seat holds, so that no seat waits for the run's
+// write lock while the run waits for its partner.
+class ClosingBatches {
+public:
+    static constexpr int BatchGroups = 200;
+    static constexpr int BatchMs = 250;
+
+    ClosingBatches(Db &db, const ClosingRunSide &side, ClosingRunCounts &counts)
+        : m_db(db), m_side(side), m_counts(counts), m_calendar(LoadTaxCalendar(db))
+    {
+    }
+    ~ClosingBatches()
+    {
+        // Not committed: undone, counted as it stands.
+        m_tx.reset();
+        m_locks.clear();
+    }
+
+    IssueOutcome issue(qint64 partnerId, const QDate &closing, const QDate &due, int waitMs,
+                       const std::function<void()> &whileWaiting)
+    {
+        try {
+            if (!holds(partnerId)) {
+                auto lock = lockPartner(m_db, m_side, partnerId, 0, {});
+                if (!lock) {
+                    // Held by another seat: what the batch did goes in before the wait.
+                    commit();
+                    lock = lockPartner(m_db, m_side, partnerId, waitMs, whileWaiting);
+                    if (!lock)
+                        return IssueOutcome::Busy;
+                }
+                m_locks.insert(partnerId, std::shared_ptr<PartnerLock>(std::move(lock)));
+            }
+            if (!m_tx) {
+                m_tx.emplace(m_db);
+                m_timer.start();
+            }
+        } catch (const std::exception &e) {
+            commit();
+            ReportDbError(e);
+            return IssueOutcome::Failed;
+        }
+        IssueOutcome outcome = IssueOutcome::Failed;
+        QString refusal;
+        std::exception_ptr failure;
+        try {
+            DbTransaction group(m_db);
+            outcome = issueLocked(m_db, m_side, m_calendar, partnerId, closing, due, group, refusal);
+            group.commit();
+        } catch (const DbError &e) {
+            // Another seat stored the same group first.
+            if (e.kind() == DbErrorKind::Duplicate)
+                outcome = IssueOutcome::AlreadyIssued;
+            else
+                failure = std::current_exception();
+            if (m_db.transactionFailed() || m_db.serverLost())
+                abandon();
+        } catch (const std::exception &) {
+            failure = std::current_exception();
+        }
+        if (outcome == IssueOutcome::Issued)
+            ++m_pending;
+        if (!refusal.isEmpty() || failure) {
+            // Nothing stays held while the user reads the message.
+            commit();
+            if (!refusal.isEmpty())
+                ShowWarning(refusal);
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception &e) {
+                    ReportDbError(e);
+                }
+            }
+        } else if (m_tx && (m_pending >= BatchGroups || m_timer.elapsed() >= BatchMs)) {
+            commit();
+        }
+        return outcome;
+    }
+
+    // Commits the open batch; when that fails, its groups count as failed.
+    void commit()
+    {
+        if (m_tx) {
+            try {
+                m_tx->commit();
+            } catch (const std::exception &e) {
+                ReportDbError(e);
+                abandon();
+                return;
+            }
+            m_tx.reset();
+        }
+        m_counts.issued += m_pending;
+        m_pending = 0;
+        m_locks.clear();
+    }
+
+private:
+    bool holds(qint64 partnerId) const { return m_locks.contains(partnerId); }
+    // The batch cannot go on: undone, its issued groups counted as failed.
+    void abandon()
+    {
+        try {
+            m_tx.reset();
+        } catch (...) {
+        }
+        m_counts.failed += m_pending;
+        m_pending = 0;
+        m_locks.clear();
+    }
+
+    Db &m_db;
+    const ClosingRunSide &m_side;
+    ClosingRunCounts &m_counts;
+    TaxCalendar m_calendar;
+    std::optional<DbTransaction> m_tx;
+    QHash<qint64, std::shared_ptr<PartnerLock>> m_locks;
+    QElapsedTimer m_timer;
+    int m_pending = 0; // issued in the open batch
+};
+
+} // namespace
+
 IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due,
                           int waitMs, const std::function<void()> &whileWaiting)
 {
     try {
         // Seats saving the partner's slips hold the account shared for a moment each.
-        std::optional<PartnerLock> lock;
-        const bool locked = RetryForAWhile(
-            [&] {
-                lock.emplace(db, side.side, QList<qint64>{partnerId}, PartnerLockMode::Sole);
-                if (lock->acquired())
-                    return true;
-                lock.reset();
-                return false;
-            },
-            waitMs, whileWaiting);
-        if (!locked)
+        const std::unique_ptr<PartnerLock> lock = lockPartner(db, side, partnerId, waitMs, whileWaiting);
+        if (!lock)
             return IssueOutcome::Busy;
         DbTransaction tx(db);
-        if (countIssued(db, side, partnerId, closing, due) > 0)
-            return IssueOutcome::AlreadyIssued;
-        const ClosingStatement st = ComputeClosing(db, side, partnerId, closing, due);
-        if (st.beforeLatest) {
-            const QString name = partnerName(db, side, partnerId);
-            tx.rollback();
-            ShowWarning(QStringLiteral("%1：%2締切分は、発行済みの%3（%4締切分）より前のため発行できません。"
-                                       "後の%3の取消しを行う必要があります。")
-                            .arg(name, ShortDateText(closing), side.documentWord,
-                                 ShortDateText(st.previousClosing)));
-            return IssueOutcome::Refused;
-        }
-        storeClosing(db, side, st);
+        QString refusal;
+        const IssueOutcome outcome = issueLocked(db, side, LoadTaxCalendar(db), partnerId, closing, due, tx, refusal);
         tx.commit();
-        return IssueOutcome::Issued;
+        if (!refusal.isEmpty())
+            ShowWarning(refusal);
+        return outcome;
     } catch (const DbError &e) {
         // Another seat stored the same group first.
         if (e.kind() == DbErrorKind::Duplicate)
@@ -448,15 +613,15 @@ ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<Clo
     int done = 0;
     QList<qint64> busyPartners; // in the order met
     QStringList busyNames;
+    ClosingBatches batches(db, side, counts);
     for (const ClosingGroup &g : ticked) {
         const IssueOutcome outcome = busyPartners.contains(g.partnerId)
                                          ? IssueOutcome::Busy
-                                         : IssueClosing(db, side, g.partnerId, g.closing, g.due, ClosingPartnerWaitMs,
-                                                        whileWaiting);
+                                         : batches.issue(g.partnerId, g.closing, g.due, ClosingPartnerWaitMs,
+                                                         whileWaiting);
         switch (outcome) {
         case IssueOutcome::Issued:
-            ++counts.issued;
-            break;
+            break; // counted once its batch is committed
         case IssueOutcome::AlreadyIssued:
             ++counts.skipped;
             break;
@@ -475,6 +640,7 @@ ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<Clo
         if (progress)
             progress(++done);
     }
+    batches.commit();
     QString busyText;
     if (!busyNames.isEmpty())
         busyText = QStringLiteral("次の") + partnerWord(side)

@@ -6,7 +6,7 @@ std::optional<QDate> LatestClosingFrom(Db &db, const QString &closingMast, const
                                        qint64 partnerId, const QDate &date)
 {
     DbQuery q(db, QStringLiteral("SELECT SimeDate FROM %1 WHERE %2 = ? AND SimeDate >= ? ORDER BY SimeDate DESC LIMIT 1")
-                      .arg(closingMast, partnerColumn));
+                      .arg(closingMast, partnerColumn), Kept);
     q.bind(0, partnerId).bind(1, date);
     if (!q.first())
         return std::nullopt;
@@ -18,7 +18,7 @@ std::optional<QDate> HoldingClosingDate(Db &db, const QString &closingMast, cons
 {
     DbQuery q(db, QStringLiteral("SELECT M.SimeDate FROM %1 D JOIN %2 M ON D.ID = M.ID "
                                  "WHERE D.Card = ? AND D.CardID = ? ORDER BY M.SimeDate DESC LIMIT 1")
-                      .arg(closingDetl, closingMast));
+                      .arg(closingDetl, closingMast), Kept);
     q.bind(0, card).bind(1, slipId);
     if (!q.first())
         return std::nullopt;

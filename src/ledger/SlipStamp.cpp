@@ -18,7 +18,7 @@ QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id)
     QStringList columns;
     for (const ColumnDef &c : table->columns)
         columns << SqlName(c.name);
-    DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY ItemNo").arg(columns.join(u", "), detlTable));
+    DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY ItemNo").arg(columns.join(u", "), detlTable), Kept);
     q.bind(0, id).exec();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 rows = 0;

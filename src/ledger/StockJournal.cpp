@@ -53,7 +53,7 @@ void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove>
 
 void deleteMoves(Db &db, QStringView card, qint64 cardId)
 {
-    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?"))
+    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?"), Kept)
         .bind(0, card.toString())
         .bind(1, cardId)
         .exec();
@@ -152,7 +152,7 @@ qint64 StockMoveWriter::rowCount() const
 QList<StockMove> ReadStockMoves(Db &db, QStringView card, qint64 cardId)
 {
     DbQuery q(db, QStringLiteral("SELECT ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate, Pros, CardNo "
-                                 "FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID"));
+                                 "FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID"), Kept);
     q.bind(0, card.toString()).bind(1, cardId).exec();
     QList<StockMove> out;
     while (q.next()) {

@@ -30,7 +30,7 @@ const TableDef &tableOf(const QString &name)
 
 void deleteLines(Db &db, const TradeSlipSide &side, qint64 id)
 {
-    DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.detlTable)).bind(0, id).exec();
+    DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.detlTable), Kept).bind(0, id).exec();
 }
 
 // False, with the closed message, when a closing holds the stored slip id.
@@ -46,7 +46,7 @@ bool notHeld(Db &db, const TradeSlipSide &side, qint64 id)
 // False, with the side's message, when the partner is no longer in the register.
 bool partnerStillThere(Db &db, const TradeSlipSide &side, qint64 partnerId)
 {
-    DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable));
+    DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable), Kept);
     q.bind(0, partnerId);
     if (q.first())
         return true;
@@ -60,8 +60,8 @@ bool itemsStillThere(Db &db, const TradeSlipSide &side, qint64 id, const QList<s
 {
     if (side.itemTable.isEmpty())
         return true;
-    DbQuery inRegister(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(side.itemTable, side.itemKeyColumn));
-    DbQuery onSlip(db, QStringLiteral("SELECT 1 FROM %1 WHERE ID = ? AND %2 = ?").arg(side.detlTable, side.lineItemColumn));
+    DbQuery inRegister(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(side.itemTable, side.itemKeyColumn), Kept);
+    DbQuery onSlip(db, QStringLiteral("SELECT 1 FROM %1 WHERE ID = ? AND %2 = ?").arg(side.detlTable, side.lineItemColumn), Kept);
     QSet<qint64> checked;
     for (const auto &[row, key] : items) {
         if (key <= 0 || checked.contains(key))
@@ -100,7 +100,7 @@ bool SlipDatesAccepted(const QList<SlipDateField> &dates)
 
 std::optional<int> PartnerTaxRounding(Db &db, const TradeSlipSide &side, qint64 partnerId)
 {
-    DbQuery q(db, QStringLiteral("SELECT TaxFrac FROM %1 WHERE ID = ?").arg(side.partnerTable));
+    DbQuery q(db, QStringLiteral("SELECT TaxFrac FROM %1 WHERE ID = ?").arg(side.partnerTable), Kept);
     q.bind(0, partnerId);
     if (!q.first())
         return std::nullopt;
@@ -110,7 +110,7 @@ std::optional<int> PartnerTaxRounding(Db &db, const TradeSlipSide &side, qint64 
 bool PartnerChosen(Db &db, const TradeSlipSide &side, qint64 partnerId)
 {
     if (partnerId > 0) {
-        DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable));
+        DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable), Kept);
         q.bind(0, partnerId);
         if (q.first())
             return true;

@@ -82,7 +82,7 @@ SireMastRow headOf(const Record &record)
 QList<int> storedFoods(Db &db, qint64 id)
 {
     DbQuery q(db, QStringLiteral("SELECT DISTINCT FoodsID FROM SireDetl WHERE ID = ? AND ItemNo < 9000 "
-                                 "AND FoodsID IS NOT NULL"));
+                                 "AND FoodsID IS NOT NULL"), Kept);
     q.bind(0, id).exec();
     QList<int> out;
     while (q.next())
@@ -146,7 +146,7 @@ std::optional<QList<SireDetlRow>> foodLinesOf(Db &db, const QList<SireDetlRow> &
     if (!inRows)
         return std::nullopt;
     QList<SireDetlRow> out = std::move(*inRows);
-    DbQuery q(db, QStringLiteral("SELECT Number FROM FoodsPri WHERE ID = ?"));
+    DbQuery q(db, QStringLiteral("SELECT Number FROM FoodsPri WHERE ID = ?"), Kept);
     QHash<int, double> contents;
     for (SireDetlRow &l : out) {
         if (!contents.contains(l.FoodsID)) {
@@ -304,7 +304,7 @@ std::optional<PurchaseSlipEdit> LoadPurchaseSlip(Db &db, qint64 id)
                                  "S.Waribiki, S.JunPrice, S.Taxation, F.FoodsNo, F.FoodsName, F.Number, F.Unit, "
                                  "F.SiireUnit "
                                  "FROM SireDetl S LEFT JOIN FoodsPri F ON S.FoodsID = F.ID "
-                                 "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"));
+                                 "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"), Kept);
     q.bind(0, id).exec();
     while (q.next()) {
         SireDetlRow l;
@@ -383,8 +383,8 @@ void RefreshLastPrices(Db &db, const QList<int> &foodIds)
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     DbQuery newest(db, QStringLiteral("SELECT D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
                                       "WHERE D.FoodsID = ? AND D.Kenpin = ? AND D.Number <> 0 AND D.ItemNo < 9000 "
-                                      "ORDER BY M.SiireDate DESC, M.SiireNo DESC, M.ID DESC, D.ItemNo DESC LIMIT 1"));
-    DbQuery update(db, QStringLiteral("UPDATE FoodsPri SET LastPrice = ? WHERE ID = ?"));
+                                      "ORDER BY M.SiireDate DESC, M.SiireNo DESC, M.ID DESC, D.ItemNo DESC LIMIT 1"), Kept);
+    DbQuery update(db, QStringLiteral("UPDATE FoodsPri SET LastPrice = ? WHERE ID = ?"), Kept);
     for (int id : ids) {
         if (id <= 0)
             continue;

@@ -214,7 +214,7 @@ std::optional<SalesSlipEdit> LoadSlip(Db &db, qint64 id)
     DbQuery q(db, QStringLiteral("SELECT S.ItemNo, S.GoodsNo, S.CostNo, C.CostName, S.Bikou, S.Number, C.Unit, "
                                  "S.Price, S.SubTotal, S.Genka, S.Waribiki, S.Henpin, S.JunPrice, S.Taxation "
                                  "FROM SaleDetl S LEFT JOIN CostMast C ON S.CostNo = C.CostNo "
-                                 "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"));
+                                 "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"), Kept);
     q.bind(0, id).exec();
     while (q.next()) {
         SaleDetlRow l;

@@ -1,0 +1,179 @@
+// The closing run issues several customers to one transaction: a refused customer amid them leaves
+// the ones before and after it issued, a run killed in its middle leaves every invoice whole or
+// absent, and the statements a connection keeps prepared never outlive its session (a save after
+// the server dropped the session fails with the lost-server message, and works once reconnected).
+#include "AccountFixture.h"
+#include "ChildProcess.h"
+
+#include "common/Conversions.h"
+#include "common/Messages.h"
+#include "data/DbError.h"
+#include "sales/ClaimClosing.h"
+
+using namespace account;
+
+namespace {
+
+const QDate Sales(2024, 10, 5);
+const QDate October(2024, 10, 31);
+const QDate November(2024, 11, 30);
+const QDate Today(2024, 12, 15);
+
+const ClosingRunSide &Side()
+{
+    return CustomerClosingSide();
+}
+
+// Each invoice as "customer SimeDate: ConClaim, lines n".
+QStringList invoices(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT M.CustomerID, M.SimeDate, M.ConClaim, COUNT(D.ID) FROM SaleClMat M "
+                                 "LEFT JOIN SaleClDel D ON D.ID = M.ID GROUP BY M.ID, M.CustomerID, M.SimeDate, M.ConClaim "
+                                 "ORDER BY M.CustomerID, M.SimeDate"));
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("%1 %2: %3, lines %4").arg(q.int64(0)).arg(ShortDateText(q.date(1)), q.money(2).toString()).arg(q.int64(3));
+    return out;
+}
+
+} // namespace
+
+class tst_ClosingBatches : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { AddEngineRows(); }
+    void refusedCustomerAmidOthers();
+    void killedRunLeavesInvoicesWholeOrAbsent();
+    void savesAfterTheServerDroppedTheSession();
+};
+
+// The middle customer's October group sorts before its issued November invoice: refused, with its
+// message, while the customers before and after it in the same run are issued.
+void tst_ClosingBatches::refusedCustomerAmidOthers()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 a = shop.customer("0", 0, QStringLiteral("前の店"));
+    const qint64 b = shop.customer("0", 0, QStringLiteral("断られる店"));
+    const qint64 c = shop.customer("0", 0, QStringLiteral("後の店"));
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    for (qint64 customer : {a, b, c})
+        QVERIFY(saveSale(t.db(), customer, 1, Sales, October, {line(1, g, Standard, "100", 1)}) > 0);
+    QVERIFY(saveSale(t.db(), b, 1, QDate(2024, 11, 5), November, {line(1, g, Standard, "300", 1)}) > 0);
+    const QList<ClosingGroup> later = ListOpenClosings(t.db(), Side(), November);
+    QCOMPARE(later.size(), 4);
+    QCOMPARE(later[3].partnerId, b);
+    QCOMPARE(RunClosings(t.db(), Side(), {later[3]}, Today).issued, 1);
+
+    messages.clear();
+    const QList<ClosingGroup> october = ListOpenClosings(t.db(), Side(), October);
+    QCOMPARE(october.size(), 3);
+    QCOMPARE(october[1].partnerId, b);
+    const ClosingRunCounts counts = RunClosings(t.db(), Side(), october, Today);
+    QCOMPARE(counts.issued, 2);
+    QCOMPARE(counts.failed, 1);
+    QCOMPARE(messages.texts(), (QStringList{QStringLiteral("断られる店：2024/10/31締切分は、発行済みの請求書（2024/11/30締切分）より前の"
+                                                           "ため発行できません。後の請求書の取消しを行う必要があります。"),
+                                            QStringLiteral("2 件の請求書を発行（締め処理）しました。")}));
+    // Seen from another seat: committed.
+    std::unique_ptr<Db> seat = t.connect();
+    QCOMPARE(invoices(*seat), (QStringList{QStringLiteral("%1 2024/10/31: 110, lines 5").arg(a),
+                                           QStringLiteral("%1 2024/11/30: 330, lines 5").arg(b),
+                                           QStringLiteral("%1 2024/10/31: 110, lines 5").arg(c)}));
+}
+
+// A seat killed (SIGKILL) while its run is halfway leaves each customer's invoice whole or absent:
+// a second run then issues the rest, and every customer's invoice is the same as all the others'.
+void tst_ClosingBatches::killedRunLeavesInvoicesWholeOrAbsent()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    const int r = shop.goods(QStringLiteral("弁当"), Reduced);
+    constexpr int Customers = 60;
+    for (int i = 0; i < Customers; ++i) {
+        const qint64 c = shop.customer("1000");
+        QVERIFY(saveSale(t.db(), c, 1, Sales, October, {line(1, g, Standard, "100", 2), line(2, r, Reduced, "500", 1)}) > 0);
+    }
+    QProcess child;
+    child.start(QStringLiteral(MT_CLOSINGCHILD), {t.childLocation(), October.toString(Qt::ISODate), QStringLiteral("40")});
+    QCOMPARE(ReadChildLine(child), QByteArray("paused 40"));
+    child.kill();
+    QVERIFY(WaitForChildEnd(child));
+
+    const qint64 left = count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleClMat"));
+    QVERIFY2(left <= 40, qPrintable(QString::number(left)));
+    const ClosingRunCounts rest = RunClosings(t.db(), Side(), ListOpenClosings(t.db(), Side(), October), Today);
+    QCOMPARE(rest.issued, Customers - int(left));
+    QCOMPARE(rest.skipped, 0);
+    const QStringList all = invoices(t.db());
+    QCOMPARE(all.size(), Customers);
+    for (const QString &invoice : all)
+        QVERIFY2(invoice.endsWith(QStringLiteral("2024/10/31: 1760, lines 6")), qPrintable(invoice));
+}
+
+// A save whose kept statements belong to a session the server dropped (a restart, say) fails with
+// the lost-server message, never with a missing-statement error; reconnected, saves work again.
+void tst_ClosingBatches::savesAfterTheServerDroppedTheSession()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("a dropped server session is PostgreSQL's");
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    // The slips with their figures worked out beforehand (on the fixture's connection), so that
+    // only the saves run on the seat.
+    const auto slip = [&](const char *price) {
+        SalesSlipEdit edit;
+        SaleMastRow &h = edit.slip.head;
+        h.CustomerID = c;
+        h.SalesDate = Sales;
+        h.SimeDate = October;
+        h.SihaDate = November;
+        h.Fix_0 = 2;
+        h.TaxJob = 1;
+        edit.slip.lines = {line(1, g, Standard, price, 1)};
+        h.setTotals(CalcSalesSlip(edit.slip.lines, SalesTaxContextFor(t.db(), c, 1, October)));
+        return edit;
+    };
+    std::unique_ptr<Db> seat = t.connect();
+    SalesSlipEdit first = slip("100");
+    QVERIFY(SaveSlip(*seat, first));
+    const qint64 prepared = seat->keptPrepareCount();
+    QVERIFY(prepared > 0);
+    // The statements are kept: a second save prepares nothing new.
+    SalesSlipEdit second = slip("200");
+    QVERIFY(SaveSlip(*seat, second));
+    QCOMPARE(seat->keptPrepareCount(), prepared);
+
+    const qint64 pid = seat->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    QVERIFY(t->scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)).toBool());
+    messages.clear();
+    SalesSlipEdit lost = slip("300");
+    QVERIFY(!SaveSlip(*seat, lost));
+    QCOMPARE(messages.texts(), QStringList{DbErrorText(DbError(DbErrorKind::ServerUnreachable, QString()))});
+    QVERIFY(seat->serverLost());
+
+    // The same connection opened again, and a new one: both save.
+    messages.clear();
+    seat->connection().close();
+    QVERIFY(seat->connection().open());
+    SalesSlipEdit reopened = slip("400");
+    QVERIFY(SaveSlip(*seat, reopened));
+    std::unique_ptr<Db> again = t.connect();
+    SalesSlipEdit fresh = slip("500");
+    QVERIFY(SaveSlip(*again, fresh));
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(4));
+}
+
+QTEST_GUILESS_MAIN(tst_ClosingBatches)
+#include "tst_closingbatches.moc"
