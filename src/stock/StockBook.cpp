@@ -91,6 +91,15 @@ double BookStockOf(Db &db, int foodsId, const QDate &asOf)
     return q.first() ? StockQuantity{countOf(q, 0)}.rounded() : 0.0;
 }
 
+QHash<int, double> OpenOrdersAt(Db &db, const QDate &asOf, const QString &state)
+{
+    DbQuery q(db, QStringLiteral("SELECT FoodsID, %1 FROM Stockfoods WHERE COALESCE(OutInFlag, 0) = 0 AND DueDate <= ? "
+                                 "AND Pros = ? GROUP BY FoodsID")
+                      .arg(countSum(QStringLiteral("COALESCE(NumberL, 0)"))));
+    q.bind(0, asOf).bind(1, state);
+    return netPerFood(q);
+}
+
 QHash<int, double> StockBefore(Db &db, const QDate &start)
 {
     DbQuery q(db, QStringLiteral("SELECT FoodsID, %1 FROM Stockfoods WHERE OutInFlag = 1 AND DueDate < ? "

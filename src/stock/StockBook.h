@@ -58,6 +58,11 @@ QHash<int, double> BookStockAt(Db &db, const QDate &asOf);
 // The same for one food (0 when it has no counting rows).
 double BookStockOf(Db &db, int foodsId, const QDate &asOf);
 
+// The open orders of every food at date asOf: the NumberL over its rows not yet counting
+// (OutInFlag off) whose Pros is `state` ("発注" or "保留") with DueDate <= asOf, rounded at three
+// decimals. A food without such rows is not in the map.
+QHash<int, double> OpenOrdersAt(Db &db, const QDate &asOf, const QString &state);
+
 // The carry-over into a period that starts on `start`: the book stock per food over rows with
 // DueDate < start (rows of that day excluded).
 QHash<int, double> StockBefore(Db &db, const QDate &start);
