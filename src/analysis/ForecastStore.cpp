@@ -27,7 +27,7 @@ QList<ForecastGoods> LoadForecastGoods(Db &db)
     q.exec();
     QList<ForecastGoods> goods;
     while (q.next())
-        goods << ForecastGoods{q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4), q.money(5)};
+        goods << ForecastGoods{q.text(0), q.text(1), q.integer(2), q.integer(3), q.text(4), q.money(5)};
     return goods;
 }
 

@@ -20,7 +20,7 @@ class Db;
 // A sellable menu item of the forecast grid: a cost sheet with GoodsFlg set, a goods number and a
 // class of `ClsMenu`.
 struct ForecastGoods {
-    int BunruiNo = 0;
+    QString BunruiNo;
     QString BunruiName;
     int CostNo = 0;
     int GoodsNo = 0;
