@@ -194,7 +194,7 @@ void tst_Forecast::failingSaveKeepsEveryEdit()
     edits.set({May1, 2}, 12, 5.0);
     edits.set({May2, 2}, 12, 6.0);
     const QDateTime stamp = lockStamp(t.db());
-    MT_TRY(DbQuery(t.db(), QStringLiteral("ALTER TABLE Predicti RENAME TO PredictiAway")).exec());
+    MT_TRY(t->exec(QStringLiteral("ALTER TABLE Predicti RENAME TO PredictiAway")));
     bool failed = false;
     try {
         edits.save();
@@ -205,7 +205,7 @@ void tst_Forecast::failingSaveKeepsEveryEdit()
     QCOMPARE(edits.pendingCount(), 3);
     QVERIFY(edits.locked());
     QCOMPARE(lockStamp(t.db()), stamp);
-    MT_TRY(DbQuery(t.db(), QStringLiteral("ALTER TABLE PredictiAway RENAME TO Predicti")).exec());
+    MT_TRY(t->exec(QStringLiteral("ALTER TABLE PredictiAway RENAME TO Predicti")));
     MT_TRY(QCOMPARE(storedForecasts(t.db()), QStringList{"2024-05-01 1/0 2"}));
     MT_TRY(edits.save());
     QCOMPARE(storedForecasts(t.db()), QStringList({"2024-05-01 2/12 5", "2024-05-02 2/12 6"}));

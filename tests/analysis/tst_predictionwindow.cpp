@@ -261,7 +261,7 @@ void tst_PredictionWindow::salesCountsIntoTheFirstDay()
     QCOMPARE(w->edits()->pendingCount(), 1);
 }
 
-// Another seat holds the lock: the typed text stays on screen, nothing is pending.
+// Another seat holds the lock: nothing is pending and the cells show the stored forecasts again.
 void tst_PredictionWindow::secondSeatKeepsTypingOff()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -276,6 +276,8 @@ void tst_PredictionWindow::secondSeatKeepsTypingOff()
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("別のユーザーがこのページを編集中です。")});
     QVERIFY(!w->edits()->hasPending());
     QVERIFY(!w->ePost->isEnabled());
+    QCOMPARE(w->PredGrid1->cellText(4, 4), QString());
+    QCOMPARE(w->PredGrid1->cellText(3, 4), QStringLiteral("4"));
     QVERIFY(w->close());
 }
 

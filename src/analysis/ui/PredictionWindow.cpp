@@ -120,7 +120,6 @@ TfmPrediction::TfmPrediction(Services &services, QWidget *parent) : QWidget(pare
     buildRequirementPage();
 
     // Leaving the forecast page settles the pending forecasts first.
-    PageControl1->tabBar()->installEventFilter(this);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         static bool reverting = false;
         if (reverting)
@@ -205,12 +204,7 @@ void TfmPrediction::buildForecastPage()
     PredGrid1->setRowCount(FirstGoodsRow + 1);
     PredGrid1->setDrawCellHandler(
         [this](QPainter &p, const QRect &r, int row, int col, bool) { return drawForecastCell(p, r, row, col); });
-    connect(PredGrid1, &StringGrid::cellEdited, this, [this](int row, int col, const QString &oldText) {
-        if (!StoreForecastCell(col, row) && !m_edits->locked()) {
-            // Refused: the typed text stays on screen only, as the user typed it.
-            Q_UNUSED(oldText);
-        }
-    });
+    connect(PredGrid1, &StringGrid::cellEdited, this, [this](int row, int col, const QString &) { StoreForecastCell(col, row); });
     v->addWidget(PredGrid1, 1);
 
     PopupMenu1 = new QMenu(PredGrid1);
@@ -770,8 +764,8 @@ void TfmPrediction::Action2Execute()
 
 void TfmPrediction::FitNameColumns()
 {
-    PredGrid1->setColWidth(2, std::max(120, PredGrid1->viewport()->width() - 651 + 281 - 281));
-    PredGrid2->setColWidth(1, std::max(120, PredGrid2->viewport()->width() - 629 + 303 - 303));
+    PredGrid1->setColWidth(2, std::max(120, PredGrid1->viewport()->width() - 651));
+    PredGrid2->setColWidth(1, std::max(120, PredGrid2->viewport()->width() - 629));
 }
 
 void TfmPrediction::resizeEvent(QResizeEvent *event)
