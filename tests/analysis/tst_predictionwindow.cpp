@@ -116,6 +116,7 @@ void tst_PredictionWindow::fill(Db &db)
         m_goods[1] = k.goods(QStringLiteral("カツ丼"), 12);
         k.recipe(m_goods[0], 1, m_food, QStringLiteral("0.5"));
         k.forecast(May1, m_goods[0], 4);
+        DbQuery(db, QStringLiteral("INSERT INTO tenki (Adate, tenki) VALUES (?, 1), (?, 13)")).bind(0, May1).bind(1, May1.addDays(1)).exec();
     });
 }
 

@@ -139,6 +139,8 @@ TfmPrediction::TfmPrediction(Services &services, QWidget *parent) : QWidget(pare
         FitNameColumns();
     });
 
+    PredGrid1->installEventFilter(this);
+    PredGrid2->installEventFilter(this);
     resize(1100, 650);
     updateEditState();
     LoadScreen();
@@ -764,7 +766,11 @@ void TfmPrediction::Action2Execute()
 
 void TfmPrediction::FitNameColumns()
 {
-    PredGrid1->setColWidth(2, std::max(120, PredGrid1->viewport()->width() - 651));
+    // The fixed columns stand beside the viewport: the client width is both together.
+    int client = PredGrid1->viewport()->width();
+    for (int c = 0; c < PredGrid1->fixedCols(); ++c)
+        client += std::max(0, PredGrid1->colWidth(c));
+    PredGrid1->setColWidth(2, std::max(120, client - 651));
     PredGrid2->setColWidth(1, std::max(120, PredGrid2->viewport()->width() - 629));
 }
 
@@ -772,6 +778,13 @@ void TfmPrediction::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FitNameColumns();
+}
+
+bool TfmPrediction::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == PredGrid1 || watched == PredGrid2))
+        FitNameColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfmPrediction::showElapsed(qint64 ms)
