@@ -2,7 +2,7 @@
 //  1. Requirement: the forecasts of 30 days for 500 goods unfolded through recipes of 2,000 cost
 //     sheets up to six levels of lines deep, against a journal of J rows (default 2,000,000) of
 //     3,000 foods: stock and open orders at the first day, the order of every food. Printed beside
-//     the floor: the journal's three grouped SELECTs (stock, "発注", "保留") read into memory.
+//     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food) read into memory.
 //  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
 //     slip). The floor writes the same header, line, tax-line and journal rows with DbBulkInsert,
@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,27 +154,22 @@ Shop prepare(Db &db, qint64 journalRows)
     return shop;
 }
 
+// One grouped SELECT of the journal up to the first day: per food the stock and the two kinds of
+// open orders, read into memory.
 double requirementFloor(Db &db, qint64 &groups)
 {
     QElapsedTimer timer;
     timer.start();
-    groups = 0;
-    const QString sum = QStringLiteral("SUM(ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000))");
-    DbQuery stock(db, QStringLiteral("SELECT FoodsID, %1 FROM Stockfoods WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID").arg(sum));
-    stock.bind(0, kFirstDay).exec();
-    QHash<int, double> s;
-    while (stock.next())
-        s.insert(stock.integer(0), stock.real(1));
-    groups += s.size();
-    for (const char *state : {"発注", "保留"}) {
-        DbQuery open(db, QStringLiteral("SELECT FoodsID, SUM(ROUND(COALESCE(NumberL, 0) * 10000)) FROM Stockfoods "
-                                        "WHERE COALESCE(OutInFlag, 0) = 0 AND DueDate <= ? AND Pros = ? GROUP BY FoodsID"));
-        open.bind(0, kFirstDay).bind(1, QString::fromUtf8(state)).exec();
-        QHash<int, double> o;
-        while (open.next())
-            o.insert(open.integer(0), open.real(1));
-        groups += o.size();
-    }
+    DbQuery q(db, QStringLiteral("SELECT FoodsID + 0, "
+                                 "SUM(CASE WHEN OutInFlag = 1 THEN ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000) ELSE 0 END), "
+                                 "SUM(CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ? THEN ROUND(COALESCE(NumberL, 0) * 10000) ELSE 0 END), "
+                                 "SUM(CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ? THEN ROUND(COALESCE(NumberL, 0) * 10000) ELSE 0 END) "
+                                 "FROM Stockfoods WHERE DueDate <= ? GROUP BY FoodsID + 0"));
+    q.bind(0, QStringLiteral("発注")).bind(1, QStringLiteral("保留")).bind(2, kFirstDay).exec();
+    QHash<int, std::array<double, 3>> sums;
+    while (q.next())
+        sums.insert(q.integer(0), {q.real(1), q.real(2), q.real(3)});
+    groups = sums.size();
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -281,7 +277,7 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     int orders = 0;
     for (const RequirementLine &l : r->lines)
         orders += l.order > 0;
-    std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECTs %6.3f s "
+    std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECT %6.3f s "
                 "(%lld groups)  ratio %.2f\n",
                 engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
                 static_cast<long long>(groups), requirement / floor);

@@ -21,12 +21,11 @@ double ceilWhole(double v)
     return RoundUpTo(0, v);
 }
 
-std::optional<double> inPurchaseUnits(const QHash<int, double> &contents, int foodsId, double perUnit)
+std::optional<double> inPurchaseUnits(std::optional<double> contents, double perUnit)
 {
-    const auto it = contents.constFind(foodsId);
-    if (it == contents.cend() || perUnit <= 0)
+    if (!contents || perUnit <= 0)
         return std::nullopt;
-    return RoundHalfTo(3, *it / perUnit);
+    return RoundHalfTo(3, *contents / perUnit);
 }
 
 } // namespace
@@ -92,9 +91,8 @@ std::optional<Requirement> CalcRequirement(Db &db, const QDate &from, const QDat
     if (contents.empty())
         return result;
 
-    const QHash<int, double> stock = BookStockAt(db, from);
-    const QHash<int, double> ordered = OpenOrdersAt(db, from, QString::fromUtf16(PurchaseCard::Ordered));
-    const QHash<int, double> onHold = OpenOrdersAt(db, from, QString::fromUtf16(PurchaseCard::OnHold));
+    const QHash<int, StockPosition> positions =
+        StockPositionsAt(db, from, QString::fromUtf16(PurchaseCard::Ordered), QString::fromUtf16(PurchaseCard::OnHold));
 
     DbQuery food(db, QStringLiteral("SELECT FoodsNo, FoodsName, SupplierID, Number, Unit, SiireUnit, TekiZai "
                                     "FROM FoodsPri WHERE ID = ?"));
@@ -118,9 +116,10 @@ std::optional<Requirement> CalcRequirement(Db &db, const QDate &from, const QDat
             continue;
         }
         l.required = *required;
-        l.stock = inPurchaseUnits(stock, foodsId, l.Contents);
-        l.ordered = inPurchaseUnits(ordered, foodsId, l.Contents);
-        l.onHold = inPurchaseUnits(onHold, foodsId, l.Contents);
+        const StockPosition p = positions.value(foodsId);
+        l.stock = inPurchaseUnits(p.stock, l.Contents);
+        l.ordered = inPurchaseUnits(p.ordered, l.Contents);
+        l.onHold = inPurchaseUnits(p.onHold, l.Contents);
         const double available = l.stock.value_or(0) + l.ordered.value_or(0) + l.onHold.value_or(0);
         l.order = OrderQuantity(l.required, available, l.target);
         result.lines << l;
