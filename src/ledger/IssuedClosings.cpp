@@ -196,18 +196,36 @@ QList<ClosingDetailRow> RunningBalance(const ClosingRunSide &side, const IssuedC
     return rows;
 }
 
-bool HasLockRow(Db &db, const ClosingRunSide &side)
+bool HasLockRow(Db &db, const QString &tableName)
 {
     DbQuery q(db, QStringLiteral("SELECT ID FROM Cardtbl WHERE TableName = ?"));
-    q.bind(0, side.closingMast);
+    q.bind(0, tableName);
     return q.first();
+}
+
+QDateTime ReadLockStamp(Db &db, const QString &tableName)
+{
+    DbQuery q(db, QStringLiteral("SELECT LastTime FROM Cardtbl WHERE TableName = ? ORDER BY ID LIMIT 1"));
+    q.bind(0, tableName);
+    return q.first() ? q.timestamp(0) : QDateTime();
+}
+
+void StampLockRow(Db &db, const QString &tableName)
+{
+    DbQuery(db, QStringLiteral("UPDATE Cardtbl SET LastTime = ? WHERE TableName = ?"))
+        .bind(0, QDateTime::currentDateTime())
+        .bind(1, tableName)
+        .exec();
+}
+
+bool HasLockRow(Db &db, const ClosingRunSide &side)
+{
+    return HasLockRow(db, side.closingMast);
 }
 
 QDateTime ReadLockStamp(Db &db, const ClosingRunSide &side)
 {
-    DbQuery q(db, QStringLiteral("SELECT LastTime FROM Cardtbl WHERE TableName = ? ORDER BY ID LIMIT 1"));
-    q.bind(0, side.closingMast);
-    return q.first() ? q.timestamp(0) : QDateTime();
+    return ReadLockStamp(db, side.closingMast);
 }
 
 ClosingMarks::ClosingMarks(Db &db, const ClosingRunSide &side) : m_db(db), m_side(side) {}
@@ -269,10 +287,7 @@ bool ClosingMarks::shown(qint64 id, bool stored) const
 
 void ClosingMarks::stamp()
 {
-    DbQuery(m_db, QStringLiteral("UPDATE Cardtbl SET LastTime = ? WHERE TableName = ?"))
-        .bind(0, QDateTime::currentDateTime())
-        .bind(1, m_side.closingMast)
-        .exec();
+    StampLockRow(m_db, m_side.closingMast);
 }
 
 void ClosingMarks::save()

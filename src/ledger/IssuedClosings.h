@@ -86,6 +86,11 @@ QList<ClosingDetailRow> RunningBalance(const ClosingRunSide &side, const IssuedC
 // last cancelled. Invalid when never, or when the row is missing (see HasLockRow). Raises DbError.
 QDateTime ReadLockStamp(Db &db, const ClosingRunSide &side);
 bool HasLockRow(Db &db, const ClosingRunSide &side);
+// The same for any lock row of Cardtbl, by its TableName ("Predicti" for the forecasts), and the
+// stamp written with the current time in the caller's transaction.
+QDateTime ReadLockStamp(Db &db, const QString &tableName);
+bool HasLockRow(Db &db, const QString &tableName);
+void StampLockRow(Db &db, const QString &tableName);
 
 // The marks of one side's closings edited on one seat: kept in memory as closing ID -> new flag,
 // written together in one transaction that also stamps the lock row. From the first change until

@@ -137,8 +137,24 @@ bool NoClosingFrom(Db &db, const TradeSlipSide &side, qint64 partnerId, const QD
     return true;
 }
 
+namespace {
+int stockTakeAnswered = 0; // StockTakeAnswered objects alive
+} // namespace
+
+StockTakeAnswered::StockTakeAnswered()
+{
+    ++stockTakeAnswered;
+}
+
+StockTakeAnswered::~StockTakeAnswered()
+{
+    --stockTakeAnswered;
+}
+
 bool ConfirmsStockTake(Db &db, const QDate &date)
 {
+    if (stockTakeAnswered > 0)
+        return true;
     const QDate stockTake = GetLastAdjuDate(db);
     if (stockTake.isValid() && stockTake > date) {
         const QString question = ShortDateText(stockTake) + QStringLiteral(" に棚卸しが行われています。よろしいですか？");

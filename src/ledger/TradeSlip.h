@@ -97,6 +97,15 @@ bool AfterClearedDate(Db &db, const TradeSlipSide &side, const QDate &date);
 bool NoClosingFrom(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &closingDate);
 // No stock-take after the date, or the user goes on after being asked (Yes/No).
 bool ConfirmsStockTake(Db &db, const QDate &date);
+// While one lives, ConfirmsStockTake asks nothing and goes on: for work that saves several slips
+// after asking the question once for all of them.
+class StockTakeAnswered {
+public:
+    StockTakeAnswered();
+    ~StockTakeAnswered();
+    StockTakeAnswered(const StockTakeAnswered &) = delete;
+    StockTakeAnswered &operator=(const StockTakeAnswered &) = delete;
+};
 
 // The message of a slip refused because a closing of date `closing` holds or follows it.
 QString TradeClosedMessage(const TradeSlipSide &side, const QDate &closing);

@@ -91,6 +91,38 @@ double BookStockOf(Db &db, int foodsId, const QDate &asOf)
     return q.first() ? StockQuantity{countOf(q, 0)}.rounded() : 0.0;
 }
 
+QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QString &ordered, const QString &onHold)
+{
+    const QString counting = QStringLiteral("OutInFlag = 1");
+    const QString open = QStringLiteral("COALESCE(OutInFlag, 0) = 0 AND Pros = ?");
+    auto rows = [](const QString &condition) { return QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(condition); };
+    auto sum = [](const QString &condition, const QString &quantity) {
+        return QStringLiteral("SUM(CASE WHEN %1 THEN ROUND((%2) * 10000) ELSE 0 END)").arg(condition, quantity);
+    };
+    const QString in = QStringLiteral("COALESCE(NumberL, 0)");
+    // Grouped by FoodsID + 0: one sequential scan with the groups kept in memory. Grouped by the
+    // column itself, SQLite walks the FoodsID index and looks every row up for its state (Pros is
+    // not in the index), several times slower over millions of rows.
+    DbQuery q(db, QStringLiteral("SELECT FoodsID + 0, %1, %2, %3, %4, %5, %6 FROM Stockfoods WHERE DueDate <= ? GROUP BY FoodsID + 0")
+                      .arg(rows(counting), sum(counting, NetQuantity), rows(open), sum(open, in), rows(open), sum(open, in)));
+    q.bind(0, ordered).bind(1, ordered).bind(2, onHold).bind(3, onHold).bind(4, asOf).exec();
+    QHash<int, StockPosition> out;
+    while (q.next()) {
+        StockPosition p;
+        auto figure = [&](int column) -> std::optional<double> {
+            if (q.real(column) <= 0)
+                return std::nullopt;
+            return StockQuantity{countOf(q, column + 1)}.rounded();
+        };
+        p.stock = figure(1);
+        p.ordered = figure(3);
+        p.onHold = figure(5);
+        if (p.stock || p.ordered || p.onHold)
+            out.insert(q.integer(0), p);
+    }
+    return out;
+}
+
 QHash<int, double> StockBefore(Db &db, const QDate &start)
 {
     DbQuery q(db, QStringLiteral("SELECT FoodsID, %1 FROM Stockfoods WHERE OutInFlag = 1 AND DueDate < ? "

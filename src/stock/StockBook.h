@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 class Db;
 class TaxCalendar;
 
@@ -57,6 +59,18 @@ struct StockQuantity {
 QHash<int, double> BookStockAt(Db &db, const QDate &asOf);
 // The same for one food (0 when it has no counting rows).
 double BookStockOf(Db &db, int foodsId, const QDate &asOf);
+
+// What the journal holds of every food at date asOf, read in one pass over its rows with
+// DueDate <= asOf: the book stock (as BookStockAt) and the open orders of two states: the NumberL
+// of the rows not yet counting (OutInFlag off) whose Pros is `ordered` ("発注") or `onHold`
+// ("保留"), each rounded at three decimals. A figure is missing where the food has no such rows; a
+// food with none of the three is not in the map.
+struct StockPosition {
+    std::optional<double> stock;
+    std::optional<double> ordered;
+    std::optional<double> onHold;
+};
+QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QString &ordered, const QString &onHold);
 
 // The carry-over into a period that starts on `start`: the book stock per food over rows with
 // DueDate < start (rows of that day excluded).

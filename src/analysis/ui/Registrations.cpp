@@ -3,6 +3,7 @@
 #include "analysis/ui/PastWeatherDialog.h"
 #include "analysis/ui/SegmentSalesWindows.h"
 #include "analysis/ui/YearComparisonWindows.h"
+#include "analysis/ui/PredictionWindow.h"
 #include "data/DataModule.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -23,4 +24,7 @@ void RegisterAnalysisWindows(WindowRegistry &registry)
     addChild.operator()<TfmGuestPrice2>("TfmGuestPrice2");
     addChild.operator()<TfmZennenhi>("TfmZennenhi");
     addChild.operator()<TfmZennenhi2>("TfmZennenhi2");
+    registry.addChild(QStringLiteral("TfmPrediction"), [](Services &services, QWidget *parent) -> QWidget * {
+        return services.dm.db() ? new TfmPrediction(services, parent) : nullptr;
+    });
 }

@@ -1,0 +1,325 @@
+// The sales forecast's requirement and its posting as purchase slips.
+//  1. Requirement: the forecasts of 30 days for 500 goods unfolded through recipes of 2,000 cost
+//     sheets up to six levels of lines deep, against a journal of J rows (default 2,000,000) of
+//     3,000 foods: stock and open orders at the first day, the order of every food. Printed beside
+//     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food) read into memory.
+//  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
+//     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
+//     slip). The floor writes the same header, line, tax-line and journal rows with DbBulkInsert,
+//     one commit per slip.
+// Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+
+#include "analysis/IngredientRequirement.h"
+#include "analysis/OrderPosting.h"
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+#include "purchasing/PurchaseSlipService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kSheets = 2000;
+constexpr int kLayers = 6;
+constexpr int kFoods = 3000;
+constexpr int kGoods = 500;
+constexpr int kDays = 30;
+constexpr int kSuppliers = 50;
+constexpr int kLinesPerSlip = 40;
+const QDate kFirstDay(2024, 5, 1);
+
+// Layer 1 sheets hold only foods; a sheet of layer L > 1 holds foods and one component of layer
+// L - 1, so that its recipe is L levels of lines deep. The goods are the sheets of the top layers.
+void storeRecipes(Db &db, QList<int> &goods)
+{
+    QRandomGenerator rng(20240501);
+    QList<QList<int>> byLayer(kLayers + 1);
+    static const QString numbers[] = {QStringLiteral("120"), QStringLiteral("1/3"), QStringLiteral("0.5"),
+                                      QStringLiteral("2"), QStringLiteral("35.5"), QStringLiteral("1/4")};
+    DbBulkInsert sheets(db, QStringLiteral("CostMast"),
+                        {QStringLiteral("CostNo"), QStringLiteral("CostName"), QStringLiteral("SauceCk"),
+                         QStringLiteral("Sauce"), QStringLiteral("BunruiNo"), QStringLiteral("GoodsNo"),
+                         QStringLiteral("GoodsFlg")});
+    struct Line {
+        int costNo, itemNo, clsid, foodsId;
+        QString number;
+        double yield;
+    };
+    QList<Line> lines;
+    QList<std::pair<int, int>> layerOf;
+    for (int costNo = 1; costNo <= kSheets; ++costNo) {
+        const int layer = std::min(kLayers, 1 + (costNo - 1) * kLayers / kSheets);
+        const bool portioned = rng.bounded(3) == 0;
+        int item = 0;
+        const int foods = 3 + int(rng.bounded(5));
+        for (int i = 0; i < foods; ++i)
+            lines.push_back({costNo, ++item, 1, 1 + int(rng.bounded(kFoods)), numbers[rng.bounded(6)],
+                             double(70 + rng.bounded(31))});
+        if (layer > 1) {
+            const QList<int> &below = byLayer[layer - 1];
+            lines.push_back({costNo, ++item, layer, below[rng.bounded(below.size())], numbers[rng.bounded(6)], 100.0});
+        }
+        byLayer[layer] << costNo;
+        const bool sold = costNo > kSheets - kGoods;
+        if (sold)
+            goods << costNo;
+        sheets.addRow(costNo, QStringLiteral("原価 %1").arg(costNo), portioned, portioned ? double(2 + rng.bounded(20)) : 0.0,
+                      QStringLiteral("01"), sold ? costNo : 0, sold);
+    }
+    sheets.finish();
+    DbBulkInsert detl(db, QStringLiteral("CostDetl"),
+                      {QStringLiteral("CostNo"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"),
+                       QStringLiteral("NumberStr"), QStringLiteral("Yield"), QStringLiteral("clsid")});
+    for (const Line &l : lines)
+        detl.addRow(l.costNo, l.itemNo, l.foodsId, l.number, l.yield, l.clsid);
+    detl.finish();
+}
+
+struct Shop {
+    QList<qint64> suppliers;
+    QList<int> goods;
+};
+
+Shop prepare(Db &db, qint64 journalRows)
+{
+    CreateOrUpgradeDatabase(db);
+    Shop shop;
+    DbTransaction tx(db);
+    DbQuery(db, QStringLiteral("INSERT INTO ClsMenu (BunruiNo, BunruiName) VALUES ('01', '料理')")).exec();
+    DbQuery s(db, QStringLiteral("INSERT INTO Supplier (SupplierNo, SupplierName, Fix_0, Fix_1, Fix_2, Fix_3, Taxjob, TaxFrac) "
+                                 "VALUES (?, ?, 2, 31, 1, 10, 1, 0) RETURNING ID"));
+    for (int i = 1; i <= kSuppliers; ++i) {
+        s.bind(0, QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))).bind(1, QStringLiteral("仕入先 %1").arg(i));
+        if (s.first())
+            shop.suppliers << s.int64(0);
+        s.finish();
+    }
+    {
+        DbBulkInsert foods(db, QStringLiteral("FoodsPri"),
+                           {QStringLiteral("ID"), QStringLiteral("FoodsNo"), QStringLiteral("FoodsName"),
+                            QStringLiteral("Number"), QStringLiteral("Unit"), QStringLiteral("SiireUnit"),
+                            QStringLiteral("SupplierID"), QStringLiteral("Price"), QStringLiteral("TaxChk"),
+                            QStringLiteral("Taxation"), QStringLiteral("TekiZai")});
+        for (int i = 1; i <= kFoods; ++i)
+            foods.addRow(i, QStringLiteral("F%1").arg(i), QStringLiteral("材料 %1").arg(i), double(100 * (1 + i % 10)),
+                         QStringLiteral("g"), QStringLiteral("袋"), shop.suppliers[(i - 1) % kSuppliers],
+                         Currency::fromYen(100 + i % 900), false, i % 3 == 0 ? QStringLiteral("軽８％") : QStringLiteral("課税"),
+                         double(i % 7));
+        foods.finish();
+    }
+    storeRecipes(db, shop.goods);
+    {
+        DbBulkInsert forecasts(db, QStringLiteral("Predicti"),
+                               {QStringLiteral("Date"), QStringLiteral("CostNo"), QStringLiteral("GoodsNo"),
+                                QStringLiteral("Number")});
+        for (int d = 0; d < kDays; ++d)
+            for (int g : shop.goods)
+                forecasts.addRow(kFirstDay.addDays(d), g, g, double(1 + (g + d) % 9));
+        forecasts.finish();
+    }
+    {
+        // Four rows in five received, the rest ordered or on hold; dates over the two years before.
+        DbBulkInsert journal(db, QStringLiteral("Stockfoods"),
+                             {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
+                              QStringLiteral("FoodsID"), QStringLiteral("NumberL"), QStringLiteral("NumberR"),
+                              QStringLiteral("OutInFlag"), QStringLiteral("WillDate"), QStringLiteral("DueDate"),
+                              QStringLiteral("Pros"), QStringLiteral("CardNo")});
+        const QString received = QStringLiteral("入荷"), ordered = QStringLiteral("発注"), held = QStringLiteral("保留");
+        for (qint64 i = 0; i < journalRows; ++i) {
+            const int food = 1 + int(i % kFoods);
+            const QDate due = kFirstDay.addDays(-int(i % 730));
+            const int kind = int(i % 5);
+            const bool in = kind != 4 || i % 2 == 0;
+            journal.addRow(QStringLiteral("2"), qint64(1 + i / 20), int(1 + i % 20), food, in ? 12.5 : 0.0,
+                           in ? 0.0 : 3.25, kind < 4, due, due, kind < 4 ? received : (i % 2 ? ordered : held),
+                           qint64(1 + i / 20));
+        }
+        journal.finish();
+    }
+    DbQuery(db, QStringLiteral("UPDATE FoundInfo SET StockFlg = ?")).bind(0, true).exec();
+    tx.commit();
+    return shop;
+}
+
+// One grouped SELECT of the journal up to the first day: per food the stock and the two kinds of
+// open orders, read into memory.
+double requirementFloor(Db &db, qint64 &groups)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DbQuery q(db, QStringLiteral("SELECT FoodsID + 0, "
+                                 "SUM(CASE WHEN OutInFlag = 1 THEN ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000) ELSE 0 END), "
+                                 "SUM(CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ? THEN ROUND(COALESCE(NumberL, 0) * 10000) ELSE 0 END), "
+                                 "SUM(CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ? THEN ROUND(COALESCE(NumberL, 0) * 10000) ELSE 0 END) "
+                                 "FROM Stockfoods WHERE DueDate <= ? GROUP BY FoodsID + 0"));
+    q.bind(0, QStringLiteral("発注")).bind(1, QStringLiteral("保留")).bind(2, kFirstDay).exec();
+    QHash<int, std::array<double, 3>> sums;
+    while (q.next())
+        sums.insert(q.integer(0), {q.real(1), q.real(2), q.real(3)});
+    groups = sums.size();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+OrderPostingRun postingRun(const Shop &shop)
+{
+    OrderPostingRun run;
+    run.orderDate = kFirstDay;
+    run.from = kFirstDay;
+    run.to = kFirstDay.addDays(kDays - 1);
+    run.newOp = 2;
+    run.suppliers = shop.suppliers;
+    // Foods i and i + 50 ... belong to the same supplier: 40 of each.
+    for (int i = 1; i <= kSuppliers * kLinesPerSlip; ++i)
+        run.orders << FoodOrder{i, double(1 + i % 6)};
+    return run;
+}
+
+// The same rows the service writes, by DbBulkInsert, one commit per slip.
+double postingFloor(Db &db, const Shop &shop)
+{
+    const OrderPostingRun run = postingRun(shop);
+    QHash<qint64, QList<OrderFood>> foods;
+    QHash<int, double> contents;
+    {
+        DbQuery q(db, QStringLiteral("SELECT SupplierID, Price, TaxChk, Taxation, Number FROM FoodsPri WHERE ID = ?"));
+        for (const FoodOrder &o : run.orders) {
+            q.bind(0, o.FoodsID);
+            if (q.first())
+            {
+                foods[q.int64(0)] << OrderFood{o.FoodsID, o.quantity, q.money(1), q.boolean(2), q.text(3)};
+                contents.insert(o.FoodsID, q.real(4));
+            }
+            q.finish();
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    qint64 id = 1000000;
+    for (qint64 supplierId : shop.suppliers) {
+        OrderSupplier s;
+        s.ID = supplierId;
+        s.Fix_0 = 2;
+        s.Taxjob = 1;
+        PurchaseSlipEdit e = BuildOrderSlip(TaxCalendar(), s, foods.value(supplierId), run);
+        SireMastRow &h = e.slip.head;
+        h.ID = ++id;
+        h.SiireNo = id;
+        for (SireDetlRow &l : e.slip.lines)
+            l.Contents = contents.value(l.FoodsID);
+        DbTransaction tx(db);
+        DbBulkInsert heads(db, QStringLiteral("SireMast"),
+                           {QStringLiteral("ID"), QStringLiteral("SiireNo"), QStringLiteral("Card"),
+                            QStringLiteral("SupplierID"), QStringLiteral("HachuDate"), QStringLiteral("SiireDate"),
+                            QStringLiteral("Fix_0"), QStringLiteral("Taxjob"), QStringLiteral("SimeDate"),
+                            QStringLiteral("SihaDate"), QStringLiteral("SumTotal"), QStringLiteral("Tax"),
+                            QStringLiteral("Total"), QStringLiteral("DNumber"), QStringLiteral("KNumber"),
+                            QStringLiteral("JunTotal"), QStringLiteral("SumPrice1"), QStringLiteral("SumPrice2"),
+                            QStringLiteral("SumPrice3"), QStringLiteral("Tax1"), QStringLiteral("Tax2"),
+                            QStringLiteral("Memo")});
+        heads.addRow(h.ID, h.SiireNo, h.Card, h.SupplierID, h.HachuDate, h.SiireDate, h.Fix_0, h.Taxjob, h.SimeDate,
+                     h.SihaDate, h.SumTotal, h.Tax, h.Total, h.DNumber, h.KNumber, h.JunTotal, h.SumPrice1, h.SumPrice2,
+                     h.SumPrice3, h.Tax1, h.Tax2, h.Memo);
+        heads.finish();
+        DbBulkInsert lines(db, QStringLiteral("SireDetl"),
+                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"),
+                            QStringLiteral("Number"), QStringLiteral("Kenpin"), QStringLiteral("Price"),
+                            QStringLiteral("SubTotal"), QStringLiteral("JunPrice"), QStringLiteral("Taxation")});
+        for (const SireDetlRow &l : e.slip.lines)
+            lines.addRow(h.ID, l.ItemNo, l.FoodsID, l.Number, l.Kenpin, l.Price, l.SubTotal, l.JunPrice, l.Taxation);
+        lines.finish();
+        DbBulkInsert taxes(db, QStringLiteral("SireDetl"),
+                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("Price"), QStringLiteral("SubTotal")});
+        taxes.addRow(h.ID, 9111, h.SumPrice1 + h.SumPrice2, h.Tax);
+        taxes.addRow(h.ID, 9112, h.SumPrice1, h.Tax1);
+        taxes.addRow(h.ID, 9113, h.SumPrice2, h.Tax2);
+        taxes.finish();
+        DbBulkInsert moves(db, QStringLiteral("Stockfoods"),
+                           {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
+                            QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
+                            QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("Pros"),
+                            QStringLiteral("OutInFlag"), QStringLiteral("CardNo")});
+        for (const StockMove &m : PurchaseMovesOf(h, e.slip.lines))
+            moves.addRow(QStringLiteral("2"), h.ID, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR,
+                         m.Pros, m.OutInFlag, m.CardNo);
+        moves.finish();
+        tx.commit();
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void measure(const char *engine, Db &db, qint64 journalRows)
+{
+    QElapsedTimer build;
+    build.start();
+    const Shop shop = prepare(db, journalRows);
+    std::printf("%-10s data: %d sheets, %d goods x %d days, %lld journal rows (built in %.1f s)\n", engine, kSheets,
+                kGoods, kDays, static_cast<long long>(journalRows), build.nsecsElapsed() / 1e9);
+
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<Requirement> r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1));
+    const double requirement = timer.nsecsElapsed() / 1e9;
+    qint64 groups = 0;
+    const double floor = requirementFloor(db, groups);
+    int orders = 0;
+    for (const RequirementLine &l : r->lines)
+        orders += l.order > 0;
+    std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECT %6.3f s "
+                "(%lld groups)  ratio %.2f\n",
+                engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
+                static_cast<long long>(groups), requirement / floor);
+
+    timer.restart();
+    const OrderPostingResult posted = PostOrderSlips(db, postingRun(shop));
+    const double posting = timer.nsecsElapsed() / 1e9;
+    const double bulk = postingFloor(db, shop);
+    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: DbBulkInsert, a commit per slip %6.3f s  ratio %.1f\n",
+                engine, posted.posted, kLinesPerSlip, posting, bulk, posting / bulk);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const qint64 journalRows = argc > 1 ? std::atoll(argv[1]) : 2000000;
+    {
+        QTemporaryDir dir;
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        measure("SQLite", *db, journalRows);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_forecast_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Db::openPostgres(server);
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        PgConnectParams p = server;
+        p.database = name;
+        {
+            auto db = Db::openPostgres(p);
+            measure("PostgreSQL", *db, journalRows);
+        }
+        auto admin = Db::openPostgres(server);
+        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    }
+    return 0;
+}
