@@ -1,6 +1,7 @@
 #include "analysis/ui/Registrations.h"
 
 #include "analysis/ui/PastWeatherDialog.h"
+#include "analysis/ui/TaxWorksheetWindow.h"
 #include "data/DataModule.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -11,5 +12,8 @@ void RegisterAnalysisWindows(WindowRegistry &registry)
         if (!services.dm.db())
             return nullptr;
         return std::make_unique<TfmTenki>(services, QDate::currentDate(), parent);
+    });
+    registry.addChild(QStringLiteral("Tfmtaxes2"), [](Services &services, QWidget *parent) -> QWidget * {
+        return services.dm.db() ? new Tfmtaxes2(services, *services.dm.db(), parent) : nullptr;
     });
 }
