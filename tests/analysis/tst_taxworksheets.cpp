@@ -368,6 +368,14 @@ void tst_TaxWorksheets::simplified_data()
                                                          600000, 240000, 436800, 312000, 124800, 123200, 88000, 35200,
                                                          560000, 400000, 160000}
                                   << QStringLiteral("仕入控除税額（みなし仕入率 60％）");
+    QTest::newRow("C cut below 1000 and 100") << c << 3 << qint64(1099999) << qint64(107999) << 5
+                                              << std::vector<qint64>{1098000, 999000, 99000, 107820, 99900, 7920, 64692,
+                                                                     59940, 4752, 33500, 31100, 2400, 9300, 8700, 600,
+                                                                     42800, 39800, 3000}
+                                              << QStringLiteral("仕入控除税額（みなし仕入率 60％）");
+    QTest::newRow("C category 6 is 60 %") << c << 6 << qint64(1100000) << qint64(0) << 11
+                                          << std::vector<qint64>{60000}
+                                          << QStringLiteral("仕入控除税額（みなし仕入率 60％）");
 }
 
 void tst_TaxWorksheets::simplified()

@@ -423,10 +423,14 @@ bool Tfmtaxes2::drawTotalCell(StringGrid *g, QPainter &painter, const QRect &rec
 
 void Tfmtaxes2::FitColumns()
 {
-    for (StringGrid *g : {StrGridEx2, StrGridEx3})
-        g->setColWidth(4, std::max(40, g->viewport()->width() - 568));
-    for (StringGrid *g : {StrGridEx4, StrGridEx5})
-        g->setColWidth(4, std::max(40, g->viewport()->width() - 761));
+    // The partner column takes the width the other columns leave.
+    for (StringGrid *g : {StrGridEx2, StrGridEx3, StrGridEx4, StrGridEx5}) {
+        int others = 0;
+        for (int c = g->fixedCols(); c < g->colCount(); ++c)
+            if (c != 4)
+                others += std::max(0, g->colWidth(c));
+        g->setColWidth(4, std::max(100, g->viewport()->width() - others));
+    }
 }
 
 TaxReportHead Tfmtaxes2::reportHead()
