@@ -6,7 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <tuple>
 
 namespace {
@@ -214,8 +214,16 @@ std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate peri
 {
     // Key: year, month, day (pre-change only; the revised rows take their day afterwards), source,
     // partner. Cash rows always carry day 31.
-    using Key = std::tuple<int, int, int, int, qint64>;
-    std::map<Key, TaxSheetRow> merged;
+    struct Key {
+        qint64 partner;
+        int packed;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const { return std::hash<qint64>()(k.partner * 1000003 + k.packed); }
+    };
+    std::unordered_map<Key, size_t, KeyHash> index;
+    std::vector<TaxSheetRow> rows(1); // the total row first
     for (const Part &p : parts(revised)) {
         DbQuery q(db, p.sql);
         q.bind(0, periodStart).bind(1, periodEnd).exec();
@@ -226,7 +234,11 @@ std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate peri
                 continue;
             const qint64 partner = q.int64(1);
             const int day = cash ? 31 : (revised ? 0 : closing.day());
-            TaxSheetRow &r = merged[Key(closing.year(), closing.month(), day, p.cardNo, partner)];
+            const Key key{partner, ((closing.year() * 16 + closing.month()) * 32 + day) * 8 + p.cardNo};
+            const auto [at, added] = index.try_emplace(key, rows.size());
+            if (added)
+                rows.emplace_back();
+            TaxSheetRow &r = rows[at->second];
             r.YearNo = closing.year();
             r.MonthNo = closing.month();
             r.CardNo = p.cardNo;
@@ -239,44 +251,43 @@ std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate peri
                 field(r, p.fields[i]) += q.money(int(i) + 2);
         }
     }
-    if (merged.empty())
+    if (rows.size() == 1)
         return {};
 
     const QHash<qint64, QString> customers = names(db, QStringLiteral("Customer"), QStringLiteral("CustomerName"));
     const QHash<qint64, QString> suppliers = names(db, QStringLiteral("Supplier"), QStringLiteral("SupplierName"));
 
-    std::vector<TaxSheetRow> rows;
-    rows.reserve(merged.size() + 1);
+    const QString sale = QStringLiteral("売上"), purchase = QStringLiteral("仕入");
+    const QString cash = QStringLiteral("現金"), receivable = QStringLiteral("売掛"), payable = QStringLiteral("買掛");
     TaxSheetRow total;
     total.SimeDate = today;
-    for (auto &[key, r] : merged) {
+    for (auto r = rows.begin() + 1; r != rows.end(); ++r) {
         if (revised) {
-            r.SalePrice = r.CustPrice10 + r.CustPrice8;
-            r.SuppPrice = r.SuppPrice10 + r.SuppPrice8;
+            r->SalePrice = r->CustPrice10 + r->CustPrice8;
+            r->SuppPrice = r->SuppPrice10 + r->SuppPrice8;
         } else {
             // The totals of slips, invoices and statements hold their non-taxable part.
-            r.SalePrice -= r.SaleNonPc;
-            r.SuppPrice -= r.SuppNonPc;
+            r->SalePrice -= r->SaleNonPc;
+            r->SuppPrice -= r->SuppNonPc;
         }
-        const bool sales = r.isSales();
-        r.Card = sales ? QStringLiteral("売上") : QStringLiteral("仕入");
-        switch (r.CardNo) {
+        const bool sales = r->isSales();
+        r->Card = sales ? sale : purchase;
+        switch (r->CardNo) {
         case TaxSheetSource::CashSales:
-        case TaxSheetSource::CashPurchases: r.CType = QStringLiteral("現金"); break;
-        case TaxSheetSource::CreditSales: r.CType = QStringLiteral("売掛"); break;
-        default: r.CType = QStringLiteral("買掛"); break;
+        case TaxSheetSource::CashPurchases: r->CType = cash; break;
+        case TaxSheetSource::CreditSales: r->CType = receivable; break;
+        default: r->CType = payable; break;
         }
-        r.CSName = (sales ? customers : suppliers).value(r.ID);
-        addRow(total, r);
-        rows.push_back(r);
+        r->CSName = (sales ? customers : suppliers).value(r->ID);
+        addRow(total, *r);
     }
-    // The map gives the pre-change order; a revised row takes its day from its closing date.
-    if (revised)
-        std::stable_sort(rows.begin(), rows.end(), [](const TaxSheetRow &a, const TaxSheetRow &b) {
-            return std::tie(a.YearNo, a.MonthNo, a.DayNo, a.SimeDate, a.CardNo, a.ID) <
-                   std::tie(b.YearNo, b.MonthNo, b.DayNo, b.SimeDate, b.CardNo, b.ID);
-        });
-    rows.insert(rows.begin(), total);
+    // By year, month, day, (the revised rows' closing date,) source and partner.
+    std::sort(rows.begin() + 1, rows.end(), [revised](const TaxSheetRow &a, const TaxSheetRow &b) {
+        const QDate da = revised ? a.SimeDate : QDate(), dz = revised ? b.SimeDate : QDate();
+        return std::tie(a.YearNo, a.MonthNo, a.DayNo, da, a.CardNo, a.ID) <
+               std::tie(b.YearNo, b.MonthNo, b.DayNo, dz, b.CardNo, b.ID);
+    });
+    rows.front() = total;
     return rows;
 }
 
