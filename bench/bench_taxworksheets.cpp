@@ -43,6 +43,46 @@ QDate statementDate(int k)
     return First.addDays(11 + 12 * k);
 }
 
+// One generated slip: sales take 60 % of the slips; half of every side is on credit, filed under
+// one of its partner's closings.
+struct GenSlip {
+    bool sales;
+    qint64 id;
+    qint64 partner;
+    bool credit;
+    int mode;
+    QDate date;
+    QDate closing;
+    QDate due;
+    qint64 lines[LinesPerSlip];
+    int classes[LinesPerSlip];
+};
+
+GenSlip slipOf(int s, int slips)
+{
+    GenSlip g{};
+    const int salesSlips = slips * 3 / 5;
+    g.sales = s <= salesSlips;
+    const int n = g.sales ? s : s - salesSlips;
+    g.id = n;
+    g.partner = g.sales ? 1 + (n * 7919) % Customers : 1 + (n * 313) % Suppliers;
+    g.credit = n % 2 == 0;
+    g.mode = n % 3;
+    if (g.credit) {
+        g.closing = g.sales ? invoiceDate(n % InvoicesPerCustomer) : statementDate(n % StatementsPerSupplier);
+        g.due = g.closing.addDays(30);
+        g.date = g.closing.addDays(-(n % 9));
+    } else {
+        g.date = First.addDays((n * 31) % 365);
+        g.closing = g.due = g.date;
+    }
+    for (int l = 0; l < LinesPerSlip; ++l) {
+        g.classes[l] = (n + l) % 3;
+        g.lines[l] = 100 * (1 + (n + l) % 20);
+    }
+    return g;
+}
+
 void fill(Db &db, int slips)
 {
     DbTransaction tx(db);
@@ -51,110 +91,95 @@ void fill(Db &db, int slips)
         for (int i = 0; i < Customers; ++i)
             c.addRow(QStringLiteral("C%1").arg(i, 7, 10, QChar(u'0')), QStringLiteral("得意先 %1").arg(i));
         c.finish();
+    }
+    {
         DbBulkInsert s(db, QStringLiteral("Supplier"), {QStringLiteral("SupplierNo"), QStringLiteral("SupplierName")});
         for (int i = 0; i < Suppliers; ++i)
             s.addRow(QStringLiteral("S%1").arg(i, 7, 10, QChar(u'0')), QStringLiteral("仕入先 %1").arg(i));
         s.finish();
     }
-    const QStringList headColumns{QStringLiteral("ID"), QStringLiteral("PartnerID"), QStringLiteral("SlipDate"),
-                                  QStringLiteral("Fix_0"), QStringLiteral("TaxJob"), QStringLiteral("SimeDate"),
-                                  QStringLiteral("SihaDate"), QStringLiteral("Total"), QStringLiteral("SumPrice1"),
-                                  QStringLiteral("SumPrice2"), QStringLiteral("SumPrice3"), QStringLiteral("Tax1"),
-                                  QStringLiteral("Tax2")};
-    const auto columns = [&](bool sales) {
-        QStringList c = headColumns;
-        c[1] = sales ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID");
-        c[2] = sales ? QStringLiteral("SalesDate") : QStringLiteral("SiireDate");
-        if (!sales)
-            c[4] = QStringLiteral("Taxjob");
-        if (!sales)
-            c << QStringLiteral("Card");
-        return c;
-    };
-    DbBulkInsert saleHeads(db, QStringLiteral("SaleMast"), columns(true));
-    DbBulkInsert sireHeads(db, QStringLiteral("SireMast"), columns(false));
-    DbBulkInsert saleLines(db, QStringLiteral("SaleDetl"),
-                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("GoodsNo"), QStringLiteral("Number"),
-                            QStringLiteral("Price"), QStringLiteral("SubTotal"), QStringLiteral("Taxation")});
-    DbBulkInsert sireLines(db, QStringLiteral("SireDetl"),
-                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Number"),
-                            QStringLiteral("Price"), QStringLiteral("SubTotal"), QStringLiteral("Taxation")});
-    DbBulkInsert saleClLines(db, QStringLiteral("SaleClDel"),
-                             {QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Card"), QStringLiteral("CardID"),
-                              QStringLiteral("ItemNo"), QStringLiteral("GoodsNo"), QStringLiteral("Price"), QStringLiteral("SubTotal")});
-    DbBulkInsert buysClLines(db, QStringLiteral("BuysClDel"),
-                             {QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Card"), QStringLiteral("CardID"),
-                              QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Price"), QStringLiteral("SubTotal")});
     const QString classes[] = {QStringLiteral("課税"), QStringLiteral("軽８％"), QStringLiteral("非課税")};
-    // Sales slips take 60 % of the slips; half of every side is on credit.
-    const int salesSlips = slips * 3 / 5;
-    for (int s = 1; s <= slips; ++s) {
-        const bool sales = s <= salesSlips;
-        const int n = sales ? s : s - salesSlips;
-        const qint64 partner = sales ? 1 + (n * 7919) % Customers : 1 + (n * 313) % Suppliers;
-        const bool credit = n % 2 == 0;
-        const int mode = n % 3;
-        QDate closing, due;
-        if (credit) {
-            closing = sales ? invoiceDate(n % InvoicesPerCustomer) : statementDate(n % StatementsPerSupplier);
-            due = closing.addDays(30);
+    // One table at a time (PostgreSQL copies into one table at a time).
+    for (bool sales : {true, false}) {
+        {
+            DbBulkInsert heads(db, sales ? QStringLiteral("SaleMast") : QStringLiteral("SireMast"),
+                               {QStringLiteral("ID"), sales ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"),
+                                sales ? QStringLiteral("SalesDate") : QStringLiteral("SiireDate"), QStringLiteral("Fix_0"),
+                                sales ? QStringLiteral("TaxJob") : QStringLiteral("Taxjob"), QStringLiteral("SimeDate"),
+                                QStringLiteral("SihaDate"), QStringLiteral("Total"), QStringLiteral("SumPrice1"),
+                                QStringLiteral("SumPrice2"), QStringLiteral("SumPrice3"), QStringLiteral("Tax1"),
+                                QStringLiteral("Tax2"), QStringLiteral("Card")});
+            for (int s = 1; s <= slips; ++s) {
+                const GenSlip g = slipOf(s, slips);
+                if (g.sales != sales)
+                    continue;
+                qint64 base[3] = {0, 0, 0};
+                for (int l = 0; l < LinesPerSlip; ++l)
+                    base[g.classes[l]] += g.lines[l];
+                const qint64 tax1 = base[0] / 10;
+                const qint64 tax2 = base[1] * 8 / 100;
+                const qint64 total = base[0] + base[1] + base[2] + (g.mode == 1 ? tax1 + tax2 : 0);
+                const QString card = sales ? QStringLiteral("売上")
+                                           : (g.id % 10 == 0 ? QStringLiteral("発注") : QStringLiteral("入荷"));
+                heads.addRow(g.id, g.partner, g.date, g.credit ? 1 : 0, g.mode, g.closing, g.due, yen(total), yen(base[0]),
+                             yen(base[1]), yen(base[2]), yen(tax1), yen(tax2), card);
+            }
+            heads.finish();
         }
-        const QDate date = credit ? closing.addDays(-(n % 9)) : First.addDays((n * 31) % 365);
-        qint64 base[3] = {0, 0, 0};
-        for (int l = 1; l <= LinesPerSlip; ++l) {
-            const int cls = (n + l) % 3;
-            const qint64 amount = 100 * (1 + (n + l) % 20);
-            base[cls] += amount;
-            (sales ? saleLines : sireLines)
-                .addRow(qint64(n), l, qint64(1 + (n + l) % 2000), 1.0, yen(amount), yen(amount), classes[cls]);
+        {
+            DbBulkInsert lines(db, sales ? QStringLiteral("SaleDetl") : QStringLiteral("SireDetl"),
+                               {QStringLiteral("ID"), QStringLiteral("ItemNo"),
+                                sales ? QStringLiteral("GoodsNo") : QStringLiteral("FoodsID"), QStringLiteral("Number"),
+                                QStringLiteral("Price"), QStringLiteral("SubTotal"), QStringLiteral("Taxation")});
+            for (int s = 1; s <= slips; ++s) {
+                const GenSlip g = slipOf(s, slips);
+                if (g.sales != sales)
+                    continue;
+                for (int l = 0; l < LinesPerSlip; ++l)
+                    lines.addRow(g.id, l + 1, qint64(1 + (g.id + l) % 2000), 1.0, yen(g.lines[l]), yen(g.lines[l]),
+                                 classes[g.classes[l]]);
+            }
+            lines.finish();
         }
-        const qint64 tax1 = base[0] / 10;
-        const qint64 tax2 = base[1] * 8 / 100;
-        const qint64 total = base[0] + base[1] + base[2] + (mode == 1 ? tax1 + tax2 : 0);
-        const int fix = credit ? 1 : 0;
-        const QDate sime = credit ? closing : date;
-        const QDate siha = credit ? due : date;
-        if (sales)
-            saleHeads.addRow(qint64(n), partner, date, fix, mode, sime, siha, yen(total), yen(base[0]), yen(base[1]),
-                             yen(base[2]), yen(tax1), yen(tax2));
-        else
-            sireHeads.addRow(qint64(n), partner, date, fix, mode, sime, siha, yen(total), yen(base[0]), yen(base[1]),
-                             yen(base[2]), yen(tax1), yen(tax2),
-                             n % 10 == 0 ? QStringLiteral("発注") : QStringLiteral("入荷"));
-        if (credit)
-            for (int l = 1; l <= LinesPerSlip; ++l)
-                (sales ? saleClLines : buysClLines)
-                    .addRow(qint64(0), date, QStringLiteral("1"), qint64(n), l, qint64(1), yen(100), yen(100));
-    }
-    saleHeads.finish();
-    sireHeads.finish();
-    saleLines.finish();
-    sireLines.finish();
-    // The closings, each with its tax lines of both rates; the slip lines above are filed under
-    // closing 0, which only adds to the size of the tables as the real slip lines do.
-    const auto closings = [&](bool sales, DbBulkInsert &lines) {
-        DbBulkInsert heads(db, sales ? QStringLiteral("SaleClMat") : QStringLiteral("BuysClMat"),
-                           {QStringLiteral("ID"), sales ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"),
-                            QStringLiteral("SimeDate"), QStringLiteral("SihaDate"), QStringLiteral("ConPrice"),
-                            QStringLiteral("ConTax"), QStringLiteral("ConTotal")});
+        // The closings, each with the tax lines of both rates, and the credit slips' lines (filed
+        // under closing 0: they add to the size of the table as real slip lines do).
         const int partners = sales ? Customers : Suppliers;
         const int per = sales ? InvoicesPerCustomer : StatementsPerSupplier;
+        {
+            DbBulkInsert heads(db, sales ? QStringLiteral("SaleClMat") : QStringLiteral("BuysClMat"),
+                               {QStringLiteral("ID"), sales ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"),
+                                QStringLiteral("SimeDate"), QStringLiteral("SihaDate"), QStringLiteral("ConPrice"),
+                                QStringLiteral("ConTax"), QStringLiteral("ConTotal")});
+            qint64 id = 0;
+            for (int p = 1; p <= partners; ++p)
+                for (int k = 0; k < per; ++k) {
+                    const QDate closing = sales ? invoiceDate(k) : statementDate(k);
+                    heads.addRow(++id, qint64(p), closing, closing.addDays(30), yen(3000), yen(260), yen(3260));
+                }
+            heads.finish();
+        }
+        DbBulkInsert lines(db, sales ? QStringLiteral("SaleClDel") : QStringLiteral("BuysClDel"),
+                           {QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Card"), QStringLiteral("CardID"),
+                            QStringLiteral("ItemNo"), sales ? QStringLiteral("GoodsNo") : QStringLiteral("FoodsID"),
+                            QStringLiteral("Price"), QStringLiteral("SubTotal")});
         qint64 id = 0;
         for (int p = 1; p <= partners; ++p)
             for (int k = 0; k < per; ++k) {
-                ++id;
                 const QDate closing = sales ? invoiceDate(k) : statementDate(k);
-                heads.addRow(id, qint64(p), closing, closing.addDays(30), yen(3000), yen(260), yen(3260));
-                const int code = 9102 + 10 * ((p + k) % 3 == 0 ? 0 : (p + k) % 3 == 1 ? 1 : 10);
+                const int code = 9102 + ((p + k) % 3 == 0 ? 0 : (p + k) % 3 == 1 ? 10 : 100);
+                ++id;
                 lines.addRow(id, closing, QStringLiteral("2"), qint64(0), code, qint64(0), yen(2000), yen(200));
                 lines.addRow(id, closing, QStringLiteral("2"), qint64(0), code + 1, qint64(0), yen(1000), yen(80));
             }
-        heads.finish();
-    };
-    closings(true, saleClLines);
-    closings(false, buysClLines);
-    saleClLines.finish();
-    buysClLines.finish();
+        for (int s = 1; s <= slips; ++s) {
+            const GenSlip g = slipOf(s, slips);
+            if (g.sales != sales || !g.credit)
+                continue;
+            for (int l = 0; l < LinesPerSlip; ++l)
+                lines.addRow(qint64(0), g.date, QStringLiteral("1"), g.id, l + 1, qint64(1), yen(g.lines[l]), yen(g.lines[l]));
+        }
+        lines.finish();
+    }
     tx.commit();
 }
 
@@ -193,8 +218,8 @@ void measure(const char *engine, Db &db)
     double floor = 1e9, layer = 1e9;
     int floorRows = 0;
     size_t rows = 0;
-    // The best of three runs of each, interleaved.
-    for (int run = 0; run < 3; ++run) {
+    // The best of five runs of each, interleaved: other work on the machine only ever slows a run.
+    for (int run = 0; run < 5; ++run) {
         t.restart();
         floorRows = floorSelects(db);
         floor = std::min(floor, seconds(t));

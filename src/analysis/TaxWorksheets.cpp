@@ -212,8 +212,9 @@ QStringList TaxSheetPartSelects(bool revised)
 
 std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate periodEnd, bool revised, QDate today)
 {
-    // Key: year, month, day (pre-change only; the revised rows take their day afterwards), source,
-    // partner. Cash rows always carry day 31.
+    // One row per year, month, day (pre-change only; a revised row takes its day afterwards),
+    // source and partner; cash rows always carry day 31. The sums gather in plain records and
+    // become rows once all parts are read.
     struct Key {
         qint64 partner;
         int packed;
@@ -222,8 +223,14 @@ std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate peri
     struct KeyHash {
         size_t operator()(const Key &k) const { return std::hash<qint64>()(k.partner * 1000003 + k.packed); }
     };
+    struct Sums {
+        qint64 partner;
+        int cardNo;
+        QDate closing; // the latest of the group
+        Currency amounts[SuppNonPc + 1];
+    };
     std::unordered_map<Key, size_t, KeyHash> index;
-    std::vector<TaxSheetRow> rows(1); // the total row first
+    std::vector<Sums> sums;
     for (const Part &p : parts(revised)) {
         DbQuery q(db, p.sql);
         q.bind(0, periodStart).bind(1, periodEnd).exec();
@@ -235,23 +242,18 @@ std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate peri
             const qint64 partner = q.int64(1);
             const int day = cash ? 31 : (revised ? 0 : closing.day());
             const Key key{partner, ((closing.year() * 16 + closing.month()) * 32 + day) * 8 + p.cardNo};
-            const auto [at, added] = index.try_emplace(key, rows.size());
+            const auto [at, added] = index.try_emplace(key, sums.size());
             if (added)
-                rows.emplace_back();
-            TaxSheetRow &r = rows[at->second];
-            r.YearNo = closing.year();
-            r.MonthNo = closing.month();
-            r.CardNo = p.cardNo;
-            r.ID = partner;
+                sums.push_back({partner, p.cardNo, closing, {}});
+            Sums &r = sums[at->second];
             // A partner's row of a month carries its latest closing date of that month.
-            if (!r.SimeDate.isValid() || closing > r.SimeDate)
-                r.SimeDate = closing;
-            r.DayNo = cash ? 31 : r.SimeDate.day();
+            if (closing > r.closing)
+                r.closing = closing;
             for (size_t i = 0; i < p.fields.size(); ++i)
-                field(r, p.fields[i]) += q.money(int(i) + 2);
+                r.amounts[p.fields[i]] += q.money(int(i) + 2);
         }
     }
-    if (rows.size() == 1)
+    if (sums.empty())
         return {};
 
     const QHash<qint64, QString> customers = names(db, QStringLiteral("Customer"), QStringLiteral("CustomerName"));
@@ -259,27 +261,35 @@ std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate peri
 
     const QString sale = QStringLiteral("売上"), purchase = QStringLiteral("仕入");
     const QString cash = QStringLiteral("現金"), receivable = QStringLiteral("売掛"), payable = QStringLiteral("買掛");
+    std::vector<TaxSheetRow> rows;
+    rows.reserve(sums.size() + 1);
+    rows.emplace_back();
     TaxSheetRow total;
     total.SimeDate = today;
-    for (auto r = rows.begin() + 1; r != rows.end(); ++r) {
+    for (const Sums &s : sums) {
+        TaxSheetRow &r = rows.emplace_back();
+        const bool cashRow = s.cardNo == TaxSheetSource::CashSales || s.cardNo == TaxSheetSource::CashPurchases;
+        r.YearNo = s.closing.year();
+        r.MonthNo = s.closing.month();
+        r.DayNo = cashRow ? 31 : s.closing.day();
+        r.SimeDate = s.closing;
+        r.CardNo = s.cardNo;
+        r.ID = s.partner;
+        for (int f = SalePrice; f <= SuppNonPc; ++f)
+            field(r, Field(f)) = s.amounts[f];
         if (revised) {
-            r->SalePrice = r->CustPrice10 + r->CustPrice8;
-            r->SuppPrice = r->SuppPrice10 + r->SuppPrice8;
+            r.SalePrice = r.CustPrice10 + r.CustPrice8;
+            r.SuppPrice = r.SuppPrice10 + r.SuppPrice8;
         } else {
             // The totals of slips, invoices and statements hold their non-taxable part.
-            r->SalePrice -= r->SaleNonPc;
-            r->SuppPrice -= r->SuppNonPc;
+            r.SalePrice -= r.SaleNonPc;
+            r.SuppPrice -= r.SuppNonPc;
         }
-        const bool sales = r->isSales();
-        r->Card = sales ? sale : purchase;
-        switch (r->CardNo) {
-        case TaxSheetSource::CashSales:
-        case TaxSheetSource::CashPurchases: r->CType = cash; break;
-        case TaxSheetSource::CreditSales: r->CType = receivable; break;
-        default: r->CType = payable; break;
-        }
-        r->CSName = (sales ? customers : suppliers).value(r->ID);
-        addRow(total, *r);
+        const bool sales = r.isSales();
+        r.Card = sales ? sale : purchase;
+        r.CType = cashRow ? cash : (sales ? receivable : payable);
+        r.CSName = (sales ? customers : suppliers).value(r.ID);
+        addRow(total, r);
     }
     // By year, month, day, (the revised rows' closing date,) source and partner.
     std::sort(rows.begin() + 1, rows.end(), [revised](const TaxSheetRow &a, const TaxSheetRow &b) {
