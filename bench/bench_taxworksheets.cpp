@@ -221,10 +221,10 @@ void measure(const char *engine, Db &db)
     // The best of five runs of each, interleaved: other work on the machine only ever slows a run.
     for (int run = 0; run < 5; ++run) {
         t.restart();
-        floorRows = floorSelects(db);
-        floor = std::min(floor, seconds(t));
         rows = BuildTaxWorksheet(db, First, Last, true).size();
         layer = std::min(layer, seconds(t));
+        floorRows = floorSelects(db);
+        floor = std::min(floor, seconds(t));
     }
     std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f   (%zu rows from %d)\n", engine,
                 "tax worksheet by rate, year", layer, floor, layer / floor, rows, floorRows);

@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <unordered_map>
 #include <tuple>
 
 namespace {
@@ -213,24 +212,16 @@ QStringList TaxSheetPartSelects(bool revised)
 std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate periodEnd, bool revised, QDate today)
 {
     // One row per year, month, day (pre-change only; a revised row takes its day afterwards),
-    // source and partner; cash rows always carry day 31. The sums gather in plain records and
-    // become rows once all parts are read.
-    struct Key {
-        qint64 partner;
-        int packed;
-        bool operator==(const Key &) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key &k) const { return std::hash<qint64>()(k.partner * 1000003 + k.packed); }
-    };
+    // source and partner; cash rows always carry day 31. Every part's rows are gathered as plain
+    // records, sorted by that key and merged.
     struct Sums {
-        qint64 partner;
         int cardNo;
+        qint64 partner;
+        int period; // (year x 16 + month) x 32 + day
         QDate closing; // the latest of the group
         Currency amounts[SuppNonPc + 1];
     };
-    std::unordered_map<Key, size_t, KeyHash> index;
-    std::vector<Sums> sums;
+    std::vector<Sums> gathered;
     for (const Part &p : parts(revised)) {
         DbQuery q(db, p.sql);
         q.bind(0, periodStart).bind(1, periodEnd).exec();
@@ -239,20 +230,32 @@ std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate peri
             const QDate closing = q.date(0);
             if (!closing.isValid())
                 continue;
-            const qint64 partner = q.int64(1);
-            const int day = cash ? 31 : (revised ? 0 : closing.day());
-            const Key key{partner, ((closing.year() * 16 + closing.month()) * 32 + day) * 8 + p.cardNo};
-            const auto [at, added] = index.try_emplace(key, sums.size());
-            if (added)
-                sums.push_back({partner, p.cardNo, closing, {}});
-            Sums &r = sums[at->second];
-            // A partner's row of a month carries its latest closing date of that month.
-            if (closing > r.closing)
-                r.closing = closing;
+            int y = 0, m = 0, d = 0;
+            closing.getDate(&y, &m, &d);
+            Sums &r = gathered.emplace_back();
+            r.cardNo = p.cardNo;
+            r.partner = q.int64(1);
+            r.period = (y * 16 + m) * 32 + (cash ? 31 : (revised ? 0 : d));
+            r.closing = closing;
             for (size_t i = 0; i < p.fields.size(); ++i)
-                r.amounts[p.fields[i]] += q.money(int(i) + 2);
+                r.amounts[p.fields[i]] = q.money(int(i) + 2);
         }
     }
+    const auto key = [](const Sums &a) { return std::tie(a.period, a.cardNo, a.partner); };
+    std::sort(gathered.begin(), gathered.end(), [&](const Sums &a, const Sums &b) { return key(a) < key(b); });
+    std::vector<Sums> sums;
+    for (const Sums &r : gathered) {
+        if (sums.empty() || key(sums.back()) != key(r)) {
+            sums.push_back(r);
+            continue;
+        }
+        // A partner's row of a month carries its latest closing date of that month.
+        Sums &to = sums.back();
+        to.closing = std::max(to.closing, r.closing);
+        for (int f = SalePrice; f <= SuppNonPc; ++f)
+            to.amounts[f] += r.amounts[f];
+    }
+    std::vector<Sums>().swap(gathered);
     if (sums.empty())
         return {};
 
