@@ -1,9 +1,10 @@
 #include "analysis/ui/Registrations.h"
 
 #include "analysis/ui/PastWeatherDialog.h"
-#include "analysis/ui/SegmentSalesWindows.h"
-#include "analysis/ui/YearComparisonWindows.h"
 #include "analysis/ui/PredictionWindow.h"
+#include "analysis/ui/SegmentSalesWindows.h"
+#include "analysis/ui/TaxWorksheetWindow.h"
+#include "analysis/ui/YearComparisonWindows.h"
 #include "data/DataModule.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -27,4 +28,5 @@ void RegisterAnalysisWindows(WindowRegistry &registry)
     registry.addChild(QStringLiteral("TfmPrediction"), [](Services &services, QWidget *parent) -> QWidget * {
         return services.dm.db() ? new TfmPrediction(services, parent) : nullptr;
     });
+    addChild.operator()<Tfmtaxes2>("Tfmtaxes2");
 }

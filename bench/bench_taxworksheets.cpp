@@ -1,0 +1,272 @@
+// The consumption-tax worksheet of a fiscal year by rate over 200,000 slips (1,000,000 lines),
+// 120,000 invoices and 60,000 payment statements of 10,000 customers and 2,000 suppliers, next to
+// its floor: the same eight partial selects run as plain statements, their rows read and nothing
+// more. Usage: bench_taxworksheets [slips]. PostgreSQL is measured too when MENSALTO_TEST_PG names
+// a server.
+
+#include "analysis/TaxWorksheets.h"
+#include "data/Db.h"
+#include "data/DbBulkInsert.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/Schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const QDate First(2024, 4, 1);
+const QDate Last(2025, 3, 31);
+const int Customers = 10000;
+const int Suppliers = 2000;
+const int InvoicesPerCustomer = 12;  // 120,000 invoices
+const int StatementsPerSupplier = 30; // 60,000 statements
+const int LinesPerSlip = 5;
+
+Currency yen(qint64 v)
+{
+    return Currency::fromYen(v);
+}
+
+QDate invoiceDate(int k)
+{
+    const QDate month = First.addMonths(k);
+    return QDate(month.year(), month.month(), month.daysInMonth());
+}
+
+QDate statementDate(int k)
+{
+    return First.addDays(11 + 12 * k);
+}
+
+// One generated slip: sales take 60 % of the slips; half of every side is on credit, filed under
+// one of its partner's closings.
+struct GenSlip {
+    bool sales;
+    qint64 id;
+    qint64 partner;
+    bool credit;
+    int mode;
+    QDate date;
+    QDate closing;
+    QDate due;
+    qint64 lines[LinesPerSlip];
+    int classes[LinesPerSlip];
+};
+
+GenSlip slipOf(int s, int slips)
+{
+    GenSlip g{};
+    const int salesSlips = slips * 3 / 5;
+    g.sales = s <= salesSlips;
+    const int n = g.sales ? s : s - salesSlips;
+    g.id = n;
+    g.partner = g.sales ? 1 + (n * 7919) % Customers : 1 + (n * 313) % Suppliers;
+    g.credit = n % 2 == 0;
+    g.mode = n % 3;
+    if (g.credit) {
+        g.closing = g.sales ? invoiceDate(n % InvoicesPerCustomer) : statementDate(n % StatementsPerSupplier);
+        g.due = g.closing.addDays(30);
+        g.date = g.closing.addDays(-(n % 9));
+    } else {
+        g.date = First.addDays((n * 31) % 365);
+        g.closing = g.due = g.date;
+    }
+    for (int l = 0; l < LinesPerSlip; ++l) {
+        g.classes[l] = (n + l) % 3;
+        g.lines[l] = 100 * (1 + (n + l) % 20);
+    }
+    return g;
+}
+
+void fill(Db &db, int slips)
+{
+    DbTransaction tx(db);
+    {
+        DbBulkInsert c(db, QStringLiteral("Customer"), {QStringLiteral("CustomerNo"), QStringLiteral("CustomerName")});
+        for (int i = 0; i < Customers; ++i)
+            c.addRow(QStringLiteral("C%1").arg(i, 7, 10, QChar(u'0')), QStringLiteral("得意先 %1").arg(i));
+        c.finish();
+    }
+    {
+        DbBulkInsert s(db, QStringLiteral("Supplier"), {QStringLiteral("SupplierNo"), QStringLiteral("SupplierName")});
+        for (int i = 0; i < Suppliers; ++i)
+            s.addRow(QStringLiteral("S%1").arg(i, 7, 10, QChar(u'0')), QStringLiteral("仕入先 %1").arg(i));
+        s.finish();
+    }
+    const QString classes[] = {QStringLiteral("課税"), QStringLiteral("軽８％"), QStringLiteral("非課税")};
+    // One table at a time (PostgreSQL copies into one table at a time).
+    for (bool sales : {true, false}) {
+        {
+            DbBulkInsert heads(db, sales ? QStringLiteral("SaleMast") : QStringLiteral("SireMast"),
+                               {QStringLiteral("ID"), sales ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"),
+                                sales ? QStringLiteral("SalesDate") : QStringLiteral("SiireDate"), QStringLiteral("Fix_0"),
+                                sales ? QStringLiteral("TaxJob") : QStringLiteral("Taxjob"), QStringLiteral("SimeDate"),
+                                QStringLiteral("SihaDate"), QStringLiteral("Total"), QStringLiteral("SumPrice1"),
+                                QStringLiteral("SumPrice2"), QStringLiteral("SumPrice3"), QStringLiteral("Tax1"),
+                                QStringLiteral("Tax2"), QStringLiteral("Card")});
+            for (int s = 1; s <= slips; ++s) {
+                const GenSlip g = slipOf(s, slips);
+                if (g.sales != sales)
+                    continue;
+                qint64 base[3] = {0, 0, 0};
+                for (int l = 0; l < LinesPerSlip; ++l)
+                    base[g.classes[l]] += g.lines[l];
+                const qint64 tax1 = base[0] / 10;
+                const qint64 tax2 = base[1] * 8 / 100;
+                const qint64 total = base[0] + base[1] + base[2] + (g.mode == 1 ? tax1 + tax2 : 0);
+                const QString card = sales ? QStringLiteral("売上")
+                                           : (g.id % 10 == 0 ? QStringLiteral("発注") : QStringLiteral("入荷"));
+                heads.addRow(g.id, g.partner, g.date, g.credit ? 1 : 0, g.mode, g.closing, g.due, yen(total), yen(base[0]),
+                             yen(base[1]), yen(base[2]), yen(tax1), yen(tax2), card);
+            }
+            heads.finish();
+        }
+        {
+            DbBulkInsert lines(db, sales ? QStringLiteral("SaleDetl") : QStringLiteral("SireDetl"),
+                               {QStringLiteral("ID"), QStringLiteral("ItemNo"),
+                                sales ? QStringLiteral("GoodsNo") : QStringLiteral("FoodsID"), QStringLiteral("Number"),
+                                QStringLiteral("Price"), QStringLiteral("SubTotal"), QStringLiteral("Taxation")});
+            for (int s = 1; s <= slips; ++s) {
+                const GenSlip g = slipOf(s, slips);
+                if (g.sales != sales)
+                    continue;
+                for (int l = 0; l < LinesPerSlip; ++l)
+                    lines.addRow(g.id, l + 1, qint64(1 + (g.id + l) % 2000), 1.0, yen(g.lines[l]), yen(g.lines[l]),
+                                 classes[g.classes[l]]);
+            }
+            lines.finish();
+        }
+        // The closings, each with the tax lines of both rates, and the credit slips' lines (filed
+        // under closing 0: they add to the size of the table as real slip lines do).
+        const int partners = sales ? Customers : Suppliers;
+        const int per = sales ? InvoicesPerCustomer : StatementsPerSupplier;
+        {
+            DbBulkInsert heads(db, sales ? QStringLiteral("SaleClMat") : QStringLiteral("BuysClMat"),
+                               {QStringLiteral("ID"), sales ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"),
+                                QStringLiteral("SimeDate"), QStringLiteral("SihaDate"), QStringLiteral("ConPrice"),
+                                QStringLiteral("ConTax"), QStringLiteral("ConTotal")});
+            qint64 id = 0;
+            for (int p = 1; p <= partners; ++p)
+                for (int k = 0; k < per; ++k) {
+                    const QDate closing = sales ? invoiceDate(k) : statementDate(k);
+                    heads.addRow(++id, qint64(p), closing, closing.addDays(30), yen(3000), yen(260), yen(3260));
+                }
+            heads.finish();
+        }
+        DbBulkInsert lines(db, sales ? QStringLiteral("SaleClDel") : QStringLiteral("BuysClDel"),
+                           {QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Card"), QStringLiteral("CardID"),
+                            QStringLiteral("ItemNo"), sales ? QStringLiteral("GoodsNo") : QStringLiteral("FoodsID"),
+                            QStringLiteral("Price"), QStringLiteral("SubTotal")});
+        qint64 id = 0;
+        for (int p = 1; p <= partners; ++p)
+            for (int k = 0; k < per; ++k) {
+                const QDate closing = sales ? invoiceDate(k) : statementDate(k);
+                const int code = 9102 + ((p + k) % 3 == 0 ? 0 : (p + k) % 3 == 1 ? 10 : 100);
+                ++id;
+                lines.addRow(id, closing, QStringLiteral("2"), qint64(0), code, qint64(0), yen(2000), yen(200));
+                lines.addRow(id, closing, QStringLiteral("2"), qint64(0), code + 1, qint64(0), yen(1000), yen(80));
+            }
+        for (int s = 1; s <= slips; ++s) {
+            const GenSlip g = slipOf(s, slips);
+            if (g.sales != sales || !g.credit)
+                continue;
+            for (int l = 0; l < LinesPerSlip; ++l)
+                lines.addRow(qint64(0), g.date, QStringLiteral("1"), g.id, l + 1, qint64(1), yen(g.lines[l]), yen(g.lines[l]));
+        }
+        lines.finish();
+    }
+    tx.commit();
+}
+
+double seconds(QElapsedTimer &t)
+{
+    const double s = t.nsecsElapsed() / 1e9;
+    t.restart();
+    return s;
+}
+
+// The eight selects as plain statements: every row's date, partner and amounts read, nothing
+// merged.
+int floorSelects(Db &db)
+{
+    int rows = 0;
+    for (const QString &sql : TaxSheetPartSelects(true)) {
+        DbQuery q(db, sql);
+        q.bind(0, First).bind(1, Last).exec();
+        const int columns = q.columnCount();
+        Currency sum;
+        while (q.next()) {
+            if (q.date(0).isValid() && q.int64(1) > 0)
+                for (int c = 2; c < columns; ++c)
+                    sum += q.money(c);
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+void measure(const char *engine, Db &db)
+{
+    QElapsedTimer t;
+    t.start();
+    floorSelects(db); // warms the engine's cache
+    double floor = 1e9, layer = 1e9;
+    int floorRows = 0;
+    size_t rows = 0;
+    // The best of five runs of each, interleaved: other work on the machine only ever slows a run.
+    for (int run = 0; run < 5; ++run) {
+        t.restart();
+        rows = BuildTaxWorksheet(db, First, Last, true).size();
+        layer = std::min(layer, seconds(t));
+        floorRows = floorSelects(db);
+        floor = std::min(floor, seconds(t));
+    }
+    std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f   (%zu rows from %d)\n", engine,
+                "tax worksheet by rate, year", layer, floor, layer / floor, rows, floorRows);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int slips = argc > 1 ? std::max(100, std::atoi(argv[1])) : 200000;
+
+    QTemporaryDir dir;
+    {
+        SqliteOptions o;
+        o.create = true;
+        auto db = Db::openFolder(dir.path(), o);
+        CreateOrUpgradeDatabase(*db);
+        fill(*db, slips);
+        db->exec(QStringLiteral("ANALYZE"));
+        measure("SQLite", *db);
+    }
+    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
+        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
+        if (server.database.isEmpty())
+            server.database = QStringLiteral("postgres");
+        const QString name = QStringLiteral("mt_bench_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Db::openPostgres(server);
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        PgConnectParams p = server;
+        p.database = name;
+        {
+            auto db = Db::openPostgres(p);
+            CreateOrUpgradeDatabase(*db);
+            fill(*db, slips);
+            db->exec(QStringLiteral("ANALYZE"));
+            measure("PostgreSQL", *db);
+        }
+        auto admin = Db::openPostgres(server);
+        admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    }
+    return 0;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "analysis/TaxWorksheets.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class Db;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class StringGrid;
+class TPrevX;
+struct PrintSettings;
+struct Services;
+
+// "課税資料": the consumption-tax worksheets of a fiscal year. The year list (or the two pickers
+// and "表示更新") chooses the period; every refresh aggregates the period once and fills the
+// simplified worksheet and the pair of standard-taxation lists that the period start takes (by
+// rate from the tax-change date on). The print action offers the report of the tab shown.
+class Tfmtaxes2 : public QWidget {
+    Q_OBJECT
+public:
+    // A valid `today` stands for the program's date for the window's life (tests); else the date
+    // is read whenever it is needed.
+    Tfmtaxes2(Services &services, Db &db, QWidget *parent = nullptr, QDate today = {});
+    ~Tfmtaxes2() override;
+
+    // Handlers under their usual names.
+    void NendoSelect();
+    void DateTimePicker1Change();
+    void Button1Click();
+    void ePrintExecute();
+    void eHelpExecute();
+    void eExitExecute();
+
+    // Rebuilds the worksheet of the period and fills every tab of its pair.
+    void RefreshWorksheets();
+    void FitColumns();
+
+    // The report routines of the print dialog.
+    bool PrintSimplified(TPrevX &canvas, const PrintSettings &settings);
+    bool PrintStandard(TPrevX &canvas, const PrintSettings &settings, int variant);
+    bool PrintStandardRevised(TPrevX &canvas, const PrintSettings &settings, int variant);
+
+    QDate PeriodStart() const { return m_start; }
+    QDate PeriodEnd() const { return m_end; }
+    QDate TaxChangeDate() const { return m_taxChangeDate; }
+    QString PeriodText() const { return TaxPeriodText(m_start, m_end); }
+    const std::vector<TaxSheetRow> &rows() const { return m_rows; }
+
+    // The print dialog's call with the tab's report name.
+    std::function<void(const QStringList &names)> showReports;
+
+    QWidget *TopPanel1;
+    QWidget *MasterPanel;
+    QComboBox *Nendo;
+    QDateEdit *DateTimePicker1;
+    QDateEdit *DateTimePicker2;
+    QPushButton *Button1;
+    QToolBar *ToolBar;
+    QAction *ePrint;
+    QAction *eHelp;
+    QAction *eExit;
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;
+    QWidget *TabSheet2;
+    QWidget *TabSheet3;
+    QWidget *TabSheet4;
+    QWidget *TabSheet5;
+    StringGrid *StrGridEx1;
+    StringGrid *StrGridEx2;
+    StringGrid *StrGridEx3;
+    StringGrid *StrGridEx4;
+    StringGrid *StrGridEx5;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FillYearCombo();
+    void SetFiscalYearPeriod();
+    void SyncYearFromPickers();
+    void LoadTaxDate();
+    void FormActivate();
+    void showPeriod();
+    void fillSimplified();
+    void fillStandard(StringGrid *grid, StandardSheet sheet);
+    bool drawTotalCell(StringGrid *grid, QPainter &painter, const QRect &rect, int row, int col);
+    TaxExclusion exclusion(std::optional<QDate> convertAt = std::nullopt);
+    struct TaxReportHead reportHead();
+    QDate todayDate() const;
+
+    Services &m_services;
+    Db &m_db;
+    int m_fiscalStartMonth = 1;
+    int m_businessCategory = 0;
+    QDate m_start;
+    QDate m_end;
+    QDate m_taxChangeDate;
+    QDate m_today;
+    bool m_revised = false;
+    bool m_shown = false;
+    bool m_syncing = false;
+    std::vector<TaxSheetRow> m_rows;
+    std::vector<SimplifiedLine> m_simplified;
+    // The period and kind the worksheet was built for (the reports print what the tabs show).
+    QDate m_shownStart;
+    QDate m_shownEnd;
+    QString m_shownYear;
+};
