@@ -22,6 +22,7 @@
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/Services.h"
+#include "masters/ui/GoodsWindow.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -138,6 +139,9 @@ private Q_SLOTS:
     void codeModeShowsCodes();
     void foodLineOpensTheFoodRegister();
     void searchDialogNarrowsCancelsAndResets();
+    void goodsRegisterHandsOverToTheSheets();
+    void nameBoxCutsByBytes_data();
+    void nameBoxCutsByBytes();
 
 private:
     void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
@@ -793,3 +797,107 @@ void tst_GenkaWindow::searchDialogNarrowsCancelsAndResets()
 
 QTEST_MAIN(tst_GenkaWindow)
 #include "tst_genkawindow.moc"
+
+// The goods register's 新規, 編集 and double click open the cost-sheet window on a new sheet or on
+// the goods item; what was added there shows in the register when it comes forward again.
+void tst_GenkaWindow::goodsRegisterHandsOverToTheSheets()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int a = addSheet(t.db(), QStringLiteral("ハンバーグ"), {}, 7);
+    const int b = addSheet(t.db(), QStringLiteral("オムライス"), {}, 8);
+    connect(t);
+    TfmGenka *sheets = nullptr;
+    m_services->showChild = [&](const QString &windowClass) -> QWidget * {
+        if (windowClass != u"TfmGenka")
+            return nullptr;
+        if (!sheets)
+            sheets = open();
+        m_area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(sheets->parentWidget()));
+        return sheets;
+    };
+    auto *goods = new TfmGoods(*m_services);
+    QMdiSubWindow *goodsSub = m_area->addSubWindow(goods);
+    goodsSub->setAttribute(Qt::WA_DeleteOnClose);
+    goodsSub->show();
+    m_area->setActiveSubWindow(goodsSub);
+    QCOMPARE(goods->DBGrid1->recordCount(), 2);
+    QVERIFY(goods->eAdd->isVisible());
+    QVERIFY(goods->eEdit->isVisible());
+
+    QVERIFY(goods->locateKey(b));
+    goods->eEdit->trigger();
+    QVERIFY(sheets);
+    QCOMPARE(sheets->PageControl1->currentIndex(), 1);
+    QCOMPARE(sheets->CurrentCostNo(), b);
+    QCOMPARE(goods->PageControl1->currentWidget(), goods->ListPage);
+
+    m_area->setActiveSubWindow(goodsSub);
+    QVERIFY(goods->locateKey(a));
+    Q_EMIT goods->DBGrid1->doubleClicked(goods->DBGrid1->currentIndex());
+    QCOMPARE(sheets->CurrentCostNo(), a);
+    QCOMPARE(m_area->activeSubWindow()->widget(), sheets);
+
+    m_area->setActiveSubWindow(goodsSub);
+    goods->eAdd->trigger();
+    QCOMPARE(sheets->editState(), EditState::Insert);
+    QCOMPARE(sheets->PageControl1->currentIndex(), 1);
+    sheets->CostName->setText(QStringLiteral("親子丼"));
+    Q_EMIT sheets->CostName->textEdited(sheets->CostName->text());
+    sheets->BunruiNo->addItem(QStringLiteral("01"), QStringLiteral("01"));
+    sheets->BunruiNo->setCurrentIndex(sheets->BunruiNo->count() - 1);
+    Q_EMIT sheets->BunruiNo->activated(sheets->BunruiNo->currentIndex());
+    sheets->ePost->trigger();
+    QCOMPARE(sheets->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM CostMast")).toInt(), 3);
+
+    // Back in the register the new sheet is listed.
+    QCOMPARE(goods->DBGrid1->recordCount(), 2);
+    m_area->setActiveSubWindow(goodsSub);
+    QCOMPARE(goods->DBGrid1->recordCount(), 3);
+    QVERIFY(goods->locateKey(sheets->CurrentCostNo()));
+}
+
+void tst_GenkaWindow::nameBoxCutsByBytes_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("41 full-width") << QString(41, u'牛') << QString(40, u'牛');
+    QTest::newRow("50 full-width") << QString(50, u'鮭') << QString(40, u'鮭');
+    QTest::newRow("80 half-width") << QString(80, u'A') << QString(80, u'A');
+    QTest::newRow("mixed") << QStringLiteral("A") + QString(45, u'鯛') << QStringLiteral("A") + QString(39, u'鯛');
+}
+
+// The sheet name is cut at the box to the 80 bytes its column holds, so the save never refuses it;
+// a refusal of the store names the field by its caption, not by its table and column.
+void tst_GenkaWindow::nameBoxCutsByBytes()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    TestDatabase t(engine, TestSchema::Current);
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->eAdd->trigger();
+    w->CostName->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    w->CostName->paste();
+    QCOMPARE(w->CostName->text(), kept);
+    Q_EMIT w->CostName->textEdited(w->CostName->text());
+    w->BunruiNo->addItem(QStringLiteral("01"), QStringLiteral("01"));
+    w->BunruiNo->setCurrentIndex(w->BunruiNo->count() - 1);
+    Q_EMIT w->BunruiNo->activated(w->BunruiNo->currentIndex());
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT CostName FROM CostMast")).toString(), kept);
+
+    CostSheetRecord r;
+    r.sheet.CostName = pasted + QString(41, u'牛');
+    r.sheet.BunruiNo = QStringLiteral("01");
+    const SheetSaveResult refused = SaveCostSheet(t.db(), r, true);
+    QCOMPARE(refused.status, SheetSaveResult::Status::Refused);
+    QCOMPARE(refused.message, QStringLiteral("「商品名」は80バイトまでです。"));
+}

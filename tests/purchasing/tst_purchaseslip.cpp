@@ -15,6 +15,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <thread>
 
 using namespace ledgerfix;
@@ -121,6 +122,28 @@ QStringList storedLines(Db &db, qint64 id)
     return out;
 }
 
+// Answers Yes to the stock-take question, running `meanwhile` first: what another seat does between
+// the save's first checks and its transaction.
+class Meanwhile : public MessageSink {
+public:
+    explicit Meanwhile(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) { m_previous = SetMessageSink(this); }
+    ~Meanwhile() override { SetMessageSink(m_previous); }
+    MsgAnswer show(MsgKind, MsgButtons buttons, const QString &text) override
+    {
+        texts << text;
+        if (text.contains(QStringLiteral("棚卸し")) && m_meanwhile) {
+            m_meanwhile();
+            m_meanwhile = nullptr;
+        }
+        return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
+    }
+    QStringList texts;
+
+private:
+    std::function<void()> m_meanwhile;
+    MessageSink *m_previous = nullptr;
+};
+
 const QDate Arrival(2024, 10, 10);
 
 QString stockTakeQuestion()
@@ -148,6 +171,7 @@ private Q_SLOTS:
     void failureMidwayLeavesNothing();
     void heldSlipRefusesChangeAndDelete();
     void closingInProgressKeepsSavesOut();
+    void closingBetweenCheckAndSave();
     void changedByAnotherSeat();
     void deleteRemovesEverything();
     void twoSeatsGetDistinctNumbers();
@@ -679,6 +703,27 @@ void tst_PurchaseSlip::closingInProgressKeepsSavesOut()
 
 // Another seat changed (or deleted) the slip after it was read: the save and the delete are
 // refused and change nothing.
+// A payment statement issued on another seat after the save's first checks and before its
+// transaction: the check inside the transaction refuses the save, and nothing is stored.
+void tst_PurchaseSlip::closingBetweenCheckAndSave()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int a = shop.food(QStringLiteral("牛肉"), "1000", Standard);
+    shop.stockTake(QDate(2024, 10, 15));
+    auto seat = t.connect();
+    Books other{*seat, SupplierClosingSide()};
+    Meanwhile sink([&] { other.issuedClosing(s, Closing); });
+    PurchaseSlipEdit edit = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, a, Standard, "1000", 1)});
+    QVERIFY(!SavePurchaseSlip(t.db(), edit));
+    QCOMPARE(sink.texts, (QStringList{stockTakeQuestion(),
+                                      QStringLiteral("すでに\"2024/10/31\"に支払の締切処理が済んでいます。締切の取消しを行う必要があります。")}));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SireMast")), qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM BuysClMat")), qint64(1));
+}
+
 void tst_PurchaseSlip::changedByAnotherSeat()
 {
     QFETCH_GLOBAL(DbEngine, engine);

@@ -456,7 +456,12 @@ void TfmSiireSlip::buildUi()
         if (m_loading)
             return;
         if (index == 1) {
-            LoadSlip();
+            // A change made from the list (the order sheet's 保留 -> 発注) stays on its slip; one of
+            // another slip is saved or dropped as the user answers before the selected one loads.
+            if (!showSelectedSlip()) {
+                Quiet quiet(m_loading);
+                PageControl1->setCurrentIndex(0);
+            }
             return;
         }
         if (!ConfirmSavePending()) {
@@ -582,6 +587,28 @@ void TfmSiireSlip::OpenByPeriod()
     fillSupplierBox();
     updateNavActions();
     showElapsed(started);
+}
+
+bool TfmSiireSlip::showSelectedSlip()
+{
+    if (DBGridEx1->currentRecord() < 0) {
+        if (m_mode != Mode::Browse)
+            return ConfirmSavePending();
+        LoadSlip();
+        return true;
+    }
+    const qint64 id = DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong();
+    if (m_mode != Mode::Browse) {
+        if (m_edit.asRead && m_edit.slip.head.ID == id)
+            return true; // its pending change stays shown
+        if (!ConfirmSavePending())
+            return false;
+        // A save reads the list again: back to the slip selected.
+        Quiet quiet(m_loading);
+        DBGridEx1->locate(QStringLiteral("ID"), id);
+    }
+    LoadSlip();
+    return m_edit.asRead && m_edit.slip.head.ID == id;
 }
 
 bool TfmSiireSlip::LocateSlip(qint64 id)
@@ -787,6 +814,7 @@ void TfmSiireSlip::updateNavActions()
     eNext->setEnabled(n > 0 && cur < n - 1);
     eLast->setEnabled(n > 0 && cur < n - 1);
     SetStatusPanelText(1, n > 0 ? QStringLiteral("%1 / %2").arg(cur + 1).arg(n) : QString());
+    eDelete->setEnabled(!m_readOnly && (m_mode == Mode::Insert || n > 0));
 }
 
 void TfmSiireSlip::setMode(Mode mode)
@@ -796,13 +824,17 @@ void TfmSiireSlip::setMode(Mode mode)
     ePost->setEnabled(editing && !m_readOnly);
     eCancel->setEnabled(editing && !m_readOnly);
     eAdd->setEnabled(!m_readOnly);
-    eDelete->setEnabled(!m_readOnly);
+    // Nothing to delete on an empty list.
+    eDelete->setEnabled(!m_readOnly && (mode == Mode::Insert || DBGridEx1->recordCount() > 0));
     eCalc->setEnabled(!m_readOnly);
-    SetStatusPanelText(5, m_readOnly ? QStringLiteral("参照")
-                                     : mode == Mode::Insert ? QStringLiteral("新規")
-                                     : mode == Mode::Edit   ? QStringLiteral("変更")
-                                                            : QString());
-    ShowStatusIcon(m_readOnly ? 1 : 0);
+    if (m_readOnly) {
+        ShowReadOnlyMark();
+        return;
+    }
+    SetStatusPanelText(5, mode == Mode::Insert ? QStringLiteral("新規")
+                          : mode == Mode::Edit ? QStringLiteral("変更")
+                                               : QString());
+    ShowStatusIcon(0);
 }
 
 void TfmSiireSlip::markEdited()
@@ -927,6 +959,12 @@ void TfmSiireSlip::ChooseSupplier(qint64 supplierId)
         Fix_0->setCurrentIndex(t->Fix_0);
         Zei->setCurrentIndex(t->Taxjob);
     }
+    // The prices follow the chosen supplier's tax mode: with no lines yet that is simply the basis
+    // of what will be entered; lines already priced in another mode are repriced when the user agrees.
+    if (!hasLines())
+        m_pricingMode = Zei->currentIndex();
+    else
+        repriceForTaxMode(Zei->currentIndex());
     showSupplierTerms();
     SireGrid1->setCurrentCell(1, cCode);
     markEdited();
@@ -934,6 +972,26 @@ void TfmSiireSlip::ChooseSupplier(qint64 supplierId)
     showTotalsCaptions();
     openFoodList();
     RecalcSlip();
+}
+
+void TfmSiireSlip::repriceForTaxMode(int mode)
+{
+    if (!hasLines() || !AskPurchaseRepriceOnTaxChange(mode, m_pricingMode) || !db())
+        return;
+    try {
+        QList<SireDetlRow> lines = gatherLines();
+        QList<int> ids;
+        for (const SireDetlRow &l : lines)
+            ids << l.FoodsID;
+        const PurchaseTaxContext ctx = PurchaseTaxContextFor(*db(), m_edit.slip.head.SupplierID, mode, SimeDate->date());
+        RepriceLines(lines, ctx, LoadFoodPrices(*db(), ids));
+        for (const SireDetlRow &l : lines) {
+            SireGrid1->setCellText(l.ItemNo, cPrice, moneyText(l.Price));
+            SireGrid1->setCellText(l.ItemNo, cNetPrice, moneyText(l.JunPrice));
+        }
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    }
 }
 
 void TfmSiireSlip::ChooseDealKind(int dealKind)
@@ -967,22 +1025,7 @@ void TfmSiireSlip::ChooseTaxMode(int taxMode)
         Zei->setCurrentIndex(mode);
     }
     markEdited();
-    if (hasLines() && AskPurchaseRepriceOnTaxChange(mode, m_pricingMode) && db()) {
-        try {
-            QList<SireDetlRow> lines = gatherLines();
-            QList<int> ids;
-            for (const SireDetlRow &l : lines)
-                ids << l.FoodsID;
-            const PurchaseTaxContext ctx = PurchaseTaxContextFor(*db(), m_edit.slip.head.SupplierID, mode, SimeDate->date());
-            RepriceLines(lines, ctx, LoadFoodPrices(*db(), ids));
-            for (const SireDetlRow &l : lines) {
-                SireGrid1->setCellText(l.ItemNo, cPrice, moneyText(l.Price));
-                SireGrid1->setCellText(l.ItemNo, cNetPrice, moneyText(l.JunPrice));
-            }
-        } catch (const std::exception &e) {
-            ReportDbError(e);
-        }
-    }
+    repriceForTaxMode(mode);
     showSupplierTerms();
     showTotalsCaptions();
     RecalcSlip();
@@ -1536,6 +1579,9 @@ void TfmSiireSlip::MailOrderSheet()
     // An edited slip is settled first, so that the mail says what is stored.
     if (!ConfirmSavePending())
         return;
+    // From the list page the mail is of the slip selected there.
+    if (PageControl1->currentIndex() == 0 && DBGridEx1->currentRecord() >= 0)
+        showSelectedSlip();
     if (!m_edit.asRead) {
         ShowWarning(QStringLiteral("メールで送る伝票はありません。"));
         return;
@@ -1589,7 +1635,14 @@ void TfmSiireSlip::MailOrderSheet()
         url = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
     }
     const bool launched = url.isValid() && OpenUrl && OpenUrl(url);
-    if (launched && ShowMessage(MsgKind::Question, MsgButtons::YesNo, QStringLiteral("送信しましたか？")) == MsgAnswer::Yes) {
+    if (!launched) {
+        QString text = QStringLiteral("メールを送るプログラムが見つかりませんでした。");
+        if (ProsMsg->text() == OnHold)
+            text += QStringLiteral("伝票は「保留」のままです。");
+        ShowWarning(text);
+        return;
+    }
+    if (ShowMessage(MsgKind::Question, MsgButtons::YesNo, QStringLiteral("送信しましたか？")) == MsgAnswer::Yes) {
         afterOrderSent();
         return;
     }
@@ -1609,7 +1662,12 @@ bool TfmSiireSlip::PrintSlipList(TPrevX &canvas, const PrintSettings &settings)
 
 bool TfmSiireSlip::PrintOrderSheet(TPrevX &canvas, const PrintSettings &settings)
 {
-    if (!db() || !m_edit.asRead)
+    if (!db())
+        return false;
+    // From the list page the order sheet is of the slip selected there.
+    if (PageControl1->currentIndex() == 0 && DBGridEx1->currentRecord() >= 0 && !showSelectedSlip())
+        return false;
+    if (!m_edit.asRead)
         return false;
     bool drawn = false;
     try {

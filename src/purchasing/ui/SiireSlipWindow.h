@@ -183,6 +183,12 @@ private:
     void showSupplierTerms();
     void enableClosingDates();
     void applyDealKindRule(bool warnCash);
+    // Shows the slip selected in the list (loaded unless its pending change is shown already); a
+    // pending change of another slip is settled first (ConfirmSavePending). False when refused.
+    bool showSelectedSlip();
+    // A new tax mode for lines already priced: the reprice question, and the prices from the
+    // register in that mode when the user agrees.
+    void repriceForTaxMode(int mode);
     void updateNavActions();
     void clearSlipView();
     void openFoodList();
