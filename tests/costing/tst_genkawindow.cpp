@@ -29,6 +29,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -127,6 +129,7 @@ private Q_SLOTS:
     void typedFractionRollsUp();
     void portionSwitchTakesThisSheetsTotal();
     void rowInsertGuardsTheLastRow();
+    void draggedRowKeepsItsNewNumber();
     void jumpIntoComponentAndBack();
     void pickedIngredientKeepsTheQuantity();
     void photosWithoutTheFullPicture();
@@ -353,6 +356,34 @@ void tst_GenkaWindow::portionSwitchTakesThisSheetsTotal()
     QCOMPARE(w->Sauce->text(), QStringLiteral("2"));
     QCOMPARE(w->currentSheet().Perfoods, Currency::fromYen(100)); // 200 / 2 portions
     QCOMPARE(w->editState(), EditState::Edit);
+}
+
+// A line dragged by its row number to another row is stored under that row's number.
+void tst_GenkaWindow::draggedRowKeepsItsNewNumber()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int salt = addFood(t.db(), QStringLiteral("塩"), 10, 1);
+    const int sugar = addFood(t.db(), QStringLiteral("砂糖"), 20, 1);
+    const int a = addSheet(t.db(), QStringLiteral("A"), {line(1, 1, salt, QStringLiteral("1"), 10), line(2, 1, sugar, QStringLiteral("2"), 20)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    QVERIFY(w->CostGrid->verticalHeader()->sectionsMovable());
+    w->CostGrid->verticalHeader()->moveSection(1, 4);
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(w->CostGrid->cellText(1, 4), QStringLiteral("2"));
+    QCOMPARE(w->CostGrid->cellText(4, 4), QStringLiteral("1"));
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    const std::optional<CostSheetRecord> stored = LoadCostSheet(t.db(), a);
+    QVERIFY(stored);
+    QCOMPARE(stored->lines.size(), std::size_t(2));
+    QCOMPARE(stored->lines[0].ItemNo, 1);
+    QCOMPARE(stored->lines[0].FoodsID, sugar);
+    QCOMPARE(stored->lines[1].ItemNo, 4);
+    QCOMPARE(stored->lines[1].FoodsID, salt);
 }
 
 void tst_GenkaWindow::rowInsertGuardsTheLastRow()
@@ -855,6 +886,11 @@ void tst_GenkaWindow::goodsRegisterHandsOverToTheSheets()
     QCOMPARE(goods->DBGrid1->recordCount(), 2);
     m_area->setActiveSubWindow(goodsSub);
     QCOMPARE(goods->DBGrid1->recordCount(), 3);
+    if (const QString dir = qEnvironmentVariable("MENSALTO_COST_SHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            (*m_area).grab().save(dir + QStringLiteral("/goods-register.png"));
+        }
+
     QVERIFY(goods->locateKey(sheets->CurrentCostNo()));
 }
 

@@ -24,6 +24,9 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -69,6 +72,7 @@ private Q_SLOTS:
     void optionsApplyAtOnce();
     void phraseRegisterFromTheGridMenu();
     void ctrlClickFreesTheSupplier();
+    void rowDragAndClipboard();
     void foodPanelKeepsItsWidth();
     void elapsedSeconds_data();
     void elapsedSeconds();
@@ -1091,6 +1095,61 @@ void tst_SiireSlipWindow::phraseRegisterFromTheGridMenu()
 
 // A slip with lines keeps its supplier; Ctrl+click on the label frees the supplier boxes (and a
 // second one locks them again), so that the slip can take another supplier with its terms.
+// Lines move by dragging their row numbers and are stored in their new rows; the grid menu's cut,
+// copy and paste work on the current cell as typing does.
+void tst_SiireSlipWindow::rowDragAndClipboard()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int beef = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    const int rice = addFood(t.db(), s, QStringLiteral("F2"), QStringLiteral("米"), 500, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->PutFoodInRow(1, beef);
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("2"));
+    w->PutFoodInRow(2, rice);
+    type(w->SireGrid1, 2, C::cQuantity, QStringLiteral("1"));
+    w->ePost->trigger();
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    const qint64 id = w->slip().slip.head.ID;
+
+    QVERIFY(w->SireGrid1->verticalHeader()->sectionsMovable());
+    w->SireGrid1->verticalHeader()->moveSection(1, 3);
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    QCOMPARE(w->SireGrid1->cellText(1, C::cName), QStringLiteral("米"));
+    QCOMPARE(w->SireGrid1->cellText(3, C::cName), QStringLiteral("牛肉"));
+    w->ePost->trigger();
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT ItemNo FROM SireDetl WHERE ID = %1 AND FoodsID = %2").arg(id).arg(beef)).toInt(), 3);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT ItemNo FROM SireDetl WHERE ID = %1 AND FoodsID = %2").arg(id).arg(rice)).toInt(), 1);
+
+    auto *cut = w->PopupMenu2->findChild<QAction *>(QStringLiteral("EditCut"));
+    auto *copy = w->PopupMenu2->findChild<QAction *>(QStringLiteral("EditCopy"));
+    auto *paste = w->PopupMenu2->findChild<QAction *>(QStringLiteral("EditPaste"));
+    QVERIFY(cut && copy && paste);
+    QCOMPARE(cut->text(), QStringLiteral("切り取り"));
+    QCOMPARE(copy->text(), QStringLiteral("コピー"));
+    QCOMPARE(paste->text(), QStringLiteral("貼り付け"));
+    w->SireGrid1->setCurrentCell(3, C::cQuantity);
+    copy->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2"));
+    w->SireGrid1->setCurrentCell(1, C::cQuantity);
+    paste->trigger();
+    QCOMPARE(w->SireGrid1->cellText(1, C::cQuantity), QStringLiteral("2"));
+    QCOMPARE(w->SireGrid1->cellText(1, C::cAmount), QStringLiteral("1000"));
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    QApplication::clipboard()->clear();
+    cut->trigger();
+    QCOMPARE(w->SireGrid1->cellText(1, C::cQuantity), QString());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2"));
+    // A cell that takes no typing takes no paste either.
+    w->SireGrid1->setCurrentCell(1, C::cAmount);
+    paste->trigger();
+    QCOMPARE(w->SireGrid1->cellText(1, C::cAmount), QStringLiteral("0"));
+}
+
 void tst_SiireSlipWindow::ctrlClickFreesTheSupplier()
 {
     QFETCH_GLOBAL(DbEngine, engine);

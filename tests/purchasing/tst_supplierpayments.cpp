@@ -21,12 +21,18 @@
 #include "purchasing/ui/Registrations.h"
 #include "purchasing/ui/SireClaimIssWindow.h"
 #include "purchasing/ui/SireDbitSlipWindow.h"
+#include "purchasing/ui/SireClaimWriWindow.h"
+#include "purchasing/ui/SiireSlipWindow.h"
+#include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -162,6 +168,7 @@ private Q_SLOTS:
     void olderGroupAndTwoSeats();
     void failedStoreLeavesNothing();
     void listReportAndWindows();
+    void windowsOpenAsTheirPartsSay();
 };
 
 void tst_SupplierPayments::paymentSums_data()
@@ -525,6 +532,95 @@ void tst_SupplierPayments::listReportAndWindows()
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("1 件の支払書を発行（締め処理）しました。")});
     }
     QCOMPARE(messages.texts().size(), 1);
+}
+
+// In the main window's child area: 支払伝票 and 支払締切 fill it; 仕入伝票 and 支払書 open where
+// their lists' columns show whole; the payment history's headings show whole on an empty grid.
+void tst_SupplierPayments::windowsOpenAsTheirPartsSay()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the windows run on the local database");
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    p.supplier("0", 0, QStringLiteral("八百屋"));
+    t.closeConnection();
+    Tdm dm;
+    dm.sessionSettings.SessionType = 0;
+    dm.sessionSettings.LocalDatabase = t.folder();
+    dm.applySessionSettings();
+    QVERIFY(dm.connectDatabase());
+    Services services(dm);
+    const auto place = [](QMdiArea &area, QWidget *w) {
+        area.resize(1400, 900);
+        area.show();
+        QMdiSubWindow *sub = area.addSubWindow(w);
+        sub->show();
+        return sub;
+    };
+    {
+        QMdiArea area;
+        auto *w = new TfmSireDbitSlip(services);
+        QVERIFY(place(area, w)->isMaximized());
+        // The empty history: every heading whole.
+        for (int c = 0; c < 6; ++c) {
+            const QString heading = w->DBGridEx1->columnSpec(c).title;
+            QVERIFY2(w->DBGridEx1->colWidth(c) > w->DBGridEx1->fontMetrics().horizontalAdvance(heading), qPrintable(heading));
+        }
+        QVERIFY(!w->ePost->isEnabled());
+        QVERIFY(!w->eCancel->isEnabled());
+        QVERIFY(!w->eDelete->isEnabled());
+        w->eAdd->click();
+        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            area.grab().save(dir + QStringLiteral("/payment-slip.png"));
+        }
+    }
+    {
+        QMdiArea area;
+        QVERIFY(place(area, new TfmSireClaimIss(services))->isMaximized());
+    }
+    {
+        QMdiArea area;
+        auto *w = new TfmSiireSlip(services);
+        QMdiSubWindow *sub = place(area, w);
+        QVERIFY(!sub->isMaximized());
+        int columns = 0;
+        for (int c = 0; c < 9; ++c)
+            columns += w->DBGridEx1->columnWidth(c);
+        QVERIFY2(columns <= w->DBGridEx1->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(columns).arg(w->DBGridEx1->viewport()->width())));
+        // The supplier's name takes what the window gives it.
+        const int before = w->DBGridEx1->columnWidth(3);
+        sub->resize(sub->width() + 200, sub->height());
+        QVERIFY(w->DBGridEx1->columnWidth(3) >= before + 150);
+        const int name = w->SireGrid1->colWidth(TfmSiireSlip::cName);
+        w->PageControl1->setCurrentIndex(1);
+        sub->resize(sub->width() + 100, sub->height());
+        QVERIFY(w->SireGrid1->colWidth(TfmSiireSlip::cName) > name);
+        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            area.grab().save(dir + QStringLiteral("/purchase-slip-page.png"));
+        }
+        w->PageControl1->setCurrentIndex(0);
+        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            area.grab().save(dir + QStringLiteral("/purchase-slip-list.png"));
+        }
+
+        // Nothing to save, cancel or delete on an empty list.
+        QVERIFY(!w->ePost->isEnabled());
+        QVERIFY(!w->eCancel->isEnabled());
+        QVERIFY(!w->eDelete->isEnabled());
+    }
+    {
+        QMdiArea area;
+        QMdiSubWindow *sub = place(area, new TfmSireClaimWri(services, *dm.db()));
+        QVERIFY(!sub->isMaximized());
+        QVERIFY(sub->width() >= 960);
+        QVERIFY(sub->height() >= 600);
+    }
 }
 
 QTEST_MAIN(tst_SupplierPayments)

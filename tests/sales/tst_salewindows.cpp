@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,6 +281,10 @@ void tst_SaleWindows::childWindowActions()
     QCOMPARE(w->ProsMsg01->text(), QStringLiteral("締切"));
     QVERIFY(!w->eDelete->isEnabled());
     QCOMPARE(w->DBGridEx2->cellText(1, 10), QStringLiteral("済"));
+    if (const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        area.grab().save(dir + QStringLiteral("/receipt-slip.png"));
+    }
 }
 
 void tst_SaleWindows::listPreviewAndIssue()

@@ -15,6 +15,7 @@
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/SubWindowActivation.h"
 #include "widgets/ui/TextBox.h"
@@ -341,6 +342,9 @@ void PaymentSlipWindow::buildSlipPage()
                           [this] { PasteFromHistory(HistoryPaste::BalanceLessOthers); });
     PopupMenu2->addSeparator();
     mMethodRegister = PopupMenu2->addAction(QStringLiteral("入出金区分"), this, &PaymentSlipWindow::OpenMethodRegister);
+    PopupMenu2->addSeparator();
+    const GridClipboardActions clip = MakeGridClipboardActions(SlipGrid, PopupMenu2);
+    PopupMenu2->addActions({clip.cut, clip.copy, clip.paste});
     SlipGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SlipGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu2->popup(SlipGrid->viewport()->mapToGlobal(pos)); });
@@ -1056,9 +1060,12 @@ void PaymentSlipWindow::adjustColumnWidths()
     SlipGrid->setColWidth(ColName, name);
     for (int c = 0; c < SlipGrid->colCount(); ++c)
         SlipGrid2->setColWidth(c, SlipGrid->colWidth(c));
-    const int each = std::max(40, (DBGridEx1->viewport()->width() - 2) / 6);
-    for (int c = 0; c < 6; ++c)
-        DBGridEx1->setColWidth(c, each);
+    // Equal shares of the grid, each wide enough for its heading, also while the grid is empty.
+    const int each = (DBGridEx1->viewport()->width() - 2) / 6;
+    for (int c = 0; c < 6; ++c) {
+        const int heading = DBGridEx1->fontMetrics().horizontalAdvance(m_words.historyCaptions.value(c)) + 12;
+        DBGridEx1->setColWidth(c, std::max({40, heading, each}));
+    }
 }
 
 void PaymentSlipWindow::resizeEvent(QResizeEvent *event)

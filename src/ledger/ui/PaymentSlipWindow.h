@@ -150,6 +150,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+public:
+    // Where the list's columns and the slip page fit (a child frame takes its first size from it).
+    QSize sizeHint() const override { return QSize(1000, 620); }
+protected:
     bool event(QEvent *event) override;
 
 private:

@@ -28,6 +28,7 @@
 #include "masters/ui/FoodListPanel.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -110,6 +111,8 @@ TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : QWidget(parent
         return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     };
     buildUi();
+    // Where the list's columns and the slip page fit.
+    resize(1000, 640);
     try {
         m_readOnly = db() ? HasNoWriteRight(*db()) : true;
     } catch (const std::exception &e) {
@@ -117,6 +120,8 @@ TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : QWidget(parent
         m_readOnly = true;
     }
     SireGrid1->setReadOnly(m_readOnly);
+    // Lines are moved by dragging their row numbers (the slip then goes into edit).
+    SireGrid1->setRowsMovable(!m_readOnly);
     SireGrid2->setReadOnly(m_readOnly);
     if (m_services.printDlg) {
         ReportRegistry &reports = m_services.printDlg->Reports();
@@ -393,7 +398,10 @@ void TfmSiireSlip::buildUi()
     m_panelWidth = std::max(40, m_services.settings.readInteger(QStringLiteral("SiireSlip"),
                                                                 QStringLiteral("SelectPanelWidth"), 240));
     Splitter1->setSizes({m_panelWidth, 900});
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { m_panelWidth = Splitter1->sizes().value(0, m_panelWidth); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        m_panelWidth = Splitter1->sizes().value(0, m_panelWidth);
+        layoutGrids();
+    });
     slipLayout->addWidget(Splitter1, 1);
     PageControl1->addTab(slipPage, QStringLiteral("仕入伝票"));
     buildGrids();
@@ -453,6 +461,7 @@ void TfmSiireSlip::buildUi()
     connect(FoodList, &FoodListPanel::filterChanged, this, [this] { openFoodList(); });
     connect(FoodList, &FoodListPanel::foodActivated, this, [this] { PutListFoodInRow(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        layoutGrids();
         if (m_loading)
             return;
         if (index == 1) {
@@ -469,6 +478,45 @@ void TfmSiireSlip::buildUi()
             PageControl1->setCurrentIndex(1);
         }
     });
+}
+
+void TfmSiireSlip::layoutGrids()
+{
+    // The list: the supplier's name takes what the other columns leave.
+    DBGridEx1->setColWidth(3, std::max(403, 403 + DBGridEx1->viewport()->width() - 932));
+    // The detail grid: its columns grow with the grid by one factor, the name takes the rest.
+    const int client = SireGrid1->viewport()->width();
+    const double f = std::max(0.0, double(client - 687) / 441.0);
+    const auto grown = [f](int base) { return int(base * (1.0 + f)); };
+    const int widths[] = {60, grown(221), 70, grown(70), 40, 36, grown(70), grown(80)};
+    int used = SireGrid1->colWidth(0);
+    for (int c = cCode; c <= cAmount; ++c) {
+        SireGrid1->setColWidth(c, widths[c - cCode]);
+        used += widths[c - cCode];
+    }
+    SireGrid1->setColWidth(cName, std::max(widths[cName - cCode], widths[cName - cCode] + client - used - 9));
+    // The totals row lines up under the amounts.
+    const int price = SireGrid1->colWidth(cPrice);
+    const int amount = SireGrid1->colWidth(cAmount);
+    SireGrid2->setColWidth(2, price);
+    SireGrid2->setColWidth(3, price);
+    SireGrid2->setColWidth(5, price);
+    SireGrid2->setColWidth(4, amount);
+    SireGrid2->setColWidth(6, amount);
+    const int rest = SireGrid2->viewport()->width() - SireGrid2->colWidth(0) - 3 * price - 2 * amount - 24;
+    SireGrid2->setColWidth(1, std::max(grown(263), rest));
+}
+
+void TfmSiireSlip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutGrids();
+}
+
+void TfmSiireSlip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutGrids();
 }
 
 void TfmSiireSlip::buildGrids()
@@ -532,15 +580,22 @@ void TfmSiireSlip::buildGrids()
     mFillAll = PopupMenu2->addAction(QStringLiteral("材料一括入力"), this, [this] { FillAllFoods(); });
     mSireNote = PopupMenu2->addAction(QStringLiteral("仕入摘要"), this, [this] { OpenSireNote(); });
     mSireNote->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmClsSiireNote")));
+    // The main window's cut, copy and paste, on the detail grid's cell.
+    QAction *clipSep = PopupMenu2->addSeparator();
+    const GridClipboardActions clip = MakeGridClipboardActions(SireGrid1, PopupMenu2);
+    PopupMenu2->addActions({clip.cut, clip.copy, clip.paste});
+    const QList<QAction *> clipActions{clipSep, clip.cut, clip.copy, clip.paste};
     for (StringGrid *g : {SireGrid1, SireGrid2}) {
         g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint &pos) {
+        connect(g, &QWidget::customContextMenuRequested, this, [this, g, clipActions](const QPoint &pos) {
             const bool detail = g == SireGrid1;
             // A user who may only read is offered no row command.
             mInsertRow->setEnabled(detail && !m_readOnly);
             mDeleteRow->setEnabled(detail && !m_readOnly);
             mClearRow->setEnabled(detail && !m_readOnly);
             mFillAll->setEnabled(!m_readOnly);
+            for (QAction *a : clipActions)
+                a->setVisible(detail);
             PopupMenu2->popup(g->viewport()->mapToGlobal(pos));
         });
     }
