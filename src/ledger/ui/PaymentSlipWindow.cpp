@@ -107,6 +107,8 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
         }
     });
     connect(eOption, &QPushButton::clicked, this, &PaymentSlipWindow::eOptionExecute);
+    // Offered where the program has the dialog.
+    eOption->setVisible(services.registry && services.registry->has(QStringLiteral("TfmEnvOption")));
     connect(ePrint, &QPushButton::clicked, this, &PaymentSlipWindow::ePrintExecute);
     connect(eHelp, &QPushButton::clicked, this, [this] {
         if (m_services.openHelp)
@@ -342,6 +344,7 @@ void PaymentSlipWindow::buildSlipPage()
                           [this] { PasteFromHistory(HistoryPaste::BalanceLessOthers); });
     PopupMenu2->addSeparator();
     mMethodRegister = PopupMenu2->addAction(QStringLiteral("入出金区分"), this, &PaymentSlipWindow::OpenMethodRegister);
+    mMethodRegister->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmClsHowto")));
     PopupMenu2->addSeparator();
     const GridClipboardActions clip = MakeGridClipboardActions(SlipGrid, PopupMenu2);
     PopupMenu2->addActions({clip.cut, clip.copy, clip.paste});
@@ -1060,12 +1063,17 @@ void PaymentSlipWindow::adjustColumnWidths()
     SlipGrid->setColWidth(ColName, name);
     for (int c = 0; c < SlipGrid->colCount(); ++c)
         SlipGrid2->setColWidth(c, SlipGrid->colWidth(c));
-    // Equal shares of the grid, each wide enough for its heading, also while the grid is empty.
-    const int each = (DBGridEx1->viewport()->width() - 2) / 6;
+    // Each column wide enough for its heading, also while the grid is empty; what the grid has
+    // beyond that is shared equally.
+    int needed[6];
+    int total = 0;
     for (int c = 0; c < 6; ++c) {
-        const int heading = DBGridEx1->fontMetrics().horizontalAdvance(m_words.historyCaptions.value(c)) + 12;
-        DBGridEx1->setColWidth(c, std::max({40, heading, each}));
+        needed[c] = std::max(40, DBGridEx1->fontMetrics().horizontalAdvance(m_words.historyCaptions.value(c)) + 8);
+        total += needed[c];
     }
+    const int extra = std::max(0, (DBGridEx1->viewport()->width() - 2 - total) / 6);
+    for (int c = 0; c < 6; ++c)
+        DBGridEx1->setColWidth(c, needed[c] + extra);
 }
 
 void PaymentSlipWindow::resizeEvent(QResizeEvent *event)
