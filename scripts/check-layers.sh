@@ -7,7 +7,8 @@
 #   <- reports, analysis, maintenance <- app
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root/src"
+# The folder of the sources; another one (a test's planted tree) may be given.
+cd "${1:-$root/src}"
 
 declare -A floor=(
   [common]=0 [data]=1 [widgets]=2 [print]=3 [masters]=4 [ledger]=5
@@ -34,7 +35,9 @@ while IFS= read -r file; do
       echo "$file: logic includes the window header $include" >&2
       bad=1
     fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  # Both spellings: "common/Currency.h" and <common/Currency.h>; a library header (<QWidget>,
+  # <vector>) names no folder of the layer order and is passed over above.
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^">]*\)[">].*/\1/p' "$file")
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | grep / | sort)
 
 if ((bad)); then

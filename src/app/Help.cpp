@@ -1,5 +1,7 @@
 #include "app/Help.h"
 
+#include "common/Messages.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -18,4 +20,12 @@ bool OpenHelpPage(int context)
     if (path.isEmpty())
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool ShowHelpPage(int context)
+{
+    if (OpenHelpPage(context))
+        return true;
+    ShowWarning(QStringLiteral("ヘルプファイルが見つかりません。"));
+    return false;
 }

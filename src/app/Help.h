@@ -8,3 +8,6 @@ QString HelpPagePath(int context);
 inline constexpr int HelpContents = 0;
 // Opens the page of a context number in the desktop browser when it exists; false when not.
 bool OpenHelpPage(int context);
+// The same for a window's ヘルプ: where the page does not exist the user is told
+// "ヘルプファイルが見つかりません。" instead of nothing happening.
+bool ShowHelpPage(int context);

@@ -43,6 +43,12 @@ void ShowStatusIcon(int index)
         g_status->showStatusIcon(index);
 }
 
+void ShowReadOnlyMark()
+{
+    if (g_status)
+        g_status->showReadOnlyMark();
+}
+
 void ShowMainGauge(int maximum)
 {
     if (g_status)

@@ -18,6 +18,12 @@ public:
     virtual void showGauge(int maximum) = 0;
     virtual void setGaugeProgress(int value) = 0;
     virtual void hideGauge() = 0;
+    // The reference mark of a window whose data may not be changed: "参照" in panel 5 and icon 1.
+    virtual void showReadOnlyMark()
+    {
+        setPanelText(5, QStringLiteral("参照"));
+        showStatusIcon(1);
+    }
 };
 
 MainStatusSink *SetMainStatusSink(MainStatusSink *sink);
@@ -29,6 +35,8 @@ void SetMainStatusText(const QString &text);
 void ResetMainStatus();
 void SetStatusPanelText(int panel, const QString &text);
 void ShowStatusIcon(int index);
+// The reference mark ("参照", icon 1) of a register or slip window in reference mode.
+void ShowReadOnlyMark();
 void ShowMainGauge(int maximum);
 void SetMainGaugeProgress(int value);
 void HideMainGauge();

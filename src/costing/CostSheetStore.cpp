@@ -109,10 +109,16 @@ QString refusal(const Record &record, const QHash<QString, QString> &captions)
     const TableDef &table = record.table();
     for (qsizetype i = 0; i < table.columns.size(); ++i) {
         const ColumnDef &column = table.columns[i];
+        const QString caption = captions.value(column.name);
         try {
-            ColumnParam(table, column, record.value(int(i)), captions.value(column.name));
+            ColumnParam(table, column, record.value(int(i)), caption);
         } catch (const DbError &e) {
-            return e.message();
+            // The user knows the field by its caption, not by the table and column behind it.
+            QString message = e.message();
+            const QString stored = ColumnMessageName(table, column, caption);
+            if (!caption.isEmpty() && message.startsWith(stored))
+                message.replace(0, stored.size(), QStringLiteral("「%1」").arg(caption));
+            return message;
         }
     }
     return QString();
@@ -121,7 +127,7 @@ QString refusal(const Record &record, const QHash<QString, QString> &captions)
 [[noreturn]] void changedByOther()
 {
     throw DbError(DbErrorKind::ChangedByOther,
-                  QStringLiteral("原価調書表題(CostMast)の行は別のユーザーによって修正あるいは削除されました。"));
+                  QStringLiteral("この原価調書は別のユーザーによって修正あるいは削除されました。"));
 }
 
 // The sheet's row as it is now, which must be as it was loaded.

@@ -574,6 +574,22 @@ IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, 
     }
 }
 
+QString ClosingMarksLockName(const ClosingRunSide &side)
+{
+    return side.lockName + QStringLiteral("/marks");
+}
+
+bool ClosingMarksPending(Db &db, const ClosingRunSide &side)
+{
+    const QString name = ClosingMarksLockName(side);
+    if (db.locks().holds(name))
+        return true;
+    if (!db.locks().tryLock(name))
+        return true;
+    db.locks().unlock(name);
+    return false;
+}
+
 ClosingRunLock::ClosingRunLock(Db &db, const ClosingRunSide &side) : m_db(db), m_name(side.lockName)
 {
     m_acquired = m_db.locks().tryLock(m_name);
@@ -604,6 +620,13 @@ ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<Clo
                        QStringLiteral("締め日に達していない伝票が含まれています。よろしいですか。"))
                != MsgAnswer::Yes)
         return counts;
+    // Marks pending in the issued-closings window hold the side's lock until they are saved or
+    // dropped: the user is told where, not that a closing runs.
+    if (ClosingMarksPending(db, side)) {
+        ShowWarning(side.documentWord + QStringLiteral("の画面で") + side.markWord
+                    + QStringLiteral("のマークが編集中です。保存するか取り消してから実行して下さい。"));
+        return counts;
+    }
     ClosingRunLock runLock(db, side);
     if (!runLock.acquired()) {
         ShowWarning(QStringLiteral("別のユーザーが") + side.documentWord

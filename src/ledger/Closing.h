@@ -57,6 +57,7 @@ struct ClosingRunSide {
     QString lockName;          // the lock of the side's issued closings ("Cardtbl/SaleClMat"), held by the run
     // Words of the run's messages.
     QString documentWord;      // "請求書"
+    QString markWord;          // "回収済み": the mark the issued-closings window sets
     QString issuedText;        // " 件の請求書を発行（締め処理）しました。"
     QString skippedText;       // " 件の請求書は別のユーザーによって既に発行済みでした。請求書で確認して下さい。"
 };
@@ -166,6 +167,11 @@ inline constexpr int ClosingPartnerWaitMs = 1500;
 // while other seats hold the account, whileWaiting (when given) called between tries.
 IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, const QDate &closing, const QDate &due,
                           int waitMs = 0, const std::function<void()> &whileWaiting = {});
+
+// The lock a seat holds beside the side's lock while marks of its issued closings are pending.
+QString ClosingMarksLockName(const ClosingRunSide &side);
+// Whether some seat, this one included, has marks of the side's issued closings pending.
+bool ClosingMarksPending(Db &db, const ClosingRunSide &side);
 
 // The side's closing lock for the length of a run; acquired() is false while another seat runs.
 class ClosingRunLock {

@@ -263,6 +263,8 @@ ClosingMarks::LockResult ClosingMarks::lock()
         return LockResult::Busy;
     }
     m_locked = true;
+    // Tells a closing run why the side's lock is held (best effort: the side's lock is what counts).
+    m_marksLocked = m_db.locks().tryLock(ClosingMarksLockName(m_side));
     if (m_seenRead && ReadLockStamp(m_db, m_side) != m_seenStamp) {
         release();
         ShowWarning(QStringLiteral("別のユーザーによって修正あるいは削除されました。表示データを更新します。"));
@@ -338,6 +340,10 @@ void ClosingMarks::release()
 {
     if (m_locked) {
         m_locked = false;
+        if (m_marksLocked) {
+            m_marksLocked = false;
+            m_db.locks().unlock(ClosingMarksLockName(m_side));
+        }
         m_db.locks().unlock(lockName());
     }
 }

@@ -151,6 +151,7 @@ private:
     QDateTime m_seenStamp;
     bool m_seenRead = false;
     bool m_locked = false;
+    bool m_marksLocked = false;
 };
 
 // What the cancelling of a closing would remove: the closing and every other one of its partner

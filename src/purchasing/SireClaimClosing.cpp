@@ -33,6 +33,7 @@ const ClosingRunSide &SupplierClosingSide()
         s.paymentWord = QStringLiteral("支払");
         s.lockName = QStringLiteral("Cardtbl/BuysClMat");
         s.documentWord = QStringLiteral("支払書");
+        s.markWord = QStringLiteral("支払済み");
         s.issuedText = QStringLiteral(" 件の支払書を発行（締め処理）しました。");
         s.skippedText = QStringLiteral(" 件の支払書は他のユーザーによって既に発行済みでした。支払書で確認して下さい。");
         return s;

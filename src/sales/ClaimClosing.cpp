@@ -31,6 +31,7 @@ const ClosingRunSide &CustomerClosingSide()
         s.paymentWord = QStringLiteral("入金");
         s.lockName = QStringLiteral("Cardtbl/SaleClMat");
         s.documentWord = QStringLiteral("請求書");
+        s.markWord = QStringLiteral("回収済み");
         s.issuedText = QStringLiteral(" 件の請求書を発行（締め処理）しました。");
         s.skippedText = QStringLiteral(" 件の請求書は別のユーザーによって既に発行済みでした。請求書で確認して下さい。");
         return s;

@@ -54,7 +54,9 @@ SaleTotals CalcSalesSlip(QList<SaleDetlRow> &lines, const SalesTaxContext &conte
         }
         ++t.KNumber;
     }
-    t.DNumber = quantitySum;
+    // Stored through the four-decimal currency value, as the purchase side does: the single-
+    // precision sum would otherwise carry its noise (three times 0.1 as 0.30000001192092896).
+    t.DNumber = Currency::fromDouble(double(quantitySum)).toDouble();
 
     switch (context.taxMode) {
     case SalesTaxMode::Included:

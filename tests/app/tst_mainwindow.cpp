@@ -571,6 +571,13 @@ void tst_MainWindow::statusBar()
     // The read-only mark needs an open database.
     m_main->ShowReadOnlyMark();
     QVERIFY(m_main->panelText(5).isEmpty());
+    ::ShowReadOnlyMark();
+    QVERIFY(m_main->panelText(5).isEmpty());
+
+    // ヘルプ where the program has no help page says so.
+    m_messages->clear();
+    m_main->action(QStringLiteral("Action4"))->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("ヘルプファイルが見つかりません。")});
 
     // Ctrl+Alt+click toggles the elapsed times; a plain click does not.
     QTest::mouseClick(panel0, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);

@@ -145,6 +145,7 @@ class tst_CostLedger : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void rollUpAndItsLog();
+    void passTakesTheSumsAtItsStart();
     void secondRunWritesNothing();
     void stepsNotAsked();
     void lastPriceToStandard_data();
@@ -182,6 +183,40 @@ void tst_CostLedger::rollUpAndItsLog()
     const LedgerSheet &dish = sheetNo(d, 20);
     QCOMPARE(dish.Genka.toString(), QStringLiteral("31.25"));
     QCOMPARE(dish.FreeInt, 3);
+}
+
+// Sheet 40 still names sheet 30 by its old layer, so both are rolled in the pass of layer 3: sheet 40
+// is rolled on the sums its lines had when the pass began, not on the line the pass just refreshed
+// from sheet 30; the next pass, where the refreshed line puts it, rolls it on the new sum.
+void tst_CostLedger::passTakesTheSumsAtItsStart()
+{
+    CostLedgerData d;
+    d.foods.push_back(food(1, "1000", 1000, 100));
+    d.sheets = {sheet(10, "ソース"), sheet(30, "中間"), sheet(40, "料理")};
+    d.lines = {line(10, 1, 1, 1, "200"), line(30, 1, 2, 10, "1"), line(40, 1, 2, 30, "1")};
+    MemoryWriter w;
+    const QStringList log = run(d, allSteps(), w);
+    const auto section = [&](int layer) {
+        const qsizetype from = log.indexOf(QStringLiteral("< %1 層構成品 >").arg(layer));
+        const qsizetype to = log.indexOf(QStringLiteral("< %1 層構成品 >").arg(layer + 1));
+        return log.mid(from, to - from);
+    };
+    const auto sheetLine = [](const QStringList &lines, int costNo) {
+        for (const QString &l : lines)
+            if (l.startsWith(QStringLiteral("ID=%1 ,").arg(costNo)))
+                return l.split(QStringLiteral(" , "));
+        return QStringList();
+    };
+    // Layer 3: sheet 30 from 0 to 200; sheet 40 keeps the material sum it began the pass with.
+    QCOMPARE(sheetLine(section(3), 30).value(1), QStringLiteral("0→200"));
+    QCOMPARE(sheetLine(section(3), 40).value(1), QStringLiteral("0→0"));
+    QCOMPARE(sheetLine(section(3), 40).last(), QStringLiteral("0→3"));
+    // Layer 4: the refreshed line counts.
+    QCOMPARE(sheetLine(section(4), 40).value(1), QStringLiteral("0→200"));
+    QCOMPARE(sheetLine(section(4), 40).last(), QStringLiteral("3→4"));
+    QCOMPARE(sheetNo(d, 40).Genka.toString(), QStringLiteral("200"));
+    QCOMPARE(sheetNo(d, 40).FreeInt, 4);
+    QCOMPARE(lineOf(d, 40, 1).clsid, 3);
 }
 
 void tst_CostLedger::secondRunWritesNothing()

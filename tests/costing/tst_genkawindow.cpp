@@ -22,12 +22,15 @@
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/Services.h"
+#include "masters/ui/GoodsWindow.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -126,6 +129,7 @@ private Q_SLOTS:
     void typedFractionRollsUp();
     void portionSwitchTakesThisSheetsTotal();
     void rowInsertGuardsTheLastRow();
+    void draggedRowKeepsItsNewNumber();
     void jumpIntoComponentAndBack();
     void pickedIngredientKeepsTheQuantity();
     void photosWithoutTheFullPicture();
@@ -138,6 +142,9 @@ private Q_SLOTS:
     void codeModeShowsCodes();
     void foodLineOpensTheFoodRegister();
     void searchDialogNarrowsCancelsAndResets();
+    void goodsRegisterHandsOverToTheSheets();
+    void nameBoxCutsByBytes_data();
+    void nameBoxCutsByBytes();
 
 private:
     void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
@@ -349,6 +356,34 @@ void tst_GenkaWindow::portionSwitchTakesThisSheetsTotal()
     QCOMPARE(w->Sauce->text(), QStringLiteral("2"));
     QCOMPARE(w->currentSheet().Perfoods, Currency::fromYen(100)); // 200 / 2 portions
     QCOMPARE(w->editState(), EditState::Edit);
+}
+
+// A line dragged by its row number to another row is stored under that row's number.
+void tst_GenkaWindow::draggedRowKeepsItsNewNumber()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int salt = addFood(t.db(), QStringLiteral("塩"), 10, 1);
+    const int sugar = addFood(t.db(), QStringLiteral("砂糖"), 20, 1);
+    const int a = addSheet(t.db(), QStringLiteral("A"), {line(1, 1, salt, QStringLiteral("1"), 10), line(2, 1, sugar, QStringLiteral("2"), 20)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    QVERIFY(w->CostGrid->verticalHeader()->sectionsMovable());
+    w->CostGrid->verticalHeader()->moveSection(1, 4);
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(w->CostGrid->cellText(1, 4), QStringLiteral("2"));
+    QCOMPARE(w->CostGrid->cellText(4, 4), QStringLiteral("1"));
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    const std::optional<CostSheetRecord> stored = LoadCostSheet(t.db(), a);
+    QVERIFY(stored);
+    QCOMPARE(stored->lines.size(), std::size_t(2));
+    QCOMPARE(stored->lines[0].ItemNo, 1);
+    QCOMPARE(stored->lines[0].FoodsID, sugar);
+    QCOMPARE(stored->lines[1].ItemNo, 4);
+    QCOMPARE(stored->lines[1].FoodsID, salt);
 }
 
 void tst_GenkaWindow::rowInsertGuardsTheLastRow()
@@ -793,3 +828,112 @@ void tst_GenkaWindow::searchDialogNarrowsCancelsAndResets()
 
 QTEST_MAIN(tst_GenkaWindow)
 #include "tst_genkawindow.moc"
+
+// The goods register's 新規, 編集 and double click open the cost-sheet window on a new sheet or on
+// the goods item; what was added there shows in the register when it comes forward again.
+void tst_GenkaWindow::goodsRegisterHandsOverToTheSheets()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int a = addSheet(t.db(), QStringLiteral("ハンバーグ"), {}, 7);
+    const int b = addSheet(t.db(), QStringLiteral("オムライス"), {}, 8);
+    connect(t);
+    TfmGenka *sheets = nullptr;
+    m_services->showChild = [&](const QString &windowClass) -> QWidget * {
+        if (windowClass != u"TfmGenka")
+            return nullptr;
+        if (!sheets)
+            sheets = open();
+        m_area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(sheets->parentWidget()));
+        return sheets;
+    };
+    auto *goods = new TfmGoods(*m_services);
+    QMdiSubWindow *goodsSub = m_area->addSubWindow(goods);
+    goodsSub->setAttribute(Qt::WA_DeleteOnClose);
+    goodsSub->show();
+    m_area->setActiveSubWindow(goodsSub);
+    QCOMPARE(goods->DBGrid1->recordCount(), 2);
+    QVERIFY(goods->eAdd->isVisible());
+    QVERIFY(goods->eEdit->isVisible());
+
+    QVERIFY(goods->locateKey(b));
+    goods->eEdit->trigger();
+    QVERIFY(sheets);
+    QCOMPARE(sheets->PageControl1->currentIndex(), 1);
+    QCOMPARE(sheets->CurrentCostNo(), b);
+    QCOMPARE(goods->PageControl1->currentWidget(), goods->ListPage);
+
+    m_area->setActiveSubWindow(goodsSub);
+    QVERIFY(goods->locateKey(a));
+    Q_EMIT goods->DBGrid1->doubleClicked(goods->DBGrid1->currentIndex());
+    QCOMPARE(sheets->CurrentCostNo(), a);
+    QCOMPARE(m_area->activeSubWindow()->widget(), sheets);
+
+    m_area->setActiveSubWindow(goodsSub);
+    goods->eAdd->trigger();
+    QCOMPARE(sheets->editState(), EditState::Insert);
+    QCOMPARE(sheets->PageControl1->currentIndex(), 1);
+    sheets->CostName->setText(QStringLiteral("親子丼"));
+    Q_EMIT sheets->CostName->textEdited(sheets->CostName->text());
+    sheets->BunruiNo->addItem(QStringLiteral("01"), QStringLiteral("01"));
+    sheets->BunruiNo->setCurrentIndex(sheets->BunruiNo->count() - 1);
+    Q_EMIT sheets->BunruiNo->activated(sheets->BunruiNo->currentIndex());
+    sheets->ePost->trigger();
+    QCOMPARE(sheets->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM CostMast")).toInt(), 3);
+
+    // Back in the register the new sheet is listed.
+    QCOMPARE(goods->DBGrid1->recordCount(), 2);
+    m_area->setActiveSubWindow(goodsSub);
+    QCOMPARE(goods->DBGrid1->recordCount(), 3);
+    if (const QString dir = qEnvironmentVariable("MENSALTO_COST_SHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            (*m_area).grab().save(dir + QStringLiteral("/goods-register.png"));
+        }
+
+    QVERIFY(goods->locateKey(sheets->CurrentCostNo()));
+}
+
+void tst_GenkaWindow::nameBoxCutsByBytes_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("41 full-width") << QString(41, u'牛') << QString(40, u'牛');
+    QTest::newRow("50 full-width") << QString(50, u'鮭') << QString(40, u'鮭');
+    QTest::newRow("80 half-width") << QString(80, u'A') << QString(80, u'A');
+    QTest::newRow("mixed") << QStringLiteral("A") + QString(45, u'鯛') << QStringLiteral("A") + QString(39, u'鯛');
+}
+
+// The sheet name is cut at the box to the 80 bytes its column holds, so the save never refuses it;
+// a refusal of the store names the field by its caption, not by its table and column.
+void tst_GenkaWindow::nameBoxCutsByBytes()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    TestDatabase t(engine, TestSchema::Current);
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->eAdd->trigger();
+    w->CostName->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    w->CostName->paste();
+    QCOMPARE(w->CostName->text(), kept);
+    Q_EMIT w->CostName->textEdited(w->CostName->text());
+    w->BunruiNo->addItem(QStringLiteral("01"), QStringLiteral("01"));
+    w->BunruiNo->setCurrentIndex(w->BunruiNo->count() - 1);
+    Q_EMIT w->BunruiNo->activated(w->BunruiNo->currentIndex());
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT CostName FROM CostMast")).toString(), kept);
+
+    CostSheetRecord r;
+    r.sheet.CostName = pasted + QString(41, u'牛');
+    r.sheet.BunruiNo = QStringLiteral("01");
+    const SheetSaveResult refused = SaveCostSheet(t.db(), r, true);
+    QCOMPARE(refused.status, SheetSaveResult::Status::Refused);
+    QCOMPARE(refused.message, QStringLiteral("「商品名」は80バイトまでです。"));
+}

@@ -148,9 +148,9 @@ void tst_GoodsWindow::orderFilterAndClasses()
     TfmGoods *w = open();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("商品台帳"));
-    // The hand-over to the cost-sheet window is not offered.
-    QVERIFY(!w->eAdd->isVisible());
-    QVERIFY(!w->eEdit->isVisible());
+    // New goods and their recipes are handed over to the cost-sheet window.
+    QVERIFY(w->eAdd->isVisible());
+    QVERIFY(w->eEdit->isVisible());
     QVERIFY(w->eRefresh->isVisible());
 
     // The kept choices: goods-number order, products only.

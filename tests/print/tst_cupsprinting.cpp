@@ -32,6 +32,8 @@
 #include <QTimer>
 
 #include <grp.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <functional>
@@ -78,7 +80,7 @@ public:
         for (const QString &file : {Cupsd, CupsPdfBackend, CupsPdfPpd})
             if (!QFileInfo::exists(file))
                 return fail(file + QStringLiteral(" is missing (scripts/setup.sh installs cups and printer-driver-cups-pdf)"));
-        for (const char *tool : {"unshare", "lpadmin", "lpstat", "pdfinfo", "pdftotext"})
+        for (const char *tool : {"unshare", "runuser", "lpadmin", "lpstat", "pdfinfo", "pdftotext"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
                 && QStandardPaths::findExecutable(QString::fromLatin1(tool), {QStringLiteral("/usr/sbin")}).isEmpty())
                 return fail(QStringLiteral("%1 is missing").arg(QString::fromLatin1(tool)));
@@ -97,6 +99,21 @@ public:
             QFile::setPermissions(base.filePath(QStringLiteral("tmp")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                           | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                                                           | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+        }
+        // The queue's filters run as the user lp and write into the scheduler's TempDir: where lp
+        // cannot (a temporary folder above it that lp may not enter), every job would wait until the
+        // test's watchdog ends the run. Said at once, as a reason to skip.
+        {
+            QProcess probe;
+            probe.setProcessChannelMode(QProcess::MergedChannels);
+            probe.start(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("lp"), QStringLiteral("--"), QStringLiteral("sh"),
+                                                    QStringLiteral("-c"), QStringLiteral(": > \"$0/.probe\" && rm -f \"$0/.probe\""),
+                                                    base.filePath(QStringLiteral("tmp"))});
+            const bool finished = probe.waitForFinished(30000);
+            if (!finished || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                return fail(QStringLiteral("the queue's filters (user lp) cannot write %1: %2")
+                                .arg(base.filePath(QStringLiteral("tmp")),
+                                     finished ? QString::fromLocal8Bit(probe.readAll()).trimmed() : probe.errorString()));
         }
         m_socket = base.filePath(QStringLiteral("cups.sock"));
         const QString filesConf = base.filePath(QStringLiteral("cups-files.conf"));
@@ -123,6 +140,9 @@ public:
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("CUPS_SERVER"), m_socket);
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+        // The scheduler ends with this process however it ends (a watchdog's abort included):
+        // unshare and sh exec into cupsd, which keeps the signal.
+        m_cupsd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_cupsd.start(QStringLiteral("unshare"),
                       {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
                        QStringLiteral("-c"), QStringLiteral("mount --bind \"$0\" /etc/cups && exec \"$1\" -f -c \"$2\" -s \"$3\""),
@@ -434,8 +454,18 @@ void tst_CupsPrinting::jobHasTheReportsPaperPagesAndText()
 
     // The job finishes in the queue and leaves its file behind.
     QList<int> after;
-    QVERIFY2(WaitFor([&] { return (after = m_cups->finishedJobs(Queue)).size() > before.size(); }, 180000),
+    // A filter that fails stops the queue: that ends the wait too, and the test fails with the log.
+    bool stopped = false;
+    QVERIFY2(WaitFor(
+                 [&] {
+                     if ((after = m_cups->finishedJobs(Queue)).size() > before.size())
+                         return true;
+                     stopped = m_cups->run(QStringLiteral("lpstat"), {QStringLiteral("-p"), Queue}).contains(QStringLiteral("disabled"));
+                     return stopped;
+                 },
+                 180000),
              qPrintable(m_cups->errorLog()));
+    QVERIFY2(!stopped, qPrintable(QStringLiteral("the queue stopped: ") + m_cups->errorLog()));
     int job = 0;
     for (int id : after)
         if (!before.contains(id))

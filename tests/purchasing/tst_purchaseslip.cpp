@@ -15,6 +15,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <thread>
 
 using namespace ledgerfix;
@@ -121,6 +122,28 @@ QStringList storedLines(Db &db, qint64 id)
     return out;
 }
 
+// Answers Yes to the stock-take question, running `meanwhile` first: what another seat does between
+// the save's first checks and its transaction.
+class Meanwhile : public MessageSink {
+public:
+    explicit Meanwhile(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) { m_previous = SetMessageSink(this); }
+    ~Meanwhile() override { SetMessageSink(m_previous); }
+    MsgAnswer show(MsgKind, MsgButtons buttons, const QString &text) override
+    {
+        texts << text;
+        if (text.contains(QStringLiteral("棚卸し")) && m_meanwhile) {
+            m_meanwhile();
+            m_meanwhile = nullptr;
+        }
+        return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
+    }
+    QStringList texts;
+
+private:
+    std::function<void()> m_meanwhile;
+    MessageSink *m_previous = nullptr;
+};
+
 const QDate Arrival(2024, 10, 10);
 
 QString stockTakeQuestion()
@@ -145,9 +168,13 @@ private Q_SLOTS:
     void slipNumbers();
     void stockMovements();
     void lastPrices();
+    void taxRowsByTheClosingDate();
+    void lastPriceOfOneDay_data();
+    void lastPriceOfOneDay();
     void failureMidwayLeavesNothing();
     void heldSlipRefusesChangeAndDelete();
     void closingInProgressKeepsSavesOut();
+    void closingBetweenCheckAndSave();
     void changedByAnotherSeat();
     void deleteRemovesEverything();
     void twoSeatsGetDistinctNumbers();
@@ -565,6 +592,76 @@ void tst_PurchaseSlip::lastPrices()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("伝票を削除します。よろしいですか？")});
 }
 
+// Arrived before the tax change, closed after it: the rate rows of the tax are stored by the closing
+// date, as the figures are worked out.
+void tst_PurchaseSlip::taxRowsByTheClosingDate()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int a = shop.food(QStringLiteral("牛肉"), "1000", Standard);
+    const int b = shop.food(QStringLiteral("米"), "500", Reduced);
+    PurchaseSlipEdit edit = slipOf(t.db(), s, 1, QDate(2019, 9, 25), QDate(2019, 10, 31),
+                                   {line(1, a, Standard, "1000", 1), line(2, b, Reduced, "500", 1)});
+    QVERIFY(SavePurchaseSlip(t.db(), edit));
+    QCOMPARE(storedLines(t.db(), edit.slip.head.ID),
+             (QStringList{QStringLiteral("1: %1 1000 x 1 = 1000 課税").arg(a), QStringLiteral("2: %1 500 x 1 = 500 軽８％").arg(b),
+                          "9111: - 1500 x - = 140 -", "9112: - 1000 x - = 100 -", "9113: - 500 x - = 40 -"}));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void tst_PurchaseSlip::lastPriceOfOneDay_data()
+{
+    QTest::addColumn<qint64>("firstNo");  // the slip saved first (the lower ID)
+    QTest::addColumn<qint64>("secondNo"); // the slip saved second
+    QTest::addColumn<QString>("last");
+    // Of one arrival date the higher slip number wins, whatever the order of saving.
+    QTest::newRow("second numbered higher") << qint64(5) << qint64(9) << QStringLiteral("200");
+    QTest::newRow("first numbered higher") << qint64(9) << qint64(5) << QStringLiteral("100");
+}
+
+// Two slips of one food arriving on the same day: the last price is the one of the higher slip
+// number; within a slip, of the higher line.
+void tst_PurchaseSlip::lastPriceOfOneDay()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(qint64, firstNo);
+    QFETCH(qint64, secondNo);
+    QFETCH(QString, last);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int f = shop.food(QStringLiteral("卵"), "90", Standard, 1, "77");
+    PurchaseSlipEdit first = slipOf(t.db(), s, 2, Arrival, Closing, {line(1, f, Standard, "100", 1)});
+    first.slip.head.SiireNo = firstNo;
+    first.slip.lines[0].JunPrice = yen("100");
+    QVERIFY(SavePurchaseSlip(t.db(), first));
+    PurchaseSlipEdit second = slipOf(t.db(), s, 2, Arrival, Closing, {line(1, f, Standard, "200", 1)});
+    second.slip.head.SiireNo = secondNo;
+    second.slip.lines[0].JunPrice = yen("200");
+    QVERIFY(SavePurchaseSlip(t.db(), second));
+    QVERIFY(second.slip.head.ID > first.slip.head.ID);
+    QCOMPARE(shop.lastPrice(f), yen(last.toLatin1().constData()));
+
+    // A later line of the same food on the winning slip wins within it.
+    PurchaseSlipEdit &winner = firstNo > secondNo ? first : second;
+    std::optional<PurchaseSlipEdit> again = LoadPurchaseSlip(t.db(), winner.slip.head.ID);
+    QVERIFY(again);
+    SireDetlRow later = line(4, f, Standard, "300", 1);
+    later.JunPrice = yen("300");
+    SireDetlRow earlier = again->slip.lines[0];
+    again->slip.lines = {later};
+    earlier.ItemNo = 2;
+    again->slip.lines.prepend(earlier);
+    recalc(t.db(), *again);
+    QVERIFY(SavePurchaseSlip(t.db(), *again));
+    QCOMPARE(shop.lastPrice(f), yen("300"));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
 // A statement that fails at line 3 rolls the whole save back and is reported.
 void tst_PurchaseSlip::failureMidwayLeavesNothing()
 {
@@ -679,6 +776,27 @@ void tst_PurchaseSlip::closingInProgressKeepsSavesOut()
 
 // Another seat changed (or deleted) the slip after it was read: the save and the delete are
 // refused and change nothing.
+// A payment statement issued on another seat after the save's first checks and before its
+// transaction: the check inside the transaction refuses the save, and nothing is stored.
+void tst_PurchaseSlip::closingBetweenCheckAndSave()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int a = shop.food(QStringLiteral("牛肉"), "1000", Standard);
+    shop.stockTake(QDate(2024, 10, 15));
+    auto seat = t.connect();
+    Books other{*seat, SupplierClosingSide()};
+    Meanwhile sink([&] { other.issuedClosing(s, Closing); });
+    PurchaseSlipEdit edit = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, a, Standard, "1000", 1)});
+    QVERIFY(!SavePurchaseSlip(t.db(), edit));
+    QCOMPARE(sink.texts, (QStringList{stockTakeQuestion(),
+                                      QStringLiteral("すでに\"2024/10/31\"に支払の締切処理が済んでいます。締切の取消しを行う必要があります。")}));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SireMast")), qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM BuysClMat")), qint64(1));
+}
+
 void tst_PurchaseSlip::changedByAnotherSeat()
 {
     QFETCH_GLOBAL(DbEngine, engine);

@@ -24,6 +24,9 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void newSlipWithTermsAndSave();
     void cashSlipTakesTaxPerSlip();
     void repriceOnTaxChange();
+    void supplierSetsThePriceBasis_data();
+    void supplierSetsThePriceBasis();
     void storedLinesKeepTheirRows();
     void supplierIsTheSlips();
     void overflowBlocksTheSave();
@@ -58,6 +63,8 @@ private Q_SLOTS:
     void enterMoves();
     void checksOfASlipOnHold();
     void orderSheetAndMail();
+    void listPageDocumentsAreOfTheSelectedSlip_data();
+    void listPageDocumentsAreOfTheSelectedSlip();
     void registered();
     void pickerFillsTheLine_data();
     void pickerFillsTheLine();
@@ -65,6 +72,7 @@ private Q_SLOTS:
     void optionsApplyAtOnce();
     void phraseRegisterFromTheGridMenu();
     void ctrlClickFreesTheSupplier();
+    void rowDragAndClipboard();
     void foodPanelKeepsItsWidth();
     void elapsedSeconds_data();
     void elapsedSeconds();
@@ -328,6 +336,69 @@ void tst_SiireSlipWindow::repriceOnTaxChange()
     m_messages->clear();
     w->ChooseTaxMode(2);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// The prices of a new slip are in the tax mode of the supplier chosen, not of the register's first
+// one: a later change of the tax mode asks to reprice, and the stored figures follow the answer.
+void tst_SiireSlipWindow::supplierSetsThePriceBasis_data()
+{
+    QTest::addColumn<int>("firstMode");
+    QTest::addColumn<int>("chosenMode");
+    QTest::addColumn<int>("newMode");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("shownPrice");
+    QTest::addColumn<QString>("repricedPrice");
+    QTest::addColumn<qint64>("sumTotal");
+    QTest::addColumn<qint64>("tax");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("exclusive first, inclusive chosen, to per slip")
+        << 1 << 0 << 1 << QStringLiteral("消費税が税込みから税抜きに変更されました。単価の変更をしますか。")
+        << QStringLiteral("1100") << QStringLiteral("1000") << qint64(1000) << qint64(100) << qint64(1100);
+    QTest::newRow("inclusive first, exclusive chosen, to inclusive")
+        << 0 << 1 << 0 << QStringLiteral("消費税が税抜きから税込みに変更されました。単価の変更をしますか。")
+        << QStringLiteral("1000") << QStringLiteral("1100") << qint64(1100) << qint64(100) << qint64(1100);
+}
+
+void tst_SiireSlipWindow::supplierSetsThePriceBasis()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, firstMode);
+    QFETCH(int, chosenMode);
+    QFETCH(int, newMode);
+    QFETCH(QString, question);
+    QFETCH(QString, shownPrice);
+    QFETCH(QString, repricedPrice);
+    QFETCH(qint64, sumTotal);
+    QFETCH(qint64, tax);
+    QFETCH(qint64, total);
+    TestDatabase t(engine, TestSchema::Current);
+    addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 31, 1, 10, 2, firstMode);
+    const qint64 chosen = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 31, 1, 10, 2, chosenMode);
+    const int f = addFood(t.db(), chosen, QStringLiteral("F1"), QStringLiteral("鯛"), 1000, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    QCOMPARE(w->pricingMode(), firstMode);
+    w->ChooseSupplier(chosen);
+    QCOMPARE(w->Zei->currentIndex(), chosenMode);
+    QCOMPARE(w->pricingMode(), chosenMode);
+    w->PutFoodInRow(1, f);
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("1"));
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), shownPrice);
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->ChooseTaxMode(newMode);
+    QCOMPARE(m_messages->texts(), QStringList{question});
+    QCOMPARE(w->SireGrid1->cellText(1, C::cPrice), repricedPrice);
+    w->ePost->trigger();
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    DbQuery q(t.db(), QStringLiteral("SELECT SumTotal, Tax, Total, SupplierID, Taxjob FROM SireMast"));
+    QVERIFY(q.first());
+    QCOMPARE(q.money(0), Currency::fromYen(sumTotal));
+    QCOMPARE(q.money(1), Currency::fromYen(tax));
+    QCOMPARE(q.money(2), Currency::fromYen(total));
+    QCOMPARE(q.int64(3), chosen);
+    QCOMPARE(q.integer(4), newMode);
 }
 
 // A stored slip's lines stand in the rows of their numbers.
@@ -611,10 +682,12 @@ void tst_SiireSlipWindow::orderSheetAndMail()
     QCOMPARE(w->ProsMsg->text(), QStringLiteral("保留"));
     QCOMPARE(w->mode(), C::Mode::Browse);
 
+    // No desktop mail program: said so, and the slip stays on hold.
     launches = false;
     m_messages->clear();
     w->MailOrderSheet();
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("送信はキャンセルされました")});
+    QCOMPARE(m_messages->texts(),
+             QStringList{QStringLiteral("メールを送るプログラムが見つかりませんでした。伝票は「保留」のままです。")});
     QCOMPARE(w->ProsMsg->text(), QStringLiteral("保留"));
 
     launches = true;
@@ -641,6 +714,96 @@ void tst_SiireSlipWindow::orderSheetAndMail()
     w->MailOrderSheet();
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("仕入先登録の「E-Mail」に使えない文字（,）があります。")});
     QVERIFY(opened.isEmpty());
+}
+
+void tst_SiireSlipWindow::listPageDocumentsAreOfTheSelectedSlip_data()
+{
+    QTest::addColumn<bool>("byMail");
+    QTest::newRow("order sheet") << false;
+    QTest::newRow("mail") << true;
+}
+
+// On the list page the order sheet and the mail are of the slip selected there, not of the one the
+// slip page showed last; the 保留 -> 発注 change they make stays until it is saved or answered.
+void tst_SiireSlipWindow::listPageDocumentsAreOfTheSelectedSlip()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, byMail);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int beef = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    const int rice = addFood(t.db(), s, QStringLiteral("F2"), QStringLiteral("米"), 500, Standard);
+    m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 0);
+    connect(t);
+    auto w = open();
+    QList<QUrl> opened;
+    w->OpenUrl = [&](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    QList<qint64> ids;
+    for (int food : {beef, rice}) {
+        w->eAdd->trigger();
+        w->PutFoodInRow(1, food);
+        type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("2"));
+        w->ePost->trigger();
+        QCOMPARE(w->mode(), C::Mode::Browse);
+        ids << w->slip().slip.head.ID;
+    }
+    // The document of the list's selected slip; the slip page showed the other one last.
+    const auto send = [&](qint64 id, const QString &name, const QString &other) {
+        QVERIFY(w->DBGridEx1->locate(QStringLiteral("ID"), id));
+        m_messages->clear();
+        opened.clear();
+        if (byMail) {
+            m_messages->answer(MsgAnswer::Yes); // sent
+            w->MailOrderSheet();
+            QCOMPARE(opened.size(), 1);
+            const QString body = QUrlQuery(opened[0]).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+            QVERIFY2(body.contains(name) && !body.contains(other), qPrintable(body));
+        } else {
+            TPrevX canvas;
+            PrintSettings ps;
+            QVERIFY(w->PrintOrderSheet(canvas, ps));
+            QStringList texts;
+            for (const PageItem &item : canvas.Page(0).items)
+                texts << item.text;
+            QVERIFY(texts.join(u'|').contains(name));
+            QVERIFY(!texts.join(u'|').contains(other));
+        }
+        QCOMPARE(w->slip().slip.head.ID, id);
+        QCOMPARE(w->ProsMsg->text(), QStringLiteral("発注"));
+        QCOMPARE(w->mode(), C::Mode::Edit);
+    };
+    const auto card = [&](qint64 id) {
+        return t->scalar(QStringLiteral("SELECT Card FROM SireMast WHERE ID = %1").arg(id)).toString();
+    };
+    w->PageControl1->setCurrentIndex(0);
+    send(ids[0], QStringLiteral("牛肉"), QStringLiteral("米"));
+
+    // The slip page shows the change on its slip, not the stored state; leaving it asks.
+    w->PageControl1->setCurrentIndex(1);
+    QCOMPARE(w->slip().slip.head.ID, ids[0]);
+    QCOMPARE(w->ProsMsg->text(), QStringLiteral("発注"));
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->PageControl1->setCurrentIndex(0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("編集中のデータを保存しますか？")});
+    QCOMPARE(card(ids[0]), QStringLiteral("発注"));
+
+    // A change pending on one slip while the list selects another: asked before the slip page
+    // loads the other one.
+    send(ids[1], QStringLiteral("米"), QStringLiteral("牛肉"));
+    QVERIFY(w->DBGridEx1->locate(QStringLiteral("ID"), ids[0]));
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->PageControl1->setCurrentIndex(1);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("編集中のデータを保存しますか？")});
+    QCOMPARE(card(ids[1]), QStringLiteral("発注"));
+    QCOMPARE(w->PageControl1->currentIndex(), 1);
+    QCOMPARE(w->slip().slip.head.ID, ids[0]);
+    QCOMPARE(w->mode(), C::Mode::Browse);
 }
 
 void tst_SiireSlipWindow::registered()
@@ -932,6 +1095,61 @@ void tst_SiireSlipWindow::phraseRegisterFromTheGridMenu()
 
 // A slip with lines keeps its supplier; Ctrl+click on the label frees the supplier boxes (and a
 // second one locks them again), so that the slip can take another supplier with its terms.
+// Lines move by dragging their row numbers and are stored in their new rows; the grid menu's cut,
+// copy and paste work on the current cell as typing does.
+void tst_SiireSlipWindow::rowDragAndClipboard()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int beef = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    const int rice = addFood(t.db(), s, QStringLiteral("F2"), QStringLiteral("米"), 500, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->PutFoodInRow(1, beef);
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("2"));
+    w->PutFoodInRow(2, rice);
+    type(w->SireGrid1, 2, C::cQuantity, QStringLiteral("1"));
+    w->ePost->trigger();
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    const qint64 id = w->slip().slip.head.ID;
+
+    QVERIFY(w->SireGrid1->verticalHeader()->sectionsMovable());
+    w->SireGrid1->verticalHeader()->moveSection(1, 3);
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    QCOMPARE(w->SireGrid1->cellText(1, C::cName), QStringLiteral("米"));
+    QCOMPARE(w->SireGrid1->cellText(3, C::cName), QStringLiteral("牛肉"));
+    w->ePost->trigger();
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT ItemNo FROM SireDetl WHERE ID = %1 AND FoodsID = %2").arg(id).arg(beef)).toInt(), 3);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT ItemNo FROM SireDetl WHERE ID = %1 AND FoodsID = %2").arg(id).arg(rice)).toInt(), 1);
+
+    auto *cut = w->PopupMenu2->findChild<QAction *>(QStringLiteral("EditCut"));
+    auto *copy = w->PopupMenu2->findChild<QAction *>(QStringLiteral("EditCopy"));
+    auto *paste = w->PopupMenu2->findChild<QAction *>(QStringLiteral("EditPaste"));
+    QVERIFY(cut && copy && paste);
+    QCOMPARE(cut->text(), QStringLiteral("切り取り"));
+    QCOMPARE(copy->text(), QStringLiteral("コピー"));
+    QCOMPARE(paste->text(), QStringLiteral("貼り付け"));
+    w->SireGrid1->setCurrentCell(3, C::cQuantity);
+    copy->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2"));
+    w->SireGrid1->setCurrentCell(1, C::cQuantity);
+    paste->trigger();
+    QCOMPARE(w->SireGrid1->cellText(1, C::cQuantity), QStringLiteral("2"));
+    QCOMPARE(w->SireGrid1->cellText(1, C::cAmount), QStringLiteral("1000"));
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    QApplication::clipboard()->clear();
+    cut->trigger();
+    QCOMPARE(w->SireGrid1->cellText(1, C::cQuantity), QString());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2"));
+    // A cell that takes no typing takes no paste either.
+    w->SireGrid1->setCurrentCell(1, C::cAmount);
+    paste->trigger();
+    QCOMPARE(w->SireGrid1->cellText(1, C::cAmount), QStringLiteral("0"));
+}
+
 void tst_SiireSlipWindow::ctrlClickFreesTheSupplier()
 {
     QFETCH_GLOBAL(DbEngine, engine);

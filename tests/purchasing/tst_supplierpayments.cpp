@@ -21,12 +21,18 @@
 #include "purchasing/ui/Registrations.h"
 #include "purchasing/ui/SireClaimIssWindow.h"
 #include "purchasing/ui/SireDbitSlipWindow.h"
+#include "purchasing/ui/SireClaimWriWindow.h"
+#include "purchasing/ui/SiireSlipWindow.h"
+#include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -155,12 +161,14 @@ private Q_SLOTS:
     void paymentChecks();
     void closedPaymentStaysAsItIs();
     void workedStatements();
+    void closingDateEdgesAndCarriedBalance();
     void statementTaxRounding_data();
     void statementTaxRounding();
     void receivedSlipsOnlyAndLineOrder();
     void olderGroupAndTwoSeats();
     void failedStoreLeavesNothing();
     void listReportAndWindows();
+    void windowsOpenAsTheirPartsSay();
 };
 
 void tst_SupplierPayments::paymentSums_data()
@@ -276,11 +284,14 @@ void tst_SupplierPayments::workedStatements()
     p.slip(s, 10, 7, QDate(2024, 10, 5), October, 1,
            {Line{1, a, 3, "1000", Standard}, Line{3, b, 2, "500", Reduced}, Line{4, c, 1, "200", Exempt},
             taxLine(9111, "4000", 380), taxLine(9112, "3000", 300), taxLine(9113, "1000", 80)});
-    const qint64 pay = savePayment(t.db(), s, QDate(2024, 10, 20), "5000");
+    const qint64 pay = savePayment(t.db(), s, QDate(2024, 10, 20), "4000");
     QVERIFY(pay > 0);
+    QVERIFY(savePayment(t.db(), s, October, "1000") > 0);
     const ClosingStatement st = ComputeClosing(t.db(), SupplierClosingSide(), s, October, November);
     QCOMPARE(totalsOf(st.totals), (QStringList{"10000", "5000", "5000", "4200", "380", "4580", "9580"}));
-    QCOMPARE(st.lines.size(), 8);
+    QCOMPARE(st.lines.size(), 9);
+    QCOMPARE(st.lines[8].name, QStringLiteral("＜御支払＞"));
+    QCOMPARE(st.lines[8].date, October);
     QCOMPARE(st.lines[0].kind, int(ClosingLineKind::CarryForward));
     QCOMPARE(st.lines[2].name, QStringLiteral("米 (※)"));
     QCOMPARE(st.lines[2].unit, QStringLiteral("kg"));
@@ -293,13 +304,50 @@ void tst_SupplierPayments::workedStatements()
              qint64(1));
 
     p.slip(s, 11, 8, QDate(2024, 11, 10), November, 2, {Line{1, a, 1, "1000", Standard}, Line{2, b, 1, "1000", Reduced}});
+    QVERIFY(savePayment(t.db(), s, November, "500") > 0);
     const ClosingStatement next = ComputeClosing(t.db(), SupplierClosingSide(), s, November, QDate(2024, 12, 30));
-    QCOMPARE(totalsOf(next.totals), (QStringList{"9580", "0", "9580", "2000", "180", "2180", "11760"}));
+    QCOMPARE(totalsOf(next.totals), (QStringList{"9580", "500", "9080", "2000", "180", "2180", "11260"}));
     QStringList tax;
     for (const ClosingRunLine &l : next.lines)
         if (l.kind == ClosingLineKind::Tax)
             tax << QStringLiteral("%1:%2").arg(l.itemNo).arg(l.subTotal.toString());
     QCOMPARE(tax, (QStringList{"9201:180", "9202:100", "9203:80"}));
+}
+
+// Payments on a closing date belong to that closing and to no later one; a second statement of the
+// same closing date with a later payment date carries the first; the next month carries the latest
+// statement (by closing date, then payment date), not an older one.
+void tst_SupplierPayments::closingDateEdgesAndCarriedBalance()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier("1000");
+    const int a = p.food(QStringLiteral("牛肉"), Standard);
+    const QDate December(2024, 12, 31);
+    const auto slip = [&](qint64 id, const QDate &arrival, const QDate &closing, const char *price, int tax) {
+        p.slip(s, id, id, arrival, closing, 1,
+               {Line{1, a, 1, price, Standard}, taxLine(9111, price, tax), taxLine(9112, price, tax)});
+    };
+    slip(1, QDate(2024, 10, 5), October, "100", 10);
+    slip(2, QDate(2024, 11, 5), November, "200", 20);
+    slip(3, QDate(2024, 11, 6), November, "300", 30);
+    DbQuery(t.db(), QStringLiteral("UPDATE SireMast SET SihaDate = ? WHERE ID = 3")).bind(0, QDate(2025, 1, 31)).exec();
+    slip(4, QDate(2024, 12, 5), December, "400", 40);
+    QVERIFY(savePayment(t.db(), s, QDate(2024, 10, 20), "200") > 0);
+    QVERIFY(savePayment(t.db(), s, October, "300") > 0);
+    QVERIFY(savePayment(t.db(), s, November, "50") > 0);
+
+    const QList<ClosingGroup> groups = ListOpenClosings(t.db(), SupplierClosingSide(), December);
+    QCOMPARE(groups.size(), 4);
+    QCOMPARE(RunClosings(t.db(), SupplierClosingSide(), groups, Today).issued, 4);
+    QCOMPARE(storedStatements(t.db()), (QStringList{
+                                           QStringLiteral("2024/10/31: 1000 500 500 100 10 110 610"),
+                                           QStringLiteral("2024/11/30: 610 50 560 200 20 220 780"),
+                                           QStringLiteral("2024/11/30: 780 0 780 300 30 330 1110"),
+                                           QStringLiteral("2024/12/31: 1110 0 1110 400 40 440 1550"),
+                                       }));
 }
 
 void tst_SupplierPayments::statementTaxRounding_data()
@@ -484,6 +532,95 @@ void tst_SupplierPayments::listReportAndWindows()
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("1 件の支払書を発行（締め処理）しました。")});
     }
     QCOMPARE(messages.texts().size(), 1);
+}
+
+// In the main window's child area: 支払伝票 and 支払締切 fill it; 仕入伝票 and 支払書 open where
+// their lists' columns show whole; the payment history's headings show whole on an empty grid.
+void tst_SupplierPayments::windowsOpenAsTheirPartsSay()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the windows run on the local database");
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    p.supplier("0", 0, QStringLiteral("八百屋"));
+    t.closeConnection();
+    Tdm dm;
+    dm.sessionSettings.SessionType = 0;
+    dm.sessionSettings.LocalDatabase = t.folder();
+    dm.applySessionSettings();
+    QVERIFY(dm.connectDatabase());
+    Services services(dm);
+    const auto place = [](QMdiArea &area, QWidget *w) {
+        area.resize(1400, 900);
+        area.show();
+        QMdiSubWindow *sub = area.addSubWindow(w);
+        sub->show();
+        return sub;
+    };
+    {
+        QMdiArea area;
+        auto *w = new TfmSireDbitSlip(services);
+        QVERIFY(place(area, w)->isMaximized());
+        // The empty history: every heading whole.
+        for (int c = 0; c < 6; ++c) {
+            const QString heading = w->DBGridEx1->columnSpec(c).title;
+            QVERIFY2(w->DBGridEx1->colWidth(c) > w->DBGridEx1->fontMetrics().horizontalAdvance(heading), qPrintable(heading));
+        }
+        QVERIFY(!w->ePost->isEnabled());
+        QVERIFY(!w->eCancel->isEnabled());
+        QVERIFY(!w->eDelete->isEnabled());
+        w->eAdd->click();
+        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            area.grab().save(dir + QStringLiteral("/payment-slip.png"));
+        }
+    }
+    {
+        QMdiArea area;
+        QVERIFY(place(area, new TfmSireClaimIss(services))->isMaximized());
+    }
+    {
+        QMdiArea area;
+        auto *w = new TfmSiireSlip(services);
+        QMdiSubWindow *sub = place(area, w);
+        QVERIFY(!sub->isMaximized());
+        int columns = 0;
+        for (int c = 0; c < 9; ++c)
+            columns += w->DBGridEx1->columnWidth(c);
+        QVERIFY2(columns <= w->DBGridEx1->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(columns).arg(w->DBGridEx1->viewport()->width())));
+        // The supplier's name takes what the window gives it.
+        const int before = w->DBGridEx1->columnWidth(3);
+        sub->resize(sub->width() + 200, sub->height());
+        QVERIFY(w->DBGridEx1->columnWidth(3) >= before + 150);
+        const int name = w->SireGrid1->colWidth(TfmSiireSlip::cName);
+        w->PageControl1->setCurrentIndex(1);
+        sub->resize(sub->width() + 100, sub->height());
+        QVERIFY(w->SireGrid1->colWidth(TfmSiireSlip::cName) > name);
+        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            area.grab().save(dir + QStringLiteral("/purchase-slip-page.png"));
+        }
+        w->PageControl1->setCurrentIndex(0);
+        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            area.grab().save(dir + QStringLiteral("/purchase-slip-list.png"));
+        }
+
+        // Nothing to save, cancel or delete on an empty list.
+        QVERIFY(!w->ePost->isEnabled());
+        QVERIFY(!w->eCancel->isEnabled());
+        QVERIFY(!w->eDelete->isEnabled());
+    }
+    {
+        QMdiArea area;
+        QMdiSubWindow *sub = place(area, new TfmSireClaimWri(services, *dm.db()));
+        QVERIFY(!sub->isMaximized());
+        QVERIFY(sub->width() >= 960);
+        QVERIFY(sub->height() >= 600);
+    }
 }
 
 QTEST_MAIN(tst_SupplierPayments)

@@ -8,6 +8,7 @@
 #include "data/DbError.h"
 #include "ledger/PartnerLock.h"
 #include "sales/ClaimClosing.h"
+#include "ledger/IssuedClosings.h"
 
 using namespace account;
 
@@ -77,6 +78,9 @@ class tst_ClaimClosing : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
+    void closingDateEdgesAndCarriedBalance();
+    void pendingMarksNamedAsSuch_data();
+    void pendingMarksNamedAsSuch();
     void workedExample();
     void taxByMode_data();
     void taxByMode();
@@ -347,6 +351,80 @@ void tst_ClaimClosing::issuedGroupIsSkipped()
         refused = e.kind() == DbErrorKind::Duplicate;
     }
     QVERIFY(refused);
+}
+
+// Receipts on a closing date belong to that closing and to no later one; a second invoice of the same
+// closing date with a later collection date carries the first; the next month carries the latest
+// invoice (by closing date, then collection date), not an older one.
+void tst_ClaimClosing::closingDateEdgesAndCarriedBalance()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer("1000");
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    const QDate December(2024, 12, 31);
+    QVERIFY(saveSale(t.db(), c, 1, QDate(2024, 10, 5), October, {line(1, g, Standard, "100", 1)}) > 0);
+    QVERIFY(saveSale(t.db(), c, 1, QDate(2024, 11, 5), November, {line(1, g, Standard, "200", 1)}) > 0);
+    QVERIFY(saveSale(t.db(), c, 1, QDate(2024, 11, 6), November, {line(1, g, Standard, "300", 1)}, QDate(2025, 1, 31)) > 0);
+    QVERIFY(saveSale(t.db(), c, 1, QDate(2024, 12, 5), December, {line(1, g, Standard, "400", 1)}) > 0);
+    QVERIFY(saveReceipt(t.db(), c, QDate(2024, 10, 20), "200") > 0);
+    QVERIFY(saveReceipt(t.db(), c, October, "300") > 0);
+    QVERIFY(saveReceipt(t.db(), c, November, "50") > 0);
+
+    const QList<ClosingGroup> groups = ListOpenClosings(t.db(), Side(), December);
+    QCOMPARE(groups.size(), 4);
+    QCOMPARE(RunClosings(t.db(), Side(), groups, Today).issued, 4);
+    QCOMPARE(storedInvoices(t.db()), (QStringList{
+                                         QStringLiteral("%1 2024/10/31: 1000 500 500 100 10 110 610").arg(c),
+                                         QStringLiteral("%1 2024/11/30: 610 50 560 200 20 220 780").arg(c),
+                                         QStringLiteral("%1 2024/11/30: 780 0 780 300 30 330 1110").arg(c),
+                                         QStringLiteral("%1 2024/12/31: 1110 0 1110 400 40 440 1550").arg(c),
+                                     }));
+}
+
+void tst_ClaimClosing::pendingMarksNamedAsSuch_data()
+{
+    QTest::addColumn<bool>("otherSeat");
+    QTest::newRow("another seat") << true;
+    QTest::newRow("this seat") << false;
+}
+
+// Collection marks pending in the issued-invoices window hold the run off, and the refusal says so
+// and where; once they are saved the closing runs.
+void tst_ClaimClosing::pendingMarksNamedAsSuch()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, otherSeat);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    QVERIFY(saveSale(t.db(), c, 1, QDate(2024, 9, 5), QDate(2024, 9, 30), {line(1, g, Standard, "100", 1)}) > 0);
+    QCOMPARE(RunClosings(t.db(), Side(), ListOpenClosings(t.db(), Side(), QDate(2024, 9, 30)), Today).issued, 1);
+    const qint64 issued = count(t.db(), QStringLiteral("SELECT MAX(ID) FROM SaleClMat"));
+    QVERIFY(saveSale(t.db(), c, 1, Sales, October, {line(1, g, Standard, "100", 1)}) > 0);
+    std::unique_ptr<Db> seat = t.connect();
+    Db &marking = otherSeat ? *seat : t.db();
+    const QList<ClosingGroup> groups = ListOpenClosings(t.db(), Side(), October);
+    QCOMPARE(groups.size(), 1);
+    {
+        ClosingMarks marks(marking, Side());
+        marks.noteListRead();
+        QCOMPARE(marks.lock(), ClosingMarks::LockResult::Taken);
+        marks.toggle(issued, false);
+        messages.clear();
+        QCOMPARE(RunClosings(t.db(), Side(), groups, Today).issued, 0);
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("請求書の画面で回収済みのマークが編集中です。保存するか取り消してから実行して下さい。")});
+        QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleClMat")), qint64(1));
+        marks.save();
+    }
+    messages.clear();
+    QCOMPARE(RunClosings(t.db(), Side(), groups, Today).issued, 1);
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleClMat")), qint64(2));
 }
 
 // Two seats: while one runs the closing the other's run is refused; issuing the same group from both

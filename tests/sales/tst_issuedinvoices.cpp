@@ -38,6 +38,7 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void listOrderAndFilter();
     void linesWithRunningBalance();
+    void invoiceTimeTaxInTheBalance();
     void cancelRemovesLaterInvoices_data();
     void cancelRemovesLaterInvoices();
     void cancelRefusedWhileClosingRuns();
@@ -108,6 +109,33 @@ void tst_IssuedInvoices::linesWithRunningBalance()
                                QStringLiteral("|売上|10%対象|-"), QStringLiteral("10/10|入金|＜御入金＞|1930"),
                                QStringLiteral("10/20|売上|弁当|3130"), QStringLiteral("10/20|売上|＜税込消費税＞|3130")}));
     QVERIFY(!rows.first().showAmount);
+}
+
+// A slip taxed on the invoice: the invoice-time tax line (9201) adds to the running balance, its
+// breakdown by rate (9202, 9203) shows none.
+void tst_IssuedInvoices::invoiceTimeTaxInTheBalance()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ClosingFixture f{t.db(), InvoiceSide()};
+    const qint64 c = f.partner(QStringLiteral("青葉食堂"));
+    const QDate closing(2024, 11, 30);
+    const qint64 id = f.closing(c, closing, QDate(2024, 12, 31), 500, 1880);
+    f.line(id, QDate(2024, 11, 10), QStringLiteral("1"), 81, 1, 9, QStringLiteral("ランチ"), 1, QStringLiteral("食"), 1000, 1000);
+    f.line(id, QDate(2024, 11, 10), QStringLiteral("1"), 81, 2, 9, QStringLiteral("持帰り"), 2, QStringLiteral("個"), 100, 200);
+    f.line(id, closing, QStringLiteral("2"), 0, 9201, 0, QStringLiteral("＜請求時消費税＞"), 0, QString(), 0, 116);
+    f.line(id, closing, QStringLiteral("2"), 0, 9202, 0, QStringLiteral("（標準税率10％対象）"), 0, QString(), 1000, 100);
+    f.line(id, closing, QStringLiteral("2"), 0, 9203, 0, QStringLiteral("（軽減税率 8％対象）"), 0, QString(), 200, 16);
+    f.line(id, QDate(2024, 11, 20), QStringLiteral("3"), 91, 0, 4, QStringLiteral("＜御入金＞"), 0, QString(), 0, 300);
+
+    const std::optional<IssuedClosing> inv = LoadClosing(t.db(), InvoiceSide(), id);
+    QVERIFY(inv);
+    QStringList got;
+    for (const ClosingDetailRow &r : RunningBalance(InvoiceSide(), *inv, LoadClosingLines(t.db(), InvoiceSide(), id)))
+        got << QStringLiteral("%1|%2").arg(r.line.name, balanceText(r));
+    QCOMPARE(got, (QStringList{QStringLiteral("＜繰越＞|500"), QStringLiteral("ランチ|-"), QStringLiteral("持帰り|1700"),
+                               QStringLiteral("＜御入金＞|1400"), QStringLiteral("＜請求時消費税＞|1516"),
+                               QStringLiteral("（標準税率10％対象）|-"), QStringLiteral("（軽減税率 8％対象）|-")}));
 }
 
 void tst_IssuedInvoices::cancelRemovesLaterInvoices_data()

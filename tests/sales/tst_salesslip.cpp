@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include <functional>
 #include <thread>
 
 using namespace ledgerfix;
@@ -118,6 +119,28 @@ QStringList storedLines(Db &db, qint64 id)
     return out;
 }
 
+// Answers Yes to the stock-take question, running `meanwhile` first: what another seat does between
+// the save's first checks and its transaction.
+class Meanwhile : public MessageSink {
+public:
+    explicit Meanwhile(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) { m_previous = SetMessageSink(this); }
+    ~Meanwhile() override { SetMessageSink(m_previous); }
+    MsgAnswer show(MsgKind, MsgButtons buttons, const QString &text) override
+    {
+        texts << text;
+        if (text.contains(QStringLiteral("棚卸し")) && m_meanwhile) {
+            m_meanwhile();
+            m_meanwhile = nullptr;
+        }
+        return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
+    }
+    QStringList texts;
+
+private:
+    std::function<void()> m_meanwhile;
+    MessageSink *m_previous = nullptr;
+};
+
 const QDate Sales(2024, 4, 10);
 const QDate Closing(2024, 4, 30);
 
@@ -130,6 +153,8 @@ private Q_SLOTS:
     void storedRows_data();
     void storedRows();
     void loadGivesBackWhatWasSaved();
+    void quantitySumStoredWithoutNoise_data();
+    void quantitySumStoredWithoutNoise();
     void checkOrder_data();
     void checkOrder();
     void refusedInputStoresNothing();
@@ -140,6 +165,7 @@ private Q_SLOTS:
     void invoicedSlipRefusesChangeAndDelete();
     void changedByAnotherSeat();
     void closingInProgressKeepsSavesOut();
+    void closingBetweenCheckAndSave();
     void deleteRemovesEverything();
     void twoSeatsGetDistinctNumbers();
     void linesChangedByAnotherSeat_data();
@@ -257,6 +283,39 @@ void tst_SalesSlip::loadGivesBackWhatWasSaved()
     QCOMPARE(loaded->slip.lines[1].Henpin, yen("-1250"));
     QCOMPARE(loaded->slip.lines[1].Number, -2.5);
     QVERIFY(!LoadSlip(t.db(), edit.slip.head.ID + 1));
+}
+
+void tst_SalesSlip::quantitySumStoredWithoutNoise_data()
+{
+    QTest::addColumn<QList<double>>("quantities");
+    QTest::addColumn<double>("sum");
+    QTest::newRow("three tenths") << QList<double>{0.1, 0.1, 0.1} << 0.3;
+    QTest::newRow("a return") << QList<double>{2.7, -0.35, 1.05} << 3.4;
+    QTest::newRow("four decimals") << QList<double>{0.0001, 0.3333} << 0.3334;
+}
+
+// The quantity sum of the header is stored at the four decimals of the slip's figures, not with the
+// noise of a single-precision sum.
+void tst_SalesSlip::quantitySumStoredWithoutNoise()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QList<double>, quantities);
+    QFETCH(double, sum);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int a = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    QList<SaleDetlRow> rows;
+    for (int i = 0; i < quantities.size(); ++i)
+        rows << line(i + 1, a, Standard, "1000", quantities[i]);
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, rows);
+    QCOMPARE(edit.slip.head.DNumber, sum);
+    QVERIFY(SaveSlip(t.db(), edit));
+    DbQuery q(t.db(), QStringLiteral("SELECT DNumber FROM SaleMast WHERE ID = ?"));
+    q.bind(0, edit.slip.head.ID);
+    QVERIFY(q.first());
+    QCOMPARE(q.real(0), sum);
 }
 
 void tst_SalesSlip::checkOrder_data()
@@ -591,6 +650,26 @@ void tst_SalesSlip::closingInProgressKeepsSavesOut()
     SalesSlipEdit moved = edit;
     moved.slip.head.CustomerID = d;
     QVERIFY(SaveSlip(t.db(), moved));
+}
+
+// An invoice issued on another seat after the save's first checks and before its transaction: the
+// check inside the transaction refuses the save, and nothing is stored.
+void tst_SalesSlip::closingBetweenCheckAndSave()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    shop.stockTake(QDate(2024, 4, 15)); // the question that lets the other seat act in between
+    auto seat = t.connect();
+    Books other{*seat, CustomerClosingSide()};
+    Meanwhile sink([&] { other.issuedClosing(c, Closing); });
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {});
+    QVERIFY(!SaveSlip(t.db(), edit));
+    QCOMPARE(sink.texts, (QStringList{QStringLiteral("2024/04/15 に棚卸しが行われています。よろしいですか？"),
+                                      QStringLiteral("すでに\"2024/04/30\"に請求の締切処理が済んでいます。請求の取消しを行う必要があります。")}));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(0));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleClMat")), qint64(1));
 }
 
 void tst_SalesSlip::deleteRemovesEverything()

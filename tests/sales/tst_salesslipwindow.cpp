@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void cleanup();
     void slipTypedThroughTheGrid();
     void termsProposeTheDates();
+    void taxByTheClosingDate();
+    void gridMenuCutCopyPaste();
     void newSlipWithoutCustomers();
     void cashDealTaxRule_data();
     void cashDealTaxRule();
@@ -355,6 +358,91 @@ void tst_SalesSlipWindow::termsProposeTheDates()
 
 // With no customer in the register a new slip shows none, and its save is refused with the
 // message; nothing is stored and the slip stays new.
+// Sold before the tax change and closed after it: the lines are taxed by the closing date, shown and
+// stored alike (10 % and 8 %, each rate with its row), not by the sales date (8 % for all).
+void tst_SalesSlipWindow::taxByTheClosingDate()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("レストラン桜"), 2, 31, 1, 31, 1);
+    QCOMPARE(addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard), 1);
+    QCOMPARE(addGoods(t.db(), 102, QStringLiteral("弁当"), "500", Reduced), 2);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->SalesDate->setDate(QDate(2019, 9, 25));
+    QCOMPARE(w->SimeDate->date(), QDate(2019, 9, 30));
+    w->SimeDate->setDate(QDate(2019, 10, 31));
+    typeCell(w->SalesGrid, 1, 1, QStringLiteral("101"));
+    typeCell(w->SalesGrid, 1, 5, QStringLiteral("1"));
+    typeCell(w->SalesGrid, 2, 1, QStringLiteral("102"));
+    typeCell(w->SalesGrid, 2, 5, QStringLiteral("1"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Tax), QStringLiteral("140"));
+    QCOMPARE(w->SalesGrid2->cellText(1, SalesTotalCol::Total), QStringLiteral("1640"));
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    const qint64 id = w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong();
+    DbQuery q(t.db(), QStringLiteral("SELECT SumPrice1, SumPrice2, Tax1, Tax2, Tax, Total, SalesDate, SimeDate FROM SaleMast "
+                                     "WHERE ID = ?"));
+    q.bind(0, id);
+    QVERIFY(q.first());
+    QStringList header;
+    for (int i = 0; i < 6; ++i)
+        header << q.money(i).toString();
+    QCOMPARE(header, (QStringList{"1000", "500", "100", "40", "140", "1640"}));
+    QCOMPARE(q.date(6), QDate(2019, 9, 25));
+    QCOMPARE(q.date(7), QDate(2019, 10, 31));
+    QCOMPARE(storedLines(t.db(), id).mid(2), (QStringList{"9111: -/- - x 1500 = 140 (-) ", "9112: -/- - x 1000 = 100 (-) ",
+                                                          "9113: -/- - x 500 = 40 (-) "}));
+    // 再計算 belongs to the slip page.
+    QVERIFY(w->eCalc->isEnabled());
+    w->PageControl1->setCurrentWidget(w->ListPage);
+    QVERIFY(!w->eCalc->isEnabled());
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    QVERIFY(w->eCalc->isEnabled());
+}
+
+// The line grid's menu offers cut, copy and paste; they work on the current cell as typing does.
+void tst_SalesSlipWindow::gridMenuCutCopyPaste()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("レストラン桜"), 2, 31, 1, 31, 1);
+    QCOMPARE(addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard), 1);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    typeCell(w->SalesGrid, 1, 1, QStringLiteral("101"));
+    typeCell(w->SalesGrid, 1, 5, QStringLiteral("3"));
+    QStringList texts;
+    QAction *cut = nullptr, *copy = nullptr, *paste = nullptr;
+    for (QAction *a : w->SalesGrid->actions()) {
+        texts << a->text();
+        if (a->objectName() == u"EditCut")
+            cut = a;
+        else if (a->objectName() == u"EditCopy")
+            copy = a;
+        else if (a->objectName() == u"EditPaste")
+            paste = a;
+    }
+    QVERIFY2(cut && copy && paste, qPrintable(texts.join(u',')));
+    QCOMPARE(texts.mid(texts.size() - 3), (QStringList{"切り取り", "コピー", "貼り付け"}));
+    w->SalesGrid->setCurrentCell(1, 5);
+    copy->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("3"));
+    QApplication::clipboard()->setText(QStringLiteral("5"));
+    paste->trigger();
+    QCOMPARE(w->SalesGrid->cellText(1, 5), QStringLiteral("5"));
+    QCOMPARE(w->SalesGrid->cellText(1, 8), QStringLiteral("5000"));
+    QApplication::clipboard()->clear();
+    cut->trigger();
+    QCOMPARE(w->SalesGrid->cellText(1, 5), QString());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("5"));
+}
+
 void tst_SalesSlipWindow::newSlipWithoutCustomers()
 {
     QFETCH_GLOBAL(DbEngine, engine);

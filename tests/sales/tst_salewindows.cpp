@@ -8,6 +8,7 @@
 
 #include "common/Messages.h"
 #include "data/DataModule.h"
+#include "data/DbQuery.h"
 #include "print/PrintSettings.h"
 #include "sales/ClaimClosing.h"
 #include "sales/ui/Registrations.h"
@@ -19,9 +20,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -49,6 +55,7 @@ private Q_SLOTS:
     void registeredForTheirActions();
     void enterSaveAndDeleteASlip();
     void closedSlipIsReadOnly();
+    void childWindowActions();
     void listPreviewAndIssue();
 };
 
@@ -184,6 +191,100 @@ void tst_SaleWindows::closedSlipIsReadOnly()
     QVERIFY(w.ePostExecute());
     QCOMPARE(w.listRows().value(1).SumMoney.toString(), QStringLiteral("9580"));
     QCOMPARE(messages.texts(), QStringList());
+}
+
+// Inside the main window's child area: オプション and the grid menu's 入出金区分 open their dialogs,
+// 印刷 stays off on the slip page however it came forward, and the closed marks are read again
+// when the window comes forward after a closing.
+void tst_SaleWindows::childWindowActions()
+{
+    TestDatabase t(DbEngine::SQLite, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 c = shop.customer("10000");
+    QVERIFY(saveWorkedSlip(shop, c, 1, QDate(2024, 10, 5), QDate(2024, 10, 31)) > 0);
+    const qint64 receipt = saveReceipt(t.db(), c, QDate(2024, 10, 20), "5000");
+    QVERIFY(receipt > 0);
+    t.closeConnection();
+    std::unique_ptr<Tdm> dm = attach(t);
+    QVERIFY(dm);
+    Services services(*dm);
+    WindowRegistry registry;
+    QList<int> optionPages;
+    registry.addDialog(QStringLiteral("TfmEnvOption"), [](Services &, QWidget *parent) {
+        auto d = std::make_unique<QDialog>(parent);
+        d->setObjectName(QStringLiteral("TfmEnvOption"));
+        return d;
+    }, [&optionPages](QWidget *, int page) { optionPages << page; });
+    registry.addDialog(QStringLiteral("TfmClsHowto"), [](Services &, QWidget *parent) {
+        auto d = std::make_unique<QDialog>(parent);
+        d->setObjectName(QStringLiteral("TfmClsHowto"));
+        return d;
+    });
+    services.registry = &registry;
+    QStringList shown;
+    services.runDialog = [&](QDialog &d) {
+        shown << d.objectName();
+        // The user renames a method in the register.
+        if (d.objectName() == u"TfmClsHowto")
+            DbQuery(*dm->db(), QStringLiteral("UPDATE HowToTo SET HowtoName = ? WHERE HowtoNo = 101")).bind(0, QStringLiteral("現金払い")).exec();
+        return int(QDialog::Accepted);
+    };
+
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    auto *w = new TfmSaleDepoSlip(services);
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    sub->show();
+    QMdiSubWindow *other = area.addSubWindow(new QWidget);
+    other->show();
+    area.setActiveSubWindow(sub);
+
+    w->eOption->click();
+    QCOMPARE(shown, QStringList{QStringLiteral("TfmEnvOption")});
+    QCOMPARE(optionPages, QList<int>{3});
+
+    // The slip page by a double click in the list: no 印刷 there.
+    QVERIFY(w->ePrint->isEnabled());
+    Q_EMIT w->DBGridEx2->cellDoubleClicked(1, 0);
+    QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet2);
+    QVERIFY(!w->ePrint->isEnabled());
+    w->PageControl1->setCurrentWidget(w->TabSheet1);
+    QVERIFY(w->ePrint->isEnabled());
+    w->eAdd->click();
+    QVERIFY(!w->ePrint->isEnabled());
+    w->eCancel->click();
+    QVERIFY(w->zoomToRecord(receipt));
+    QVERIFY(!w->ePrint->isEnabled());
+
+    // 入出金区分 from the grid menu; the lines show the names as the register left them.
+    QCOMPARE(w->ProsMsg01->text(), QStringLiteral("未締切"));
+    QVERIFY(w->mMethodRegister);
+    QCOMPARE(w->mMethodRegister->text(), QStringLiteral("入出金区分"));
+    QVERIFY(w->PopupMenu2->actions().contains(w->mMethodRegister));
+    shown.clear();
+    w->mMethodRegister->trigger();
+    QCOMPARE(shown, QStringList{QStringLiteral("TfmClsHowto")});
+    QCOMPARE(w->SlipGrid->cellText(1, 3), QStringLiteral("現金払い"));
+    QCOMPARE(w->state(), TfmSaleDepoSlip::EditState::Browse);
+
+    // Another window of the main window comes forward; the invoice closing takes the receipt in;
+    // back in the payment window the slip shows closed at once.
+    area.setActiveSubWindow(other);
+    QCOMPARE(RunClosings(*dm->db(), CustomerClosingSide(), ListOpenClosings(*dm->db(), CustomerClosingSide(), QDate(2024, 10, 31)),
+                         QDate(2024, 12, 1))
+                 .issued,
+             1);
+    QCOMPARE(w->ProsMsg01->text(), QStringLiteral("未締切"));
+    area.setActiveSubWindow(sub);
+    QCOMPARE(w->ProsMsg01->text(), QStringLiteral("締切"));
+    QVERIFY(!w->eDelete->isEnabled());
+    QCOMPARE(w->DBGridEx2->cellText(1, 10), QStringLiteral("済"));
+    if (const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        area.grab().save(dir + QStringLiteral("/receipt-slip.png"));
+    }
 }
 
 void tst_SaleWindows::listPreviewAndIssue()

@@ -500,7 +500,7 @@ void TfmMain::execute(const QString &actionName)
         else if (actionName == u"HomePage")
             QDesktopServices::openUrl(QUrl(HomePageAddress()));
         else if (actionName == u"Action4")
-            OpenHelpPage(HelpContents);
+            ShowHelpPage(HelpContents);
         else if (actionName == u"editWeather") {
             // The past-weather dialog: write rights as the maintenance tools, children stay open.
             if (m_dm.flags.DatabaseOpening)

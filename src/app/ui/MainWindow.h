@@ -112,6 +112,7 @@ public:
     void showGauge(int maximum) override;
     void setGaugeProgress(int value) override;
     void hideGauge() override;
+    void showReadOnlyMark() override { ShowReadOnlyMark(); }
 
     void setActionState(int state) override { SetActionState(state); }
     void setCaption(const QString &caption) override { setWindowTitle(caption); }

@@ -16,7 +16,7 @@ Program::Program()
         QCoreApplication::installTranslator(&qtJapanese);
     RegisterAllWindows(registry);
     services.registry = &registry;
-    services.openHelp = [](int context) { OpenHelpPage(context); };
+    services.openHelp = [](int context) { ShowHelpPage(context); };
     fmMain = std::make_unique<TfmMain>(services, registry);
     services.mainWindow = fmMain.get();
     dm.loginPrompt = [this](QString &user, QString &password) { return RemoteLoginDialog(fmMain.get(), user, password); };

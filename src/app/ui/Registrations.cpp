@@ -29,7 +29,7 @@ void RegisterCoreWindows(WindowRegistry &registry)
         if (!services.dm.db())
             return nullptr;
         auto dialog = std::make_unique<TfmInfoCom>(*services.dm.db(), parent);
-        QObject::connect(dialog.get(), &TfmInfoCom::helpRequested, dialog.get(), [](int context) { OpenHelpPage(context); });
+        QObject::connect(dialog.get(), &TfmInfoCom::helpRequested, dialog.get(), [](int context) { ShowHelpPage(context); });
         // The payment-method buttons open its register, where the program has one.
         WindowRegistry *windows = services.registry;
         if (windows && windows->has(QStringLiteral("TfmClsHowto"))) {

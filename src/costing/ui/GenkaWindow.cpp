@@ -377,7 +377,8 @@ QWidget *TfmGenka::buildHeader()
     DatePanel->setObjectName(QStringLiteral("DatePanel"));
     CostName = new QLineEdit(box);
     CostName->setObjectName(QStringLiteral("CostName"));
-    CostName->setMaxLength(50);
+    // Cut at the box by the column's code-page-932 bytes, as every text box is.
+    SetTextRule(CostName, {}, 80);
     CostName->setMinimumWidth(240);
     BunruiNo = codeCombo(box, "BunruiNo");
     KubunNo = codeCombo(box, "KubunNo");

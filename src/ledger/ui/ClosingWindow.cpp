@@ -1,5 +1,6 @@
 #include "ledger/ui/ClosingWindow.h"
 
+#include <QMdiSubWindow>
 #include <QCoreApplication>
 
 #include "common/Conversions.h"
@@ -355,5 +356,16 @@ void ClosingWindow::adjustColumnWidths()
 void ClosingWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    adjustColumnWidths();
+}
+
+void ClosingWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The closing run fills the main window's child area.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_maximized) {
+        m_maximized = true;
+        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+    }
     adjustColumnWidths();
 }

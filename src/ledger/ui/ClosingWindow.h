@@ -66,6 +66,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void adjustColumnWidths();
@@ -79,4 +80,5 @@ private:
     ClosingWindowWords m_words;
     QList<ClosingGroup> m_groups;
     int m_lastPage = 0;
+    bool m_maximized = false;
 };

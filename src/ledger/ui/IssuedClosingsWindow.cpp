@@ -868,6 +868,10 @@ void IssuedClosingsWindow::FormActivate()
 void IssuedClosingsWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && m_texts.maximised && !m_maximized) {
+        m_maximized = true;
+        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+    }
     WhenOwnFrameActivated(this, [this] { FormActivate(); });
     FormActivate();
     AdjustColumnWidths();

@@ -46,6 +46,7 @@ struct IssuedClosingsTexts {
         printList;
     std::function<bool(Db &, TPrevX &, const PrintSettings &, const FoundInfoRow &, qint64 closingId)> printDetail;
     int helpContext = 0;
+    bool maximised = false;     // opens filling the main window's child area
     QString slipWindow;         // the window a slip line zooms to
     QString paymentWindow;      // the window a payment line zooms to
     QStringList closeOnCancel;  // windows closed before closings are cancelled
@@ -140,6 +141,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Where the list's columns and the detail page fit (a child frame takes its first size from it).
+    QSize sizeHint() const override { return QSize(960, 600); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -168,4 +171,5 @@ private:
     bool m_canWrite = false;
     bool m_pageGuard = false;
     bool m_closing = false;
+    bool m_maximized = false;
 };

@@ -11,10 +11,13 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/FoundInfo.h"
+#include "data/WriteRights.h"
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/SubWindowActivation.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -70,6 +74,7 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
     eLast = toolButton(this, bar, u"最後のレコード", "eLast");
     bar->addSpacing(12);
     eRefresh = toolButton(this, bar, u"更新", "eRefresh");
+    eOption = toolButton(this, bar, u"オプション", "eOption");
     ePrint = toolButton(this, bar, u"印刷", "ePrint");
     eHelp = toolButton(this, bar, u"ヘルプ", "eHelp");
     eExit = toolButton(this, bar, u"閉じる", "eExit");
@@ -101,6 +106,9 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
                 LoadSlip();
         }
     });
+    connect(eOption, &QPushButton::clicked, this, &PaymentSlipWindow::eOptionExecute);
+    // Offered where the program has the dialog.
+    eOption->setVisible(services.registry && services.registry->has(QStringLiteral("TfmEnvOption")));
     connect(ePrint, &QPushButton::clicked, this, &PaymentSlipWindow::ePrintExecute);
     connect(eHelp, &QPushButton::clicked, this, [this] {
         if (m_services.openHelp)
@@ -108,17 +116,17 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
     });
     connect(eExit, &QPushButton::clicked, this, &QWidget::close);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        // 印刷 belongs to the list page, however the slip page came forward.
+        ePrint->setEnabled(index == 0);
         if (m_filling)
             return;
         if (index == 1) {
-            ePrint->setEnabled(false);
             LoadSlip();
             adjustColumnWidths();
         } else if (!ConfirmSavePending()) {
             QSignalBlocker block(PageControl1);
             PageControl1->setCurrentIndex(1);
-        } else {
-            ePrint->setEnabled(true);
+            ePrint->setEnabled(false);
         }
     });
 
@@ -128,6 +136,13 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
         });
     }
     resize(1000, 620);
+    // A user who may not write sees the slips for reference only.
+    try {
+        m_readOnly = db() && HasNoWriteRight(*db());
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        m_readOnly = true;
+    }
     readMethods();
     OpenByPeriod();
 }
@@ -327,6 +342,12 @@ void PaymentSlipWindow::buildSlipPage()
     PopupMenu2->addAction(m_words.balancePaste, this, [this] { PasteFromHistory(HistoryPaste::Balance); });
     PopupMenu2->addAction(m_words.matchPaste, this,
                           [this] { PasteFromHistory(HistoryPaste::BalanceLessOthers); });
+    PopupMenu2->addSeparator();
+    mMethodRegister = PopupMenu2->addAction(QStringLiteral("入出金区分"), this, &PaymentSlipWindow::OpenMethodRegister);
+    mMethodRegister->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmClsHowto")));
+    PopupMenu2->addSeparator();
+    const GridClipboardActions clip = MakeGridClipboardActions(SlipGrid, PopupMenu2);
+    PopupMenu2->addActions({clip.cut, clip.copy, clip.paste});
     SlipGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SlipGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu2->popup(SlipGrid->viewport()->mapToGlobal(pos)); });
@@ -361,7 +382,7 @@ void PaymentSlipWindow::buildSlipPage()
             return;
         if (std::unique_ptr<QDialog> dialog = m_services.registry->createDialog(m_words.registerClass, m_services, this)) {
             const qint64 id = currentPartnerId();
-            dialog->exec();
+            runDialog(*dialog);
             readMethods();
             setPartner(id);
         }
@@ -705,7 +726,7 @@ void PaymentSlipWindow::RecalcTotal()
 
 bool PaymentSlipWindow::canModify() const
 {
-    return !m_closed && DenpyoPanel->isEnabled();
+    return !m_readOnly && !m_closed && DenpyoPanel->isEnabled();
 }
 
 void PaymentSlipWindow::markEdited()
@@ -719,18 +740,25 @@ void PaymentSlipWindow::markEdited()
 void PaymentSlipWindow::setEditState(EditState state)
 {
     m_state = state;
-    SetStatusPanelText(5, state == EditState::Insert ? QStringLiteral("新規")
-                          : state == EditState::Edit ? QStringLiteral("変更")
-                                                     : QString());
     updateActions();
 }
 
 void PaymentSlipWindow::updateActions()
 {
+    const bool readOnly = m_readOnly;
     const bool editing = m_state != EditState::Browse;
-    ePost->setEnabled(editing);
-    eCancel->setEnabled(editing);
-    eDelete->setEnabled(!editing && !m_closed && m_index >= 0);
+    eAdd->setEnabled(!readOnly);
+    ePost->setEnabled(editing && !readOnly);
+    eCancel->setEnabled(editing && !readOnly);
+    eDelete->setEnabled(!readOnly && !editing && !m_closed && m_index >= 0);
+    if (readOnly) {
+        ShowReadOnlyMark();
+        return;
+    }
+    SetStatusPanelText(5, m_state == EditState::Insert ? QStringLiteral("新規")
+                          : m_state == EditState::Edit ? QStringLiteral("変更")
+                                                       : QString());
+    ShowStatusIcon(0);
 }
 
 void PaymentSlipWindow::updateNavigation()
@@ -876,6 +904,52 @@ bool PaymentSlipWindow::ConfirmSavePending()
     return true;
 }
 
+int PaymentSlipWindow::runDialog(QDialog &dialog)
+{
+    return m_services.runDialog ? m_services.runDialog(dialog) : dialog.exec();
+}
+
+void PaymentSlipWindow::eOptionExecute()
+{
+    if (!probe() || !ConfirmSavePending() || !m_services.registry)
+        return;
+    std::unique_ptr<QDialog> dialog = m_services.registry->createDialog(QStringLiteral("TfmEnvOption"), m_services, this);
+    if (!dialog)
+        return;
+    // The page "伝票".
+    m_services.registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 3);
+    if (runDialog(*dialog) != QDialog::Accepted)
+        return;
+    OpenByPeriod();
+}
+
+void PaymentSlipWindow::OpenMethodRegister()
+{
+    if (!canModify() || !probe() || !m_services.registry)
+        return;
+    std::unique_ptr<QDialog> dialog = m_services.registry->createDialog(QStringLiteral("TfmClsHowto"), m_services, this);
+    if (!dialog)
+        return;
+    const qint64 partner = currentPartnerId();
+    runDialog(*dialog);
+    dialog.reset();
+    // The methods as the register left them; the lines show their names again.
+    readMethods();
+    {
+        const bool filling = m_filling;
+        m_filling = true;
+        setPartner(partner);
+        m_filling = filling;
+    }
+    for (int row = 1; row < SlipGrid->rowCount(); ++row) {
+        const QString code = SlipGrid->cellText(row, ColCode);
+        if (!code.isEmpty()) {
+            SlipGrid->setCellText(row, ColClass, classWord(code.toInt()));
+            SlipGrid->setCellText(row, ColName, methodName(code.toInt()));
+        }
+    }
+}
+
 void PaymentSlipWindow::ePrintExecute()
 {
     if (!probe())
@@ -989,9 +1063,17 @@ void PaymentSlipWindow::adjustColumnWidths()
     SlipGrid->setColWidth(ColName, name);
     for (int c = 0; c < SlipGrid->colCount(); ++c)
         SlipGrid2->setColWidth(c, SlipGrid->colWidth(c));
-    const int each = std::max(40, (DBGridEx1->viewport()->width() - 2) / 6);
+    // Each column wide enough for its heading, also while the grid is empty; what the grid has
+    // beyond that is shared equally.
+    int needed[6];
+    int total = 0;
+    for (int c = 0; c < 6; ++c) {
+        needed[c] = std::max(40, DBGridEx1->fontMetrics().horizontalAdvance(m_words.historyCaptions.value(c)) + 8);
+        total += needed[c];
+    }
+    const int extra = std::max(0, (DBGridEx1->viewport()->width() - 2 - total) / 6);
     for (int c = 0; c < 6; ++c)
-        DBGridEx1->setColWidth(c, each);
+        DBGridEx1->setColWidth(c, needed[c] + extra);
 }
 
 void PaymentSlipWindow::resizeEvent(QResizeEvent *event)
@@ -1003,20 +1085,34 @@ void PaymentSlipWindow::resizeEvent(QResizeEvent *event)
 void PaymentSlipWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    WhenOwnFrameActivated(this, [this] { rereadClosedMarks(); });
+    // A window that fills the main window's child area.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && m_words.maximised && !m_maximized) {
+        m_maximized = true;
+        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+    }
     adjustColumnWidths();
 }
 
 bool PaymentSlipWindow::event(QEvent *event)
 {
-    // Another seat's closing may have taken slips in meanwhile: the closed marks are read again
-    // whenever the window comes to the front while no slip is being edited.
-    if (event->type() == QEvent::WindowActivate && m_state == EditState::Browse && !m_filling && db()
-        && !m_services.flags.DatabaseOpening) {
-        fillList();
-        if (m_index >= 0 && m_index < m_list.size() && m_edit.asRead && m_list[m_index].ID == m_edit.slip.ID) {
-            m_closed = m_list[m_index].closed;
-            showClosedState();
-        }
-    }
+    // A window of its own comes to the front by a top-level activation; inside the main window's
+    // child area the child frame's activation does it (hooked on show).
+    if (event->type() == QEvent::WindowActivate && isWindow())
+        rereadClosedMarks();
     return QWidget::event(event);
+}
+
+void PaymentSlipWindow::rereadClosedMarks()
+{
+    // Another seat's closing (or this seat's own closing window) may have taken slips in
+    // meanwhile: the closed marks are read again whenever the window comes to the front while no
+    // slip is being edited.
+    if (m_state != EditState::Browse || m_filling || !db() || m_services.flags.DatabaseOpening)
+        return;
+    fillList();
+    if (m_index >= 0 && m_index < m_list.size() && m_edit.asRead && m_list[m_index].ID == m_edit.slip.ID) {
+        m_closed = m_list[m_index].closed;
+        showClosedState();
+    }
 }

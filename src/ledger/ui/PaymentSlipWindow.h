@@ -10,7 +10,9 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
+class QDialog;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,7 @@ struct PaymentWindowWords {
     QString matchPaste;        // "残高回収合計一致"
     QString registerClass;     // "TfmCustomer": opened by "…"
     int helpContext = 0;
+    bool maximised = false;    // opens filling the main window's child area
     PaymentListWords report;
     std::function<PartnerTermsText(Db &db, qint64 partnerId)> terms;
 };
@@ -74,6 +77,10 @@ public:
     // 1 first, 2 prior, 3 next, 4 last.
     void eNavigate(int tag);
     void ePrintExecute();
+    // オプション: the options dialog on its page "伝票"; OK applies the display period again.
+    void eOptionExecute();
+    // 入出金区分 of the line grid's menu: the payment-method register, then the methods again.
+    void OpenMethodRegister();
     // Shows the list's current slip on the slip page.
     void LoadSlip();
     void RecalcTotal();
@@ -109,6 +116,7 @@ public:
     QPushButton *eNext;
     QPushButton *eLast;
     QPushButton *eRefresh;
+    QPushButton *eOption;
     QPushButton *ePrint;
     QPushButton *eHelp;
     QPushButton *eExit;
@@ -136,16 +144,24 @@ public:
     QLabel *Label12;
     StringGrid *DBGridEx1;     // issued closings
     QMenu *PopupMenu2;
+    QAction *mMethodRegister; // 入出金区分
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+public:
+    // Where the list's columns and the slip page fit (a child frame takes its first size from it).
+    QSize sizeHint() const override { return QSize(1000, 620); }
+protected:
     bool event(QEvent *event) override;
 
 private:
     Db *db() const;
     bool probe();
+    int runDialog(QDialog &dialog);
+    // The list's closed marks and the shown slip's closed state read again (the window came forward).
+    void rereadClosedMarks();
     void buildListPage();
     void buildSlipPage();
     void readMethods();
@@ -178,6 +194,8 @@ private:
     EditState m_state = EditState::Browse;
     bool m_closed = false;
     bool m_filling = false;
+    bool m_maximized = false;
+    bool m_readOnly = false;
     QList<PartnerChoice> m_partners;
     QList<ClosingHistoryRow> m_history;
     std::vector<PayMethod> m_methods;

@@ -18,7 +18,9 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/WindowRegistry.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -37,6 +39,7 @@
 namespace {
 
 constexpr int HelpContext = 64;
+const QString CostSheetWindowClass = QStringLiteral("TfmGenka");
 const QString Section = QStringLiteral("Goods");
 const QColor CaptionColor(0xD2, 0xEA, 0xFF);
 
@@ -175,10 +178,23 @@ TfmGoods::TfmGoods(Services &services, QWidget *parent) : TRegisterOf<GoodsRow>(
         arrangeLayout();
     });
 
+    setup.editAction = true;
     setupRegister(setup);
     eFirst->setText(QStringLiteral("先頭のレコード"));
-    // New sheets and their recipes are made in the cost-sheet window.
-    eAdd->setVisible(false);
+    // New sheets and their recipes are made in the cost-sheet window: 新規, 編集 and a double click
+    // hand the goods item over to it.
+    QObject::disconnect(eAdd, &QAction::triggered, this, nullptr);
+    QObject::disconnect(eEdit, &QAction::triggered, this, nullptr);
+    QObject::disconnect(DBGrid1, &QAbstractItemView::doubleClicked, this, nullptr);
+    connect(eAdd, &QAction::triggered, this, [this] {
+        if (probe() && this->services().dm.checkWriteRight())
+            OpenGoodsEditor(GoodsEditorMode::New);
+    });
+    connect(eEdit, &QAction::triggered, this, [this] {
+        if (probe() && this->services().dm.checkWriteRight())
+            OpenGoodsEditor(GoodsEditorMode::Edit);
+    });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { OpenGoodsEditor(GoodsEditorMode::Edit); });
     ClassList->setVisible(classOrder());
     DBGrid1->setColumnHidden(ColClass, classOrder());
 }
@@ -597,6 +613,38 @@ void TfmGoods::showEvent(QShowEvent *event)
         sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
     }
     arrangeLayout();
+}
+
+void TfmGoods::OpenGoodsEditor(GoodsEditorMode mode)
+{
+    if (!ConfirmSavePending())
+        return;
+    const int costNo = mode == GoodsEditorMode::Edit ? DbValue::toInt(DBGrid1->currentValue(QStringLiteral("CostNo"))) : 0;
+    if (mode == GoodsEditorMode::Edit && costNo <= 0)
+        return;
+    Services &s = services();
+    QWidget *editor = s.showChild ? s.showChild(CostSheetWindowClass) : nullptr;
+    if (!editor || !s.registry) {
+        ShowWarning(QStringLiteral("原価台帳を開けませんでした。"));
+        return;
+    }
+    try {
+        // The sheet of costNo on the sheet page, or a new sheet for 0.
+        s.registry->applyPreset(CostSheetWindowClass, editor, costNo);
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    }
+    // What the cost-sheet window adds or changes shows when the register comes forward again.
+    m_handedOver = true;
+    ePrint->setEnabled(PageControl1->currentWidget() == ListPage);
+}
+
+void TfmGoods::frameActivated()
+{
+    if (!m_handedOver || editState() != EditState::Browse)
+        return;
+    m_handedOver = false;
+    refreshList();
 }
 
 void TfmGoods::done(int result)

@@ -31,6 +31,10 @@ public:
     // A click into the "販売" cell of the list's current row: the sale flag is inverted; a goods
     // item without a number gets the next one. Nothing is stored until the row is saved.
     void ToggleSaleFlag();
+    // Hands the current goods item (Edit) or a new one (New) over to the cost-sheet window "原価台帳"
+    // after asking about a pending edit; the list is read again when the register comes forward.
+    enum class GoodsEditorMode { Edit, New };
+    void OpenGoodsEditor(GoodsEditorMode mode);
     // Draws the goods list as the list shows it (the print dialog's routine of the report name).
     bool PrintGoodsList(TPrevX &canvas, const PrintSettings &settings);
 
@@ -69,6 +73,7 @@ protected:
 
     void stateChanged() override;
     void listRead() override;
+    void frameActivated() override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -91,4 +96,5 @@ private:
     QHash<QString, QString> m_classNames;
     QHash<QString, QString> m_divisionNames;
     bool m_maximized = false;
+    bool m_handedOver = false;
 };

@@ -411,6 +411,10 @@ void TRegisterWindow::updateState()
 void TRegisterWindow::showStateWord(const QString &word, int icon)
 {
     if (m_setup.statePlace == StatePlace::MainStatusBar) {
+        if (sessionReadOnly()) {
+            ::ShowReadOnlyMark();
+            return;
+        }
         SetStatusPanelText(5, word);
         ShowStatusIcon(icon);
         return;
@@ -665,6 +669,7 @@ void TRegisterWindow::childActivated()
     SetStatusPanelText(0, QString());
     updateNavigation();
     updateState();
+    frameActivated();
 }
 
 // --- Events --------------------------------------------------------------------------------------

@@ -194,6 +194,8 @@ protected:
     virtual void recordSaved() {}
     // The list was opened or read again.
     virtual void listRead() {}
+    // Shown again as the active child window, after the state went back into the main status bar.
+    virtual void frameActivated() {}
     // Brings the detail page, the tab that holds the field's control and the control forward.
     virtual void focusField(const QString &column) = 0;
     // Makes every page that holds the widget the current one of its page control, then focuses it.

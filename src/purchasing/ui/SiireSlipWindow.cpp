@@ -28,6 +28,7 @@
 #include "masters/ui/FoodListPanel.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -110,6 +111,8 @@ TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : QWidget(parent
         return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     };
     buildUi();
+    // Where the list's columns and the slip page fit.
+    resize(1000, 640);
     try {
         m_readOnly = db() ? HasNoWriteRight(*db()) : true;
     } catch (const std::exception &e) {
@@ -117,6 +120,8 @@ TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : QWidget(parent
         m_readOnly = true;
     }
     SireGrid1->setReadOnly(m_readOnly);
+    // Lines are moved by dragging their row numbers (the slip then goes into edit).
+    SireGrid1->setRowsMovable(!m_readOnly);
     SireGrid2->setReadOnly(m_readOnly);
     if (m_services.printDlg) {
         ReportRegistry &reports = m_services.printDlg->Reports();
@@ -393,7 +398,10 @@ void TfmSiireSlip::buildUi()
     m_panelWidth = std::max(40, m_services.settings.readInteger(QStringLiteral("SiireSlip"),
                                                                 QStringLiteral("SelectPanelWidth"), 240));
     Splitter1->setSizes({m_panelWidth, 900});
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { m_panelWidth = Splitter1->sizes().value(0, m_panelWidth); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        m_panelWidth = Splitter1->sizes().value(0, m_panelWidth);
+        layoutGrids();
+    });
     slipLayout->addWidget(Splitter1, 1);
     PageControl1->addTab(slipPage, QStringLiteral("仕入伝票"));
     buildGrids();
@@ -453,10 +461,16 @@ void TfmSiireSlip::buildUi()
     connect(FoodList, &FoodListPanel::filterChanged, this, [this] { openFoodList(); });
     connect(FoodList, &FoodListPanel::foodActivated, this, [this] { PutListFoodInRow(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        layoutGrids();
         if (m_loading)
             return;
         if (index == 1) {
-            LoadSlip();
+            // A change made from the list (the order sheet's 保留 -> 発注) stays on its slip; one of
+            // another slip is saved or dropped as the user answers before the selected one loads.
+            if (!showSelectedSlip()) {
+                Quiet quiet(m_loading);
+                PageControl1->setCurrentIndex(0);
+            }
             return;
         }
         if (!ConfirmSavePending()) {
@@ -464,6 +478,45 @@ void TfmSiireSlip::buildUi()
             PageControl1->setCurrentIndex(1);
         }
     });
+}
+
+void TfmSiireSlip::layoutGrids()
+{
+    // The list: the supplier's name takes what the other columns leave.
+    DBGridEx1->setColWidth(3, std::max(403, 403 + DBGridEx1->viewport()->width() - 932));
+    // The detail grid: its columns grow with the grid by one factor, the name takes the rest.
+    const int client = SireGrid1->viewport()->width();
+    const double f = std::max(0.0, double(client - 687) / 441.0);
+    const auto grown = [f](int base) { return int(base * (1.0 + f)); };
+    const int widths[] = {60, grown(221), 70, grown(70), 40, 36, grown(70), grown(80)};
+    int used = SireGrid1->colWidth(0);
+    for (int c = cCode; c <= cAmount; ++c) {
+        SireGrid1->setColWidth(c, widths[c - cCode]);
+        used += widths[c - cCode];
+    }
+    SireGrid1->setColWidth(cName, std::max(widths[cName - cCode], widths[cName - cCode] + client - used - 9));
+    // The totals row lines up under the amounts.
+    const int price = SireGrid1->colWidth(cPrice);
+    const int amount = SireGrid1->colWidth(cAmount);
+    SireGrid2->setColWidth(2, price);
+    SireGrid2->setColWidth(3, price);
+    SireGrid2->setColWidth(5, price);
+    SireGrid2->setColWidth(4, amount);
+    SireGrid2->setColWidth(6, amount);
+    const int rest = SireGrid2->viewport()->width() - SireGrid2->colWidth(0) - 3 * price - 2 * amount - 24;
+    SireGrid2->setColWidth(1, std::max(grown(263), rest));
+}
+
+void TfmSiireSlip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutGrids();
+}
+
+void TfmSiireSlip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutGrids();
 }
 
 void TfmSiireSlip::buildGrids()
@@ -527,15 +580,22 @@ void TfmSiireSlip::buildGrids()
     mFillAll = PopupMenu2->addAction(QStringLiteral("材料一括入力"), this, [this] { FillAllFoods(); });
     mSireNote = PopupMenu2->addAction(QStringLiteral("仕入摘要"), this, [this] { OpenSireNote(); });
     mSireNote->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmClsSiireNote")));
+    // The main window's cut, copy and paste, on the detail grid's cell.
+    QAction *clipSep = PopupMenu2->addSeparator();
+    const GridClipboardActions clip = MakeGridClipboardActions(SireGrid1, PopupMenu2);
+    PopupMenu2->addActions({clip.cut, clip.copy, clip.paste});
+    const QList<QAction *> clipActions{clipSep, clip.cut, clip.copy, clip.paste};
     for (StringGrid *g : {SireGrid1, SireGrid2}) {
         g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint &pos) {
+        connect(g, &QWidget::customContextMenuRequested, this, [this, g, clipActions](const QPoint &pos) {
             const bool detail = g == SireGrid1;
             // A user who may only read is offered no row command.
             mInsertRow->setEnabled(detail && !m_readOnly);
             mDeleteRow->setEnabled(detail && !m_readOnly);
             mClearRow->setEnabled(detail && !m_readOnly);
             mFillAll->setEnabled(!m_readOnly);
+            for (QAction *a : clipActions)
+                a->setVisible(detail);
             PopupMenu2->popup(g->viewport()->mapToGlobal(pos));
         });
     }
@@ -582,6 +642,28 @@ void TfmSiireSlip::OpenByPeriod()
     fillSupplierBox();
     updateNavActions();
     showElapsed(started);
+}
+
+bool TfmSiireSlip::showSelectedSlip()
+{
+    if (DBGridEx1->currentRecord() < 0) {
+        if (m_mode != Mode::Browse)
+            return ConfirmSavePending();
+        LoadSlip();
+        return true;
+    }
+    const qint64 id = DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong();
+    if (m_mode != Mode::Browse) {
+        if (m_edit.asRead && m_edit.slip.head.ID == id)
+            return true; // its pending change stays shown
+        if (!ConfirmSavePending())
+            return false;
+        // A save reads the list again: back to the slip selected.
+        Quiet quiet(m_loading);
+        DBGridEx1->locate(QStringLiteral("ID"), id);
+    }
+    LoadSlip();
+    return m_edit.asRead && m_edit.slip.head.ID == id;
 }
 
 bool TfmSiireSlip::LocateSlip(qint64 id)
@@ -787,6 +869,7 @@ void TfmSiireSlip::updateNavActions()
     eNext->setEnabled(n > 0 && cur < n - 1);
     eLast->setEnabled(n > 0 && cur < n - 1);
     SetStatusPanelText(1, n > 0 ? QStringLiteral("%1 / %2").arg(cur + 1).arg(n) : QString());
+    eDelete->setEnabled(!m_readOnly && (m_mode == Mode::Insert || n > 0));
 }
 
 void TfmSiireSlip::setMode(Mode mode)
@@ -796,13 +879,17 @@ void TfmSiireSlip::setMode(Mode mode)
     ePost->setEnabled(editing && !m_readOnly);
     eCancel->setEnabled(editing && !m_readOnly);
     eAdd->setEnabled(!m_readOnly);
-    eDelete->setEnabled(!m_readOnly);
+    // Nothing to delete on an empty list.
+    eDelete->setEnabled(!m_readOnly && (mode == Mode::Insert || DBGridEx1->recordCount() > 0));
     eCalc->setEnabled(!m_readOnly);
-    SetStatusPanelText(5, m_readOnly ? QStringLiteral("参照")
-                                     : mode == Mode::Insert ? QStringLiteral("新規")
-                                     : mode == Mode::Edit   ? QStringLiteral("変更")
-                                                            : QString());
-    ShowStatusIcon(m_readOnly ? 1 : 0);
+    if (m_readOnly) {
+        ShowReadOnlyMark();
+        return;
+    }
+    SetStatusPanelText(5, mode == Mode::Insert ? QStringLiteral("新規")
+                          : mode == Mode::Edit ? QStringLiteral("変更")
+                                               : QString());
+    ShowStatusIcon(0);
 }
 
 void TfmSiireSlip::markEdited()
@@ -927,6 +1014,12 @@ void TfmSiireSlip::ChooseSupplier(qint64 supplierId)
         Fix_0->setCurrentIndex(t->Fix_0);
         Zei->setCurrentIndex(t->Taxjob);
     }
+    // The prices follow the chosen supplier's tax mode: with no lines yet that is simply the basis
+    // of what will be entered; lines already priced in another mode are repriced when the user agrees.
+    if (!hasLines())
+        m_pricingMode = Zei->currentIndex();
+    else
+        repriceForTaxMode(Zei->currentIndex());
     showSupplierTerms();
     SireGrid1->setCurrentCell(1, cCode);
     markEdited();
@@ -934,6 +1027,26 @@ void TfmSiireSlip::ChooseSupplier(qint64 supplierId)
     showTotalsCaptions();
     openFoodList();
     RecalcSlip();
+}
+
+void TfmSiireSlip::repriceForTaxMode(int mode)
+{
+    if (!hasLines() || !AskPurchaseRepriceOnTaxChange(mode, m_pricingMode) || !db())
+        return;
+    try {
+        QList<SireDetlRow> lines = gatherLines();
+        QList<int> ids;
+        for (const SireDetlRow &l : lines)
+            ids << l.FoodsID;
+        const PurchaseTaxContext ctx = PurchaseTaxContextFor(*db(), m_edit.slip.head.SupplierID, mode, SimeDate->date());
+        RepriceLines(lines, ctx, LoadFoodPrices(*db(), ids));
+        for (const SireDetlRow &l : lines) {
+            SireGrid1->setCellText(l.ItemNo, cPrice, moneyText(l.Price));
+            SireGrid1->setCellText(l.ItemNo, cNetPrice, moneyText(l.JunPrice));
+        }
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    }
 }
 
 void TfmSiireSlip::ChooseDealKind(int dealKind)
@@ -967,22 +1080,7 @@ void TfmSiireSlip::ChooseTaxMode(int taxMode)
         Zei->setCurrentIndex(mode);
     }
     markEdited();
-    if (hasLines() && AskPurchaseRepriceOnTaxChange(mode, m_pricingMode) && db()) {
-        try {
-            QList<SireDetlRow> lines = gatherLines();
-            QList<int> ids;
-            for (const SireDetlRow &l : lines)
-                ids << l.FoodsID;
-            const PurchaseTaxContext ctx = PurchaseTaxContextFor(*db(), m_edit.slip.head.SupplierID, mode, SimeDate->date());
-            RepriceLines(lines, ctx, LoadFoodPrices(*db(), ids));
-            for (const SireDetlRow &l : lines) {
-                SireGrid1->setCellText(l.ItemNo, cPrice, moneyText(l.Price));
-                SireGrid1->setCellText(l.ItemNo, cNetPrice, moneyText(l.JunPrice));
-            }
-        } catch (const std::exception &e) {
-            ReportDbError(e);
-        }
-    }
+    repriceForTaxMode(mode);
     showSupplierTerms();
     showTotalsCaptions();
     RecalcSlip();
@@ -1536,6 +1634,9 @@ void TfmSiireSlip::MailOrderSheet()
     // An edited slip is settled first, so that the mail says what is stored.
     if (!ConfirmSavePending())
         return;
+    // From the list page the mail is of the slip selected there.
+    if (PageControl1->currentIndex() == 0 && DBGridEx1->currentRecord() >= 0)
+        showSelectedSlip();
     if (!m_edit.asRead) {
         ShowWarning(QStringLiteral("メールで送る伝票はありません。"));
         return;
@@ -1589,7 +1690,14 @@ void TfmSiireSlip::MailOrderSheet()
         url = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
     }
     const bool launched = url.isValid() && OpenUrl && OpenUrl(url);
-    if (launched && ShowMessage(MsgKind::Question, MsgButtons::YesNo, QStringLiteral("送信しましたか？")) == MsgAnswer::Yes) {
+    if (!launched) {
+        QString text = QStringLiteral("メールを送るプログラムが見つかりませんでした。");
+        if (ProsMsg->text() == OnHold)
+            text += QStringLiteral("伝票は「保留」のままです。");
+        ShowWarning(text);
+        return;
+    }
+    if (ShowMessage(MsgKind::Question, MsgButtons::YesNo, QStringLiteral("送信しましたか？")) == MsgAnswer::Yes) {
         afterOrderSent();
         return;
     }
@@ -1609,7 +1717,12 @@ bool TfmSiireSlip::PrintSlipList(TPrevX &canvas, const PrintSettings &settings)
 
 bool TfmSiireSlip::PrintOrderSheet(TPrevX &canvas, const PrintSettings &settings)
 {
-    if (!db() || !m_edit.asRead)
+    if (!db())
+        return false;
+    // From the list page the order sheet is of the slip selected there.
+    if (PageControl1->currentIndex() == 0 && DBGridEx1->currentRecord() >= 0 && !showSelectedSlip())
+        return false;
+    if (!m_edit.asRead)
         return false;
     bool drawn = false;
     try {

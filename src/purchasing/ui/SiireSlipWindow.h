@@ -169,6 +169,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+public:
+    // Where the list's columns and the slip page fit (a child frame takes its first size from it).
+    QSize sizeHint() const override { return QSize(1000, 640); }
+protected:
 
 private:
     Db *db() const;
@@ -183,6 +189,14 @@ private:
     void showSupplierTerms();
     void enableClosingDates();
     void applyDealKindRule(bool warnCash);
+    // The list's supplier column and the two grids' columns follow the window's width.
+    void layoutGrids();
+    // Shows the slip selected in the list (loaded unless its pending change is shown already); a
+    // pending change of another slip is settled first (ConfirmSavePending). False when refused.
+    bool showSelectedSlip();
+    // A new tax mode for lines already priced: the reprice question, and the prices from the
+    // register in that mode when the user agrees.
+    void repriceForTaxMode(int mode);
     void updateNavActions();
     void clearSlipView();
     void openFoodList();

@@ -19,6 +19,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -136,6 +137,9 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     connect(eCalc, &QAction::triggered, this, [this] {
         if (PageControl1->currentWidget() == DetailPage)
             RecalcSlip();
+    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        eCalc->setEnabled(!m_readOnly && sessionHasRecord() && PageControl1->currentWidget() == DetailPage);
     });
     connect(eOption, &QAction::triggered, this, &TfmSalesSlip::eOptionExecute);
     connect(Action5, &QAction::triggered, this, &TfmSalesSlip::Action5Execute);
@@ -467,6 +471,12 @@ QWidget *TfmSalesSlip::buildGrids()
     Note = menu("Note", QStringLiteral("摘要／お好み登録"), &TfmSalesSlip::NoteExecute);
     Note->setVisible(services().registry && services().registry->has(QStringLiteral("TfmClsSaleNote")));
     N8 = menu("N8", QStringLiteral("商品一括入力"), &TfmSalesSlip::N8Click);
+    // The main window's cut, copy and paste, on the grid's cell.
+    auto *clipSep = new QAction(SalesGrid);
+    clipSep->setSeparator(true);
+    SalesGrid->addAction(clipSep);
+    const GridClipboardActions clip = MakeGridClipboardActions(SalesGrid, SalesGrid);
+    SalesGrid->addActions({clip.cut, clip.copy, clip.paste});
     v->addWidget(SalesGrid, 1);
 
     SalesGrid2 = new StringGrid(box);
@@ -969,7 +979,8 @@ void TfmSalesSlip::stateChanged()
     // A slip that an issued invoice holds is not deleted.
     eDelete->setEnabled(writable && (m_state == EditState::Insert || (stored && m_listState.open())));
     Action5->setEnabled(writable && stored);
-    eCalc->setEnabled(writable && sessionHasRecord());
+    // 再計算 works on the slip page only.
+    eCalc->setEnabled(writable && sessionHasRecord() && PageControl1->currentWidget() == DetailPage);
     applyEntryAccess();
     showBillingState();
 }
