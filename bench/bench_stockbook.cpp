@@ -95,7 +95,7 @@ void measureBookStock(const char *engine, Db &db, int rows)
 {
     const Foods foods = prepare(db);
     fillJournal(db, foods, rows);
-    DbQuery(db, db.isSqlite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE Stockfoods")).exec();
+    db.exec(db.isSqlite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE Stockfoods")); // PostgreSQL prepares no ANALYZE
     const QDate asOf = kFirstDay.addDays(700);
     // Each read three times, in turns, the best time counting, so that neither pays for a cold
     // cache alone.
