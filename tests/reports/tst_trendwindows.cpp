@@ -3,6 +3,7 @@
 // the schedule, the first period of the notes from the settings, the tax summary with a failing
 // build, and each report through the print dialog's registry.
 #include "ClosingFixture.h"
+#include "KeepPicture.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
@@ -99,14 +100,6 @@ QVariant yen(double v)
 QVariant day(int y, int m, int d)
 {
     return DbValue::param(QDate(y, m, d));
-}
-
-// With MENSALTO_REPORT_SHOTS naming a folder, the windows are kept there as pictures to be looked at.
-void keep(QWidget *window, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_REPORT_SHOTS");
-    if (!dir.isEmpty())
-        window->window()->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 QStringList texts(const TPrevX &canvas)
@@ -218,7 +211,7 @@ void tst_TrendWindows::salesTrend()
     QCOMPARE(w->TrendGrid->cellText(1, 3), QString());
     QCOMPARE(w->TrendGrid->cellText(1, 13), QStringLiteral("1000"));
     QCOMPARE(w->TrendGrid->cellText(2, 3), QStringLiteral("700"));
-    keep(m_area.get(), QStringLiteral("sales-trend"));
+    KeepPicture(m_area.get(), QStringLiteral("sales-trend"));
 
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（売上推移表[得意先別]）"), canvas, m_printDlg->Settings()));
@@ -322,7 +315,7 @@ void tst_TrendWindows::collectionSchedule()
     s->CheckBox2->click();
     QCOMPARE(s->DBGridEx1->rowCount(), 3);
     QCOMPARE(s->DBGridEx1->item(0, 8)->text(), QStringLiteral("済"));
-    keep(m_area.get(), QStringLiteral("collection-schedule"));
+    KeepPicture(m_area.get(), QStringLiteral("collection-schedule"));
     s->eLast->trigger();
     QVERIFY(!s->eNext->isEnabled());
     s->eFirst->trigger();
@@ -383,7 +376,7 @@ void tst_TrendWindows::notes()
     QCOMPARE(w->MOStringGrid2->cellText(0, 5), QStringLiteral("合計"));
     QCOMPARE(w->MOStringGrid2->cellText(0, 6), QStringLiteral("1234567"));
     QCOMPARE(w->MOStringGrid2->columnSpec(6).mask, QStringLiteral("#,##0"));
-    keep(m_area.get(), QStringLiteral("notes-received"));
+    KeepPicture(m_area.get(), QStringLiteral("notes-received"));
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（受取手形一覧表）"), canvas, m_printDlg->Settings()));
     KeepPdf(canvas, QStringLiteral("notes-received-window"));
@@ -438,7 +431,7 @@ void tst_TrendWindows::purchaseTax()
     QCOMPARE(w->SireTaxGrid1->rowTexts(0).mid(2), (QStringList{QStringLiteral("6200"), QStringLiteral("560"),
                                                                QStringLiteral("6760")}));
     QCOMPARE(status.panels.value(0), QStringLiteral("2024/10/01～2024/10/31の締日集計を表示しています。"));
-    keep(m_area.get(), QStringLiteral("purchase-tax"));
+    KeepPicture(m_area.get(), QStringLiteral("purchase-tax"));
 
     db.exec(QStringLiteral("DROP TABLE BuysClDel"));
     w->setPeriod({QDate(2024, 11, 1), QDate(2024, 11, 30)});
