@@ -6,6 +6,7 @@
 #include "common/ui/WaitCursor.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/WindowRegistry.h"
 
 #include <QMdiSubWindow>
 #include <QTabWidget>
@@ -131,4 +132,23 @@ void TSlipWindow::resizeEvent(QResizeEvent *event)
 {
     TRegisterWindow::resizeEvent(event);
     layoutGrids();
+}
+
+int TSlipWindow::runDialog(QDialog &dialog)
+{
+    return dialogRunner ? dialogRunner(dialog) : dialog.exec();
+}
+
+bool TSlipWindow::runOptionsDialog()
+{
+    if (!probe() || !ConfirmSavePending())
+        return false;
+    WindowRegistry *registry = services().registry;
+    if (!registry)
+        return false;
+    std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmEnvOption"), services(), this);
+    if (!dialog)
+        return false;
+    registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 0);
+    return runDialog(*dialog) == QDialog::Accepted;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QDialog;
 class StringGrid;
 
 // The frame the slip windows share (sales, stock in/out): a register window whose record is one
@@ -18,6 +19,9 @@ class TSlipWindow : public TRegisterWindow {
     Q_OBJECT
 public:
     using TRegisterWindow::TRegisterWindow;
+
+    // Tests answer the window's dialogs through this instead of a modal loop.
+    std::function<int(QDialog &)> dialogRunner;
 
 protected:
     // What each slip window supplies: its line grid, the ID of the slip shown, the layout of its
@@ -51,6 +55,11 @@ protected:
     // "削除": a slip never stored is dropped after `question`; a stored one goes through `remove`
     // and the list is read again.
     void deleteSlip(const QString &question, const std::function<bool(Db &)> &remove);
+    // Runs a dialog of the window (through dialogRunner when set).
+    int runDialog(QDialog &dialog);
+    // "オプション": the options dialog on its first page, after any pending save is settled; true
+    // when the user accepted it, so that the window shows the options again.
+    bool runOptionsDialog();
 
     EditState m_state = EditState::Browse;
     bool m_readOnly = false;

@@ -532,11 +532,6 @@ void TfmPickSlip::PutListFoodInRow()
     PickSlipGrid->setFocus();
 }
 
-int TfmPickSlip::runDialog(QDialog &dialog)
-{
-    return dialogRunner ? dialogRunner(dialog) : dialog.exec();
-}
-
 void TfmPickSlip::PickFoodByDialog(int row, bool clearFilters)
 {
     if (!probe() || m_readOnly || !sessionHasRecord() || row < 1 || row >= PickSlipGrid->rowCount())
@@ -733,20 +728,8 @@ void TfmPickSlip::eRefreshSlip()
 
 void TfmPickSlip::eOptionExecute()
 {
-    if (!probe())
-        return;
-    if (!ConfirmSavePending())
-        return;
-    WindowRegistry *registry = services().registry;
-    if (!registry)
-        return;
-    std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmEnvOption"), services(), this);
-    if (!dialog)
-        return;
-    registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 0);
-    if (runDialog(*dialog) != QDialog::Accepted)
-        return;
-    OpenByPeriod();
+    if (runOptionsDialog())
+        OpenByPeriod();
 }
 
 bool TfmPickSlip::eventFilter(QObject *watched, QEvent *event)

@@ -77,8 +77,6 @@ public:
     QAction *N7;
     QAction *N2;
 
-    // Runs a modal dialog (the picker, the options); tests answer it.
-    std::function<int(QDialog &)> dialogRunner;
 
     void done(int result) override;
 
@@ -107,7 +105,6 @@ private:
     void openFoodList();
     void applyCodeColumn();
     int codeno();
-    int runDialog(QDialog &dialog);
 
     InOutSlipEdit m_edit;
     int m_periodChoice = -1;

@@ -449,11 +449,6 @@ int TfmTanaSlip::codeno() const
     return m_codeno < 0 ? 0 : m_codeno;
 }
 
-int TfmTanaSlip::runDialog(QDialog &dialog)
-{
-    return dialogRunner ? dialogRunner(dialog) : dialog.exec();
-}
-
 // --- The grids -------------------------------------------------------------------------------------
 
 void TfmTanaSlip::SetupGridColumns()
@@ -936,20 +931,8 @@ void TfmTanaSlip::ApplyViewOptions()
 
 void TfmTanaSlip::eOptionExecute()
 {
-    if (!probe())
-        return;
-    if (!ConfirmSavePending())
-        return;
-    WindowRegistry *registry = services().registry;
-    if (!registry)
-        return;
-    std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmEnvOption"), services(), this);
-    if (!dialog)
-        return;
-    registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 0);
-    if (runDialog(*dialog) != QDialog::Accepted)
-        return;
-    ApplyViewOptions();
+    if (runOptionsDialog())
+        ApplyViewOptions();
 }
 
 bool TfmTanaSlip::eventFilter(QObject *watched, QEvent *event)

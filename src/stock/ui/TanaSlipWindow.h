@@ -105,8 +105,6 @@ public:
     QLineEdit *Edit2;                  // 備考
     QAction *eOption;
 
-    // Runs a modal dialog (the new-stock-take dialog, the options); tests answer it.
-    std::function<int(QDialog &)> dialogRunner;
     // The day taken as today (tests fix it).
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
@@ -131,7 +129,6 @@ private:
     void showTotal();
     void cellEdited(int row, int col, const QString &oldText);
     int codeno() const;
-    int runDialog(QDialog &dialog);
     void fillChoices();
     std::optional<TanaCell> cellOf(int col) const;
     bool printReport(StockTakeReport which, TPrevX &canvas, const PrintSettings &settings);
