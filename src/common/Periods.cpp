@@ -1,5 +1,7 @@
 #include "common/Periods.h"
 
+#include "common/FixedLists.h"
+
 namespace {
 
 QDate firstOfMonth(QDate d)
@@ -73,4 +75,10 @@ DateRange GetMonthWindow(int n, QDate today)
 {
     const QDate first = firstOfMonth(today);
     return {first.addMonths(n + 1), lastOfMonth(today)};
+}
+
+QString PeriodStatusText(int periodChoice)
+{
+    const int i = periodChoice >= 0 && periodChoice < int(PeriodChoiceNames.size()) ? periodChoice : 0;
+    return PeriodChoiceNames[std::size_t(i)].toString() + QStringLiteral(" のデータを表示対象としています。");
 }

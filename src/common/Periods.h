@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 // The date ranges behind the period buttons and lists of the windows, and the first day of the
 // display period of the slip lists. The fiscal year begins on the 1st of the company's start month;
@@ -33,6 +34,8 @@ DateRange GetPresetPeriod(int preset, int fiscalStartMonth, DateRange current, Q
 // previous fiscal year, 2 of the current one, 3 1 January, 4 the 1st of last month, 5 the 1st of
 // this month; 0 and any other choice give an invalid date (no lower bound).
 QDate GetPeriodStartDate(int choice, int fiscalStartMonth, QDate today = QDate::currentDate());
+// The status text of a display period: "今月以降 のデータを表示対象としています。".
+QString PeriodStatusText(int periodChoice);
 
 // The 1st and the last day of the date's month.
 DateRange GetMonthBounds(QDate date);

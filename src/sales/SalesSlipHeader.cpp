@@ -180,12 +180,6 @@ QVariantList SalesListParams(const QDate &startDate)
     return {DbValue::param(startDate.isValid() ? startDate : QDate(1900, 1, 1))};
 }
 
-QString PeriodStatusText(int periodChoice)
-{
-    const int i = periodChoice >= 0 && periodChoice < int(PeriodChoiceNames.size()) ? periodChoice : 0;
-    return PeriodChoiceNames[std::size_t(i)].toString() + QStringLiteral(" のデータを表示対象としています。");
-}
-
 NewSlipDefaults ReadNewSlipDefaults(const IniFile &ini)
 {
     NewSlipDefaults d;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Periods.h"
 #include "sales/SaleRows.h"
 
 #include <QDate>
@@ -98,9 +99,6 @@ std::optional<BillingLabels> BillingLabelsOf(int dealKind, const SaleListState &
 QString SalesListSql();
 // The parameters of SalesListSql.
 QVariantList SalesListParams(const QDate &startDate);
-
-// The status text of a display period: "今月以降 のデータを表示対象としています。".
-QString PeriodStatusText(int periodChoice);
 
 // [SaleSlip] guest, age, man, moman: what a new slip starts with.
 struct NewSlipDefaults {

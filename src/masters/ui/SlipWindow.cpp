@@ -1,9 +1,14 @@
 #include "masters/ui/SlipWindow.h"
 
+#include "common/IniFile.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
+#include "common/Periods.h"
 #include "common/RunFlags.h"
 #include "common/ui/WaitCursor.h"
+#include "data/DbError.h"
+#include "data/FoundInfo.h"
+#include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -151,4 +156,27 @@ bool TSlipWindow::runOptionsDialog()
         return false;
     registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 0);
     return runDialog(*dialog) == QDialog::Accepted;
+}
+
+bool TSlipWindow::reopenForPeriod(const QString &sql, const std::function<QVariantList(const QDate &)> &params, QDate *start)
+{
+    const int choice = services().settings.readInteger(QStringLiteral("Whole"), QStringLiteral("oBetween"), 0);
+    if (choice == m_periodChoice)
+        return false;
+    m_periodChoice = choice;
+    QDate first;
+    try {
+        first = db() ? GetPeriodStartDate(choice, ReadFoundInfo(*db()).StartMonth) : QDate();
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    }
+    if (start)
+        *start = first;
+    setListStatement(sql, params(first));
+    openList();
+    if (DBGrid1->recordCount() > 0)
+        DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
+    m_periodText = PeriodStatusText(choice);
+    SetMainStatusText(m_periodText);
+    return true;
 }

@@ -55,6 +55,12 @@ protected:
     // "削除": a slip never stored is dropped after `question`; a stored one goes through `remove`
     // and the list is read again.
     void deleteSlip(const QString &question, const std::function<bool(Db &)> &remove);
+    // The list of the display period ([Whole] oBetween): when the choice differs from the one the list
+    // was opened with, the list is opened again on `sql` with `params` of the period's first day, the
+    // last slip is chosen and the period is shown in the main status bar. The first day goes to
+    // `start` (when given); false when the choice has not changed.
+    bool reopenForPeriod(const QString &sql, const std::function<QVariantList(const QDate &)> &params,
+                         QDate *start = nullptr);
     // Runs a dialog of the window (through dialogRunner when set).
     int runDialog(QDialog &dialog);
     // "オプション": the options dialog on its first page, after any pending save is settled; true
@@ -67,6 +73,7 @@ protected:
     // Set while the page is being filled, so that the controls' change signals edit nothing.
     bool m_showing = false;
     QString m_periodText;
+    int m_periodChoice = -1; // the display period the list was opened with
 
 private:
     bool m_maximized = false;

@@ -1329,17 +1329,7 @@ void TfmSalesSlip::OpenByPeriod()
         return;
     WaitCursor wait;
     const IniFile &ini = services().settings;
-    const int choice = ini.readInteger(Whole, QStringLiteral("oBetween"), 0);
-    if (choice != m_periodChoice) {
-        m_periodChoice = choice;
-        m_periodStart = db() ? GetPeriodStartDate(choice, ReadFoundInfo(*db()).StartMonth) : QDate();
-        setListStatement(SalesListSql(), SalesListParams(m_periodStart));
-        openList();
-        if (DBGrid1->recordCount() > 0)
-            DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
-        m_periodText = PeriodStatusText(choice);
-        SetMainStatusText(m_periodText);
-    }
+    reopenForPeriod(SalesListSql(), SalesListParams, &m_periodStart);
     const int sort = ini.readInteger(Whole, QStringLiteral("SelectSort"), 0);
     if (sort != m_goodsSort) {
         m_goodsSort = sort;

@@ -173,7 +173,6 @@ private:
     QList<SaleCustomer> m_customers;
     QList<SaleGoodsItem> m_goods;
     QDate m_periodStart;
-    int m_periodChoice = -1;
     int m_goodsSort = -1;
     int m_lastTaxMode = 0;
     QString m_oldCustCode;

@@ -107,6 +107,5 @@ private:
     int codeno();
 
     InOutSlipEdit m_edit;
-    int m_periodChoice = -1;
     int m_codeno = -1;
 };

@@ -902,22 +902,7 @@ void TfmTanaSlip::ApplyViewOptions()
     if (!busy.acquired())
         return;
     WaitCursor wait;
-    const int choice = services().settings.readInteger(Whole, QStringLiteral("oBetween"), 0);
-    if (choice != m_periodChoice) {
-        m_periodChoice = choice;
-        QDate start;
-        try {
-            start = db() ? GetPeriodStartDate(choice, ReadFoundInfo(*db()).StartMonth) : QDate();
-        } catch (const std::exception &e) {
-            ReportDbError(e);
-        }
-        setListStatement(listSql(), SalesListParams(start));
-        openList();
-        if (DBGrid1->recordCount() > 0)
-            DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
-        m_periodText = PeriodStatusText(choice);
-        SetMainStatusText(m_periodText);
-    }
+    reopenForPeriod(listSql(), SalesListParams);
     const int caseUnit = ReadEnvOptions(services().settings).CaseUnit;
     if (caseUnit != m_caseUnit) {
         m_caseUnit = caseUnit;

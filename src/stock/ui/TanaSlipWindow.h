@@ -135,7 +135,6 @@ private:
 
     StockTakeEdit m_edit;
     QList<TanaLine> m_lines; // grid row r shows m_lines[r - 1]
-    int m_periodChoice = -1;
     int m_caseUnit = -1;
     int m_codeno = -1;
 };
