@@ -9,6 +9,7 @@
 //
 // Usage: bench_insert [N] [M]   (defaults 1,000,000 and 200,000)
 
+#include "BenchDatabases.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -716,17 +717,9 @@ int main(int argc, char *argv[])
         reportGateway("SQLite", "Gateway update", m, gwUpdate, floorUpdate);
     }
 
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_%1").arg(QCoreApplication::applicationPid());
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        }
-        PgConnectParams p = server;
-        p.database = name;
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        const PgConnectParams &p = pg.params();
         double pgLayer = 0;
         double pgBulk = 0;
         {
@@ -746,8 +739,6 @@ int main(int argc, char *argv[])
             reportGateway("PostgreSQL", "Gateway insert", m, gwInsert, floorInsert);
             reportGateway("PostgreSQL", "Gateway update", m, gwUpdate, floorUpdate);
         }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 //  4. loading it: floor the lines joined to their foods read into memory.
 // Usage: bench_stocktake [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "common/Messages.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -266,23 +267,10 @@ int main(int argc, char *argv[])
         auto db = Db::openFolder(dir.path(), o);
         measure("SQLite", *db, journalRows);
     }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_stocktake_%1").arg(QCoreApplication::applicationPid());
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        }
-        {
-            PgConnectParams p = server;
-            p.database = name;
-            auto db = Db::openPostgres(p);
-            measure("PostgreSQL", *db, journalRows);
-        }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server, QStringLiteral("_stocktake"));
+        auto db = pg.open();
+        measure("PostgreSQL", *db, journalRows);
     }
     for (const QString &text : messages.texts())
         std::printf("message: %s\n", qPrintable(text));

@@ -4,6 +4,7 @@
 // more. Usage: bench_taxworksheets [slips]. PostgreSQL is measured too when MENSALTO_TEST_PG names
 // a server.
 
+#include "BenchDatabases.h"
 #include "analysis/TaxWorksheets.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -239,34 +240,17 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     {
-        SqliteOptions o;
-        o.create = true;
-        auto db = Db::openFolder(dir.path(), o);
-        CreateOrUpgradeDatabase(*db);
+        auto db = NewBenchSqlite(dir.path());
         fill(*db, slips);
         db->exec(QStringLiteral("ANALYZE"));
         measure("SQLite", *db);
     }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_%1").arg(QCoreApplication::applicationPid());
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        }
-        PgConnectParams p = server;
-        p.database = name;
-        {
-            auto db = Db::openPostgres(p);
-            CreateOrUpgradeDatabase(*db);
-            fill(*db, slips);
-            db->exec(QStringLiteral("ANALYZE"));
-            measure("PostgreSQL", *db);
-        }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        auto db = pg.openWithSchema();
+        fill(*db, slips);
+        db->exec(QStringLiteral("ANALYZE"));
+        measure("PostgreSQL", *db);
     }
     return 0;
 }

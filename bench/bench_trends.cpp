@@ -5,6 +5,7 @@
 // the fiscal year April 2024 to March 2025, and 10,000 customers x 12 months = 120,000 invoices).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -173,33 +174,16 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     {
-        SqliteOptions o;
-        o.create = true;
-        auto db = Db::openFolder(dir.path(), o);
-        CreateOrUpgradeDatabase(*db);
+        auto db = NewBenchSqlite(dir.path());
         fill(*db, lines, customers);
         measure("SQLite", *db);
     }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_%1").arg(QCoreApplication::applicationPid());
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        }
-        PgConnectParams p = server;
-        p.database = name;
-        {
-            auto db = Db::openPostgres(p);
-            CreateOrUpgradeDatabase(*db);
-            fill(*db, lines, customers);
-            db->exec(QStringLiteral("ANALYZE"));
-            measure("PostgreSQL", *db);
-        }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        auto db = pg.openWithSchema();
+        fill(*db, lines, customers);
+        db->exec(QStringLiteral("ANALYZE"));
+        measure("PostgreSQL", *db);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // given per line). Usage: bench_unfold [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "BenchDatabases.h"
 #include "data/RecipeLoad.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
@@ -212,24 +213,11 @@ int main(int argc, char *argv[])
     const double floor = sqliteFloorPerLine(Db::databaseFileIn(dir.path()), set, sample, floorRows);
     report("SQLite", n, sqlite, floor);
 
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_unfold_%1").arg(QCoreApplication::applicationPid());
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        }
-        PgConnectParams p = server;
-        p.database = name;
-        {
-            auto db = Db::openPostgres(p);
-            store(*db, set);
-            report("PostgreSQL", n, viaGraph(*db, set, n), -1);
-        }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server, QStringLiteral("_unfold"));
+        auto db = pg.open();
+        store(*db, set);
+        report("PostgreSQL", n, viaGraph(*db, set, n), -1);
     }
     return 0;
 }
