@@ -208,8 +208,12 @@ QString KindLabel(QStringView card)
 
 StockHistory history(Db &db, int foodsId, const QDate &start, const QDate &end)
 {
+    // Histories are read food after food from one window: the statements stay prepared on the
+    // connection. Their plan does not depend on the values (the journal's food-and-date index, one
+    // key probe per counterpart), so PostgreSQL's generic plan, taken after five runs, is as good as
+    // a fresh one and saves its planning.
     StockHistory h;
-    DbQuery food(db, QStringLiteral("SELECT F.Number FROM FoodsPri F WHERE F.ID = ? AND COALESCE(F.NoStkFlg, 0) = 0"));
+    DbQuery food(db, QStringLiteral("SELECT F.Number FROM FoodsPri F WHERE F.ID = ? AND COALESCE(F.NoStkFlg, 0) = 0"), Kept);
     food.bind(0, foodsId);
     if (!food.first())
         return h;
@@ -234,7 +238,7 @@ StockHistory history(Db &db, int foodsId, const QDate &start, const QDate &end)
         totalOut += std::llround(line.out * 10000.0);
         h.lines << line;
     };
-    DbQuery q(db, HistoryRows);
+    DbQuery q(db, HistoryRows, Kept);
     q.bind(0, foodsId).bind(1, start).bind(2, end).exec();
     while (q.next()) {
         const QString card = q.text(0);
