@@ -3,7 +3,8 @@
 // run:
 //  1. the stock list at a date (valued, by food);
 //  2. the in/out summary of one month (carry-over and flows per food);
-//  3. the history of one food with 1,200 movements in that month (20 readings a turn).
+//  3. the history of one food with 1,200 movements in that month (20 readings a turn); its floor
+//     reads the food's rows before the month (the carry-over) and the month's rows by slip.
 // Usage: bench_stockinquiry [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "data/Db.h"
@@ -157,6 +158,11 @@ void measure(const char *engine, Db &db, int rows)
         [&] {
             long long n = 0;
             for (int i = 0; i < kHistoryTurns; ++i) {
+                // The history reads the food's rows before the month too: its carry-over.
+                DbQuery before(db, QStringLiteral("SELECT SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                                  "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate < ?"));
+                before.bind(0, ids[0]).bind(1, kMonthStart).exec();
+                readAll(before, 1);
                 DbQuery q(db, QStringLiteral("SELECT DueDate, Card, CardNo, SUM(NumberL), SUM(NumberR) FROM Stockfoods "
                                              "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
                                              "GROUP BY DueDate, Card, CardNo ORDER BY 1, 2, 3"));

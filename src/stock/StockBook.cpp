@@ -85,8 +85,10 @@ QHash<int, double> BookStockAt(Db &db, const QDate &asOf)
 
 double BookStockOf(Db &db, int foodsId, const QDate &asOf)
 {
+    // Read food after food (a history each): kept prepared.
     DbQuery q(db, QStringLiteral("SELECT %1 FROM Stockfoods WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate <= ?")
-                      .arg(countSum(NetQuantity)));
+                      .arg(countSum(NetQuantity)),
+              Kept);
     q.bind(0, foodsId).bind(1, asOf);
     return q.first() ? StockQuantity{countOf(q, 0)}.rounded() : 0.0;
 }

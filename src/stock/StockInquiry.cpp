@@ -77,31 +77,23 @@ void filterAndOrder(QList<T> &items, int grouping, const std::optional<QString> 
 }
 
 // The movements of one food in a period with the counterpart of each: a purchase its supplier, a
-// sale its customer, an in/out line its own note, a stock-take its name. Each join reaches only its
-// own kind's header (by the row's kind and ID), so one pass over the food's journal rows reads all.
+// sale its customer, an in/out line its own note, a stock-take its name. Each counterpart is a
+// lookup by its own kind's key, made only for the rows of that kind (CASE runs one branch), so a
+// row costs one or two key probes and no header table is read as a whole; the statement also stays
+// cheap to plan, unlike one outer join per header table.
 const QString HistoryRows =
-    QStringLiteral("SELECT S.Card, S.NumberL, S.NumberR, S.DueDate, S.CardNo, "
-                   "CASE S.Card WHEN '%1' THEN P.SupplierName WHEN '%2' THEN C.CustomerName WHEN '%3' THEN D.EditShip "
-                   "WHEN '%4' THEN A.EditAdju END "
+    QStringLiteral("SELECT S.Card, S.NumberL, S.NumberR, S.DueDate, S.CardNo, CASE S.Card "
+                   "WHEN '%1' THEN (SELECT P.SupplierName FROM SireMast M JOIN Supplier P ON P.ID = M.SupplierID "
+                   "WHERE M.ID = S.CardID) "
+                   "WHEN '%2' THEN (SELECT C.CustomerName FROM SaleMast T JOIN Customer C ON C.ID = T.CustomerID "
+                   "WHERE T.ID = S.CardID) "
+                   "WHEN '%3' THEN (SELECT D.EditShip FROM ShipDetl D WHERE D.ID = S.CardID AND D.ItemNo = S.ItemNo) "
+                   "WHEN '%4' THEN (SELECT A.EditAdju FROM AdjuMast A WHERE A.ID = S.CardID) END "
                    "FROM Stockfoods S "
-                   "LEFT OUTER JOIN SireMast M ON S.Card = '%1' AND M.ID = S.CardID "
-                   "LEFT OUTER JOIN Supplier P ON P.ID = M.SupplierID "
-                   "LEFT OUTER JOIN SaleMast T ON S.Card = '%2' AND T.ID = S.CardID "
-                   "LEFT OUTER JOIN Customer C ON C.ID = T.CustomerID "
-                   "LEFT OUTER JOIN ShipDetl D ON S.Card = '%3' AND D.ID = S.CardID AND D.ItemNo = S.ItemNo "
-                   "LEFT OUTER JOIN AdjuMast A ON S.Card = '%4' AND A.ID = S.CardID "
                    "WHERE S.FoodsID = ? AND S.OutInFlag = 1 AND S.DueDate >= ? AND S.DueDate <= ? "
                    "ORDER BY S.DueDate, S.Card, S.CardNo, S.ItemNo, S.RecordID")
         .arg(QStringView(StockMoveKind::Purchase), QStringView(StockMoveKind::Sales), QStringView(StockMoveKind::InOut),
              QStringView(StockMoveKind::StockTake));
-
-struct HistoryRow {
-    QString card;
-    qint64 cardNo = 0;
-    QDate date;
-    double in = 0, out = 0;
-    QString counterpart;
-};
 
 } // namespace
 
@@ -216,56 +208,28 @@ QString KindLabel(QStringView card)
 
 StockHistory history(Db &db, int foodsId, const QDate &start, const QDate &end)
 {
+    // Histories are read food after food from one window: the statements stay prepared on the
+    // connection. Their plan does not depend on the values (the journal's food-and-date index, one
+    // key probe per counterpart), so PostgreSQL's generic plan, taken after five runs, is as good as
+    // a fresh one and saves its planning.
     StockHistory h;
-    DbQuery food(db, QStringLiteral("SELECT F.Number FROM FoodsPri F WHERE F.ID = ? AND COALESCE(F.NoStkFlg, 0) = 0"));
+    DbQuery food(db, QStringLiteral("SELECT F.Number FROM FoodsPri F WHERE F.ID = ? AND COALESCE(F.NoStkFlg, 0) = 0"), Kept);
     food.bind(0, foodsId);
     if (!food.first())
         return h;
     const double number = food.real(0);
+    food.finish();
     h.carryOver = inPurchaseUnits(BookStockOf(db, foodsId, start.addDays(-1)), number);
     h.finalStock = h.carryOver;
 
-    QList<HistoryRow> moves;
-    {
-        DbQuery q(db, HistoryRows);
-        q.bind(0, foodsId).bind(1, start).bind(2, end).exec();
-        while (q.next()) {
-            HistoryRow m;
-            m.card = q.text(0);
-            m.in = q.real(1);
-            m.out = q.real(2);
-            m.date = q.date(3);
-            m.cardNo = q.int64(4);
-            if (m.card == StockMoveKind::CarryForward)
-                m.counterpart = QStringLiteral("データ整理による繰越在庫");
-            else
-                m.counterpart = q.text(5);
-            moves << m;
-        }
-    }
-
+    // The rows come in line order: each line is closed when the next one starts, and reading stops
+    // at the first line beyond the limit.
     qint64 totalIn = 0, totalOut = 0; // ten-thousandths
     double running = h.carryOver;
-    for (qsizetype i = 0; i < moves.size();) {
-        const HistoryRow &first = moves[i];
-        StockQuantity in, out;
-        qsizetype j = i;
-        for (; j < moves.size() && moves[j].date == first.date && moves[j].card == first.card
-               && moves[j].cardNo == first.cardNo;
-             ++j) {
-            in += StockQuantity::of(moves[j].in);
-            out += StockQuantity::of(moves[j].out);
-        }
-        i = j;
-        if (h.lines.size() == HistoryLineLimit) {
-            h.cut = true;
-            break;
-        }
-        HistoryLine line;
-        line.date = first.date;
-        line.card = first.card;
-        line.cardNo = first.cardNo;
-        line.counterpart = first.counterpart;
+    HistoryLine line;
+    StockQuantity in, out;
+    bool open = false;
+    auto close = [&] {
         line.in = inPurchaseUnits(double(in.count) / 10000.0, number);
         line.out = inPurchaseUnits(double(out.count) / 10000.0, number);
         running = RoundHalfTo(3, line.in + running - line.out) + 0.0;
@@ -273,7 +237,35 @@ StockHistory history(Db &db, int foodsId, const QDate &start, const QDate &end)
         totalIn += std::llround(line.in * 10000.0);
         totalOut += std::llround(line.out * 10000.0);
         h.lines << line;
+    };
+    DbQuery q(db, HistoryRows, Kept);
+    q.bind(0, foodsId).bind(1, start).bind(2, end).exec();
+    while (q.next()) {
+        const QString card = q.text(0);
+        const QDate date = q.date(3);
+        const qint64 cardNo = q.int64(4);
+        if (!open || date != line.date || card != line.card || cardNo != line.cardNo) {
+            if (open)
+                close();
+            if (h.lines.size() == HistoryLineLimit) {
+                h.cut = true;
+                open = false;
+                break;
+            }
+            if (h.lines.isEmpty())
+                h.lines.reserve(HistoryLineLimit);
+            line.date = date;
+            line.card = card;
+            line.cardNo = cardNo;
+            line.counterpart = card == StockMoveKind::CarryForward ? QStringLiteral("データ整理による繰越在庫") : q.text(5);
+            in = out = StockQuantity();
+            open = true;
+        }
+        in += StockQuantity::of(q.real(1));
+        out += StockQuantity::of(q.real(2));
     }
+    if (open)
+        close();
     h.totalIn = double(totalIn) / 10000.0;
     h.totalOut = double(totalOut) / 10000.0;
     if (!h.lines.isEmpty())

@@ -144,6 +144,7 @@ private Q_SLOTS:
     void summaryOfAPeriod();
     void historyOfAFood();
     void historyCutAt1000Lines();
+    void historyCounterpartOfAStockTake();
     void foodWithoutContents();
 };
 
@@ -337,6 +338,25 @@ void tst_StockInquiry::historyCutAt1000Lines()
     QCOMPARE(KindLabel(withCarry.lines[0].card), QStringLiteral("繰越"));
     QCOMPARE(withCarry.lines[0].counterpart, QStringLiteral("データ整理による繰越在庫"));
     QCOMPARE(withCarry.lines[0].in, 10.0);
+}
+
+// A stock-take shows its own name, never that of another kind's slip of the same ID and line (the
+// shop's slips all have ID 1; its in/out line 2 is "廃棄").
+void tst_StockInquiry::historyCounterpartOfAStockTake()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s(t.db());
+    const qint64 take = insert(t.db(), QStringLiteral("INSERT INTO AdjuMast (CardNo, AdjuDate, EditAdju) VALUES (21, ?, ?) RETURNING ID"),
+                               {DbValue::param(QDate(2024, 4, 12)), QStringLiteral("四月末棚卸")});
+    QCOMPARE(take, qint64(1));
+    AddStockMoves(t.db(), QString::fromUtf16(StockMoveKind::StockTake), take, {row(2, s.f, 0, 50, QDate(2024, 4, 12), 21)});
+    const StockHistory h = StockInquiry::history(t.db(), s.f, QDate(2024, 4, 10), QDate(2024, 4, 12));
+    QCOMPARE(h.lines.size(), 2);
+    QCOMPARE(h.lines[0].counterpart, QStringLiteral("廃棄"));
+    QCOMPARE(KindLabel(h.lines[1].card), QStringLiteral("棚卸"));
+    QCOMPARE(h.lines[1].counterpart, QStringLiteral("四月末棚卸"));
+    QCOMPARE(h.lines[1].stock, 2.0);
 }
 
 // A food of contents 0 shows 0 in every figure, on both engines, as in the stock list.
