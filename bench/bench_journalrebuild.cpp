@@ -4,7 +4,11 @@
 // the sales rows from a table of the recipes already exploded into (sheet, food, factor), made
 // before the clock starts, with the journal's indexes dropped and made again on SQLite as the rebuild does. The backup of the journal, which the rebuild dialog writes first, is
 // timed apart.
-// Usage: bench_journalrebuild     PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+// Usage: bench_journalrebuild [percent]     PostgreSQL is measured too when MENSALTO_TEST_PG names a
+// server. A percent under 100 makes the slips (and so the journal) that much smaller, for a disk
+// without room for the full journal on both engines; the recipes and foods stay as they are.
+
+#include "BenchDatabases.h"
 
 #include "common/RecipeUnfold.h"
 #include "data/BackupFile.h"
@@ -30,11 +34,19 @@ namespace {
 constexpr int kFoods = 3000;
 constexpr int kRecipes = 2000;
 constexpr int kFoodsPerRecipe = 12;
-constexpr int kSalesSlips = 50000; // 3 lines each
-constexpr int kPurchaseSlips = 20000; // 5 lines each
-constexpr int kInOutSlips = 4000;  // 5 lines each
+int kSalesSlips = 50000;    // 3 lines each
+int kPurchaseSlips = 20000; // 5 lines each
+int kInOutSlips = 4000;     // 5 lines each
 constexpr int kTakes = 24;
-constexpr int kTakeLines = 2000;
+int kTakeLines = 2000;
+
+void scaleTo(int percent)
+{
+    kSalesSlips = kSalesSlips * percent / 100;
+    kPurchaseSlips = kPurchaseSlips * percent / 100;
+    kInOutSlips = kInOutSlips * percent / 100;
+    kTakeLines = kTakeLines * percent / 100;
+}
 
 const QDate kStart(2024, 1, 1);
 
@@ -233,26 +245,24 @@ void measure(const char *engine, Db &db, const QString &backupDir)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1) {
+        const int percent = QString::fromLocal8Bit(argv[1]).toInt();
+        if (percent < 1 || percent > 100) {
+            std::fprintf(stderr, "usage: bench_journalrebuild [percent of the full size, 1-100]\n");
+            return 2;
+        }
+        scaleTo(percent);
+    }
     try {
         QTemporaryDir dir;
         SqliteOptions o;
         o.create = true;
         std::unique_ptr<Db> db = Db::openFolder(dir.path(), o);
         measure("SQLite", *db, dir.path());
-        const QByteArray pg = qgetenv("MENSALTO_TEST_PG");
-        if (!pg.isEmpty()) {
-            PgConnectParams server = PgConnectParams::fromConnInfo(QString::fromUtf8(pg));
-            server.database = QStringLiteral("postgres");
-            std::unique_ptr<Db> admin = Db::openPostgres(server);
-            const QString name = QStringLiteral("bench_rebuild_%1").arg(QCoreApplication::applicationPid());
-            admin->exec(QStringLiteral("CREATE DATABASE ") + name);
-            {
-                PgConnectParams p = server;
-                p.database = name;
-                std::unique_ptr<Db> pgDb = Db::openPostgres(p);
-                measure("PostgreSQL", *pgDb, dir.path());
-            }
-            admin->exec(QStringLiteral("DROP DATABASE ") + name);
+        db.reset();
+        if (const auto server = BenchPostgresServer()) {
+            BenchPostgresDatabase pg(*server);
+            measure("PostgreSQL", *pg.open(), dir.path());
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());

@@ -103,6 +103,11 @@ public:
 
     QSqlDatabase connection() const { return m_db; }
     sqlite3 *sqliteHandle() const;
+    // SQLite: how long a statement of this connection waits for another connection's lock. The
+    // connection's own wait (it lets seats take turns) reads it at every try, so a change holds from
+    // the next statement on. Nothing on PostgreSQL.
+    int sqliteBusyTimeoutMs() const { return m_sqliteOptions.busyTimeoutMs; }
+    void setSqliteBusyTimeoutMs(int ms) { m_sqliteOptions.busyTimeoutMs = ms; }
 
     // Runs one statement without parameters (DDL, PRAGMA, SET). Raises DbError.
     void exec(const QString &sql);

@@ -4,6 +4,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/SlipNumbers.h"
+#include "data/TableLock.h"
 #include "ledger/PartnerBalances.h"
 #include "ledger/StockJournal.h"
 #include "purchasing/SireClaimClosing.h"
@@ -112,10 +113,17 @@ DataClearSurveyResult survey(Db &db, const QDate &d)
 }
 
 // Every table the clear changes, locked against other writers until it commits.
-const QString ChangedTables = QStringLiteral(
-    "Customer, Supplier, Stockfoods, SaleMast, SaleDetl, MInnMast, MInnDetl, SaleClMat, SaleClDel, "
-    "SireMast, SireDetl, MOutMast, MOutDetl, BuysClMat, BuysClDel, ShipMast, ShipDetl, AdjuMast, AdjuDetl, "
-    "PrediDay, Predicti");
+const QStringList ChangedTables{
+    QStringLiteral("Customer"),  QStringLiteral("Supplier"),  QStringLiteral("Stockfoods"), QStringLiteral("SaleMast"),
+    QStringLiteral("SaleDetl"),  QStringLiteral("MInnMast"),  QStringLiteral("MInnDetl"),   QStringLiteral("SaleClMat"),
+    QStringLiteral("SaleClDel"), QStringLiteral("SireMast"),  QStringLiteral("SireDetl"),   QStringLiteral("MOutMast"),
+    QStringLiteral("MOutDetl"),  QStringLiteral("BuysClMat"), QStringLiteral("BuysClDel"),  QStringLiteral("ShipMast"),
+    QStringLiteral("ShipDetl"),  QStringLiteral("AdjuMast"),  QStringLiteral("AdjuDetl"),   QStringLiteral("PrediDay"),
+    QStringLiteral("Predicti")};
+// The company row, locked first and against readers too: a slip save reads DelDate inside its own
+// transaction, so it either ends before the clear starts (and the survey under the lock sees its
+// slip) or reads the new DelDate after the clear.
+const QStringList CompanyTable{QStringLiteral("FoundInfo")};
 
 void carryBalances(Db &db, const ClosingRunSide &side, const QDate &d, const QDateTime &now)
 {
@@ -230,16 +238,11 @@ void CheckDataClearDate(Db &db, const QDate &clearUpTo, const QDate &today)
         throw DataClearRefused(QString::fromUtf16(DataClearText::AlreadyCleared));
 }
 
-void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearStepHook &step, const QDateTime &now)
+void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearStepHook &step, const QDateTime &now,
+                    int lockTimeoutMs)
 {
-    DbTransaction tx(db, TxMode::Write);
-    if (db.isPostgres()) {
-        // The company row first and against readers too: a slip save reads DelDate inside its own
-        // transaction, so it either ends before the clear starts (and the survey below sees its
-        // slip) or reads the new DelDate after the clear. SQLite's write lock does the same.
-        db.exec(QStringLiteral("LOCK TABLE FoundInfo IN ACCESS EXCLUSIVE MODE"));
-        db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(ChangedTables));
-    }
+    std::optional<DbTransaction> tx;
+    BeginLocked(db, tx, ChangedTables, lockTimeoutMs, CompanyTable);
     // Read again under the lock: another seat may have cleared or saved since the survey.
     CheckDataClearDate(db, d, today);
     if (!survey(db, d).settled())
@@ -282,16 +285,16 @@ void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearS
     DbQuery(db, QStringLiteral("DELETE FROM Predicti WHERE Date <= ?")).bind(0, d).exec();
     at(14);
     DbQuery(db, QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, d).exec();
-    tx.commit();
+    tx->commit();
 }
 
 void RunDataClear(Db &db, const QDate &clearUpTo, const QDate &today, QString &backupFile, const DataClearStepHook &step,
-                  const QDateTime &now)
+                  const QDateTime &now, int lockTimeoutMs)
 {
     CheckDataClearDate(db, clearUpTo, today);
     if (!SurveyDataClear(db, clearUpTo).settled())
         throw DataClearRefused(QString::fromUtf16(DataClearText::Unsettled));
     if (!MakeSafetyBackup(db, backupFile))
         throw DataClearRefused(QStringLiteral("データ整理前のバックアップに失敗しました。"));
-    ClearSlipsUpTo(db, clearUpTo, today, step, now);
+    ClearSlipsUpTo(db, clearUpTo, today, step, now, lockTimeoutMs);
 }

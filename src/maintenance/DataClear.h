@@ -77,12 +77,15 @@ void CheckDataClearDate(Db &db, const QDate &clearUpTo, const QDate &today);
 
 // The clear in one transaction: the date checks, the survey again (anything unsettled refuses),
 // balances, carry-forward, the deletes by date and DelDate. Every partner row whose FirstClaim
-// changes is stamped with `now`. Raises DataClearRefused or DbError; nothing is changed then.
+// changes is stamped with `now`. Waits up to lockTimeoutMs for other seats' saves under way.
+// Raises DataClearRefused or DbError (RelatedBusy when the tables were not had in time); nothing is
+// changed then.
 void ClearSlipsUpTo(Db &db, const QDate &clearUpTo, const QDate &today, const DataClearStepHook &step = {},
-                    const QDateTime &now = QDateTime::currentDateTime());
+                    const QDateTime &now = QDateTime::currentDateTime(), int lockTimeoutMs = 10000);
 
 // The whole run as the window does it: the date checks, the safety backup (kept after success;
 // its name goes to backupFile), then ClearSlipsUpTo. Raises as ClearSlipsUpTo does, and DbError when
 // the safety backup fails.
 void RunDataClear(Db &db, const QDate &clearUpTo, const QDate &today, QString &backupFile,
-                  const DataClearStepHook &step = {}, const QDateTime &now = QDateTime::currentDateTime());
+                  const DataClearStepHook &step = {}, const QDateTime &now = QDateTime::currentDateTime(),
+                  int lockTimeoutMs = 10000);

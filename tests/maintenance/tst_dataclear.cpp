@@ -7,6 +7,8 @@
 
 #include "data/DbQuery.h"
 #include "data/DbError.h"
+#include "data/DbTransaction.h"
+#include "data/SlipNumbers.h"
 #include "ledger/PartnerBalances.h"
 #include "maintenance/DataClear.h"
 #include "purchasing/SireClaimClosing.h"
@@ -257,6 +259,8 @@ private Q_SLOTS:
     void refusesAndChangesNothing();
     void aKilledClearChangesNothing_data();
     void aKilledClearChangesNothing();
+    void aSaveUnderWayHoldsTheClearOff_data();
+    void aSaveUnderWayHoldsTheClearOff();
     void monthLabel_data();
     void monthLabel();
 };
@@ -452,6 +456,47 @@ void tst_DataClear::aKilledClearChangesNothing()
     t.reopen();
     QCOMPARE(DumpDatabase(t.db()), before);
     QVERIFY(QFile::exists(QString::fromUtf8(said.mid(said.indexOf(' ', 5) + 1))));
+}
+
+void tst_DataClear::aSaveUnderWayHoldsTheClearOff_data()
+{
+    QTest::addColumn<QString>("save"); // what the other seat's open save has done so far
+    QTest::newRow("writing a slip") << QStringLiteral("UPDATE SaleMast SET SalesNo = SalesNo WHERE ID = -1");
+    QTest::newRow("having read the cleared date") << QStringLiteral("SELECT DelDate FROM FoundInfo");
+}
+
+// Another seat's save is under way and stays open: the clear waits the time it is given, then is
+// refused with the message of busy data and changes nothing; once the save is over it goes through.
+void tst_DataClear::aSaveUnderWayHoldsTheClearOff()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, save);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    fill(db);
+    const QStringList before = DumpDatabase(db);
+
+    std::unique_ptr<Db> other = t.connect();
+    std::optional<DbTransaction> otherSave;
+    otherSave.emplace(*other);
+    DbQuery(*other, save).exec();
+
+    std::optional<DbErrorKind> failed;
+    QString text;
+    try {
+        ClearSlipsUpTo(db, ClearDate, Today, {}, Now, 50);
+    } catch (const DbError &e) {
+        failed = e.kind();
+        text = DbErrorText(e);
+    }
+    QCOMPARE(failed, std::optional<DbErrorKind>(DbErrorKind::RelatedBusy));
+    QCOMPARE(text, QStringLiteral("別のユーザーが関連データを編集中で実行できませんでした。処理を中止します。"));
+    QVERIFY(!db.inTransaction());
+    otherSave.reset();
+    QCOMPARE(DumpDatabase(db), before);
+
+    ClearSlipsUpTo(db, ClearDate, Today, {}, Now, 50);
+    QCOMPARE(LoadDelDate(db), ClearDate);
 }
 
 void tst_DataClear::monthLabel_data()
