@@ -576,17 +576,18 @@ void RecordGateway::insert(Record &record)
 
 void RecordGateway::insertAll(QList<Record> &records)
 {
-    if (d->db.isSqlite() || d->identity >= 0) {
-        for (Record &r : records)
-            insert(r);
-        return;
-    }
+    // Every row passes the column rules before anything is written.
     const QDateTime stamp = d->stamp(nullptr);
     QList<QList<QVariant>> stored;
     stored.reserve(records.size());
     for (const Record &r : std::as_const(records)) {
         d->checkRecord(r);
         stored << d->toStore(r, stamp);
+    }
+    if (d->db.isSqlite() || d->identity >= 0) {
+        for (Record &r : records)
+            insert(r);
+        return;
     }
     QStringList names;
     for (int c : d->written)
