@@ -63,7 +63,7 @@ void deleteMoves(Db &db, QStringView card, qint64 cardId)
 
 void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
-    DbTransaction tx(db);
+    OwnTransaction tx(db);
     deleteMoves(db, card, cardId);
     insertMoves(db, card, cardId, moves);
     tx.commit();
@@ -71,14 +71,14 @@ void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<Stoc
 
 void AddStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
-    DbTransaction tx(db);
+    OwnTransaction tx(db);
     insertMoves(db, card, cardId, moves);
     tx.commit();
 }
 
 void DeleteStockMoves(Db &db, QStringView card, qint64 cardId)
 {
-    DbTransaction tx(db);
+    OwnTransaction tx(db);
     deleteMoves(db, card, cardId);
     tx.commit();
 }
