@@ -2,6 +2,8 @@
 
 #include "data/Db.h"
 
+#include <optional>
+
 // How a transaction reads and writes.
 enum class TxMode {
     Write,        // takes the write lock at once on SQLite (BEGIN IMMEDIATE)
@@ -28,4 +30,25 @@ private:
     int m_level;
     TxMode m_mode;
     bool m_active = true;
+};
+
+// A transaction of its own for work that may also run inside a caller's transaction: begun only
+// when none is open. Inside one, the work simply joins it (no savepoint, no extra round trip): a
+// failure raises, and the caller's rollback undoes the work with everything else. For work that
+// its callers never recover from halfway (a few statements of a save).
+class OwnTransaction {
+public:
+    explicit OwnTransaction(Db &db)
+    {
+        if (!db.inTransaction())
+            m_tx.emplace(db);
+    }
+    void commit()
+    {
+        if (m_tx)
+            m_tx->commit();
+    }
+
+private:
+    std::optional<DbTransaction> m_tx;
 };

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,6 +98,103 @@ bool LockService::take(const QString &name, bool shared)
     m_held.insert(name, 1);
     m_shared.insert(name, shared);
     return true;
+}
+
+QList<qint64> LockService::pgLockKeys(const QList<qint64> &keys, bool shared, bool take)
+{
+    QList<qint64> refused;
+    if (keys.isEmpty())
+        return refused;
+    const QString function = take ? (shared ? QStringLiteral("pg_try_advisory_lock_shared") : QStringLiteral("pg_try_advisory_lock"))
+                                  : (shared ? QStringLiteral("pg_advisory_unlock_shared") : QStringLiteral("pg_advisory_unlock"));
+    // The keys go as one array parameter, so that one kept statement serves any number of them.
+    QStringList texts;
+    texts.reserve(keys.size());
+    for (qint64 key : keys)
+        texts << QString::number(key);
+    DbQuery q(m_db, QStringLiteral("SELECT k, %1(k) FROM unnest(CAST(? AS BIGINT[])) AS t(k)").arg(function), Kept);
+    q.bind(0, u'{' + texts.join(u',') + u'}').exec();
+    while (q.next())
+        if (!q.boolean(1))
+            refused << q.int64(0);
+    return refused;
+}
+
+bool LockService::tryLockAll(const QStringList &names, bool shared, QString *refused)
+{
+    QStringList wanted;
+    QStringList fresh;
+    for (const QString &name : names) {
+        if (wanted.contains(name))
+            continue;
+        wanted << name;
+        if (!m_held.contains(name))
+            fresh << name;
+    }
+    if (m_db.isPostgres()) {
+        QList<qint64> keys;
+        for (const QString &name : std::as_const(fresh))
+            keys << keyOf(name);
+        std::sort(keys.begin(), keys.end());
+        const QList<qint64> busy = pgLockKeys(keys, shared, true);
+        if (!busy.isEmpty()) {
+            QList<qint64> taken;
+            for (qint64 key : std::as_const(keys))
+                if (!busy.contains(key))
+                    taken << key;
+            pgLockKeys(taken, shared, false);
+            if (refused) {
+                for (const QString &name : std::as_const(fresh)) {
+                    if (busy.contains(keyOf(name))) {
+                        *refused = name;
+                        break;
+                    }
+                }
+            }
+            return false;
+        }
+    } else {
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            if (!openLockFile() || !ofdLock(m_fd, keyOf(fresh[i]), shared ? F_RDLCK : F_WRLCK)) {
+                for (qsizetype j = 0; j < i; ++j)
+                    ofdLock(m_fd, keyOf(fresh[j]), F_UNLCK);
+                if (refused)
+                    *refused = fresh[i];
+                return false;
+            }
+        }
+    }
+    for (const QString &name : std::as_const(wanted)) {
+        if (auto it = m_held.find(name); it != m_held.end()) {
+            ++it.value();
+        } else {
+            m_held.insert(name, 1);
+            m_shared.insert(name, shared);
+        }
+    }
+    return true;
+}
+
+void LockService::unlockEach(const QStringList &names)
+{
+    QList<qint64> sharedKeys;
+    QList<qint64> soleKeys;
+    for (const QString &name : names) {
+        auto it = m_held.find(name);
+        if (it == m_held.end())
+            continue;
+        if (--it.value() > 0)
+            continue;
+        m_held.erase(it);
+        const bool shared = m_shared.take(name);
+        const qint64 key = keyOf(name);
+        if (m_db.isPostgres())
+            (shared ? sharedKeys : soleKeys) << key;
+        else if (m_fd >= 0)
+            ofdLock(m_fd, key, F_UNLCK);
+    }
+    pgLockKeys(sharedKeys, true, false);
+    pgLockKeys(soleKeys, false, false);
 }
 
 void LockService::unlock(const QString &name)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class Db;
 
@@ -26,8 +28,16 @@ public:
     // alone (tryLock), and it keeps tryLock of the name from others. A connection takes one name
     // either shared or alone, not both.
     bool tryLockShared(const QString &name);
+    // Several names at once, all or none: true when this connection now holds each of them (shared
+    // or alone as asked); false, with nothing more held, when another connection keeps one of them
+    // out, whose name goes to refused when given. On PostgreSQL the names this connection does not
+    // hold yet are tried in one statement, so that a save that locks a row per line pays one round
+    // trip for all of them. Repeated names are taken once.
+    bool tryLockAll(const QStringList &names, bool shared, QString *refused = nullptr);
     // Gives back one taking of the name, shared or alone.
     void unlock(const QString &name);
+    // Gives back one taking of each name; those freed altogether go in one statement on PostgreSQL.
+    void unlockEach(const QStringList &names);
     void unlockAll();
     bool holds(const QString &name) const { return m_held.contains(name); }
 
@@ -36,6 +46,9 @@ public:
 
 private:
     bool take(const QString &name, bool shared);
+    // PostgreSQL: the advisory locks of keys taken (take) or given back in one statement; the keys
+    // the server refused.
+    QList<qint64> pgLockKeys(const QList<qint64> &keys, bool shared, bool take);
     bool openLockFile();
 
     Db &m_db;

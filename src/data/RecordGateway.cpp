@@ -4,9 +4,11 @@
 #include "data/RecordGateway.h"
 
 #include "data/DbQuery.h"
+#include "data/KeyList.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -570,6 +572,46 @@ void RecordGateway::insert(Record &record)
     record.m_values = values;
     record.m_stored = values;
     record.m_isStored = true;
+}
+
+void RecordGateway::insertAll(QList<Record> &records)
+{
+    // Every row passes the column rules before anything is written.
+    const QDateTime stamp = d->stamp(nullptr);
+    QList<QList<QVariant>> stored;
+    stored.reserve(records.size());
+    for (const Record &r : std::as_const(records)) {
+        d->checkRecord(r);
+        stored << d->toStore(r, stamp);
+    }
+    if (d->db.isSqlite() || d->identity >= 0) {
+        for (Record &r : records)
+            insert(r);
+        return;
+    }
+    QStringList names;
+    for (int c : d->written)
+        names << SqlName(d->t.columns[c].name);
+    const QString rowMarks = u'(' + KeyListMarks(d->written.size()) + u')';
+    constexpr qsizetype RowsPerStatement = 32;
+    for (qsizetype at = 0; at < stored.size(); at += RowsPerStatement) {
+        const qsizetype n = std::min(RowsPerStatement, stored.size() - at);
+        QStringList rows;
+        for (qsizetype i = 0; i < n; ++i)
+            rows << rowMarks;
+        Statement st(d->db, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                .arg(SqlName(d->t.name), names.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))));
+        int position = 0;
+        for (qsizetype i = at; i < at + n; ++i)
+            for (int c : d->written)
+                st.bind(position++, d->t.columns[c], stored[i][c]);
+        st.run();
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        records[i].m_values = stored[i];
+        records[i].m_stored = stored[i];
+        records[i].m_isStored = true;
+    }
 }
 
 void RecordGateway::update(Record &record)

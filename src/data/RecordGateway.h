@@ -60,6 +60,11 @@ public:
     // stamp of the version column are stored in the record, which then holds what the row holds
     // (the write rules applied) and counts as read.
     void insert(Record &record);
+    // Inserts the records as new rows, each as insert() does; a row that breaks a column rule
+    // raises before any row is written. On PostgreSQL, for a table without an identity column, up
+    // to 32 rows go in one statement, so that a slip's lines cost one round trip to the server
+    // instead of one per line.
+    void insertAll(QList<Record> &records);
     // Writes every column of a record that was read (or inserted) into its row; ChangedByOther
     // when the row is no longer as it was read. Afterwards the record holds what the row holds.
     void update(Record &record);

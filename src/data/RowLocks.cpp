@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 QString RowLockName(const QString &table, qint64 key)
 {
@@ -15,19 +16,38 @@ QString RowLockName(const QString &table, qint64 key)
 }
 
 RowLocks::RowLocks(Db &db, const QString &table, QList<qint64> keys, Mode mode)
-    : RowLocks(db, table, std::move(keys), mode, 0)
+    : RowLocks(db, {RowLockKeys{table, std::move(keys)}}, mode, 0)
 {
 }
 
+RowLocks::RowLocks(Db &db, const QList<RowLockKeys> &rows, Mode mode) : RowLocks(db, rows, mode, 0) {}
+
 RowLocks::RowLocks(Db &db, const QString &table, QList<qint64> keys, Mode mode, int waitMs,
                    const std::function<void()> &whileWaiting)
-    : m_db(db), m_table(table), m_mode(mode)
+    : RowLocks(db, {RowLockKeys{table, std::move(keys)}}, mode, waitMs, whileWaiting)
 {
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (qint64 key : keys)
-        if (key > 0)
-            m_wanted << RowLockName(table, key);
+}
+
+RowLocks::RowLocks(Db &db, const QList<RowLockKeys> &rows, Mode mode, int waitMs,
+                   const std::function<void()> &whileWaiting)
+    : m_db(db), m_mode(mode)
+{
+    for (const RowLockKeys &r : rows) {
+        if (m_table.isEmpty())
+            m_table = r.table;
+        QList<qint64> keys = r.keys;
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (qint64 key : keys) {
+            if (key <= 0)
+                continue;
+            const QString name = RowLockName(r.table, key);
+            if (m_tableOf.contains(name))
+                continue;
+            m_wanted << name;
+            m_tableOf.insert(name, r.table);
+        }
+    }
     m_acquired = RetryForAWhile([this] { return takeAll(); }, waitMs, whileWaiting);
 }
 
@@ -42,21 +62,19 @@ RowLocks::~RowLocks()
 
 bool RowLocks::takeAll()
 {
-    for (const QString &name : m_wanted) {
-        const bool taken = m_mode == Mode::Shared ? m_db.locks().tryLockShared(name) : m_db.locks().tryLock(name);
-        if (!taken) {
-            release();
-            return false;
-        }
-        m_names << name;
+    QString refused;
+    if (!m_db.locks().tryLockAll(m_wanted, m_mode == Mode::Shared, &refused)) {
+        m_table = m_tableOf.value(refused, m_table);
+        return false;
     }
+    m_names = m_wanted;
     return true;
 }
 
 void RowLocks::release()
 {
-    while (!m_names.isEmpty())
-        m_db.locks().unlock(m_names.takeLast());
+    const QStringList names = std::exchange(m_names, {});
+    m_db.locks().unlockEach(names);
 }
 
 void RowLocks::raiseWhenBusy() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,24 +19,35 @@ inline constexpr int RegisterDeleteWaitMs = 2000;
 // The name under which the lock service holds a row's lock: "<table>/<key>" ("Customer/12").
 QString RowLockName(const QString &table, qint64 key);
 
-// Holds the locks of some rows of one table for its lifetime (keys of 0 or below are left out,
-// repeats taken once, in key order). acquired() is false, and nothing is held, when another
-// connection holds one of them in a way that keeps this mode out.
+// Some rows of one table.
+struct RowLockKeys {
+    QString table;
+    QList<qint64> keys;
+};
+
+// Holds the locks of some rows of one or more tables for its lifetime (keys of 0 or below are left
+// out, repeats taken once), all of them taken together (LockService::tryLockAll). acquired() is
+// false, and nothing is held, when another connection holds one of them in a way that keeps this
+// mode out.
 class RowLocks {
 public:
     enum class Mode { Shared, Sole };
     // Tries each lock once.
     RowLocks(Db &db, const QString &table, QList<qint64> keys, Mode mode);
+    RowLocks(Db &db, const QList<RowLockKeys> &rows, Mode mode);
     // Tries again for up to waitMs when a lock is busy; whileWaiting (when given) is called
     // between tries, for the progress shown meanwhile.
     RowLocks(Db &db, const QString &table, QList<qint64> keys, Mode mode, int waitMs,
+             const std::function<void()> &whileWaiting = {});
+    RowLocks(Db &db, const QList<RowLockKeys> &rows, Mode mode, int waitMs,
              const std::function<void()> &whileWaiting = {});
     ~RowLocks();
     RowLocks(const RowLocks &) = delete;
     RowLocks &operator=(const RowLocks &) = delete;
 
     bool acquired() const { return m_acquired; }
-    // Raises DbError RelatedBusy naming the table when the locks were not acquired.
+    // Raises DbError RelatedBusy naming the table of a row that was busy when the locks were not
+    // acquired.
     void raiseWhenBusy() const;
 
 private:
@@ -43,8 +55,9 @@ private:
     void release();
 
     Db &m_db;
-    QString m_table;
+    QString m_table; // the table of the busy row (the first table until a try failed)
     QStringList m_wanted;
+    QHash<QString, QString> m_tableOf; // lock name -> its table
     QStringList m_names;
     Mode m_mode;
     bool m_acquired = false;

@@ -7,7 +7,8 @@ namespace {
 
 std::optional<qint64> runCounter(Db &db, const QString &sql, const QString &tableName, std::optional<qint64> number)
 {
-    DbTransaction tx(db);
+    // One statement: inside the caller's save it needs no savepoint of its own.
+    OwnTransaction tx(db);
     DbQuery q(db, sql, Kept);
     int i = 0;
     if (number) {

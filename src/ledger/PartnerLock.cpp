@@ -6,29 +6,30 @@
 #include "data/RowLocks.h"
 
 #include <algorithm>
+#include <utility>
+
+QString PartnerLockTable(PartnerSide side)
+{
+    return side == PartnerSide::Customer ? QStringLiteral("Customer") : QStringLiteral("Supplier");
+}
 
 QString PartnerLockName(PartnerSide side, qint64 partnerId)
 {
     // The register row's lock, which a delete of the partner takes alone.
-    return RowLockName(side == PartnerSide::Customer ? QStringLiteral("Customer") : QStringLiteral("Supplier"), partnerId);
+    return RowLockName(PartnerLockTable(side), partnerId);
 }
 
 PartnerLock::PartnerLock(Db &db, PartnerSide side, QList<qint64> partnerIds, PartnerLockMode mode) : m_db(db)
 {
     std::sort(partnerIds.begin(), partnerIds.end());
     partnerIds.erase(std::unique(partnerIds.begin(), partnerIds.end()), partnerIds.end());
-    for (qint64 id : partnerIds) {
-        if (id <= 0)
-            continue;
-        const QString name = PartnerLockName(side, id);
-        const bool taken = mode == PartnerLockMode::Shared ? m_db.locks().tryLockShared(name)
-                                                           : m_db.locks().tryLock(name);
-        if (!taken) {
-            release();
-            return;
-        }
-        m_names << name;
-    }
+    QStringList names;
+    for (qint64 id : partnerIds)
+        if (id > 0)
+            names << PartnerLockName(side, id);
+    if (!m_db.locks().tryLockAll(names, mode == PartnerLockMode::Shared))
+        return;
+    m_names = names;
     m_acquired = true;
 }
 
@@ -43,8 +44,8 @@ PartnerLock::~PartnerLock()
 
 void PartnerLock::release()
 {
-    while (!m_names.isEmpty())
-        m_db.locks().unlock(m_names.takeLast());
+    const QStringList names = std::exchange(m_names, {});
+    m_db.locks().unlockEach(names);
 }
 
 void PartnerLock::raiseWhenBusy(const QString &partnerTable) const

@@ -16,6 +16,8 @@ enum class PartnerLockMode {
     Sole,   // closing the partner's account
 };
 
+// The register whose row lock is the partner's lock ("Customer", "Supplier").
+QString PartnerLockTable(PartnerSide side);
 // The name under which the lock service holds a partner's lock.
 QString PartnerLockName(PartnerSide side, qint64 partnerId);
 

@@ -2,6 +2,7 @@
 
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
+#include "data/KeyList.h"
 #include "data/Record.h"
 #include "data/Schema.h"
 #include "data/DbTransaction.h"
@@ -45,6 +46,23 @@ void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove>
     rows.reserve(moves.size());
     for (const StockMove &m : moves)
         rows << journalParams(table, defs, card, cardId, m);
+    // A slip's few rows: one kept insert of them all is one round trip to a server, where COPY
+    // takes two.
+    constexpr qsizetype FewRows = 32;
+    if (db.isPostgres() && rows.size() <= FewRows) {
+        const QString row = u'(' + KeyListMarks(journalColumns().size()) + u')';
+        QStringList values;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            values << row;
+        DbQuery q(db, QStringLiteral("INSERT INTO Stockfoods (%1) VALUES %2")
+                          .arg(journalColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", "))), Kept);
+        int position = 0;
+        for (const QVariantList &r : std::as_const(rows))
+            for (const QVariant &v : r)
+                q.sqlQuery().bindValue(position++, v);
+        q.exec();
+        return;
+    }
     DbBulkInsert insert(db, table.name, journalColumns());
     for (const QVariantList &row : rows)
         insert.add(row);
@@ -63,7 +81,7 @@ void deleteMoves(Db &db, QStringView card, qint64 cardId)
 
 void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
-    DbTransaction tx(db);
+    OwnTransaction tx(db);
     deleteMoves(db, card, cardId);
     insertMoves(db, card, cardId, moves);
     tx.commit();
@@ -71,14 +89,14 @@ void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<Stoc
 
 void AddStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
-    DbTransaction tx(db);
+    OwnTransaction tx(db);
     insertMoves(db, card, cardId, moves);
     tx.commit();
 }
 
 void DeleteStockMoves(Db &db, QStringView card, qint64 cardId)
 {
-    DbTransaction tx(db);
+    OwnTransaction tx(db);
     deleteMoves(db, card, cardId);
     tx.commit();
 }

@@ -6,6 +6,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
+#include "data/KeyList.h"
 #include "data/Lookups.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
@@ -60,23 +61,24 @@ bool itemsStillThere(Db &db, const TradeSlipSide &side, qint64 id, const QList<s
 {
     if (side.itemTable.isEmpty())
         return true;
-    DbQuery inRegister(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(side.itemTable, side.itemKeyColumn), Kept);
-    DbQuery onSlip(db, QStringLiteral("SELECT 1 FROM %1 WHERE ID = ? AND %2 = ?").arg(side.detlTable, side.lineItemColumn), Kept);
+    QList<qint64> keys;
+    for (const auto &item : items)
+        if (item.second > 0)
+            keys << item.second;
+    // Every item of the slip in one statement; the stored slip is asked only about those gone.
+    QSet<qint64> inRegister;
+    RunForKeyList(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (").arg(side.itemKeyColumn, side.itemTable) + QStringLiteral("%1)"),
+                  keys, [&inRegister](DbQuery &q) { inRegister.insert(q.int64(0)); });
     QSet<qint64> checked;
     for (const auto &[row, key] : items) {
-        if (key <= 0 || checked.contains(key))
+        if (key <= 0 || inRegister.contains(key) || checked.contains(key))
             continue;
         checked.insert(key);
-        inRegister.bind(0, key);
-        const bool found = inRegister.first();
-        inRegister.finish();
-        if (found)
-            continue;
         bool named = false;
         if (id > 0) {
+            DbQuery onSlip(db, QStringLiteral("SELECT 1 FROM %1 WHERE ID = ? AND %2 = ?").arg(side.detlTable, side.lineItemColumn), Kept);
             onSlip.bind(0, id).bind(1, key);
             named = onSlip.first();
-            onSlip.finish();
         }
         if (!named) {
             ShowWarning(QStringLiteral("%1行目の%2は登録されていません。別のユーザーによって削除された可能性があります。")
@@ -200,6 +202,7 @@ void InsertTaxLines(RecordGateway &details, qint64 id, const SlipTaxSums &sums, 
         {TradeLineCode::SlipTaxStandard, sums.standardBase, sums.standardTax},
         {TradeLineCode::SlipTaxReduced, sums.reducedBase, sums.reducedTax},
     };
+    QList<Record> records;
     for (const auto &row : rows) {
         if (row.itemNo != TradeLineCode::SlipTax && !rateLines)
             break;
@@ -208,8 +211,9 @@ void InsertTaxLines(RecordGateway &details, qint64 id, const SlipTaxSums &sums, 
         r.set(QStringLiteral("ItemNo"), row.itemNo);
         r.set(QStringLiteral("Price"), row.base);
         r.set(QStringLiteral("SubTotal"), row.tax);
-        details.insert(r);
+        records << std::move(r);
     }
+    details.insertAll(records);
 }
 
 std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead,
@@ -225,16 +229,16 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
 
         // Kept until the transaction has ended: a delete of the partner or of an item waits for
         // them, so that it either sees this slip or the slip sees the row gone.
-        PartnerLock lock(db, side.side, {steps.partnerId(), oldPartner}, PartnerLockMode::Shared);
-        lock.raiseWhenBusy(side.partnerTable);
-        QList<qint64> itemKeys;
-        for (const auto &item : items)
-            itemKeys << item.second;
-        std::optional<RowLocks> itemLocks;
+        // The partner's account and the items are taken together (one round trip to a server).
+        QList<RowLockKeys> lockedRows{{PartnerLockTable(side.side), {steps.partnerId(), oldPartner}}};
         if (!side.itemTable.isEmpty()) {
-            itemLocks.emplace(db, side.itemTable, itemKeys, RowLocks::Mode::Shared);
-            itemLocks->raiseWhenBusy();
+            QList<qint64> itemKeys;
+            for (const auto &item : items)
+                itemKeys << item.second;
+            lockedRows.append({side.itemTable, itemKeys});
         }
+        const RowLocks locks(db, lockedRows, RowLocks::Mode::Shared);
+        locks.raiseWhenBusy();
         DbTransaction tx(db);
         qint64 id = isNew ? 0 : asRead->int64(QStringLiteral("ID"));
         // What was checked before the locks may have changed meanwhile.

@@ -142,12 +142,15 @@ std::optional<QList<Line>> ItemLinesInRowOrder(const QList<Line> &lines, IsLine 
 template <class Line>
 void InsertItemLines(RecordGateway &details, const RecordMapping<Line> &mapping, qint64 id, const QList<Line> &lines)
 {
+    QList<Record> records;
+    records.reserve(lines.size());
     for (const Line &l : lines) {
         Record r(details.table());
         mapping.write(l, r);
         r.set(QStringLiteral("ID"), id);
-        details.insert(r);
+        records << std::move(r);
     }
+    details.insertAll(records);
 }
 
 // Inserts the tax lines of a slip in tax mode 1: the line of both rates together and, where

@@ -6,6 +6,7 @@
 #include "common/Rounding.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
+#include "data/KeyList.h"
 #include "data/Lookups.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
@@ -146,17 +147,17 @@ std::optional<QList<SireDetlRow>> foodLinesOf(Db &db, const QList<SireDetlRow> &
     if (!inRows)
         return std::nullopt;
     QList<SireDetlRow> out = std::move(*inRows);
-    DbQuery q(db, QStringLiteral("SELECT Number FROM FoodsPri WHERE ID = ?"), Kept);
+    // The contents of every food of the slip, read in one statement.
+    QList<qint64> foods;
+    for (const SireDetlRow &l : out)
+        foods << l.FoodsID;
     QHash<int, double> contents;
+    RunForKeyList(db, QStringLiteral("SELECT ID, Number FROM FoodsPri WHERE ID IN (%1)"), foods,
+                  [&contents](DbQuery &q) { contents.insert(q.integer(0), q.real(1)); });
     for (SireDetlRow &l : out) {
         if (!contents.contains(l.FoodsID)) {
-            q.bind(0, l.FoodsID);
-            if (!q.first()) {
-                ShowWarning(QStringLiteral("%1行目の材料（ID %2）は材料台帳にありません。").arg(l.ItemNo).arg(l.FoodsID));
-                return std::nullopt;
-            }
-            contents.insert(l.FoodsID, q.real(0));
-            q.finish();
+            ShowWarning(QStringLiteral("%1行目の材料（ID %2）は材料台帳にありません。").arg(l.ItemNo).arg(l.FoodsID));
+            return std::nullopt;
         }
         l.Contents = contents.value(l.FoodsID);
         const double qty = l.Number;
@@ -378,23 +379,19 @@ QList<StockMove> PurchaseMovesOf(const SireMastRow &head, const QList<SireDetlRo
 
 void RefreshLastPrices(Db &db, const QList<int> &foodIds)
 {
-    QList<int> ids = foodIds;
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    DbQuery newest(db, QStringLiteral("SELECT D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
-                                      "WHERE D.FoodsID = ? AND D.Kenpin = ? AND D.Number <> 0 AND D.ItemNo < 9000 "
-                                      "ORDER BY M.SiireDate DESC, M.SiireNo DESC, M.ID DESC, D.ItemNo DESC LIMIT 1"), Kept);
-    DbQuery update(db, QStringLiteral("UPDATE FoodsPri SET LastPrice = ? WHERE ID = ?"), Kept);
-    for (int id : ids) {
-        if (id <= 0)
-            continue;
-        newest.bind(0, id).bind(1, true);
-        if (!newest.first())
-            continue;
-        const Currency price = newest.money(0);
-        newest.finish();
-        update.bind(0, price).bind(1, id).exec();
-    }
+    QList<qint64> ids;
+    for (int id : foodIds)
+        if (id > 0)
+            ids << id;
+    // Each food takes the unit price of its newest received line with a quantity (0 for a line
+    // without one); a food without such a line keeps its last price. One statement for all.
+    RunForKeyList(db,
+                  QStringLiteral("UPDATE FoodsPri SET LastPrice = COALESCE((SELECT COALESCE(D.JunPrice, 0) "
+                                 "FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
+                                 "WHERE D.FoodsID = FoodsPri.ID AND D.Kenpin = ? AND D.Number <> 0 AND D.ItemNo < 9000 "
+                                 "ORDER BY M.SiireDate DESC, M.SiireNo DESC, M.ID DESC, D.ItemNo DESC LIMIT 1), LastPrice) "
+                                 "WHERE ID IN (%1)"),
+                  ids, {}, {DbValue::param(true)});
 }
 
 bool SavePurchaseSlip(Db &db, PurchaseSlipEdit &edit)

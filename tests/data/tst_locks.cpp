@@ -20,6 +20,7 @@ private Q_SLOTS:
     void lockIsRefusedToAnotherConnection();
     void lockIsFreedWhenItsProcessDies();
     void sharedLocksKeepOutTheSoleHolder();
+    void severalLocksAllOrNone();
     void counterCountsUp();
     void counterNeverGoesDown();
     void counterRolledBackWithTheSave();
@@ -82,6 +83,44 @@ void tst_Locks::sharedLocksKeepOutTheSoleHolder()
     QVERIFY(!third->locks().tryLock(name));
     t->locks().unlock(name);
     QVERIFY(third->locks().tryLock(name));
+}
+
+// Several names taken together (a slip save's partner and items): all of them, or none when another
+// connection keeps one out, and that one is named.
+void tst_Locks::severalLocksAllOrNone()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    auto second = t.connect();
+    auto third = t.connect();
+    const QStringList names{QStringLiteral("Supplier/1"), QStringLiteral("FoodsPri/2"), QStringLiteral("FoodsPri/3"),
+                            QStringLiteral("FoodsPri/2")};
+    for (const QString &busy : {names[0], names[1], names[2]}) {
+        QVERIFY(second->locks().tryLock(busy));
+        QString refused;
+        QVERIFY(!t->locks().tryLockAll(names, true, &refused));
+        QCOMPARE(refused, busy);
+        second->locks().unlock(busy);
+        // Nothing of the refused try is held.
+        for (const QString &name : names) {
+            QVERIFY(third->locks().tryLock(name));
+            third->locks().unlock(name);
+        }
+    }
+
+    // Taken shared: another connection shares them but cannot take any alone.
+    QVERIFY(t->locks().tryLock(QStringLiteral("FoodsPri/3"))); // held already: taken again
+    QVERIFY(t->locks().tryLockAll(names, true));
+    QVERIFY(second->locks().tryLockAll({names[0], names[1]}, true));
+    for (const QString &name : {names[0], names[1], names[2]})
+        QVERIFY(!third->locks().tryLock(name));
+    t->locks().unlockEach(names);
+    QVERIFY(!third->locks().tryLock(names[2])); // still held from before
+    QVERIFY(!third->locks().tryLock(names[0])); // the second still shares it
+    second->locks().unlockEach({names[0], names[1]});
+    QVERIFY(third->locks().tryLockAll({names[0], names[1]}, false));
+    t->locks().unlock(names[2]);
+    QVERIFY(third->locks().tryLock(names[2]));
 }
 
 void tst_Locks::lockIsFreedWhenItsProcessDies()

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void nullRules_data();
     void nullRules();
     void insertReturnsIdentityAndDefaults();
+    void insertAllWritesEveryRowOrNone();
     void secondSeatGetsChangedByOther();
     void deleteOfAMovedRowGetsChangedByOther();
     void stampIsAlwaysLater();
@@ -445,6 +446,45 @@ void tst_RecordGateway::deleteOfAMovedRowGetsChangedByOther()
     QVERIFY_THROWS_EXCEPTION(DbError, g2.update(again));
     QVERIFY_THROWS_EXCEPTION(DbError, g2.remove(again));
     QCOMPARE(count(*seat1, u"Supplier"_qs), 0);
+}
+
+// A slip's lines go in together (on PostgreSQL in statements of up to 32 rows): every row as a single
+// insert would store it, and a row that breaks a column rule stops them all before anything is sent.
+void tst_RecordGateway::insertAllWritesEveryRowOrNone()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    RecordGateway lines(t.db(), u"SireDetl"_qs);
+    const auto lineOf = [&lines](qint64 id, int itemNo, const QString &remark) {
+        Record r = lines.newRecord();
+        r.setValue(u"ID"_qs, id);
+        r.setValue(u"ItemNo"_qs, itemNo);
+        r.setValue(u"Number"_qs, itemNo + 0.25);
+        r.set(u"Price"_qs, Currency::fromYen(itemNo * 10));
+        r.setValue(u"Taxation"_qs, u"課税"_qs);
+        r.setValue(u"Bikou"_qs, remark);
+        return r;
+    };
+    QList<Record> records;
+    for (int i = 1; i <= 40; ++i)
+        records << lineOf(7, i, QStringLiteral("行%1").arg(i));
+    MT_TRY(lines.insertAll(records));
+    QCOMPARE(count(t.db(), u"SireDetl"_qs), qint64(40));
+    QVERIFY(records.last().isStored());
+    for (int itemNo : {1, 32, 33, 40}) {
+        DbQuery q(t.db(), u"SELECT Number, Price, Bikou, Taxation FROM SireDetl WHERE ID = 7 AND ItemNo = ?"_qs);
+        q.bind(0, itemNo);
+        QVERIFY(q.first());
+        QCOMPARE(q.real(0), itemNo + 0.25);
+        QCOMPARE(q.money(1), Currency::fromYen(itemNo * 10));
+        QCOMPARE(q.text(2), QStringLiteral("行%1").arg(itemNo));
+        QCOMPARE(q.text(3), u"課税"_qs);
+    }
+
+    // The last row's remark is beyond its 20 bytes: no row of the list is stored.
+    QList<Record> refused{lineOf(8, 1, u"一"_qs), lineOf(8, 2, u"二"_qs), lineOf(8, 3, QString(11, u'長'))};
+    QVERIFY_THROWS_EXCEPTION(DbError, lines.insertAll(refused));
+    QCOMPARE(count(t.db(), u"SireDetl"_qs), qint64(40));
 }
 
 void tst_RecordGateway::tableWithoutVersionComparesEveryColumn()

@@ -6,6 +6,7 @@
 
 #include "common/Messages.h"
 #include "data/DbQuery.h"
+#include "data/RowLocks.h"
 #include "ledger/PartnerLock.h"
 #include "masters/Food.h"
 #include "masters/Supplier.h"
@@ -174,6 +175,8 @@ private Q_SLOTS:
     void failureMidwayLeavesNothing();
     void heldSlipRefusesChangeAndDelete();
     void closingInProgressKeepsSavesOut();
+    void rowHeldAloneKeepsTheSaveOut_data();
+    void rowHeldAloneKeepsTheSaveOut();
     void closingBetweenCheckAndSave();
     void changedByAnotherSeat();
     void deleteRemovesEverything();
@@ -772,6 +775,52 @@ void tst_PurchaseSlip::closingInProgressKeepsSavesOut()
     PurchaseSlipEdit moved = edit;
     moved.slip.head.SupplierID = other;
     QVERIFY(SavePurchaseSlip(t.db(), moved));
+}
+
+// The supplier and every line's food are locked together: while another seat holds any one of them
+// alone (as its delete does), the save is refused and stores nothing; once it is given back, the
+// same save goes through.
+void tst_PurchaseSlip::rowHeldAloneKeepsTheSaveOut_data()
+{
+    QTest::addColumn<int>("held"); // 0 the supplier, n the food of line n
+    QTest::newRow("supplier") << 0;
+    QTest::newRow("first food") << 1;
+    QTest::newRow("middle food") << 2;
+    QTest::newRow("last food") << 3;
+}
+
+void tst_PurchaseSlip::rowHeldAloneKeepsTheSaveOut()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, held);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    QList<int> foods;
+    for (const char *name : {"卵", "米", "塩"})
+        foods << shop.food(QString::fromUtf8(name), "100", Standard);
+    ScriptedMessages messages;
+    auto seat = t.connect();
+    const QString table = held == 0 ? QStringLiteral("Supplier") : QStringLiteral("FoodsPri");
+    const qint64 key = held == 0 ? s : foods[held - 1];
+    PurchaseSlipEdit edit = slipOf(t.db(), s, 1, Arrival, Closing,
+                                   {line(1, foods[0], Standard, "100", 1), line(2, foods[1], Standard, "100", 2),
+                                    line(3, foods[2], Standard, "100", 3)});
+    {
+        RowLocks deleting(*seat, table, {key}, RowLocks::Mode::Sole);
+        QVERIFY(deleting.acquired());
+        const QStringList before = DumpDatabase(t.db());
+        QVERIFY(!SavePurchaseSlip(t.db(), edit));
+        QCOMPARE(messages.last(), QStringLiteral("別のユーザーが関連データを編集中で実行できませんでした。処理を中止します。"));
+        QCOMPARE(DumpDatabase(t.db()), before);
+    }
+    // Nothing of the refused save stays locked, and the save goes through now.
+    QVERIFY(SavePurchaseSlip(t.db(), edit));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SireDetl WHERE ItemNo < 9000")), qint64(3));
+    for (qint64 id : {qint64(s), qint64(foods[0]), qint64(foods[1]), qint64(foods[2])}) {
+        RowLocks deleting(*seat, id == s ? QStringLiteral("Supplier") : QStringLiteral("FoodsPri"), {id}, RowLocks::Mode::Sole);
+        QVERIFY(deleting.acquired());
+    }
 }
 
 // Another seat changed (or deleted) the slip after it was read: the save and the delete are
