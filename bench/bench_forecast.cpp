@@ -5,8 +5,8 @@
 //     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food) read into memory.
 //  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
-//     slip). The floor writes the same header, line, tax-line and journal rows with DbBulkInsert,
-//     one commit per slip.
+//     slip). The floor writes the same header, line, tax-line and journal rows with DbBulkInsert
+//     and the foods' last prices through one prepared update, one commit per slip.
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "analysis/IngredientRequirement.h"
@@ -255,6 +255,10 @@ double postingFloor(Db &db, const Shop &shop)
             moves.addRow(QStringLiteral("2"), h.ID, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR,
                          m.Pros, m.OutInFlag, m.CardNo);
         moves.finish();
+        // Each food's last price, as the save keeps it: one prepared update per food of the slip.
+        DbQuery lastPrice(db, QStringLiteral("UPDATE FoodsPri SET LastPrice = ? WHERE ID = ?"), Kept);
+        for (const SireDetlRow &l : e.slip.lines)
+            lastPrice.bind(0, l.JunPrice).bind(1, l.FoodsID).exec();
         tx.commit();
     }
     return timer.nsecsElapsed() / 1e9;
@@ -286,7 +290,7 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     const OrderPostingResult posted = PostOrderSlips(db, postingRun(shop));
     const double posting = timer.nsecsElapsed() / 1e9;
     const double bulk = postingFloor(db, shop);
-    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: DbBulkInsert, a commit per slip %6.3f s  ratio %.1f\n",
+    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: DbBulkInsert and last prices, a commit per slip %6.3f s  ratio %.1f\n",
                 engine, posted.posted, kLinesPerSlip, posting, bulk, posting / bulk);
 }
 
