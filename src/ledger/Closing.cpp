@@ -12,6 +12,7 @@
 #include "data/LockService.h"
 #include "data/RecordGateway.h"
 #include "data/RowLocks.h"
+#include "data/SqliteWorkSettings.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -431,7 +432,7 @@ public:
     static constexpr int BatchMs = 250;
 
     ClosingBatches(Db &db, const ClosingRunSide &side, ClosingRunCounts &counts)
-        : m_db(db), m_side(side), m_counts(counts), m_calendar(LoadTaxCalendar(db))
+        : m_db(db), m_side(side), m_counts(counts), m_calendar(LoadTaxCalendar(db)), m_settings(db, true)
     {
     }
     ~ClosingBatches()
@@ -539,6 +540,7 @@ private:
     const ClosingRunSide &m_side;
     ClosingRunCounts &m_counts;
     TaxCalendar m_calendar;
+    SqliteWorkSettings m_settings; // a batch writes more pages than the default cache holds, a savepoint a partner
     std::optional<DbTransaction> m_tx;
     QHash<qint64, std::shared_ptr<PartnerLock>> m_locks;
     QElapsedTimer m_timer;
