@@ -7,6 +7,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/SqlFunctions.h"
+#include "data/SqliteWorkSettings.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -1511,10 +1512,8 @@ void setCounter(Db &db, const TableDef &def, qint64 counter)
 // with a larger page cache for the indexes it fills. Both are undone when the restore ends.
 class AttachedBackup {
 public:
-    AttachedBackup(Db &db, const QString &fileName) : m_db(db)
+    AttachedBackup(Db &db, const QString &fileName) : m_db(db), m_cache(db)
     {
-        m_cache = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
-        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
         DbQuery attach(db, QStringLiteral("ATTACH DATABASE ? AS mensalto_backup"));
         attach.bind(0, sqliteUri(fileName, "ro")).exec();
     }
@@ -1522,7 +1521,6 @@ public:
     {
         try {
             m_db.exec(QStringLiteral("DETACH DATABASE mensalto_backup"));
-            m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_cache));
         } catch (...) {
             // The connection is gone; nothing is left attached to it then.
         }
@@ -1532,7 +1530,7 @@ public:
 
 private:
     Db &m_db;
-    qint64 m_cache = 0;
+    SqliteWorkSettings m_cache;
 };
 
 } // namespace

@@ -373,11 +373,15 @@ struct RecordGateway::Impl {
         for (int c : compared)
             st.bind(at++, t.columns[c], record.m_stored[c]);
     }
-    // The stamp of a write: now, and later than the stamp read (when the record was read).
+    // The stamp of a write: now, and later than the stamp read (when the record was read). None
+    // for a table without a version column: the local clock costs a look at the time zone file,
+    // which a run writing rows by the hundred thousand would pay for every row.
     QDateTime stamp(const Record *read) const
     {
+        if (version < 0)
+            return QDateTime();
         const QDateTime now = QDateTime::currentDateTime(); // local wall-clock time, as stored
-        if (version < 0 || !read || !read->m_isStored || read->m_stored[version].isNull())
+        if (!read || !read->m_isStored || read->m_stored[version].isNull())
             return now;
         const QVariant &stored = read->m_stored[version];
         if (stored.typeId() == QMetaType::QString) {

@@ -12,6 +12,7 @@
 #include "data/LockService.h"
 #include "data/RecordGateway.h"
 #include "data/RowLocks.h"
+#include "data/SqliteWorkSettings.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -84,10 +85,21 @@ QString partnerName(Db &db, const ClosingRunSide &side, qint64 partnerId)
     return q.first() ? q.text(0) : QString();
 }
 
-void storeClosing(Db &db, const ClosingRunSide &side, const ClosingStatement &st)
+// The gateways of a side's closing tables, kept for a run: a run stores thousands of closings.
+struct ClosingWriter {
+    ClosingWriter(Db &db, const ClosingRunSide &side)
+        : heads(db, side.closingMast), lines(db, side.closingDetl), today(QDate::currentDate())
+    {
+    }
+    RecordGateway heads;
+    RecordGateway lines;
+    QDate today; // of the defaults of a new closing
+};
+
+void storeClosing(ClosingWriter &w, const ClosingRunSide &side, const ClosingStatement &st)
 {
-    RecordGateway heads(db, side.closingMast);
-    Record head = heads.newRecord();
+    RecordGateway &heads = w.heads;
+    Record head = heads.newRecord(w.today);
     head.set(side.partnerColumn, st.partnerId);
     head.set(QStringLiteral("SimeDate"), st.closing);
     head.set(QStringLiteral("SihaDate"), st.due);
@@ -102,7 +114,7 @@ void storeClosing(Db &db, const ClosingRunSide &side, const ClosingStatement &st
     heads.insert(head);
     const qint64 id = head.int64(QStringLiteral("ID"));
 
-    RecordGateway lines(db, side.closingDetl);
+    RecordGateway &lines = w.lines;
     for (const ClosingRunLine &l : st.lines) {
         Record r(lines.table());
         r.set(QStringLiteral("ID"), id);
@@ -383,8 +395,8 @@ ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCal
 // account locked alone. Raises DbError.
 // A refused group is rolled back and its message left in refusal, for the caller to show once
 // nothing is held.
-IssueOutcome issueLocked(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
-                         const QDate &closing, const QDate &due, DbTransaction &tx, QString &refusal)
+IssueOutcome issueLocked(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, ClosingWriter &writer,
+                         qint64 partnerId, const QDate &closing, const QDate &due, DbTransaction &tx, QString &refusal)
 {
     if (countIssued(db, side, partnerId, closing, due) > 0)
         return IssueOutcome::AlreadyIssued;
@@ -397,7 +409,7 @@ IssueOutcome issueLocked(Db &db, const ClosingRunSide &side, const TaxCalendar &
                       .arg(name, ShortDateText(closing), side.documentWord, ShortDateText(st.previousClosing));
         return IssueOutcome::Refused;
     }
-    storeClosing(db, side, st);
+    storeClosing(writer, side, st);
     return IssueOutcome::Issued;
 }
 
@@ -431,7 +443,8 @@ public:
     static constexpr int BatchMs = 250;
 
     ClosingBatches(Db &db, const ClosingRunSide &side, ClosingRunCounts &counts)
-        : m_db(db), m_side(side), m_counts(counts), m_calendar(LoadTaxCalendar(db))
+        : m_db(db), m_side(side), m_counts(counts), m_calendar(LoadTaxCalendar(db)), m_settings(db, true),
+          m_writer(db, side)
     {
     }
     ~ClosingBatches()
@@ -470,7 +483,7 @@ public:
         std::exception_ptr failure;
         try {
             DbTransaction group(m_db);
-            outcome = issueLocked(m_db, m_side, m_calendar, partnerId, closing, due, group, refusal);
+            outcome = issueLocked(m_db, m_side, m_calendar, m_writer, partnerId, closing, due, group, refusal);
             group.commit();
         } catch (const DbError &e) {
             // Another seat stored the same group first.
@@ -539,6 +552,8 @@ private:
     const ClosingRunSide &m_side;
     ClosingRunCounts &m_counts;
     TaxCalendar m_calendar;
+    SqliteWorkSettings m_settings; // a batch writes more pages than the default cache holds, a savepoint a partner
+    ClosingWriter m_writer;
     std::optional<DbTransaction> m_tx;
     QHash<qint64, std::shared_ptr<PartnerLock>> m_locks;
     QElapsedTimer m_timer;
@@ -557,7 +572,8 @@ IssueOutcome IssueClosing(Db &db, const ClosingRunSide &side, qint64 partnerId, 
             return IssueOutcome::Busy;
         DbTransaction tx(db);
         QString refusal;
-        const IssueOutcome outcome = issueLocked(db, side, LoadTaxCalendar(db), partnerId, closing, due, tx, refusal);
+        ClosingWriter writer(db, side);
+        const IssueOutcome outcome = issueLocked(db, side, LoadTaxCalendar(db), writer, partnerId, closing, due, tx, refusal);
         tx.commit();
         if (!refusal.isEmpty())
             ShowWarning(refusal);

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void refusedCustomerAmidOthers();
     void killedRunLeavesInvoicesWholeOrAbsent();
     void savesAfterTheServerDroppedTheSession();
+    void runGivesBackTheConnectionsSettings();
 };
 
 // The middle customer's October group sorts before its issued November invoice: refused, with its
@@ -173,6 +174,36 @@ void tst_ClosingBatches::savesAfterTheServerDroppedTheSession()
     QVERIFY(SaveSlip(*again, fresh));
     QCOMPARE(messages.texts(), QStringList());
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(4));
+}
+
+// A run sets a larger cache and journals in memory for itself only: afterwards, also after a
+// refused group, the connection has its own settings again.
+void tst_ClosingBatches::runGivesBackTheConnectionsSettings()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("settings of SQLite connections");
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 a = shop.customer("0", 0, QStringLiteral("前の店"));
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    QVERIFY(saveSale(t.db(), a, 1, Sales, October, {line(1, g, Standard, "100", 1)}) > 0);
+    QVERIFY(saveSale(t.db(), a, 1, QDate(2024, 11, 5), November, {line(1, g, Standard, "300", 1)}) > 0);
+    t.db().exec(QStringLiteral("PRAGMA cache_size = -3000"));
+    const auto settings = [&] {
+        return QStringList{t.db().scalar(QStringLiteral("PRAGMA cache_size")).toString(),
+                           t.db().scalar(QStringLiteral("PRAGMA temp_store")).toString()};
+    };
+    const QStringList before = settings();
+    QCOMPARE(before, (QStringList{QStringLiteral("-3000"), QStringLiteral("0")}));
+    QCOMPARE(RunClosings(t.db(), Side(), ListOpenClosings(t.db(), Side(), November).mid(1), Today).issued, 1);
+    QCOMPARE(settings(), before);
+    // The October group now sorts before the November invoice: refused.
+    const ClosingRunCounts counts = RunClosings(t.db(), Side(), ListOpenClosings(t.db(), Side(), October), Today);
+    QCOMPARE(counts.failed, 1);
+    QCOMPARE(settings(), before);
+    QCOMPARE(invoices(t.db()), QStringList{QStringLiteral("%1 2024/11/30: 330, lines 5").arg(a)});
 }
 
 QTEST_GUILESS_MAIN(tst_ClosingBatches)
