@@ -199,29 +199,13 @@ void LockService::unlockEach(const QStringList &names)
 
 void LockService::unlock(const QString &name)
 {
-    auto it = m_held.find(name);
-    if (it == m_held.end())
-        return;
-    if (--it.value() > 0)
-        return;
-    m_held.erase(it);
-    const bool shared = m_shared.take(name);
-    const qint64 key = keyOf(name);
-    if (m_db.isPostgres()) {
-        DbQuery q(m_db, shared ? QStringLiteral("SELECT pg_advisory_unlock_shared(?)")
-                               : QStringLiteral("SELECT pg_advisory_unlock(?)"), Kept);
-        q.bind(0, key);
-        q.exec();
-    } else if (m_fd >= 0) {
-        ofdLock(m_fd, key, F_UNLCK);
-    }
+    unlockEach({name});
 }
 
 void LockService::unlockAll()
 {
     const QStringList names = m_held.keys();
-    for (const QString &n : names) {
+    for (const QString &n : names)
         m_held[n] = 1;
-        unlock(n);
-    }
+    unlockEach(names);
 }
