@@ -580,7 +580,8 @@ void RecordGateway::insert(Record &record)
 
 void RecordGateway::insertAll(QList<Record> &records)
 {
-    // Every row passes the column rules before anything is written.
+    // Every row passes the column rules and converts to its stored values (which can refuse a
+    // value too) before anything is written.
     const QDateTime stamp = d->stamp(nullptr);
     QList<QList<QVariant>> stored;
     stored.reserve(records.size());

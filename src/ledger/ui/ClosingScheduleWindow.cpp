@@ -1,6 +1,7 @@
 #include "ledger/ui/ClosingScheduleWindow.h"
 
 #include "ledger/IssuedClosings.h"
+#include "ledger/ui/IssuedClosingsWindow.h"
 
 #include "common/EnvOption.h"
 #include "common/MainStatus.h"
@@ -171,24 +172,12 @@ ClosingScheduleWindow::~ClosingScheduleWindow() = default;
 
 void ClosingScheduleWindow::fillPartners()
 {
-    DBLookupComboBox1->clear();
-    try {
-        DbQuery q(m_db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY %3, ID")
-                            .arg(m_side.partnerNameColumn, m_side.partnerTable, PartnerNoColumn(m_side)));
-        q.exec();
-        while (q.next())
-            DBLookupComboBox1->addItem(q.text(1), q.int64(0));
-    } catch (const std::exception &e) {
-        ReportDbError(e);
-    }
-    DBLookupComboBox1->setCurrentIndex(-1);
+    FillClosingPartners(DBLookupComboBox1, m_db, m_side);
 }
 
 qint64 ClosingScheduleWindow::partnerFilter() const
 {
-    if (CheckBox1->isChecked() || DBLookupComboBox1->currentIndex() < 0)
-        return 0;
-    return DBLookupComboBox1->currentData().toLongLong();
+    return ChosenClosingPartner(CheckBox1, DBLookupComboBox1);
 }
 
 int ClosingScheduleWindow::currentRow() const

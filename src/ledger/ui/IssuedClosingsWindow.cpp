@@ -294,26 +294,36 @@ void IssuedClosingsWindow::buildWindow()
     resize(960, 600);
 }
 
-void IssuedClosingsWindow::fillPartners()
+void FillClosingPartners(QComboBox *box, Db &db, const ClosingRunSide &side)
 {
-    DBLookupComboBox1->clear();
+    box->clear();
     try {
-        DbQuery q(m_db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY %3, ID")
-                            .arg(m_side.partnerNameColumn, m_side.partnerTable, PartnerNoColumn(m_side)));
+        DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY %3, ID")
+                          .arg(side.partnerNameColumn, side.partnerTable, PartnerNoColumn(side)));
         q.exec();
         while (q.next())
-            DBLookupComboBox1->addItem(q.text(1), q.int64(0));
+            box->addItem(q.text(1), q.int64(0));
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
-    DBLookupComboBox1->setCurrentIndex(-1);
+    box->setCurrentIndex(-1);
+}
+
+qint64 ChosenClosingPartner(const QCheckBox *all, const QComboBox *box)
+{
+    if (all->isChecked() || box->currentIndex() < 0)
+        return 0;
+    return box->currentData().toLongLong();
+}
+
+void IssuedClosingsWindow::fillPartners()
+{
+    FillClosingPartners(DBLookupComboBox1, m_db, m_side);
 }
 
 qint64 IssuedClosingsWindow::partnerFilter() const
 {
-    if (CheckBox1->isChecked() || DBLookupComboBox1->currentIndex() < 0)
-        return 0;
-    return DBLookupComboBox1->currentData().toLongLong();
+    return ChosenClosingPartner(CheckBox1, DBLookupComboBox1);
 }
 
 // --- The list ------------------------------------------------------------------------------------

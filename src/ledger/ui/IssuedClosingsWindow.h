@@ -23,6 +23,11 @@ class QTableWidget;
 class QToolBar;
 struct Services;
 
+// The partner box of the closing windows: every partner of the side by number, none chosen.
+void FillClosingPartners(QComboBox *box, Db &db, const ClosingRunSide &side);
+// The partner the box filters by: 0 for all (the "all" box ticked, or none chosen).
+qint64 ChosenClosingPartner(const QCheckBox *all, const QComboBox *box);
+
 // What the invoice and the payment-statement windows name differently.
 struct IssuedClosingsTexts {
     QString windowClass;        // "TfmSaleClaimWri": the owner of the two report routines
