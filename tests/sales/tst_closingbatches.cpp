@@ -106,6 +106,7 @@ void tst_ClosingBatches::killedRunLeavesInvoicesWholeOrAbsent()
     QCOMPARE(ReadChildLine(child), QByteArray("paused 40"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));
+    t.endOtherSessions(); // the killed seat's partner locks, still held by its server process
 
     const qint64 left = count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleClMat"));
     QVERIFY2(left <= 40, qPrintable(QString::number(left)));

@@ -234,6 +234,18 @@ void TestDatabase::reopen()
     m_db = connect();
 }
 
+void TestDatabase::endOtherSessions()
+{
+    if (m_engine != DbEngine::PostgreSQL)
+        return;
+    const qint64 own = m_db ? m_db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0;
+    // The limit only reports a session that never ends.
+    RunAsPostgresSuperuser(QStringLiteral("SELECT pg_terminate_backend(pid, 600000) FROM pg_stat_activity "
+                                          "WHERE datname = '%1' AND pid <> %2 AND pid <> pg_backend_pid()")
+                               .arg(m_pg.database)
+                               .arg(own));
+}
+
 QString TestDatabase::childLocation() const
 {
     if (m_engine == DbEngine::PostgreSQL)

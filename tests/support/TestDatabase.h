@@ -52,6 +52,11 @@ public:
     // Closes the fixture's own connection (for tests that must be the only user).
     void closeConnection() { m_db.reset(); }
     void reopen();
+    // PostgreSQL: ends every other session on this database and waits until they are gone. The
+    // server process of a killed client holds its locks until it notices the client went, which
+    // on a loaded machine can take a while; tests that take locks right after a kill call this.
+    // SQLite: nothing (a dead process's locks go with it).
+    void endOtherSessions();
 
     // SQLite: the folder that holds mensalto.db.
     QString folder() const { return m_dir ? m_dir->path() : QString(); }
