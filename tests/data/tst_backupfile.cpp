@@ -279,6 +279,7 @@ void tst_BackupFile::killedRestoreLeavesDatabaseAsItWas()
     QCOMPARE(ReadChildLine(child), QByteArray("halfway"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));
+    t.endOtherSessions(); // and its server process, with the locks it held
 
     t.reopen();
     QCOMPARE(DumpDatabase(t.db()), before);

@@ -145,6 +145,7 @@ void tst_Transactions::killedWriterLeavesDatabaseIntact()
     QCOMPARE(ReadChildLine(child), QByteArray("ready"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));
+    t.endOtherSessions(); // and its server process, with the locks it held
 
     t.reopen();
     QCOMPARE(count(t.db(), QStringLiteral("big")), 10);

@@ -452,6 +452,7 @@ void tst_DataClear::aKilledClearChangesNothing()
     QVERIFY2(said.startsWith("step " + QByteArray::number(step) + ' '), said.constData());
     child.kill();
     QVERIFY(WaitForChildEnd(child));
+    t.endOtherSessions(); // and its server process, with the locks it held
 
     t.reopen();
     QCOMPARE(DumpDatabase(t.db()), before);

@@ -381,6 +381,7 @@ void tst_JournalRebuild::killedProcessChangesNothing()
     QCOMPARE(ReadChildLine(child), QByteArray("sales done"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));
+    t.endOtherSessions(); // and its server process, with the locks it held
 
     t.reopen();
     QCOMPARE(DumpDatabase(t.db()), before);
