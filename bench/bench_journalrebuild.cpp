@@ -2,8 +2,9 @@
 // recipes of 12 foods, 100,000 purchase lines, 20,000 in/out lines and 24 stock-takes of 2,000
 // lines. The floor is the same rows written by one INSERT ... SELECT per kind in one transaction,
 // the sales rows from a table of the recipes already exploded into (sheet, food, factor), made
-// before the clock starts, with the journal's indexes dropped and made again on SQLite as the rebuild does. The backup of the journal, which the rebuild dialog writes first, is
-// timed apart.
+// before the clock starts, with the journal's indexes dropped and made again on SQLite and the
+// connection's settings as the rebuild has them. The backup of the journal, which the rebuild
+// dialog writes first, is timed apart.
 // Usage: bench_journalrebuild [percent]     PostgreSQL is measured too when MENSALTO_TEST_PG names a
 // server. A percent under 100 makes the slips (and so the journal) that much smaller, for a disk
 // without room for the full journal on both engines; the recipes and foods stay as they are.
@@ -18,6 +19,7 @@
 #include "data/DbTransaction.h"
 #include "data/RecipeLoad.h"
 #include "data/Schema.h"
+#include "data/SqliteWorkSettings.h"
 #include "stock/JournalRebuild.h"
 
 #include <QCoreApplication>
@@ -151,9 +153,8 @@ const char *const kColumns = "INSERT INTO Stockfoods (Card, CardID, ItemNo, Food
 
 double floorRun(Db &db)
 {
-    // The same page cache as the rebuild's.
-    if (db.isSqlite())
-        db.exec(QStringLiteral("PRAGMA cache_size = -524288"));
+    // The same connection settings as the rebuild's.
+    SqliteWorkSettings settings(db, true, 524288);
     QElapsedTimer timer;
     timer.start();
     DbTransaction tx(db);
@@ -183,10 +184,7 @@ double floorRun(Db &db)
                 db.exec(sql);
     db.exec(QStringLiteral("UPDATE FoundInfo SET HistDate = NULL"));
     tx.commit();
-    const double seconds = timer.elapsed() / 1000.0;
-    if (db.isSqlite())
-        db.exec(QStringLiteral("PRAGMA cache_size = -2000"));
-    return seconds;
+    return timer.elapsed() / 1000.0;
 }
 
 // The rebuild; with steps, the seconds of each step are printed too.

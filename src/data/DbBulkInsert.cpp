@@ -1,9 +1,12 @@
 #include "data/DbBulkInsert.h"
 
 #include <QSqlDriver>
+#include <QScopeGuard>
 #include <QSqlError>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -56,19 +59,16 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
     : m_db(db), m_table(table), m_columns(columns)
 {
     if (db.isSqlite()) {
-        // The engine's own statement: the general query class's work per value (named
-        // placeholders, variant copies) would cost more than the insert itself.
-        QStringList marks;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                                   .toUtf8();
+        // The engine's own statements: the general query class's work per value (named
+        // placeholders, variant copies) would cost more than the insert itself. A statement of
+        // many rows runs the engine's insert program once for all of them.
         m_sqlite = db.sqliteHandle();
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(m_sqlite, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
-            raiseSqlite();
-        m_statement = statement;
+        const int variables = sqlite3_limit(m_sqlite, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+        m_groupRows = int(std::clamp<qsizetype>(variables / std::max<qsizetype>(1, columns.size()), 1, 64));
+        m_group = prepareSqlite(m_groupRows);
+        m_lastText.resize(columns.size());
+        m_lastUtf8.resize(columns.size());
+        m_gathered.reserve(m_groupRows);
     } else {
         m_conn = pgConnection(db);
         if (!m_conn)
@@ -78,8 +78,28 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
 
 DbBulkInsert::~DbBulkInsert()
 {
-    if (m_statement)
-        sqlite3_finalize(static_cast<sqlite3_stmt *>(m_statement));
+    for (void *statement : {m_group, m_single})
+        if (statement)
+            sqlite3_finalize(static_cast<sqlite3_stmt *>(statement));
+}
+
+void *DbBulkInsert::prepareSqlite(int rows)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < m_columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString row = QStringLiteral("(") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values << row;
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                               .arg(m_table, m_columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))
+                               .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(m_sqlite, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK)
+        raiseSqlite();
+    return statement;
 }
 
 void DbBulkInsert::raiseSqlite()
@@ -88,60 +108,91 @@ void DbBulkInsert::raiseSqlite()
     m_db.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_sqlite)), QSqlError::StatementError, QString::number(code)));
 }
 
-// One row through the prepared statement, each value bound as the Qt driver binds it. The values
-// outlive the step, so the engine need not copy them.
-void DbBulkInsert::insertSqlite(const QVariantList &values)
+// One value, bound as the Qt driver binds it; texts go in as UTF-8, the database's own encoding,
+// so that the engine need not convert each one. What is bound stays alive until the step.
+void DbBulkInsert::bindSqlite(void *statement, int at, qsizetype column, const QVariant &v)
 {
-    auto *st = static_cast<sqlite3_stmt *>(m_statement);
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant &v = values[i];
-        const int at = int(i) + 1;
-        int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(st, at);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::Bool:
-            case QMetaType::Short:
-            case QMetaType::UInt:
-                rc = sqlite3_bind_int64(st, at, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(st, at, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray *b = static_cast<const QByteArray *>(v.constData());
-                rc = sqlite3_bind_blob(st, at, b->constData(), int(b->size()), SQLITE_STATIC);
-                break;
-            }
-            case QMetaType::QString: {
-                const QString *t = static_cast<const QString *>(v.constData());
-                rc = sqlite3_bind_text16(st, at, t->utf16(), int(t->size() * sizeof(QChar)), SQLITE_STATIC);
-                break;
-            }
-            default: {
-                const QString t = v.toString();
-                rc = sqlite3_bind_text16(st, at, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-            }
-            }
+    auto *st = static_cast<sqlite3_stmt *>(statement);
+    int rc = SQLITE_OK;
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(st, at);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+            rc = sqlite3_bind_int64(st, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(st, at, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            m_held.push_back(*static_cast<const QByteArray *>(v.constData()));
+            rc = sqlite3_bind_blob(st, at, m_held.back().constData(), int(m_held.back().size()), SQLITE_STATIC);
+            break;
         }
-        if (rc != SQLITE_OK)
-            raiseSqlite();
+        default: {
+            const QString text = v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+            if (m_lastUtf8[column].isNull() || m_lastText[column] != text) {
+                m_lastText[column] = text;
+                m_lastUtf8[column] = text.toUtf8();
+            }
+            m_held.push_back(m_lastUtf8[column]);
+            rc = sqlite3_bind_text(st, at, m_held.back().constData(), int(m_held.back().size()), SQLITE_STATIC);
+        }
+        }
     }
-    if (sqlite3_step(st) != SQLITE_DONE)
+    if (rc != SQLITE_OK)
         raiseSqlite();
+}
+
+// Gathered rows [from, from + rows) through a statement of that many rows.
+void DbBulkInsert::writeSqlite(void *statement, qsizetype from, qsizetype rows)
+{
+    auto *st = static_cast<sqlite3_stmt *>(statement);
+    const qsizetype width = m_columns.size();
+    int rc = SQLITE_OK;
+    try {
+        for (qsizetype r = 0; r < rows; ++r) {
+            const QVariantList &values = m_gathered[from + r];
+            for (qsizetype i = 0; i < width; ++i)
+                bindSqlite(st, int(r * width + i + 1), i, values[i]);
+        }
+        rc = sqlite3_step(st);
+    } catch (...) {
+        m_held.clear();
+        throw;
+    }
+    if (rc != SQLITE_DONE) {
+        // The message before the reset, which would give its own.
+        m_held.clear();
+        try {
+            raiseSqlite();
+        } catch (...) {
+            sqlite3_reset(st);
+            throw;
+        }
+    }
     sqlite3_reset(st);
+    m_held.clear();
 }
 
 void DbBulkInsert::add(const QVariantList &values)
 {
     if (values.size() != m_columns.size())
         throw std::invalid_argument("bulk insert: wrong number of values");
+    if (m_finished)
+        throw std::logic_error("bulk insert: add() after finish()");
     ++m_rows;
-    if (m_statement) {
-        insertSqlite(values);
+    if (m_sqlite) {
+        m_gathered.append(values);
+        if (m_gathered.size() == m_groupRows) {
+            // A group the engine refused is not sent again.
+            const auto sent = qScopeGuard([this] { m_gathered.clear(); });
+            writeSqlite(m_group, 0, m_groupRows);
+        }
         return;
     }
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -191,10 +242,23 @@ void DbBulkInsert::flush()
 
 void DbBulkInsert::finish()
 {
-    if (m_statement) {
-        sqlite3_finalize(static_cast<sqlite3_stmt *>(m_statement));
-        m_statement = nullptr;
-    } else {
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (!m_sqlite) {
         flush();
+        return;
+    }
+    // The rows short of a whole group, one by one.
+    if (!m_gathered.isEmpty()) {
+        const auto sent = qScopeGuard([this] { m_gathered.clear(); });
+        m_single = prepareSqlite(1);
+        for (qsizetype r = 0; r < m_gathered.size(); ++r)
+            writeSqlite(m_single, r, 1);
+    }
+    for (void **statement : {&m_group, &m_single}) {
+        if (*statement)
+            sqlite3_finalize(static_cast<sqlite3_stmt *>(*statement));
+        *statement = nullptr;
     }
 }

@@ -7,14 +7,16 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
-// Inserts many rows into one table as fast as the engine allows: a prepared statement reused for
-// every row on SQLite, COPY on PostgreSQL (rows are buffered and sent in chunks, each one whole COPY,
-// so that the connection stays free for other work and other inserts between add() calls). It runs
-// inside the caller's transaction. Values are given as DbValue::param()
-// gives them (see DbQuery.h), so any value a DbQuery binds can be added.
+// Inserts many rows into one table as fast as the engine allows: on SQLite rows are gathered and
+// written by a prepared statement of many rows at a time, on PostgreSQL by COPY (rows are buffered and
+// sent in chunks, each one whole COPY, so that the connection stays free for other work and other
+// inserts between add() calls). It runs inside the caller's transaction. Values are given as
+// DbValue::param() gives them (see DbQuery.h), so any value a DbQuery binds can be added. A row the
+// engine refuses is reported by the add() that sends its group, or by finish().
 class DbBulkInsert {
 public:
     DbBulkInsert(Db &db, const QString &table, const QStringList &columns);
@@ -31,14 +33,26 @@ public:
 
 private:
     void flush();
-    void insertSqlite(const QVariantList &values);
+    void *prepareSqlite(int rows);
+    void writeSqlite(void *statement, qsizetype from, qsizetype rows);
+    void bindSqlite(void *statement, int at, qsizetype column, const QVariant &v);
     [[noreturn]] void raiseSqlite();
     Db &m_db;
     QString m_table;
     QStringList m_columns;
-    sqlite3 *m_sqlite = nullptr;       // SQLite: the connection and the prepared insert
-    void *m_statement = nullptr;
-    void *m_conn = nullptr;            // PostgreSQL: the connection's PGconn during COPY
+    // SQLite: the connection, the statements of a whole group and of one row, the rows gathered
+    // for the next group, the bytes bound until its step, and each column's last text in UTF-8
+    // (kinds, dates and names repeat from row to row).
+    sqlite3 *m_sqlite = nullptr;
+    void *m_group = nullptr;
+    void *m_single = nullptr;
+    int m_groupRows = 0;
+    QList<QVariantList> m_gathered;
+    std::vector<QByteArray> m_held;
+    QList<QString> m_lastText;
+    QList<QByteArray> m_lastUtf8;
+    void *m_conn = nullptr; // PostgreSQL: the connection's PGconn during COPY
     QByteArray m_buffer;
     qint64 m_rows = 0;
+    bool m_finished = false;
 };

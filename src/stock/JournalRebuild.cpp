@@ -12,6 +12,7 @@
 #include "data/FoundInfo.h"
 #include "data/RecipeLoad.h"
 #include "data/Schema.h"
+#include "data/SqliteWorkSettings.h"
 #include "data/TableLock.h"
 #include "ledger/StockJournal.h"
 #include "purchasing/PurchaseSlipService.h"
@@ -209,35 +210,6 @@ void stockTakeRows(Db &db)
     writeRows(db, StockMoveKind::StockTake, rows);
 }
 
-// SQLite: a page cache large enough for the journal and its indexes while the rebuild writes them,
-// so that two million rows do not go out to the write-ahead log page by page before the commit;
-// the connection's own size comes back afterwards.
-class LargePageCache {
-public:
-    explicit LargePageCache(Db &db) : m_db(db)
-    {
-        if (!db.isSqlite())
-            return;
-        m_before = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
-        db.exec(QStringLiteral("PRAGMA cache_size = -524288")); // 512 MiB at most
-    }
-    ~LargePageCache()
-    {
-        if (m_db.isSqlite()) {
-            try {
-                m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_before));
-            } catch (...) {
-            }
-        }
-    }
-    LargePageCache(const LargePageCache &) = delete;
-    LargePageCache &operator=(const LargePageCache &) = delete;
-
-private:
-    Db &m_db;
-    qint64 m_before = 0;
-};
-
 // SQLite: the journal's indexes are dropped before its rows are written anew and made again
 // afterwards, in the same transaction: two million rows go in faster, and the indexes are built
 // once from the finished table. Readers on other connections keep seeing the journal as it was
@@ -295,7 +267,10 @@ void emptyAllButCarryForward(Db &db)
 
 void RebuildStockJournal(Db &db, const QDate &today, const JournalRebuildHooks &hooks, int lockTimeoutMs)
 {
-    LargePageCache cache(db);
+    // SQLite: a page cache large enough for the journal and its indexes, so that two million rows
+    // do not go out to the write-ahead log page by page before the commit, and the sorts that make
+    // the indexes again in memory.
+    SqliteWorkSettings settings(db, true, 524288);
     std::optional<DbTransaction> tx;
     BeginLocked(db, tx, HeldTables, lockTimeoutMs);
     say(hooks, StepDelete);

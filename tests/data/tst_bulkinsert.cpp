@@ -10,6 +10,8 @@ class tst_BulkInsert : public QObject {
 private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void valuesArriveUnchanged();
+    void everyRowArrivesInOrder_data();
+    void everyRowArrivesInOrder();
     void refusedRowLeavesNothing();
     void insertsSideBySide();
 };
@@ -64,6 +66,53 @@ void tst_BulkInsert::valuesArriveUnchanged()
     QVERIFY(q.first());
     for (int c = 0; c < 7; ++c)
         QVERIFY(q.isNull(c));
+}
+
+void tst_BulkInsert::everyRowArrivesInOrder_data()
+{
+    QTest::addColumn<int>("rows");
+    // Rows are sent in groups: none, fewer than a group, a group, one past it, several and a rest.
+    for (int rows : {0, 1, 63, 64, 65, 200})
+        QTest::addRow("%d rows", rows) << rows;
+}
+
+// Each row's values, in the order added (a slip's journal rows are read back in the order they
+// were written): texts that repeat for a few rows, change, are empty or NULL in between, and bytes
+// that differ from row to row.
+void tst_BulkInsert::everyRowArrivesInOrder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, rows);
+    TestDatabase t(engine);
+    t->exec(QStringLiteral("CREATE TABLE seq (id %1 PRIMARY KEY, n INTEGER, t VARCHAR(20), blobv %2)")
+                .arg(engine == DbEngine::PostgreSQL ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER"),
+                     engine == DbEngine::PostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+    auto text = [](int i) {
+        if (i % 10 == 4)
+            return QVariant(QMetaType::fromType<QString>());
+        return QVariant(i % 10 == 7 ? QString() : QStringLiteral("品%1").arg(i / 3));
+    };
+    QStringList expected;
+    {
+        DbTransaction tx(t.db());
+        DbBulkInsert bulk(t.db(), QStringLiteral("seq"), {QStringLiteral("n"), QStringLiteral("t"), QStringLiteral("blobv")});
+        for (int i = 0; i < rows; ++i) {
+            const QVariant v = text(i);
+            bulk.add({QVariant(-i), v.isNull() ? v : DbValue::param(v.toString()), QVariant(QByteArray::number(i * 7))});
+            expected << QStringLiteral("%1 %2 %3").arg(-i).arg(v.isNull() ? QStringLiteral("NULL") : v.toString()).arg(i * 7);
+        }
+        MT_TRY(bulk.finish());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, bulk.addRow(1, QStringLiteral("x"), QByteArray()));
+        tx.commit();
+    }
+    DbQuery q(t.db(), QStringLiteral("SELECT n, t, blobv FROM seq ORDER BY id"));
+    q.exec();
+    QStringList stored;
+    while (q.next())
+        stored << QStringLiteral("%1 %2 %3")
+                      .arg(q.int64(0))
+                      .arg(q.isNull(1) ? QStringLiteral("NULL") : q.text(1), QString::fromLatin1(q.blob(2)));
+    QCOMPARE(stored, expected);
 }
 
 void tst_BulkInsert::refusedRowLeavesNothing()
