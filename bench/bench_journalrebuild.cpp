@@ -15,6 +15,7 @@
 #include "data/BackupFile.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
+#include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/RecipeLoad.h"
@@ -212,6 +213,20 @@ double rebuildRun(Db &db, bool steps = false)
     return seconds;
 }
 
+// PostgreSQL: each timed run starts from the same server state, the dead rows of the run before
+// vacuumed away and its changes written out, so that neither pays for the other.
+void settle(Db &db)
+{
+    if (!db.isPostgres())
+        return;
+    db.exec(QStringLiteral("VACUUM ANALYZE Stockfoods"));
+    try {
+        db.exec(QStringLiteral("CHECKPOINT"));
+    } catch (const DbError &) {
+        // Only a superuser may; the run goes on without it.
+    }
+}
+
 qint64 journalRows(Db &db)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Stockfoods")).toLongLong();
@@ -225,8 +240,10 @@ void measure(const char *engine, Db &db, const QString &backupDir)
     explode(db);
     std::printf("%s: data generated in %.1f s\n", engine, timer.elapsed() / 1000.0);
     rebuildRun(db); // fills the journal, so that every timed run replaces 2,000,000 rows
+    settle(db);
     const double floor = floorRun(db);
     const qint64 floorRows = journalRows(db);
+    settle(db);
     const double program = rebuildRun(db, true);
     const qint64 rows = journalRows(db);
     timer.restart();

@@ -65,7 +65,6 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
         m_sqlite = db.sqliteHandle();
         const int variables = sqlite3_limit(m_sqlite, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
         m_groupRows = int(std::clamp<qsizetype>(variables / std::max<qsizetype>(1, columns.size()), 1, 64));
-        m_group = prepareSqlite(m_groupRows);
         m_lastText.resize(columns.size());
         m_lastUtf8.resize(columns.size());
         m_gathered.reserve(m_groupRows);
@@ -191,6 +190,9 @@ void DbBulkInsert::add(const QVariantList &values)
         if (m_gathered.size() == m_groupRows) {
             // A group the engine refused is not sent again.
             const auto sent = qScopeGuard([this] { m_gathered.clear(); });
+            // Made at the first whole group: the few rows of a slip go one by one.
+            if (!m_group)
+                m_group = prepareSqlite(m_groupRows);
             writeSqlite(m_group, 0, m_groupRows);
         }
         return;
