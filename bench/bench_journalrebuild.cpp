@@ -2,9 +2,11 @@
 // recipes of 12 foods, 100,000 purchase lines, 20,000 in/out lines and 24 stock-takes of 2,000
 // lines. The floor is the same rows written by one INSERT ... SELECT per kind in one transaction,
 // the sales rows from a table of the recipes already exploded into (sheet, food, factor), made
-// before the clock starts, with the journal's indexes dropped and made again on SQLite and the
-// connection's settings as the rebuild has them. The backup of the journal, which the rebuild
-// dialog writes first, is timed apart.
+// before the clock starts, in the order of the slips and their lines as the rebuild writes them.
+// (Left to itself, PostgreSQL would write them recipe by recipe, each food's rows together: that
+// spares its indexes most of their work and numbers a slip's rows out of order.) On SQLite the
+// journal's indexes are dropped and made again, and the connection has the settings the rebuild
+// gives it. The backup of the journal, which the rebuild dialog writes first, is timed apart.
 // Usage: bench_journalrebuild [percent]     PostgreSQL is measured too when MENSALTO_TEST_PG names a
 // server. A percent under 100 makes the slips (and so the journal) that much smaller, for a disk
 // without room for the full journal on both engines; the recipes and foods stay as they are.
@@ -167,7 +169,7 @@ double floorRun(Db &db)
     const QString cols = QString::fromLatin1(kColumns);
     db.exec(cols + QStringLiteral("SELECT '3', M.ID, D.ItemNo, E.FoodsID, 0, D.Number * E.Factor, 1, M.SalesDate, M.SalesDate, "
                                   "'売上', M.SalesNo FROM SaleDetl D JOIN SaleMast M ON M.ID = D.ID "
-                                  "JOIN Exploded E ON E.CostNo = D.CostNo"));
+                                  "JOIN Exploded E ON E.CostNo = D.CostNo ORDER BY D.ID, D.ItemNo"));
     db.exec(cols + QStringLiteral("SELECT '2', M.ID, D.ItemNo, D.FoodsID, D.Number * F.Number, 0, D.Kenpin, M.HachuDate, "
                                   "M.SiireDate, M.Card, M.SiireNo FROM SireDetl D JOIN SireMast M ON M.ID = D.ID "
                                   "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID"));

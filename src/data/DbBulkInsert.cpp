@@ -20,24 +20,13 @@ PGconn *pgConnection(Db &db)
     return *static_cast<PGconn *const *>(v.constData());
 }
 
-// One value in COPY's text format.
-void appendCopyValue(QByteArray &out, const QVariant &v)
+// A text in COPY's text format: backslash, tab and line ends escaped.
+QByteArray copyText(const QString &text)
 {
-    if (v.isNull()) {
-        out += "\\N";
-        return;
-    }
-    if (v.typeId() == QMetaType::QByteArray) {
-        out += "\\\\x";
-        out += v.toByteArray().toHex();
-        return;
-    }
-    QByteArray text;
-    if (v.typeId() == QMetaType::Double)
-        text = QByteArray::number(v.toDouble(), 'g', 17);
-    else
-        text = v.toString().toUtf8();
-    for (char c : text) {
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;
@@ -46,6 +35,7 @@ void appendCopyValue(QByteArray &out, const QVariant &v)
         default: out += c;
         }
     }
+    return out;
 }
 
 QString pgError(PGconn *conn)
@@ -72,6 +62,8 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
         m_conn = pgConnection(db);
         if (!m_conn)
             throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
+        m_lastText.resize(columns.size());
+        m_lastUtf8.resize(columns.size());
     }
 }
 
@@ -200,11 +192,43 @@ void DbBulkInsert::add(const QVariantList &values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i)
             m_buffer += '\t';
-        appendCopyValue(m_buffer, values[i]);
+        appendCopyValue(i, values[i]);
     }
     m_buffer += '\n';
     if (m_buffer.size() >= (1 << 20))
         flush();
+}
+
+// One value in COPY's text format.
+void DbBulkInsert::appendCopyValue(qsizetype column, const QVariant &v)
+{
+    if (v.isNull()) {
+        m_buffer += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+        m_buffer += QByteArray::number(v.toLongLong());
+        return;
+    case QMetaType::Double:
+        m_buffer += QByteArray::number(v.toDouble(), 'g', 17);
+        return;
+    case QMetaType::QByteArray:
+        m_buffer += "\\\\x";
+        m_buffer += v.toByteArray().toHex();
+        return;
+    default:
+        break;
+    }
+    const QString text = v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+    if (m_lastUtf8[column].isNull() || m_lastText[column] != text) {
+        m_lastText[column] = text;
+        m_lastUtf8[column] = copyText(text);
+    }
+    m_buffer += m_lastUtf8[column];
 }
 
 // The buffered rows as one whole COPY: the connection is free again between two flushes, so that

@@ -33,6 +33,7 @@ public:
 
 private:
     void flush();
+    void appendCopyValue(qsizetype column, const QVariant &v);
     void *prepareSqlite(int rows);
     void writeSqlite(void *statement, qsizetype from, qsizetype rows);
     void bindSqlite(void *statement, int at, qsizetype column, const QVariant &v);
@@ -41,8 +42,8 @@ private:
     QString m_table;
     QStringList m_columns;
     // SQLite: the connection, the statements of a whole group and of one row, the rows gathered
-    // for the next group, the bytes bound until its step, and each column's last text in UTF-8
-    // (kinds, dates and names repeat from row to row).
+    // for the next group and the bytes bound until its step. Both engines: each column's last
+    // text as sent (kinds, dates and names repeat from row to row).
     sqlite3 *m_sqlite = nullptr;
     void *m_group = nullptr;
     void *m_single = nullptr;
