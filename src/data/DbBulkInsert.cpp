@@ -55,16 +55,14 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
         m_sqlite = db.sqliteHandle();
         const int variables = sqlite3_limit(m_sqlite, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
         m_groupRows = int(std::clamp<qsizetype>(variables / std::max<qsizetype>(1, columns.size()), 1, 64));
-        m_lastText.resize(columns.size());
-        m_lastUtf8.resize(columns.size());
         m_gathered.reserve(m_groupRows);
     } else {
         m_conn = pgConnection(db);
         if (!m_conn)
             throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
-        m_lastText.resize(columns.size());
-        m_lastUtf8.resize(columns.size());
     }
+    m_lastText.resize(columns.size());
+    m_lastUtf8.resize(columns.size());
 }
 
 DbBulkInsert::~DbBulkInsert()
