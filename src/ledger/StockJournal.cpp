@@ -7,6 +7,8 @@
 #include "data/Schema.h"
 #include "data/DbTransaction.h"
 
+#include <type_traits>
+
 namespace {
 
 const QStringList &journalColumns()
@@ -109,21 +111,24 @@ struct StockMoveWriter::Impl {
     }
     // A column's stored form of a value that repeats from row to row (the kind, the dates, the
     // process text), checked once under the column's rules and kept while it stays the same.
-    struct Kept {
-        QVariant value;
+    template <typename T> struct Kept {
+        T value;
         QVariant param;
     };
-    const QVariant &kept(Kept &k, int column, const QVariant &value)
+    template <typename T, typename V> const QVariant &kept(Kept<T> &k, int column, const V &value)
     {
         if (!k.param.isValid() || k.value != value) {
-            k.param = ColumnParam(table, *defs[column], value);
-            k.value = value;
+            if constexpr (std::is_same_v<V, QStringView>)
+                k.value = value.toString();
+            else
+                k.value = value;
+            k.param = ColumnParam(table, *defs[column], QVariant(k.value));
         }
         return k.param;
     }
     void add(QStringView card, qint64 cardId, const StockMove &m)
     {
-        const QVariantList values{kept(cardKept, 0, card.toString()),
+        const QVariantList values{kept(cardKept, 0, card),
                                   ColumnParam(table, *defs[1], cardId),
                                   ColumnParam(table, *defs[2], m.ItemNo),
                                   kept(willKept, 3, m.WillDate),
@@ -139,7 +144,8 @@ struct StockMoveWriter::Impl {
     const TableDef &table;
     QList<const ColumnDef *> defs;
     DbBulkInsert insert;
-    Kept cardKept, willKept, dueKept, prosKept;
+    Kept<QString> cardKept, prosKept;
+    Kept<QDate> willKept, dueKept;
 };
 
 StockMoveWriter::StockMoveWriter(Db &db) : d(std::make_unique<Impl>(db)) {}
