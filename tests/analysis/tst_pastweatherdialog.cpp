@@ -2,6 +2,7 @@
 // for, what a run stores and reports, and what a failed page leaves.
 #include "PrivateHome.h"
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 #include "WeatherFixtures.h"
 #include "WeatherServer.h"
@@ -17,7 +18,6 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -91,16 +91,6 @@ struct Setup {
     WeatherServer server;
     bool connected = false;
 };
-
-// Pictures of the dialog for a look at its layout, when MENSALTO_WEATHER_SHOTS names a folder.
-void shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_WEATHER_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-}
 
 void tick(TfmTenki &dialog, std::initializer_list<int> blocks)
 {
@@ -338,7 +328,7 @@ void tst_PastWeatherDialog::failedBlockDoesNotStopTheOthers()
     QCOMPARE(dialog.statusPanel(1)->text(), QStringLiteral("59/59"));
     QCOMPARE(rows(s.t.db()), 59);
     dialog.show();
-    shot(dialog, QStringLiteral("failed-block"));
+    KeepPicture(&dialog, QStringLiteral("failed-block"));
 }
 
 // The database refuses one day of the run: no day of it is stored.

@@ -4,6 +4,7 @@
 #include "ForecastFixture.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "analysis/ForecastStore.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -75,7 +75,6 @@ private:
     // Two menu items (CostNo 1 and 2) with forecasts of May 1 for the first.
     void fill(Db &db);
     std::unique_ptr<TfmPrediction> open();
-    void shot(QWidget &w, const QString &name);
 
     std::unique_ptr<ScriptedMessages> m_messages;
     std::unique_ptr<Tdm> m_dm;
@@ -129,15 +128,6 @@ std::unique_ptr<TfmPrediction> tst_PredictionWindow::open()
     return w;
 }
 
-void tst_PredictionWindow::shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_FORECAST_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-}
-
 void tst_PredictionWindow::registered()
 {
     WindowRegistry registry;
@@ -166,7 +156,7 @@ void tst_PredictionWindow::typeSaveAndCancel()
     typeCell(g, 3, 4, QStringLiteral("0"));
     QVERIFY(w->ePost->isEnabled());
     QVERIFY(w->edits()->hasPending());
-    shot(*w, QStringLiteral("forecast"));
+    KeepPicture(w.get(), QStringLiteral("forecast"));
     MT_TRY(QCOMPARE(storedForecasts(t.db()), QStringList{QStringLiteral("2024-05-01 %1 4").arg(m_goods[0])}));
     w->ePost->trigger();
     MT_TRY(QCOMPARE(storedForecasts(t.db()), QStringList{QStringLiteral("2024-05-02 %1 7").arg(m_goods[1])}));
@@ -299,7 +289,7 @@ void tst_PredictionWindow::calculateAndPost()
     QCOMPARE(g->cellText(1, 7), QStringLiteral("1.000"));
     QCOMPARE(g->cellText(1, TfmPrediction::OrderCol), QStringLiteral("1"));
     QVERIFY(g->isEnabled());
-    shot(*w, QStringLiteral("requirement"));
+    KeepPicture(w.get(), QStringLiteral("requirement"));
     typeCell(g, 1, TfmPrediction::OrderCol, QStringLiteral("3"));
     int shown = 0;
     QDate offered;
@@ -307,7 +297,7 @@ void tst_PredictionWindow::calculateAndPost()
     w->runDialog = [&](QDialog &d) -> int {
         auto &dialog = dynamic_cast<TfmSuppselect &>(d);
         ++shown;
-        shot(dialog, QStringLiteral("suppselect"));
+        KeepPicture(&dialog, QStringLiteral("suppselect"));
         offered = dialog.HachuDate->date();
         ticked = dialog.tickedSuppliers();
         dialog.Button3Click();

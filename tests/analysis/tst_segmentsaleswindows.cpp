@@ -2,6 +2,7 @@
 // and the drill-down, the measure list and the settings it follows, printing through the
 // registry, the empty database, and pictures of the in-cell bars and weather pictures.
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "analysis/ui/Registrations.h"
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
-#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QTabWidget>
@@ -51,25 +51,6 @@ void addBook(Db &db)
     DbQuery w(db, QStringLiteral("INSERT INTO tenki (Adate, tenki) VALUES (?, ?)"));
     w.bind(0, QDate(2024, 3, 1)).bind(1, 2).exec();
     w.bind(0, QDate(2024, 3, 2)).bind(1, 13).exec();
-}
-
-void shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_SEGMENT_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-}
-
-// The report as a PDF file beside the pictures, for a look at its layout.
-void pdf(const TPrevX &canvas, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_SEGMENT_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        WritePdf(canvas, QDir(dir).filePath(name + QStringLiteral(".pdf")));
-    }
 }
 
 QStringList pageTexts(const TPrevX &canvas)
@@ -174,7 +155,7 @@ void tst_SegmentSalesWindows::perGuest()
     QCOMPARE(w.TukiPriceGrid->rowTexts(4).mid(1, 9),
              (QStringList{"2024/03/01", "17500", "8", "2187", "3", "0", "0", "0", "5"}));
     QCOMPARE(w.Label1->text(), QStringLiteral("2024年 3月"));
-    shot(w, QStringLiteral("guest-month-bars"));
+    KeepPicture(&w, QStringLiteral("guest-month-bars"));
 
     // Showing 時間帯別 runs it on the chosen month.
     w.PageControl1->setCurrentIndex(6);
@@ -190,7 +171,7 @@ void tst_SegmentSalesWindows::perGuest()
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(offered.front(), canvas, m_printDlg->Settings()));
     QCOMPARE(canvas.Title, QStringLiteral("時間帯別売上集計表（客単価）"));
-    pdf(canvas, QStringLiteral("guest-hourly"));
+    KeepReport(canvas, QStringLiteral("guest-hourly"));
     QVERIFY(pageTexts(canvas).contains(QStringLiteral("期間：2024年 3月")));
 
     // Another month chosen on the month tab, then drilled into day by day.
@@ -219,14 +200,14 @@ void tst_SegmentSalesWindows::perGuest()
     w.TukiPriceGridDblClick(0);
     QCOMPARE(w.DailyPriceGrid->rowCount(), 6);
     QCOMPARE(w.DailyPriceGrid->rowTexts(4).mid(1, 3), (QStringList{"03/02 (土)　　", "13000", "5"}));
-    shot(w, QStringLiteral("guest-days-weather"));
+    KeepPicture(&w, QStringLiteral("guest-days-weather"));
     TPrevX days;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("[A4横]　日別売上集計表（客単価）"), days, m_printDlg->Settings()));
     int pictures = 0;
     for (const PageItem &item : days.Page(0).items)
         pictures += item.kind == PageItemKind::Picture ? 1 : 0;
     QCOMPARE(pictures, 3);
-    pdf(days, QStringLiteral("guest-daily"));
+    KeepReport(days, QStringLiteral("guest-daily"));
     QVERIFY(pageTexts(days).contains(QStringLiteral("期間：2024年 3月　５時間帯<客単価>")));
 
     // Closing keeps the measure.
@@ -249,7 +230,7 @@ void tst_SegmentSalesWindows::perParty()
     QCOMPARE(w.ComboBox1->itemText(2), QStringLiteral("組単価"));
     QCOMPARE(w.TukiPriceGrid->columnSpec(3).title, QStringLiteral("組数"));
     QCOMPARE(w.TukiPriceGrid->rowTexts(4).mid(1, 4), (QStringList{"2024/03/01", "17500", "5", "3500"}));
-    shot(w, QStringLiteral("party-month-bars"));
+    KeepPicture(&w, QStringLiteral("party-month-bars"));
     // 分類別 drills into 時間帯別 on this screen.
     w.TukiPriceGridDblClick(5);
     QCOMPARE(w.PageControl1->currentIndex(), 6);
@@ -344,18 +325,16 @@ void tst_SegmentSalesWindows::weatherPictures()
             QVERIFY2(WeatherPicture(a) != WeatherPicture(b), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
     QCOMPARE(WeatherPicture(31), WeatherPicture(0));
     QCOMPARE(WeatherPicture(-1), WeatherPicture(0));
-    const QString dir = qEnvironmentVariable("MENSALTO_SEGMENT_SHOTS");
-    if (!dir.isEmpty()) {
-        QImage sheet(WeatherPictureWidth * 8 * 3, WeatherPictureHeight * 4 * 3, QImage::Format_ARGB32);
-        sheet.fill(Qt::white);
-        QPainter p(&sheet);
-        for (int i = 0; i < WeatherPictureCount; ++i)
-            p.drawImage(QRect((i % 8) * WeatherPictureWidth * 3, (i / 8) * WeatherPictureHeight * 3, WeatherPictureWidth * 3,
-                              WeatherPictureHeight * 3),
-                        WeatherPicture(i));
-        p.end();
-        sheet.save(QDir(dir).filePath(QStringLiteral("weather-pictures.png")));
-    }
+    // Every picture on one sheet, for a look at them side by side.
+    QImage sheet(WeatherPictureWidth * 8 * 3, WeatherPictureHeight * 4 * 3, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    for (int i = 0; i < WeatherPictureCount; ++i)
+        p.drawImage(QRect((i % 8) * WeatherPictureWidth * 3, (i / 8) * WeatherPictureHeight * 3, WeatherPictureWidth * 3,
+                          WeatherPictureHeight * 3),
+                    WeatherPicture(i));
+    p.end();
+    KeepPicture(sheet, QStringLiteral("weather-pictures"));
 }
 
 QTEST_MAIN(tst_SegmentSalesWindows)

@@ -1,5 +1,7 @@
 // The printed tax worksheets from made-up lists: paging, the total row, zero amounts, partner
 // names cut to their code page 932 width without splitting a character.
+#include "KeepPicture.h"
+
 #include "../print/PageItems.h"
 #include "analysis/TaxWorksheetReports.h"
 #include "common/Cp932.h"
@@ -137,7 +139,7 @@ void tst_TaxWorksheetReports::simplifiedPage()
     const std::vector<SimplifiedLine> l{{QStringLiteral("非課税売上高"), QStringLiteral("1234.5")},
                                         {QStringLiteral("課税売上高（税込）"), QStringLiteral("10800000")}};
     QVERIFY(PrintTaxSimplified(canvas, s, head(), l));
-    KeepPdf(canvas, QStringLiteral("tax-simplified-lines"));
+    KeepReport(canvas, QStringLiteral("tax-simplified-lines"));
     QCOMPARE(canvas.PageCount(), 1);
     const TPrevPage &page = canvas.Page(0);
     QVERIFY(FindText(page, QStringLiteral("簡易課税")));

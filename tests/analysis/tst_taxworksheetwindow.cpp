@@ -3,6 +3,7 @@
 // report through the print dialog's registry, and the print action's refusals.
 #include "SessionFixture.h"
 #include "TaxBook.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "../print/PageItems.h"
@@ -144,7 +145,7 @@ void tst_TaxWorksheetWindow::revisedYear()
 
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("[A4横]　本則課税（税抜）消費税改正"), canvas, m_printDlg->Settings()));
-    KeepPdf(canvas, QStringLiteral("tax-revised-exclusive"));
+    KeepReport(canvas, QStringLiteral("tax-revised-exclusive"));
     QCOMPARE(canvas.PageCount(), 1);
     const QStringList printed = texts(canvas);
     QVERIFY(printed.contains(QStringLiteral("本則課税（税抜）")));
@@ -156,13 +157,13 @@ void tst_TaxWorksheetWindow::revisedYear()
 
     TPrevX simplified;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("[A4横]　簡易課税"), simplified, m_printDlg->Settings()));
-    KeepPdf(simplified, QStringLiteral("tax-simplified"));
+    KeepReport(simplified, QStringLiteral("tax-simplified"));
     const QStringList sheet = texts(simplified);
     QVERIFY(sheet.contains(QStringLiteral("仕入控除税額（みなし仕入率 60％）")));
     QVERIFY(sheet.contains(QStringLiteral("7,000")));
     TPrevX inclusive;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("[A4横]　本則課税（税込）消費税改正"), inclusive, m_printDlg->Settings()));
-    KeepPdf(inclusive, QStringLiteral("tax-revised-inclusive"));
+    KeepReport(inclusive, QStringLiteral("tax-revised-inclusive"));
     QVERIFY(texts(inclusive).contains(QStringLiteral("6,600")));
     // The lists of the other pair have nothing to print.
     TPrevX none;
@@ -201,7 +202,7 @@ void tst_TaxWorksheetWindow::preChangeYear()
     QCOMPARE(m_offered, QStringList{"[A4横]　本則課税（税抜）"});
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("[A4横]　本則課税（税抜）"), canvas, m_printDlg->Settings()));
-    KeepPdf(canvas, QStringLiteral("tax-standard-exclusive"));
+    KeepReport(canvas, QStringLiteral("tax-standard-exclusive"));
     const QStringList printed = texts(canvas);
     QVERIFY(printed.contains(QStringLiteral("         19,999")));
     QVERIFY(printed.contains(QStringLiteral("          9,999")));

@@ -1,6 +1,7 @@
 // The two year-on-year windows offscreen on both engines: the year page at opening, choosing a
 // year and its month page, printing both pages through the registry, and the empty database.
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "analysis/ui/Registrations.h"
@@ -16,7 +17,6 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -38,25 +38,6 @@ void addYears(Db &db)
     addSlip(db, QDate(2023, 7, 1), 200000, 30);
     addSlip(db, QDate(2024, 1, 10), 300000, 20);
     addSlip(db, QDate(2025, 1, 10), 999999, 9); // after this year: no row of its own
-}
-
-void shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_SEGMENT_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-}
-
-// The report as a PDF file beside the pictures, for a look at its layout.
-void pdf(const TPrevX &canvas, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_SEGMENT_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        WritePdf(canvas, QDir(dir).filePath(name + QStringLiteral(".pdf")));
-    }
 }
 
 QStringList pageTexts(const TPrevX &canvas)
@@ -148,7 +129,7 @@ void tst_YearComparisonWindows::perGuest()
     QCOMPARE(w.NenGrid->cellText(1, 3), QStringLiteral("対前年比"));
     QCOMPARE(w.selectedYear(), 2024);
     QCOMPARE(w.Label1->text(), QStringLiteral("  2024 年"));
-    shot(w, QStringLiteral("zennenhi-years"));
+    KeepPicture(&w, QStringLiteral("zennenhi-years"));
 
     QStringList offered;
     w.showReports = [&](const QStringList &names) { offered = names; };
@@ -157,7 +138,7 @@ void tst_YearComparisonWindows::perGuest()
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(offered.front(), canvas, m_printDlg->Settings()));
     QVERIFY(pageTexts(canvas).contains(QStringLiteral("期間：2022年～2024年")));
-    pdf(canvas, QStringLiteral("zennenhi-years"));
+    KeepReport(canvas, QStringLiteral("zennenhi-years"));
 
     // Another year chosen, then its months.
     w.NenGrid->setCurrentCell(3, 1);
@@ -168,13 +149,13 @@ void tst_YearComparisonWindows::perGuest()
     QCOMPARE(w.TukiGrid->rowTexts(2).mid(1),
              (QStringList{"合計 ", "1000000", "1200000", "120.00", "100", "130", "130.00", "10000", "9230.76", "92.30"}));
     QCOMPARE(w.TukiGrid->rowTexts(4).mid(1), (QStringList{"2023/07/01", "0", "200000", "", "0", "30", "", "", "6666", ""}));
-    shot(w, QStringLiteral("zennenhi-months"));
+    KeepPicture(&w, QStringLiteral("zennenhi-months"));
     w.ePrint->trigger();
     QCOMPARE(offered, QStringList{QStringLiteral("[A4横]　売上前年同月比（客単価）")});
     TPrevX months;
     QVERIFY(m_printDlg->Reports().run(offered.front(), months, m_printDlg->Settings()));
     QVERIFY(pageTexts(months).contains(QStringLiteral("      9,230.76")));
-    pdf(months, QStringLiteral("zennenhi-months"));
+    KeepReport(months, QStringLiteral("zennenhi-months"));
 
     // Back on the year page, a click on 2022 and leaving the page show 2022's months.
     w.PageControl1->setCurrentIndex(0);

@@ -3,10 +3,11 @@
 // registers (names, remarks, thumbnails), and the pages of the nested sheets: their order, one page
 // per sheet whatever the recipe tree, and only sheets the window lists.
 //
-// MENSALTO_REPORT_PDF_DIR, when set, names a folder that receives each golden page as a PDF file,
+// MENSALTO_REPORT_SHOTS, when set, names a folder that receives each golden page as a PDF file,
 // to look at.
 #include "../print/PageItems.h"
 #include "CostSheetGolden.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -253,9 +254,7 @@ void tst_CostSheetPrint::goldenPages()
     QCOMPARE(canvas.Orientation(), DMORIENT_LANDSCAPE);
     QCOMPARE(canvas.PageCount(), 1);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u',', u'_').replace(u' ', u'_');
-    const QString folder = qEnvironmentVariable("MENSALTO_REPORT_PDF_DIR");
-    if (!folder.isEmpty())
-        QVERIFY(WritePdf(canvas, QDir(folder).filePath(name + QStringLiteral(".pdf"))));
+    QVERIFY(KeepReport(canvas, name));
     const QStringList actual = describeWithFonts(canvas.Page(0));
     if (actual != golden.split(u'\n', Qt::SkipEmptyParts)) {
         QFile out(QDir::temp().filePath(QStringLiteral("costsheet-") + name + QStringLiteral(".txt")));

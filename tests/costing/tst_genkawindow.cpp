@@ -4,6 +4,7 @@
 // component and back, an ingredient picked over a component line, photos without the full picture,
 // the print names, the search, and a window whose list could not be read.
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -30,7 +31,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -886,10 +886,7 @@ void tst_GenkaWindow::goodsRegisterHandsOverToTheSheets()
     QCOMPARE(goods->DBGrid1->recordCount(), 2);
     m_area->setActiveSubWindow(goodsSub);
     QCOMPARE(goods->DBGrid1->recordCount(), 3);
-    if (const QString dir = qEnvironmentVariable("MENSALTO_COST_SHOTS"); !dir.isEmpty()) {
-            QDir().mkpath(dir);
-            (*m_area).grab().save(dir + QStringLiteral("/goods-register.png"));
-        }
+    KeepPicture(m_area.get(), QStringLiteral("goods-register"));
 
     QVERIFY(goods->locateKey(sheets->CurrentCostNo()));
 }

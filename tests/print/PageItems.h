@@ -5,7 +5,6 @@
 #include "print/PagePlayback.h"
 #include "print/PrevX.h"
 
-#include <QDir>
 #include <QStringList>
 
 #include <algorithm>
@@ -75,13 +74,4 @@ inline int CountText(const TPrevPage &page, const QString &text)
 {
     return int(std::count_if(page.items.begin(), page.items.end(),
                              [&](const PageItem &i) { return i.kind == PageItemKind::Text && i.text == text; }));
-}
-
-// With MENSALTO_REPORT_PDF naming a folder, the pages are also written there as a PDF file to be
-// looked at.
-inline void KeepPdf(const TPrevX &canvas, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MENSALTO_REPORT_PDF");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        WritePdf(canvas, folder + u'/' + name + QStringLiteral(".pdf"));
 }

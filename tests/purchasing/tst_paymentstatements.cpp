@@ -3,6 +3,7 @@
 // list, and the payment schedule.
 #include "../print/PageItems.h"
 #include "ClosingFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/TextFormat.h"
@@ -138,7 +139,7 @@ void tst_PaymentStatements::listOnTwoPages()
     TPrevX canvas;
     QVERIFY(PrintPaymentList(t.db(), canvas, settingsFor(QDate(2024, 10, 1), QDate(2024, 10, 31)), ReadFoundInfo(t.db()),
                              QDate(1900, 1, 1), 0, Today));
-    KeepPdf(canvas, QStringLiteral("payment-list-") + EngineName(engine));
+    KeepReport(canvas, QStringLiteral("payment-list-") + EngineName(engine));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, PaymentListReportName);
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("支払一覧表")));
@@ -170,7 +171,7 @@ void tst_PaymentStatements::statementPagesAndSupplier()
                QStringLiteral("kg"), 100, 1000);
     TPrevX canvas;
     QVERIFY(PrintPaymentStatement(t.db(), canvas, settingsFor(QDate(), QDate()), ReadFoundInfo(t.db()), id));
-    KeepPdf(canvas, QStringLiteral("payment-statement-") + EngineName(engine));
+    KeepReport(canvas, QStringLiteral("payment-statement-") + EngineName(engine));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, PaymentStatementReportName);
     for (int p = 0; p < 2; ++p) {
@@ -289,7 +290,7 @@ void tst_PaymentStatements::scheduleReport()
     TPrevX canvas;
     FoundInfoRow company = DefaultFoundInfo();
     QVERIFY(PrintPaymentSchedule(canvas, settingsFor(QDate(), QDate()), company, rows, true, Today));
-    KeepPdf(canvas, QStringLiteral("payment-schedule"));
+    KeepReport(canvas, QStringLiteral("payment-schedule"));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, PaymentScheduleReportName);
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("<支払済み含む>")));

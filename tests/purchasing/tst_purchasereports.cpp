@@ -1,5 +1,6 @@
 // The purchase slip's order sheet and slip list as display lists, the order mail's body and link,
 // the payment marks of the list and the supplier's terms text.
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 #include "../print/PageItems.h"
 
@@ -11,7 +12,6 @@
 #include "purchasing/PurchaseReports.h"
 #include "purchasing/PurchaseTerms.h"
 
-#include <QDir>
 #include <QUrlQuery>
 
 namespace {
@@ -55,16 +55,6 @@ PrintSettings settings()
     s.MarginLeft = 0;
     s.MarginTop = 0;
     return s;
-}
-
-// Writes the document as a PDF file when MENSALTO_PURCHASE_SHOTS names a folder, for looking at.
-void keepPdf(const TPrevX &canvas, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        WritePdf(canvas, QDir(dir).filePath(name + QStringLiteral(".pdf")));
-    }
 }
 
 int countText(const TPrevPage &page, const QString &text)
@@ -139,7 +129,7 @@ void tst_PurchaseReports::orderSheetPages()
     QCOMPARE(canvas.PageCount(), int(pageTexts.size()));
     QCOMPARE(canvas.Title, QStringLiteral("発注書"));
     if (lines == 31)
-        keepPdf(canvas, QStringLiteral("order-sheet"));
+        KeepReport(canvas, QStringLiteral("order-sheet"));
     for (int p = 0; p < canvas.PageCount(); ++p) {
         const TPrevPage &page = canvas.Page(p);
         const PageItem *number = FindText(page, pageTexts[p]);
@@ -243,7 +233,7 @@ void tst_PurchaseReports::slipListFromTheDatabase()
     QVERIFY(PrintPurchaseSlipList(t.db(), canvas, s, QDate(2024, 11, 5)));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, QStringLiteral("仕入伝票一覧表"));
-    keepPdf(canvas, QStringLiteral("purchase-slip-list"));
+    KeepReport(canvas, QStringLiteral("purchase-slip-list"));
     const QStringList first = PageTexts(canvas.Page(0));
     const QStringList second = PageTexts(canvas.Page(1));
     QVERIFY(first.contains(QStringLiteral("Page:  1/  2")));

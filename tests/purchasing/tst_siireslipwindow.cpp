@@ -5,6 +5,7 @@
 // the options, the phrase register, the supplier boxes freed by Ctrl+click, the food list's width,
 // the elapsed seconds and the window of a user who may only read.
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -33,7 +34,6 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QDateEdit>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -81,7 +81,6 @@ private Q_SLOTS:
 private:
     void connect(TestDatabase &t, const QString &user = QString(), const QString &password = QString());
     std::unique_ptr<TfmSiireSlip> open();
-    void shot(QWidget &w, const QString &name);
 
     std::unique_ptr<ScriptedMessages> m_messages;
     std::unique_ptr<Tdm> m_dm;
@@ -171,15 +170,6 @@ std::unique_ptr<TfmSiireSlip> tst_SiireSlipWindow::open()
     return w;
 }
 
-void tst_SiireSlipWindow::shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-}
-
 // 新規 takes the first supplier with its terms; the dates follow the arrival date; lines from the
 // food list with typed quantities; the save stores what the window shows.
 void tst_SiireSlipWindow::newSlipWithTermsAndSave()
@@ -240,7 +230,7 @@ void tst_SiireSlipWindow::newSlipWithTermsAndSave()
     QCOMPARE(w->SireGrid2->cellText(1, 5), QStringLiteral("380"));
     QCOMPARE(w->SireGrid2->cellText(1, 4), QStringLiteral("4380"));
     QVERIFY(!w->DB_SiireName->isEnabled());
-    shot(*w, QStringLiteral("purchase-slip"));
+    KeepPicture(w.get(), QStringLiteral("purchase-slip"));
 
     w->ePost->trigger();
     QCOMPARE(m_messages->texts(), QStringList());
@@ -542,7 +532,7 @@ void tst_SiireSlipWindow::statementLocksTheHeader()
     QCOMPARE(w->ProsMsg02->text(), QStringLiteral("支払"));
     QVERIFY(!w->HeaderPanel->isEnabled());
     QCOMPARE(w->DBGridEx1->currentValue(QStringLiteral("Inn")).toString(), QStringLiteral("済"));
-    shot(*w->DBGridEx1, QStringLiteral("purchase-list"));
+    KeepPicture(w->DBGridEx1, QStringLiteral("purchase-list"));
 }
 
 // 行削除 keeps at least 100 rows; 材料一括入力 puts every listed food in a row, no quantities.
@@ -930,7 +920,7 @@ void tst_SiireSlipWindow::pickerFillsTheLine()
                 dlg->DBGridEx1->setCurrentCell(i + 1, 1);
         if (shown == 2 && QTest::currentDataTag() == QByteArray("button, every supplier, tax included")) {
             dlg->resize(720, 400);
-            shot(*dlg, QStringLiteral("purchase-picker"));
+            KeepPicture(dlg, QStringLiteral("purchase-picker"));
         }
         dlg->Btn_OKClick();
         return dlg->result();
@@ -973,7 +963,7 @@ void tst_SiireSlipWindow::pickerFillsTheLine()
     QCOMPARE(w->SireGrid2->cellText(1, 6), QString::number(2 * price.toInt()));
     if (QTest::currentDataTag() == QByteArray("button, every supplier, tax included")) {
         w->SireGrid1->setCurrentCell(2, C::cName);
-        shot(*w, QStringLiteral("purchase-slip-picked"));
+        KeepPicture(w.get(), QStringLiteral("purchase-slip-picked"));
     }
     // Picking again in the same row keeps its quantity and works the slip out at once.
     pick();
@@ -1038,7 +1028,7 @@ void tst_SiireSlipWindow::optionsApplyAtOnce()
     m_services->registry = &registry;
     auto w = open();
     QVERIFY(w->eOption->isVisible());
-    shot(*w->ToolBar1, QStringLiteral("purchase-toolbar"));
+    KeepPicture(w->ToolBar1, QStringLiteral("purchase-toolbar"));
     QCOMPARE(w->DBGridEx1->recordCount(), 1);
     QVERIFY(w->LocateSlip(w->DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong()));
     type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("5"));
@@ -1082,7 +1072,7 @@ void tst_SiireSlipWindow::phraseRegisterFromTheGridMenu()
     QVERIFY(w->mSireNote->isVisible());
     w->PageControl1->setCurrentIndex(1);
     w->PopupMenu2->popup(w->SireGrid1->mapToGlobal(QPoint(200, 60)));
-    shot(*w->PopupMenu2, QStringLiteral("purchase-grid-menu"));
+    KeepPicture(w->PopupMenu2, QStringLiteral("purchase-grid-menu"));
     w->PopupMenu2->close();
     QCOMPARE(w->mSireNote->text(), QStringLiteral("仕入摘要"));
     QVERIFY(w->PopupMenu2->actions().contains(w->mSireNote));

@@ -4,6 +4,7 @@
 // seats, a failed store, the list report, and the two windows offscreen.
 #include "LedgerFixture.h"
 #include "PrivateHome.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "../print/PageItems.h"
@@ -29,7 +30,6 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QDateEdit>
-#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -572,10 +572,7 @@ void tst_SupplierPayments::windowsOpenAsTheirPartsSay()
         QVERIFY(!w->eCancel->isEnabled());
         QVERIFY(!w->eDelete->isEnabled());
         w->eAdd->click();
-        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
-            QDir().mkpath(dir);
-            area.grab().save(dir + QStringLiteral("/payment-slip.png"));
-        }
+        KeepPicture(&area, QStringLiteral("payment-slip"));
     }
     {
         QMdiArea area;
@@ -599,15 +596,9 @@ void tst_SupplierPayments::windowsOpenAsTheirPartsSay()
         w->PageControl1->setCurrentIndex(1);
         sub->resize(sub->width() + 100, sub->height());
         QVERIFY(w->SireGrid1->colWidth(TfmSiireSlip::cName) > name);
-        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
-            QDir().mkpath(dir);
-            area.grab().save(dir + QStringLiteral("/purchase-slip-page.png"));
-        }
+        KeepPicture(&area, QStringLiteral("purchase-slip-page"));
         w->PageControl1->setCurrentIndex(0);
-        if (const QString dir = qEnvironmentVariable("MENSALTO_PURCHASE_SHOTS"); !dir.isEmpty()) {
-            QDir().mkpath(dir);
-            area.grab().save(dir + QStringLiteral("/purchase-slip-list.png"));
-        }
+        KeepPicture(&area, QStringLiteral("purchase-slip-list"));
 
         // Nothing to save, cancel or delete on an empty list.
         QVERIFY(!w->ePost->isEnabled());

@@ -2,6 +2,7 @@
 // collected ones, the order by collection date and customer, the method's class word, and the
 // report's selection line and pages.
 #include "ClosingFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "../print/PageItems.h"
@@ -133,7 +134,7 @@ void tst_CollectionSchedule::report()
                           {}};
     TPrevX canvas;
     QVERIFY(PrintClosingSchedule(canvas, settings, DefaultFoundInfo(), layout, rows, withDone, allCustomers, Today));
-    KeepPdf(canvas, QStringLiteral("collection-schedule"));
+    KeepReport(canvas, QStringLiteral("collection-schedule"));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, QStringLiteral("普通紙Ａ４（回収予定表）"));
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("回収予定表")));

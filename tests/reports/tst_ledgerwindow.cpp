@@ -3,6 +3,7 @@
 // the ledger tab, the reports through the print dialog's registry and the zoom into the slips.
 #include "LedgerBooks.h"
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "../print/PageItems.h"
@@ -74,22 +75,6 @@ qint64 books(LedgerBooks &b)
     if (b.suppliers())
         b.slip(a, Oct5, 126, 2, 3000, QStringLiteral("発注"));
     return a;
-}
-
-// With MENSALTO_LEDGER_SHOTS naming a folder, the windows and reports are kept there as pictures
-// and PDF files to be looked at.
-void keep(QWidget *window, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_LEDGER_SHOTS");
-    if (!dir.isEmpty())
-        window->window()->grab().save(dir + u'/' + name + QStringLiteral(".png"));
-}
-
-void keep(const TPrevX &canvas, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_LEDGER_SHOTS");
-    if (!dir.isEmpty())
-        WritePdf(canvas, dir + u'/' + name + QStringLiteral(".pdf"));
 }
 
 } // namespace
@@ -178,7 +163,7 @@ void tst_LedgerWindow::customerLedger()
                                                          QString::number(w->balances().rows[0].partnerId)}));
     QCOMPARE(w->MOStringGrid2->cellText(0, 1), QStringLiteral("合計"));
     QCOMPARE(w->MOStringGrid2->cellText(0, 5), QStringLiteral("9580"));
-    keep(w, QStringLiteral("saleledger-balances"));
+    KeepPicture(w->window(), QStringLiteral("saleledger-balances"));
 
     // Cash slips on both sides.
     w->CheckBox1->click();
@@ -195,7 +180,7 @@ void tst_LedgerWindow::customerLedger()
     QCOMPARE(w->MOStringGrid3->cellText(2, 3), QStringLiteral("124"));
     QCOMPARE(w->MOStringGrid3->cellText(4, 10), QStringLiteral("14580"));
     QCOMPARE(w->MOStringGrid4->cellText(0, 10), QStringLiteral("9580"));
-    keep(w, QStringLiteral("saleledger-ledger"));
+    KeepPicture(w->window(), QStringLiteral("saleledger-ledger"));
 
     // Its report through the print dialog's registry: one page with the cash note.
     TPrevX canvas;
@@ -203,7 +188,7 @@ void tst_LedgerWindow::customerLedger()
     QCOMPARE(canvas.PageCount(), 1);
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("＜さくら亭＞")));
     QVERIFY(PageTexts(canvas.Page(0)).join(u'\n').contains(QStringLiteral("＜現金販売含む＞")));
-    keep(canvas, QStringLiteral("saleledger"));
+    KeepReport(canvas, QStringLiteral("saleledger"));
 
     // Zooms: the opening line goes nowhere; a slip line opens the slip in the sales slip window.
     w->MOStringGrid3->setCurrentCell(1, 4);
@@ -248,7 +233,7 @@ void tst_LedgerWindow::supplierBalancesAndReport()
     QVERIFY(page);
     QCOMPARE(page->from, QPoint(1615, 118) + QPoint(m_printDlg->Settings().MarginLeftUnits(), m_printDlg->Settings().MarginTopUnits()));
     QVERIFY(PageTexts(canvas.Page(0)).join(u'\n').contains(QStringLiteral("さくら亭")));
-    keep(canvas, QStringLiteral("siirebalances"));
+    KeepReport(canvas, QStringLiteral("siirebalances"));
 
     // Closing detaches the reports; the next window starts again at this month.
     m_open.value(QStringLiteral("TfmSiireLedger"))->close();

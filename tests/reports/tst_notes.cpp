@@ -1,6 +1,7 @@
 // Notes received and payable, and the purchase tax by closing date, on both engines: which payment
 // lines are notes, the period's ends, the first period from the settings, the order and total,
 // the report's pages and cut names; the tax of received slips and of statements per supplier.
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "../print/PageItems.h"
@@ -187,7 +188,7 @@ void tst_Notes::report()
     TPrevX canvas;
     QVERIFY(NotesReportLayout(texts, rows, QStringLiteral("001"), QStringLiteral("本店"), January, QDate(2024, 1, 31))
                 .Draw(canvas, settings));
-    KeepPdf(canvas, QStringLiteral("notes-received-%1").arg(count));
+    KeepReport(canvas, QStringLiteral("notes-received-%1").arg(count));
     QCOMPARE(canvas.PageCount(), pages);
     QCOMPARE(canvas.Title, QStringLiteral("受取手形一覧表"));
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("期間：2024年1月1日～2024年1月31日")));

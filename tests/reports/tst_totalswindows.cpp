@@ -169,7 +169,7 @@ void tst_TotalsWindows::salesTotals()
                                                       QStringLiteral("-300"), QStringLiteral("2700"),
                                                       QStringLiteral("1100")}));
     QCOMPARE(w->MOStringGrid2->cellText(0, 6), QStringLiteral("2700"));
-    KeepPicture(w, QStringLiteral("sales-totals-by-customer"));
+    KeepPicture(w->window(), QStringLiteral("sales-totals-by-customer"));
 
     // The CSV: the title line and the stored cell texts.
     QTemporaryDir dir;
@@ -191,7 +191,7 @@ void tst_TotalsWindows::salesTotals()
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（売上集計表[商品別]）"), canvas, m_printDlg->Settings()));
     QCOMPARE(canvas.PageCount(), 1);
-    KeepPdf(canvas, QStringLiteral("sales-totals-by-goods"));
+    KeepReport(canvas, QStringLiteral("sales-totals-by-goods"));
     const QStringList printed = texts(canvas);
     QVERIFY(printed.contains(QStringLiteral("商品別売上集計表")));
     QVERIFY(printed.contains(QStringLiteral("====  合　計  ====")));
@@ -226,12 +226,12 @@ void tst_TotalsWindows::salesRankingReport()
     w->ComboBox2Select();
     QCOMPARE(w->ResultGrid->columnSpec(2).title, QStringLiteral("粗利益"));
     QCOMPARE(w->ResultGrid->cellText(1, 2), QStringLiteral("1800"));
-    KeepPicture(w, QStringLiteral("sales-ranking-by-goods"));
+    KeepPicture(w->window(), QStringLiteral("sales-ranking-by-goods"));
 
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（売上順位表[商品別]）"), canvas, m_printDlg->Settings()));
     QCOMPARE(canvas.PageCount(), 2);
-    KeepPdf(canvas, QStringLiteral("sales-ranking-by-goods"));
+    KeepReport(canvas, QStringLiteral("sales-ranking-by-goods"));
     const QStringList page2 = PageTexts(canvas.Page(1));
     QVERIFY(page2.contains(QStringLiteral("1")));
     QVERIFY(!page2.contains(QStringLiteral("41")));
@@ -267,10 +267,10 @@ void tst_TotalsWindows::purchaseScreens()
     QCOMPARE(slips->ResultGrid->rowTexts(1).mid(1),
              (QStringList{QStringLiteral("B商事"), QStringLiteral("315"), QStringLiteral("0"), QStringLiteral("0"),
                           QStringLiteral("315"), QStringLiteral("286"), QStringLiteral("29")}));
-    KeepPicture(slips, QStringLiteral("purchase-slip-totals"));
+    KeepPicture(slips->window(), QStringLiteral("purchase-slip-totals"));
     TPrevX own;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（仕入伝票集計表[仕入先別]）"), own, m_printDlg->Settings()));
-    KeepPdf(own, QStringLiteral("purchase-slip-totals"));
+    KeepReport(own, QStringLiteral("purchase-slip-totals"));
     const QStringList printed = texts(own);
     QVERIFY(printed.contains(QStringLiteral("仕入先別仕入伝票集計表")));
     QVERIFY(printed.contains(QStringLiteral("        29")));
@@ -281,7 +281,7 @@ void tst_TotalsWindows::purchaseScreens()
     QCOMPARE(ranking->ResultGrid->rowTexts(1).mid(1),
              (QStringList{QStringLiteral("2024/10/05"), QStringLiteral("1163.75"), QStringLiteral("100"),
                           QStringLiteral("1163.75"), QStringLiteral("100")}));
-    KeepPicture(ranking, QStringLiteral("purchase-ranking-by-day"));
+    KeepPicture(ranking->window(), QStringLiteral("purchase-ranking-by-day"));
     QVERIFY(m_messages->texts().isEmpty());
 }
 

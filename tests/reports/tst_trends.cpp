@@ -1,6 +1,7 @@
 // The twelve-month trends of sales and purchases on both engines: the fiscal year from the start
 // month and today, the monthly sums of each key and measure over a small book, what never counts
 // (tax lines, held or ordered purchases, a day after the year), and the landscape report.
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "../print/PageItems.h"
@@ -289,7 +290,7 @@ void tst_Trends::report()
     settings.MarginTop = 0;
     TPrevX canvas;
     QVERIFY(PrintTrend(canvas, settings, r));
-    KeepPdf(canvas, QStringLiteral("sales-trend-%1").arg(records));
+    KeepReport(canvas, QStringLiteral("sales-trend-%1").arg(records));
     QCOMPARE(canvas.PageCount(), pages);
     QCOMPARE(canvas.Title, r.reportName);
     const TPrevPage &first = canvas.Page(0);

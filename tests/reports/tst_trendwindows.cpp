@@ -215,7 +215,7 @@ void tst_TrendWindows::salesTrend()
 
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（売上推移表[得意先別]）"), canvas, m_printDlg->Settings()));
-    KeepPdf(canvas, QStringLiteral("sales-trend-window"));
+    KeepReport(canvas, QStringLiteral("sales-trend-window"));
     QCOMPARE(canvas.PageCount(), 1);
     QVERIFY(texts(canvas).contains(QStringLiteral("得意先別売上推移表")));
     QVERIFY(texts(canvas).contains(QStringLiteral("     3,000")));
@@ -323,7 +323,7 @@ void tst_TrendWindows::collectionSchedule()
 
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（回収予定表）"), canvas, m_printDlg->Settings()));
-    KeepPdf(canvas, QStringLiteral("collection-schedule-window"));
+    KeepReport(canvas, QStringLiteral("collection-schedule-window"));
     QVERIFY(texts(canvas).contains(QStringLiteral("<回収済み含む>全得意先")));
 
     const int bIndex = s->DBLookupComboBox1->findData(b);
@@ -379,7 +379,7 @@ void tst_TrendWindows::notes()
     KeepPicture(m_area.get(), QStringLiteral("notes-received"));
     TPrevX canvas;
     QVERIFY(m_printDlg->Reports().run(QStringLiteral("普通紙Ａ４（受取手形一覧表）"), canvas, m_printDlg->Settings()));
-    KeepPdf(canvas, QStringLiteral("notes-received-window"));
+    KeepReport(canvas, QStringLiteral("notes-received-window"));
     QVERIFY(texts(canvas).contains(QStringLiteral("受取手形一覧表")));
     QVERIFY(texts(canvas).contains(QStringLiteral("  1,234,000")));
 

@@ -2,6 +2,7 @@
 // engines, read back from the display list.
 #include "../print/PageItems.h"
 #include "ClosingFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/TextFormat.h"
@@ -64,7 +65,7 @@ void tst_InvoiceReports::listOnTwoPages()
     TPrevX canvas;
     const PrintSettings s = settingsFor(QDate(2024, 10, 1), QDate(2024, 10, 31));
     QVERIFY(PrintInvoiceList(t.db(), canvas, s, ReadFoundInfo(t.db()), QDate(2024, 4, 1), 0, Today));
-    KeepPdf(canvas, QStringLiteral("invoice-list-") + EngineName(engine));
+    KeepReport(canvas, QStringLiteral("invoice-list-") + EngineName(engine));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, InvoiceListReportName);
     QCOMPARE(canvas.Orientation(), DMORIENT_LANDSCAPE);
@@ -196,7 +197,7 @@ void tst_InvoiceReports::statementPages()
         }
     }
     if (lines == 59) {
-        KeepPdf(canvas, QStringLiteral("invoice-statement-59-") + EngineName(engine));
+        KeepReport(canvas, QStringLiteral("invoice-statement-59-") + EngineName(engine));
         QVERIFY(TextsAtRow(canvas.Page(2), 900).contains(QStringLiteral("267 ") + Fmt(u"%-40s", QStringLiteral("定食59"))));
     }
 }
@@ -221,7 +222,7 @@ void tst_InvoiceReports::statementLines()
 
     TPrevX canvas;
     QVERIFY(PrintInvoiceStatement(t.db(), canvas, settingsFor(QDate(), QDate()), ReadFoundInfo(t.db()), id));
-    KeepPdf(canvas, QStringLiteral("invoice-statement-lines-") + EngineName(engine));
+    KeepReport(canvas, QStringLiteral("invoice-statement-lines-") + EngineName(engine));
     const TPrevPage &page = canvas.Page(0);
     const auto at = [&](int v) { return TextsAtRow(page, 840 + 60 * v); };
     const auto name = [](const QString &n) { return QStringLiteral("267 ") + Fmt(u"%-40s", n); };

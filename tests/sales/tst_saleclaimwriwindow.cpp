@@ -3,6 +3,7 @@
 // saved or dropped, the cancel with its question, the reports and the zoom from other windows.
 #include "ClosingFixture.h"
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -49,14 +50,6 @@ QStringList detailRow(TfmSaleClaimWri &w, int row)
     for (int c = 1; c <= 9; ++c)
         out << (w.SubDetlGrid->item(row, c) ? w.SubDetlGrid->item(row, c)->text() : QString());
     return out;
-}
-
-// With MENSALTO_SCREENSHOTS naming a folder, the window is also photographed there.
-void photograph(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MENSALTO_SCREENSHOTS");
-    if (!folder.isEmpty())
-        w->grab().save(folder + u'/' + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -150,7 +143,7 @@ void tst_SaleClaimWriWindow::listAndDetail()
     QVERIFY(w->CheckBox1->isChecked());
     QCOMPARE(listedNames(*w), (QStringList{QStringLiteral("桜亭"), QStringLiteral("青葉食堂")}));
     QCOMPARE(w->currentId(), latest);
-    photograph(w, QStringLiteral("invoices-list"));
+    KeepPicture(w, QStringLiteral("invoices-list"));
     QVERIFY(w->periodText().endsWith(QStringLiteral(" のデータを表示対象としています。")));
     QVERIFY(!w->ePost->isEnabled());
     QVERIFY(!w->eNext->isEnabled());
@@ -175,7 +168,7 @@ void tst_SaleClaimWriWindow::listAndDetail()
     QCOMPARE(w->MOStringGrid1->item(1, 0)->text(), QStringLiteral("1,000"));
     QCOMPARE(w->MOStringGrid1->item(1, 6)->text(), QStringLiteral("1,800"));
     QCOMPARE(w->SubDetlGrid->rowCount(), 4);
-    photograph(w, QStringLiteral("invoices-detail"));
+    KeepPicture(w, QStringLiteral("invoices-detail"));
     QCOMPARE(detailRow(*w, 0), (QStringList{QString(), QString(), QString(), QStringLiteral("＜繰越＞"), QString(), QString(),
                                             QString(), QString(), QStringLiteral("1,000")}));
     QCOMPARE(detailRow(*w, 1), (QStringList{QStringLiteral("2024/10/03"), QStringLiteral("売上"), QStringLiteral("7"),

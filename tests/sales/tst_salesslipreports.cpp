@@ -2,9 +2,10 @@
 // count, the printed lines of a slip, the A4 sheet of two documents and the B5 order slip, read
 // from their display lists.
 //
-// With MENSALTO_REPORT_PDF naming a folder, the documents drawn here are also written there as PDF
-// files to be looked at.
+// With MENSALTO_REPORT_SHOTS naming a folder, the documents drawn here are also written there as
+// PDF files to be looked at.
 #include "../print/PageItems.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -18,8 +19,6 @@
 #include "sales/SalesSlipHeader.h"
 #include "sales/SalesSlipReports.h"
 
-#include <QDir>
-
 #include <algorithm>
 
 namespace {
@@ -32,13 +31,6 @@ Currency yen(const char *text)
 const QString Standard = QString::fromUtf16(TaxClassStandard);
 const QString Reduced = QString::fromUtf16(TaxClassReduced);
 const QString Exempt = QString::fromUtf16(TaxClassExempt);
-
-void keepPdf(const TPrevX &canvas, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MENSALTO_REPORT_PDF");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        WritePdf(canvas, folder + u'/' + name + QStringLiteral(".pdf"));
-}
 
 // Customers, goods and slips as a shop's database holds them.
 struct Shop {
@@ -259,7 +251,7 @@ void tst_SalesSlipReports::slipListPaging()
             rows += textsAt(page, settings, 295 + 59 * i).isEmpty() ? 0 : 1;
         QCOMPARE(rows, rowsPerPage[p]);
     }
-    keepPdf(canvas, QStringLiteral("slip-list-%1").arg(slips));
+    KeepReport(canvas, QStringLiteral("slip-list-%1").arg(slips));
 }
 
 void tst_SalesSlipReports::slipListRange_data()
@@ -490,7 +482,7 @@ void tst_SalesSlipReports::documentPaging()
                 QVERIFY2(totals.size() == 3 && totals.count(QStringLiteral("---")) == 3, qPrintable(totals.join(u'|')));
         }
     }
-    keepPdf(canvas, QStringLiteral("%1-%2-goods").arg(QString::fromLatin1(orderSlip ? "order-slip" : "delivery-note")).arg(goods));
+    KeepReport(canvas, QStringLiteral("%1-%2-goods").arg(QString::fromLatin1(orderSlip ? "order-slip" : "delivery-note")).arg(goods));
 }
 
 void tst_SalesSlipReports::documentHalves_data()
@@ -565,7 +557,7 @@ void tst_SalesSlipReports::documentHalves()
         QCOMPARE(lineTexts(page, settings, 625, 56, y0).at(1),
                  QStringLiteral("102）弁当 (※)||2|皿|500|1,000"));
     }
-    keepPdf(canvas, QStringLiteral("delivery-note-variant-%1-mode-%2").arg(variant).arg(taxMode));
+    KeepReport(canvas, QStringLiteral("delivery-note-variant-%1-mode-%2").arg(variant).arg(taxMode));
 }
 
 void tst_SalesSlipReports::footnoteFollowsTheClosingDate_data()
@@ -690,7 +682,7 @@ void tst_SalesSlipReports::orderSlip()
     const int my = settings.MarginTopUnits();
     for (int i : {0, 2, 4, 6, 8, 10})
         QVERIFY(items.contains(QStringLiteral("fill %1,%2-%3,%4 #c0e0ff").arg(mx).arg(489 + 45 * i + my).arg(1520 + mx).arg(534 + 45 * i + my)));
-    keepPdf(canvas, QStringLiteral("order-slip"));
+    KeepReport(canvas, QStringLiteral("order-slip"));
 
     // A customer's first slip of the year.
     DbQuery(t.db(), QStringLiteral("DELETE FROM SaleMast WHERE ID <> ?")).bind(0, id).exec();

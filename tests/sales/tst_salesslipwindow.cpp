@@ -4,6 +4,7 @@
 // the new slip after it, the print action's report list, and the busy flag that keeps a second
 // action out.
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -27,7 +28,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,16 +153,6 @@ QStringList storedLines(Db &db, qint64 id)
     return out;
 }
 
-// With MENSALTO_SHOT_DIR set, the window is photographed there.
-void photograph(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w.grab().save(dir + u'/' + name + QStringLiteral(".png"));
-}
-
 } // namespace
 
 void tst_SalesSlipWindow::init()
@@ -267,7 +257,7 @@ void tst_SalesSlipWindow::slipTypedThroughTheGrid()
     QVERIFY(!w->SalesGrid->canEditCell(1, SalesCol::Mark));
     w->SimeDate->setDate(QDate(2024, 4, 30));
     QVERIFY(w->SalesGrid->canEditCell(1, SalesCol::Mark));
-    photograph(*w, QStringLiteral("salesslip-page"));
+    KeepPicture(w.get(), QStringLiteral("salesslip-page"));
 
     w->ePost->trigger();
     QCOMPARE(m_messages->texts(), QStringList());
@@ -299,7 +289,7 @@ void tst_SalesSlipWindow::slipTypedThroughTheGrid()
     QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("Bay")).toString(), QStringLiteral("売掛"));
     QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("Sei")).toString(), QStringLiteral("未発行"));
     w->PageControl1->setCurrentWidget(w->ListPage);
-    photograph(*w, QStringLiteral("salesslip-list"));
+    KeepPicture(w.get(), QStringLiteral("salesslip-list"));
 }
 
 // A customer with terms 20 / next month / 10 on 2023-03-21 proposes 2023-04-20 and 2023-05-10;
@@ -552,9 +542,9 @@ void tst_SalesSlipWindow::invoicedSlipShowsItsState()
     QVERIFY(!w->HeaderPanel1->isEnabled());
     QVERIFY(!w->eDelete->isEnabled());
     if (collected) {
-        photograph(*w, QStringLiteral("salesslip-invoiced"));
+        KeepPicture(w.get(), QStringLiteral("salesslip-invoiced"));
         w->PageControl1->setCurrentWidget(w->DetailPage);
-        photograph(*w, QStringLiteral("salesslip-collected"));
+        KeepPicture(w.get(), QStringLiteral("salesslip-collected"));
     }
 
     // The slip before it is in no invoice; the invoice window's zoom finds it.

@@ -2,6 +2,7 @@
 // entered and saved through the window, the list and its report, and a closing listed, previewed
 // and issued.
 #include "AccountFixture.h"
+#include "KeepPicture.h"
 #include "PrivateHome.h"
 
 #include "../print/PageItems.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,10 +281,7 @@ void tst_SaleWindows::childWindowActions()
     QCOMPARE(w->ProsMsg01->text(), QStringLiteral("締切"));
     QVERIFY(!w->eDelete->isEnabled());
     QCOMPARE(w->DBGridEx2->cellText(1, 10), QStringLiteral("済"));
-    if (const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR"); !dir.isEmpty()) {
-        QDir().mkpath(dir);
-        area.grab().save(dir + QStringLiteral("/receipt-slip.png"));
-    }
+    KeepPicture(&area, QStringLiteral("receipt-slip"));
 }
 
 void tst_SaleWindows::listPreviewAndIssue()

@@ -3,6 +3,7 @@
 // food, and the two monthly lists and the loss ranking as printed.
 #include "../print/PageItems.h"
 #include "LedgerFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "data/DbQuery.h"
@@ -294,7 +295,7 @@ void tst_CostOfSales::monthListPrintsOnPages()
     const PrintSettings settings;
     const ListReport report = CostOfSalesMonthReport(CostOfSalesList::ProfitRate, Head, months);
     QVERIFY(report.Draw(canvas, settings));
-    KeepPdf(canvas, QStringLiteral("tanarieki"));
+    KeepReport(canvas, QStringLiteral("tanarieki"));
     QCOMPARE(canvas.PageCount(), 2);
     QCOMPARE(canvas.Title, QStringLiteral("[A4横]　棚卸原価計算（利益率）"));
     const int m = settings.MarginTopUnits();
@@ -355,7 +356,7 @@ void tst_CostOfSales::lossRankingPrintsTheMonthRange()
     TPrevX canvas;
     const PrintSettings settings;
     QVERIFY(LossRankingReport(Head, months, rows).Draw(canvas, settings));
-    KeepPdf(canvas, QStringLiteral("lossranking"));
+    KeepReport(canvas, QStringLiteral("lossranking"));
     QCOMPARE(canvas.PageCount(), 1);
     const TPrevPage &page = canvas.Page(0);
     QVERIFY(FindText(page, QStringLiteral("材料別棚卸ロス順位表")));

@@ -2,6 +2,7 @@
 // loss ranking and the goods using a food through their double clicks, printing with nothing shown,
 // the reports drawn from what the windows show; and the journal rebuild dialog's "実行".
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -83,14 +84,6 @@ void shop(Db &db)
     }
 }
 
-// With MENSALTO_SHOT_DIR naming a folder, the window is also kept there as a picture to look at.
-void keepShot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
-}
-
 QStringList rowTexts(const StringGrid &grid, int row, int from, int to)
 {
     QStringList out;
@@ -141,7 +134,7 @@ void tst_CostOfSalesWindows::profitWindow()
     w.MonthGrid->setCurrentCell(2, 1);
     w.MonthGridClick();
     QCOMPARE(w.Label1->text(), QStringLiteral("2024年  4月"));
-    keepShot(w, QStringLiteral("tanarieki"));
+    KeepPicture(&w, QStringLiteral("tanarieki"));
     TPrevX canvas;
     QVERIFY(w.PrintProfitRate(canvas, PrintSettings()));
     QCOMPARE(canvas.PageCount(), 1);
@@ -159,7 +152,7 @@ void tst_CostOfSalesWindows::costRateWindowAndItsTabs()
     w.RefreshView();
     w.resize(1000, 600);
     w.show();
-    keepShot(w, QStringLiteral("tanagenka"));
+    KeepPicture(&w, QStringLiteral("tanagenka"));
     QCOMPARE(rowTexts(*w.MonthGrid, 2, 8, 11), QStringList({"40,000", "33.3%", "29.2%", "4.2%"}));
 
     // April's loss, then the goods that use its food.
@@ -171,13 +164,13 @@ void tst_CostOfSalesWindows::costRateWindowAndItsTabs()
     QCOMPARE(w.Panel7->text(), QStringLiteral("<牛肉>"));
     TPrevX ranking;
     QVERIFY(w.PrintLossRanking(ranking, PrintSettings()));
-    keepShot(w, QStringLiteral("tanagenka-loss"));
+    KeepPicture(&w, QStringLiteral("tanagenka-loss"));
     w.eZoomExecute();
     QCOMPARE(w.PageControl1->currentIndex(), 2);
     QVERIFY(!w.ePrint->isEnabled());
     QCOMPARE(rowTexts(*w.StrGridEx2, 1, 1, 3), QStringList({"102", "定食2", "2"}));
     QCOMPARE(rowTexts(*w.StrGridEx2, 2, 1, 3), QStringList({"101", "定食1", "1"}));
-    keepShot(w, QStringLiteral("tanagenka-goods"));
+    KeepPicture(&w, QStringLiteral("tanagenka-goods"));
     // No cost-sheet window here: the zoom of a goods row opens nothing and says nothing.
     w.eZoomExecute();
     w.PageControl1->setCurrentIndex(0);
@@ -213,7 +206,7 @@ void tst_CostOfSalesWindows::rebuildDialog()
     TfmFoodsHistory d(*m_services);
     d.today = [] { return QDate(2024, 5, 1); };
     d.show();
-    keepShot(d, QStringLiteral("foodshistory"));
+    KeepPicture(&d, QStringLiteral("foodshistory"));
     d.Button1->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(m_messages->texts(), QStringList({QStringLiteral("入出庫履歴（階層展開）の再処理を完了しました。")}));

@@ -1,5 +1,7 @@
 // The three stock inquiry lists, printed from the grid texts: paging, the total line, subtotals and
 // the cut of long names.
+#include "KeepPicture.h"
+
 #include "../print/PageItems.h"
 
 #include "common/TextFormat.h"
@@ -70,7 +72,7 @@ void tst_StockInquiryReports::stockListPaging()
     TPrevX canvas;
     const PrintSettings settings;
     QVERIFY(StockListReport(stockSheet(rows)).Draw(canvas, settings));
-    KeepPdf(canvas, QStringLiteral("stocklist-%1").arg(rows));
+    KeepReport(canvas, QStringLiteral("stocklist-%1").arg(rows));
     QCOMPARE(canvas.PageCount(), pages);
     QCOMPARE(canvas.Title, QStringLiteral("在庫一覧表"));
     for (int p = 0; p < pages; ++p) {
@@ -102,7 +104,7 @@ void tst_StockInquiryReports::stockListRows()
     s.rows << QStringList{QString(), QString(), QStringLiteral("小計"), QString(), QString(), QString(), QStringLiteral("98765")};
     TPrevX canvas;
     QVERIFY(StockListReport(s).Draw(canvas, PrintSettings()));
-    KeepPdf(canvas, QStringLiteral("stocklist-grouped"));
+    KeepReport(canvas, QStringLiteral("stocklist-grouped"));
     const TPrevPage &page = canvas.Page(0);
     QCOMPARE(TextsAtRow(page, 295 + Margin), QStringList{QStringLiteral("%1 %2").arg(10 + Margin).arg(Fmt(u"%-50.50s", QStringLiteral("【青果問屋】")))});
     QCOMPARE(TextsAtRow(page, 295 + 59 + Margin),
@@ -126,7 +128,7 @@ void tst_StockInquiryReports::stockListCases()
 {
     TPrevX canvas;
     QVERIFY(StockListReport(stockSheet(1, true)).Draw(canvas, PrintSettings()));
-    KeepPdf(canvas, QStringLiteral("stocklist-cases"));
+    KeepReport(canvas, QStringLiteral("stocklist-cases"));
     const TPrevPage &page = canvas.Page(0);
     const QStringList row = TextsAtRow(page, 295 + Margin);
     QVERIFY(row.contains(QStringLiteral("%1 %2").arg(1160 + Margin).arg(Fmt(u"%5.5s", QStringLiteral("2")))));
@@ -162,7 +164,7 @@ void tst_StockInquiryReports::namesAreCutByBytes()
         s.rows << QStringList{QString(), QStringLiteral("1"), name, QStringLiteral("  1000 g/袋"), QStringLiteral("3"),
                               QStringLiteral("0"), QStringLiteral("0.95"), QStringLiteral("2.05")};
         QVERIFY(InOutListReport(s).Draw(canvas, PrintSettings()));
-        KeepPdf(canvas, QStringLiteral("inoutlist"));
+        KeepReport(canvas, QStringLiteral("inoutlist"));
         QVERIFY(FindText(canvas.Page(0), QStringLiteral("期間：2024年4月1日～2024年4月30日")));
         QCOMPARE(TextsAtRow(canvas.Page(0), 295 + Margin).last(), QStringLiteral("%1 %2").arg(1630 + Margin).arg(Fmt(u"%9.9s", QStringLiteral("2.05"))));
         QVERIFY(!FindText(canvas.Page(0), TotalLabel));
@@ -196,7 +198,7 @@ void tst_StockInquiryReports::historyOf1002Rows()
     s.rows << QStringList{QString(), QString(), QString(), QString(), QStringLiteral("  ----  以下省略  ----")};
     TPrevX canvas;
     QVERIFY(InOutDetailReport(s).Draw(canvas, PrintSettings()));
-    KeepPdf(canvas, QStringLiteral("inoutdetail"));
+    KeepReport(canvas, QStringLiteral("inoutdetail"));
     QCOMPARE(canvas.PageCount(), 26);
     QCOMPARE(canvas.Title, QStringLiteral("入出庫明細表"));
     const TPrevPage &last = canvas.Page(25);

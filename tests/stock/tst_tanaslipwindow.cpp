@@ -4,6 +4,7 @@
 // the save; the three lists through the print dialog's routines.
 #include "LedgerFixture.h"
 #include "SessionFixture.h"
+#include "KeepPicture.h"
 #include "TestDatabase.h"
 #include "../print/PageItems.h"
 
@@ -129,24 +130,6 @@ int rowOfFood(const TfmTanaSlip &w, int foodsId)
     return -1;
 }
 
-// With MENSALTO_SHOT_DIR set, the window is photographed there.
-void photograph(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    w.grab().save(dir + u'/' + name + QStringLiteral(".png"));
-}
-
-// With MENSALTO_SHOT_DIR set, a report is written there as PDF too.
-void savePdf(const TPrevX &canvas, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("MENSALTO_SHOT_DIR");
-    if (!dir.isEmpty())
-        WritePdf(canvas, dir + u'/' + name + QStringLiteral(".pdf"));
-}
-
 void ctrlClick(QPushButton *button)
 {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), button->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
@@ -245,7 +228,7 @@ void tst_TanaSlipWindow::buildCountSaveReopen()
     QCOMPARE(grid->cellText(f, TfmTanaSlip::pValue), QStringLiteral("1818"));
     QCOMPARE(w->TanaGrid2->cellText(0, TfmTanaSlip::pValue), QStringLiteral("3318"));
     typeCell(grid, g, TfmTanaSlip::pNote, QStringLiteral("賞味期限切れ"));
-    photograph(*w, QStringLiteral("tanaslip-plain"));
+    KeepPicture(w.get(), QStringLiteral("tanaslip-plain"));
     // A counted stock that is no number is refused and the cell keeps its figure.
     typeCell(grid, g, TfmTanaSlip::pCounted, QStringLiteral("1.2.3"));
     QCOMPARE(m_messages->texts().size(), 1);
@@ -271,7 +254,7 @@ void tst_TanaSlipWindow::buildCountSaveReopen()
     w.reset();
     auto again = open();
     QCOMPARE(again->DBGrid1->recordCount(), 1);
-    photograph(*again, QStringLiteral("tanaslip-list"));
+    KeepPicture(again.get(), QStringLiteral("tanaslip-list"));
     again->PageControl1->setCurrentWidget(again->DetailPage);
     QVERIFY(again->DetailPage->isEnabled());
     QCOMPARE(again->DBComboBox3->currentText(), QStringLiteral("４月棚卸"));
@@ -328,7 +311,7 @@ void tst_TanaSlipWindow::caseLayoutCounting()
              counted);
     QCOMPARE((QStringList{w->TanaGrid->cellText(1, TfmTanaSlip::kDiffCases), w->TanaGrid->cellText(1, TfmTanaSlip::kDiffLoose)}),
              difference);
-    photograph(*w, QStringLiteral("tanaslip-cases-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    KeepPicture(w.get(), QStringLiteral("tanaslip-cases-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     for (int c : {int(TfmTanaSlip::kDiffCases), int(TfmTanaSlip::kDiffLoose)}) {
         const QVariant colour = w->TanaGrid->item(1, c)->data(Qt::ForegroundRole);
         QCOMPARE(colour.isValid() && colour.value<QColor>() == QColor(Qt::red), c == redCol);
@@ -466,7 +449,7 @@ void tst_TanaSlipWindow::resortingReadsNoDatabase()
     for (int r = 1; r <= w->Lines().size(); ++r)
         names << w->TanaGrid->cellText(r, TfmTanaSlip::pName);
     QCOMPARE(names, (QStringList{"【冷蔵庫】", "G", "【倉庫】", "F"}));
-    photograph(*w, QStringLiteral("tanaslip-grouped"));
+    KeepPicture(w.get(), QStringLiteral("tanaslip-grouped"));
     QVERIFY(!w->TanaGrid->canEditCell(1, TfmTanaSlip::pCounted));
     // The counted figure travels with its line.
     QCOMPARE(w->TanaGrid->cellText(4, TfmTanaSlip::pCounted), QStringLiteral("2"));
@@ -609,9 +592,9 @@ void tst_TanaSlipWindow::printsFromGridAndSupplier()
         QCOMPARE(detailCanvas.Title, QStringLiteral("棚卸明細表"));
         TPrevX sheetCanvas;
         QVERIFY(printDlg.Reports().run(countSheet, sheetCanvas, printDlg.Settings()));
-        savePdf(canvas, QStringLiteral("tanaslip-list"));
-        savePdf(detailCanvas, QStringLiteral("tanaslip-detail"));
-        savePdf(sheetCanvas, QStringLiteral("tanaslip-countsheet"));
+        KeepReport(canvas, QStringLiteral("tanaslip-list"));
+        KeepReport(detailCanvas, QStringLiteral("tanaslip-detail"));
+        KeepReport(sheetCanvas, QStringLiteral("tanaslip-countsheet"));
 
         // One supplier: its saved lines, no total.
         w->CheckBox1->setChecked(false);
@@ -620,7 +603,7 @@ void tst_TanaSlipWindow::printsFromGridAndSupplier()
         QVERIFY(printDlg.Reports().run(list, one, printDlg.Settings()));
         QVERIFY(PageTexts(one.Page(0)).contains(QStringLiteral("<山田商店>")));
         QVERIFY(PageTexts(one.Page(0)).contains(QStringLiteral("棚卸評価額： ----")));
-        savePdf(one, QStringLiteral("tanaslip-list-supplier"));
+        KeepReport(one, QStringLiteral("tanaslip-list-supplier"));
         // A supplier without foods.
         w->DBLookupComboBox5->setCurrentIndex(1);
         TPrevX none;
