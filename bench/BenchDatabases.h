@@ -70,3 +70,26 @@ inline std::unique_ptr<Db> NewBenchSqlite(const QString &folder)
     CreateOrUpgradeDatabase(*db);
     return db;
 }
+
+// The usual round of a benchmark: a new SQLite database in `folder` is filled by `fill(db)`, its
+// planner statistics refreshed (unless `analyzeSqlite` is false) and measured by
+// `measure(engineName, db)`; then the same on a new PostgreSQL database when MENSALTO_TEST_PG names
+// a server.
+template <typename Fill, typename Measure>
+void FillAndMeasureOnEachEngine(const QString &folder, Fill fill, Measure measure, bool analyzeSqlite = true)
+{
+    {
+        std::unique_ptr<Db> db = NewBenchSqlite(folder);
+        fill(*db);
+        if (analyzeSqlite)
+            db->exec(QStringLiteral("ANALYZE"));
+        measure("SQLite", *db);
+    }
+    if (const auto server = BenchPostgresServer()) {
+        BenchPostgresDatabase pg(*server);
+        std::unique_ptr<Db> db = pg.openWithSchema();
+        fill(*db);
+        db->exec(QStringLiteral("ANALYZE"));
+        measure("PostgreSQL", *db);
+    }
+}

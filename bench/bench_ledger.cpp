@@ -202,18 +202,8 @@ int main(int argc, char *argv[])
     const int slips = argc > 2 ? std::max(100, std::atoi(argv[2])) : 200000;
 
     QTemporaryDir dir;
-    {
-        auto db = NewBenchSqlite(dir.path());
-        fill(*db, customers, slips);
-        db->exec(QStringLiteral("ANALYZE"));
-        measure("SQLite", *db);
-    }
-    if (const auto server = BenchPostgresServer()) {
-        BenchPostgresDatabase pg(*server);
-        auto db = pg.openWithSchema();
-        fill(*db, customers, slips);
-        db->exec(QStringLiteral("ANALYZE"));
-        measure("PostgreSQL", *db);
-    }
+    FillAndMeasureOnEachEngine(
+        dir.path(), [&](Db &db) { fill(db, customers, slips); },
+        [&](const char *engine, Db &db) { measure(engine, db); });
     return 0;
 }

@@ -123,17 +123,8 @@ int main(int argc, char *argv[])
     const int marks = std::min(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5000, suppliers * 6);
 
     QTemporaryDir dir;
-    {
-        auto db = NewBenchSqlite(dir.path());
-        fill(*db, suppliers);
-        measure("SQLite", *db, marks);
-    }
-    if (const auto server = BenchPostgresServer()) {
-        BenchPostgresDatabase pg(*server);
-        auto db = pg.openWithSchema();
-        fill(*db, suppliers);
-        db->exec(QStringLiteral("ANALYZE"));
-        measure("PostgreSQL", *db, marks);
-    }
+    FillAndMeasureOnEachEngine(
+        dir.path(), [&](Db &db) { fill(db, suppliers); },
+        [&](const char *engine, Db &db) { measure(engine, db, marks); }, false);
     return 0;
 }

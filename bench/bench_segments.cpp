@@ -130,18 +130,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int slips = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1000000;
     QTemporaryDir dir;
-    {
-        auto db = NewBenchSqlite(dir.path());
-        fill(*db, slips);
-        db->exec(QStringLiteral("ANALYZE"));
-        measure("SQLite", *db);
-    }
-    if (const auto server = BenchPostgresServer()) {
-        BenchPostgresDatabase pg(*server);
-        auto db = pg.openWithSchema();
-        fill(*db, slips);
-        db->exec(QStringLiteral("ANALYZE"));
-        measure("PostgreSQL", *db);
-    }
+    FillAndMeasureOnEachEngine(
+        dir.path(), [&](Db &db) { fill(db, slips); },
+        [&](const char *engine, Db &db) { measure(engine, db); });
     return 0;
 }

@@ -190,18 +190,8 @@ int main(int argc, char *argv[])
     const int purchaseLines = argc > 2 ? std::max(100, std::atoi(argv[2])) : 500000;
 
     QTemporaryDir dir;
-    {
-        auto db = NewBenchSqlite(dir.path());
-        fill(*db, salesLines, purchaseLines);
-        db->exec(QStringLiteral("ANALYZE"));
-        measure("SQLite", *db);
-    }
-    if (const auto server = BenchPostgresServer()) {
-        BenchPostgresDatabase pg(*server);
-        auto db = pg.openWithSchema();
-        fill(*db, salesLines, purchaseLines);
-        db->exec(QStringLiteral("ANALYZE"));
-        measure("PostgreSQL", *db);
-    }
+    FillAndMeasureOnEachEngine(
+        dir.path(), [&](Db &db) { fill(db, salesLines, purchaseLines); },
+        [&](const char *engine, Db &db) { measure(engine, db); });
     return 0;
 }

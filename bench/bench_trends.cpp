@@ -173,17 +173,8 @@ int main(int argc, char *argv[])
     const int customers = argc > 2 ? std::max(10, std::atoi(argv[2])) : 10000;
 
     QTemporaryDir dir;
-    {
-        auto db = NewBenchSqlite(dir.path());
-        fill(*db, lines, customers);
-        measure("SQLite", *db);
-    }
-    if (const auto server = BenchPostgresServer()) {
-        BenchPostgresDatabase pg(*server);
-        auto db = pg.openWithSchema();
-        fill(*db, lines, customers);
-        db->exec(QStringLiteral("ANALYZE"));
-        measure("PostgreSQL", *db);
-    }
+    FillAndMeasureOnEachEngine(
+        dir.path(), [&](Db &db) { fill(db, lines, customers); },
+        [&](const char *engine, Db &db) { measure(engine, db); }, false);
     return 0;
 }
