@@ -38,6 +38,7 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void replaceTouchesOneSlipOfOneKind();
     void rowsKeepEveryValue();
+    void oneWriterForManySlips();
     void replaceWithinTheCallersTransaction();
     void refusedRowChangesNothing();
     void partnerLockIsRefusedToAnotherSeat();
@@ -80,6 +81,33 @@ void tst_StockJournal::rowsKeepEveryValue()
     // Two rows alike in every column are both kept.
     MT_TRY(ReplaceStockMoves(t.db(), Sales, 1, {a, move(1, 5, 1), move(1, 5, 1)}));
     QCOMPARE(ReadStockMoves(t.db(), Sales, 1), (QList<StockMove>{a, move(1, 5, 1), move(1, 5, 1)}));
+}
+
+// One writer over many slips, as the journal rebuild uses it: the kind, the dates and the process
+// text change from slip to slip and back, and each row keeps its own.
+void tst_StockJournal::oneWriterForManySlips()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    QList<StockMove> first{move(1, 100, 2, QDate(2024, 4, 1)), move(2, 101, 3, QDate(2024, 4, 1))};
+    StockMove undated = move(1, 100, 1, QDate());
+    undated.Pros.clear();
+    QList<StockMove> second{move(1, 100, 1, QDate(2024, 4, 2)), undated, move(3, 102, 4, QDate(2024, 4, 2))};
+    StockMove in = move(1, 100, 0, QDate(2024, 4, 1));
+    in.NumberL = 40;
+    in.Pros = QStringLiteral("入荷");
+    {
+        DbTransaction tx(t.db());
+        StockMoveWriter writer(t.db());
+        writer.add(Sales, 1, first);
+        writer.add(Purchase, 1, in);
+        writer.add(Sales, 2, second);
+        MT_TRY(writer.finish());
+        tx.commit();
+    }
+    QCOMPARE(ReadStockMoves(t.db(), Sales, 1), first);
+    QCOMPARE(ReadStockMoves(t.db(), Purchase, 1), QList<StockMove>{in});
+    QCOMPARE(ReadStockMoves(t.db(), Sales, 2), second);
 }
 
 // Inside a save's transaction the rows come and go with the save.
