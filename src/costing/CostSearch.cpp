@@ -1,6 +1,7 @@
 #include "costing/CostSearch.h"
 
 #include "common/Conversions.h"
+#include "costing/CostSheet.h"
 #include "data/DbQuery.h"
 
 QStringList PriceCompareNames()
@@ -100,4 +101,32 @@ CostSearchStatement CostSearchSql(const CostSearchFilter &filter, int codeno)
         sql << QStringLiteral("ORDER BY CostNo");
     s.sql = sql.join(QLatin1Char('\n'));
     return s;
+}
+
+std::vector<CostSheet> ReadCostList(Db &db, const CostSearchFilter &filter, int codeno)
+{
+    const CostSearchStatement s = CostSearchSql(filter, codeno);
+    DbQuery q(db, s.sql);
+    for (int i = 0; i < s.params.size(); ++i)
+        q.sqlQuery().bindValue(i, s.params[i]);
+    q.exec();
+    std::vector<CostSheet> list;
+    while (q.next()) {
+        CostSheet row;
+        row.CostNo = q.integer(0);
+        row.CostName = q.text(1);
+        row.BunruiNo = q.text(2);
+        row.KubunNo = q.text(3);
+        row.TourokuDate = q.date(4);
+        row.Price = q.money(5);
+        row.Genka = q.money(6);
+        row.TaxFlg = q.boolean(7);
+        row.Taxation = q.text(8);
+        row.FreeInt = q.integer(9);
+        row.GoodsCode = q.text(10);
+        row.GoodsNo = q.integer(11);
+        row.Bmp = q.blob(12);
+        list.push_back(std::move(row));
+    }
+    return list;
 }

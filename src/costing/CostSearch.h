@@ -6,6 +6,10 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
+
+class Db;
+struct CostSheet;
 
 // The narrowing and order of the cost-sheet list ("商品絞込・並べ替え"): the conditions the search
 // dialog gathers, kept by the sheet window from one search to the next, and the statement they
@@ -50,3 +54,7 @@ QString CostSearchRefusal(const CostSearchFilter &filter, int codeno);
 // ordered by the sort chosen (CostNo last, so that equal keys keep one order). An empty price
 // counts as 0, except the second value of "～", which leaves the range open upwards.
 CostSearchStatement CostSearchSql(const CostSearchFilter &filter, int codeno);
+
+// The sheets of the list as the search gives them, in its order, with the list's columns
+// (CostListColumns) filled. Throws DbError when the list cannot be read.
+std::vector<CostSheet> ReadCostList(Db &db, const CostSearchFilter &filter, int codeno);

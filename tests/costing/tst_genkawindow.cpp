@@ -553,6 +553,7 @@ void tst_GenkaWindow::photosWithoutTheFullPicture()
     QVERIFY(!stored->sheet.Bmp.isEmpty());
     QVERIFY(stored->sheet.Jpg1.isEmpty());
     QVERIFY(!stored->sheet.Bmp1.isEmpty());
+    KeepPicture(m_area.get(), QStringLiteral("cost-sheet-page"));
 
     // A pasted picture of any format is used; a clipboard without one changes nothing.
     QApplication::clipboard()->setText(QStringLiteral("ただの文字"));
@@ -622,6 +623,7 @@ void tst_GenkaWindow::searchNarrowsAndResets()
     QCOMPARE(w->searchFilter(), f);
     QVERIFY(w->RunSearch(CostSearchFilter()));
     QCOMPARE(w->ListCostNos(), (QList<int>{a, b}));
+    KeepPicture(m_area.get(), QStringLiteral("cost-sheet-list"));
 }
 
 void tst_GenkaWindow::closesWhenTheListFailed()

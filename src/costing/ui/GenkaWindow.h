@@ -26,6 +26,9 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class StringGrid;
+class CostLineGrid;
+class CostPhotoPanel;
+class CostSheetListPage;
 class Tdm;
 class TfmCostDlg;
 struct Services;
@@ -37,6 +40,10 @@ struct Services;
 // the shared picker; every change of the lines rolls the sheet up at once. Save and delete go
 // through the cost-sheet store, each one transaction. A user who may not write sees "参照" and can
 // change nothing.
+// The window assembles its pieces: the line grid (CostLineGrid), the picking of a line's item
+// (CostLinePicker), the photos (CostPhotoPanel) and the list page (CostSheetListPage); the search
+// reads its list through ReadCostList, the cost-sheet report prints through PrintCostSheet, and
+// GenkaWindowLayout.cpp lays the controls out.
 class TfmGenka : public QWidget {
     Q_OBJECT
 public:
@@ -200,7 +207,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -236,10 +242,6 @@ private:
     void fillLookups();
     void headerEdited(QWidget *control);
     void cellEdited(int row, int col, const QString &oldText);
-    void writePickedRow(int row);
-    void setPhoto(int slot, const QByteArray &jpg, const QByteArray &bmp);
-    QByteArray &jpgOf(int slot);
-    QByteArray &bmpOf(int slot);
     std::optional<QString> headerRefusal() const;
     void showElapsed(qint64 milliseconds);
 
@@ -258,7 +260,7 @@ private:
     CostSearchFilter m_filter;
     std::vector<CostSheet> m_list; // the list's columns of every sheet
     CostSheet m_sheet;             // the sheet shown, as edited
-    std::vector<QFrame *> m_panels;
-    QGridLayout *m_panelLayout = nullptr;
-    int m_panelColumns = 0;
+    CostLineGrid *m_grid = nullptr;
+    CostPhotoPanel *m_photos = nullptr;
+    CostSheetListPage *m_listPage = nullptr;
 };
