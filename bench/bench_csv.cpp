@@ -109,17 +109,25 @@ void line(const char *engine, const char *what, double layer, double floor)
     std::fflush(stdout);
 }
 
-// The floor of the export: the same SELECT, each value as the driver gives it, quoted and encoded.
-void plainExport(Db &db, const QString &file)
+// The floor of the export: the sales slips' lines of the period with their customer and goods, in
+// slip order, as an engineer would select them (written apart from the program's own statement),
+// each value as the driver gives it, quoted and encoded. Gives the number of lines written.
+qint64 plainExport(Db &db, const QString &file)
 {
-    const ExportKind &kind = *FindExportKind(QStringLiteral("売上伝票"));
-    DbQuery q(db, ExportSql(kind));
-    q.bind(QStringLiteral(":SDATE"), QDate(2000, 1, 1)).bind(QStringLiteral(":EDATE"), QDate(2100, 1, 1));
+    DbQuery q(db, QStringLiteral(
+                      "SELECT s.SalesNo, s.SalesDate, c.CustomerNo, c.CustomerName, s.Fix_0, s.TaxJob, s.SimeDate, s.SihaDate,"
+                      " d.ItemNo, d.GoodsNo, m.CostName, d.Number, m.Unit, d.Price, d.SubTotal, d.Bikou, d.Genka, d.Waribiki,"
+                      " d.Henpin, d.Taxation, s.Man, s.Woman, s.InTime, s.OutTime, s.GuestType, s.GuestAge, s.Memo"
+                      " FROM SaleMast s JOIN SaleDetl d ON d.ID = s.ID JOIN Customer c ON c.ID = s.CustomerID"
+                      " JOIN CostMast m ON m.CostNo = d.CostNo WHERE s.SalesDate BETWEEN ? AND ?"
+                      " ORDER BY s.SalesDate, s.SalesNo, s.ID, d.ItemNo"));
+    q.bind(0, QDate(2000, 1, 1)).bind(1, QDate(2100, 1, 1));
     q.exec();
     QFile f(file);
     f.open(QIODevice::WriteOnly);
     const int n = q.columnCount();
     QString text;
+    qint64 rows = 0;
     while (q.next()) {
         text.clear();
         for (int i = 0; i < n; ++i) {
@@ -129,7 +137,9 @@ void plainExport(Db &db, const QString &file)
         }
         text += QStringLiteral("\r\n");
         f.write(EncodeCp932(text));
+        ++rows;
     }
+    return rows;
 }
 
 // The floor of an import: lines split plainly, one prepared insert, one transaction; `convert`
@@ -162,7 +172,7 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     fillSales(db, sales);
     const QString out = dir + QStringLiteral("/sales.csv");
     t.start();
-    plainExport(db, dir + QStringLiteral("/floor.csv"));
+    const qint64 floorRows = plainExport(db, dir + QStringLiteral("/floor.csv"));
     const double floorExport = seconds(t);
     ExportRequest r;
     r.kind = QStringLiteral("売上伝票");
@@ -172,7 +182,7 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     r.fileName = out;
     const ExportResult e = WriteExportFile(db, r);
     const double exported = seconds(t);
-    if (e.outcome != ExportOutcome::Written || e.rows != sales)
+    if (e.outcome != ExportOutcome::Written || e.rows != sales || floorRows != e.rows)
         std::fprintf(stderr, "%s: export wrote %lld rows\n", engine, qlonglong(e.rows));
     line(engine, "export sales lines", exported, floorExport);
     std::printf("%-10s %-30s %9.1f MB\n", engine, "  file size", double(QFile(out).size()) / 1e6);

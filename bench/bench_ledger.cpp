@@ -1,6 +1,7 @@
 // The customer balances for a month and for a fiscal year, and the year's ledger of the busiest
 // customer, each next to its floor: the same sums in one plain UNION ALL ... GROUP BY, and the
-// customer's lines in one plain UNION ALL ... ORDER BY.
+// customer's balance brought forward in one statement and its lines in one plain UNION ALL ...
+// ORDER BY.
 // Usage: bench_ledger [customers] [slips]   (default 10,000 customers, 200,000 slips of 5 lines =
 // 1,000,000 slip lines, 120,000 invoices, 120,000 receipts). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -104,23 +106,26 @@ void line(const char *engine, const char *what, double layer, double floor)
     std::printf("%-10s %-34s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, what, layer, floor, layer / floor);
 }
 
-// The same sums as the balances, in one statement.
+// The same sums as the balances, in one statement; on SQLite the slips and payments up to the
+// period's end (most of their tables) are read in stored order, as one who knows the engine would.
 Currency floorBalances(Db &db, const QDate &from, const QDate &to, int &rows)
 {
+    const QString scan = db.isSqlite() ? QStringLiteral(" NOT INDEXED") : QString();
     DbQuery q(db, QStringLiteral(
                       "SELECT X.ID, SUM(X.O), SUM(X.D), SUM(X.C) FROM ("
                       " SELECT ID, FirstClaim AS O, 0 AS D, 0 AS C FROM Customer"
                       " UNION ALL SELECT CustomerID, CASE WHEN SalesDate < ? THEN Total ELSE 0 END,"
-                      "  CASE WHEN SalesDate >= ? THEN Total ELSE 0 END, 0 FROM SaleMast"
+                      "  CASE WHEN SalesDate >= ? THEN Total ELSE 0 END, 0 FROM SaleMast%1"
                       "  WHERE COALESCE(Fix_0, 0) <> 0 AND (SalesDate < ? OR SalesDate BETWEEN ? AND ?)"
                       " UNION ALL SELECT M.CustomerID, CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END,"
                       "  CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END, 0"
                       "  FROM SaleClDel D JOIN SaleClMat M ON D.ID = M.ID"
                       "  WHERE D.ItemNo IN (9201, 9222) AND (M.SimeDate < ? OR M.SimeDate BETWEEN ? AND ?)"
                       " UNION ALL SELECT CustomerID, CASE WHEN MInnDate < ? THEN -SumMoney ELSE 0 END, 0,"
-                      "  CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END FROM MInnMast"
+                      "  CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END FROM MInnMast%1"
                       "  WHERE MInnDate < ? OR MInnDate BETWEEN ? AND ?"
-                      ") X JOIN Customer C ON C.ID = X.ID GROUP BY X.ID"));
+                      ") X JOIN Customer C ON C.ID = X.ID GROUP BY X.ID")
+                      .arg(scan));
     int at = 0;
     for (int part = 0; part < 3; ++part)
         q.bind(at++, from).bind(at++, from).bind(at++, from).bind(at++, from).bind(at++, to);
@@ -134,8 +139,31 @@ Currency floorBalances(Db &db, const QDate &from, const QDate &to, int &rows)
     return total;
 }
 
-int floorLedger(Db &db, qint64 customer, const QDate &from, const QDate &to)
+struct FloorLedger {
+    int lines = 0;
+    Currency opening;
+    Currency debit;
+    Currency credit;
+};
+
+// The customer's balance brought forward and its lines of the period with what the ledger shows of
+// them (date, kind, slip, line, text, amounts), in the ledger's order.
+FloorLedger floorLedger(Db &db, qint64 customer, const QDate &from, const QDate &to)
 {
+    FloorLedger out;
+    {
+        DbQuery q(db, QStringLiteral(
+                          "SELECT (SELECT COALESCE(FirstClaim, 0) FROM Customer WHERE ID = ?)"
+                          " + (SELECT COALESCE(SUM(Total), 0) FROM SaleMast WHERE CustomerID = ? AND SalesDate < ?"
+                          "    AND COALESCE(Fix_0, 0) <> 0)"
+                          " + (SELECT COALESCE(SUM(D.SubTotal), 0) FROM SaleClDel D JOIN SaleClMat M ON D.ID = M.ID"
+                          "    WHERE M.CustomerID = ? AND M.SimeDate < ? AND D.ItemNo IN (9201, 9222))"
+                          " - (SELECT COALESCE(SUM(SumMoney), 0) FROM MInnMast WHERE CustomerID = ? AND MInnDate < ?)"));
+        q.bind(0, customer).bind(1, customer).bind(2, from).bind(3, customer).bind(4, from).bind(5, customer).bind(6, from);
+        q.exec();
+        if (q.next())
+            out.opening = q.money(0);
+    }
     DbQuery q(db, QStringLiteral(
                       "SELECT M.SalesDate, 2, M.SalesNo, D.ItemNo, C.CostName, D.SubTotal, 0"
                       " FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID LEFT JOIN CostMast C ON D.CostNo = C.CostNo"
@@ -151,12 +179,16 @@ int floorLedger(Db &db, qint64 customer, const QDate &from, const QDate &to)
     for (int part = 0; part < 3; ++part)
         q.bind(at++, customer).bind(at++, from).bind(at++, to);
     q.exec();
-    int n = 0;
     while (q.next()) {
-        q.money(5);
-        ++n;
+        q.date(0);
+        q.int64(2);
+        q.int64(3);
+        q.text(4);
+        out.debit += q.money(5);
+        out.credit += q.money(6);
+        ++out.lines;
     }
-    return n;
+    return out;
 }
 
 void measure(const char *engine, Db &db)
@@ -182,14 +214,23 @@ void measure(const char *engine, Db &db)
                          qPrintable(s.balance.toString()), qlonglong(s.rows.size()), qPrintable(floorTotal.toString()), rows);
         line(engine, p.name, layer, floor);
     }
-    t.restart();
-    const int floorLines = floorLedger(db, 1, QDate(2024, 4, 1), QDate(2025, 3, 31));
-    const double floor = seconds(t);
-    const Ledger ledger = BuildLedger(db, side, 1, {QDate(2024, 4, 1), QDate(2025, 3, 31), false});
-    const double layer = seconds(t);
-    if (ledger.lines.size() != floorLines + 1)
-        std::fprintf(stderr, "%s: the ledger holds %lld lines, the floor %d\n", engine, qlonglong(ledger.lines.size()), floorLines);
-    std::printf("%-10s the busiest customer's year: %d lines\n", engine, floorLines);
+    // The best of three runs of each, alternating.
+    double floor = 1e9, layer = 1e9;
+    FloorLedger f;
+    Ledger ledger;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        f = floorLedger(db, 1, QDate(2024, 4, 1), QDate(2025, 3, 31));
+        floor = std::min(floor, seconds(t));
+        ledger = BuildLedger(db, side, 1, {QDate(2024, 4, 1), QDate(2025, 3, 31), false});
+        layer = std::min(layer, seconds(t));
+    }
+    if (ledger.lines.size() != f.lines + 1 || ledger.opening != f.opening || ledger.totalDebit != f.debit
+        || ledger.totalCredit != f.credit || ledger.closing != f.opening + f.debit - f.credit)
+        std::fprintf(stderr, "%s: the ledger holds %lld lines from %s to %s, the floor %d from %s to %s\n", engine,
+                     qlonglong(ledger.lines.size()), qPrintable(ledger.opening.toString()), qPrintable(ledger.closing.toString()),
+                     f.lines, qPrintable(f.opening.toString()), qPrintable((f.opening + f.debit - f.credit).toString()));
+    std::printf("%-10s the busiest customer's year: %d lines\n", engine, f.lines);
     line(engine, "ledger, fiscal year", layer, floor);
 }
 

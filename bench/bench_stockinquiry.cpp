@@ -19,6 +19,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -96,6 +98,8 @@ void compare(const char *engine, const char *what, const std::function<long long
     }
     std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, what, n, best,
                 floorBest, floorN, best / floorBest);
+    if (n != floorN)
+        std::fprintf(stderr, "%s: %s differs from its floor\n", engine, what);
     std::fflush(stdout);
 }
 
@@ -137,13 +141,21 @@ void measure(const char *engine, Db &db, int rows)
             DbQuery before(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
                                               "Stockfoods WHERE OutInFlag = 1 AND DueDate < ? GROUP BY FoodsID"));
             before.bind(0, kMonthStart).exec();
-            // Read before the next statement: PostgreSQL keeps one result at a time.
-            const long long n = readAll(before, 2);
+            // Read before the next statement: PostgreSQL keeps one result at a time. The foods
+            // listed are those with rows before the end.
+            QHash<qint64, std::array<double, 3>> foods;
+            while (before.next())
+                foods[before.int64(0)][0] = before.real(1);
             DbQuery flows(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0)), SUM(COALESCE(NumberR, 0)) FROM "
                                              "Stockfoods WHERE OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
                                              "GROUP BY FoodsID"));
             flows.bind(0, kMonthStart).bind(1, kMonthEnd).exec();
-            return n + readAll(flows, 3);
+            while (flows.next()) {
+                auto &f = foods[flows.int64(0)];
+                f[1] = flows.real(1);
+                f[2] = flows.real(2);
+            }
+            return (long long)foods.size();
         });
     // A reading of a few milliseconds: each turn reads it kHistoryTurns times, so that the machine's
     // other work weighs less.
@@ -169,7 +181,8 @@ void measure(const char *engine, Db &db, int rows)
                 q.bind(0, ids[0]).bind(1, kMonthStart).bind(2, kMonthEnd).exec();
                 n = readAll(q, 5);
             }
-            return n;
+            // The history shows at most its limit of lines.
+            return std::min<long long>(n, StockInquiry::HistoryLineLimit);
         });
 }
 

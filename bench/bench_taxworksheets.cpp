@@ -1,7 +1,7 @@
 // The consumption-tax worksheet of a fiscal year by rate over 200,000 slips (1,000,000 lines),
 // 120,000 invoices and 60,000 payment statements of 10,000 customers and 2,000 suppliers, next to
-// its floor: the same eight partial selects run as plain statements, their rows read and nothing
-// more. Usage: bench_taxworksheets [slips]. PostgreSQL is measured too when MENSALTO_TEST_PG names
+// its floor: the same figures by closing month, source and partner in six statements written apart
+// from the program. Usage: bench_taxworksheets [slips]. PostgreSQL is measured too when MENSALTO_TEST_PG names
 // a server.
 
 #include "BenchDatabases.h"
@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -191,44 +194,131 @@ double seconds(QElapsedTimer &t)
     return s;
 }
 
-// The eight selects as plain statements: every row's date, partner and amounts read, nothing
-// merged.
-int floorSelects(Db &db)
+// The worksheet's figures by closing month, source and partner as an engineer who knows the engine
+// would sum them, with none of the program's statements or SQL functions: the month cut from the
+// stored text on SQLite (to_char on PostgreSQL), one statement per table, both rates of a closing's
+// tax lines in one pass, the issued closing joined by its unique key.
+struct FloorKey {
+    QString month;
+    int source;
+    qint64 partner;
+    bool operator<(const FloorKey &o) const { return std::tie(month, source, partner) < std::tie(o.month, o.source, o.partner); }
+};
+struct FloorSums {
+    QDate closing;
+    qint64 rate10 = 0, rate8 = 0, exempt = 0;
+};
+using FloorSheet = std::map<FloorKey, FloorSums>;
+
+FloorSheet floorSheet(Db &db)
 {
-    int rows = 0;
-    for (const QString &sql : TaxSheetPartSelects(true)) {
-        DbQuery q(db, sql);
+    const bool sqlite = db.isSqlite();
+    const QString month = sqlite ? QStringLiteral("substr(B.SimeDate, 1, 7)") : QStringLiteral("to_char(B.SimeDate, 'YYYY-MM')");
+    const auto gross = [](const QString &job, int rate) {
+        return QStringLiteral("SUM(CASE WHEN COALESCE(B.%1, 0) = 0 THEN COALESCE(B.SumPrice%2, 0)"
+                              " ELSE COALESCE(B.SumPrice%2, 0) + COALESCE(B.Tax%2, 0) END)")
+            .arg(job)
+            .arg(rate);
+    };
+    const auto closingLines = [](int contained, int slipTax, int closingTax) {
+        return QStringLiteral("SUM(CASE WHEN A.ItemNo = %1 THEN COALESCE(A.Price, 0)"
+                              " WHEN A.ItemNo IN (%2, %3) THEN COALESCE(A.Price, 0) + COALESCE(A.SubTotal, 0) ELSE 0 END)")
+            .arg(contained)
+            .arg(slipTax)
+            .arg(closingTax);
+    };
+    struct Statement {
+        int source;
+        QString sql;
+        bool rates, exempt;
+    };
+    std::vector<Statement> statements;
+    for (const bool sales : {true, false}) {
+        const QString partner = sales ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID");
+        const QString slips = sales ? QStringLiteral("SaleMast") : QStringLiteral("SireMast");
+        const QString closings = sales ? QStringLiteral("SaleClMat") : QStringLiteral("BuysClMat");
+        const QString closingLinesTable = sales ? QStringLiteral("SaleClDel") : QStringLiteral("BuysClDel");
+        const QString job = sales ? QStringLiteral("TaxJob") : QStringLiteral("Taxjob");
+        const QString received = sales ? QString() : QStringLiteral(" AND B.Card = '入荷'");
+        const QString head = QStringLiteral("SELECT ") + month + QStringLiteral(", B.") + partner + QStringLiteral(", MAX(B.SimeDate), ");
+        const QString group = QStringLiteral(" GROUP BY 1, B.") + partner;
+        statements.push_back({sales ? TaxSheetSource::CashSales : TaxSheetSource::CashPurchases,
+                              head + gross(job, 1) + QStringLiteral(", ") + gross(job, 2) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM ")
+                                  + slips + QStringLiteral(" B WHERE B.SimeDate BETWEEN ? AND ? AND COALESCE(B.Fix_0, 0) = 0") + received + group,
+                              true, true});
+        statements.push_back({sales ? TaxSheetSource::CreditSales : TaxSheetSource::CreditPurchases,
+                              head + closingLines(9102, 9112, 9202) + QStringLiteral(", ") + closingLines(9103, 9113, 9203)
+                                  + QStringLiteral(" FROM ") + closingLinesTable + QStringLiteral(" A JOIN ") + closings
+                                  + QStringLiteral(" B ON B.ID = A.ID WHERE B.SimeDate BETWEEN ? AND ?"
+                                                   " AND A.ItemNo IN (9102, 9112, 9202, 9103, 9113, 9203)")
+                                  + group,
+                              true, false});
+        statements.push_back({sales ? TaxSheetSource::CreditSales : TaxSheetSource::CreditPurchases,
+                              head + QStringLiteral("SUM(COALESCE(B.SumPrice3, 0)) FROM ") + slips + QStringLiteral(" B JOIN ") + closings
+                                  + QStringLiteral(" C ON C.") + partner + QStringLiteral(" = B.") + partner
+                                  + QStringLiteral(" AND C.SimeDate = B.SimeDate AND C.SihaDate = B.SihaDate"
+                                                   " WHERE B.SimeDate BETWEEN ? AND ? AND COALESCE(B.Fix_0, 0) > 0")
+                                  + received + group,
+                              false, true});
+    }
+    FloorSheet sheet;
+    for (const Statement &st : statements) {
+        DbQuery q(db, st.sql);
         q.bind(0, First).bind(1, Last).exec();
-        const int columns = q.columnCount();
-        Currency sum;
         while (q.next()) {
-            if (q.date(0).isValid() && q.int64(1) > 0)
-                for (int c = 2; c < columns; ++c)
-                    sum += q.money(c);
-            ++rows;
+            FloorSums &f = sheet[{q.text(0), st.source, q.int64(1)}];
+            f.closing = std::max(f.closing, q.date(2));
+            int c = 3;
+            if (st.rates) {
+                f.rate10 += q.money(c++).raw();
+                f.rate8 += q.money(c++).raw();
+            }
+            if (st.exempt)
+                f.exempt += q.money(c++).raw();
         }
     }
-    return rows;
+    return sheet;
+}
+
+bool sameSheet(const std::vector<TaxSheetRow> &rows, const FloorSheet &sheet)
+{
+    if (rows.size() != sheet.size() + 1)
+        return false;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const TaxSheetRow &r = rows[i];
+        const auto at = sheet.find({QStringLiteral("%1-%2").arg(r.YearNo, 4, 10, QChar(u'0')).arg(r.MonthNo, 2, 10, QChar(u'0')),
+                                    r.CardNo, r.ID});
+        if (at == sheet.end() || at->second.closing != r.SimeDate)
+            return false;
+        const FloorSums &f = at->second;
+        const bool ok = r.isSales() ? r.CustPrice10.raw() == f.rate10 && r.CustPrice8.raw() == f.rate8 && r.SaleNonPc.raw() == f.exempt
+                                    : r.SuppPrice10.raw() == f.rate10 && r.SuppPrice8.raw() == f.rate8 && r.SuppNonPc.raw() == f.exempt;
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 void measure(const char *engine, Db &db)
 {
     QElapsedTimer t;
     t.start();
-    floorSelects(db); // warms the engine's cache
+    floorSheet(db); // warms the engine's cache
     double floor = 1e9, layer = 1e9;
-    int floorRows = 0;
-    size_t rows = 0;
+    FloorSheet sheet;
+    std::vector<TaxSheetRow> rows;
     // The best of five runs of each, interleaved: other work on the machine only ever slows a run.
     for (int run = 0; run < 5; ++run) {
         t.restart();
-        rows = BuildTaxWorksheet(db, First, Last, true).size();
+        rows = BuildTaxWorksheet(db, First, Last, true);
         layer = std::min(layer, seconds(t));
-        floorRows = floorSelects(db);
+        sheet = floorSheet(db);
         floor = std::min(floor, seconds(t));
     }
-    std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f   (%zu rows from %d)\n", engine,
-                "tax worksheet by rate, year", layer, floor, layer / floor, rows, floorRows);
+    if (!sameSheet(rows, sheet))
+        std::fprintf(stderr, "%s: the worksheet differs from its floor\n", engine);
+    std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f   (%zu rows, floor %zu)\n", engine,
+                "tax worksheet by rate, year", layer, floor, layer / floor, rows.size(), sheet.size());
 }
 
 } // namespace

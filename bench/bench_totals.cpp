@@ -107,16 +107,24 @@ void line(const char *engine, const QString &what, double layer, double floor)
     std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, qPrintable(what), layer, floor, layer / floor);
 }
 
+// How an engineer who knows SQLite joins the lines to their slips over a period that spans the
+// table: the lines read in stored order, each finding its slip by its rowid, no index walked.
+QString joinOf(Db &db, bool wholeTable, const QString &lines, const QString &slips)
+{
+    if (db.isSqlite() && wholeTable)
+        return QStringLiteral("FROM %1 D NOT INDEXED CROSS JOIN %2 M NOT INDEXED ON D.ID = M.ID").arg(lines, slips);
+    return QStringLiteral("FROM %1 D JOIN %2 M ON D.ID = M.ID").arg(lines, slips);
+}
+
 // The net sales of the period grouped by one column, the plainest way.
-Currency floorSales(Db &db, const QString &column, const DateRange &p, int &rows)
+Currency floorSales(Db &db, const QString &column, const DateRange &p, bool wholeTable, int &rows)
 {
     DbQuery q(db, QStringLiteral("SELECT %1, SUM(CASE WHEN D.Price > 0 THEN D.Number ELSE 0 END),"
                                  " SUM(D.SubTotal + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))),"
                                  " SUM(COALESCE(D.Henpin, 0)), SUM(COALESCE(D.Waribiki, 0)), SUM(D.SubTotal),"
-                                 " SUM(D.Genka * D.Number)"
-                                 " FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID"
+                                 " SUM(D.Genka * D.Number) %2"
                                  " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000 GROUP BY %1")
-                      .arg(column));
+                      .arg(column, joinOf(db, wholeTable, QStringLiteral("SaleDetl"), QStringLiteral("SaleMast"))));
     q.bind(0, p.from).bind(1, p.to).exec();
     Currency total;
     rows = 0;
@@ -127,11 +135,12 @@ Currency floorSales(Db &db, const QString &column, const DateRange &p, int &rows
     return total;
 }
 
-Currency floorPurchases(Db &db, const DateRange &p, int &rows)
+Currency floorPurchases(Db &db, const DateRange &p, bool wholeTable, int &rows)
 {
-    DbQuery q(db, QStringLiteral("SELECT D.FoodsID, SUM(D.JunPrice * D.Number) FROM SireDetl D JOIN SireMast M ON D.ID = M.ID"
+    DbQuery q(db, QStringLiteral("SELECT D.FoodsID, SUM(D.JunPrice * D.Number) %1"
                                  " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = '入荷' AND D.ItemNo < 9000"
-                                 " GROUP BY D.FoodsID"));
+                                 " GROUP BY D.FoodsID")
+                      .arg(joinOf(db, wholeTable, QStringLiteral("SireDetl"), QStringLiteral("SireMast"))));
     q.bind(0, p.from).bind(1, p.to).exec();
     double total = 0;
     rows = 0;
@@ -149,7 +158,7 @@ void measure(const char *engine, Db &db)
     int rows = 0;
     const DateRange month{QDate(2024, 10, 1), QDate(2024, 10, 31)};
     const DateRange year{First, QDate(2025, 3, 31)};
-    floorSales(db, QStringLiteral("D.CostNo"), year, rows); // warms the engine's cache
+    floorSales(db, QStringLiteral("D.CostNo"), year, true, rows); // warms the engine's cache
     struct Case {
         const char *name;
         int key;
@@ -159,7 +168,8 @@ void measure(const char *engine, Db &db)
                           Case{"sales totals by customer", 0, QStringLiteral("M.CustomerID")}})
         for (const auto &[periodName, period] : {std::pair{"month", month}, std::pair{"year", year}}) {
             t.restart();
-            const Currency floorTotal = floorSales(db, c.column, period, rows);
+            // The data span the year: the year's lines are the whole table, the month's a twelfth.
+            const Currency floorTotal = floorSales(db, c.column, period, period.from == year.from, rows);
             const double floor = seconds(t);
             const std::vector<TotalsRow> result = QuerySalesTotals(db, c.key, period, 0);
             const double layer = seconds(t);
@@ -172,7 +182,7 @@ void measure(const char *engine, Db &db)
             line(engine, QStringLiteral("%1, %2").arg(QString::fromLatin1(c.name), QString::fromLatin1(periodName)), layer, floor);
         }
     t.restart();
-    floorPurchases(db, year, rows);
+    floorPurchases(db, year, true, rows);
     const double floor = seconds(t);
     const std::vector<RankLine> ranking = RankLines(QueryPurchaseRanking(db, 1, year, 0));
     const double layer = seconds(t);

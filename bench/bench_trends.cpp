@@ -1,6 +1,6 @@
 // The sales trend by customer over one fiscal year and the collection schedule, each next to its
-// floor: the trend's grouped statement (customer and month) and the schedule's SELECT, each read
-// whole with every column as its type.
+// floor: the trend's amounts by customer and month in one GROUP BY written apart from the program,
+// and the schedule's SELECT read whole with every column as its type.
 // Usage: bench_trends [lines] [customers]   (default 1,000,000 sales lines of 10,000 customers over
 // the fiscal year April 2024 to March 2025, and 10,000 customers x 12 months = 120,000 invoices).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 
 namespace {
@@ -108,25 +109,50 @@ void measure(const char *engine, Db &db)
 {
     QElapsedTimer t;
     t.start();
-    // The trend by customer, amount: the grouped statement read whole, then the same through the
-    // query object with its pivot into months.
-    std::size_t trendRows = 0;
-    int floorGroups = 0;
+    // The trend by customer, amount: the program's rows pivoted into months, against the amounts by
+    // customer and month summed as an engineer who knows the engine would (the month cut from the
+    // stored text on SQLite, to_char on PostgreSQL; the year, which spans the table, scanned plainly;
+    // the names joined to the groups after summing).
+    std::vector<TrendRow> trendRows;
+    std::map<std::pair<qint64, QString>, qint64> floorAmounts;
+    std::map<qint64, QString> floorNames;
+    const bool sqlite = db.isSqlite();
     const auto [trend, trendFloor] = bestOf(
-        [&] { trendRows = QueryTrend(db, TrendSide::Sales, 0, TrendMeasure::Amount, Year, 0).size(); },
+        [&] { trendRows = QueryTrend(db, TrendSide::Sales, 0, TrendMeasure::Amount, Year, 0); },
         [&] {
-            DbQuery q(db, TrendSql(TrendSide::Sales, 0, TrendMeasure::Amount, false));
+            DbQuery q(db, QStringLiteral("SELECT T.CustomerID, P.CustomerName, T.m, T.amount FROM (SELECT M.CustomerID, ")
+                              + (sqlite ? QStringLiteral("substr(M.SalesDate, 1, 7)") : QStringLiteral("to_char(M.SalesDate, 'YYYY-MM')"))
+                              + QStringLiteral(" AS m, SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"
+                                               " AS amount FROM SaleDetl D JOIN SaleMast M")
+                              + (sqlite ? QStringLiteral(" NOT INDEXED") : QString())
+                              + QStringLiteral(" ON M.ID = D.ID WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000"
+                                               " GROUP BY M.CustomerID, 2) T JOIN Customer P ON P.ID = T.CustomerID"));
             q.bind(0, Year.from).bind(1, Year.to);
             q.exec();
-            floorGroups = 0;
+            floorAmounts.clear();
+            floorNames.clear();
             while (q.next()) {
-                q.int64(0);
-                q.text(1);
-                q.integer(2);
-                q.money(3);
-                ++floorGroups;
+                const qint64 id = q.int64(0);
+                floorNames[id] = q.text(1);
+                floorAmounts[{id, q.text(2)}] = q.money(3).raw();
             }
         });
+    std::size_t cells = 0;
+    bool same = trendRows.size() == floorNames.size();
+    for (const TrendRow &r : trendRows) {
+        same = same && floorNames.count(r.id) && floorNames[r.id] == r.name;
+        for (int m = 0; m < 12; ++m) {
+            const auto at = floorAmounts.find({r.id, Year.from.addMonths(m).toString(QStringLiteral("yyyy-MM"))});
+            const bool inFloor = at != floorAmounts.end();
+            same = same && inFloor == r.amounts[std::size_t(m)].has_value()
+                   && (!inFloor || at->second == r.amounts[std::size_t(m)]->raw());
+            cells += inFloor;
+        }
+    }
+    if (!same || cells != floorAmounts.size())
+        std::fprintf(stderr, "%s: the trend differs from its floor\n", engine);
+    const std::size_t trendCount = trendRows.size();
+    const int floorGroups = int(floorAmounts.size());
     std::size_t scheduleRows = 0;
     int floorInvoices = 0;
     const auto [schedule, scheduleFloor] = bestOf(
@@ -159,7 +185,7 @@ void measure(const char *engine, Db &db)
             }
         });
     std::printf("%-10s %lld customers in the trend (%d groups), %lld invoices listed (floor %d)\n", engine,
-                qlonglong(trendRows), floorGroups, qlonglong(scheduleRows), floorInvoices);
+                qlonglong(trendCount), floorGroups, qlonglong(scheduleRows), floorInvoices);
     line(engine, "sales trend by customer, a year", trend, trendFloor);
     line(engine, "collection schedule, with collected", schedule, scheduleFloor);
 }

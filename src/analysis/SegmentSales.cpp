@@ -7,6 +7,7 @@
 #include "common/TextFormat.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
+#include "data/RangeScan.h"
 #include "data/SqlFunctions.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
@@ -136,7 +137,9 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
 
     // Axis columns of the derived table (a1, a2) and of the outer select.
     QString axis;      // inner
-    QString from = QStringLiteral(" FROM SaleMast S");
+    // A window over much of the table is read in stored order, not through the date index.
+    const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), period.from, period.to);
+    QString from = QStringLiteral(" FROM SaleMast S") + scan.notIndexed();
     QString filter;
     QString outerAxis = QStringLiteral("a1");
     QString groupBy = QStringLiteral("a1");

@@ -61,18 +61,22 @@ QString slipGross(const QString &jobColumn, int rate)
         .arg(rate);
 }
 
-// A closing's tax-inclusive amount of one rate from its tax lines: a contained-tax line's price is
-// tax-inclusive already; a slip-tax or closing-tax line holds the base as its price and the tax as
-// its amount.
-QString closingGross(int contained, int slipTax, int closingTax)
+// A closing's tax-inclusive amounts of the standard and the reduced rate from its tax lines, in one
+// pass: a contained-tax line's price is tax-inclusive already; a slip-tax or closing-tax line holds
+// the base as its price and the tax as its amount.
+QString closingGross(const QString &lines, const QString &closings)
 {
-    return QStringLiteral(", SUM(CASE WHEN A.ItemNo = %1 THEN COALESCE(A.Price, 0)"
-                          " ELSE COALESCE(A.Price, 0) + COALESCE(A.SubTotal, 0) END)"
-                          " FROM %4 A JOIN %5 B ON A.ID = B.ID WHERE B.SimeDate BETWEEN ? AND ?"
-                          " AND A.ItemNo IN (%1, %2, %3)")
-        .arg(contained)
-        .arg(slipTax)
-        .arg(closingTax);
+    const auto rate = [](int contained, int slipTax, int closingTax) {
+        return QStringLiteral(", SUM(CASE WHEN A.ItemNo = %1 THEN COALESCE(A.Price, 0)"
+                              " WHEN A.ItemNo IN (%2, %3) THEN COALESCE(A.Price, 0) + COALESCE(A.SubTotal, 0) ELSE 0 END)")
+            .arg(contained)
+            .arg(slipTax)
+            .arg(closingTax);
+    };
+    return rate(9102, 9112, 9202) + rate(9103, 9113, 9203)
+           + QStringLiteral(" FROM %1 A JOIN %2 B ON A.ID = B.ID WHERE B.SimeDate BETWEEN ? AND ?"
+                            " AND A.ItemNo IN (9102, 9112, 9202, 9103, 9113, 9203)")
+                 .arg(lines, closings);
 }
 
 std::vector<Part> parts(bool revised)
@@ -118,13 +122,8 @@ std::vector<Part> parts(bool revised)
                      QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SaleMast B") + InPeriod + Cash + ByMonth.arg(c),
                  {CustPrice10, CustPrice8, SaleNonPc}});
     p.push_back({TaxSheetSource::CreditSales, true,
-                 monthlyHead(c) + closingGross(9102, 9112, 9202).arg(QStringLiteral("SaleClDel"), QStringLiteral("SaleClMat")) +
-                     ByMonth.arg(c),
-                 {CustPrice10}});
-    p.push_back({TaxSheetSource::CreditSales, true,
-                 monthlyHead(c) + closingGross(9103, 9113, 9203).arg(QStringLiteral("SaleClDel"), QStringLiteral("SaleClMat")) +
-                     ByMonth.arg(c),
-                 {CustPrice8}});
+                 monthlyHead(c) + closingGross(QStringLiteral("SaleClDel"), QStringLiteral("SaleClMat")) + ByMonth.arg(c),
+                 {CustPrice10, CustPrice8}});
     p.push_back({TaxSheetSource::CreditSales, true,
                  monthlyHead(c) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SaleMast B") + InPeriod + Credit +
                      issuedClosing(QStringLiteral("SaleClMat"), c) + ByMonth.arg(c),
@@ -135,13 +134,8 @@ std::vector<Part> parts(bool revised)
                      ByMonth.arg(s),
                  {SuppPrice10, SuppPrice8, SuppNonPc}});
     p.push_back({TaxSheetSource::CreditPurchases, true,
-                 monthlyHead(s) + closingGross(9102, 9112, 9202).arg(QStringLiteral("BuysClDel"), QStringLiteral("BuysClMat")) +
-                     ByMonth.arg(s),
-                 {SuppPrice10}});
-    p.push_back({TaxSheetSource::CreditPurchases, true,
-                 monthlyHead(s) + closingGross(9103, 9113, 9203).arg(QStringLiteral("BuysClDel"), QStringLiteral("BuysClMat")) +
-                     ByMonth.arg(s),
-                 {SuppPrice8}});
+                 monthlyHead(s) + closingGross(QStringLiteral("BuysClDel"), QStringLiteral("BuysClMat")) + ByMonth.arg(s),
+                 {SuppPrice10, SuppPrice8}});
     p.push_back({TaxSheetSource::CreditPurchases, true,
                  monthlyHead(s) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SireMast B") + InPeriod + Credit +
                      Received + issuedClosing(QStringLiteral("BuysClMat"), s) + ByMonth.arg(s),
@@ -199,14 +193,6 @@ QDate TaxSheetRow::lineDate() const
 bool TaxSheetRevised(QDate periodStart, QDate taxChangeDate)
 {
     return periodStart >= TaxCalendar(taxChangeDate).taxDate();
-}
-
-QStringList TaxSheetPartSelects(bool revised)
-{
-    QStringList out;
-    for (const Part &p : parts(revised))
-        out << p.sql;
-    return out;
 }
 
 std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate periodEnd, bool revised, QDate today)

@@ -63,11 +63,6 @@ struct TaxSheetRow {
 // True when a period starting on `periodStart` takes the revised aggregation and tabs.
 bool TaxSheetRevised(QDate periodStart, QDate taxChangeDate);
 
-// The eight partial selects of an aggregation, each with two parameters (period start and end,
-// both included). Every select gives the closing date (the latest of the group where it groups by
-// month), the partner's ID and its amounts.
-QStringList TaxSheetPartSelects(bool revised);
-
 // The worksheet of a period: the total row first, then one row per closing date (pre-change) or
 // month (revised), source and partner, ordered by year, month, day, (closing date,) source and
 // partner. No row at all, not even the total, when nothing lies in the period. `today` stamps the

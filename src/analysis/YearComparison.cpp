@@ -4,6 +4,7 @@
 #include "common/TextFormat.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
+#include "data/RangeScan.h"
 #include "data/SqlFunctions.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
@@ -95,8 +96,10 @@ std::vector<MonthComparisonRow> QueryMonthComparison(Db &db, SegmentUnit unit, i
     std::vector<MonthComparisonRow> rows;
     if (year <= 1 || year > 9999)
         return rows;
+    const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), QDate(year - 1, 1, 1),
+                                           QDate(year, 12, 31));
     DbQuery q(db, QStringLiteral("SELECT year_of(SalesDate), month_of(SalesDate), SUM(SumTotal), ") + unitsExpression(unit)
-                      + QStringLiteral(" FROM SaleMast WHERE SalesDate BETWEEN ? AND ?"
+                      + QStringLiteral(" FROM SaleMast") + scan.notIndexed() + QStringLiteral(" WHERE SalesDate BETWEEN ? AND ?"
                                        " GROUP BY year_of(SalesDate), month_of(SalesDate)"));
     q.bind(0, QDate(year - 1, 1, 1)).bind(1, QDate(year, 12, 31));
     q.exec();

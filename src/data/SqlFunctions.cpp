@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,37 +69,116 @@ bool argText(sqlite3_value *v, QString &out)
     return true;
 }
 
-QDate argDate(sqlite3_value *v)
+// A date part read straight from the stored text: "yyyy-MM-dd" (a timestamp continues after it).
+// The functions run once or more per row over whole tables, so the usual form is read digit by
+// digit with no Qt object; any other form goes through QDate's parser as before.
+struct DateParts {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+bool isLeapYear(int y)
 {
-    QString s;
-    if (!argText(v, s))
-        return QDate();
-    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
-void datePart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+int daysInMonth(int y, int m)
 {
-    const QDate d = argDate(argv[0]);
-    if (!d.isValid()) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
+}
+
+int digitsAt(const unsigned char *s, int at, int n)
+{
+    int value = 0;
+    for (int i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        value = value * 10 + (s[i] - '0');
+    }
+    return value;
+}
+
+// False for NULL or a text that is no valid date.
+bool argDate(sqlite3_value *v, DateParts &out)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return false;
+    const unsigned char *s = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    if (s && n >= 10 && s[4] == '-' && s[7] == '-') {
+        const int y = digitsAt(s, 0, 4);
+        const int m = digitsAt(s, 5, 2);
+        const int d = digitsAt(s, 8, 2);
+        if (y > 0 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m)) {
+            out = {y, m, d};
+            return true;
+        }
+    }
+    QString text;
+    if (!argText(v, text))
+        return false;
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return false;
+    out = {date.year(), date.month(), date.day()};
+    return true;
+}
+
+// 1 Monday .. 7 Sunday, of a date of the Gregorian calendar (year > 0).
+int isoWeekday(const DateParts &d)
+{
+    // Days since 0001-01-01 (a Monday) in the proleptic Gregorian calendar.
+    static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const int y = d.year - 1;
+    long days = long(y) * 365 + y / 4 - y / 100 + y / 400 + before[d.month - 1] + (d.day - 1);
+    if (d.month > 2 && isLeapYear(d.year))
+        ++days;
+    return int(days % 7) + 1;
+}
+
+void datePart(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    DateParts d;
+    if (!argDate(argv[0], d)) {
         sqlite3_result_null(ctx);
         return;
     }
     const int which = int(reinterpret_cast<std::intptr_t>(sqlite3_user_data(ctx)));
     switch (which) {
-    case 0: sqlite3_result_int(ctx, d.year()); break;
-    case 1: sqlite3_result_int(ctx, d.month()); break;
-    case 2: sqlite3_result_int(ctx, d.day()); break;
-    default: sqlite3_result_int(ctx, d.dayOfWeek()); break;
+    case 0: sqlite3_result_int(ctx, d.year); break;
+    case 1: sqlite3_result_int(ctx, d.month); break;
+    case 2: sqlite3_result_int(ctx, d.day); break;
+    default: sqlite3_result_int(ctx, isoWeekday(d)); break;
     }
 }
 
 void hourOf(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    QString s;
-    if (!argText(argv[0], s)) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
+    // The usual stored forms, "HH:mm:ss" and "yyyy-MM-dd HH:mm:ss", read in place.
+    const unsigned char *t = sqlite3_value_text(argv[0]);
+    int n = sqlite3_value_bytes(argv[0]);
+    bool ascii = t != nullptr;
+    for (int i = 0; ascii && i < std::min(n, 16); ++i)
+        ascii = t[i] < 0x80;
+    if (ascii && n >= 16 && t[4] == '-') {
+        t += 11;
+        n -= 11;
+    }
+    if (ascii && n >= 3 && t[2] == ':') {
+        const int h = digitsAt(t, 0, 2);
+        if (h >= 0) {
+            sqlite3_result_int(ctx, h);
+            return;
+        }
+    }
+    QString s;
+    argText(argv[0], s);
     if (s.size() >= 16 && s[4] == u'-')
         s = s.mid(11);
     bool ok = false;

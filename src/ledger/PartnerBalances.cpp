@@ -1,6 +1,7 @@
 #include "ledger/PartnerBalances.h"
 
 #include "data/DbQuery.h"
+#include "data/RangeScan.h"
 #include "ledger/IssuedClosings.h"
 
 #include <QHash>
@@ -50,14 +51,20 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
 {
     const QString credit = QStringLiteral("COALESCE(M.Fix_0, 0) <> 0");
     const QString inRange = QStringLiteral("(M.%1 < ? OR M.%1 BETWEEN ? AND ?)");
+    // All partners' slips and payments up to the period's end: read in stored order where they are
+    // much of the table, rather than through an index on the date or on the partner.
+    const auto scan = [&](const QString &table, const QString &dateColumn) {
+        return partnerId > 0 ? RangeScan{} : ChooseRangeScan(db, table, dateColumn, QDate(), p.to);
+    };
     {
         // Slips: credit before the period, credit and cash within it.
         QString sql = QStringLiteral("SELECT M.%1, "
                                      "SUM(CASE WHEN M.%2 < ? AND %3 THEN M.Total ELSE 0 END), "
                                      "SUM(CASE WHEN M.%2 >= ? AND %3 THEN M.Total ELSE 0 END), "
                                      "SUM(CASE WHEN M.%2 >= ? AND NOT (%3) THEN M.Total ELSE 0 END) "
-                                     "FROM %4 M WHERE ")
-                          .arg(s.partnerColumn, s.slipDateColumn, credit, s.slipMast)
+                                     "FROM %4 M%5 WHERE ")
+                          .arg(s.partnerColumn, s.slipDateColumn, credit, s.slipMast,
+                               scan(s.slipMast, s.slipDateColumn).notIndexed())
                       + inRange.arg(s.slipDateColumn);
         if (!s.slipCondition.isEmpty())
             sql += QStringLiteral(" AND ") + s.slipCondition;
@@ -90,8 +97,8 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
         QString sql = QStringLiteral("SELECT M.%1, "
                                      "SUM(CASE WHEN M.%2 < ? THEN M.SumMoney ELSE 0 END), "
                                      "SUM(CASE WHEN M.%2 >= ? THEN M.SumMoney ELSE 0 END) "
-                                     "FROM %3 M WHERE ")
-                          .arg(s.partnerColumn, s.payDateColumn, s.payMast)
+                                     "FROM %3 M%4 WHERE ")
+                          .arg(s.partnerColumn, s.payDateColumn, s.payMast, scan(s.payMast, s.payDateColumn).notIndexed())
                       + inRange.arg(s.payDateColumn);
         sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const DbQuery &q) {
             t.opening -= q.money(1);

@@ -4,6 +4,7 @@
 #include "common/Rounding.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
+#include "data/RangeScan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,9 +105,13 @@ std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint6
                            QStringLiteral("SUM(COALESCE(D.Henpin, 0))"), QStringLiteral("SUM(COALESCE(D.Waribiki, 0))"),
                            QStringLiteral("SUM(COALESCE(D.SubTotal, 0))"),
                            QStringLiteral("SUM(COALESCE(D.Genka, 0) * COALESCE(D.Number, 0))")};
-    const QString lines = QStringLiteral("FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID"
-                                         " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000%1")
-                              .arg(filter(key, 0, customerId, QStringLiteral("M.CustomerID")));
+    const QString partner = filter(key, 0, customerId, QStringLiteral("M.CustomerID"));
+    const RangeScan scan = partner.isEmpty() ? ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"),
+                                                                period.from, period.to)
+                                             : RangeScan{};
+    const QString lines = QStringLiteral("FROM SaleDetl D%1 %2 SaleMast M%1 ON D.ID = M.ID"
+                                         " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000%3")
+                              .arg(scan.notIndexed(), scan.join(), partner);
     DbQuery q(db, groupedSql(keyExpr, names, nameColumn, sums, lines));
     q.bind(0, period.from).bind(1, period.to);
     if (key != 0 && customerId != 0)
@@ -141,9 +146,13 @@ std::vector<TotalsRow> purchaseSums(Db &db, int key, const DateRange &period, qi
              << QStringLiteral("SUM(COALESCE(D.Henpin, 0))") << QStringLiteral("SUM(COALESCE(D.Waribiki, 0))")
              << QStringLiteral("SUM(COALESCE(D.SubTotal, 0))");
     sums << QStringLiteral("SUM(COALESCE(D.JunPrice, 0) * COALESCE(D.Number, 0))");
-    const QString lines = QStringLiteral("FROM SireDetl D JOIN SireMast M ON D.ID = M.ID"
-                                         " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ? AND D.ItemNo < 9000%1")
-                              .arg(filter(key, 0, supplierId, QStringLiteral("M.SupplierID")));
+    const QString partner = filter(key, 0, supplierId, QStringLiteral("M.SupplierID"));
+    const RangeScan scan = partner.isEmpty() ? ChooseRangeScan(db, QStringLiteral("SireMast"), QStringLiteral("SiireDate"),
+                                                                period.from, period.to)
+                                             : RangeScan{};
+    const QString lines = QStringLiteral("FROM SireDetl D%1 %2 SireMast M%1 ON D.ID = M.ID"
+                                         " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ? AND D.ItemNo < 9000%3")
+                              .arg(scan.notIndexed(), scan.join(), partner);
     DbQuery q(db, groupedSql(keyExpr, names, nameColumn, sums, lines));
     q.bind(0, period.from).bind(1, period.to).bind(2, Received);
     if (key != 0 && supplierId != 0)

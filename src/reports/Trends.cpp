@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/TextFormat.h"
 #include "data/DbQuery.h"
+#include "data/RangeScan.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
 
@@ -48,34 +49,40 @@ struct KeyShape {
     QString groupColumns;
     QString order;
     bool byCode = false;
+    // A key of IDs: the lines are summed by the ID alone and the name is joined to the sums (as
+    // N.nameColumn, by `names`), never compared line by line in the register's collation.
+    QString key;
+    QString names;
+    QString nameColumn;
 };
 
 KeyShape shapeOf(TrendSide side, int key)
 {
+    const auto byId = [](const QString &keyColumn, const QString &table, const QString &idColumn, const QString &nameColumn) {
+        KeyShape s;
+        s.key = keyColumn;
+        s.names = QStringLiteral(" JOIN %1 N ON N.%2 = T.k").arg(table, idColumn);
+        s.nameColumn = nameColumn;
+        return s;
+    };
     if (side == TrendSide::Sales) {
         switch (key) {
-        case 0:
-            return {QStringLiteral("M.CustomerID, P.CustomerName"), QStringLiteral(" JOIN Customer P ON P.ID = M.CustomerID"),
-                    QStringLiteral("M.CustomerID, P.CustomerName"), QStringLiteral("M.CustomerID"), false};
-        case 1:
-            return {QStringLiteral("D.CostNo, G.CostName"), QStringLiteral(" JOIN CostMast G ON G.CostNo = D.CostNo"),
-                    QStringLiteral("D.CostNo, G.CostName"), QStringLiteral("D.CostNo"), false};
+        case 0: return byId(QStringLiteral("M.CustomerID"), QStringLiteral("Customer"), QStringLiteral("ID"), QStringLiteral("CustomerName"));
+        case 1: return byId(QStringLiteral("D.CostNo"), QStringLiteral("CostMast"), QStringLiteral("CostNo"), QStringLiteral("CostName"));
         default:
             return {QStringLiteral("K.BunruiNo, K.BunruiName"),
                     QStringLiteral(" JOIN CostMast G ON G.CostNo = D.CostNo JOIN ClsMenu K ON K.BunruiNo = G.BunruiNo"),
-                    QStringLiteral("K.BunruiNo, K.BunruiName"), QStringLiteral("K.BunruiNo"), true};
+                    QStringLiteral("K.BunruiNo, K.BunruiName"), QStringLiteral("K.BunruiNo"), true, {}, {}, {}};
         }
     }
     if (key == 0)
-        return {QStringLiteral("M.SupplierID, P.SupplierName"), QStringLiteral(" JOIN Supplier P ON P.ID = M.SupplierID"),
-                QStringLiteral("M.SupplierID, P.SupplierName"), QStringLiteral("M.SupplierID"), false};
-    return {QStringLiteral("D.FoodsID, F.FoodsName"), QStringLiteral(" JOIN FoodsPri F ON F.ID = D.FoodsID"),
-            QStringLiteral("D.FoodsID, F.FoodsName"), QStringLiteral("D.FoodsID"), false};
+        return byId(QStringLiteral("M.SupplierID"), QStringLiteral("Supplier"), QStringLiteral("ID"), QStringLiteral("SupplierName"));
+    return byId(QStringLiteral("D.FoodsID"), QStringLiteral("FoodsPri"), QStringLiteral("ID"), QStringLiteral("FoodsName"));
 }
 
-} // namespace
-
-QString TrendSql(TrendSide side, int key, TrendMeasure measure, bool onePartner)
+// The grouped statement: parameters from, to, (purchases) the received state and (onePartner) the
+// party.
+QString trendSql(TrendSide side, int key, TrendMeasure measure, bool onePartner, const RangeScan &scan)
 {
     const bool sales = side == TrendSide::Sales;
     const KeyShape shape = shapeOf(side, key);
@@ -93,17 +100,30 @@ QString TrendSql(TrendSide side, int key, TrendMeasure measure, bool onePartner)
         where += QStringLiteral(" AND M.Card = ?");
     if (onePartner && key != 0)
         where += sales ? QStringLiteral(" AND M.CustomerID = ?") : QStringLiteral(" AND M.SupplierID = ?");
-    return QStringLiteral("SELECT %1, %2, %3 FROM %4 D JOIN %5 M ON M.ID = D.ID%6%7 GROUP BY %8, %2 ORDER BY %9")
-        .arg(shape.keyColumns, month, figure, sales ? QStringLiteral("SaleDetl") : QStringLiteral("SireDetl"),
-             sales ? QStringLiteral("SaleMast") : QStringLiteral("SireMast"), shape.joins, where, shape.groupColumns,
-             shape.order);
+    const QString lines = QStringLiteral("FROM %1 D%2 %3 %4 M%2 ON M.ID = D.ID")
+                              .arg(sales ? QStringLiteral("SaleDetl") : QStringLiteral("SireDetl"), scan.notIndexed(), scan.join(),
+                                   sales ? QStringLiteral("SaleMast") : QStringLiteral("SireMast"));
+    if (!shape.byCode)
+        return QStringLiteral("SELECT T.k, N.%1, T.mo, T.v FROM (SELECT %2 AS k, %3 AS mo, %4 AS v %5%6 GROUP BY %2, %3) T%7"
+                              " ORDER BY T.k")
+            .arg(shape.nameColumn, shape.key, month, figure, lines, where, shape.names);
+    return QStringLiteral("SELECT %1, %2, %3 %4%5%6 GROUP BY %7, %2 ORDER BY %8")
+        .arg(shape.keyColumns, month, figure, lines, shape.joins, where, shape.groupColumns, shape.order);
 }
+
+} // namespace
 
 std::vector<TrendRow> QueryTrend(Db &db, TrendSide side, int key, TrendMeasure measure, const DateRange &year,
                                  qint64 partyId)
 {
     const bool onePartner = partyId != 0 && key != 0;
-    DbQuery q(db, TrendSql(side, key, measure, onePartner));
+    const bool sales = side == TrendSide::Sales;
+    // One partner's lines are found through its index; all lines of a wide range in stored order.
+    const RangeScan scan = onePartner ? RangeScan{}
+                                      : ChooseRangeScan(db, sales ? QStringLiteral("SaleMast") : QStringLiteral("SireMast"),
+                                                        sales ? QStringLiteral("SalesDate") : QStringLiteral("SiireDate"), year.from,
+                                                        year.to);
+    DbQuery q(db, trendSql(side, key, measure, onePartner, scan));
     int p = 0;
     q.bind(p++, year.from).bind(p++, year.to);
     if (side == TrendSide::Purchases)

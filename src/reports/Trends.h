@@ -57,8 +57,6 @@ struct TrendRow {
 // Raises DbError.
 std::vector<TrendRow> QueryTrend(Db &db, TrendSide side, int key, TrendMeasure measure, const DateRange &year,
                                  qint64 partyId);
-// The SQL of that query, for the benchmark's floor: parameters from, to and (onePartner) the party.
-QString TrendSql(TrendSide side, int key, TrendMeasure measure, bool onePartner);
 
 // A month's cell as the grid holds it: the sum's plain text, empty without lines.
 QString TrendCellText(const TrendRow &row, int month, TrendMeasure measure);

@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "data/SqlFunctions.h"
 
 class tst_DbValues : public QObject {
@@ -15,6 +16,9 @@ private Q_SLOTS:
     void japaneseOrder();
     void sharedFunctions_data();
     void sharedFunctions();
+    void datePartsOverTheCalendar();
+    void datePartsOfStoredText_data();
+    void datePartsOfStoredText();
 };
 
 namespace {
@@ -221,6 +225,87 @@ void tst_DbValues::sharedFunctions()
         QCOMPARE(DbValue::toReal(got), expected.toDouble());
     else
         QCOMPARE(DbValue::toInt64(got), expected.toLongLong());
+}
+
+void tst_DbValues::datePartsOverTheCalendar()
+{
+    // Every 13th day of four centuries and the days around each new year and leap day: year,
+    // month, day and weekday of each agree with the calendar.
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    t->exec(QStringLiteral("CREATE TABLE fx (d DATE, ts TIMESTAMP)"));
+    QList<QDate> dates;
+    for (QDate d(1800, 1, 1); d < QDate(2200, 1, 1); d = d.addDays(13))
+        dates << d;
+    for (int y : {1900, 1999, 2000, 2023, 2024, 2100})
+        for (QDate d = QDate(y, 2, 26); d <= QDate(y, 3, 2); d = d.addDays(1))
+            dates << d << QDate(y, 12, 31) << QDate(y + 1, 1, 1);
+    {
+        DbTransaction tx(t.db());
+        DbQuery ins(t.db(), QStringLiteral("INSERT INTO fx (d, ts) VALUES (?, ?)"));
+        for (const QDate &d : std::as_const(dates))
+            ins.bind(0, d).bind(1, QDateTime(d, QTime(23, 59, 59))).exec();
+        tx.commit();
+    }
+    DbQuery q(t.db(), QStringLiteral("SELECT d, year_of(d), month_of(d), day_of(d), iso_weekday(d), year_of(ts), month_of(ts),"
+                                     " day_of(ts), iso_weekday(ts), hour_of(ts) FROM fx"));
+    q.exec();
+    int rows = 0;
+    while (q.next()) {
+        const QDate d = q.date(0);
+        const QList<int> expected = {d.year(), d.month(), d.day(), d.dayOfWeek(), d.year(), d.month(), d.day(), d.dayOfWeek(), 23};
+        QList<int> got;
+        for (int c = 1; c <= 9; ++c)
+            got << q.integer(c);
+        QCOMPARE(got, expected);
+        ++rows;
+    }
+    QCOMPARE(rows, dates.size());
+}
+
+void tst_DbValues::datePartsOfStoredText_data()
+{
+    // What SQLite may hold in a date or time column besides the program's own ISO texts.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QVariant>("year");
+    QTest::addColumn<QVariant>("weekday");
+    QTest::addColumn<QVariant>("hour");
+    QTest::newRow("date") << "2024-02-29" << QVariant(2024) << QVariant(4) << QVariant();
+    QTest::newRow("timestamp") << "2026-12-13 07:30:00" << QVariant(2026) << QVariant(7) << QVariant(7);
+    QTest::newRow("time") << "18:45:00" << QVariant() << QVariant() << QVariant(18);
+    QTest::newRow("time with milliseconds") << "09:05:00.250" << QVariant() << QVariant() << QVariant(9);
+    QTest::newRow("no such day") << "2023-02-29" << QVariant() << QVariant() << QVariant();
+    QTest::newRow("month 13") << "2024-13-01" << QVariant() << QVariant() << QVariant();
+    QTest::newRow("year 0") << "0000-01-01" << QVariant() << QVariant() << QVariant();
+    QTest::newRow("slashes") << "2024/02/29" << QVariant() << QVariant() << QVariant();
+    QTest::newRow("short") << "2024-2-9" << QVariant() << QVariant() << QVariant();
+    QTest::newRow("empty") << "" << QVariant() << QVariant() << QVariant();
+    QTest::newRow("text") << "あいうえおかきくけこさしすせそ" << QVariant() << QVariant() << QVariant();
+}
+
+void tst_DbValues::datePartsOfStoredText()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("PostgreSQL holds only valid dates and times in such columns");
+    QFETCH(QString, stored);
+    QFETCH(QVariant, year);
+    QFETCH(QVariant, weekday);
+    QFETCH(QVariant, hour);
+    TestDatabase t(engine);
+    t->exec(QStringLiteral("CREATE TABLE fx (v TEXT)"));
+    DbQuery ins(t.db(), QStringLiteral("INSERT INTO fx (v) VALUES (?)"));
+    ins.bind(0, stored).exec();
+    DbQuery q(t.db(), QStringLiteral("SELECT year_of(v), iso_weekday(v), hour_of(v) FROM fx"));
+    q.exec();
+    QVERIFY(q.next());
+    const QList<QVariant> expected = {year, weekday, hour};
+    for (int c = 0; c < 3; ++c) {
+        if (!expected[c].isValid())
+            QVERIFY2(q.isNull(c), qPrintable(QStringLiteral("column %1: %2").arg(c).arg(q.value(c).toString())));
+        else
+            QCOMPARE(q.integer(c), expected[c].toInt());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DbValues)
