@@ -296,8 +296,8 @@ std::vector<ExportKind> makeKinds()
             col(u"女", "s.Woman", V::Integer),
             col(u"入店時間", "s.InTime", V::Time),
             col(u"出店時間", "s.OutTime", V::Time),
-            col(u"客タイプ", "COALESCE(s.GuestType, -1)", V::Coded, GuestTypes),
-            col(u"客年代", "COALESCE(s.GuestAge, -1)", V::Coded, GuestAges),
+            col(u"客タイプ", "s.GuestType", V::Coded, GuestTypes),
+            col(u"客年代", "s.GuestAge", V::Coded, GuestAges),
             col(u"備考", "s.Memo"),
         };
         kinds.push_back(k);
