@@ -156,12 +156,14 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
         break;
     case SegmentKind::Weekday: axis = QStringLiteral("iso_weekday(S.SalesDate) AS a1"); break;
     case SegmentKind::GuestType:
+        // A slip without a guest type (NULL, or -1 as older versions stored it) is in no row and
+        // not in the total; a stored code outside the list is the "--" row.
         axis = QStringLiteral("S.GuestType AS a1");
-        filter = QStringLiteral(" AND S.GuestType IS NOT NULL");
+        filter = QStringLiteral(" AND S.GuestType IS NOT NULL AND S.GuestType <> -1");
         break;
     case SegmentKind::GuestAge:
         axis = QStringLiteral("S.GuestAge AS a1");
-        filter = QStringLiteral(" AND S.GuestAge IS NOT NULL");
+        filter = QStringLiteral(" AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1");
         break;
     case SegmentKind::CustomerClass:
         // Slips without a customer or class form the group of no code: counted in the total only.

@@ -76,8 +76,8 @@ struct SaleMastRow {
     int Woman = 0;
     QTime InTime;
     QTime OutTime;
-    int GuestType = -1;   // -1: none chosen
-    int GuestAge = -1;
+    int GuestType = -1;   // -1: none chosen, stored as NULL
+    int GuestAge = -1;    // likewise
     Currency SumPrice1;
     Currency SumPrice2;
     Currency SumPrice3;

@@ -74,7 +74,7 @@ const RecordMapping<SaleDetlRow> &lineMapping()
 SaleMastRow headOf(const Record &record)
 {
     SaleMastRow row = headMapping().read(record);
-    // No guest type or age chosen.
+    // No guest type or age chosen: stored as nothing, or as -1 by older versions.
     if (record.isNull(QStringLiteral("GuestType")))
         row.GuestType = -1;
     if (record.isNull(QStringLiteral("GuestAge")))
@@ -179,6 +179,11 @@ public:
         m_stored.SalesNo = number;
         m_stored.Card = QString::fromUtf16(SaleCardText);
         headMapping().write(m_stored, record);
+        // A guest type or age not chosen is stored as nothing.
+        if (m_stored.GuestType < 0)
+            record.setNull(QStringLiteral("GuestType"));
+        if (m_stored.GuestAge < 0)
+            record.setNull(QStringLiteral("GuestAge"));
     }
     void writeLines(RecordGateway &details, qint64 id) override
     {

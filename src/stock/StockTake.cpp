@@ -95,18 +95,25 @@ void readFood(const DbQuery &q, int first, TanaLine &l)
     l.SupplierName = q.text(first + 12);
 }
 
-// The case parts of the three totals (loaded lines, and lines whose totals were set).
-void splitTotals(TanaLine &l)
+// The case parts of counted and difference, after one of their totals was typed. The book's
+// parts stay as the line was built or loaded.
+void splitCountAndDifference(TanaLine &l)
 {
-    const CaseSplit b = SplitCaseFraction(l.book, l.Number);
     const CaseSplit c = SplitCaseFraction(l.counted, l.Number);
     const CaseSplit d = SplitCaseFraction(l.difference, l.Number);
-    l.bookCases = b.cases;
-    l.bookLoose = b.loose;
     l.countCases = c.cases;
     l.countLoose = c.loose;
     l.diffCases = d.cases;
     l.diffLoose = d.loose;
+}
+
+// The case parts of the three totals of a loaded line.
+void splitTotals(TanaLine &l)
+{
+    const CaseSplit b = SplitCaseFraction(l.book, l.Number);
+    l.bookCases = b.cases;
+    l.bookLoose = b.loose;
+    splitCountAndDifference(l);
 }
 
 QString cellCaption(TanaCell cell)
@@ -341,12 +348,12 @@ bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode
     case TanaCell::Counted:
         l.counted = number(TruncFloatText(text.trimmed(), 3));
         l.difference = RoundHalfTo(3, l.book - l.counted);
-        splitTotals(l);
+        splitCountAndDifference(l);
         break;
     case TanaCell::Difference:
         l.difference = number(TruncFloatText(text.trimmed(), 3));
         l.counted = RoundHalfTo(3, l.book - l.difference);
-        splitTotals(l);
+        splitCountAndDifference(l);
         break;
     case TanaCell::Price: {
         const std::optional<Currency> p = Currency::parse(TruncFloatText(text.trimmed(), 0));

@@ -6,9 +6,11 @@
 #include "analysis/SegmentSales.h"
 #include "common/EnvOption.h"
 #include "common/IniFile.h"
+#include "common/Messages.h"
 #include "data/DbQuery.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
+#include "sales/SalesSlip.h"
 
 #include <QTest>
 
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void breakdowns();
     void dayPartBoundaries_data();
     void dayPartBoundaries();
+    void guestNotEntered_data();
+    void guestNotEntered();
     void spendMeasureIsCut();
     void customerClassTotalCoversEverySlip();
     void dailyWeather();
@@ -160,6 +164,84 @@ void tst_SegmentSales::breakdowns()
     addSlip(t.db(), {QDate(2024, 4, 1), 5, 5, 99999, QTime(12, 0), QTime(13, 0), 1, 1});
     SegmentResult r;
     MT_TRY(r = QuerySegments(t.db(), unit, kind, measure, kMarch));
+    QCOMPARE(rowsText(r), expected);
+}
+
+void tst_SegmentSales::guestNotEntered_data()
+{
+    QTest::addColumn<SegmentKind>("kind");
+    QTest::addColumn<bool>("saved");          // through the slip save, none chosen; else stored as given
+    QTest::addColumn<std::optional<int>>("code");
+    QTest::addColumn<QStringList>("expected");
+    const auto T = SegmentKind::GuestType;
+    const auto A = SegmentKind::GuestAge;
+    const QStringList typeOnly{"合計|3000|2|1500|0,3000,0,0,0", "カップル|3000|2|1500|0,3000,0,0,0"};
+    const QStringList ageOnly{"合計|3000|2|1500|0,3000,0,0,0", "２０代|3000|2|1500|0,3000,0,0,0"};
+    QTest::newRow("type saved, none chosen") << T << true << std::optional<int>() << typeOnly;
+    QTest::newRow("age saved, none chosen") << A << true << std::optional<int>() << ageOnly;
+    QTest::newRow("type -1 of older versions") << T << false << std::optional<int>(-1) << typeOnly;
+    QTest::newRow("age -1 of older versions") << A << false << std::optional<int>(-1) << ageOnly;
+    QTest::newRow("type 7") << T << false << std::optional<int>(7)
+                            << QStringList{"合計|13000|5|2600|0,13000,0,0,0", "カップル|3000|2|1500|0,3000,0,0,0",
+                                           "--|10000|3|3333|0,10000,0,0,0"};
+    QTest::newRow("age 7") << A << false << std::optional<int>(7)
+                           << QStringList{"合計|13000|5|2600|0,13000,0,0,0", "２０代|3000|2|1500|0,3000,0,0,0",
+                                          "--|10000|3|3333|0,10000,0,0,0"};
+}
+
+// A slip whose guest type or age was not chosen is stored without one and left out of that
+// breakdown's rows and total; a stored code outside the list shows as "--" and counts.
+void tst_SegmentSales::guestNotEntered()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(SegmentKind, kind);
+    QFETCH(bool, saved);
+    QFETCH(std::optional<int>, code);
+    QFETCH(QStringList, expected);
+    TestDatabase t(engine, TestSchema::Current);
+    addSlip(t.db(), {QDate(2024, 3, 4), 2, 0, 3000, QTime(12, 0), QTime(13, 0), 1, 1});
+    qint64 id = 0;
+    if (saved) {
+        SalesSlipEdit edit;
+        SaleMastRow &h = edit.slip.head;
+        {
+            DbQuery c(t.db(), QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES ('1', '来店客') RETURNING ID"));
+            QVERIFY(c.first());
+            h.CustomerID = c.int64(0);
+        }
+        h.SalesDate = h.SimeDate = h.SihaDate = QDate(2024, 3, 5);
+        h.Man = 3;
+        h.InTime = QTime(12, 30);
+        h.OutTime = QTime(13, 30);
+        h.SumTotal = h.Total = Currency::fromYen(10000);
+        QCOMPARE(h.GuestType, -1); // none chosen
+        QCOMPARE(h.GuestAge, -1);
+        ScriptedMessages messages;
+        QVERIFY2(SaveSlip(t.db(), edit), qPrintable(messages.texts().join(u'|')));
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'|')));
+        id = edit.slip.head.ID;
+    } else {
+        addSlip(t.db(), {QDate(2024, 3, 5), 3, std::nullopt, 10000, QTime(12, 30), QTime(13, 30), code, code});
+        DbQuery q(t.db(), QStringLiteral("SELECT MAX(ID) FROM SaleMast"));
+        QVERIFY(q.first());
+        id = q.int64(0);
+    }
+    DbQuery stored(t.db(), QStringLiteral("SELECT GuestType, GuestAge FROM SaleMast WHERE ID = ?"));
+    stored.bind(0, id);
+    QVERIFY(stored.first());
+    for (int c = 0; c < 2; ++c) {
+        QCOMPARE(stored.isNull(c), !code.has_value());
+        if (code)
+            QCOMPARE(stored.integer(c), *code);
+    }
+    // Read back, a slip without a choice has none, whichever way it was stored.
+    const std::optional<SalesSlipEdit> loaded = LoadSlip(t.db(), id);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->slip.head.GuestType, code.value_or(-1));
+    QCOMPARE(loaded->slip.head.GuestAge, code.value_or(-1));
+
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, kind, 0, kMarch));
     QCOMPARE(rowsText(r), expected);
 }
 

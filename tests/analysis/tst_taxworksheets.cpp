@@ -25,6 +25,8 @@ private Q_SLOTS:
     void generatedMonth();
     void emptyPeriod_data();
     void emptyPeriod();
+    void periodBounds_data();
+    void periodBounds();
     void simplified_data();
     void simplified();
     void worksheetKind_data();
@@ -324,6 +326,86 @@ void tst_TaxWorksheets::emptyPeriod()
     MT_TRY(rows = BuildTaxWorksheet(t.db(), QDate(2023, 4, 1), QDate(2024, 3, 31), false));
     QVERIFY(rows.empty());
     QVERIFY(SimplifiedWorksheet(rows, 3, QDate(2023, 4, 1), TaxDate).empty());
+}
+
+// A slip, an invoice and a statement closed on the period's first or last day count; a day
+// before or after it does not. Each source alone, in both aggregations.
+void tst_TaxWorksheets::periodBounds_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::addColumn<bool>("revised");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("expected"); // the total's sales, non-taxable sales, purchases, non-taxable purchases
+    const struct {
+        const char *name;
+        int source;
+        const char *figures;
+    } sources[] = {
+        {"cash sale", TaxSheetSource::CashSales, "1100/0/0/0"},
+        {"invoice", TaxSheetSource::CreditSales, "1100/200/0/0"},
+        {"cash purchase", TaxSheetSource::CashPurchases, "0/0/1100/0"},
+        {"statement", TaxSheetSource::CreditPurchases, "0/0/1100/200"},
+    };
+    const struct {
+        const char *name;
+        QDate date;
+        bool counts;
+    } days[] = {
+        {"first day", YearStart, true},
+        {"last day", YearEnd, true},
+        {"day before", YearStart.addDays(-1), false},
+        {"day after", YearEnd.addDays(1), false},
+    };
+    for (DbEngine e : TestEngines())
+        for (bool revised : {false, true})
+            for (const auto &source : sources)
+                for (const auto &day : days)
+                    QTest::addRow("%s %s, %s, %s", qPrintable(EngineName(e)), revised ? "revised" : "pre-change", source.name,
+                                  day.name)
+                        << e << revised << source.source << day.date
+                        << (day.counts ? QString::fromLatin1(source.figures) : QString());
+}
+
+void tst_TaxWorksheets::periodBounds()
+{
+    QFETCH(DbEngine, engine);
+    QFETCH(bool, revised);
+    QFETCH(int, source);
+    QFETCH(QDate, date);
+    QFETCH(QString, expected);
+    TestDatabase t(engine, TestSchema::Current);
+    TaxBook b{t.db()};
+    b.company(4, TaxDate);
+    const bool sales = source == TaxSheetSource::CashSales || source == TaxSheetSource::CreditSales;
+    const qint64 partner = sales ? b.customer(QStringLiteral("青葉商店")) : b.supplier(QStringLiteral("港水産"));
+    const QDate due = date.addMonths(1);
+    if (source == TaxSheetSource::CashSales) {
+        b.sale({partner, date, {}, {}, 0, 1, 1000, 0, 0, 100, 0});
+    } else if (source == TaxSheetSource::CashPurchases) {
+        b.purchase({partner, date, {}, {}, 0, 1, 1000, 0, 0, 100, 0});
+    } else {
+        // A credit slip of 200 non-taxable, and its closing with 1,000 + 100 at 10 % on the invoice.
+        const TaxBook::Slip slip{partner, date, date, due, 1, 2, 0, 0, 200};
+        const qint64 slipId = sales ? b.sale(slip) : b.purchase(slip);
+        const qint64 closing = b.closing(sales, partner, date, due, 1200, 100);
+        b.closingLine(sales, closing, date, slipId, 1, 7, 200, 200);
+        b.closingLine(sales, closing, date, 0, 9202, 0, 1000, 100);
+    }
+
+    std::vector<TaxSheetRow> rows;
+    MT_TRY(rows = BuildTaxWorksheet(t.db(), YearStart, YearEnd, revised, QDate(2025, 4, 2)));
+    if (expected.isEmpty()) {
+        QVERIFY(rows.empty());
+        return;
+    }
+    QCOMPARE(rows.size(), size_t(2));
+    const TaxSheetRow &total = rows.front();
+    QCOMPARE(QStringList({total.SalePrice.toString(), total.SaleNonPc.toString(), total.SuppPrice.toString(),
+                          total.SuppNonPc.toString()})
+                 .join(u'/'),
+             expected);
+    QCOMPARE(rows[1].CardNo, source);
 }
 
 // ---- simplified worksheets (no database) ----

@@ -220,6 +220,7 @@ void tst_CsvExchange::codeTextsPeriodAndJoins()
     QCOMPARE(v[22], QString());                    // 0:00:00
     QCOMPARE(v[23], QStringLiteral("21:05:09"));
     QCOMPARE(v[24], QStringLiteral("ビジネス"));
+    QCOMPARE(v[25], QString()); // no guest age chosen
 
     // Purchase slips go by their order date; payment lines leave the zero note date empty.
     const qint64 s = insertRow(db, "Supplier", {{"SupplierNo", "9"}, {"SupplierName", "S"}});

@@ -131,6 +131,7 @@ void tst_PartnerLedger::balances_data()
     // Movements on the first and on the last day belong to the period, not to the opening.
     rows("from the slips' day", Oct5, Oct31, false, 9201, {"10000", "4580", "5000", "9580"});
     rows("to the payment's day", Oct1, QDate(2024, 10, 20), true, 9201, {"10000", "5660", "6080", "9580"});
+    rows("from the payment's day", QDate(2024, 10, 20), Oct31, false, 9201, {"14580", "0", "5000", "9580"});
     rows("to the closing's day", Nov30, Nov30, false, 9201, {"11580", "180", "0", "11760"});
     rows("before everything", QDate(2024, 9, 1), QDate(2024, 9, 30), true, 9201, {"10000", "0", "0", "10000"});
 }

@@ -271,6 +271,14 @@ void tst_SalesSlip::loadGivesBackWhatWasSaved()
     QCOMPARE(loaded->slip.head.OutTime, QTime(13, 5, 7));
     QCOMPARE(loaded->slip.head.GuestType, 3);
     QCOMPARE(loaded->slip.head.GuestAge, -1);
+    {
+        // The age not chosen is stored as nothing.
+        DbQuery q(t.db(), QStringLiteral("SELECT GuestType, GuestAge FROM SaleMast WHERE ID = ?"));
+        q.bind(0, edit.slip.head.ID);
+        QVERIFY(q.first());
+        QCOMPARE(q.integer(0), 3);
+        QVERIFY(q.isNull(1));
+    }
     QCOMPARE(loaded->slip.head.Memo, QStringLiteral("備考"));
     QCOMPARE(loaded->slip.lines.size(), 2); // tax lines are not goods lines
     const SaleDetlRow &first = loaded->slip.lines[0];

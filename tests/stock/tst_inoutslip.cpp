@@ -118,6 +118,8 @@ void tst_InOutSlip::journalQuantities_data()
     QTest::addColumn<double>("shipment");
     QTest::newRow("1.5 in x 1000") << 1000.0 << "1.5" << "" << 1500.0 << 0.0 << 1.5 << 0.0;
     QTest::newRow("out rounded up") << 1.0 << "" << "0.33333" << 0.0 << 0.3334 << 0.0 << 0.33333;
+    QTest::newRow("in rounded up") << 1.0 << "0.33331" << "" << 0.3334 << 0.0 << 0.33331 << 0.0;
+    QTest::newRow("in rounded up, contents") << 3.0 << "0.11111" << "" << 0.3334 << 0.0 << 0.11111 << 0.0;
     QTest::newRow("a third of 3") << 3.0 << "0.3333" << "" << 0.9999 << 0.0 << 0.3333 << 0.0;
     QTest::newRow("both directions") << 10.0 << "2" << " 1 " << 20.0 << 10.0 << 2.0 << 1.0;
     QTest::newRow("no quantities") << 1000.0 << "" << "" << 0.0 << 0.0 << 0.0 << 0.0;

@@ -152,10 +152,15 @@ void tst_StockInquiry::stockListValuation_data()
 {
     QTest::addColumn<int>("base");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("gLastPrice");
     QTest::addColumn<QStringList>("amounts"); // F, G, total
-    QTest::newRow("standard") << StockPriceStandard << 0 << QStringList{"1863", "1500", "3363"};
-    QTest::newRow("last price") << StockPriceLast << 0 << QStringList{"1863", "1425", "3288"};
-    QTest::newRow("standard, rounded up") << StockPriceStandard << 2 << QStringList{"1866", "1500", "3366"};
+    QTest::newRow("standard") << StockPriceStandard << 0 << "950" << QStringList{"1863", "1500", "3363"};
+    QTest::newRow("last price") << StockPriceLast << 0 << "950" << QStringList{"1863", "1425", "3288"};
+    QTest::newRow("standard, rounded up") << StockPriceStandard << 2 << "950" << QStringList{"1866", "1500", "3366"};
+    // The amounts themselves by the shop's rounding: 909 x 2.05 = 1863.45, G 1.5 bags at its last price.
+    QTest::newRow("last price, amounts rounded up") << StockPriceLast << 2 << "100.1" << QStringList{"1864", "151", "2015"};
+    QTest::newRow("last price, amounts cut down") << StockPriceLast << 1 << "100.5" << QStringList{"1863", "150", "2013"};
+    QTest::newRow("last price, amounts half up") << StockPriceLast << 0 << "100.5" << QStringList{"1863", "151", "2014"};
 }
 
 // At 04-10 (that day's out movements included): F 2.05 bags, G 1.5 bags.
@@ -164,10 +169,12 @@ void tst_StockInquiry::stockListValuation()
     QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(int, base);
     QFETCH(int, mode);
+    QFETCH(QString, gLastPrice);
     QFETCH(QStringList, amounts);
     TestDatabase t(engine, TestSchema::Current);
     setCompany(t.db(), QStringLiteral("TaxFrac_S"), mode);
     Shop s(t.db());
+    setFood(t.db(), s.g, QStringLiteral("LastPrice"), yen(qPrintable(gLastPrice)));
     const StockListResult r = stockList(t.db(), QDate(2024, 4, 10), GroupNone, std::nullopt, base);
     QCOMPARE(r.rows.size(), 2);
     QCOMPARE(r.foods, 2);

@@ -161,6 +161,8 @@ private Q_SLOTS:
     void recalcPlain();
     void recalcCases_data();
     void recalcCases();
+    void bookStaysAsBuilt_data();
+    void bookStaysAsBuilt();
     void journalRows_data();
     void journalRows();
     void saveMoveDateAndDelete();
@@ -405,6 +407,58 @@ void tst_StockTake::recalcCases()
     QCOMPARE((QList<double>{l.countCases, l.countLoose, l.diffCases, l.diffLoose, l.counted, l.difference}), expected);
     QCOMPARE(l.value, RoundCurrByMode(0, 0, yen("12").times(l.counted)));
     QCOMPARE(messages.messages().size(), size_t(taken ? 0 : 1));
+}
+
+void tst_StockTake::bookStaysAsBuilt_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<double>("stock"); // in contents units
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<double>>("book");   // total, whole units, loose units as built
+    QTest::addColumn<QList<double>>("edited"); // counted total, whole, loose; difference total, whole, loose
+    QTest::addColumn<QString>("value");
+    const int counted = int(TanaCell::Counted);
+    const int difference = int(TanaCell::Difference);
+    QTest::newRow("butter, 実棚 2.3") << 450.0 << 1072.5 << counted << "2.3" << QList<double>{2.383, 2, 172.5}
+                                      << QList<double>{2.3, 2, 135, 0.083, 0, 37.35} << "230";
+    QTest::newRow("onions, 実棚 1.2") << 10000.0 << 14733.332 << counted << "1.2" << QList<double>{1.473, 1, 4733.332}
+                                      << QList<double>{1.2, 1, 2000, 0.273, 0, 2730} << "120";
+    QTest::newRow("parsley, 差異 0.267") << 3.0 << 6.8 << difference << "0.267" << QList<double>{2.267, 2, 0.8}
+                                         << QList<double>{2, 2, 0, 0.267, 0, 0.801} << "200";
+    QTest::newRow("chicken, 差異 -0.5") << 2000.0 << 2052.632 << difference << "-0.5" << QList<double>{1.026, 1, 52.632}
+                                        << QList<double>{1.526, 1, 1052, -0.5, 0, -1000} << "153";
+}
+
+// Typing counted or difference changes those two, and the value, never the book: its whole and
+// loose units stay those of the exact stock the line was built from.
+void tst_StockTake::bookStaysAsBuilt()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(double, contents);
+    QFETCH(double, stock);
+    QFETCH(int, cell);
+    QFETCH(QString, text);
+    QFETCH(QList<double>, book);
+    QFETCH(QList<double>, edited);
+    QFETCH(QString, value);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    const int f = s.food(QStringLiteral("F"), contents, "100", false);
+    AddStockMoves(t.db(), Purchase, 1, {row(1, f, stock, 0, QDate(2024, 4, 1))});
+    QList<TanaLine> lines = BuildStockTakeLines(t.db(), TakeDate, StockTakeBasis::Standard, 100, 0, 0, 0);
+    QCOMPARE(lines.size(), 1);
+    TanaLine &l = lines[0];
+    QCOMPARE((QList<double>{l.book, l.bookCases, l.bookLoose}), book);
+    QCOMPARE((QList<double>{l.counted, l.countCases, l.countLoose}), book);
+
+    ScriptedMessages messages;
+    QVERIFY(RecalcTanaLine(l, TanaCell(cell), text, 0, 1));
+    QVERIFY(messages.messages().empty());
+    QCOMPARE((QList<double>{l.book, l.bookCases, l.bookLoose}), book);
+    QCOMPARE((QList<double>{l.counted, l.countCases, l.countLoose, l.difference, l.diffCases, l.diffLoose}), edited);
+    QCOMPARE(l.price.toString(), QStringLiteral("100"));
+    QCOMPARE(l.value.toString(), value);
 }
 
 void tst_StockTake::journalRows_data()
