@@ -5,6 +5,8 @@
 // off, the questions, and the backup file.
 #include "ChildProcess.h"
 #include "LedgerFixture.h"
+#include "PrivateHome.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -270,10 +272,14 @@ class tst_JournalRebuild : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
+    // The journal backups of server databases go among this home's safety backups.
+    void initTestCase() { UsePrivateTestHome(); }
     void rebuildGivesWhatTheSavesWrote();
     void nothingChangesWhenTheRunStops_data();
     void nothingChangesWhenTheRunStops();
     void killedProcessChangesNothing();
+    void leftoverOfAKilledBackupIsRemoved_data();
+    void leftoverOfAKilledBackupIsRemoved();
     void slipSavedMeanwhileLandsOnce();
     void stockKeepingOffEmptiesTheJournal();
     void questions_data();
@@ -386,6 +392,50 @@ void tst_JournalRebuild::killedProcessChangesNothing()
     t.reopen();
     QCOMPARE(DumpDatabase(t.db()), before);
     QVERIFY(!histDate(t.db()).isValid());
+}
+
+void tst_JournalRebuild::leftoverOfAKilledBackupIsRemoved_data()
+{
+    QTest::addColumn<bool>("nextRun"); // else the next start of the program
+    QTest::newRow("the next run") << true;
+    QTest::newRow("the next start") << false;
+}
+
+// A process killed while it writes the journal's backup leaves its temporary file beside where
+// the backup goes; the next rebuild, or the next start of the program on the database, removes it.
+void tst_JournalRebuild::leftoverOfAKilledBackupIsRemoved()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, nextRun);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop s(t.db());
+    QVERIFY(saveEverything(s).takeId > 0);
+    const QFileInfo backup(JournalBackupFileName(t.db()));
+    const auto parts = [&] {
+        return backup.absoluteDir().entryList({QStringLiteral(".") + backup.fileName() + QStringLiteral(".*.part*")},
+                                              QDir::Files | QDir::Hidden | QDir::System);
+    };
+    QCOMPARE(parts(), QStringList());
+
+    QProcess child;
+    child.start(QStringLiteral(MT_REBUILDCHILD), {t.childLocation(), QStringLiteral("backup")});
+    QCOMPARE(ReadChildLine(child), QByteArray("backup written"));
+    child.kill();
+    QVERIFY(WaitForChildEnd(child));
+    t.endOtherSessions();
+    QVERIFY(!parts().isEmpty());
+
+    if (nextRun) {
+        QCOMPARE(int(RunJournalRebuild(t.db(), Today, {}, Wait)), int(JournalRunResult::Rebuilt));
+        QVERIFY(backup.exists());
+    } else {
+        t.closeConnection();
+        Tdm dm;
+        PointSessionAt(dm, t);
+        QVERIFY(dm.connectDatabase());
+    }
+    QCOMPARE(parts(), QStringList());
 }
 
 void tst_JournalRebuild::slipSavedMeanwhileLandsOnce()
