@@ -368,8 +368,10 @@ void tst_RegisterCopy::aKilledCopyLeavesNoDatabase()
     QProcess child;
     child.start(QStringLiteral(MT_COPYCHILD), {source.childLocation(), target.name(), QString::number(entry)});
     QCOMPARE(ReadChildLine(child), QByteArray("entry " + QByteArray::number(entry)));
-    if (engine == DbEngine::SQLite)
+    if (engine == DbEngine::SQLite) {
+        QVERIFY(!QFileInfo::exists(file));
         QVERIFY(!leftovers().isEmpty());
+    }
     child.kill();
     QVERIFY(WaitForChildEnd(child));
     source.endOtherSessions();
