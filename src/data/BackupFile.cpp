@@ -1433,11 +1433,12 @@ void blameDamagedSource(Db &db)
     raiseDamagedSource(db, verdict);
 }
 
-// Temporary files of backups (".<name>.bkp.<pid>-<n>.part") left by processes that ended without
-// removing them (killed, say). Those of live processes are backups being written: left alone.
+// Temporary files (".<name>.<pid>-<n>.part", with SQLite's files beside them) left by processes
+// that ended without removing them (killed, say). Those of live processes are files being
+// written: left alone.
 void removeStaleParts(const QDir &dir)
 {
-    static const QRegularExpression part(QStringLiteral("^\\..+\\.(\\d+)-\\d+\\.part(-journal|-wal|-shm)?$"));
+    static const QRegularExpression part(QStringLiteral("^\\..+\\.(\\d+)-\\d+\\.part(-journal|-wal|-shm|-id)?$"));
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QRegularExpressionMatch m = part.match(name);
@@ -1908,4 +1909,15 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     }
     report(progress, 100);
     return info;
+}
+
+QString TemporaryFileNameFor(const QString &target)
+{
+    return temporaryNameFor(QFileInfo(QFileInfo(target).absoluteFilePath()));
+}
+
+void RemoveStaleTemporaryFiles(const QString &folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        removeStaleParts(QDir(folder));
 }

@@ -105,6 +105,14 @@ struct BackupExpectation {
 BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &description, const QStringList &tables,
                            const BackupProgress &progress = {});
 
+// A file written whole under a temporary name beside its target and renamed into place when
+// complete (a backup, a new database): ".<name>.<pid>-<n>.part" in the target's folder.
+QString TemporaryFileNameFor(const QString &target);
+// Removes from the folder the temporary files of that kind (and SQLite's journal, shared-memory
+// and journal-owner files beside them) whose processes have ended, killed say; those of running
+// processes are left alone.
+void RemoveStaleTemporaryFiles(const QString &folder);
+
 // The BackupInfo row of a file, read without checking the tables. Raises BackupRefused.
 BackupInfo ReadBackupFileInfo(const QString &fileName);
 

@@ -122,9 +122,14 @@ bool GetSafetyBackupName(const std::optional<TableVersion> &version, const QStri
     return true;
 }
 
+QString SafetyBackupDirName()
+{
+    return QFileInfo(GetIniFileName()).absolutePath() + QStringLiteral("/SafetyBackup");
+}
+
 QString SafetyBackupDir()
 {
-    const QString dir = QFileInfo(GetIniFileName()).absolutePath() + QStringLiteral("/SafetyBackup");
+    const QString dir = SafetyBackupDirName();
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;

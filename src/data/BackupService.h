@@ -46,6 +46,8 @@ bool GetSafetyBackupName(const std::optional<TableVersion> &version, const QStri
                          QString &description);
 // This user's folder of safety backups (beside the settings file, readable by the user alone).
 QString SafetyBackupDir();
+// Its name, without making it.
+QString SafetyBackupDirName();
 // <database word>_<key>_: the key is made from the database's full location (the folder's full path,
 // or server, port and database), so that two databases never share a safety backup.
 QString SafetyBackupPrefix(Db &db);

@@ -4,6 +4,8 @@
 #include "common/AppPaths.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
+#include "data/BackupFile.h"
+#include "data/BackupService.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/WriteRights.h"
@@ -131,9 +133,16 @@ bool Tdm::connectDatabase()
         }
         m_sessionType = type;
         m_sessionActive = true;
-        if (m_db)
+        if (m_db) {
             for (const QString &notice : m_db->openNotices())
                 ShowMessage(MsgKind::Warning, MsgButtons::Ok, notice);
+            // Backups being written when their process was killed (the journal's backup of a
+            // rebuild, a safety backup) leave their temporary files beside the database or among
+            // the safety backups.
+            if (m_db->isSqlite())
+                RemoveStaleTemporaryFiles(m_db->folder());
+            RemoveStaleTemporaryFiles(SafetyBackupDirName());
+        }
         return m_db != nullptr;
     } catch (const std::exception &e) {
         m_db.reset();

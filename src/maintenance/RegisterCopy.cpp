@@ -1,5 +1,6 @@
 #include "maintenance/RegisterCopy.h"
 
+#include "data/BackupFile.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
@@ -13,7 +14,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,11 +197,14 @@ std::unique_ptr<RegisterCopyTarget> RegisterCopyTarget::open(const Db &current, 
                 throw;
             }
         } else {
+            RemoveStaleTemporaryFiles(folder.absoluteFilePath());
             SqliteOptions options;
             options.create = true;
             t->m_new = true;
+            t->m_finalFile = file;
+            t->m_madeFile = TemporaryFileNameFor(file);
             try {
-                t->m_db = Db::openFolder(folder.absoluteFilePath(), options);
+                t->m_db = Db::openSqliteFile(t->m_madeFile, options);
             } catch (...) {
                 t->removeMadeFile();
                 throw;
@@ -227,18 +235,50 @@ RegisterCopyTarget::~RegisterCopyTarget()
 
 void RegisterCopyTarget::removeMadeFile()
 {
-    if (!m_new)
+    if (!m_new || m_committed)
         return;
-    QString file;
-    if (m_db) {
-        file = m_db->fileName();
-        m_db.reset();
-    }
-    if (file.isEmpty())
+    m_db.reset();
+    if (m_madeFile.isEmpty())
         return;
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(file + QString::fromLatin1(suffix));
-    QFile::remove(file + QString::fromUtf16(Db::JournalOwnerSuffix));
+        QFile::remove(m_madeFile + QString::fromLatin1(suffix));
+    QFile::remove(m_madeFile + QString::fromUtf16(Db::JournalOwnerSuffix));
+}
+
+// The new database is complete: its journal folded into the file, which then takes the name the
+// program opens, never over a database that another copy put there meanwhile.
+void RegisterCopyTarget::putInPlace()
+{
+    m_db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    m_db.reset();
+    const QByteArray made = QFile::encodeName(m_madeFile);
+    const QByteArray final = QFile::encodeName(m_finalFile);
+    if (QFileInfo(m_madeFile + QStringLiteral("-wal")).size() > 0)
+        throw DbError(DbErrorKind::IoError, QStringLiteral("複写したデータベースを書き込めませんでした。\n%1").arg(shownTarget(m_madeFile)),
+                      QString(), EIO);
+    // A hard link fails when the name is taken; where the file system has none, a rename after a look.
+    if (::link(made.constData(), final.constData()) == 0) {
+        ::unlink(made.constData());
+    } else {
+        const int error = errno;
+        if (error == EEXIST || QFileInfo::exists(m_finalFile) || QFileInfo(m_finalFile).isSymLink())
+            refuse(QStringLiteral("%1「%2」には複写中に別のデータベースが作られました。").arg(TargetWord, m_name));
+        if ((error != EPERM && error != EOPNOTSUPP && error != EMLINK)
+            || ::rename(made.constData(), final.constData()) != 0)
+            throw DbError(DbErrorKind::IoError, QStringLiteral("複写したデータベースを書き込めませんでした。\n%1: %2")
+                                                    .arg(shownTarget(m_finalFile), QString::fromLocal8Bit(std::strerror(errno))),
+                          QString(), errno);
+    }
+    m_committed = true;
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(m_madeFile + QString::fromLatin1(suffix));
+    QFile::remove(m_madeFile + QString::fromUtf16(Db::JournalOwnerSuffix));
+    const int dir = ::open(QFile::encodeName(QFileInfo(m_finalFile).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    m_db = Db::openSqliteFile(m_finalFile);
 }
 
 qint64 RegisterCopyTarget::slipCount()
@@ -258,32 +298,36 @@ void RegisterCopyTarget::copy(Db &source, const QStringList &tables, const Regis
     const QList<CopyableTable> list = CopyableTableList();
 
     try {
-        DbTransaction snapshot(source, TxMode::ReadSnapshot);
-        DbTransaction tx(*m_db);
-        if (m_needsSchema)
-            CreateOrUpgradeDatabase(*m_db);
-        QList<const TableDef *> copied;
-        for (int i = 0; i < list.size(); ++i) {
-            if (progress)
-                progress(i + 1, int(list.size()), list[i].description);
-            if (!wanted.contains(list[i].table.toLower()))
-                continue;
-            for (const QString &name : TablesCopiedWith(list[i].table)) {
-                const TableDef *def = FindTable(name);
-                copyTable(source, *m_db, *def);
-                copied << def;
+        {
+            DbTransaction snapshot(source, TxMode::ReadSnapshot);
+            DbTransaction tx(*m_db);
+            if (m_needsSchema)
+                CreateOrUpgradeDatabase(*m_db);
+            QList<const TableDef *> copied;
+            for (int i = 0; i < list.size(); ++i) {
+                if (progress)
+                    progress(i + 1, int(list.size()), list[i].description);
+                if (!wanted.contains(list[i].table.toLower()))
+                    continue;
+                for (const QString &name : TablesCopiedWith(list[i].table)) {
+                    const TableDef *def = FindTable(name);
+                    copyTable(source, *m_db, *def);
+                    copied << def;
+                }
             }
+            if (wanted.contains(QStringLiteral("foundinfo")))
+                m_db->exec(QStringLiteral("UPDATE FoundInfo SET DelDate = NULL, StoreNo = NULL, StoreName = NULL"));
+            for (const char *partner : {"Supplier", "Customer"})
+                if (wanted.contains(QString::fromLatin1(partner).toLower()))
+                    m_db->exec(QStringLiteral("UPDATE %1 SET FirstClaim = 0, ZanClaim = 0, LastClaim = 0").arg(QString::fromLatin1(partner)));
+            // The counters last: PostgreSQL's sequences keep a new value even when the transaction
+            // is rolled back.
+            for (const TableDef *def : copied)
+                ResyncIdentity(*m_db, *def);
+            tx.commit();
         }
-        if (wanted.contains(QStringLiteral("foundinfo")))
-            m_db->exec(QStringLiteral("UPDATE FoundInfo SET DelDate = NULL, StoreNo = NULL, StoreName = NULL"));
-        for (const char *partner : {"Supplier", "Customer"})
-            if (wanted.contains(QString::fromLatin1(partner).toLower()))
-                m_db->exec(QStringLiteral("UPDATE %1 SET FirstClaim = 0, ZanClaim = 0, LastClaim = 0").arg(QString::fromLatin1(partner)));
-        // The counters last: PostgreSQL's sequences keep a new value even when the transaction is
-        // rolled back.
-        for (const TableDef *def : copied)
-            ResyncIdentity(*m_db, *def);
-        tx.commit();
+        if (m_new)
+            putInPlace();
         m_committed = true;
     } catch (...) {
         removeMadeFile();

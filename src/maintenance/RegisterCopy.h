@@ -15,7 +15,10 @@
 // belongs to the old books: the store's identity, the cleared-up-to date and the partners'
 // balances. A local database copies into another folder, a server database into another database
 // of the same server. The copy is one transaction of the target: it is complete, or the target is
-// left as it was (a database file made for it is removed again).
+// left as it was. A folder without a database gets its file built under a temporary name and
+// renamed to mensalto.db only once the copy is complete, so that a copy that fails or is killed
+// never leaves a half-made database there; the temporary files a killed copy leaves are removed
+// by the next copy into that folder.
 
 // One entry of the copyable list: the table and its text there.
 struct CopyableTable {
@@ -54,7 +57,8 @@ public:
     // server of `current`, which must be one of serverDatabases. A folder without a database file
     // gets one, made in the copy's transaction. Raises CopyTargetRefused when the target is not a
     // folder or not a database of the server, is the current database, is not one of this
-    // program's databases, or is of an older version; DbError when it cannot be reached.
+    // program's databases, or is of an older version; DbError when it cannot be reached. Removes
+    // the temporary files that killed copies left in the folder.
     // The refusals of open that need no connection: the folder or server database is not there, or
     // it is the current database. Raises CopyTargetRefused.
     static void check(const Db &current, const QString &target, const QStringList &serverDatabases = {});
@@ -82,8 +86,11 @@ public:
 private:
     RegisterCopyTarget() = default;
     void removeMadeFile();
+    void putInPlace();
 
     std::unique_ptr<Db> m_db;
+    QString m_madeFile;  // a new database: the temporary file it is built in
+    QString m_finalFile; // a new database: mensalto.db in the folder
     QString m_name;
     bool m_new = false;
     bool m_needsSchema = false;

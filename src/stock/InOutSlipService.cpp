@@ -124,6 +124,14 @@ bool linesUnchanged(Db &db, qint64 id, const QList<InOutLine> &asRead)
     return true;
 }
 
+// Within a save's or delete's transaction, once the header row is written (and so held on a
+// server): raises ChangedByOther when the lines are no longer those read with the header.
+void refuseChangedLines(Db &db, qint64 id, const QList<InOutLine> &asRead)
+{
+    if (!linesUnchanged(db, id, asRead))
+        throw DbError(DbErrorKind::ChangedByOther, QStringLiteral("入出庫明細(ShipDetl)が別のユーザーによって変更されました。"));
+}
+
 } // namespace
 
 std::optional<double> InOutQuantity(const QString &text)
@@ -296,9 +304,7 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit)
             heads.update(record);
             id = record.int64(QStringLiteral("ID"));
             // Another seat may have saved other lines under the same header.
-            if (!linesUnchanged(db, id, edit.linesAsRead))
-                throw DbError(DbErrorKind::ChangedByOther,
-                              QStringLiteral("入出庫明細(ShipDetl)が別のユーザーによって変更されました。"));
+            refuseChangedLines(db, id, edit.linesAsRead);
             DbQuery(db, QStringLiteral("DELETE FROM ShipDetl WHERE ID = ?")).bind(0, id).exec();
         }
 
@@ -351,6 +357,7 @@ bool DeleteInOutSlip(Db &db, const InOutSlipEdit &edit)
         DbTransaction tx(db);
         RecordGateway heads(db, shipMast());
         heads.remove(record);
+        refuseChangedLines(db, id, edit.linesAsRead);
         DbQuery(db, QStringLiteral("DELETE FROM ShipDetl WHERE ID = ?")).bind(0, id).exec();
         DeleteStockMoves(db, InOutCard, id);
         tx.commit();

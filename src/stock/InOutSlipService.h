@@ -99,6 +99,6 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit);
 
 // Deletes the slip shown, after "伝票を削除します。よろしいですか？" (Yes/No): header, lines and
 // journal rows, whatever the stock-keeping switch, in one transaction; refused when another seat
-// changed or deleted it since it was read. Without a stored slip: "削除するレコードがありません。".
+// changed or deleted its header or its lines since they were read. Without a stored slip: "削除するレコードがありません。".
 // True when deleted.
 bool DeleteInOutSlip(Db &db, const InOutSlipEdit &edit);

@@ -15,6 +15,7 @@
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
 #include "ledger/SlipQuestions.h"
+#include "ledger/SlipStamp.h"
 #include "ledger/TradeSlip.h"
 #include "stock/StockBook.h"
 
@@ -450,8 +451,7 @@ QList<StockMove> StockTakeMovesOf(const StockTake &take)
 
 std::optional<StockTakeEdit> LoadStockTake(Db &db, qint64 id, int codeno)
 {
-    RecordGateway heads(db, adjuMast());
-    std::optional<Record> head = heads.load(id);
+    std::optional<Record> head = LoadSlipHead(db, AdjuMastTable, AdjuDetlTable, id);
     if (!head)
         return std::nullopt;
     StockTakeEdit edit;
@@ -559,13 +559,23 @@ std::optional<QString> inputRefusal(const StockTake &t)
 
 } // namespace
 
+namespace {
+
+// The two-line warning of a date on or before the cleared-up-to date `cleared`.
+void warnCleared(const QDate &cleared)
+{
+    ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
+                QStringLiteral("以降の伝票入力のみ有効です。"));
+}
+
+} // namespace
+
 bool RefusesClearedStockTakeDate(Db &db, const QDate &date)
 {
     QDate cleared = date;
     if (!IsInDeletedPeriod(db, cleared))
         return false;
-    ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
-                QStringLiteral("以降の伝票入力のみ有効です。"));
+    warnCleared(cleared);
     return true;
 }
 
@@ -603,6 +613,13 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
         const bool stockKeeping = ReadFoundInfo(db).StockFlg;
         const bool isNew = !edit.asRead;
         DbTransaction tx(db);
+        // Again inside the transaction: a data clear may have run while the question was open.
+        QDate cleared = take.AdjuDate;
+        if (IsInDeletedPeriod(db, cleared)) {
+            tx.rollback();
+            warnCleared(cleared);
+            return false;
+        }
         const std::optional<qint64> number =
             AssignSlipNumber(db, AdjuMastTable, isNew ? take.CardNo : edit.asRead->int64(QStringLiteral("CardNo")));
         if (!number)
@@ -626,8 +643,13 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
         else
             heads.update(record);
         const qint64 id = record.int64(QStringLiteral("ID"));
-        if (!isNew)
+        // The header as read names its row (its update above is refused when another seat changed
+        // it, and holds the row from here on); the lines as read are compared too, so that another
+        // seat's change of a line alone is never written over.
+        if (!isNew) {
+            CheckSlipLinesAsRead(db, AdjuDetlTable, *edit.asRead);
             DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
+        }
 
         // Many lines at a time: one prepared statement reused (COPY on PostgreSQL).
         DbBulkInsert insert(db, AdjuDetlTable,
@@ -642,6 +664,7 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
                           food ? l.Note : QString());
         }
         insert.finish();
+        record.setPartsStamp(SlipLinesStamp(db, AdjuDetlTable, id));
 
         StockTake stored = take;
         stored.ID = id;
@@ -668,6 +691,7 @@ bool DeleteStockTake(Db &db, const StockTakeEdit &edit)
         DbTransaction tx(db);
         RecordGateway heads(db, adjuMast());
         heads.remove(record);
+        CheckSlipLinesAsRead(db, AdjuDetlTable, *edit.asRead);
         DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
         DeleteStockMoves(db, TakeCard, id);
         tx.commit();

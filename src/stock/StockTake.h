@@ -87,7 +87,7 @@ struct StockTake {
 
 struct StockTakeEdit {
     StockTake take;
-    std::optional<Record> asRead; // none for a new stock-take
+    std::optional<Record> asRead; // none for a new stock-take; else the header with the stamp of its lines
 };
 
 // The code a food shows: its ID when codeno is 0, else FoodsNo.
@@ -141,10 +141,14 @@ bool ConfirmsNewStockTakeDate(Db &db, const QDate &date);
 
 // Stores the stock-take: checks the name, the cleared period, the rate (1 to 100) and the texts
 // against their columns (a message naming the field, nothing written), asks when a stock-take
-// follows its date, then in one transaction the number, the header (refused when another seat
-// changed it), the lines and the journal rows (replaced; none while stock keeping is off).
-// SumPrice stores the total of the lines. True when stored.
+// follows its date, then in one transaction the cleared period once more (another seat may have
+// cleared the data while the question was open: the cleared-period warning, nothing written), the
+// number, the header and the lines (refused with the "changed by another user" message when
+// another seat changed or deleted the header or any line since this one read them) and the
+// journal rows (replaced; none while stock keeping is off). SumPrice stores the total of the
+// lines. True when stored; edit.asRead then holds the stored header with the stamp of its lines.
 bool SaveStockTake(Db &db, StockTakeEdit &edit);
 
-// Deletes the stock-take shown after asking: header, lines and journal rows in one transaction.
+// Deletes the stock-take shown after asking: header, lines and journal rows in one transaction;
+// refused when another seat changed or deleted the header or a line since it was read.
 bool DeleteStockTake(Db &db, const StockTakeEdit &edit);

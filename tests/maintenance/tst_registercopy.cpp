@@ -2,6 +2,7 @@
 // The copy is whole rows of the chosen registers with the old books' fields cleared, one
 // transaction of the target, never into the current database, and a failure leaves the target as
 // it was.
+#include "ChildProcess.h"
 #include "CopyFixture.h"
 #include "TestDatabase.h"
 
@@ -47,6 +48,12 @@ public:
         return m_db->connect();
     }
     Db &fixtureDb() { return m_db->db(); }
+    // PostgreSQL: ends the sessions of other processes on the target (a killed copy's).
+    void endOtherSessions()
+    {
+        if (m_db)
+            m_db->endOtherSessions();
+    }
     bool hasFixture() const { return m_db != nullptr; }
 
 private:
@@ -78,6 +85,8 @@ private Q_SLOTS:
     void aFailureLeavesTheTargetAsItWas_data();
     void aFailureLeavesTheTargetAsItWas();
     void countsTheSlipsOfTheTarget();
+    void aKilledCopyLeavesNoDatabase_data();
+    void aKilledCopyLeavesNoDatabase();
 };
 
 void tst_RegisterCopy::theListOfRegisters()
@@ -331,6 +340,61 @@ void tst_RegisterCopy::countsTheSlipsOfTheTarget()
     MT_TRY(copy = RegisterCopyTarget::open(source.db(), target.name(), target.serverDatabases()));
     QCOMPARE(copy->slipCount(), qint64(13));
     QVERIFY(copy->name().endsWith(QDir::toNativeSeparators(target.name())));
+}
+
+void tst_RegisterCopy::aKilledCopyLeavesNoDatabase_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::newRow("the schema made") << 1;
+    QTest::newRow("halfway through the registers") << 10;
+    QTest::newRow("at the last register") << 18;
+}
+
+// The process copying into an empty target is killed inside the copy: the folder holds no
+// mensalto.db (the database is built under a temporary name), the server database stays empty.
+// The next copy into the same target goes through, and removes what the killed one left.
+void tst_RegisterCopy::aKilledCopyLeavesNoDatabase()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, entry);
+    TestDatabase source(engine, TestSchema::Current);
+    FillRegisters(source.db(), 1);
+    Target target(engine, false);
+    const QString file = Db::databaseFileIn(target.name());
+    const auto leftovers = [&] {
+        return QDir(target.name()).entryList({QStringLiteral("*.part*")}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+
+    QProcess child;
+    child.start(QStringLiteral(MT_COPYCHILD), {source.childLocation(), target.name(), QString::number(entry)});
+    QCOMPARE(ReadChildLine(child), QByteArray("entry " + QByteArray::number(entry)));
+    if (engine == DbEngine::SQLite) {
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!leftovers().isEmpty());
+    }
+    child.kill();
+    QVERIFY(WaitForChildEnd(child));
+    source.endOtherSessions();
+    target.endOtherSessions();
+
+    if (engine == DbEngine::SQLite) {
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!leftovers().isEmpty());
+    } else {
+        QCOMPARE(target.connect()->tableNames(), QStringList());
+    }
+
+    try {
+        RegisterCopyTarget::open(source.db(), target.name(), target.serverDatabases())->copy(source.db(), everyTable());
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    std::unique_ptr<Db> copy = target.connect();
+    QCOMPARE(Rows(*copy, QStringLiteral("Customer")), Rows(source.db(), QStringLiteral("Customer"), Cleared(QStringLiteral("Customer"))));
+    if (engine == DbEngine::SQLite) {
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(leftovers(), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_RegisterCopy)

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void badInputIsRefused_data();
     void badInputIsRefused();
     void changedByAnotherSeatIsRefused();
+    void linesChangedByAnotherSeat_data();
+    void linesChangedByAnotherSeat();
     void deleteRemovesEverything();
     void foodsForTheLines_data();
     void foodsForTheLines();
@@ -452,6 +454,60 @@ void tst_InOutSlip::changedByAnotherSeatIsRefused()
     fresh = *LoadInOutSlip(t.db(), e.slip.ID);
     QCOMPARE(fresh.slip.lines[0].Shipment, QStringLiteral("5"));
     QVERIFY(SaveInOutSlip(t.db(), fresh));
+}
+
+void tst_InOutSlip::linesChangedByAnotherSeat_data()
+{
+    QTest::addColumn<int>("what"); // what the other seat changes in the lines
+    QTest::newRow("a line's note") << 0;
+    QTest::newRow("a quantity") << 1;
+    QTest::newRow("a line added") << 2;
+    QTest::newRow("a line taken out") << 3;
+}
+
+// Another seat saves the same slip with other lines and the header as it was: this seat's delete
+// and save, of the slip as read before, are refused, and the other seat's lines stay.
+void tst_InOutSlip::linesChangedByAnotherSeat()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, what);
+    TestDatabase t(engine, TestSchema::Current);
+    Store s{t.db()};
+    s.stockKeeping(true);
+    const int f = s.food(QStringLiteral("F"), 1);
+    ScriptedMessages messages;
+    InOutSlipEdit e = slip({line(1, f, 1, "1", ""), line(2, f, 1, "", "2")});
+    QVERIFY(SaveInOutSlip(t.db(), e));
+    InOutSlipEdit mine = *LoadInOutSlip(t.db(), e.slip.ID);
+
+    std::unique_ptr<Db> other = t.connect();
+    InOutSlipEdit theirs = *LoadInOutSlip(*other, e.slip.ID);
+    switch (what) {
+    case 0:
+        theirs.slip.lines[0].EditShip = QStringLiteral("他の席");
+        break;
+    case 1:
+        theirs.slip.lines[1].Shipment = QStringLiteral("3");
+        break;
+    case 2:
+        theirs.slip.lines << line(3, f, 1, "5", "");
+        break;
+    default:
+        theirs.slip.lines.removeLast();
+        break;
+    }
+    QVERIFY(SaveInOutSlip(*other, theirs));
+    const QStringList saved = DumpDatabase(t.db());
+
+    messages.clear();
+    QVERIFY(!DeleteInOutSlip(t.db(), mine));
+    QCOMPARE(messages.last(), QStringLiteral("別のユーザーによって修正あるいは削除されました。\r\n編集中のデータをキャンセルする必要があります。"));
+    QCOMPARE(DumpDatabase(t.db()), saved);
+    messages.clear();
+    mine.slip.Memo = QStringLiteral("こちら");
+    QVERIFY(!SaveInOutSlip(t.db(), mine));
+    QCOMPARE(messages.messages().size(), size_t(1));
+    QCOMPARE(DumpDatabase(t.db()), saved);
 }
 
 // Deleting takes the header, the lines and the journal rows, also while stock keeping is off;

@@ -5,6 +5,8 @@
 // off, the questions, and the backup file.
 #include "ChildProcess.h"
 #include "LedgerFixture.h"
+#include "PrivateHome.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -121,9 +123,11 @@ struct Shop {
     }
     bool sell(double quantity) { return sell(db, customerId, goods, quantity, Day); }
 
-    // A purchase slip in the given state with one line per (food, quantity, received).
-    bool buy(const QString &card, const QList<std::tuple<int, double, bool>> &lines)
+    // A purchase slip in the given state with one line per (food, quantity, received), saved through
+    // this connection or another seat's.
+    bool buy(const QString &card, const QList<std::tuple<int, double, bool>> &lines, Db *seat = nullptr)
     {
+        Db &on = seat ? *seat : db;
         PurchaseSlipEdit edit;
         SireMastRow &head = edit.slip.head;
         head.Card = card;
@@ -149,8 +153,8 @@ struct Shop {
             l.Contents = q.first() ? q.real(0) : 0;
             edit.slip.lines << l;
         }
-        head.setTotals(CalcPurchaseSlip(edit.slip.lines, PurchaseTaxContextFor(db, supplierId, 1, head.SimeDate)));
-        return SavePurchaseSlip(db, edit);
+        head.setTotals(CalcPurchaseSlip(edit.slip.lines, PurchaseTaxContextFor(on, supplierId, 1, head.SimeDate)));
+        return SavePurchaseSlip(on, edit);
     }
 
     // An in/out slip with a line per (food, contents, in, out).
@@ -264,17 +268,45 @@ Saved saveEverything(Shop &s)
     return out;
 }
 
+// Answers Ok, or Yes to a question. The first time the question of a later stock-take is asked it
+// runs `meanwhile` first: what another seat does while this seat's question is open.
+class Meanwhile : public MessageSink {
+public:
+    Meanwhile() { m_previous = SetMessageSink(this); }
+    ~Meanwhile() override { SetMessageSink(m_previous); }
+    MsgAnswer show(MsgKind, MsgButtons buttons, const QString &text) override
+    {
+        texts << text;
+        if (text.contains(QStringLiteral("棚卸しが行われています")) && meanwhile) {
+            const std::function<void()> now = std::move(meanwhile);
+            meanwhile = nullptr;
+            now();
+        }
+        return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
+    }
+    std::function<void()> meanwhile;
+    QStringList texts;
+
+private:
+    MessageSink *m_previous = nullptr;
+};
+
 } // namespace
 
 class tst_JournalRebuild : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
+    // The journal backups of server databases go among this home's safety backups.
+    void initTestCase() { UsePrivateTestHome(); }
     void rebuildGivesWhatTheSavesWrote();
     void nothingChangesWhenTheRunStops_data();
     void nothingChangesWhenTheRunStops();
     void killedProcessChangesNothing();
+    void leftoverOfAKilledBackupIsRemoved_data();
+    void leftoverOfAKilledBackupIsRemoved();
     void slipSavedMeanwhileLandsOnce();
+    void stockTakeBesideOtherSeatsSlips();
     void stockKeepingOffEmptiesTheJournal();
     void questions_data();
     void questions();
@@ -388,6 +420,50 @@ void tst_JournalRebuild::killedProcessChangesNothing()
     QVERIFY(!histDate(t.db()).isValid());
 }
 
+void tst_JournalRebuild::leftoverOfAKilledBackupIsRemoved_data()
+{
+    QTest::addColumn<bool>("nextRun"); // else the next start of the program
+    QTest::newRow("the next run") << true;
+    QTest::newRow("the next start") << false;
+}
+
+// A process killed while it writes the journal's backup leaves its temporary file beside where
+// the backup goes; the next rebuild, or the next start of the program on the database, removes it.
+void tst_JournalRebuild::leftoverOfAKilledBackupIsRemoved()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, nextRun);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop s(t.db());
+    QVERIFY(saveEverything(s).takeId > 0);
+    const QFileInfo backup(JournalBackupFileName(t.db()));
+    const auto parts = [&] {
+        return backup.absoluteDir().entryList({QStringLiteral(".") + backup.fileName() + QStringLiteral(".*.part*")},
+                                              QDir::Files | QDir::Hidden | QDir::System);
+    };
+    QCOMPARE(parts(), QStringList());
+
+    QProcess child;
+    child.start(QStringLiteral(MT_REBUILDCHILD), {t.childLocation(), QStringLiteral("backup")});
+    QCOMPARE(ReadChildLine(child), QByteArray("backup written"));
+    child.kill();
+    QVERIFY(WaitForChildEnd(child));
+    t.endOtherSessions();
+    QVERIFY(!parts().isEmpty());
+
+    if (nextRun) {
+        QCOMPARE(int(RunJournalRebuild(t.db(), Today, {}, Wait)), int(JournalRunResult::Rebuilt));
+        QVERIFY(backup.exists());
+    } else {
+        t.closeConnection();
+        Tdm dm;
+        PointSessionAt(dm, t);
+        QVERIFY(dm.connectDatabase());
+    }
+    QCOMPARE(parts(), QStringList());
+}
+
 void tst_JournalRebuild::slipSavedMeanwhileLandsOnce()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -475,6 +551,54 @@ void tst_JournalRebuild::questions()
         messages.answer(MsgAnswer(a));
     QCOMPARE(AskJournalRebuild(t.db()), goesOn);
     QCOMPARE(messages.texts(), asked);
+}
+
+// A stock-take of foods F and G is saved while another seat saves a purchase and a sales slip of
+// the same foods (between the stock-take's first checks and its transaction, while its question
+// is open): every slip's journal rows are there once, as a rebuild from the slips writes them.
+void tst_JournalRebuild::stockTakeBesideOtherSeatsSlips()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Meanwhile messages;
+    Shop s(t.db());
+    s.stockKeeping(true);
+    QVERIFY(s.buy(QString::fromUtf16(PurchaseCard::Received), {{s.f, 4, true}, {s.g, 2, true}}));
+    StockTakeEdit later;
+    later.take.AdjuDate = Day.addDays(20);
+    later.take.EditAdju = QStringLiteral("５月棚卸");
+    later.take.lines = BuildStockTakeLines(t.db(), later.take.AdjuDate, StockTakeBasis::Standard, 100, 0, 0, 0);
+    QVERIFY(SaveStockTake(t.db(), later));
+
+    StockTakeEdit take;
+    take.take.AdjuDate = Day;
+    take.take.EditAdju = QStringLiteral("４月棚卸");
+    take.take.lines = BuildStockTakeLines(t.db(), Day, StockTakeBasis::Standard, 100, 0, 0, 0);
+    for (int i = 0; i < take.take.lines.size(); ++i)
+        if (take.take.lines[i].FoodsID == s.f || take.take.lines[i].FoodsID == s.g)
+            QVERIFY(RecalcTanaLine(take.take.lines[i], TanaCell::Counted, QStringLiteral("1.5"), 0, i + 1));
+    std::unique_ptr<Db> seat = t.connect();
+    bool otherSaved = false;
+    messages.meanwhile = [&] {
+        otherSaved = s.buy(QString::fromUtf16(PurchaseCard::Received), {{s.g, 3, true}, {s.f, 1, true}}, seat.get())
+                     && Shop::sell(*seat, s.customerId, s.goods, 2, Day);
+    };
+    QVERIFY(SaveStockTake(t.db(), take));
+    QVERIFY(otherSaved);
+
+    QStringList saved = journal(t.db());
+    saved.sort();
+    QCOMPARE(saved.removeDuplicates(), 0);
+    {
+        DbQuery takeRows(t.db(), QStringLiteral("SELECT COUNT(*) FROM Stockfoods WHERE Card = '5' AND CardID = ?"));
+        takeRows.bind(0, take.take.ID);
+        QVERIFY(takeRows.first());
+        QCOMPARE(takeRows.int64(0), qint64(2));
+    }
+    QVERIFY2(RunJournalRebuild(t.db(), Today, {}, Wait) == JournalRunResult::Rebuilt, qPrintable(messages.texts.join(u'\n')));
+    QStringList rebuilt = journal(t.db());
+    rebuilt.sort();
+    QCOMPARE(saved, rebuilt);
 }
 
 QTEST_GUILESS_MAIN(tst_JournalRebuild)

@@ -146,7 +146,60 @@ QString sumPrice(Db &db, qint64 id)
     return q.first() ? q.money(0).toString() : QStringLiteral("none");
 }
 
+// Answers Ok, or Yes to a question, and records the texts. The first time the question of a later
+// stock-take is asked it runs `meanwhile` first: what another seat does while this seat's question
+// is open, after its save's first checks and before its transaction.
+class Meanwhile : public MessageSink {
+public:
+    Meanwhile() { m_previous = SetMessageSink(this); }
+    ~Meanwhile() override { SetMessageSink(m_previous); }
+    MsgAnswer show(MsgKind, MsgButtons buttons, const QString &text) override
+    {
+        texts << text;
+        if (text.contains(QStringLiteral("棚卸しが行われています")) && meanwhile) {
+            const std::function<void()> now = std::move(meanwhile);
+            meanwhile = nullptr;
+            now();
+        }
+        return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
+    }
+    QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
+    std::function<void()> meanwhile;
+    QStringList texts;
+
+private:
+    MessageSink *m_previous = nullptr;
+};
+
+const QString ChangedByOther = QStringLiteral("別のユーザーによって修正あるいは削除されました。\r\n編集中のデータをキャンセルする必要があります。");
+
+// What one seat changes in a stock-take of foods F (line 1, priced) and G (line 2, 0 yen).
+enum class TakeChange { NoteOfLine1, NoteOfLine2, Memo, CountOfFreeFood, CountOfPricedFood };
+
+void change(StockTakeEdit &e, TakeChange what, const QString &seat)
+{
+    switch (what) {
+    case TakeChange::NoteOfLine1:
+        e.take.lines[0].Note = seat + QStringLiteral("の摘要");
+        break;
+    case TakeChange::NoteOfLine2:
+        e.take.lines[1].Note = seat + QStringLiteral("の摘要");
+        break;
+    case TakeChange::Memo:
+        e.take.Memo = seat + QStringLiteral("の備考");
+        break;
+    case TakeChange::CountOfFreeFood:
+        QVERIFY(RecalcTanaLine(e.take.lines[1], TanaCell::Counted, QStringLiteral("0.502"), 0, 2));
+        break;
+    case TakeChange::CountOfPricedFood:
+        QVERIFY(RecalcTanaLine(e.take.lines[0], TanaCell::Counted, QStringLiteral("2"), 0, 1));
+        break;
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(TakeChange)
 
 class tst_StockTake : public QObject {
     Q_OBJECT
@@ -170,6 +223,10 @@ private Q_SLOTS:
     void badInputIsRefused_data();
     void badInputIsRefused();
     void changedByAnotherSeatIsRefused();
+    void twoSeatsEditTheSameStockTake_data();
+    void twoSeatsEditTheSameStockTake();
+    void clearedWhileTheQuestionIsOpen_data();
+    void clearedWhileTheQuestionIsOpen();
 };
 
 void tst_StockTake::valuation_data()
@@ -654,6 +711,125 @@ void tst_StockTake::changedByAnotherSeatIsRefused()
     QVERIFY(!DeleteStockTake(t.db(), e));
     QVERIFY2(messages.last().contains(QStringLiteral("別のユーザー")), qPrintable(messages.last()));
     QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+void tst_StockTake::twoSeatsEditTheSameStockTake_data()
+{
+    QTest::addColumn<TakeChange>("changeA");
+    QTest::addColumn<TakeChange>("changeB");
+    QTest::addColumn<bool>("whileAsked"); // A saves while B's question is open, else before B saves
+    QTest::newRow("A a line's note, B the memo") << TakeChange::NoteOfLine1 << TakeChange::Memo << false;
+    QTest::newRow("A the count of a 0-yen food, B the memo") << TakeChange::CountOfFreeFood << TakeChange::Memo << false;
+    QTest::newRow("A line 1's note, B line 2's note") << TakeChange::NoteOfLine1 << TakeChange::NoteOfLine2 << false;
+    QTest::newRow("A the count of a priced food, B the memo") << TakeChange::CountOfPricedFood << TakeChange::Memo << false;
+    QTest::newRow("A a line's note while B is asked") << TakeChange::NoteOfLine1 << TakeChange::Memo << true;
+    QTest::newRow("A the count of a 0-yen food while B is asked")
+        << TakeChange::CountOfFreeFood << TakeChange::NoteOfLine1 << true;
+}
+
+// Seats A and B load the same stock-take; A saves its change first. B's save and B's delete are
+// refused with the message of a row changed by another user, and everything stays as A saved it:
+// its lines, its header and its journal rows. Read again, B's change saves on top of A's.
+void tst_StockTake::twoSeatsEditTheSameStockTake()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(TakeChange, changeA);
+    QFETCH(TakeChange, changeB);
+    QFETCH(bool, whileAsked);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    FoodsFG fg(s, "0");
+    Meanwhile messages;
+    StockTakeEdit first = newTake(t.db());
+    QCOMPARE(first.take.lines[0].FoodsID, fg.f);
+    QCOMPARE(first.take.lines[1].price.toString(), QStringLiteral("0"));
+    QVERIFY(SaveStockTake(t.db(), first));
+    // A later stock-take, so that each save asks its question.
+    StockTakeEdit later = newTake(t.db(), TakeDate.addDays(20));
+    QVERIFY(SaveStockTake(t.db(), later));
+
+    std::unique_ptr<Db> seatB = t.connect();
+    std::optional<StockTakeEdit> a = LoadStockTake(t.db(), first.take.ID, 0);
+    std::optional<StockTakeEdit> b = LoadStockTake(*seatB, first.take.ID, 0);
+    QVERIFY(a && b);
+    change(*a, changeA, QStringLiteral("A"));
+    change(*b, changeB, QStringLiteral("B"));
+    bool savedA = false;
+    if (whileAsked)
+        messages.meanwhile = [&] { savedA = SaveStockTake(t.db(), *a); };
+    else
+        savedA = SaveStockTake(t.db(), *a);
+    const QStringList beforeB = whileAsked ? QStringList() : DumpDatabase(t.db());
+
+    messages.texts.clear();
+    QVERIFY(!SaveStockTake(*seatB, *b));
+    QVERIFY(savedA);
+    QCOMPARE(messages.last(), ChangedByOther);
+    const QStringList afterA = DumpDatabase(t.db());
+    if (!whileAsked)
+        QCOMPARE(afterA, beforeB);
+    const std::optional<StockTakeEdit> stored = LoadStockTake(t.db(), first.take.ID, 0);
+    QCOMPARE(stored->take.lines, a->take.lines);
+    QCOMPARE(stored->take.Memo, a->take.Memo);
+    QCOMPARE(ReadStockMoves(t.db(), Take, first.take.ID), StockTakeMovesOf(a->take));
+
+    messages.texts.clear();
+    QVERIFY(!DeleteStockTake(*seatB, *b));
+    QCOMPARE(messages.last(), ChangedByOther);
+    QCOMPARE(DumpDatabase(t.db()), afterA);
+
+    // Read again, B's change goes in beside A's.
+    b = LoadStockTake(*seatB, first.take.ID, 0);
+    change(*b, changeB, QStringLiteral("B"));
+    QVERIFY(SaveStockTake(*seatB, *b));
+    StockTakeEdit both = *a;
+    change(both, changeB, QStringLiteral("B"));
+    const std::optional<StockTakeEdit> merged = LoadStockTake(t.db(), first.take.ID, 0);
+    QCOMPARE(merged->take.lines, both.take.lines);
+    QCOMPARE(merged->take.Memo, both.take.Memo);
+}
+
+void tst_StockTake::clearedWhileTheQuestionIsOpen_data()
+{
+    QTest::addColumn<bool>("stored"); // a stored stock-take saved again, else a new one
+    QTest::newRow("a new stock-take") << false;
+    QTest::newRow("a stored stock-take") << true;
+}
+
+// Another seat clears the data up to 2024-02-29 while this seat's question about a later
+// stock-take is open: the save of a stock-take of 2024-01-31 is refused with the cleared-period
+// message and writes nothing, no journal row either.
+void tst_StockTake::clearedWhileTheQuestionIsOpen()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, stored);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    FoodsFG fg(s);
+    Meanwhile messages;
+    StockTakeEdit later = newTake(t.db());
+    QVERIFY(SaveStockTake(t.db(), later));
+    const QDate takeDate(2024, 1, 31);
+    StockTakeEdit e = newTake(t.db(), takeDate);
+    if (stored)
+        QVERIFY(SaveStockTake(t.db(), e));
+    for (TanaLine &l : e.take.lines)
+        QVERIFY(RecalcTanaLine(l, TanaCell::Counted, QStringLiteral("7"), 0, 1));
+
+    std::unique_ptr<Db> seat = t.connect();
+    QStringList cleared;
+    messages.meanwhile = [&] {
+        DbQuery(*seat, QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, QDate(2024, 2, 29)).exec();
+        cleared = DumpDatabase(*seat);
+    };
+    messages.texts.clear();
+    QVERIFY(!SaveStockTake(t.db(), e));
+    QCOMPARE(messages.texts, (QStringList{QStringLiteral("2024/04/10 に棚卸しが行われています。よろしいですか？"),
+                                          QStringLiteral("\"2024/02/29\"までの伝票は削除済みです。\n\"2024/03/01\"以降の伝票入力のみ有効です。")}));
+    QVERIFY(!cleared.isEmpty());
+    QCOMPARE(DumpDatabase(t.db()), cleared);
 }
 
 QTEST_GUILESS_MAIN(tst_StockTake)
