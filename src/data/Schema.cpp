@@ -223,6 +223,11 @@ QString SqlColumnType(DbEngine engine, const ColumnDef &c)
     return type;
 }
 
+QString SqlSortTerm(const ColumnDef &column)
+{
+    return column.isText() ? SqlName(column.name) + QString::fromUtf16(JapaneseOrder) : SqlName(column.name);
+}
+
 QStringList GetCreateTableSql(DbEngine engine, const TableDef &table)
 {
     if (table.isOld() || table.columns.isEmpty())

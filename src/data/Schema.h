@@ -138,6 +138,13 @@ QString SqlColumnType(DbEngine engine, const ColumnDef &column);
 // CREATE TABLE IF NOT EXISTS and one CREATE INDEX IF NOT EXISTS per index; empty for old tables.
 QStringList GetCreateTableSql(DbEngine engine, const TableDef &table);
 
+// What a statement writes after a text that it sorts in Japanese order ("ORDER BY CustomerNo
+// COLLATE ja"): the collation that both engines know by that name (the program registers it on
+// its SQLite connections; PostgreSQL holds it in the schema).
+inline constexpr char16_t JapaneseOrder[] = u" COLLATE ja";
+// A column as a term of ORDER BY: its SQL name, and for a text column the Japanese order.
+QString SqlSortTerm(const ColumnDef &column);
+
 // Brings the database to schema 2.1 in one transaction: upgrades the tables of older versions in
 // master-list order, creates the missing tables with their indexes, seeds what the fixed tables
 // lack (the FoundInfo row, the 46 Cardtbl rows, the 75 HowToTo codes; the unit words of a PricUnit
