@@ -23,7 +23,7 @@ QList<ForecastGoods> LoadForecastGoods(Db &db)
     DbQuery q(db, QStringLiteral("SELECT C.BunruiNo, M.BunruiName, C.CostNo, C.GoodsNo, C.CostName, C.Price "
                                  "FROM CostMast C JOIN ClsMenu M ON C.BunruiNo = M.BunruiNo "
                                  "WHERE COALESCE(C.GoodsFlg, 0) <> 0 AND C.GoodsNo IS NOT NULL "
-                                 "ORDER BY C.BunruiNo, C.GoodsNo, C.CostNo"));
+                                 "ORDER BY C.BunruiNo COLLATE ja, C.GoodsNo, C.CostNo"));
     q.exec();
     QList<ForecastGoods> goods;
     while (q.next())

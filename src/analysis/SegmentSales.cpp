@@ -143,11 +143,13 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
     QString filter;
     QString outerAxis = QStringLiteral("a1");
     QString groupBy = QStringLiteral("a1");
+    QString orderBy = groupBy;
     switch (kind) {
     case SegmentKind::Monthly:
         axis = QStringLiteral("year_of(S.SalesDate) AS a1, month_of(S.SalesDate) AS a2");
         outerAxis = QStringLiteral("a1, a2");
         groupBy = QStringLiteral("a1, a2");
+        orderBy = groupBy;
         break;
     case SegmentKind::Daily:
         axis = QStringLiteral("S.SalesDate AS a1, W.tenki AS a2");
@@ -168,6 +170,7 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
     case SegmentKind::CustomerClass:
         // Slips without a customer or class form the group of no code: counted in the total only.
         axis = QStringLiteral("K.Code AS a1, K.ClsName AS a2");
+        orderBy = QStringLiteral("a1 COLLATE ja");
         from += QStringLiteral(" LEFT JOIN Customer C ON C.ID = S.CustomerID LEFT JOIN ClsCusto K ON K.Code = C.ClsCode");
         outerAxis = QStringLiteral("a1, MAX(a2)");
         break;
@@ -189,7 +192,7 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
             sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN %3 ELSE 0 END)").arg(lo).arg(hi).arg(m);
         sql += QStringLiteral(", SUM(CASE WHEN timed = 1 AND (h >= 20 OR h < 8) THEN %1 ELSE 0 END)").arg(m);
     }
-    sql += QStringLiteral(" FROM (") + inner + QStringLiteral(") T GROUP BY ") + groupBy + QStringLiteral(" ORDER BY ") + groupBy;
+    sql += QStringLiteral(" FROM (") + inner + QStringLiteral(") T GROUP BY ") + groupBy + QStringLiteral(" ORDER BY ") + orderBy;
 
     DbQuery q(db, sql);
     q.bind(0, QTime(0, 0)).bind(1, QTime(0, 0)).bind(2, period.from).bind(3, period.to);

@@ -52,8 +52,14 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     // Indexes added to the schema since the database was made (the one-closing-per-period keys of
     // the invoice and payment statement records, say) are made now, by a user who may write. The
     // database works without them, so a failure is shown and the open goes on; the next open tries
-    // again.
+    // again. So is a SQLite file of earlier builds, whose text columns declared the program's own
+    // collation: its tables are rebuilt without it, so that any SQLite tool can read the file.
     if (CanModifyCardtbl(db)) {
+        try {
+            RebuildCollatedTables(db);
+        } catch (const std::exception &e) {
+            dm.reportError(e);
+        }
         try {
             AddMissingIndexes(db);
         } catch (const std::exception &e) {

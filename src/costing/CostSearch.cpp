@@ -94,7 +94,8 @@ CostSearchStatement CostSearchSql(const CostSearchFilter &filter, int codeno)
         s.params << DbValue::param(a);
         break;
     }
-    static const char *const keys[] = {"GoodsCode", "CostName", "BunruiNo", "KubunNo", "TourokuDate", "Price", "Genka"};
+    static const char *const keys[] = {"GoodsCode COLLATE ja", "CostName COLLATE ja", "BunruiNo COLLATE ja", "KubunNo COLLATE ja",
+                                       "TourokuDate",          "Price",               "Genka"};
     if (filter.sort >= 0 && filter.sort < 7)
         sql << QStringLiteral("ORDER BY %1 NULLS FIRST, CostNo").arg(QLatin1String(keys[filter.sort]));
     else

@@ -38,7 +38,7 @@ std::optional<QStringList> FillUnitNames(Db &db)
 {
     if (!db.tableExists(QStringLiteral("PricUnit")))
         return std::nullopt;
-    DbQuery q(db, QStringLiteral("SELECT Tani FROM PricUnit ORDER BY Tani"));
+    DbQuery q(db, QStringLiteral("SELECT Tani FROM PricUnit ORDER BY Tani COLLATE ja"));
     q.exec();
     QStringList units;
     while (q.next())

@@ -325,7 +325,7 @@ struct RecordGateway::Impl {
     {
         QStringList parts;
         for (int k : key)
-            parts << SqlName(t.columns[k].name);
+            parts << SqlSortTerm(t.columns[k]);
         return parts.join(QStringLiteral(", "));
     }
     void checkRecord(const Record &record) const

@@ -188,8 +188,12 @@ QString SqlColumnType(DbEngine engine, const ColumnDef &c)
     const bool pg = engine == DbEngine::PostgreSQL;
     QString type;
     switch (c.type) {
-    case ColType::VarChar: type = QStringLiteral("VARCHAR(%1) COLLATE ja").arg(c.length); break;
-    case ColType::Memo: type = QStringLiteral("TEXT COLLATE ja"); break;
+    // PostgreSQL keeps the Japanese collation on the column. A SQLite file declares none, so that
+    // any SQLite tool reads, checks and repairs it; statements name the collation where they sort.
+    case ColType::VarChar:
+        type = QStringLiteral("VARCHAR(%1)").arg(c.length) + (pg ? QStringLiteral(" COLLATE ja") : QString());
+        break;
+    case ColType::Memo: type = pg ? QStringLiteral("TEXT COLLATE ja") : QStringLiteral("TEXT"); break;
     case ColType::Boolean:
     case ColType::SmallInt: type = QStringLiteral("SMALLINT"); break;
     case ColType::Word:
@@ -221,6 +225,11 @@ QString SqlColumnType(DbEngine engine, const ColumnDef &c)
         break;
     }
     return type;
+}
+
+QString SqlSortTerm(const ColumnDef &column)
+{
+    return column.isText() ? SqlName(column.name) + QString::fromUtf16(JapaneseOrder) : SqlName(column.name);
 }
 
 QStringList GetCreateTableSql(DbEngine engine, const TableDef &table)

@@ -17,7 +17,10 @@
 
 // Column types as the schema names them. Each has one storage on both engines (see
 // GetCreateTableSql): money and four-decimal numbers are the BIGINT count of Currency, Booleans
-// SMALLINT 0/1, text VARCHAR(n) COLLATE ja where n counts code page 932 bytes.
+// SMALLINT 0/1, text VARCHAR(n) where n counts code page 932 bytes. Texts sort in Japanese order
+// by the collation ja: PostgreSQL declares it on the text columns; a SQLite file declares no
+// collation, so that any SQLite tool reads it, and statements name it where they sort
+// (JapaneseOrder).
 enum class ColType {
     VarChar,   // text of at most length code page 932 bytes
     Memo,      // text of any length
@@ -138,6 +141,13 @@ QString SqlColumnType(DbEngine engine, const ColumnDef &column);
 // CREATE TABLE IF NOT EXISTS and one CREATE INDEX IF NOT EXISTS per index; empty for old tables.
 QStringList GetCreateTableSql(DbEngine engine, const TableDef &table);
 
+// What a statement writes after a text that it sorts in Japanese order ("ORDER BY CustomerNo
+// COLLATE ja"): the collation that both engines know by that name (the program registers it on
+// its SQLite connections; PostgreSQL holds it in the schema).
+inline constexpr char16_t JapaneseOrder[] = u" COLLATE ja";
+// A column as a term of ORDER BY: its SQL name, and for a text column the Japanese order.
+QString SqlSortTerm(const ColumnDef &column);
+
 // Brings the database to schema 2.1 in one transaction: upgrades the tables of older versions in
 // master-list order, creates the missing tables with their indexes, seeds what the fixed tables
 // lack (the FoundInfo row, the 46 Cardtbl rows, the 75 HowToTo codes; the unit words of a PricUnit
@@ -152,6 +162,18 @@ void CreateOrUpgradeDatabase(Db &db,
 // (those rows stay as they are, and the index with them). Gives the SQL names of the indexes made.
 // Raises DbError.
 QStringList AddMissingIndexes(Db &db);
+
+// SQLite: the layout of earlier builds declared the collation ja on every text column, so that no
+// SQLite tool without this program could check or query the file. Rebuilds each table whose
+// declaration (or one of whose indexes) names that collation without it: a new table of the same
+// columns, every row copied with its row number, the old table dropped, its indexes made again and
+// its identity counter kept. All in one transaction (the caller's when one is open). progress(index,
+// count, table) is called after each table. Gives the names of the tables rebuilt; nothing on
+// PostgreSQL, whose columns keep the collation. Raises DbError.
+QStringList RebuildCollatedTables(Db &db,
+                                  const std::function<void(int index, int count, const QString &table)> &progress = {});
+// SQLite: the tables that RebuildCollatedTables would rebuild, in name order (none on PostgreSQL).
+QStringList CollatedTables(Db &db);
 
 // 100, 150, 160, 170, 180, 200 or 210 by FoundInfo's version and its first row's DbName; 0 for
 // anything else or no FoundInfo. Errors are shown through ReportDbError and give 0.

@@ -8,6 +8,7 @@
 #include "data/DbTransaction.h"
 #include "data/SqlFunctions.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -153,7 +154,127 @@ void markAsOurs(Db &db)
         db.exec(QStringLiteral("PRAGMA application_id = %1").arg(Db::ApplicationId));
 }
 
+// "COLLATE ja" in a stored declaration, the name bare or quoted.
+const QRegularExpression &collateJa()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\s+COLLATE\s+(?:ja|"ja"|'ja'|`ja`|\[ja\])(?![\w]))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString withoutCollation(QString sql)
+{
+    return sql.remove(collateJa());
+}
+
+// An identifier as stored in the catalogue, quoted for SQLite.
+QString quotedIdentifier(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// True when the table's row number is one of its columns (INTEGER PRIMARY KEY), so that copying
+// the columns copies it.
+bool rowNumberIsColumn(Db &db, const QString &table)
+{
+    DbQuery q(db, QStringLiteral("SELECT type, pk FROM pragma_table_info(?)"));
+    q.bind(0, table).exec();
+    int keys = 0;
+    bool integer = false;
+    while (q.next())
+        if (q.integer(1) > 0) {
+            ++keys;
+            integer = q.text(0).compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+    return keys == 1 && integer;
+}
+
+void rebuildWithoutCollation(Db &db, const QString &table, const QString &tableSql)
+{
+    const QString source = QStringLiteral("mensalto_collated_source");
+    QStringList indexSql;
+    {
+        DbQuery q(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                     "AND sql IS NOT NULL ORDER BY name"));
+        q.bind(0, table).exec();
+        while (q.next())
+            indexSql << q.text(0);
+    }
+    const bool sequenced =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toLongLong() > 0;
+    std::optional<qint64> counter;
+    if (sequenced) {
+        DbQuery q(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+        q.bind(0, table);
+        if (q.first() && !q.isNull(0))
+            counter = q.int64(0);
+    }
+    const QString name = quotedIdentifier(table);
+    const QString rowNumber = rowNumberIsColumn(db, table) ? QString() : QStringLiteral("rowid, ");
+    QStringList columns;
+    {
+        DbQuery q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+        q.bind(0, table).exec();
+        while (q.next())
+            columns << quotedIdentifier(q.text(0));
+    }
+    db.exec(QStringLiteral("ALTER TABLE ") + name + QStringLiteral(" RENAME TO ") + source);
+    db.exec(withoutCollation(tableSql));
+    db.exec(QStringLiteral("INSERT INTO ") + name + QStringLiteral(" (") + rowNumber + columns.join(u',')
+            + QStringLiteral(") SELECT ") + rowNumber + columns.join(u',') + QStringLiteral(" FROM ") + source
+            + QStringLiteral(" ORDER BY rowid"));
+    db.exec(QStringLiteral("DROP TABLE ") + source);
+    for (const QString &sql : indexSql)
+        db.exec(withoutCollation(sql));
+    if (counter) {
+        // The counter goes on from where it stood, not from the highest number left in the table.
+        DbQuery(db, QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ? AND seq < ?"))
+            .bind(0, *counter).bind(1, table).bind(2, *counter).exec();
+        DbQuery(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, ? "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?)"))
+            .bind(0, table).bind(1, *counter).bind(2, table).exec();
+    }
+}
+
 } // namespace
+
+QStringList CollatedTables(Db &db)
+{
+    QStringList tables;
+    if (!db.isSqlite())
+        return tables;
+    DbQuery q(db, QStringLiteral("SELECT type, tbl_name, sql FROM sqlite_master WHERE type IN ('table', 'index') "
+                                 "AND sql IS NOT NULL ORDER BY tbl_name"));
+    q.exec();
+    while (q.next()) {
+        const QString table = q.text(1);
+        if (!tables.contains(table) && !table.startsWith(QStringLiteral("sqlite_")) && q.text(2).contains(collateJa()))
+            tables << table;
+    }
+    return tables;
+}
+
+QStringList RebuildCollatedTables(Db &db, const std::function<void(int, int, const QString &)> &progress)
+{
+    if (!db.isSqlite())
+        return {};
+    const QStringList tables = CollatedTables(db);
+    if (tables.isEmpty())
+        return tables;
+    DbTransaction tx(db);
+    for (int i = 0; i < tables.size(); ++i) {
+        DbQuery q(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND tbl_name = ?"));
+        q.bind(0, tables[i]);
+        const QString sql = q.first() ? q.text(0) : QString();
+        q.finish();
+        if (!sql.isEmpty())
+            rebuildWithoutCollation(db, tables[i], sql);
+        if (progress)
+            progress(i + 1, int(tables.size()), tables[i]);
+    }
+    tx.commit();
+    return tables;
+}
 
 void CreateOrUpgradeDatabase(Db &db, const std::function<void(int, int, const QString &)> &progress)
 {
@@ -185,6 +306,8 @@ void CreateOrUpgradeDatabase(Db &db, const std::function<void(int, int, const QS
             if (db.tableExists(QString::fromUtf16(SchemaInfoTable)))
                 DbQuery(db, QStringLiteral("DELETE FROM SchemaInfo WHERE lower(TableName) = lower(?)")).bind(0, t.name).exec();
         }
+        // Tables of 2.1 made by earlier builds still declare the collation.
+        RebuildCollatedTables(db);
         tx.commit();
     } catch (const DbError &) {
         throw;

@@ -114,7 +114,7 @@ QList<PartnerBalance> balances(Db &db, const ClosingRunSide &s, const BalancePer
     QString sql = QStringLiteral("SELECT ID, %1, FirstClaim FROM %2").arg(s.partnerNameColumn, s.partnerTable);
     if (partnerId > 0)
         sql += QStringLiteral(" WHERE ID = ?");
-    sql += QStringLiteral(" ORDER BY %1, ID").arg(PartnerNoColumn(s));
+    sql += QStringLiteral(" ORDER BY %1 COLLATE ja, ID").arg(PartnerNoColumn(s));
     DbQuery q(db, sql);
     if (partnerId > 0)
         q.bind(0, partnerId);

@@ -382,7 +382,7 @@ QList<PaymentListRow> ListPaymentSlips(Db &db, const PaymentSlipSide &side, cons
 
 QList<PartnerChoice> ReadPartnerChoices(Db &db, const PaymentSlipSide &side)
 {
-    DbQuery q(db, QStringLiteral("SELECT ID, %1, %2 FROM %3 ORDER BY %1, ID")
+    DbQuery q(db, QStringLiteral("SELECT ID, %1, %2 FROM %3 ORDER BY %1 COLLATE ja, ID")
                       .arg(side.partnerNoColumn, side.partnerNameColumn, side.partnerTable));
     q.exec();
     QList<PartnerChoice> out;

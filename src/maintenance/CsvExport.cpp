@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/CsvWriter.h"
 #include "data/DbQuery.h"
+#include "data/Schema.h"
 
 
 #include <stdexcept>
@@ -33,7 +34,7 @@ ExportKind codeList(const char16_t *name, const char *table, const char16_t *cod
     ExportKind k;
     k.name = QString::fromUtf16(name);
     k.source = QString::fromLatin1(table) + QStringLiteral(" t");
-    k.orderBy = QStringLiteral("t.") + QString::fromLatin1(code);
+    k.orderBy = QStringLiteral("t.") + QString::fromLatin1(code) + QString::fromUtf16(JapaneseOrder);
     k.columns = {col(codeHeader, (QByteArray("t.") + code).constData()),
                  col(name, (QByteArray("t.") + label).constData())};
     return k;
@@ -44,7 +45,7 @@ ExportKind noteList(const char16_t *name, const char *table, const char *column)
     ExportKind k;
     k.name = QString::fromUtf16(name);
     k.source = QString::fromLatin1(table) + QStringLiteral(" t");
-    k.orderBy = QStringLiteral("t.") + QString::fromLatin1(column);
+    k.orderBy = QStringLiteral("t.") + QString::fromLatin1(column) + QString::fromUtf16(JapaneseOrder);
     k.columns = {col(name, (QByteArray("t.") + column).constData())};
     return k;
 }
@@ -99,7 +100,7 @@ std::vector<ExportKind> makeKinds()
         k.name = QStringLiteral("得意先台帳");
         k.source = QStringLiteral("Customer p LEFT JOIN ClsCusto c ON c.Code = p.ClsCode "
                                   "LEFT JOIN HowToTo h ON h.HowtoNo = p.Fix_4 LEFT JOIN Employee e ON e.Code = p.EmpCode");
-        k.orderBy = QStringLiteral("p.CustomerNo, p.ID");
+        k.orderBy = QStringLiteral("p.CustomerNo COLLATE ja, p.ID");
         k.columns = partnerHead(true);
         const std::vector<ExportColumn> rest{
             col(u"得意先分類", "c.ClsName"),
@@ -124,7 +125,7 @@ std::vector<ExportKind> makeKinds()
         k.name = QStringLiteral("仕入先台帳");
         k.source = QStringLiteral("Supplier p LEFT JOIN ClsSuppl c ON c.Code = p.ClsCode "
                                   "LEFT JOIN HowToTo h ON h.HowtoNo = p.Fix_4");
-        k.orderBy = QStringLiteral("p.SupplierNo, p.ID");
+        k.orderBy = QStringLiteral("p.SupplierNo COLLATE ja, p.ID");
         k.columns = partnerHead(false);
         const std::vector<ExportColumn> rest{
             col(u"仕入先分類", "c.ClsName"),
@@ -150,7 +151,7 @@ std::vector<ExportKind> makeKinds()
         k.source = QStringLiteral("FoodsPri f JOIN Supplier s ON s.ID = f.SupplierID "
                                   "LEFT JOIN ClsFoods1 c1 ON c1.Code = f.ClsLCode LEFT JOIN ClsFoods2 c2 ON c2.Code = f.ClsMCode "
                                   "LEFT JOIN Storage st ON st.Code = f.StorageCode");
-        k.orderBy = QStringLiteral("f.FoodsNo, f.ID");
+        k.orderBy = QStringLiteral("f.FoodsNo COLLATE ja, f.ID");
         k.columns = {
             col(u"仕入先名", "s.SupplierName"),
             col(u"材料ｺｰﾄﾞ", "f.FoodsNo"),

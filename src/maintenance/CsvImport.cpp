@@ -8,6 +8,7 @@
 #include "data/FoundInfo.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
+#include "data/Schema.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -170,7 +171,10 @@ QString cutToBytes(const QString &text, int bytes)
 QHash<QString, QVariant> namesToCodes(Db &db, const QString &table, const QString &code, const QString &name)
 {
     QHash<QString, QVariant> map;
-    DbQuery q(db, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(code, name, table));
+    const TableDef *def = FindTable(table);
+    const ColumnDef *column = def ? def->column(code) : nullptr;
+    DbQuery q(db, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
+                      .arg(code, name, table, column ? SqlSortTerm(*column) : code));
     q.exec();
     while (q.next()) {
         const QString n = q.text(1);

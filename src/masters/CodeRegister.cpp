@@ -6,11 +6,20 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/RecordGateway.h"
+#include "data/Schema.h"
 #include "data/WriteRights.h"
 #include "print/ListReport.h"
 #include "print/PrintSettings.h"
 
 namespace {
+
+// A code table's key as a term of ORDER BY: a text key in Japanese order.
+QString keyOrder(const QString &table, const QString &key)
+{
+    const TableDef *t = FindTable(table);
+    const ColumnDef *c = t ? t->column(key) : nullptr;
+    return c ? SqlSortTerm(*c) : key;
+}
 
 Reference ref(const char *table, const char *column)
 {
@@ -243,7 +252,7 @@ void CodeRegister::readPage(int index)
     sql += QStringLiteral(" FROM ") + def.table;
     if (def.keyTo > 0)
         sql += QStringLiteral(" WHERE %1 >= ? AND %1 <= ?").arg(def.keyField);
-    sql += QStringLiteral(" ORDER BY ") + def.keyField;
+    sql += QStringLiteral(" ORDER BY ") + keyOrder(def.table, def.keyField);
     DbQuery q(m_db, sql);
     if (def.keyTo > 0)
         q.bind(0, def.keyFrom).bind(1, def.keyTo);
@@ -520,8 +529,9 @@ struct ListHeading {
 std::vector<ListLine> readLines(Db &db, const char *table, const char *key, const char *text,
                                 std::initializer_list<std::pair<int, const char16_t *>> cells)
 {
-    DbQuery q(db, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-                      .arg(QString::fromLatin1(key), QString::fromLatin1(text), QString::fromLatin1(table)));
+    DbQuery q(db, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
+                      .arg(QString::fromLatin1(key), QString::fromLatin1(text), QString::fromLatin1(table),
+                           keyOrder(QString::fromLatin1(table), QString::fromLatin1(key))));
     q.exec();
     std::vector<ListLine> lines;
     while (q.next()) {

@@ -44,7 +44,7 @@ PickStatement FoodPickStatement(const CostPickFilter &filter, int selectSort, in
         sql << QStringLiteral("AND str_pos(A.FoodsName, ?) > 0");
         s.params << DbValue::param(filter.foodName);
     }
-    sql << orderBy(selectSort, codeno, "A.FoodsName, A.ID", "A.FoodsNo, A.ID", "A.ID");
+    sql << orderBy(selectSort, codeno, "A.FoodsName COLLATE ja, A.ID", "A.FoodsNo COLLATE ja, A.ID", "A.ID");
     s.sql = sql.join(QLatin1Char('\n'));
     return s;
 }
@@ -81,7 +81,7 @@ PickStatement ComponentPickStatement(const CostPickFilter &filter, int openCostN
         sql << QStringLiteral("AND str_pos(CostName, ?) > 0");
         s.params << DbValue::param(filter.costName);
     }
-    sql << orderBy(selectSort, codeno, "CostName, CostNo", "GoodsCode, CostNo", "CostNo");
+    sql << orderBy(selectSort, codeno, "CostName COLLATE ja, CostNo", "GoodsCode COLLATE ja, CostNo", "CostNo");
     s.sql = sql.join(QLatin1Char('\n'));
     return s;
 }

@@ -125,7 +125,7 @@ qint64 SearchCustomer(Db &db, const QString &text)
     DbQuery q(db, QStringLiteral("SELECT ID FROM Customer "
                                  "WHERE CustomerNo LIKE ? ESCAPE '!' OR Tel LIKE ? ESCAPE '!' "
                                  "OR CustomerName LIKE ? ESCAPE '!' OR Address1 LIKE ? ESCAPE '!' "
-                                 "ORDER BY CustomerNo NULLS FIRST, ID LIMIT 1"));
+                                 "ORDER BY CustomerNo COLLATE ja NULLS FIRST, ID LIMIT 1"));
     const QString pattern = containsPattern(text);
     for (int i = 0; i < 4; ++i)
         q.bind(i, pattern);
@@ -140,17 +140,17 @@ QString CustomerListSql()
         "CASE WHEN Fix_0 = 1 THEN '都度' "
         "WHEN Fix_0 = 2 THEN CASE WHEN Fix_1 = 31 THEN '月末' ELSE CAST(COALESCE(Fix_1, 0) AS VARCHAR(6)) || '日' END "
         "ELSE '' END AS fFix_1 "
-        "FROM Customer ORDER BY CustomerNo NULLS FIRST, ID");
+        "FROM Customer ORDER BY CustomerNo COLLATE ja NULLS FIRST, ID");
 }
 
 std::vector<CodeChoice> ReadCustomerClasses(Db &db)
 {
-    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsCusto ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsCusto ORDER BY Code COLLATE ja"));
 }
 
 std::vector<CodeChoice> ReadEmployees(Db &db)
 {
-    return ReadCodeChoices(db, QStringLiteral("SELECT Code, Name FROM Employee ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, Name FROM Employee ORDER BY Code COLLATE ja"));
 }
 
 std::vector<PayMethod> ReadCollectionMethods(Db &db)

@@ -103,8 +103,8 @@ FoodListStatement FoodListQuery(const FoodListView &view)
             st.params << DbValue::param(f.storage);
         }
     }
-    const QString byCode = view.codeno != 0 ? QStringLiteral("f.FoodsNo NULLS FIRST, f.ID") : QStringLiteral("f.ID");
-    const QString byName = QStringLiteral("f.FoodsName NULLS FIRST, f.ID");
+    const QString byCode = view.codeno != 0 ? QStringLiteral("f.FoodsNo COLLATE ja NULLS FIRST, f.ID") : QStringLiteral("f.ID");
+    const QString byName = QStringLiteral("f.FoodsName COLLATE ja NULLS FIRST, f.ID");
     QString order;
     switch (view.order) {
     case FoodListOrder::BySupplier: order = QStringLiteral("f.SupplierID NULLS FIRST, ") + byCode; break;
@@ -126,7 +126,7 @@ FoodListStatement FoodListQuery(const FoodListView &view)
 std::vector<SupplierChoice> ReadSupplierChoices(Db &db)
 {
     std::vector<SupplierChoice> out;
-    DbQuery q(db, QStringLiteral("SELECT ID, SupplierNo, SupplierName, TaxFrac FROM Supplier ORDER BY SupplierNo NULLS FIRST, ID"));
+    DbQuery q(db, QStringLiteral("SELECT ID, SupplierNo, SupplierName, TaxFrac FROM Supplier ORDER BY SupplierNo COLLATE ja NULLS FIRST, ID"));
     q.exec();
     while (q.next())
         out.push_back({q.int64(0), q.text(1), q.text(2), q.integer(3)});
@@ -135,17 +135,17 @@ std::vector<SupplierChoice> ReadSupplierChoices(Db &db)
 
 std::vector<CodeChoice> ReadFoodClasses1(Db &db)
 {
-    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code COLLATE ja"));
 }
 
 std::vector<CodeChoice> ReadFoodClasses2(Db &db)
 {
-    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods2 ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods2 ORDER BY Code COLLATE ja"));
 }
 
 std::vector<CodeChoice> ReadStoragePlaces(Db &db)
 {
-    return ReadCodeChoices(db, QStringLiteral("SELECT Code, StorageName FROM Storage ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, StorageName FROM Storage ORDER BY Code COLLATE ja"));
 }
 
 // --- Report -------------------------------------------------------------------------------------

@@ -45,11 +45,11 @@ GoodsListStatement BuildGoodsQuery(int order, int filter, const QString &bunruiN
         s.sql += QStringLiteral(" AND COALESCE(c.GoodsFlg, 0) = 1");
     switch (order) {
     case GoodsOrder::OneClass:
-        s.sql += QStringLiteral(" AND c.BunruiNo = ? ORDER BY c.KubunNo NULLS FIRST, c.CostNo");
+        s.sql += QStringLiteral(" AND c.BunruiNo = ? ORDER BY c.KubunNo COLLATE ja NULLS FIRST, c.CostNo");
         s.params << bunruiNo;
         break;
     case GoodsOrder::ByClass:
-        s.sql += QStringLiteral(" ORDER BY c.BunruiNo NULLS FIRST, c.KubunNo NULLS FIRST, c.CostNo");
+        s.sql += QStringLiteral(" ORDER BY c.BunruiNo COLLATE ja NULLS FIRST, c.KubunNo COLLATE ja NULLS FIRST, c.CostNo");
         break;
     case GoodsOrder::ByGoodsNo:
         s.sql += QStringLiteral(" ORDER BY c.GoodsNo NULLS FIRST, c.CostNo");

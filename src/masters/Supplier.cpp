@@ -119,12 +119,12 @@ QString SupplierListSql()
         "s.Fix_0, s.Fix_1, s.Fix_2, s.Fix_3, s.Fix_4, s.Taxjob, s.TaxFrac "
         "FROM Supplier s LEFT JOIN HowToTo h ON h.HowtoNo = s.Fix_4 AND h.HowtoName IS NOT NULL "
         "AND (h.HowtoNo < 300 OR h.HowtoNo > 399) "
-        "ORDER BY s.SupplierNo NULLS FIRST, s.ID");
+        "ORDER BY s.SupplierNo COLLATE ja NULLS FIRST, s.ID");
 }
 
 std::vector<CodeChoice> ReadSupplierClasses(Db &db)
 {
-    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsSuppl ORDER BY Code"));
+    return ReadCodeChoices(db, QStringLiteral("SELECT Code, ClsName FROM ClsSuppl ORDER BY Code COLLATE ja"));
 }
 
 std::vector<PayMethod> ReadSupplierPayMethods(Db &db)

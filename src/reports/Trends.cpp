@@ -72,7 +72,7 @@ KeyShape shapeOf(TrendSide side, int key)
         default:
             return {QStringLiteral("K.BunruiNo, K.BunruiName"),
                     QStringLiteral(" JOIN CostMast G ON G.CostNo = D.CostNo JOIN ClsMenu K ON K.BunruiNo = G.BunruiNo"),
-                    QStringLiteral("K.BunruiNo, K.BunruiName"), QStringLiteral("K.BunruiNo"), true, {}, {}, {}};
+                    QStringLiteral("K.BunruiNo, K.BunruiName"), QStringLiteral("K.BunruiNo COLLATE ja"), true, {}, {}, {}};
         }
     }
     if (key == 0)

@@ -41,7 +41,7 @@ QList<SaleGoodsItem> LoadSaleGoods(Db &db, bool byNumber)
     QList<SaleGoodsItem> list;
     DbQuery q(db, QStringLiteral("SELECT GoodsNo, CostNo, CostName, Unit, BunruiNo, Price, Genka, TaxFlg, Taxation "
                                  "FROM CostMast WHERE GoodsFlg = ? ORDER BY %1")
-                      .arg(byNumber ? QStringLiteral("GoodsNo, CostNo") : QStringLiteral("CostName, CostNo")));
+                      .arg(byNumber ? QStringLiteral("GoodsNo, CostNo") : QStringLiteral("CostName COLLATE ja, CostNo")));
     q.bind(0, true);
     q.exec();
     while (q.next()) {
@@ -63,7 +63,7 @@ QList<SaleGoodsItem> LoadSaleGoods(Db &db, bool byNumber)
 QStringList LoadSaleNotes(Db &db)
 {
     QStringList notes;
-    DbQuery q(db, QStringLiteral("SELECT SalesNote FROM SaleNote ORDER BY SalesNote"));
+    DbQuery q(db, QStringLiteral("SELECT SalesNote FROM SaleNote ORDER BY SalesNote COLLATE ja"));
     q.exec();
     while (q.next())
         notes << q.text(0);

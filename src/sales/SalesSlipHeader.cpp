@@ -12,7 +12,7 @@ QList<SaleCustomer> LoadSaleCustomers(Db &db)
 {
     QList<SaleCustomer> list;
     DbQuery q(db, QStringLiteral("SELECT ID, CustomerNo, CustomerName, Fix_0, Fix_1, Fix_2, Fix_3, Fix2Uses, Fix21, "
-                                 "Fix22, Fix23, Taxjob, TaxFrac FROM Customer ORDER BY CustomerNo, ID"));
+                                 "Fix22, Fix23, Taxjob, TaxFrac FROM Customer ORDER BY CustomerNo COLLATE ja, ID"));
     q.exec();
     while (q.next()) {
         SaleCustomer c;

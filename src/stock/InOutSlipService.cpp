@@ -208,7 +208,7 @@ std::optional<InOutLine> FoodForLine(Db &db, int foodsId)
 
 QList<InOutLine> MarkedFoods(Db &db)
 {
-    DbQuery q(db, FoodColumns + QStringLiteral("WHERE MarkFlg0 = 1 ORDER BY FoodsNo, ID"));
+    DbQuery q(db, FoodColumns + QStringLiteral("WHERE MarkFlg0 = 1 ORDER BY FoodsNo COLLATE ja, ID"));
     q.exec();
     QList<InOutLine> out;
     while (q.next())

@@ -107,10 +107,10 @@ QList<GroupItem> GroupItems(Db &db, int grouping)
     QString sql;
     switch (grouping) {
     case GroupClass:
-        sql = QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code");
+        sql = QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code COLLATE ja");
         break;
     case GroupStorage:
-        sql = QStringLiteral("SELECT Code, StorageName FROM Storage ORDER BY Code");
+        sql = QStringLiteral("SELECT Code, StorageName FROM Storage ORDER BY Code COLLATE ja");
         break;
     case GroupSupplier:
         sql = QStringLiteral("SELECT ID, SupplierName FROM Supplier ORDER BY ID");

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void endsInItsState_data();
     void endsInItsState();
     void failedReloadIsAFailedOpen();
+    void earlierLayoutIsRebuilt();
     void failureAfterSuccessResetsCaption();
     void stockInquiryAsksWithoutStockKeeping();
     void readOnlyDatabaseSaysSo();
@@ -184,6 +186,39 @@ void tst_OpenDatabase::failedReloadIsAFailedOpen()
     QVERIFY(!m_dm->loaded());
     QCOMPARE(m_main->windowTitle(), QString::fromUtf16(MainDesignCaption));
     QVERIFY(!m_dm->flags.DatabaseOpening);
+}
+
+void tst_OpenDatabase::earlierLayoutIsRebuilt()
+{
+    // A SQLite file of earlier builds declared the program's collation on its text columns; the
+    // first open by a user who may write rebuilds the tables without it, rows kept.
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("PostgreSQL keeps the collation on its columns");
+    TestDatabase t(engine, TestSchema::Current);
+    {
+        const TableDef &customer = *FindTable(QStringLiteral("Customer"));
+        QStringList sql = GetCreateTableSql(DbEngine::SQLite, customer);
+        const QRegularExpression text(QStringLiteral(R"(( VARCHAR\(\d+\)| TEXT)(?=[ ,)]))"));
+        sql[0].replace(text, QStringLiteral("\\1 COLLATE ja"));
+        t->exec(QStringLiteral("ALTER TABLE Customer RENAME TO customer_before"));
+        for (const QString &s : sql)
+            t->exec(s);
+        t->exec(QStringLiteral("INSERT INTO Customer SELECT * FROM customer_before"));
+        t->exec(QStringLiteral("DROP TABLE customer_before"));
+        DbQuery(t.db(), QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES (?, ?)"))
+            .bind(0, QStringLiteral("C1")).bind(1, QStringLiteral("喫茶ポプラ")).exec();
+    }
+    QCOMPARE(CollatedTables(t.db()), QStringList{QStringLiteral("Customer")});
+    t.closeConnection();
+    attach(t);
+    makeWindow();
+    QVERIFY(m_main->OpenDatabase());
+    QVERIFY(m_messages->texts().isEmpty());
+    t.reopen();
+    QCOMPARE(CollatedTables(t.db()), QStringList());
+    QCOMPARE(t->scalar(QStringLiteral("SELECT CustomerName FROM Customer WHERE CustomerNo = 'C1'")).toString(),
+             QStringLiteral("喫茶ポプラ"));
 }
 
 void tst_OpenDatabase::failureAfterSuccessResetsCaption()

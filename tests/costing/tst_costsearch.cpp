@@ -73,7 +73,7 @@ void tst_CostSearch::statement_data()
     QTest::newRow("class, division, a ticked date, sorted by name")
         << classes << 0
         << QStringList{QStringLiteral("AND BunruiNo = ?"), QStringLiteral("AND KubunNo = ?"), QStringLiteral("AND TourokuDate >= ?"),
-                       QStringLiteral("ORDER BY CostName NULLS FIRST, CostNo")}
+                       QStringLiteral("ORDER BY CostName COLLATE ja NULLS FIRST, CostNo")}
         << QVariantList{DbValue::param(QStringLiteral("01")), DbValue::param(QStringLiteral("K")), DbValue::param(QDate(2024, 4, 1))};
     QTest::newRow("以上 with an empty value: Price >= 0")
         << priced(PriceCompare::AtLeast, QString()) << 0 << QStringList{QStringLiteral("AND Price >= ?"), QStringLiteral("ORDER BY CostNo")}

@@ -14,6 +14,8 @@
 //   DbChild hold <location> <table>         holds a table inside an open transaction (SQLite: the
 //                                           database's write lock; PostgreSQL: the table's
 //                                           exclusive lock) and says "held"
+//   DbChild plainlayout <location>          rebuilds the tables that declare the collation ja; says
+//                                           "halfway" when half of them are rebuilt
 //   DbChild backuploop <location> <dir>     writes backups of every table into dir, for ever,
 //                                           saying "writing <n>" while it writes one (and goes
 //                                           on writing) and "backup <n>" once it is complete
@@ -26,6 +28,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/LockService.h"
+#include "data/Schema.h"
 #include "data/SlipCounter.h"
 #include "data/WriteRights.h"
 
@@ -131,6 +134,17 @@ int main(int argc, char *argv[])
                     ChildWaitForInputEnd();
                     std::_Exit(3); // never commit: the test kills us before this
 
+                }
+            });
+            ChildSay(QStringLiteral("done"));
+            return 0;
+        }
+        if (command == u"plainlayout") {
+            RebuildCollatedTables(*db, [](int index, int count, const QString &) {
+                if (index == count / 2) {
+                    ChildSay(QStringLiteral("halfway"));
+                    ChildWaitForInputEnd();
+                    std::_Exit(3); // never commit: the test kills us before this
                 }
             });
             ChildSay(QStringLiteral("done"));

@@ -726,7 +726,7 @@ void TfmPrediction::Action2Execute()
     }
     QList<TfmSuppselect::SupplierEntry> suppliers;
     try {
-        DbQuery q(*db(), QStringLiteral("SELECT ID, SupplierName FROM Supplier ORDER BY SupplierNo, ID"));
+        DbQuery q(*db(), QStringLiteral("SELECT ID, SupplierName FROM Supplier ORDER BY SupplierNo COLLATE ja, ID"));
         q.exec();
         while (q.next())
             suppliers << TfmSuppselect::SupplierEntry{q.int64(0), q.text(1)};

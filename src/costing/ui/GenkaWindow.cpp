@@ -254,9 +254,9 @@ void TfmGenka::fillLookups()
 {
     Db *db = m_dm.db();
     m_loading = true;
-    fillCodes(BunruiNo, db, QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo"));
-    fillCodes(KubunNo, db, QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo"));
-    fillCodes(MakerNo, db, QStringLiteral("SELECT Code, Name FROM Employee ORDER BY Code"));
+    fillCodes(BunruiNo, db, QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo COLLATE ja"));
+    fillCodes(KubunNo, db, QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo COLLATE ja"));
+    fillCodes(MakerNo, db, QStringLiteral("SELECT Code, Name FROM Employee ORDER BY Code COLLATE ja"));
     QStringList units;
     if (db) {
         try {

@@ -54,8 +54,8 @@ TfmSearchCost::TfmSearchCost(TfmGenka &window, Tdm &dm, QWidget *parent) : QDial
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox2 = new QComboBox(this);
     DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
-    fillCodes(DBLookupComboBox1, dm.db(), QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo"));
-    fillCodes(DBLookupComboBox2, dm.db(), QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo"));
+    fillCodes(DBLookupComboBox1, dm.db(), QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo COLLATE ja"));
+    fillCodes(DBLookupComboBox2, dm.db(), QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo COLLATE ja"));
     DateCheck1 = new QCheckBox(this);
     DateCheck1->setObjectName(QStringLiteral("DateCheck1"));
     DateTimePicker1 = new QDateEdit(this);

@@ -298,7 +298,7 @@ void FillClosingPartners(QComboBox *box, Db &db, const ClosingRunSide &side)
 {
     box->clear();
     try {
-        DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY %3, ID")
+        DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY %3 COLLATE ja, ID")
                           .arg(side.partnerNameColumn, side.partnerTable, PartnerNoColumn(side)));
         q.exec();
         while (q.next())

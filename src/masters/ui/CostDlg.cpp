@@ -194,10 +194,10 @@ void TfmCostDlg::fillLookups()
     Db *db = m_services.dm.db();
     m_filling = true;
     fillLookup(DBLookupComboBox4, db, QStringLiteral("SELECT ID, SupplierName FROM Supplier ORDER BY ID"));
-    fillLookup(DBLookupComboBox5, db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code"));
-    fillLookup(DBLookupComboBox6, db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods2 ORDER BY Code"));
-    fillLookup(DBLookupComboBox2, db, QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo"));
-    fillLookup(DBLookupComboBox3, db, QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo"));
+    fillLookup(DBLookupComboBox5, db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code COLLATE ja"));
+    fillLookup(DBLookupComboBox6, db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods2 ORDER BY Code COLLATE ja"));
+    fillLookup(DBLookupComboBox2, db, QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo COLLATE ja"));
+    fillLookup(DBLookupComboBox3, db, QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo COLLATE ja"));
     m_filling = false;
 }
 

@@ -48,7 +48,7 @@ void FoodListPanel::fillClasses(Db &db)
 {
     if (DB_Bunrui->count() > 1)
         return;
-    DbQuery c(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code"));
+    DbQuery c(db, QStringLiteral("SELECT Code, ClsName FROM ClsFoods1 ORDER BY Code COLLATE ja"));
     c.exec();
     while (c.next())
         DB_Bunrui->addItem(c.text(0) + u' ' + c.text(1), c.text(0));
@@ -90,8 +90,8 @@ bool FoodListPanel::open(Db &db, const FoodListFilter &filter, bool force)
         sql += QStringLiteral(" AND ClsLCode = ?");
         params << DbValue::param(cls);
     }
-    sql += filter.selectSort == 0 ? QStringLiteral(" ORDER BY FoodsName, ID")
-           : filter.codeno != 0   ? QStringLiteral(" ORDER BY FoodsNo, ID")
+    sql += filter.selectSort == 0 ? QStringLiteral(" ORDER BY FoodsName COLLATE ja, ID")
+           : filter.codeno != 0   ? QStringLiteral(" ORDER BY FoodsNo COLLATE ja, ID")
                                   : QStringLiteral(" ORDER BY ID");
     const bool byCode = filter.codeno != 0;
     DB_Shouhin->setColumns({DataColumn(byCode ? QStringLiteral("FoodsNo") : QStringLiteral("ID"),

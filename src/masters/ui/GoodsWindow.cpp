@@ -353,7 +353,7 @@ void TfmGoods::fillChoices()
         ClassList->clear();
         BunruiNo->clear();
         m_classNames.clear();
-        DbQuery classes(*db(), QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo"));
+        DbQuery classes(*db(), QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo COLLATE ja"));
         classes.exec();
         while (classes.next()) {
             const QString code = classes.text(0);
@@ -372,7 +372,7 @@ void TfmGoods::fillChoices()
 
         KubunNo->clear();
         m_divisionNames.clear();
-        DbQuery divisions(*db(), QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo"));
+        DbQuery divisions(*db(), QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo COLLATE ja"));
         divisions.exec();
         while (divisions.next()) {
             m_divisionNames.insert(divisions.text(0), divisions.text(1));

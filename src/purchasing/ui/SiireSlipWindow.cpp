@@ -624,7 +624,7 @@ void TfmSiireSlip::OpenByPeriod()
         SetMainStatusText(m_statusText);
         // The remark phrases of the totals row.
         QStringList phrases;
-        DbQuery p(*db(), QStringLiteral("SELECT SireNote FROM SireNote ORDER BY 1"));
+        DbQuery p(*db(), QStringLiteral("SELECT SireNote FROM SireNote ORDER BY SireNote COLLATE ja"));
         p.exec();
         while (p.next())
             phrases << p.text(0);
@@ -685,7 +685,7 @@ void TfmSiireSlip::fillSupplierBox()
     Quiet quiet(m_loading);
     DB_SiireName->clear();
     try {
-        DbQuery q(*db(), QStringLiteral("SELECT ID, SupplierNo, SupplierName FROM Supplier ORDER BY SupplierNo, ID"));
+        DbQuery q(*db(), QStringLiteral("SELECT ID, SupplierNo, SupplierName FROM Supplier ORDER BY SupplierNo COLLATE ja, ID"));
         q.exec();
         while (q.next())
             DB_SiireName->addItem(q.text(2), q.int64(0));

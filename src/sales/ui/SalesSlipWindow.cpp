@@ -612,7 +612,7 @@ void TfmSalesSlip::fillClasses()
     if (!db())
         return;
     try {
-        DbQuery q(*db(), QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo"));
+        DbQuery q(*db(), QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo COLLATE ja"));
         q.exec();
         while (q.next())
             DB_Bunrui->addItem(q.text(1), q.text(0));

@@ -434,10 +434,10 @@ void TfmTanaSlip::fillChoices()
     if (!db())
         return;
     try {
-        for (const CodeChoice &c : ReadCodeChoices(*db(), QStringLiteral("SELECT Code, Name FROM Employee ORDER BY Code")))
+        for (const CodeChoice &c : ReadCodeChoices(*db(), QStringLiteral("SELECT Code, Name FROM Employee ORDER BY Code COLLATE ja")))
             DBLookupComboBox6->addItem(c.name, c.code);
         for (const CodeChoice &c :
-             ReadCodeChoices(*db(), QStringLiteral("SELECT ID, SupplierName FROM Supplier ORDER BY SupplierNo, ID")))
+             ReadCodeChoices(*db(), QStringLiteral("SELECT ID, SupplierName FROM Supplier ORDER BY SupplierNo COLLATE ja, ID")))
             DBLookupComboBox5->addItem(c.name, c.code.toLongLong());
     } catch (const std::exception &e) {
         ReportDbError(e);
