@@ -41,7 +41,7 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     Db &db = *dm.db();
     const int dbVersion = DetectDbVersion(db);
     if (dbVersion == 0)
-        return fail(window, QStringLiteral("当システムのデータが存在しません。"));
+        return fail(window, QString::fromUtf16(NoDataToMaintainText)); // an empty database: how its tables are made
     if (dbVersion != 210)
         return fail(window, QStringLiteral("機能拡張のため更新処理が必要です。\r\n[保守]―[更新]を実行する必要があります。"));
     if (RequiredTableMissing(db))

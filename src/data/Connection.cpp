@@ -25,9 +25,10 @@ PgConnectParams PostgresParams(const TSessionSettings &s, const LoginOverride &l
     p.database = s.RemoteDatabase.trimmed();
     p.user = login.given ? login.user : s.RemoteUser;
     p.password = login.given ? login.password : s.RemotePassword;
-    // The settings' timeout is how long to wait for the server; a connection attempt waits at most
-    // a minute of it so that the program never looks hung.
-    p.connectTimeoutSec = std::clamp(int(s.RemoteTimeout), 1, 60);
+    // The settings' timeout (環境オプション › DB設定 › タイムアウト, in seconds) is how long a
+    // connection attempt waits for the server to answer: libpq's connect_timeout. Zero there would
+    // mean waiting for ever, so the least is a second.
+    p.connectTimeoutSec = std::max(1, int(s.RemoteTimeout));
     p.keepalives = s.RemotePing;
     p.keepaliveIdleSec = std::max(1, int(s.RemotePingInterval));
     return p;
@@ -49,8 +50,9 @@ QStringList ListServerDatabases(Db &server)
 {
     // By oid: the privilege test gives NULL for a database dropped meanwhile, where its name would
     // raise "database does not exist".
+    // The server's own database "postgres" holds no store: it is not offered.
     DbQuery q(server, QStringLiteral("SELECT datname FROM pg_database WHERE datallowconn AND NOT datistemplate "
-                                     "AND has_database_privilege(oid, 'CONNECT') ORDER BY datname"));
+                                     "AND datname <> 'postgres' AND has_database_privilege(oid, 'CONNECT') ORDER BY datname"));
     q.exec();
     QStringList names;
     while (q.next())

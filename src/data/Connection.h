@@ -23,8 +23,8 @@ PgConnectParams PostgresParams(const TSessionSettings &s, const LoginOverride &l
 // session type gives nullptr.
 std::unique_ptr<Db> ConnectDatabase(const TSessionSettings &s, const LoginOverride &login = {});
 
-// The databases of the server that the connection's user may connect to, by name. A database
-// dropped while the list is read is left out. Raises DbError.
+// The databases of the server that the connection's user may connect to, by name, without the
+// templates and the server's own "postgres". A database dropped while the list is read is left out. Raises DbError.
 QStringList ListServerDatabases(Db &server);
 
 // The session probe: with a server, one request; locally, only whether the connection is open.

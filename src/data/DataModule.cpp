@@ -31,8 +31,9 @@ bool isLoginFailure(const DbError &e)
 {
     if (e.passwordRequired())
         return true;
+    const auto has = [&](const char *needle) { return e.message().contains(QLatin1String(needle), Qt::CaseInsensitive); };
     return e.kind() == DbErrorKind::AccessDenied
-           && e.message().contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive);
+           && (has("password authentication failed") || (has("role \"") && has("does not exist")));
 }
 
 } // namespace
@@ -205,7 +206,59 @@ void Tdm::reload()
 
 bool Tdm::checkSessionAlive()
 {
-    return CheckSessionAlive(m_db.get());
+    QuietLostServerReports(false); // a new action: its own failure is told
+    if (!m_db || !m_db->isPostgres())
+        return CheckSessionAlive(m_db.get());
+    if (!m_db->serverLost() && m_db->connection().isOpen()) {
+        try {
+            m_db->scalar(QStringLiteral("SELECT CURRENT_TIMESTAMP"));
+            return true;
+        } catch (const DbError &e) {
+            if (e.kind() != DbErrorKind::ServerUnreachable) {
+                reportError(e);
+                return false;
+            }
+        }
+    }
+    // The connection is gone: the server may be back (restarted), so try once to reach it.
+    try {
+        reconnectServer();
+        flags.ServerLost = false;
+        return true;
+    } catch (const std::exception &e) {
+        if (!m_db->serverLost())
+            flags.ServerLost = false; // connected again, only a lock of this seat was lost
+        reportError(e);
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        if (db && db->kind() == DbErrorKind::ServerUnreachable)
+            QuietLostServerReports(true);
+        return false;
+    }
+}
+
+void Tdm::reconnectServer()
+{
+    PgConnectParams params = m_db->pgParams();
+    for (;;) {
+        try {
+            m_db->reconnect(params);
+            return;
+        } catch (const DbError &e) {
+            if (!isLoginFailure(e) || !loginPrompt)
+                throw;
+            if (!e.passwordRequired())
+                ReportDbError(e); // the name or password held was refused: say so, then ask
+            QString user = params.user;
+            QString password;
+            if (!loginPrompt(user, password))
+                throw SilentAbort();
+            login.given = true;
+            login.user = user.left(64);
+            login.password = password.left(64);
+            params.user = login.user;
+            params.password = login.password;
+        }
+    }
 }
 
 bool Tdm::hasNoWriteRight()

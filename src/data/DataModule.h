@@ -107,7 +107,10 @@ public:
 
     // --- Probes and rights ---------------------------------------------------------------------
     // The session probe: false (with the error shown) when the database is lost; false and silent
-    // when none is attached.
+    // when none is attached. A server database whose connection was lost (the server stopped and
+    // started again, say) is connected again here with the login the seat holds; a login is asked
+    // for only when the server refuses that one. When the server is still away the one message is
+    // shown, and the rest of the same action says nothing more of it.
     bool checkSessionAlive();
     // The rights tests of WriteRights.h on the attached database. A database that cannot answer
     // (a lost connection, say) is shown through ReportDbError and gives the answer that stops the
@@ -125,6 +128,9 @@ public:
 private:
     // Opens a database of the server, asking for a login while the server refuses the one given.
     std::unique_ptr<Db> openServerDatabase(const QString &database);
+    // Connects the attached server database again, asking for a login while the server refuses
+    // the one given. Raises DbError, or SilentAbort when the login was cancelled.
+    void reconnectServer();
 
     IniFile m_ini;
     std::unique_ptr<Db> m_db;

@@ -21,7 +21,9 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,15 +212,32 @@ DbError diagnosePostgresConnect(const PgConnectParams &p, const QSqlError &error
         e.setPasswordRequired(true);
         return e;
     }
-    if (has("password authentication failed") || has("authentication failed") || has("role \"")
-        || has("pg_hba.conf"))
-        return DbError(DbErrorKind::AccessDenied, message, QStringLiteral("28P01"));
+    if (has("password authentication failed") || has("authentication failed")) {
+        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28P01"));
+        e.setUserText(QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：%1）。").arg(p.user));
+        return e;
+    }
+    if (has("role \"") && has("does not exist")) {
+        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28000"));
+        e.setUserText(QStringLiteral("ユーザー「%1」はデータベースサーバに登録されていません。").arg(p.user));
+        return e;
+    }
+    if (has("pg_hba.conf")) {
+        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28000"));
+        e.setUserText(QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
+                                     "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。")
+                          .arg(p.user, p.database));
+        return e;
+    }
     if (has("does not exist") && has("database"))
         return DbError(DbErrorKind::NoData, message, QStringLiteral("3D000"));
     if (has("too many clients") || has("remaining connection slots"))
         return DbError(DbErrorKind::TooManyConnections, message, QStringLiteral("53300"));
-    if (has("permission denied"))
-        return DbError(DbErrorKind::NoRights, message, QStringLiteral("42501"));
+    if (has("permission denied")) {
+        DbError e(DbErrorKind::NoRights, message, QStringLiteral("42501"));
+        e.setUserText(QStringLiteral("ユーザー %1 にはデータベース %2 に接続する権限がありません。").arg(p.user, p.database));
+        return e;
+    }
     const QByteArray conninfo = p.toConnInfo(false).toUtf8() + " connect_timeout=5";
     const char *keys[] = {"dbname", nullptr};
     const char *values[] = {conninfo.constData(), nullptr};
@@ -550,16 +569,50 @@ void Db::checkFileStillThere() const
                       .arg(QDir::toNativeSeparators(m_fileName)));
 }
 
+namespace {
+QtMessageHandler g_previousHandler = nullptr;
+
+// PostgreSQL's Qt driver frees each prepared statement of a query when the query goes; once the
+// connection is lost (or made again) that fails, and the driver writes "Unable to free statement:
+// ..." to standard error for every statement. Nothing can be done about it and the loss has been
+// told to the user already: those lines are dropped, everything else goes on as before.
+void dropStatementFreeWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + u'\n'), stderr);
+}
+} // namespace
+
+void QuietStatementFreeWarnings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_previousHandler = qInstallMessageHandler(dropStatementFreeWarnings); });
+}
+
 std::unique_ptr<Db> Db::openPostgres(const PgConnectParams &params)
 {
+    QuietStatementFreeWarnings();
     std::unique_ptr<Db> db(new Db(DbEngine::PostgreSQL, nextConnectionName()));
-    db->m_pg = params;
     db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), db->m_connectionName);
-    db->m_db.setHostName(params.hostOrAddress());
-    db->m_db.setPort(params.port);
-    db->m_db.setDatabaseName(params.database);
-    db->m_db.setUserName(params.user);
-    db->m_db.setPassword(params.password);
+    db->setPostgresOptions(params);
+    if (!db->m_db.open())
+        throw diagnosePostgresConnect(params, db->m_db.lastError());
+    db->configurePostgres();
+    return db;
+}
+
+void Db::setPostgresOptions(const PgConnectParams &params)
+{
+    m_pg = params;
+    m_db.setHostName(params.hostOrAddress());
+    m_db.setPort(params.port);
+    m_db.setDatabaseName(params.database);
+    m_db.setUserName(params.user);
+    m_db.setPassword(params.password);
     QStringList options;
     options << QStringLiteral("connect_timeout=%1").arg(qMax(1, params.connectTimeoutSec));
     if (params.keepalives) {
@@ -568,11 +621,43 @@ std::unique_ptr<Db> Db::openPostgres(const PgConnectParams &params)
         options << QStringLiteral("keepalives=0");
     }
     options << QStringLiteral("application_name=mensalto");
-    db->m_db.setConnectOptions(options.join(u';'));
-    if (!db->m_db.open())
-        throw diagnosePostgresConnect(params, db->m_db.lastError());
-    db->configurePostgres();
-    return db;
+    m_db.setConnectOptions(options.join(u';'));
+}
+
+void Db::reconnect(const PgConnectParams &params)
+{
+    if (!isPostgres())
+        return;
+    if (m_txDepth > 0)
+        throw DbError(DbErrorKind::Other, QStringLiteral("reconnect inside a transaction"));
+    // The trial: the same parameters as the connection itself (the password included).
+    {
+        PgConnectParams trialParams = params;
+        trialParams.connectTimeoutSec = qMax(1, params.connectTimeoutSec);
+        const QByteArray conninfo = trialParams.toConnInfo(true).toUtf8() + " application_name=mensalto";
+        PGconn *trial = PQconnectdb(conninfo.constData());
+        const bool ok = trial && PQstatus(trial) == CONNECTION_OK;
+        const QString message = trial ? QString::fromUtf8(PQerrorMessage(trial)).trimmed() : QString();
+        PQfinish(trial);
+        if (!ok)
+            throw diagnosePostgresConnect(params, QSqlError(QString(), message, QSqlError::ConnectionError));
+    }
+    // The statements prepared on the old session go with it, before it is closed: the new session's
+    // handle may well sit at the old one's address, and would pass for it.
+    dropKeptStatements();
+    m_db.close();
+    setPostgresOptions(params);
+    if (!m_db.open()) {
+        m_serverLost = true;
+        throw diagnosePostgresConnect(params, m_db.lastError());
+    }
+    m_serverLost = false;
+    configurePostgres();
+    if (m_locks) {
+        QString refused;
+        if (!m_locks->takeHeldAgain(&refused))
+            throw DbError(DbErrorKind::RowLocked, QStringLiteral("lock taken by another connection: %1").arg(refused));
+    }
 }
 
 void Db::configurePostgres()

@@ -19,6 +19,11 @@ enum class DbEngine { SQLite, PostgreSQL };
 // SQLite file whose pages fail), or another program's file; the file is named.
 QString NotOursText(const QString &fileName);
 
+// Drops the Qt PostgreSQL driver's "Unable to free statement" warnings (a statement freed after its
+// connection was lost) from the Qt message output; every other message goes on to the handler that
+// was installed before. Done once per process, by the first server connection.
+void QuietStatementFreeWarnings();
+
 // Where a PostgreSQL database is and how to reach it.
 struct PgConnectParams {
     QString host;     // host name; when empty, address is used
@@ -71,6 +76,13 @@ public:
     static std::unique_ptr<Db> openPostgres(const PgConnectParams &params);
     // Another connection to the same database.
     std::unique_ptr<Db> openAnother() const;
+    // PostgreSQL: connects this same connection to its database again, after the server went away
+    // or was restarted, with params (the parameters it was opened with, or another login for the
+    // same database). A trial connection goes first, so that while the server is still away or
+    // refuses the login this connection stays as it was. The named locks it held are taken again
+    // (a lock another seat took meanwhile is given up and raised as RowLocked, with the connection
+    // back). Not inside a transaction. Raises DbError as openPostgres does.
+    void reconnect(const PgConnectParams &params);
 
     static QString databaseFileIn(const QString &folder);
 
@@ -160,6 +172,7 @@ private:
     void configureSqlite(const SqliteOptions &options, bool readOnly);
     void takeSqliteIdentity(bool readOnly);
     void configurePostgres();
+    void setPostgresOptions(const PgConnectParams &params);
 
     DbEngine m_engine;
     QString m_connectionName;

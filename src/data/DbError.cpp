@@ -2,6 +2,9 @@
 
 #include "common/Messages.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -137,12 +140,27 @@ QString DbErrorText(const DbError &e)
     return e.message();
 }
 
+namespace {
+bool g_lostServerReported = false;
+} // namespace
+
+void QuietLostServerReports(bool quiet)
+{
+    g_lostServerReported = quiet;
+    if (quiet) {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { g_lostServerReported = false; }, Qt::QueuedConnection);
+    }
+}
+
 void ReportDbError(const std::exception &e)
 {
     try {
         if (dynamic_cast<const SilentAbort *>(&e))
             return;
         if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+            if (db->kind() == DbErrorKind::ServerUnreachable && g_lostServerReported)
+                return;
             ShowMessage(MsgKind::Warning, MsgButtons::Ok, DbErrorText(*db));
             return;
         }

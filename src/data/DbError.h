@@ -75,3 +75,8 @@ QString DbErrorText(const DbError &e);
 void ReportDbError(const std::exception &e);
 // The same for a failure caught with catch (...): shows the current exception.
 void ReportCurrentException();
+
+// After the session probe has said that the server is lost, the work of the same action that goes
+// on regardless fails for the same reason: that is not said again. Holds until the program is back
+// in its event loop or the next probe (QuietLostServerReports(false)).
+void QuietLostServerReports(bool quiet);

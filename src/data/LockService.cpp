@@ -197,6 +197,31 @@ void LockService::unlockEach(const QStringList &names)
     pgLockKeys(soleKeys, false, false);
 }
 
+bool LockService::takeHeldAgain(QString *refused)
+{
+    if (!m_db.isPostgres() || m_held.isEmpty())
+        return true;
+    QHash<qint64, QString> names;
+    QList<qint64> sharedKeys;
+    QList<qint64> soleKeys;
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+        const qint64 key = keyOf(it.key());
+        names.insert(key, it.key());
+        (m_shared.value(it.key()) ? sharedKeys : soleKeys) << key;
+    }
+    std::sort(sharedKeys.begin(), sharedKeys.end());
+    std::sort(soleKeys.begin(), soleKeys.end());
+    QList<qint64> lost = pgLockKeys(soleKeys, false, true);
+    lost += pgLockKeys(sharedKeys, true, true);
+    for (qint64 key : std::as_const(lost)) {
+        m_held.remove(names.value(key));
+        m_shared.remove(names.value(key));
+    }
+    if (!lost.isEmpty() && refused)
+        *refused = names.value(lost.first());
+    return lost.isEmpty();
+}
+
 void LockService::unlock(const QString &name)
 {
     unlockEach({name});

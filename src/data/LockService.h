@@ -40,6 +40,10 @@ public:
     void unlockEach(const QStringList &names);
     void unlockAll();
     bool holds(const QString &name) const { return m_held.contains(name); }
+    // PostgreSQL, after the connection was made again: takes every lock held before once more
+    // (the server freed them with the old session). A lock another connection took meanwhile is
+    // no longer held; the first such name goes to refused and the answer is false.
+    bool takeHeldAgain(QString *refused = nullptr);
 
     // The 63-bit key a name maps to.
     static qint64 keyOf(const QString &name);

@@ -178,6 +178,14 @@ QString SalesSlipEntry::shownName(const QString &name, const QString &taxation) 
     return name;
 }
 
+QString UnknownGoodsNoMessage(const QString &goodsNo, int row)
+{
+    return QStringLiteral("%1行目の商品番号 %2 の販売商品はありません。\n"
+                          "商品台帳で「販売商品」にチェックを付けた商品に商品番号が付き、伝票に入力できます。")
+        .arg(row)
+        .arg(goodsNo);
+}
+
 const SaleGoodsItem *SalesSlipEntry::findGoodsNo(int goodsNo) const
 {
     for (const SaleGoodsItem &g : m_goods)
@@ -216,6 +224,14 @@ bool SalesSlipEntry::commitCell(int row, int col, const QString &text)
         || (col == SalesCol::Price && !NumberTextHolds(NumberKind::Money, text))) {
         ShowWarning(InvalidNumberMessage(col == SalesCol::Quantity ? QStringLiteral("数量") : QStringLiteral("単価"), row));
         return false;
+    }
+    // A goods number no sellable item has is refused by name; an emptied one empties the line.
+    if (col == SalesCol::GoodsNo && !text.trimmed().isEmpty()) {
+        const std::optional<qint64> no = ParseInteger(text.trimmed());
+        if (!no || *no < 1 || *no > INT_MAX || !findGoodsNo(int(*no))) {
+            ShowWarning(UnknownGoodsNoMessage(text.trimmed(), row));
+            return false;
+        }
     }
     r[col] = text;
     switch (col) {

@@ -91,6 +91,10 @@ QList<SaleGoodsItem> LoadSaleGoods(Db &db, bool byNumber);
 // The remark phrases in table order. Raises DbError.
 QStringList LoadSaleNotes(Db &db);
 
+// What a goods number on a line that no sellable item has is refused with: the number and the line
+// named, and where an item gets its number and becomes sellable.
+QString UnknownGoodsNoMessage(const QString &goodsNo, int row);
+
 // Where Enter takes the cursor in the line grid, by [Option] CellMovement and whether the remark
 // column is shown ([SaleSlip] Okonomi): the rules for StringGrid::setEnterMoves.
 std::vector<EnterMove> SalesEnterMoves(int cellMovement, bool remarkShown);

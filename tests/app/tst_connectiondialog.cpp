@@ -292,7 +292,7 @@ void tst_ConnectionDialog::cancelAfterRemoteRestoresLocal()
     QCOMPARE(m_dm->sessionSettings.LocalDatabase, m_dir->path());
     // The open sequence ran again on the local folder (empty: not our data).
     QCOMPARE(m_main->panelText(0), QDir::toNativeSeparators(m_dir->path()));
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("当システムのデータが存在しません。")});
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("当システムのデータが存在しません。\r\n[保守]―[新規作成]でデータベースを作成してください。")});
     // Nothing is written on Cancel.
     const IniFile onDisk(GetIniFileName());
     QVERIFY(!onDisk.valueExists(QStringLiteral("Local Database"), QStringLiteral("Directory0")));

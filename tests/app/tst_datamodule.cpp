@@ -281,7 +281,7 @@ void tst_DataModule::serverLogin()
     QVERIFY(dm.connectDatabase());
     // Asked twice with the name filled in; the refused password was told as such.
     QCOMPARE(asked, (QStringList{clerk.name(), clerk.name()}));
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("アクセスを拒否されました。他で接続していれば終了する必要があります。")});
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：%1）。").arg(clerk.name())});
     QVERIFY(dm.login.given);
     QCOMPARE(dm.login.password, QStringLiteral("right"));
     QVERIFY(!dm.serverLost());

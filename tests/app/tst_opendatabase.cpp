@@ -122,7 +122,7 @@ void tst_OpenDatabase::endsInItsState_data()
     QTest::addColumn<int>("setup"); // 0 empty, 1 version 2.0, 2 table missing, 3 table version, 4 good
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("state");
-    QTest::newRow("no data of ours") << 0 << QStringLiteral("当システムのデータが存在しません。") << 0;
+    QTest::newRow("no data of ours") << 0 << QStringLiteral("当システムのデータが存在しません。\r\n[保守]―[新規作成]でデータベースを作成してください。") << 0;
     QTest::newRow("older version") << 1
                                    << QStringLiteral("機能拡張のため更新処理が必要です。\r\n[保守]―[更新]を実行する必要があります。")
                                    << 0;

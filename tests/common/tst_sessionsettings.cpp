@@ -122,7 +122,7 @@ void tst_SessionSettings::connectionParameters()
     PgConnectParams p = PostgresParams(s);
     QCOMPARE(p.host, QStringLiteral("192.0.2.5"));
     QCOMPARE(p.port, 5433);
-    QCOMPARE(p.connectTimeoutSec, 60);
+    QCOMPARE(p.connectTimeoutSec, 300); // the options' タイムアウト, as it is
     QCOMPARE(p.user, QStringLiteral("clerk"));
     s.RemoteHost = QStringLiteral("db.example");
     p = PostgresParams(s, LoginOverride{true, QStringLiteral("boss"), QStringLiteral("pw2")});
@@ -133,7 +133,7 @@ void tst_SessionSettings::connectionParameters()
     QCOMPARE(PgConnectParams::fromConnInfo(p.toConnInfo(true)).password, QStringLiteral("pw2"));
 }
 
-// The databases of the server, without the templates. One dropped by another seat while the list
+// The databases of the server, without the templates and the server's own "postgres". One dropped by another seat while the list
 // is read is left out: the listing does not fail.
 void tst_SessionSettings::serverDatabases()
 {
@@ -147,7 +147,8 @@ void tst_SessionSettings::serverDatabases()
     MT_TRY(names = ListServerDatabases(*server));
     QVERIFY(names.contains(shop.pgParams().database));
     QVERIFY(names.contains(gone.pgParams().database));
-    QVERIFY(names.contains(QStringLiteral("postgres")));
+    // The server's own databases are no store's: not offered.
+    QVERIFY(!names.contains(QStringLiteral("postgres")));
     QVERIFY(!names.contains(QStringLiteral("template0")) && !names.contains(QStringLiteral("template1")));
 
     // The list's view of the server is taken before the drop and its look-ups come after it, as

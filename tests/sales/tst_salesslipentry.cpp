@@ -20,6 +20,8 @@ private Q_SLOTS:
     void typedPriceSurvivesRecalculation();
     void refusedNumbersChangeNothing_data();
     void refusedNumbersChangeNothing();
+    void unknownGoodsNumberRefused_data();
+    void unknownGoodsNumberRefused();
     void reducedRateMark_data();
     void reducedRateMark();
     void rowOperations_data();
@@ -160,9 +162,8 @@ void tst_SalesSlipEntry::committedCells_data()
         << L{} << 1 << "12" << L{"12", "弁当 (※)", "1", "", "", "皿", "500", "0", "500", "軽８％"};
     QTest::newRow("goods number keeps the quantity, drops the remark")
         << L{"1=11", "5=2", "4=大盛"} << 1 << "12" << L{"12", "弁当 (※)", "1", "", "2", "皿", "500", "1000", "500", "軽８％"};
-    QTest::newRow("unknown goods number empties the row")
-        << L{"1=11", "5=2"} << 1 << "99" << L{"", "", "", "", "", "", "", "", "", ""};
-    QTest::newRow("goods number 0 empties the row") << L{"1=11"} << 1 << "0" << L{"", "", "", "", "", "", "", "", "", ""};
+    QTest::newRow("emptied goods number empties the row")
+        << L{"1=11", "5=2"} << 1 << "" << L{"", "", "", "", "", "", "", "", "", ""};
     QTest::newRow("quantity without goods is emptied") << L{} << 5 << "3" << L{"", "", "", "", "", "", "", "", "", ""};
     QTest::newRow("remark without goods is emptied") << L{} << 4 << "大盛" << L{"", "", "", "", "", "", "", "", "", ""};
     QTest::newRow("price without goods is emptied") << L{} << 7 << "300" << L{"", "", "", "", "", "", "", "", "", ""};
@@ -254,6 +255,38 @@ void tst_SalesSlipEntry::refusedNumbersChangeNothing()
     QVERIFY(!e.needsRecalc());
     QCOMPARE(e.lines().at(0).Price, yen("1000"));
     QCOMPARE(e.lines().at(0).SubTotal, yen("10000"));
+}
+
+// A goods number that no item for sale has (none at all, or one not marked 販売商品, which the
+// entry is not given) is refused by name; the line keeps the goods it had.
+void tst_SalesSlipEntry::unknownGoodsNumberRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no such number") << "99";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("beyond any number") << "99999999999";
+}
+
+void tst_SalesSlipEntry::unknownGoodsNumberRefused()
+{
+    QFETCH(QString, text);
+    ScriptedMessages messages;
+    SalesSlipEntry e = entry();
+    QVERIFY(e.commitCell(2, SalesCol::GoodsNo, QStringLiteral("11")));
+    QVERIFY(e.commitCell(2, SalesCol::Quantity, QStringLiteral("2")));
+    const QStringList row = e.rowTexts(2);
+    const QStringList totals = e.totals();
+    QVERIFY(!e.commitCell(2, SalesCol::GoodsNo, text));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("2行目の商品番号 %1 の販売商品はありません。\n"
+                                                          "商品台帳で「販売商品」にチェックを付けた商品に商品番号が付き、伝票に入力できます。")
+                                               .arg(text)});
+    QCOMPARE(e.rowTexts(2), row);
+    QCOMPARE(e.totals(), totals);
+    // On an empty line as well: nothing is filled in.
+    messages.clear();
+    QVERIFY(!e.commitCell(3, SalesCol::GoodsNo, text));
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY(!e.isLine(3));
 }
 
 void tst_SalesSlipEntry::reducedRateMark_data()

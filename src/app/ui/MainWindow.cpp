@@ -674,6 +674,11 @@ bool TfmMain::ConfirmCloseChildren()
                     QStringLiteral("開いているフォームを一旦すべて閉じる必要があります。よろしいですか？"))
         != MsgAnswer::Ok)
         return false;
+    // A server connection lost earlier (the server was restarted, say) is made again first when
+    // the server is back, so that each window asks about its unsaved changes as its own close does
+    // and can still save them.
+    if (m_dm.serverLost())
+        m_dm.checkSessionAlive();
     return closeChildren();
 }
 

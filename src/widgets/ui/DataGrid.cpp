@@ -248,7 +248,21 @@ void DataGrid::refresh()
         return;
     const int row = currentRecord();
     QSqlQuery q = m_model->query();
-    if (!q.exec()) {
+    if (!q.exec() && m_db && m_db->isPostgres() && q.lastError().nativeErrorCode() == u"26000") {
+        // The statement was prepared on a session of the connection that is gone (the connection
+        // was made again since): it is prepared anew on the new one. Statement names are never
+        // reused within the program, so no other statement can answer to the old name.
+        QSqlQuery fresh(m_db->connection());
+        fresh.setForwardOnly(false);
+        if (!fresh.prepare(q.lastQuery()))
+            m_db->raise(fresh.lastError());
+        const QVariantList values = q.boundValues();
+        for (int i = 0; i < values.size(); ++i)
+            fresh.bindValue(i, values[i]);
+        q = std::move(fresh);
+        q.exec();
+    }
+    if (!q.isActive()) {
         const QSqlError error = q.lastError();
         m_model->clear();
         if (m_db)
