@@ -6,6 +6,7 @@
 #include "common/MainStatus.h"
 #include "common/Messages.h"
 #include "common/RunFlags.h"
+#include "common/SafeFileWriter.h"
 #include "costing/CostFormulas.h"
 #include "costing/CostGridRules.h"
 #include "costing/CostPhotos.h"
@@ -1857,9 +1858,9 @@ void TfmGenka::SavePhotoAs(int slot)
                                                                      QStringLiteral("jpgファイル (*.jpg)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpg) != jpg.size())
-        ShowWarning(QStringLiteral("画像ファイルを保存できませんでした。"));
+    const QString error = WriteFileWhole(path, jpg);
+    if (!error.isEmpty())
+        ShowWarning(QStringLiteral("画像ファイルを保存できませんでした。\n") + error);
 }
 
 void TfmGenka::DeletePhoto(int slot)
