@@ -788,7 +788,7 @@ QSqlQuery Db::takeQuery(const QString &sql, bool forwardOnly)
     const QString key = queryKey(sql, forwardOnly);
     const auto it = k.queryIdle.find(key);
     if (it != k.queryIdle.end()) {
-        QSqlQuery q = it.value();
+        QSqlQuery q = std::move(it.value());
         k.queryIdle.erase(it);
         return q;
     }

@@ -104,8 +104,8 @@ std::vector<TrendRow> QueryTrend(Db &db, TrendSide side, int key, TrendMeasure m
 {
     const bool onePartner = partyId != 0 && key != 0;
     DbQuery q(db, TrendSql(side, key, measure, onePartner));
-    int p = 0;
-    q.bind(p++, year.from).bind(p++, year.to);
+    q.bind(0, year.from).bind(1, year.to);
+    int p = 2;
     if (side == TrendSide::Purchases)
         q.bind(p++, QStringLiteral("入荷"));
     if (onePartner)
