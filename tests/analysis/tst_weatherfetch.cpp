@@ -1,5 +1,6 @@
 // Fetching the weather service's pages from a loopback server: the addresses asked, what counts as
 // an answer, the settings, and the forecast's text file.
+#include "FullDisk.h"
 #include "RefusingPort.h"
 #include "WeatherFixtures.h"
 #include "WeatherServer.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void addressSettings();
     void settingsDefaults();
     void forecastTextFile();
+    void forecastTextOnFullDisk();
 };
 
 void tst_WeatherFetch::fetchAnswers_data()
@@ -253,6 +255,34 @@ void tst_WeatherFetch::forecastTextFile()
     const QString error = pageError([&] { source(QStringLiteral("13"), QStringLiteral("4410")); });
     QCOMPARE(error, QStringLiteral("天気予報：サーバーの応答が HTTP 404 でした。"));
     QCOMPARE(fileBytes(file), QByteArray());
+}
+
+// A text file that does not fit on the disk keeps its older content and is told; the forecast is
+// read all the same.
+void tst_WeatherFetch::forecastTextOnFullDisk()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.why()));
+    const QString file = disk.filePath(QStringLiteral("Yahoo.txt"));
+    {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.write("older page\r\n") > 0);
+    }
+    QVERIFY(disk.fill());
+    WeatherServer server;
+    const QDate today(2024, 1, 30);
+    server.serve(QStringLiteral("/weather/jp/13/4410/13201.html"), ForecastFixturePage(63, ForecastFixtureDays(today, 0), true));
+    WeatherServiceSettings settings;
+    settings.forecastAddress = server.address();
+    settings.timeoutSeconds = 600;
+    QStringList told;
+    const ForecastSource source =
+        MakeForecastSource(settings, disk.path(), [today] { return today; }, [&told](const QString &error) { told << error; });
+    QCOMPARE(source(QStringLiteral("13"), QStringLiteral("4410")).size(), 2);
+    QCOMPARE(told, QStringList{QStringLiteral("ファイル「%1」に書き込めませんでした。\nディスクの空き容量が足りません。").arg(file)});
+    QCOMPARE(fileBytes(file), QByteArray("older page\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_WeatherFetch)
