@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a throwaway PostgreSQL cluster on loopback and runs every
-# test on SQLite and on PostgreSQL. Extra arguments go to ctest (for example: -R data).
+# Installs what is missing, builds everything, starts a throwaway PostgreSQL cluster on loopback and
+# runs every test on SQLite and on PostgreSQL. Extra arguments go to ctest (for example: -R data).
+# It fails when the build has a warning, and when the run changed anything in the user's own program
+# folders; at the end it names every test case that was skipped, and why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh" || { echo "test.sh: setting up the machine failed (scripts/setup.sh); no test was run" >&2; exit 1; }
 "$root/scripts/build.sh" || { echo "test.sh: the build failed (errors above); no test was run" >&2; exit 1; }
+"$root/scripts/check-warnings.sh" "$root/build" || { echo "test.sh: the build has warnings (above); no test was run" >&2; exit 1; }
+
+# The user's own folders of the program: no test may change them (each runs under a home of its own).
+real_folders=("${XDG_DATA_HOME:-$HOME/.local/share}/Tessarine" "${XDG_CONFIG_HOME:-$HOME/.config}/Tessarine"
+              "${XDG_CACHE_HOME:-$HOME/.cache}/Tessarine" "$HOME/.qttest")
+real_state() {
+  local folder
+  for folder in "${real_folders[@]}"; do
+    if [[ -e $folder ]]; then find "$folder" -printf '%y %s %T@ %p\n'; fi
+  done | sort
+}
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [[ -z "$pgbin" ]]; then
@@ -60,5 +73,27 @@ if [[ $port -eq 0 ]]; then cat "$tmp/server.log" >&2; echo "test.sh: no free loo
 export MENSALTO_TEST_PG="host=127.0.0.1 port=$port user=postgres"
 echo "test.sh: PostgreSQL $("$pgbin/postgres" --version | awk '{print $3}') on 127.0.0.1:$port"
 
+before=$(real_state)
 cd "$root/build"
-ctest --output-on-failure --parallel "${MENSALTO_TEST_JOBS:-$(nproc)}" "$@"
+status=0
+ctest --output-on-failure --parallel "${MENSALTO_TEST_JOBS:-$(nproc)}" "$@" || status=$?
+
+# Qt Test counts a skipped case as passed: the reasons are only in ctest's log, so they are said here.
+log="$root/build/Testing/Temporary/LastTest.log"
+if [[ -f $log ]]; then
+  skips=$(awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 } /^SKIP   : / { sub(/^SKIP   : /, ""); print "  " test ": " $0 }' "$log")
+  if [[ -n $skips ]]; then
+    echo "test.sh: these test cases were skipped (not run, whatever the count above says):"
+    echo "$skips"
+  else
+    echo "test.sh: no test case was skipped"
+  fi
+fi
+
+after=$(real_state)
+if [[ "$before" != "$after" ]]; then
+  echo "test.sh: the run changed the user's own program folders (${real_folders[*]}); a test left its home:" >&2
+  diff <(echo "$before") <(echo "$after") | grep '^[<>]' >&2 || true
+  status=1
+fi
+exit "$status"

@@ -127,8 +127,8 @@ Currency floorBalances(Db &db, const QDate &from, const QDate &to, int &rows)
                       ") X JOIN Customer C ON C.ID = X.ID GROUP BY X.ID")
                       .arg(scan));
     int at = 0;
-    for (int part = 0; part < 3; ++part)
-        q.bind(at++, from).bind(at++, from).bind(at++, from).bind(at++, from).bind(at++, to);
+    for (int part = 0; part < 3; ++part, at += 5)
+        q.bind(at, from).bind(at + 1, from).bind(at + 2, from).bind(at + 3, from).bind(at + 4, to);
     q.exec();
     Currency total;
     rows = 0;
@@ -176,8 +176,8 @@ FloorLedger floorLedger(Db &db, qint64 customer, const QDate &from, const QDate 
                       " WHERE M.CustomerID = ? AND M.MInnDate BETWEEN ? AND ?"
                       " ORDER BY 1, 2, 3, 4"));
     int at = 0;
-    for (int part = 0; part < 3; ++part)
-        q.bind(at++, customer).bind(at++, from).bind(at++, to);
+    for (int part = 0; part < 3; ++part, at += 3)
+        q.bind(at, customer).bind(at + 1, from).bind(at + 2, to);
     q.exec();
     while (q.next()) {
         q.date(0);

@@ -39,7 +39,9 @@ void fill(Db &db, int slips)
         const bool noTimes = s % 50 == 0;
         const QTime in = noTimes ? QTime(0, 0) : QTime(hour, (s * 13) % 60);
         const QTime out = noTimes ? QTime(0, 0) : QTime((hour + 1) % 24, (s * 13) % 60);
-        const std::optional<int> woman = s % 5 == 0 ? std::nullopt : std::optional<int>(s % 3);
+        std::optional<int> woman;
+        if (s % 5 != 0)
+            woman.emplace(s % 3);
         heads.addRow(qint64(s), qint64(s), First.addDays(qint64(s) * 7919 % Days), Currency::fromYen(500 + (s * 37) % 20000), 1 + s % 4,
                      woman, in, out, s % 6, s % 7);
     }

@@ -14,6 +14,8 @@ packages=(
   xvfb xauth poppler-utils
   qt6-translations-l10n
   cups cups-client printer-driver-cups-pdf
+  # The printing test starts its scheduler in a mount namespace of its own (unshare, mount, runuser).
+  mount util-linux
 )
 
 missing=()

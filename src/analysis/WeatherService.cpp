@@ -3,18 +3,22 @@
 #include "analysis/WeatherPages.h"
 #include "common/Cp932.h"
 #include "common/IniFile.h"
+#include "common/SafeFileWriter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
+
+// What the reply may hold unread at a time.
+constexpr qint64 ReadChunkBytes = 64 * 1024;
 
 QUrl pageUrl(const QString &base, const char16_t *key, const QString &path)
 {
@@ -50,21 +54,16 @@ QString networkCause(QNetworkReply::NetworkError error)
     }
 }
 
-void writeForecastText(const QString &folder, const QStringList &lines)
+// A copy for looking at the page; the weather log does not depend on it being written. Gives the
+// message for the user when it could not be written (an older copy then stays as it was).
+QString writeForecastText(const QString &folder, const QStringList &lines)
 {
     if (folder.isEmpty())
-        return;
+        return QString();
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += EncodeCp932(line) + "\r\n";
-    // A copy for looking at the page; the weather log does not depend on it being written.
-    QSaveFile file(QDir(folder).filePath(QString::fromUtf16(ForecastTextFileName)));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(bytes) == bytes.size())
-        file.commit();
-    else
-        file.cancelWriting();
+    return WriteFileWhole(QDir(folder).filePath(QString::fromUtf16(ForecastTextFileName)), bytes);
 }
 
 } // namespace
@@ -105,32 +104,67 @@ QString PastPageName(int year, int month)
 
 QByteArray FetchWeatherPage(const QUrl &url, int timeoutSeconds, const QString &pageName)
 {
+    // The time counts from asking to the last byte of the page, however the bytes come.
+    const QDeadlineTimer deadline(qint64(timeoutSeconds) * 1000);
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/5.0 (compatible; Mensalto)"));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // The reply keeps little unread: the page is taken from it as it comes, and the network is not
+    // read ahead of that.
+    reply->setReadBufferSize(ReadChunkBytes);
+
+    enum class Stop { None, TimedOut, TooLarge };
+    Stop stop = Stop::None;
+    bool answered = false; // the server began its answer
+    QByteArray page;
+    auto end = [&](Stop why) {
+        if (stop != Stop::None)
+            return;
+        stop = why;
+        reply->abort();
+    };
+    auto take = [&] {
+        if (stop != Stop::None)
+            return;
+        answered = true;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxWeatherPageBytes)
+            return end(Stop::TooLarge);
+        while (reply->bytesAvailable() > 0) {
+            if (page.size() + reply->bytesAvailable() > MaxWeatherPageBytes)
+                return end(Stop::TooLarge);
+            page += reply->read(reply->bytesAvailable());
+        }
+        // A page that keeps coming keeps the window's events busy: the time is checked here too.
+        if (deadline.hasExpired() && !reply->isFinished())
+            end(Stop::TimedOut);
+    };
 
     QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, take);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { end(Stop::TimedOut); });
     if (!reply->isFinished()) {
-        deadline.start(timeoutSeconds * 1000);
+        timer.start(std::chrono::milliseconds(deadline.remainingTime()));
         loop.exec();
     }
-    deadline.stop();
+    timer.stop();
+    if (stop == Stop::None && reply->error() == QNetworkReply::NoError)
+        take();
 
     auto fail = [&pageName](const QString &cause) {
         return WeatherPageError(QStringLiteral("%1：%2。").arg(pageName, cause));
     };
-    if (timedOut)
-        throw fail(QStringLiteral("%1 秒以内に応答がありませんでした").arg(timeoutSeconds));
+    if (stop == Stop::TimedOut)
+        throw fail(answered ? QStringLiteral("%1 秒以内にページを読み終えられませんでした").arg(timeoutSeconds)
+                            : QStringLiteral("%1 秒以内に応答がありませんでした").arg(timeoutSeconds));
+    if (stop == Stop::TooLarge)
+        throw fail(QStringLiteral("ページが大きすぎるため読み込みを中止しました（%1 MB まで）").arg(MaxWeatherPageBytes / (1024 * 1024)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200)
         throw fail(QStringLiteral("サーバーの応答が HTTP %1 でした").arg(status.toInt()));
@@ -138,14 +172,19 @@ QByteArray FetchWeatherPage(const QUrl &url, int timeoutSeconds, const QString &
         throw fail(networkCause(reply->error()));
     if (!status.isValid())
         throw fail(QStringLiteral("サーバーの応答に HTTP の状態がありません"));
-    return reply->readAll();
+    return page;
 }
 
 ForecastSource MakeForecastSource(const WeatherServiceSettings &settings, const QString &textFolder,
-                                  std::function<QDate()> today)
+                                  std::function<QDate()> today, std::function<void(const QString &)> textFileFailed)
 {
-    return [settings, textFolder, today](const QString &prefCode, const QString &pointCode) {
+    return [settings, textFolder, today, textFileFailed](const QString &prefCode, const QString &pointCode) {
         const QString page = QString::fromUtf16(ForecastPageName);
+        auto writeText = [&](const QStringList &lines) {
+            const QString error = writeForecastText(textFolder, lines);
+            if (!error.isEmpty() && textFileFailed)
+                textFileFailed(error);
+        };
         QStringList lines;
         try {
             const QUrl url = ForecastUrl(settings, prefCode, pointCode);
@@ -156,10 +195,10 @@ ForecastSource MakeForecastSource(const WeatherServiceSettings &settings, const 
                 throw WeatherPageError(QStringLiteral("%1：%2。").arg(page, e.message()));
             }
         } catch (...) {
-            writeForecastText(textFolder, {});
+            writeText({});
             throw;
         }
-        writeForecastText(textFolder, lines);
+        writeText(lines);
         try {
             return GetForecastLines(lines, today ? today() : QDate::currentDate());
         } catch (const WeatherPageError &e) {

@@ -35,9 +35,13 @@ QUrl PastWeatherUrl(const WeatherServiceSettings &settings, const QString &prefC
                     int month);
 QUrl ForecastUrl(const WeatherServiceSettings &settings, const QString &prefCode, const QString &pointCode);
 
-// One GET of the page; waits at most timeoutSeconds, letting window events run meanwhile. Only an
-// answer of HTTP 200 counts. Raises WeatherPageError naming pageName and the cause (no answer in
-// time, no connection, another status).
+// No page of the service comes near this size (one is about 100 kB): reading stops past it.
+inline constexpr qint64 MaxWeatherPageBytes = 4 * 1024 * 1024;
+
+// One GET of the page; waits at most timeoutSeconds for the whole page, letting window events run
+// meanwhile, and holds at most MaxWeatherPageBytes of it. Only an answer of HTTP 200 counts. Raises
+// WeatherPageError naming pageName and the cause (no answer or not the whole page in time, a page
+// past the size, no connection, another status).
 QByteArray FetchWeatherPage(const QUrl &url, int timeoutSeconds, const QString &pageName);
 
 // The name of a past page in messages: "過去天気（2023年1月）".
@@ -50,6 +54,8 @@ inline constexpr char16_t ForecastTextFileName[] = u"Yahoo.txt";
 
 // The forecast source of UpdateWeatherLog on the service: fetches the point's forecast page,
 // replaces the text file in textFolder, and reads the days on the date that today gives. Raises
-// WeatherPageError naming the page and the cause.
+// WeatherPageError naming the page and the cause. A text file that cannot be written keeps its
+// older content and is told to textFileFailed (the message for the user); the fetch goes on.
 ForecastSource MakeForecastSource(const WeatherServiceSettings &settings, const QString &textFolder,
-                                  std::function<QDate()> today);
+                                  std::function<QDate()> today,
+                                  std::function<void(const QString &)> textFileFailed = {});

@@ -1,10 +1,10 @@
 #include "common/CsvWriter.h"
 
 #include "common/Cp932.h"
+#include "common/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 CsvEncodeError::CsvEncodeError(const QString &text)
     : std::runtime_error(text.toStdString()), m_text(text)
@@ -55,32 +55,28 @@ void CsvWriter::writeRow(const QStringList &values)
     ++m_rows;
 }
 
-namespace {
-QString cannotWrite(const QString &path, const QString &reason)
-{
-    return QStringLiteral("ファイル「%1」に書き込めませんでした。\n%2").arg(QDir::toNativeSeparators(path), reason);
-}
-} // namespace
-
 QString WriteCsvFileWith(const QString &path, const std::function<bool(CsvWriter &)> &fill)
 {
-    // QSaveFile writes beside the target and renames into place on commit(); dropped uncommitted
-    // (a decline, a failure or an exception) it removes its temporary file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return cannotWrite(path, file.errorString());
-    CsvWriter writer(file);
+    // The rows go to a temporary file beside the target, which takes its place only when every
+    // byte reached the disk; dropped uncommitted (a decline, a failure or an exception) it goes.
+    SafeFileWriter file(path);
+    if (!file.open())
+        return file.errorText();
+    CsvWriter writer(file.device());
     try {
         if (!fill(writer)) {
-            file.cancelWriting();
+            file.cancel();
             return {};
         }
-    } catch (const CsvDeviceError &e) {
-        file.cancelWriting();
-        return cannotWrite(path, QString::fromStdString(e.what()));
+    } catch (const CsvDeviceError &) {
+        file.abandon();
+        return file.errorText();
+    } catch (...) {
+        file.cancel();
+        throw;
     }
     if (!file.commit())
-        return cannotWrite(path, file.errorString());
+        return file.errorText();
     return {};
 }
 

@@ -1,11 +1,11 @@
 #include "common/IniFile.h"
 
 #include "common/Conversions.h"
+#include "common/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <limits>
@@ -66,17 +66,20 @@ bool IniFile::load()
 
 bool IniFile::save() const
 {
+    m_saveError.clear();
     if (m_fileName.isEmpty() || !m_loadError.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(toText().toUtf8());
-    if (!file.commit())
+    m_saveError = WriteFileWhole(m_fileName, toText().toUtf8());
+    if (!m_saveError.isEmpty())
         return false;
     m_modified = false;
     return true;
+}
+
+QString SettingsNotSavedText(const IniFile &ini)
+{
+    return ini.saveError() + QStringLiteral("\n設定は保存されませんでした。前の設定ファイルはそのまま残っています。");
 }
 
 void IniFile::parse(const QString &text)

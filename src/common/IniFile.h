@@ -26,9 +26,14 @@ public:
     // Why the last load() failed; empty after a successful one.
     const QString &loadError() const { return m_loadError; }
     // Writes the whole object to fileName() in UTF-8, atomically (a temporary file renamed over the
-    // old one), creating the folder when missing. False when it could not be written, and also when
-    // the last load() of the file failed: a file that could not be read is never overwritten.
+    // old one), creating the folder when missing; every write and the flush to the disk are checked
+    // before the old file is replaced. False when it could not be written (saveError() says why, and
+    // the old file is unchanged), and also when the last load() of the file failed: a file that
+    // could not be read is never overwritten.
     bool save() const;
+    // Why the last save() could not write the file, for the user; empty after a successful save and
+    // when save() declined a file that could not be read.
+    const QString &saveError() const { return m_saveError; }
 
     void parse(const QString &text);
     QString toText() const;
@@ -71,6 +76,7 @@ private:
 
     QString m_fileName;
     QString m_loadError;
+    mutable QString m_saveError;
     std::vector<Section> m_sections;
     QStringList m_leading; // lines before the first section
     mutable bool m_modified = false;
@@ -80,3 +86,7 @@ private:
 // file, why, and that the run goes on with the default settings (the sample database) and leaves
 // the file as it is.
 QString SettingsUnreadableText(const IniFile &ini);
+
+// What the program says when its settings could not be saved (save() false with a saveError()):
+// the file, why, and that the old file stays as it was.
+QString SettingsNotSavedText(const IniFile &ini);

@@ -1,6 +1,7 @@
 #include "costing/CostLedgerLog.h"
 
 #include "common/Cp932.h"
+#include "common/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,11 +65,10 @@ void SaveCostLedgerLog(const QStringList &lines, const QString &folder)
 {
     const QByteArray bytes = encodeLog(lines);
     const QString path = CostLedgerLogPath(folder);
-    // A log, not data: written without waiting for the disk.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw std::runtime_error(
-            QStringLiteral("ログファイルを保存できません: %1\n%2").arg(path, file.errorString()).toStdString());
+    // The older log stays whole until the new one has reached the disk.
+    SafeFileWriter file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        throw std::runtime_error(QStringLiteral("ログファイルを保存できません: %1\n%2").arg(path, file.reason()).toStdString());
 }
 
 QString LoadCostLedgerLog(const QString &folder)

@@ -577,13 +577,16 @@ private:
     QString m_name;
 };
 
-void syncPath(const QString &path, bool directory)
+// Pushes a file (or a folder's entries) to the disk. The error number when the disk refused what
+// was written (some file systems tell a full disk only then), else 0.
+int syncPath(const QString &path, bool directory)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
     if (fd < 0)
-        return;
-    ::fsync(fd);
+        return 0;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP ? 0 : errno;
     ::close(fd);
+    return error;
 }
 
 struct SqliteHeader {
@@ -1743,7 +1746,10 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
         detail.replace(QDir::toNativeSeparators(temp.name()), QDir::toNativeSeparators(target.filePath()));
         throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
     }
-    syncPath(temp.name(), false);
+    if (const int error = syncPath(temp.name(), false))
+        throw DbError(DbErrorKind::IoError, QStringLiteral("バックアップファイルを書き込めません。\n%1: %2")
+                                                .arg(QDir::toNativeSeparators(target.filePath()), QString::fromLocal8Bit(std::strerror(error))),
+                      QString(), error);
     if (::rename(QFile::encodeName(temp.name()).constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
         const int error = errno;
         throw DbError(DbErrorKind::IoError, QStringLiteral("バックアップファイルを書き込めません。\n%1: %2")

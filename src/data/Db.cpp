@@ -1,5 +1,6 @@
 #include "data/Db.h"
 
+#include "common/SafeFileWriter.h"
 #include "data/DbQuery.h"
 #include "data/LockService.h"
 #include "data/SqlFunctions.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -170,15 +170,17 @@ QString guardJournal(const QString &fileName)
 }
 
 // Records beside the database which database its journal belongs to (only when it changes).
-void writeOwner(const QString &fileName, const QString &identity)
+// Gives the notice for the user when the record cannot be written; then no record is left at all,
+// since one naming another database would have this database's own journal moved aside.
+QString writeOwner(const QString &fileName, const QString &identity)
 {
     if (readOwner(fileName) == identity)
-        return;
-    QSaveFile f(ownerFileOf(fileName));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(identity.toUtf8() + '\n');
-    f.commit();
+        return QString();
+    const QString error = WriteFileWhole(ownerFileOf(fileName), identity.toUtf8() + '\n');
+    if (error.isEmpty())
+        return QString();
+    QFile::remove(ownerFileOf(fileName));
+    return error + QStringLiteral("\nデータベース %1 はそのまま開きました。").arg(QDir::toNativeSeparators(fileName));
 }
 
 // Waiting for another connection's lock: SQLite's own handler sleeps up to 100 ms between tries, so
@@ -517,8 +519,11 @@ void Db::takeSqliteIdentity(bool readOnly)
     }
     // Only an identity that the file itself holds may be recorded beside the journal: a journal is
     // never taken for a stranger's because its database had not yet been checkpointed.
-    if (identityInMainFile(m_fileName) == m_identity)
-        writeOwner(m_fileName, m_identity);
+    if (identityInMainFile(m_fileName) == m_identity) {
+        const QString notice = writeOwner(m_fileName, m_identity);
+        if (!notice.isEmpty())
+            m_notices << notice;
+    }
 }
 
 const QString &Db::ensureIdentity()
@@ -872,7 +877,7 @@ QSqlQuery Db::takeQuery(const QString &sql, bool forwardOnly)
     const QString key = queryKey(sql, forwardOnly);
     const auto it = k.queryIdle.find(key);
     if (it != k.queryIdle.end()) {
-        QSqlQuery q = it.value();
+        QSqlQuery q = std::move(it.value());
         k.queryIdle.erase(it);
         return q;
     }

@@ -24,7 +24,8 @@ QString partnerCondition(const QString &column, qint64 partnerId)
 // Binds from, from, from, to [, partner] after the leading `extra` date binds.
 void bindRange(DbQuery &q, int &at, const BalancePeriod &p)
 {
-    q.bind(at++, p.from).bind(at++, p.from).bind(at++, p.to);
+    q.bind(at, p.from).bind(at + 1, p.from).bind(at + 2, p.to);
+    at += 3;
 }
 
 // Ends one split-sum query with the partner filter and the grouping, binds `leading` period starts

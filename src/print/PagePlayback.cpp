@@ -1,5 +1,6 @@
 #include "print/PagePlayback.h"
 
+#include "common/SafeFileWriter.h"
 #include "print/PageFonts.h"
 
 #include <QFileInfo>
@@ -155,7 +156,13 @@ bool WritePdf(const TPrevX &doc, const QString &fileName, QString *error)
     if (doc.PageCount() == 0)
         return fail(QStringLiteral("印刷するページがありません。"));
 
-    QPdfWriter writer(fileName);
+    // The pages go to a temporary file that takes the place of an older file of the name only when
+    // every byte reached the disk.
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    SafeFileWriter file(fileName);
+    if (!file.open())
+        return fail(QStringLiteral("PDFファイルを作成できません。\n%1\n%2").arg(path, file.reason()));
+    QPdfWriter writer(&file.device());
     writer.setResolution(1200);
     writer.setPageLayout(DocumentPageLayout(doc));
     writer.setTitle(doc.Title);
@@ -163,18 +170,20 @@ bool WritePdf(const TPrevX &doc, const QString &fileName, QString *error)
 
     QPainter painter;
     if (!painter.begin(&writer))
-        return fail(QStringLiteral("PDFファイルを作成できません。\n") + QFileInfo(fileName).absoluteFilePath());
+        return fail(QStringLiteral("PDFファイルを作成できません。\n") + path);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF paper(QPointF(0, 0), writer.pageLayout().fullRectPixels(writer.resolution()).size());
     for (int i = 0; i < doc.PageCount(); ++i) {
         if (i > 0 && !writer.newPage()) {
             painter.end();
-            return fail(QStringLiteral("PDFファイルを作成できません。\n") + QFileInfo(fileName).absoluteFilePath());
+            return fail(QStringLiteral("PDFファイルを作成できません。\n") + path);
         }
         PlayPage(painter, doc, i, paper);
     }
     if (!painter.end())
-        return fail(QStringLiteral("PDFファイルを書き込めません。\n") + QFileInfo(fileName).absoluteFilePath());
+        return fail(QStringLiteral("PDFファイルを書き込めません。\n") + path);
+    if (!file.commit())
+        return fail(QStringLiteral("PDFファイルを書き込めません。\n%1\n%2").arg(path, file.reason()));
     return true;
 }

@@ -2,11 +2,11 @@
 
 #include "common/Conversions.h"
 #include "common/Cp932.h"
+#include "common/SafeFileWriter.h"
 #include "common/TextFormat.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -101,14 +101,14 @@ QUrl MailtoUrl(const MailMessage &message)
     return QUrl::fromEncoded(url, QUrl::StrictMode);
 }
 
-QString WriteMailFile(const MailMessage &message, const QString &folder, const QString &fileName)
+QString WriteMailFile(const MailMessage &message, const QString &folder, const QString &fileName, QString *error)
 {
-    if (!QDir().mkpath(folder))
-        return QString();
     const QString path = QDir(folder).filePath(fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = CannotWriteFileText(path, QStringLiteral("フォルダを作れません。"));
         return QString();
+    }
     QString head;
     head += QStringLiteral("To: ") + (message.toName.isEmpty() ? QString() : encodedWord(message.toName) + u' ')
             + u'<' + message.toAddress + QStringLiteral(">\r\n");
@@ -119,6 +119,8 @@ QString WriteMailFile(const MailMessage &message, const QString &folder, const Q
     const QByteArray body = message.body.toUtf8().toBase64();
     for (qsizetype i = 0; i < body.size(); i += 76)
         bytes += body.mid(i, 76) + "\r\n";
-    file.write(bytes);
-    return file.commit() ? path : QString();
+    const QString failure = WriteFileWhole(path, bytes);
+    if (error)
+        *error = failure;
+    return failure.isEmpty() ? path : QString();
 }

@@ -74,5 +74,6 @@ inline constexpr int MailtoLimitBytes = 30000;
 
 // The message as an unsent RFC 5322 message file (UTF-8, base64-encoded header words, "X-Unsent: 1"
 // so that mail programs open it for editing), written into folder under fileName. The path, or an
-// empty text when the file cannot be written.
-QString WriteMailFile(const MailMessage &message, const QString &folder, const QString &fileName);
+// empty text when the file cannot be written (and then error, when given, says why).
+QString WriteMailFile(const MailMessage &message, const QString &folder, const QString &fileName,
+                      QString *error = nullptr);

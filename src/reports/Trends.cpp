@@ -124,8 +124,8 @@ std::vector<TrendRow> QueryTrend(Db &db, TrendSide side, int key, TrendMeasure m
                                                         sales ? QStringLiteral("SalesDate") : QStringLiteral("SiireDate"), year.from,
                                                         year.to);
     DbQuery q(db, trendSql(side, key, measure, onePartner, scan));
-    int p = 0;
-    q.bind(p++, year.from).bind(p++, year.to);
+    q.bind(0, year.from).bind(1, year.to);
+    int p = 2;
     if (side == TrendSide::Purchases)
         q.bind(p++, QStringLiteral("入荷"));
     if (onePartner)

@@ -1,5 +1,6 @@
 // Fetching the weather service's pages from a loopback server: the addresses asked, what counts as
 // an answer, the settings, and the forecast's text file.
+#include "FullDisk.h"
 #include "RefusingPort.h"
 #include "WeatherFixtures.h"
 #include "WeatherServer.h"
@@ -27,6 +28,19 @@ template <typename F> QString pageError(F &&f)
     return QString();
 }
 
+// The most the system may hold of one loopback connection on its way: the sender's and the
+// receiver's largest socket buffers.
+qint64 socketBufferBytes()
+{
+    qint64 total = 0;
+    for (const char *name : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        QFile f(QString::fromLatin1(name));
+        const QList<QByteArray> fields = f.open(QIODevice::ReadOnly) ? f.readAll().simplified().split(' ') : QList<QByteArray>();
+        total += fields.size() == 3 ? fields[2].toLongLong() : 16 * 1024 * 1024;
+    }
+    return total;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -42,10 +56,14 @@ class tst_WeatherFetch : public QObject {
 private Q_SLOTS:
     void fetchAnswers_data();
     void fetchAnswers();
+    void pageSize_data();
+    void pageSize();
+    void slowPageTimesOut();
     void addressSettings_data();
     void addressSettings();
     void settingsDefaults();
     void forecastTextFile();
+    void forecastTextOnFullDisk();
 };
 
 void tst_WeatherFetch::fetchAnswers_data()
@@ -87,6 +105,72 @@ void tst_WeatherFetch::fetchAnswers()
     QCOMPARE(error, failure);
     QCOMPARE(fetched, failure.isEmpty() ? body : QByteArray());
     QCOMPARE(server.requests(), answer == Answer::Refused ? QStringList() : QStringList{target});
+}
+
+enum class Sent { Announced, Unannounced };
+Q_DECLARE_METATYPE(Sent)
+
+void tst_WeatherFetch::pageSize_data()
+{
+    QTest::addColumn<Sent>("sent");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("taken");
+    // What the fetch may hold is bounded; what the server gets to send before the client hangs up
+    // is bounded by that and by what the system buffers on the way.
+    const qint64 bound = MaxWeatherPageBytes + socketBufferBytes() + 1024 * 1024;
+    QTest::newRow("at the size, with its length") << Sent::Announced << MaxWeatherPageBytes << true;
+    QTest::newRow("a byte past, with its length") << Sent::Announced << MaxWeatherPageBytes + 1 << false;
+    QTest::newRow("at the size, no length") << Sent::Unannounced << MaxWeatherPageBytes << true;
+    QTest::newRow("a byte past, no length") << Sent::Unannounced << MaxWeatherPageBytes + 1 << false;
+    QTest::newRow("endless") << Sent::Unannounced << 2 * bound << false;
+}
+
+// A page past the size that no real page reaches is refused, the time allowed notwithstanding, and
+// the fetch stops reading it: the server gets to send little more than the size.
+void tst_WeatherFetch::pageSize()
+{
+    QFETCH(Sent, sent);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, taken);
+    WeatherServer server;
+    const QString target = QStringLiteral("/weather/jp/past/13/4410.html?c=2023&m=1");
+    if (sent == Sent::Announced)
+        server.serve(target, QByteArray(bytes, 'x'));
+    else
+        server.serveStream(target, bytes);
+    WeatherServiceSettings settings;
+    settings.pastAddress = server.address();
+    const QUrl url = PastWeatherUrl(settings, QStringLiteral("13"), QStringLiteral("4410"), 2023, 1);
+
+    QByteArray fetched;
+    const QString error = pageError([&] { fetched = FetchWeatherPage(url, 600, PastPageName(2023, 1)); });
+    if (taken) {
+        QCOMPARE(error, QString());
+        QCOMPARE(fetched.size(), bytes);
+        return;
+    }
+    QCOMPARE(error, QStringLiteral("過去天気（2023年1月）：ページが大きすぎるため読み込みを中止しました（4 MB まで）。"));
+    QCOMPARE(fetched, QByteArray());
+    if (sent == Sent::Unannounced)
+        QVERIFY2(server.streamed() <= MaxWeatherPageBytes + socketBufferBytes() + 1024 * 1024,
+                 qPrintable(QString::number(server.streamed())));
+}
+
+// The time allowed counts over the whole page: a page that keeps coming, a few bytes at a time, is
+// given up when the time has passed (it would take the server some ten seconds to end it).
+void tst_WeatherFetch::slowPageTimesOut()
+{
+    WeatherServer server;
+    const QString target = QStringLiteral("/weather/jp/past/13/4410.html?c=2023&m=1");
+    server.serveStream(target, 800, 100);
+    WeatherServiceSettings settings;
+    settings.pastAddress = server.address();
+    const QUrl url = PastWeatherUrl(settings, QStringLiteral("13"), QStringLiteral("4410"), 2023, 1);
+    QByteArray fetched;
+    const QString error = pageError([&] { fetched = FetchWeatherPage(url, 1, PastPageName(2023, 1)); });
+    QCOMPARE(error, QStringLiteral("過去天気（2023年1月）：1 秒以内にページを読み終えられませんでした。"));
+    QCOMPARE(fetched, QByteArray());
+    QVERIFY(server.streamed() < 800);
 }
 
 void tst_WeatherFetch::addressSettings_data()
@@ -171,6 +255,34 @@ void tst_WeatherFetch::forecastTextFile()
     const QString error = pageError([&] { source(QStringLiteral("13"), QStringLiteral("4410")); });
     QCOMPARE(error, QStringLiteral("天気予報：サーバーの応答が HTTP 404 でした。"));
     QCOMPARE(fileBytes(file), QByteArray());
+}
+
+// A text file that does not fit on the disk keeps its older content and is told; the forecast is
+// read all the same.
+void tst_WeatherFetch::forecastTextOnFullDisk()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.why()));
+    const QString file = disk.filePath(QStringLiteral("Yahoo.txt"));
+    {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.write("older page\r\n") > 0);
+    }
+    QVERIFY(disk.fill());
+    WeatherServer server;
+    const QDate today(2024, 1, 30);
+    server.serve(QStringLiteral("/weather/jp/13/4410/13201.html"), ForecastFixturePage(63, ForecastFixtureDays(today, 0), true));
+    WeatherServiceSettings settings;
+    settings.forecastAddress = server.address();
+    settings.timeoutSeconds = 600;
+    QStringList told;
+    const ForecastSource source =
+        MakeForecastSource(settings, disk.path(), [today] { return today; }, [&told](const QString &error) { told << error; });
+    QCOMPARE(source(QStringLiteral("13"), QStringLiteral("4410")).size(), 2);
+    QCOMPARE(told, QStringList{QStringLiteral("ファイル「%1」に書き込めませんでした。\nディスクの空き容量が足りません。").arg(file)});
+    QCOMPARE(fileBytes(file), QByteArray("older page\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_WeatherFetch)

@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void closeSequence_data();
     void closeSequence();
     void failingExitBackupKeepsWindowOpen();
+    void unwritableSettingsAreTold();
     void serverDownAtStartFallsBackForThisRun();
     void programSpeaksJapanese();
 
@@ -755,6 +757,28 @@ void tst_MainWindow::failingExitBackupKeepsWindowOpen()
                                                              "変更は保存されていません。空き容量を確保してからやり直してください。")});
     // Settings were not written in that attempt.
     QVERIFY(!QFile::exists(GetIniFileName()));
+}
+
+// Settings that cannot be written are told, with the file and the reason, and the window still
+// closes.
+void tst_MainWindow::unwritableSettingsAreTold()
+{
+    makeWindow();
+    m_main->show();
+    QTRY_VERIFY(!m_messages->texts().isEmpty()); // the start-up finds no sample database
+    m_messages->clear();
+    QTemporaryDir dir;
+    // A file where the settings file's folder should be: neither folder nor file can be made.
+    QFile blocker(dir.filePath(QStringLiteral("Tessarine")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = dir.filePath(QStringLiteral("Tessarine/Mensalto.ini"));
+    m_dm->ini().setFileName(path);
+    QVERIFY(m_main->close());
+    QCOMPARE(m_messages->texts().size(), 1);
+    const QString text = m_messages->texts().constFirst();
+    QVERIFY2(text.startsWith(QStringLiteral("ファイル「%1」に書き込めませんでした。\n").arg(path)), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("設定は保存されませんでした。前の設定ファイルはそのまま残っています。")), qPrintable(text));
 }
 
 void tst_MainWindow::serverDownAtStartFallsBackForThisRun()

@@ -30,14 +30,16 @@ inline void FillTaxData(Db &db)
     int id = 0;
     for (int s = 1; s <= 4; ++s) {
         DbQuery(db, QStringLiteral("INSERT INTO Supplier (ID, SupplierName) VALUES (?, ?)")).bind(0, s).bind(1, QStringLiteral("仕入先%1").arg(s)).exec();
-        for (int f = 0; f < foods[s - 1]; ++f)
+        for (int f = 0; f < foods[s - 1]; ++f) {
+            ++id;
             DbQuery(db, QStringLiteral("INSERT INTO FoodsPri (ID, SupplierID, FoodsName, Taxation, LastDate) VALUES (?, ?, ?, ?, ?)"))
-                .bind(0, ++id)
+                .bind(0, id)
                 .bind(1, s)
                 .bind(2, QStringLiteral("材料%1").arg(id))
                 .bind(3, Standard)
                 .bind(4, Before)
                 .exec();
+        }
     }
     for (int i = 1; i <= 3; ++i) {
         DbQuery(db, QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Taxation) VALUES (1, ?, ?, ?)")).bind(0, i).bind(1, i).bind(2, Standard).exec();

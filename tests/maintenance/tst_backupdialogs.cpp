@@ -229,7 +229,6 @@ void tst_BackupDialogs::backupNameEndsInBkp_data()
 
 void tst_BackupDialogs::backupNameEndsInBkp()
 {
-    QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(QString, typed);
     QFETCH(QString, written);
     QFETCH(bool, backUp);

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "PageItems.h"
 
 #include "print/PageFonts.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void pdfPaperSizes_data();
     void pdfPaperSizes();
     void pdfUnwritable();
+    void pdfOnFullDisk();
     void renderedPixels();
 };
 
@@ -409,6 +411,35 @@ void tst_PageCanvas::pdfUnwritable()
     error.clear();
     QVERIFY(!WritePdf(c, QStringLiteral("/nonexistent-folder/x.pdf"), &error));
     QVERIFY(error.contains(QStringLiteral("PDF")));
+}
+
+// A PDF file that does not fit on the disk is refused with the reason, and an older file of the
+// name stays whole.
+void tst_PageCanvas::pdfOnFullDisk()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.why()));
+    const QString file = disk.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.write("%PDF-1.4 the older report") > 0);
+    }
+    QVERIFY(disk.fill());
+    TPrevX c;
+    c.BeginDoc();
+    c.TextOutAt(0, 0, QStringLiteral("頁"));
+    c.EndDoc();
+    QString error;
+    QVERIFY(!WritePdf(c, file, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("PDFファイルを書き込めません。\n%1\n").arg(file)), qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("ディスクの空き容量が足りません。")), qPrintable(error));
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("%PDF-1.4 the older report"));
+    disk.free();
+    QVERIFY2(WritePdf(c, file, &error), qPrintable(error));
 }
 
 namespace {

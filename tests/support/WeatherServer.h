@@ -12,8 +12,11 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 class WeatherServer {
 public:
@@ -21,6 +24,8 @@ public:
         int status = 200;
         QByteArray body;
         bool silent = false; // takes the request and never answers
+        qint64 streamBytes = 0; // > 0: a page without a length, sent piece by piece up to this size
+        int tickMs = 0;         // with streamBytes: one small piece per tick, else as fast as it is read
     };
 
     WeatherServer()
@@ -39,6 +44,13 @@ public:
 
     void serve(const QString &target, const QByteArray &body, int status = 200) { m_pages[target] = Page{status, body, false}; }
     void serveNothing(const QString &target) { m_pages[target] = Page{200, {}, true}; }
+    // A page of no announced length that goes on and on: up to `bytes`, then the connection closes.
+    // Without tickMs it is sent as fast as the client reads it (never more than a little waiting in
+    // the socket); with tickMs, a few bytes per tick of the server's timer.
+    void serveStream(const QString &target, qint64 bytes, int tickMs = 0) { m_pages[target] = Page{200, {}, false, bytes, tickMs}; }
+    // The bytes of streamed pages that the system took from the server before the client hung up
+    // or the page ended.
+    qint64 streamed() const { return m_streamed; }
     void clearPages() { m_pages.clear(); }
 
     const QStringList &requests() const { return m_requests; }
@@ -63,6 +75,10 @@ private:
         const Page page = m_pages.value(target, Page{404, QByteArrayLiteral("<html>Not Found</html>"), false});
         if (page.silent)
             return;
+        if (page.streamBytes > 0) {
+            stream(socket, page);
+            return;
+        }
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(page.status) + (page.status == 200 ? " OK" : " Error") + "\r\n";
         reply += "Content-Type: text/html; charset=UTF-8\r\n";
         reply += "Content-Length: " + QByteArray::number(page.body.size()) + "\r\n";
@@ -72,8 +88,37 @@ private:
         socket->disconnectFromHost();
     }
 
+    void stream(QTcpSocket *socket, const Page &page)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nConnection: close\r\n\r\n");
+        auto left = std::make_shared<qint64>(page.streamBytes);
+        const QPointer<QTcpSocket> guard(socket);
+        auto more = [guard, left](qint64 piece) {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState || *left <= 0)
+                return;
+            const qint64 n = std::min(piece, *left);
+            *left -= n;
+            guard->write(QByteArray(n, 'x'));
+            if (*left == 0)
+                guard->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, guard, more, tick = page.tickMs](qint64 n) {
+            m_streamed += n;
+            if (tick == 0 && guard && guard->bytesToWrite() < 256 * 1024)
+                more(64 * 1024);
+        });
+        if (page.tickMs > 0) {
+            auto *timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [more] { more(8); });
+            timer->start(page.tickMs);
+        } else {
+            more(64 * 1024);
+        }
+    }
+
     QTcpServer m_server;
     QHash<QString, Page> m_pages;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QStringList m_requests;
+    qint64 m_streamed = 0;
 };

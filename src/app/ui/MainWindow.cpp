@@ -102,7 +102,8 @@ TfmMain::~TfmMain()
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(QApplication::clipboard(), nullptr, this, nullptr);
     disconnect(m_mdi, nullptr, this, nullptr);
-    // The settings object reaches the disk when the main window goes.
+    // The settings object reaches the disk when the main window goes (a failure to write it was
+    // told when the window closed: no window is left to tell it now).
     m_dm.ini().save();
     SetMainStatusSink(m_previousSink);
 }
@@ -788,7 +789,8 @@ bool TfmMain::OpenDatabase()
 void TfmMain::SaveSettings()
 {
     m_dm.writeSettings();
-    m_dm.ini().save();
+    if (!m_dm.ini().save() && !m_dm.ini().saveError().isEmpty())
+        ShowWarning(SettingsNotSavedText(m_dm.ini()));
 }
 
 void TfmMain::closeEvent(QCloseEvent *event)
@@ -935,15 +937,20 @@ void TfmMain::FetchWeather()
     const WeatherServiceSettings settings = ReadWeatherServiceSettings(m_dm.ini());
     const QString textFolder = QFileInfo(GetIniFileName()).absolutePath();
     WeatherLogUpdate update;
+    QString textError; // the page's text file could not be written
     {
         ProgressDialogScope progress(m_services.progress, QStringLiteral("天気データ取得中"));
         try {
-            update = UpdateWeatherLog(*db, MakeForecastSource(settings, textFolder, weatherToday));
+            update = UpdateWeatherLog(*db, MakeForecastSource(settings, textFolder, weatherToday,
+                                                              [&textError](const QString &error) { textError = error; }));
         } catch (const WeatherPageError &e) {
-            ShowWarning(QStringLiteral("天気情報の取得に失敗しました。\n") + e.message());
+            ShowWarning(QStringLiteral("天気情報の取得に失敗しました。\n") + e.message()
+                        + (textError.isEmpty() ? QString() : QStringLiteral("\n\n") + textError));
             return;
         }
     }
+    if (!textError.isEmpty())
+        ShowWarning(textError);
     setPanelText(1, QStringLiteral("%1/%2").arg(update.stored).arg(db->scalar(QStringLiteral("SELECT COUNT(*) FROM tenki")).toInt()));
     setPanelText(0, WeatherLogStatusText(update));
 }

@@ -1,6 +1,7 @@
 #include "costing/ui/CostPhotoPanel.h"
 
 #include "common/Messages.h"
+#include "common/SafeFileWriter.h"
 #include "costing/CostPhotos.h"
 #include "costing/CostSheet.h"
 #include "costing/ui/CostPrevWindow.h"
@@ -8,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -165,9 +165,9 @@ void CostPhotoPanel::SavePhotoAs(int slot)
     const QString path = m_hooks.saveFileName(proposed);
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpg) != jpg.size())
-        ShowWarning(QStringLiteral("画像ファイルを保存できませんでした。"));
+    const QString error = WriteFileWhole(path, jpg);
+    if (!error.isEmpty())
+        ShowWarning(QStringLiteral("画像ファイルを保存できませんでした。\n") + error);
 }
 
 void CostPhotoPanel::DeletePhoto(int slot)

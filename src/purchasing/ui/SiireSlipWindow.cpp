@@ -1684,14 +1684,15 @@ void TfmSiireSlip::MailOrderSheet()
         return;
     }
     QUrl url = MailtoUrl(message);
+    QString fileError;
     if (url.toEncoded().size() > MailtoLimitBytes) {
         const QString path = WriteMailFile(message, GetPrivateDir(),
-                                           QStringLiteral("発注書_%1.eml").arg(m_edit.slip.head.SiireNo));
+                                           QStringLiteral("発注書_%1.eml").arg(m_edit.slip.head.SiireNo), &fileError);
         url = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
     }
     const bool launched = url.isValid() && OpenUrl && OpenUrl(url);
     if (!launched) {
-        QString text = QStringLiteral("メールを送るプログラムが見つかりませんでした。");
+        QString text = fileError.isEmpty() ? QStringLiteral("メールを送るプログラムが見つかりませんでした。") : fileError + u'\n';
         if (ProsMsg->text() == OnHold)
             text += QStringLiteral("伝票は「保留」のままです。");
         ShowWarning(text);
