@@ -8,6 +8,7 @@
 #include "data/FoundInfo.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
+#include "data/SqliteWorkSettings.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -195,9 +197,90 @@ QHash<QString, QVariant> namesToCodes(Db &db, const QString &table, const QStrin
     return map;
 }
 
-QSet<QString> existingTexts(Db &db, const QString &table, const QString &column)
+// A set of texts in little memory, for the names and codes of a register and of the file: the
+// texts' characters one after another in large blocks, and an open-addressed table of their
+// places, each with some bits of its text's hash. A long text (no name or code is one) goes into
+// a plain set.
+class TextSet {
+public:
+    bool contains(QStringView text) const
+    {
+        if (text.size() >= LongText)
+            return m_long.contains(text.toString());
+        return !m_slots.empty() && find(text, qHash(text)) >= 0;
+    }
+    void insert(QStringView text)
+    {
+        if (text.size() >= LongText) {
+            m_long.insert(text.toString());
+            return;
+        }
+        const size_t h = qHash(text);
+        if (!m_slots.empty() && find(text, h) >= 0)
+            return;
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        if (m_blocks.empty() || m_used + text.size() + 1 > BlockChars) {
+            m_blocks.push_back(std::make_unique<char16_t[]>(BlockChars));
+            m_used = 0;
+        }
+        char16_t *at = m_blocks.back().get() + m_used;
+        at[0] = char16_t(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), at + 1);
+        const quint64 place = (quint64(m_blocks.size() - 1) << 16) | quint64(m_used);
+        m_used += text.size() + 1;
+        put(((place + 1) << 16) | (h & 0xFFFF), h);
+        ++m_count;
+    }
+
+private:
+    static constexpr qsizetype BlockChars = 1 << 16;
+    static constexpr qsizetype LongText = 0xFFFF;
+
+    QStringView textAt(quint64 slot) const
+    {
+        const quint64 place = (slot >> 16) - 1;
+        const char16_t *at = m_blocks[size_t(place >> 16)].get() + (place & 0xFFFF);
+        return QStringView(at + 1, qsizetype(at[0]));
+    }
+    qsizetype find(QStringView text, size_t h) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const quint64 slot = m_slots[i];
+            if (slot == 0)
+                return -1;
+            if ((slot & 0xFFFF) == (h & 0xFFFF) && textAt(slot) == text)
+                return qsizetype(i);
+        }
+    }
+    void put(quint64 slot, size_t h)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = h & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+    void grow()
+    {
+        std::vector<quint64> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, old.size() * 2), 0);
+        for (quint64 slot : old)
+            if (slot != 0)
+                put(slot, qHash(textAt(slot)));
+    }
+
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    qsizetype m_used = 0;
+    std::vector<quint64> m_slots;
+    size_t m_count = 0;
+    QSet<QString> m_long;
+};
+
+TextSet existingTexts(Db &db, const QString &table, const QString &column)
 {
-    QSet<QString> set;
+    TextSet set;
     DbQuery q(db, QStringLiteral("SELECT %1 FROM %2").arg(column, table));
     q.exec();
     while (q.next())
@@ -354,14 +437,81 @@ QVariantList checkRecord(const Record &record, const Captions &captions, int lin
     return params;
 }
 
-QStringList insertColumns(const TableDef &table)
-{
-    QStringList names;
-    for (const ColumnDef &c : table.columns)
-        if (!c.isIdentity())
-            names << c.name;
-    return names;
-}
+// A new row of the target as its insert binds it: the fresh row (defaults, the version stamp and
+// what the import sets alike on every row) checked once, then each value a line sets checked by
+// its column's rules as it is set. A column that no line sets, that is empty in the fresh row and
+// has no default is left out of the insert: the engine stores NULL there all the same.
+class NewRow {
+public:
+    NewRow(const Record &base, const Captions &captions) : m_table(base.table())
+    {
+        for (const ColumnDef &c : m_table.columns)
+            m_captions.push_back(captions.value(c.name));
+        m_fresh = checkRecord(base, captions, 0);
+        m_set.assign(size_t(m_table.columns.size()), false);
+    }
+    // The column's index, for set(); a column a line may set.
+    int index(const QString &column)
+    {
+        const int i = m_table.columnIndex(column);
+        if (i < 0)
+            throw std::invalid_argument(QStringLiteral("no column %1 in %2").arg(column, m_table.name).toStdString());
+        m_set[size_t(i)] = true;
+        return i;
+    }
+    // A new row for the line.
+    void start(int line)
+    {
+        if (m_param.empty())
+            layOut();
+        m_params = m_base;
+        m_line = line;
+    }
+    // The columns the insert names, in the order of params().
+    const QStringList &columns() const { return m_columns; }
+    void set(int index, const QVariant &value)
+    {
+        const ColumnDef &c = m_table.columns[index];
+        const Caption &caption = m_captions[size_t(index)];
+        try {
+            m_params[m_param[size_t(index)]] = ColumnParam(m_table, c, value, caption.label);
+        } catch (const DbError &e) {
+            throw Refusal{m_line, caption.column, e.message()};
+        }
+    }
+    const QVariantList &params() const { return m_params; }
+
+private:
+    void layOut()
+    {
+        qsizetype at = 0; // in m_fresh, which has no identity column
+        for (qsizetype i = 0; i < m_table.columns.size(); ++i) {
+            const ColumnDef &c = m_table.columns[i];
+            if (c.isIdentity()) {
+                m_param.push_back(-1);
+                continue;
+            }
+            const QVariant &fresh = m_fresh[at++];
+            if (!m_set[size_t(i)] && fresh.isNull() && c.defaultKind == DefaultKind::None) {
+                m_param.push_back(-1);
+                continue;
+            }
+            m_param.push_back(int(m_base.size()));
+            m_base << fresh;
+            m_columns << c.name;
+        }
+    }
+
+    const TableDef &m_table;
+    std::vector<Caption> m_captions;
+    std::vector<bool> m_set;  // the columns a line may set
+    std::vector<int> m_param; // each column's place among the values bound, -1 when left out
+    QVariantList m_fresh;
+    QVariantList m_base;
+    QStringList m_columns;
+    QVariantList m_params;
+    int m_line = 0;
+};
 
 struct Pending {
     int line;
@@ -454,7 +604,7 @@ private:
     void prepareFoods();
     void prepareGoods();
     void prepareZip();
-    void insert(const QString &table, const QVariantList &params);
+    void insert(const QString &table, const QStringList &columns, const QVariantList &params);
 
     Db &m_db;
     const ImportRequest &m_request;
@@ -534,9 +684,13 @@ void Importer::prepareCodeList()
     const CodeListColumns cols = codeListColumns(m_request.target);
     const TableDef &table = m_gateway->table();
     const QString code = QString::fromLatin1(cols.code);
-    QSet<QString> seen = existingTexts(m_db, table.name, code);
+    TextSet seen = existingTexts(m_db, table.name, code);
     const bool note = cols.name == nullptr;
     const Captions caps = captions(table, note ? QStringList{code} : QStringList{code, QString::fromLatin1(cols.name)});
+    Record base = m_gateway->newRecord(m_request.today);
+    NewRow r(stamped(base), caps);
+    const int codeColumn = r.index(code);
+    const int nameColumn = note ? -1 : r.index(QString::fromLatin1(cols.name));
     while (const CsvFileLine *line = nextLine()) {
         const LineFields f(*line, m_request.mapping, m_labels);
         const QString value = f.text(0);
@@ -544,17 +698,17 @@ void Importer::prepareCodeList()
             reject(f.number(), QStringLiteral("コード（不正）"));
             continue;
         }
-        Record r = m_gateway->newRecord(m_request.today);
-        r.setValue(code, value);
+        r.start(f.number());
+        r.set(codeColumn, value);
         if (!note && f.mapped(1))
-            r.setValue(QString::fromLatin1(cols.name), f.text(1));
-        const QVariantList params = checkRecord(stamped(r), caps, f.number());
+            r.set(nameColumn, f.text(1));
+        const QVariantList &params = r.params();
         if (seen.contains(value)) {
             reject(f.number(), note ? QStringLiteral("エラー") : QStringLiteral("重複"));
             continue;
         }
         seen.insert(value);
-        insert(table.name, params);
+        insert(table.name, r.columns(), params);
     }
 }
 
@@ -596,7 +750,7 @@ void Importer::preparePartners(bool customer)
     const TableDef &table = m_gateway->table();
     const FoundInfoRow company = ReadFoundInfo(m_db);
     const QString nameColumn = customer ? QStringLiteral("CustomerName") : QStringLiteral("SupplierName");
-    QSet<QString> names = existingTexts(m_db, table.name, nameColumn);
+    TextSet names = existingTexts(m_db, table.name, nameColumn);
     const QHash<QString, QVariant> classes =
         namesToCodes(m_db, customer ? QStringLiteral("ClsCusto") : QStringLiteral("ClsSuppl"), QStringLiteral("Code"),
                      QStringLiteral("ClsName"));
@@ -614,6 +768,17 @@ void Importer::preparePartners(bool customer)
             columns << QString::fromLatin1(customer ? pf.customerColumn : pf.supplierColumn);
     const Captions caps = captions(table, columns);
     const QString requiredText = customer ? QStringLiteral("得意先名") : QStringLiteral("仕入先名");
+    // Unmapped fields take the company's defaults, the same on every row.
+    Record base = m_gateway->newRecord(m_request.today);
+    for (int row = 0; row < columns.size(); ++row) {
+        const PartnerField &pf = fields[size_t(row)];
+        if (!(row < m_request.mapping.size() && m_request.mapping[row] >= 1) && pf.def != Default::None)
+            base.setValue(columns[row], QVariant::fromValue<qint64>(companyDefault(company, pf.def, customer)));
+    }
+    NewRow r(stamped(base), caps);
+    std::vector<int> index;
+    for (int row = 0; row < columns.size(); ++row)
+        index.push_back(row < m_request.mapping.size() && m_request.mapping[row] >= 1 ? r.index(columns[row]) : -1);
 
     while (const CsvFileLine *line = nextLine()) {
         const LineFields f(*line, m_request.mapping, m_labels);
@@ -622,58 +787,54 @@ void Importer::preparePartners(bool customer)
             reject(f.number(), requiredText + QStringLiteral("（必須）"));
             continue;
         }
-        Record r = m_gateway->newRecord(m_request.today);
+        r.start(f.number());
         for (int row = 0; row < columns.size(); ++row) {
-            const PartnerField &pf = fields[size_t(row)];
-            const QString &column = columns[row];
-            if (!f.mapped(row)) {
-                if (pf.def != Default::None)
-                    r.setValue(column, QVariant::fromValue<qint64>(companyDefault(company, pf.def, customer)));
+            if (!f.mapped(row))
                 continue;
-            }
+            const PartnerField &pf = fields[size_t(row)];
+            const int column = index[size_t(row)];
             switch (pf.kind) {
             case Kind::Text:
-                r.setValue(column, f.text(row));
+                r.set(column, f.text(row));
                 break;
             case Kind::Code:
-                r.setValue(column, f.code(row));
+                r.set(column, f.code(row));
                 break;
             case Kind::Cls:
-                r.setValue(column, f.lookup(row, classes));
+                r.set(column, f.lookup(row, classes));
                 break;
             case Kind::Emp:
-                r.setValue(column, f.lookup(row, employees));
+                r.set(column, f.lookup(row, employees));
                 break;
             case Kind::Howto: {
                 const QVariant v = f.lookup(row, methods);
-                r.setValue(column, v.isValid() ? QVariant::fromValue<qint64>(v.toLongLong()) : QVariant());
+                r.set(column, v.isValid() ? QVariant::fromValue<qint64>(v.toLongLong()) : QVariant());
                 break;
             }
             case Kind::Coded:
-                r.setValue(column, f.listed(row, *pf.codes));
+                r.set(column, f.listed(row, *pf.codes));
                 break;
             case Kind::Int:
-                r.setValue(column, f.integer(row));
+                r.set(column, f.integer(row));
                 break;
             case Kind::Money:
-                r.setValue(column, f.money(row));
+                r.set(column, f.money(row));
                 break;
             }
         }
-        const QVariantList params = checkRecord(stamped(r), caps, f.number());
         if (names.contains(name)) {
             reject(f.number(), requiredText + QStringLiteral("（重複）"));
             continue;
         }
         names.insert(name);
-        insert(table.name, params);
+        insert(table.name, r.columns(), r.params());
     }
 }
 
 void Importer::prepareFoods()
 {
     const TableDef &table = m_gateway->table();
-    QSet<QString> names = existingTexts(m_db, QStringLiteral("FoodsPri"), QStringLiteral("FoodsName"));
+    TextSet names = existingTexts(m_db, QStringLiteral("FoodsPri"), QStringLiteral("FoodsName"));
     const QHash<QString, QVariant> suppliers =
         namesToCodes(m_db, QStringLiteral("Supplier"), QStringLiteral("ID"), QStringLiteral("SupplierName"));
     const QHash<QString, QVariant> cls1 =
@@ -691,6 +852,11 @@ void Importer::prepareFoods()
                               QStringLiteral("Ingr4"),      QStringLiteral("Ingr5"),    QStringLiteral("Ingr6"),
                               QStringLiteral("NoStkFlg"),   QStringLiteral("MarkFlg0")};
     const Captions caps = captions(table, columns);
+    Record base = m_gateway->newRecord(m_request.today);
+    NewRow newRow(stamped(base), caps);
+    std::vector<int> index;
+    for (const QString &column : columns)
+        index.push_back(newRow.index(column));
     while (const CsvFileLine *line = nextLine()) {
         const LineFields f(*line, m_request.mapping, m_labels);
         const QString name = f.text(2);
@@ -698,60 +864,60 @@ void Importer::prepareFoods()
             reject(f.number(), QStringLiteral("材料名（必須）"));
             continue;
         }
-        Record r = m_gateway->newRecord(m_request.today);
+        newRow.start(f.number());
+        auto set = [&](int field, const QVariant &v) { newRow.set(index[size_t(field)], v); };
         auto lookup = [&](int row, const QHash<QString, QVariant> &map) {
             if (f.mapped(row))
-                r.setValue(columns[row], f.lookup(row, map));
+                set(row, f.lookup(row, map));
         };
         auto text = [&](int row) {
             if (f.mapped(row))
-                r.setValue(columns[row], f.text(row));
+                set(row, f.text(row));
         };
         if (f.mapped(0)) {
             const QVariant id = f.lookup(0, suppliers);
-            r.setValue(columns[0], id.isValid() ? QVariant::fromValue<qint64>(id.toLongLong()) : QVariant());
+            set(0, id.isValid() ? QVariant::fromValue<qint64>(id.toLongLong()) : QVariant());
         }
         if (f.mapped(1))
-            r.setValue(columns[1], f.code(1));
+            set(1, f.code(1));
         text(2);
         if (f.mapped(3))
-            r.setValue(columns[3], f.real(3));
+            set(3, f.real(3));
         text(4);
         if (f.mapped(5))
-            r.setValue(columns[5], f.money(5));
-        r.setValue(columns[6], f.mapped(6) ? f.flag(6) : m_request.foodTaxIncluded);
+            set(5, f.money(5));
+        set(6, f.mapped(6) ? f.flag(6) : m_request.foodTaxIncluded);
         text(7);
         if (f.mapped(8)) {
             const QVariant yield = f.real(8);
-            r.setValue(columns[8], yield.isValid() ? yield : QVariant(100.0));
+            set(8, yield.isValid() ? yield : QVariant(100.0));
         }
         if (f.mapped(9))
-            r.setValue(columns[9], f.taxation(9));
+            set(9, f.taxation(9));
         if (f.mapped(10))
-            r.setValue(columns[10], f.real(10));
+            set(10, f.real(10));
         text(11);
         lookup(12, cls1);
         lookup(13, cls2);
         lookup(14, storages);
         for (int row = 15; row <= 20; ++row)
             if (f.mapped(row))
-                r.setValue(columns[row], f.money(row));
-        r.setValue(columns[21], f.mapped(21) && f.flag(21));
-        r.setValue(columns[22], f.mapped(22) && f.flag(22));
-        const QVariantList params = checkRecord(stamped(r), caps, f.number());
+                set(row, f.money(row));
+        set(21, f.mapped(21) && f.flag(21));
+        set(22, f.mapped(22) && f.flag(22));
         if (names.contains(name)) {
             reject(f.number(), QStringLiteral("材料名（重複）"));
             continue;
         }
         names.insert(name);
-        insert(table.name, params);
+        insert(table.name, newRow.columns(), newRow.params());
     }
 }
 
 void Importer::prepareGoods()
 {
     const TableDef &table = m_gateway->table();
-    QSet<QString> names = existingTexts(m_db, QStringLiteral("CostMast"), QStringLiteral("CostName"));
+    TextSet names = existingTexts(m_db, QStringLiteral("CostMast"), QStringLiteral("CostName"));
     const QHash<QString, QVariant> classes =
         namesToCodes(m_db, QStringLiteral("ClsMenu"), QStringLiteral("BunruiNo"), QStringLiteral("BunruiName"));
     const QHash<QString, QVariant> divisions =
@@ -761,6 +927,14 @@ void Importer::prepareGoods()
                               QStringLiteral("Price"),    QStringLiteral("TaxFlg"),   QStringLiteral("TourokuDate"),
                               QStringLiteral("Unit"),     QStringLiteral("Taxation")};
     const Captions caps = captions(table, columns);
+    Record base = m_gateway->newRecord(m_request.today);
+    base.setValue(QStringLiteral("HiHanbai"), false);
+    base.setValue(QStringLiteral("NoStkFlg"), false);
+    base.setValue(QStringLiteral("SauceCk"), false);
+    NewRow row(stamped(base), caps);
+    std::vector<int> index;
+    for (const QString &column : columns)
+        index.push_back(row.index(column));
     while (const CsvFileLine *line = nextLine()) {
         const LineFields f(*line, m_request.mapping, m_labels);
         const QString name = f.text(2);
@@ -768,39 +942,36 @@ void Importer::prepareGoods()
             reject(f.number(), QStringLiteral("商品名（必須）"));
             continue;
         }
-        Record r = m_gateway->newRecord(m_request.today);
+        row.start(f.number());
+        auto set = [&](int field, const QVariant &v) { row.set(index[size_t(field)], v); };
         if (f.mapped(0))
-            r.setValue(columns[0], f.flag(0));
+            set(0, f.flag(0));
         if (f.mapped(1)) {
             const QVariant no = f.integer(1);
-            r.setValue(columns[1], no.isValid() && no.toLongLong() >= 1 ? no : QVariant());
+            set(1, no.isValid() && no.toLongLong() >= 1 ? no : QVariant());
         }
-        r.setValue(columns[2], name);
+        set(2, name);
         if (f.mapped(3))
-            r.setValue(columns[3], f.lookup(3, classes));
+            set(3, f.lookup(3, classes));
         if (f.mapped(4))
-            r.setValue(columns[4], f.lookup(4, divisions));
+            set(4, f.lookup(4, divisions));
         if (f.mapped(5))
-            r.setValue(columns[5], f.money(5));
+            set(5, f.money(5));
         if (f.mapped(6))
-            r.setValue(columns[6], f.money(6));
-        r.setValue(columns[7], f.mapped(7) ? f.flag(7) : m_request.goodsTaxIncluded);
+            set(6, f.money(6));
+        set(7, f.mapped(7) ? f.flag(7) : m_request.goodsTaxIncluded);
         const QDate date = f.mapped(8) ? f.date(8, m_request.today) : QDate();
-        r.setValue(columns[8], date.isValid() ? date : m_request.today);
+        set(8, date.isValid() ? date : m_request.today);
         if (f.mapped(9))
-            r.setValue(columns[9], f.text(9));
+            set(9, f.text(9));
         if (f.mapped(10))
-            r.setValue(columns[10], f.taxation(10));
-        r.setValue(QStringLiteral("HiHanbai"), false);
-        r.setValue(QStringLiteral("NoStkFlg"), false);
-        r.setValue(QStringLiteral("SauceCk"), false);
-        const QVariantList params = checkRecord(stamped(r), caps, f.number());
+            set(10, f.taxation(10));
         if (names.contains(name)) {
             reject(f.number(), QStringLiteral("商品名（重複）"));
             continue;
         }
         names.insert(name);
-        insert(table.name, params);
+        insert(table.name, row.columns(), row.params());
     }
 }
 
@@ -813,7 +984,7 @@ void Importer::prepareZip()
     const ColumnDef &a2 = *table.column(QStringLiteral("Address2"));
     // The dictionary starts empty; the delete goes with the transaction when the file is refused.
     m_db.exec(QStringLiteral("DELETE FROM ZipDic"));
-    QSet<QString> seen;
+    TextSet seen;
     while (const CsvFileLine *l = nextLine()) {
         const QStringList &items = l->items;
         const int line = l->line;
@@ -839,16 +1010,14 @@ void Importer::prepareZip()
             continue;
         }
         seen.insert(code);
-        insert(table.name, row);
+        insert(table.name, {zip.name, a0.name, a1.name, a2.name}, row);
     }
 }
 
-void Importer::insert(const QString &table, const QVariantList &params)
+void Importer::insert(const QString &table, const QStringList &columns, const QVariantList &params)
 {
-    if (!m_insert) {
-        const TableDef &def = m_zip ? *FindTable(table) : m_gateway->table();
-        m_insert = std::make_unique<DbBulkInsert>(m_db, table, insertColumns(def));
-    }
+    if (!m_insert)
+        m_insert = std::make_unique<DbBulkInsert>(m_db, table, columns);
     m_insert->add(params);
     ++m_inserted;
 }
@@ -860,6 +1029,8 @@ ImportResult Importer::run()
     m_first = !m_zip && m_request.firstLineIsHeader ? 1 : 0;
     if (m_progress)
         m_progress(0, m_total);
+    // A file writes more pages in its transaction than the default cache holds.
+    const SqliteWorkSettings work(m_db);
     m_tx = std::make_unique<DbTransaction>(m_db);
     try {
         if (!m_zip)

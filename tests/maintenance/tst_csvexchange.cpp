@@ -712,6 +712,24 @@ void tst_CsvExchange::streamedFileAsWhole()
     QVERIFY(dumps[0].contains(QStringLiteral("N7|名7|港区,\"南青山\"\r\n7丁目|2|7\n")));
     for (const QString &d : dumps)
         QCOMPARE(d, dumps[0]);
+
+    // Many names: one the file had further up, or the register has, is a duplicate.
+    QByteArray many = customerLines(2000);
+    QStringList again(17);
+    again[1] = QStringLiteral("名1000");
+    many += CsvLine(again);
+    writeFile(file, many);
+    db.exec("DELETE FROM Customer");
+    ImportRequest r = streamedRequest(file, 4096);
+    r.report = true;
+    const ImportResult once = ImportRows(db, r);
+    QVERIFY2(once.ok, qPrintable(once.error));
+    QCOMPARE(once.stored, 1750);
+    QCOMPARE(once.report.last(), QStringLiteral("2002行目　得意先名（重複）"));
+    const ImportResult twice = ImportRows(db, r);
+    QVERIFY2(twice.ok, qPrintable(twice.error));
+    QCOMPARE(twice.stored, 0);
+    QCOMPARE(twice.report.size(), 2 + 1751);
 }
 
 // An import killed halfway through its file, with rows of the pieces before already in the
