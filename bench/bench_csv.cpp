@@ -1,9 +1,14 @@
 // The register and slip files: exporting sales-slip lines, importing the national postal-code
-// list into the dictionary and importing customers, each next to its floor: the same SELECT
-// written through a plain encoding loop; a plain line split feeding one prepared insert in one
-// transaction.
-// Usage: bench_csv [sales lines] [postal lines] [customers]   (default 500,000 124,000 50,000).
-// PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+// list into the dictionary and importing a customer file of about 100 MB, each next to its floor:
+// the same SELECT written through a plain encoding loop; a plain line split feeding one prepared
+// insert in one transaction; for the customers, the file read in pieces, decoded by iconv, split
+// plainly and written in one transaction by the engine's own interface (SQLite: one prepared
+// statement through the sqlite3 C interface, as the sqlite3 shell's .import writes; PostgreSQL:
+// COPY ... FROM STDIN through libpq, as psql's \copy writes). The floor's rows and the program's
+// are compared, and the peak memory of each (VmHWM of /proc/self/status, reset before each run)
+// is printed over the memory before it.
+// Usage: bench_csv [sales lines] [postal lines] [customers]   (default 500,000 124,000 660,000, a
+// customer file of about 100 MB). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
 #include "common/Conversions.h"
@@ -14,17 +19,32 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
+#include "data/Record.h"
 #include "maintenance/CsvExport.h"
 #include "maintenance/CsvImport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QCryptographicHash>
+
+#include <sqlite3.h>
+#include <libpq-fe.h>
+#include <unicode/ucol.h>
+
+#include <iconv.h>
+#include <malloc.h>
+
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -72,9 +92,12 @@ QByteArray postalFile(int lines)
     return bytes;
 }
 
-QByteArray customerFile(int n)
+// The customer file, written a line at a time.
+void writeCustomerFile(const QString &name, int n)
 {
-    QByteArray bytes = CsvLine(ImportFieldLabels(ImportTarget::Customer));
+    QFile f(name);
+    f.open(QIODevice::WriteOnly);
+    f.write(CsvLine(ImportFieldLabels(ImportTarget::Customer)));
     for (int i = 0; i < n; ++i) {
         QStringList v(26);
         v[0] = QStringLiteral("N%1").arg(i);
@@ -84,9 +107,8 @@ QByteArray customerFile(int n)
         v[14] = QStringLiteral("掛(締め請求)");
         v[16] = QStringLiteral("20");
         v[24] = QStringLiteral("1234.5");
-        bytes += CsvLine(v);
+        f.write(CsvLine(v));
     }
-    return bytes;
 }
 
 void writeBytes(const QString &name, const QByteArray &bytes)
@@ -166,7 +188,307 @@ void plainImport(Db &db, const QString &file, const QString &table, const QStrin
     tx.commit();
 }
 
-void measure(const char *engine, Db &db, const QString &dir, int sales, int postal, int customers)
+// ---- the customer file's floors, written apart from the program -------------------------------
+
+// A line of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:").
+long statusKb(const char *field)
+{
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = 0;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, std::strlen(field)) == 0)
+            kb = std::atol(line + std::strlen(field));
+    if (f)
+        std::fclose(f);
+    return kb;
+}
+
+struct Measured {
+    double seconds = 0;
+    double peakMb = 0; // the peak resident memory over the memory before
+};
+
+// The time of `work` and its peak memory: the kernel's high-water mark is reset first.
+template <typename Work> Measured measured(Work work)
+{
+    malloc_trim(0); // what earlier work freed goes back, so that it is not counted as room
+    if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    const long before = statusKb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    work();
+    Measured m;
+    m.seconds = t.nsecsElapsed() / 1e9;
+    m.peakMb = double(statusKb("VmHWM:") - before) / 1024.0;
+    return m;
+}
+
+// The items of each line after the header, as UTF-8: the file read a megabyte at a time, the
+// whole lines of each piece decoded by iconv, each line's quoted items split at the separators
+// (the generated file has no quote, comma or line break inside a value).
+void plainCustomerLines(const QString &file, const std::function<void(const std::vector<std::string_view> &)> &row)
+{
+    std::FILE *f = std::fopen(QFile::encodeName(file).constData(), "rb");
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    std::string pending;
+    std::string utf8;
+    std::vector<char> block(1 << 20);
+    std::vector<std::string_view> items;
+    bool header = true;
+    auto lines = [&](const char *from, size_t size) {
+        utf8.resize(size * 3 + 16);
+        char *in = const_cast<char *>(from);
+        char *out = utf8.data();
+        size_t left = size;
+        size_t room = utf8.size();
+        iconv(cd, &in, &left, &out, &room);
+        const std::string_view text(utf8.data(), utf8.size() - room);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find("\r\n", at);
+            if (end == std::string_view::npos)
+                end = text.size();
+            const std::string_view line = text.substr(at, end - at);
+            at = end + 2;
+            if (header) {
+                header = false;
+                continue;
+            }
+            items.clear();
+            const std::string_view inner = line.substr(1, line.size() - 2);
+            size_t from = 0;
+            for (;;) {
+                const size_t sep = inner.find("\",\"", from);
+                items.push_back(inner.substr(from, sep == std::string_view::npos ? std::string_view::npos : sep - from));
+                if (sep == std::string_view::npos)
+                    break;
+                from = sep + 3;
+            }
+            row(items);
+        }
+    };
+    for (;;) {
+        const size_t got = std::fread(block.data(), 1, block.size(), f);
+        pending.append(block.data(), got);
+        const size_t last = got ? pending.rfind('\n') : pending.size() - 1;
+        if (!pending.empty() && last != std::string::npos) {
+            lines(pending.data(), last + 1);
+            pending.erase(0, last + 1);
+        }
+        if (!got)
+            break;
+    }
+    iconv_close(cd);
+    std::fclose(f);
+}
+
+// The plain conversions of the items the file holds: a deal kind's place in its list, a number,
+// an amount in ten-thousandths of a yen.
+int dealKind(std::string_view t)
+{
+    if (t == "現金販売")
+        return 0;
+    if (t == "掛(都度請求)")
+        return 1;
+    return t == "掛(締め請求)" ? 2 : -1;
+}
+
+long long tenThousandths(std::string_view t)
+{
+    long long whole = 0;
+    long long part = 0;
+    int digits = 0;
+    bool negative = false;
+    bool fraction = false;
+    for (char c : t) {
+        if (c == '-')
+            negative = true;
+        else if (c == '.')
+            fraction = true;
+        else if (fraction && digits < 4) {
+            part = part * 10 + (c - '0');
+            ++digits;
+        } else if (!fraction)
+            whole = whole * 10 + (c - '0');
+    }
+    while (digits++ < 4)
+        part *= 10;
+    const long long v = whole * 10000 + part;
+    return negative ? -v : v;
+}
+
+// The columns the floors write; the closing and payment days of the file are empty, which the
+// program stores as NULL over the table's default of 31.
+const char *const FloorColumns = "CustomerNo, CustomerName, Address1, Tel, Fix_0, Fix_1, Fix_3, Fix21, Fix23, FirstClaim, LastDate";
+
+int jaCompare(void *collator, int lenA, const void *a, int lenB, const void *b)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(static_cast<UCollator *>(collator), static_cast<const char *>(a), lenA,
+                                                static_cast<const char *>(b), lenB, &status);
+    if (U_SUCCESS(status) && r != UCOL_EQUAL)
+        return r == UCOL_LESS ? -1 : 1;
+    const int c = std::memcmp(a, b, size_t(std::min(lenA, lenB)));
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+}
+
+// SQLite: a connection of its own with the text columns' collation, one prepared insert per row,
+// one transaction.
+void sqliteFloor(const QString &dbFile, const QString &csv, const QByteArray &stamp)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    UErrorCode status = U_ZERO_ERROR;
+    sqlite3_create_collation_v2(h, "ja", SQLITE_UTF8, ucol_open("ja", &status), jaCompare,
+                                [](void *c) { ucol_close(static_cast<UCollator *>(c)); });
+    sqlite3_busy_timeout(h, 600000);
+    sqlite3_exec(h, "PRAGMA synchronous = FULL; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    const std::string sql = std::string("INSERT INTO Customer (") + FloorColumns + ") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, NULL, ?, ?)";
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+    plainCustomerLines(csv, [&](const std::vector<std::string_view> &v) {
+        auto text = [&](int at, std::string_view t) {
+            if (t.empty())
+                sqlite3_bind_null(st, at);
+            else
+                sqlite3_bind_text(st, at, t.data(), int(t.size()), SQLITE_STATIC);
+        };
+        text(1, v[0]);
+        text(2, v[1]);
+        text(3, v[7]);
+        text(4, v[9]);
+        const int deal = dealKind(v[14]);
+        if (deal < 0)
+            sqlite3_bind_null(st, 5);
+        else
+            sqlite3_bind_int(st, 5, deal);
+        sqlite3_bind_int(st, 6, std::atoi(std::string(v[16]).c_str()));
+        sqlite3_bind_int64(st, 7, tenThousandths(v[24]));
+        sqlite3_bind_text(st, 8, stamp.constData(), int(stamp.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+        sqlite3_reset(st);
+    });
+    sqlite3_finalize(st);
+    if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+    sqlite3_close(h);
+}
+
+// PostgreSQL: a connection of its own, COPY ... FROM STDIN in text format a megabyte at a time,
+// one transaction.
+void postgresFloor(const QByteArray &conninfo, const QString &csv, const QByteArray &stamp)
+{
+    PGconn *c = PQconnectdb(conninfo.constData());
+    PQclear(PQexec(c, "BEGIN"));
+    const std::string sql = std::string("COPY Customer (") + FloorColumns + ") FROM STDIN";
+    PGresult *r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_IN)
+        std::fprintf(stderr, "floor: %s\n", PQerrorMessage(c));
+    PQclear(r);
+    std::string buffer;
+    auto text = [&](std::string_view t) {
+        if (t.empty()) {
+            buffer += "\\N";
+            return;
+        }
+        for (char ch : t) {
+            if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r')
+                buffer += '\\';
+            buffer += ch;
+        }
+    };
+    plainCustomerLines(csv, [&](const std::vector<std::string_view> &v) {
+        text(v[0]);
+        buffer += '\t';
+        text(v[1]);
+        buffer += '\t';
+        text(v[7]);
+        buffer += '\t';
+        text(v[9]);
+        buffer += '\t';
+        const int deal = dealKind(v[14]);
+        buffer += deal < 0 ? std::string("\\N") : std::to_string(deal);
+        buffer += '\t';
+        buffer += std::to_string(std::atoi(std::string(v[16]).c_str()));
+        buffer += "\t\\N\t\\N\t\\N\t";
+        buffer += std::to_string(tenThousandths(v[24]));
+        buffer += '\t';
+        buffer.append(stamp.constData(), size_t(stamp.size()));
+        buffer += '\n';
+        if (buffer.size() >= (1 << 20)) {
+            PQputCopyData(c, buffer.data(), int(buffer.size()));
+            buffer.clear();
+        }
+    });
+    PQputCopyData(c, buffer.data(), int(buffer.size()));
+    PQputCopyEnd(c, nullptr);
+    while (PGresult *done = PQgetResult(c)) {
+        if (PQresultStatus(done) != PGRES_COMMAND_OK)
+            std::fprintf(stderr, "floor: %s\n", PQresultErrorMessage(done));
+        PQclear(done);
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    PQfinish(c);
+}
+
+// A digest of every customer row but its identity and time stamp, in the order of the codes,
+// and the row count.
+QByteArray customerRows(Db &db, qint64 *rows)
+{
+    QStringList columns;
+    for (const ColumnDef &c : FindTable(QStringLiteral("Customer"))->columns)
+        if (!c.isIdentity() && c.name != u"LastDate")
+            columns << c.name;
+    DbQuery q(db, QStringLiteral("SELECT %1 FROM Customer ORDER BY CustomerNo").arg(columns.join(u',')));
+    q.exec();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    *rows = 0;
+    while (q.next()) {
+        ++*rows;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            hash.addData(v.isNull() ? QByteArray("\x01") : v.toString().toUtf8());
+            hash.addData(QByteArray(1, '\0'));
+        }
+    }
+    return hash.result();
+}
+
+// An empty customer register on a compacted database with an empty journal, so that the floor
+// and the import start alike.
+void emptyCustomers(Db &db)
+{
+    db.exec(QStringLiteral("DELETE FROM Customer"));
+    if (db.isSqlite()) {
+        db.exec(QStringLiteral("VACUUM"));
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } else {
+        db.exec(QStringLiteral("VACUUM Customer"));
+    }
+}
+
+void lineWithMemory(const char *engine, const char *what, const Measured &program, const Measured &floor)
+{
+    std::printf("%-10s %-30s %9.3f s   floor %9.3f s   ratio %6.2f   peak memory %+.0f MB (floor %+.0f MB)\n", engine, what,
+                program.seconds, floor.seconds, program.seconds / floor.seconds, program.peakMb, floor.peakMb);
+    std::fflush(stdout);
+}
+
+// Where the floors reach the database: the SQLite file, or the PostgreSQL conninfo.
+struct FloorTarget {
+    QString sqliteFile;
+    QByteArray conninfo;
+};
+
+void measure(const char *engine, Db &db, const QString &dir, int sales, int postal, int customers, const FloorTarget &target)
 {
     QElapsedTimer t;
     fillSales(db, sales);
@@ -204,34 +526,36 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     line(engine, "import postal list", zipped, floorZip);
 
     const QString cust = dir + QStringLiteral("/customers.csv");
-    writeBytes(cust, customerFile(customers));
-    db.exec(QStringLiteral("DELETE FROM Customer"));
-    t.restart();
-    plainImport(db, cust, QStringLiteral("Customer"),
-                {QStringLiteral("CustomerNo"), QStringLiteral("CustomerName"), QStringLiteral("Address1"), QStringLiteral("Tel"),
-                 QStringLiteral("Fix_0"), QStringLiteral("Fix_1"), QStringLiteral("FirstClaim")},
-                {0, 1, 7, 9, 14, 16, 24}, 1, [](int column, const QString &item) -> QVariant {
-                    if (column == 4)
-                        return item == u"掛(締め請求)" ? 2 : 0;
-                    if (column == 5)
-                        return item.toInt();
-                    if (column == 6)
-                        return DbValue::param(Currency::parse(item).value_or(Currency()));
-                    return item;
-                });
-    const double floorCust = seconds(t);
-    db.exec(QStringLiteral("DELETE FROM Customer"));
-    t.restart();
+    writeCustomerFile(cust, customers);
+    std::printf("%-10s %-30s %9.1f MB\n", engine, "  customer file", double(QFile(cust).size()) / 1e6);
+    emptyCustomers(db);
+    const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    const Measured floor = measured([&] {
+        if (target.sqliteFile.isEmpty())
+            postgresFloor(target.conninfo, cust, stamp);
+        else
+            sqliteFloor(target.sqliteFile, cust, stamp);
+    });
+    qint64 floorRows = 0;
+    const QByteArray floorDigest = customerRows(db, &floorRows);
+    emptyCustomers(db);
     ImportRequest c;
     c.target = ImportTarget::Customer;
     c.fileName = cust;
     for (int i = 1; i <= 26; ++i)
         c.mapping << i;
-    const ImportResult cr = ImportRows(db, c);
-    const double imported = seconds(t);
+    ImportResult cr;
+    const Measured program = measured([&] { cr = ImportRows(db, c); });
     if (!cr.ok || cr.stored != customers)
         std::fprintf(stderr, "%s: customer import %s\n", engine, qPrintable(cr.error));
-    line(engine, "import customers", imported, floorCust);
+    qint64 programRows = 0;
+    const QByteArray programDigest = customerRows(db, &programRows);
+    if (programRows != customers || floorRows != customers || programDigest != floorDigest)
+        std::fprintf(stderr, "%s: the floor's rows (%lld) and the import's (%lld) differ\n", engine, qlonglong(floorRows),
+                     qlonglong(programRows));
+    else
+        std::printf("%-10s %-30s %lld rows, the same\n", engine, "  floor and import", qlonglong(programRows));
+    lineWithMemory(engine, "import customers", program, floor);
 }
 
 } // namespace
@@ -241,16 +565,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int sales = argc > 1 ? std::atoi(argv[1]) : 500000;
     const int postal = argc > 2 ? std::atoi(argv[2]) : 124000;
-    const int customers = argc > 3 ? std::atoi(argv[3]) : 50000;
+    const int customers = argc > 3 ? std::atoi(argv[3]) : 660000;
     QTemporaryDir dir;
     {
         auto db = Db::openFolder(dir.path(), SqliteOptions{true});
         CreateOrUpgradeDatabase(*db);
-        measure("SQLite", *db, dir.path(), sales, postal, customers);
+        measure("SQLite", *db, dir.path(), sales, postal, customers, {dir.filePath(QStringLiteral("mensalto.db")), {}});
     }
     if (const auto server = BenchPostgresServer()) {
         BenchPostgresDatabase pg(*server);
-        measure("PostgreSQL", *pg.openWithSchema(), dir.path(), sales, postal, customers);
+        measure("PostgreSQL", *pg.openWithSchema(), dir.path(), sales, postal, customers,
+                {{}, pg.params().toConnInfo(true).toUtf8()});
     }
     return 0;
 }

@@ -11,11 +11,13 @@
 #include <functional>
 
 // The import of a comma-separated file (common/CsvReader.h) into one register, or of the national
-// postal-code list into the address dictionary. The whole file is read and checked first: a file
-// that cannot be read as it should (bytes, quotes, item counts, numbers, texts too long for their
-// columns) is refused whole with the line and the field named, and nothing changes. Then every
-// line that passes the register's rules is stored in one transaction, and the lines that do not
-// (a missing or duplicate name, a bad code) are listed in the report.
+// postal-code list into the address dictionary. The file is read, checked and stored a piece at a
+// time inside one transaction, so that a file of any size takes little memory: a file that cannot
+// be read as it should (bytes, quotes, item counts, numbers, dates, flags, texts that none of a
+// field's choices or none of a register's names is, texts too long for their columns) is refused
+// whole with the line, the column and the field named, and nothing changes. The lines that the
+// register's rules pass over (a missing or duplicate name, a bad code of a code list) are listed
+// in the report.
 
 // The targets in the window's order; the postal-code dictionary is the last.
 enum class ImportTarget {
@@ -48,22 +50,27 @@ struct ImportRequest {
     bool foodTaxIncluded = false;  // a new food's price-includes-tax flag when unmapped
     bool goodsTaxIncluded = true;  // a new goods item's price-includes-tax flag when unmapped
     QDate today = QDate::currentDate();
+    // The file is read, checked and written this many bytes at a time.
+    qsizetype pieceBytes = CsvReader::DefaultPieceBytes;
 };
 
 struct ImportResult {
     bool ok = false;
-    QString error;     // refused: what is wrong, with the line ("57行目：...")
+    QString error;     // refused: what is wrong, with the line and the column ("57行目：...（桁3）")
     int errorLine = 0;
+    int errorColumn = 0; // the file's column to blame (from 1), 0 when no one column is
     int lines = 0;     // lines of the file, the header included
     int stored = 0;
     QStringList report; // the summary line first
 };
 
-// Progress: total lines once, then each line checked.
+// Progress: the file's lines once (0, total), then the line reached, now and then, and (total,
+// total) at the end.
 using ImportProgress = std::function<void(int done, int total)>;
 
-// Checks the file whole, then stores it in one transaction. A database failure while storing
-// raises DbError after the rollback.
+// Reads, checks and stores the file a piece at a time, all in one transaction: a refused line
+// rolls back everything stored before it. A database failure while storing raises DbError after
+// the rollback.
 ImportResult ImportRows(Db &db, const ImportRequest &request, const ImportProgress &progress = {});
 // The same for lines already read.
 ImportResult ImportLines(Db &db, const ImportRequest &request, const QList<CsvFileLine> &lines,

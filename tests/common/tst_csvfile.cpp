@@ -18,6 +18,8 @@ private Q_SLOTS:
     void writtenValuesReadBack();
     void refusedFiles_data();
     void refusedFiles();
+    void piecesGiveTheSameLines_data();
+    void piecesGiveTheSameLines();
     void strictDecodingNamesTheFirstBadByte();
     void unencodableValueRefused();
 };
@@ -91,17 +93,22 @@ void tst_CsvFile::writtenValuesReadBack()
 void tst_CsvFile::refusedFiles_data()
 {
     QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<int>("column");
     // The quote pairs with the next line's first one, which text follows: no way to read it.
-    QTest::newRow("unclosed quote") << QByteArray("\"abc,def\r\n");
-    QTest::newRow("text after a closing quote") << QByteArray("\"abc\"def,\"x\"\r\n");
-    QTest::newRow("not code page 932") << QByteArray("\"\x85\x40\"\r\n");
-    QTest::newRow("lone lead byte") << QByteArray("\"a\x81\"\r\n");
-    QTest::newRow("NUL byte") << QByteArray("\"a\0b\"\r\n", 8);
+    QTest::newRow("unclosed quote") << QByteArray("\"abc,def\r\n") << 1;
+    QTest::newRow("text after a closing quote") << QByteArray("\"abc\"def,\"x\"\r\n") << 1;
+    QTest::newRow("not code page 932") << QByteArray("\"\x85\x40\"\r\n") << 1;
+    QTest::newRow("lone lead byte") << QByteArray("\"a\x81\"\r\n") << 1;
+    QTest::newRow("NUL byte") << QByteArray("\"a\0b\"\r\n", 8) << 1;
+    QTest::newRow("unclosed quote, third item") << QByteArray("\"ok\",x,\"abc,def\r\n") << 3;
+    QTest::newRow("not code page 932, second item") << QByteArray("\"ok\",\"\x85\x40\"\r\n") << 2;
+    QTest::newRow("NUL byte, second item unquoted") << QByteArray("\"ok\",a\0b\r\n", 12) << 2;
 }
 
 void tst_CsvFile::refusedFiles()
 {
     QFETCH(QByteArray, bad);
+    QFETCH(int, column);
     QByteArray bytes;
     for (int i = 1; i < 57; ++i)
         bytes += "\"ok\",\"" + QByteArray::number(i) + "\"\r\n";
@@ -111,8 +118,66 @@ void tst_CsvFile::refusedFiles()
     const CsvFile file = ParseCsv(bytes);
     QVERIFY(!file.ok());
     QCOMPARE(file.errorLine, 57);
+    QCOMPARE(file.errorColumn, column);
     QVERIFY2(file.error.startsWith(QStringLiteral("57行目：")), qPrintable(file.error));
+    QVERIFY2(file.error.endsWith(QStringLiteral("（桁%1）").arg(column)), qPrintable(file.error));
     QVERIFY(file.lines.isEmpty());
+
+    // Read a byte at a time, the 56 lines before come out first, then the same error.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer, 1);
+    CsvFileLine line;
+    int lines = 0;
+    while (reader.next(line))
+        ++lines;
+    QCOMPARE(lines, 56);
+    QVERIFY(reader.failed());
+    QCOMPARE(reader.error().text, file.error);
+}
+
+void tst_CsvFile::piecesGiveTheSameLines_data()
+{
+    QTest::addColumn<int>("piece");
+    for (int piece : {1, 2, 3, 5, 64})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(piece))) << piece;
+}
+
+// Pieces cut a two-byte character, a CR LF, a doubled quote and a quoted line break in two: the
+// lines and their numbers are those of the file read whole.
+void tst_CsvFile::piecesGiveTheSameLines()
+{
+    QFETCH(int, piece);
+    QByteArray bytes;
+    for (const QStringList &r : QList<QStringList>{{QStringLiteral("ソ表"), QStringLiteral("A\"\"B,C")},
+                                                   {QStringLiteral("line\r\nbreak"), QString()},
+                                                   {QStringLiteral("山田 太郎"), QStringLiteral("\"")}})
+        bytes += CsvLine(r);
+    bytes += EncodeCp932(u"  表,二 三,\r\n\r\n\"x\"\n\"y\"\r末");
+    const QList<CsvFileLine> expected{
+        {1, {QStringLiteral("ソ表"), QStringLiteral("A\"\"B,C")}},
+        {2, {QStringLiteral("line\r\nbreak"), QString()}},
+        {4, {QStringLiteral("山田 太郎"), QStringLiteral("\"")}},
+        {5, {QStringLiteral("表"), QStringLiteral("二"), QStringLiteral("三"), QString()}},
+        {6, {}},
+        {7, {QStringLiteral("x")}},
+        {8, {QStringLiteral("y")}},
+        {9, {QStringLiteral("末")}},
+    };
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer, piece);
+    QList<CsvFileLine> lines;
+    CsvFileLine line;
+    while (reader.next(line))
+        lines << line;
+    QVERIFY2(!reader.failed(), qPrintable(reader.error().text));
+    QVERIFY(reader.pieces() > 1);
+    QCOMPARE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QCOMPARE(lines[i].line, expected[i].line);
+        QCOMPARE(lines[i].items, expected[i].items);
+    }
 }
 
 void tst_CsvFile::strictDecodingNamesTheFirstBadByte()

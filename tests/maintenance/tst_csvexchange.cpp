@@ -2,6 +2,7 @@
 // and joins of the kinds, the file name and a write that fails; registers exported, imported into
 // an empty register and exported again give the same bytes; the import's rules and report; files
 // refused whole with the line named and nothing changed; the postal-code dictionary.
+#include "ChildProcess.h"
 #include "TestDatabase.h"
 
 #include "common/Cp932.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(ImportTarget)
@@ -32,6 +34,14 @@ private Q_SLOTS:
     void importRules();
     void malformedFileChangesNothing_data();
     void malformedFileChangesNothing();
+    void refusedValueChangesNothing_data();
+    void refusedValueChangesNothing();
+    void cutOffFileChangesNothing_data();
+    void cutOffFileChangesNothing();
+    void streamedFileRefusedNearItsEnd_data();
+    void streamedFileRefusedNearItsEnd();
+    void streamedFileAsWhole();
+    void killedImportChangesNothing();
     void postalDictionary();
 
 private:
@@ -374,7 +384,7 @@ void tst_CsvExchange::importRules()
     QStringList a(23), b(23);
     a[2] = QStringLiteral("甲");
     a[8] = "";
-    a[9] = QStringLiteral("免税");
+    a[9] = ""; // an empty taxation class is the default one
     a[5] = "1234.5";
     b[2] = QStringLiteral("乙");
     b[8] = "95.5";
@@ -397,7 +407,7 @@ void tst_CsvExchange::importRules()
 
     const QString goods = m_dir.filePath("goods-in.csv");
     writeFile(goods, csv({ImportFieldLabels(ImportTarget::CostMast),
-                          {"True", "0", QStringLiteral("商品"), "", "", "", "", "", "abc", "", ""}}));
+                          {"True", "0", QStringLiteral("商品"), "", "", "", "", "", "", "", ""}}));
     QVERIFY(ImportRows(db, importRequest(ImportTarget::CostMast, goods, 11)).ok);
     DbQuery g(db, "SELECT GoodsNo, TourokuDate FROM CostMast WHERE CostName = ?");
     g.bind(0, QStringLiteral("商品"));
@@ -440,15 +450,16 @@ void tst_CsvExchange::malformedFileChangesNothing_data()
     QTest::addColumn<QString>("good");
     QTest::addColumn<QByteArray>("line57");
     QTest::addColumn<int>("extraRow");
+    QTest::addColumn<int>("column"); // the file's column named
     const QString two = QStringLiteral("\"%1\",\"名%1\"");
     const QString three = QStringLiteral("\"%1\",\"名%1\",\"20\"");
-    QTest::newRow("unclosed quote") << two << QByteArray("\"57\",\"abc") << -1;
-    QTest::newRow("not code page 932") << two << QByteArray("\"57\",\"\x85\x40\"") << -1;
-    QTest::newRow("unquoted blank adds an item") << two << EncodeCp932(u"57,山田 太郎") << -1;
-    QTest::newRow("too few items for a mapped column") << three << QByteArray("\"57\",\"x\"") << 2;
-    QTest::newRow("letters for a closing day") << three << QByteArray("\"57\",\"x\",\"abc\"") << 16;
-    QTest::newRow("no number for money") << three << QByteArray("\"57\",\"x\",\"1,5\"") << 24;
-    QTest::newRow("name over its bytes") << two << QByteArray("\"57\",\"" + QByteArray(41, 'x') + "\"") << -1;
+    QTest::newRow("unclosed quote") << two << QByteArray("\"57\",\"abc") << -1 << 2;
+    QTest::newRow("not code page 932") << two << QByteArray("\"57\",\"\x85\x40\"") << -1 << 2;
+    QTest::newRow("unquoted blank adds an item") << two << EncodeCp932(u"57,山田 太郎") << -1 << 3;
+    QTest::newRow("too few items for a mapped column") << three << QByteArray("\"57\",\"x\"") << 2 << 3;
+    QTest::newRow("letters for a closing day") << three << QByteArray("\"57\",\"x\",\"abc\"") << 16 << 3;
+    QTest::newRow("no number for money") << three << QByteArray("\"57\",\"x\",\"1,5\"") << 24 << 3;
+    QTest::newRow("name over its bytes") << two << QByteArray("\"57\",\"" + QByteArray(41, 'x') + "\"") << -1 << 2;
 }
 
 void tst_CsvExchange::malformedFileChangesNothing()
@@ -457,6 +468,7 @@ void tst_CsvExchange::malformedFileChangesNothing()
     QFETCH(QString, good);
     QFETCH(QByteArray, line57);
     QFETCH(int, extraRow);
+    QFETCH(int, column);
     TestDatabase t(engine, TestSchema::Current);
     Db &db = t.db();
     insertRow(db, "Customer", {{"CustomerName", QStringLiteral("既存")}});
@@ -478,8 +490,272 @@ void tst_CsvExchange::malformedFileChangesNothing()
     const ImportResult result = ImportRows(db, r);
     QVERIFY(!result.ok);
     QCOMPARE(result.errorLine, 57);
+    QCOMPARE(result.errorColumn, column);
     QVERIFY2(result.error.startsWith(QStringLiteral("57行目：")), qPrintable(result.error));
+    QVERIFY2(result.error.endsWith(QStringLiteral("（桁%1）").arg(column)), qPrintable(result.error));
     QCOMPARE(DumpDatabase(db), before);
+}
+
+void tst_CsvExchange::refusedValueChangesNothing_data()
+{
+    // A file of the target with every field mapped, a header and four lines of names alone; line 4
+    // gets `value` in the field of row `row`, the file's column row + 1.
+    QTest::addColumn<ImportTarget>("target");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("why");
+    const auto customer = ImportTarget::Customer;
+    const auto supplier = ImportTarget::Supplier;
+    const auto foods = ImportTarget::FoodsPri;
+    const auto goods = ImportTarget::CostMast;
+    QTest::newRow("customer code not half-width") << customer << 0 << "C-01" << "半角英数字ではありません";
+    QTest::newRow("unknown customer class") << customer << 13 << "無い分類" << "登録されていません";
+    QTest::newRow("unknown deal kind") << customer << 14 << "掛け" << "のどれでもありません";
+    QTest::newRow("unknown tax mode") << customer << 15 << "内税" << "のどれでもありません";
+    QTest::newRow("closing day not a number") << customer << 16 << "末日" << "整数ではありません";
+    QTest::newRow("unknown collection month") << customer << 17 << "来月" << "のどれでもありません";
+    QTest::newRow("unknown collection method") << customer << 22 << "小切手払" << "登録されていません";
+    QTest::newRow("unknown tax rounding") << customer << 23 << "五捨六入" << "のどれでもありません";
+    QTest::newRow("opening balance not money") << customer << 24 << "1,000" << "数値ではありません";
+    QTest::newRow("unknown staff member") << customer << 25 << "誰か" << "登録されていません";
+    QTest::newRow("unknown supplier payment month") << supplier << 20 << "再来月" << "のどれでもありません";
+    QTest::newRow("unknown supplier of a food") << foods << 0 << "無い仕入先" << "登録されていません";
+    QTest::newRow("food code not half-width") << foods << 1 << "Ｆ１" << "半角英数字ではありません";
+    QTest::newRow("tax flag neither true nor false") << foods << 6 << "はい" << "True、False または数値ではありません";
+    QTest::newRow("unknown taxation of a food") << foods << 9 << "免税" << "のどれでもありません";
+    QTest::newRow("unknown storage place") << foods << 14 << "倉庫" << "登録されていません";
+    QTest::newRow("stock flag neither true nor false") << foods << 21 << "yes" << "True、False または数値ではありません";
+    QTest::newRow("calories not money") << foods << 15 << "多い" << "数値ではありません";
+    QTest::newRow("sale flag neither true nor false") << goods << 0 << "x" << "True、False または数値ではありません";
+    QTest::newRow("goods number not whole") << goods << 1 << "1.5" << "整数ではありません";
+    QTest::newRow("unknown goods class") << goods << 3 << "麺類" << "登録されていません";
+    QTest::newRow("day that never was") << goods << 8 << "2024/02/30" << "日付ではありません";
+    QTest::newRow("no date") << goods << 8 << "abc" << "日付ではありません";
+    QTest::newRow("month thirteen") << goods << 8 << "2024/13/01" << "日付ではありません";
+    QTest::newRow("unknown taxation of goods") << goods << 10 << "内税" << "のどれでもありません";
+}
+
+void tst_CsvExchange::refusedValueChangesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(ImportTarget, target);
+    QFETCH(int, row);
+    QFETCH(QString, value);
+    QFETCH(QString, why);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    fillRegisters(db);
+    const QStringList labels = ImportFieldLabels(target);
+    const int nameRow = RequiredFieldRow(target);
+    QList<QStringList> rows{labels};
+    for (int line = 2; line <= 5; ++line) {
+        QStringList items(labels.size());
+        items[nameRow] = QStringLiteral("新%1").arg(line);
+        if (line == 4)
+            items[row] = value;
+        rows << items;
+    }
+    const QString file = m_dir.filePath("refused.csv");
+    writeFile(file, csv(rows));
+    const QStringList before = DumpDatabase(db);
+    const ImportResult result = ImportRows(db, importRequest(target, file, int(labels.size())));
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorLine, 4);
+    QCOMPARE(result.errorColumn, row + 1);
+    QVERIFY2(result.error.startsWith(QStringLiteral("4行目：「%1」の値「%2」は").arg(labels[row], value)), qPrintable(result.error));
+    QVERIFY2(result.error.contains(why), qPrintable(result.error));
+    QVERIFY2(result.error.endsWith(QStringLiteral("（桁%1）").arg(row + 1)), qPrintable(result.error));
+    QCOMPARE(DumpDatabase(db), before);
+
+    // The same line with the field left empty goes in.
+    rows[3][row] = QString();
+    writeFile(file, csv(rows));
+    const ImportResult taken = ImportRows(db, importRequest(target, file, int(labels.size())));
+    QVERIFY2(taken.ok, qPrintable(taken.error));
+    QCOMPARE(taken.stored, 4);
+}
+
+void tst_CsvExchange::cutOffFileChangesNothing_data()
+{
+    // 99 whole lines of customers, then the last one cut off.
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<int>("column");
+    QTest::newRow("inside a quoted field") << QByteArray("\"100\",\"名") << 2;
+    QTest::newRow("inside a quoted field, after a line break") << QByteArray("\"100\",\"名\r\n百") << 2;
+    QTest::newRow("inside a two-byte character") << EncodeCp932(u"\"100\",\"名").left(8) << 2;
+    QTest::newRow("inside an unquoted two-byte character") << EncodeCp932(u"100,名").left(5) << 2;
+}
+
+void tst_CsvExchange::cutOffFileChangesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QByteArray, last);
+    QFETCH(int, column);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    insertRow(db, "Customer", {{"CustomerName", QStringLiteral("既存")}});
+    QByteArray bytes;
+    for (int i = 1; i <= 99; ++i)
+        bytes += EncodeCp932(QStringLiteral("\"%1\",\"名%1\"\r\n").arg(i));
+    bytes += last;
+    const QString file = m_dir.filePath("cut.csv");
+    writeFile(file, bytes);
+    ImportRequest r = importRequest(ImportTarget::Customer, file, 2);
+    r.firstLineIsHeader = false;
+    const QStringList before = DumpDatabase(db);
+    const ImportResult result = ImportRows(db, r);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorLine, 100);
+    QCOMPARE(result.errorColumn, column);
+    QVERIFY2(result.error.startsWith(QStringLiteral("100行目：")), qPrintable(result.error));
+    QCOMPARE(DumpDatabase(db), before);
+}
+
+namespace {
+
+// Customers "名<n>" with a code, an address holding a comma, a quote and a line break, a deal
+// kind and a closing day, up to line `lines` of the file; the customer that would start at line
+// `bad` (when not 0) is `badLine` instead.
+QByteArray customerLines(int lines, int bad = 0, const QByteArray &badLine = {})
+{
+    QByteArray bytes = CsvLine(ImportFieldLabels(ImportTarget::Customer).mid(0, 17));
+    int line = 2;
+    for (int i = 1; line <= lines; ++i) {
+        if (line == bad) {
+            bytes += badLine + "\r\n";
+            ++line;
+            continue;
+        }
+        QStringList items(17);
+        items[0] = QStringLiteral("N%1").arg(i);
+        items[1] = QStringLiteral("名%1").arg(i);
+        items[7] = i % 7 ? QStringLiteral("港区南青山%1").arg(i) : QStringLiteral("港区,\"南青山\"\r\n%1丁目").arg(i);
+        items[14] = QStringLiteral("掛(締め請求)");
+        items[16] = QString::number(i % 31);
+        bytes += CsvLine(items);
+        line += i % 7 ? 1 : 2;
+    }
+    return bytes;
+}
+
+ImportRequest streamedRequest(const QString &file, qsizetype piece)
+{
+    ImportRequest r = importRequest(ImportTarget::Customer, file, 17);
+    r.report = false;
+    r.pieceBytes = piece;
+    return r;
+}
+
+} // namespace
+
+void tst_CsvExchange::streamedFileRefusedNearItsEnd_data()
+{
+    QTest::addColumn<QByteArray>("badLine");
+    QTest::addColumn<int>("column");
+    QByteArray unknown = CsvLine({"X1", QStringLiteral("名X"), "", "", "", "", "", "", "", "", "", "", "", "",
+                                  QStringLiteral("掛け"), "", "1"});
+    unknown.chop(2);
+    QTest::newRow("unknown deal kind") << unknown << 15;
+    QTest::newRow("too few items") << QByteArray("\"X1\",\"x\"") << 3;
+    QTest::newRow("not code page 932") << QByteArray("\"X1\",\"\x85\x40\"") << 2;
+}
+
+// The file is read in pieces far smaller than itself; rows of the pieces before the bad line are
+// in the table (inside the import's transaction) when the bad line is reached, and go with it.
+void tst_CsvExchange::streamedFileRefusedNearItsEnd()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QByteArray, badLine);
+    QFETCH(int, column);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    insertRow(db, "Customer", {{"CustomerName", QStringLiteral("既存")}});
+    const QString file = m_dir.filePath("streamed.csv");
+    const QByteArray bytes = customerLines(2000, 1990, badLine);
+    const qsizetype piece = 1024;
+    QVERIFY(bytes.size() > 50 * piece);
+    writeFile(file, bytes);
+    const QStringList before = DumpDatabase(db);
+    qint64 seen = 0;
+    const ImportResult result = ImportRows(db, streamedRequest(file, piece), [&](int, int) {
+        seen = std::max(seen, count(db, "Customer"));
+    });
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorLine, 1990);
+    QCOMPARE(result.errorColumn, column);
+    QVERIFY2(result.error.startsWith(QStringLiteral("1990行目：")), qPrintable(result.error));
+    QVERIFY2(seen > 1000, qPrintable(QString::number(seen)));
+    QCOMPARE(DumpDatabase(db), before);
+}
+
+// Read in pieces of a few bytes (a two-byte character, a quoted line break, a CR LF and a doubled
+// quote cut between two pieces) or of a megabyte, the file gives the same rows.
+void tst_CsvExchange::streamedFileAsWhole()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    const QString file = m_dir.filePath("whole.csv");
+    writeFile(file, customerLines(300));
+    QStringList dumps;
+    for (const qsizetype piece : {qsizetype(1) << 20, qsizetype(1), qsizetype(3), qsizetype(64)}) {
+        db.exec("DELETE FROM Customer");
+        const ImportResult result = ImportRows(db, streamedRequest(file, piece));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.stored, 262); // lines 2 to 300, every seventh customer on two lines
+        DbQuery q(db, "SELECT CustomerNo, CustomerName, Address1, Fix_0, Fix_1 FROM Customer ORDER BY CustomerNo");
+        q.exec();
+        QString dump;
+        while (q.next())
+            dump += QStringLiteral("%1|%2|%3|%4|%5\n").arg(q.text(0), q.text(1), q.text(2)).arg(q.integer(3)).arg(q.integer(4));
+        dumps << dump;
+    }
+    QVERIFY(dumps[0].contains(QStringLiteral("N7|名7|港区,\"南青山\"\r\n7丁目|2|7\n")));
+    for (const QString &d : dumps)
+        QCOMPARE(d, dumps[0]);
+
+    // Many names: one the file had further up, or the register has, is a duplicate.
+    QByteArray many = customerLines(2000);
+    QStringList again(17);
+    again[1] = QStringLiteral("名1000");
+    many += CsvLine(again);
+    writeFile(file, many);
+    db.exec("DELETE FROM Customer");
+    ImportRequest r = streamedRequest(file, 4096);
+    r.report = true;
+    const ImportResult once = ImportRows(db, r);
+    QVERIFY2(once.ok, qPrintable(once.error));
+    QCOMPARE(once.stored, 1750);
+    QCOMPARE(once.report.last(), QStringLiteral("2002行目　得意先名（重複）"));
+    const ImportResult twice = ImportRows(db, r);
+    QVERIFY2(twice.ok, qPrintable(twice.error));
+    QCOMPARE(twice.stored, 0);
+    QCOMPARE(twice.report.size(), 2 + 1751);
+}
+
+// An import killed halfway through its file, with rows of the pieces before already in the
+// table, leaves the table as it was.
+void tst_CsvExchange::killedImportChangesNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    insertRow(t.db(), "Customer", {{"CustomerName", QStringLiteral("既存")}});
+    const QString file = m_dir.filePath("killed.csv");
+    writeFile(file, customerLines(3000));
+    const QStringList before = DumpDatabase(t.db());
+    t.closeConnection();
+
+    QProcess child;
+    child.start(QStringLiteral(MT_IMPORTCHILD), {t.childLocation(), file, QStringLiteral("2048")});
+    const QByteArray said = ReadChildLine(child);
+    QVERIFY2(said.startsWith("halfway "), said.constData());
+    QVERIFY2(said.mid(8).toLongLong() > 1000, said.constData()); // rows written, not committed
+    child.kill();
+    QVERIFY(WaitForChildEnd(child));
+    t.endOtherSessions();
+
+    t.reopen();
+    QCOMPARE(DumpDatabase(t.db()), before);
 }
 
 void tst_CsvExchange::postalDictionary()
