@@ -69,6 +69,8 @@ private Q_SLOTS:
     void secondSeatKeepsTypingOff();
     void calculateAndPost();
     void calculateWithoutForecasts();
+    void pricesShowThousands();
+    void postingStoppedAtTheStockTakeSaysNoMore();
 
 private:
     void connect(TestDatabase &t);
@@ -338,6 +340,40 @@ void tst_PredictionWindow::calculateWithoutForecasts()
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("販売予測数の入力が必要です。")});
     QVERIFY(!w->PredGrid2->isEnabled());
     QCOMPARE(w->PredGrid2->rowCount(), 2);
+}
+
+// The selling prices read like the other money columns.
+void tst_PredictionWindow::pricesShowThousands()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    fill(t.db());
+    MT_TRY(DbQuery(t.db(), QStringLiteral("UPDATE CostMast SET Price = ? WHERE CostNo = ?")).bind(0, yen("1200")).bind(1, m_goods[0]).exec());
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->PredGrid1->cellText(3, 2), QStringLiteral("親子丼"));
+    QCOMPARE(w->PredGrid1->fixedCellText(3, 3), QStringLiteral("1,200"));
+    QCOMPARE(w->PredGrid1->fixedCellText(4, 3), QStringLiteral("800"));
+}
+
+// A later stock-take answered No stops the posting: no slip, and nothing said after the question.
+void tst_PredictionWindow::postingStoppedAtTheStockTakeSaysNoMore()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    fill(t.db());
+    MT_TRY(DbQuery(t.db(), QStringLiteral("INSERT INTO AdjuMast (AdjuDate) VALUES (?)")).bind(0, May1.addDays(1)).exec());
+    connect(t);
+    auto w = open();
+    w->PageControl1->setCurrentIndex(1);
+    w->Action1->trigger();
+    typeCell(w->PredGrid2, 1, TfmPrediction::OrderCol, QStringLiteral("3"));
+    w->runDialog = [](QDialog &) { return int(QDialog::Accepted); };
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::No);
+    w->Action2->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("2024/05/02 に棚卸しが行われています。よろしいですか？")});
+    MT_TRY(QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireMast")).toInt(), 0));
 }
 
 QTEST_MAIN(tst_PredictionWindow)

@@ -1,5 +1,6 @@
 // The data clear dialog offscreen: the month and its label, a survey that unlocks the clear, a
 // change of month that locks it again, and the clear with its messages.
+#include "KeepPicture.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void opensOnTheMonthEnd();
+    void rowsNamedBySlipKind_data();
+    void rowsNamedBySlipKind();
     void surveyUnlocksAndAMonthChangeLocks();
     void unsettledSlipKeepsTheClearLocked();
 
@@ -65,6 +68,28 @@ void tst_DataClearWindow::opensOnTheMonthEnd()
     QCOMPARE(leap.Label17->text(), QStringLiteral("2024年2月29日までの伝票を削除します。"));
     QCOMPARE(leap.clearUpTo(), QDate(2024, 2, 29));
     QCOMPARE(leap.Grid->cellText(9, 0), QStringLiteral("入出庫履歴"));
+    leap.show();
+    QVERIFY(KeepPicture(&leap, QStringLiteral("dataclear")));
+}
+
+void tst_DataClearWindow::rowsNamedBySlipKind_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("name");
+    // The user chooses what goes for good from this grid: each row shows its slip kind, not a number.
+    const QStringList names{QStringLiteral("売上伝票"),   QStringLiteral("入金伝票"), QStringLiteral("請求書"),
+                            QStringLiteral("仕入伝票"),   QStringLiteral("支払伝票"), QStringLiteral("支払書"),
+                            QStringLiteral("入出庫伝票"), QStringLiteral("棚卸伝票"), QStringLiteral("入出庫履歴")};
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i])) << i + 1 << names[i];
+}
+
+void tst_DataClearWindow::rowsNamedBySlipKind()
+{
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    TfmDataClear dialog(*m_dm, nullptr, nullptr, QDate(2024, 6, 15));
+    QCOMPARE(dialog.Grid->fixedCellText(row, 0), name);
 }
 
 void tst_DataClearWindow::surveyUnlocksAndAMonthChangeLocks()

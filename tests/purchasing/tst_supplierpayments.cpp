@@ -607,8 +607,9 @@ void tst_SupplierPayments::windowsOpenAsTheirPartsSay()
     }
     {
         QMdiArea area;
+        // The statements window is shown maximised, as every child window of the main window.
         QMdiSubWindow *sub = place(area, new TfmSireClaimWri(services, *dm.db()));
-        QVERIFY(!sub->isMaximized());
+        QVERIFY(sub->isMaximized());
         QVERIFY(sub->width() >= 960);
         QVERIFY(sub->height() >= 600);
     }

@@ -1,5 +1,6 @@
 // The stock inquiry window offscreen on both engines: each tab refreshed from the journal, the
 // history without any food, printing with nothing shown, and the lists drawn from the grids.
+#include "KeepPicture.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTest>
 
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void cleanup();
     void threeTabsFromTheJournal();
     void historyWithoutAnyFood();
+    void caseLayoutTitleLikeTheOthers();
 
 private:
     void connect(TestDatabase &t);
@@ -177,6 +180,29 @@ void tst_StockInquiryWindow::historyWithoutAnyFood()
     w->PageControl1->setCurrentIndex(1);
     w->ePrint->trigger();
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("印刷するデータはありません。")});
+}
+
+// With whole and loose units "在庫数" stands once over both columns, drawn like every other title:
+// the same colours, centred over the two.
+void tst_StockInquiryWindow::caseLayoutTitleLikeTheOthers()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    connect(t);
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("CaseUnit"), 1);
+    auto w = open();
+    StringGrid *g = w->StockGrid1;
+    QCOMPARE(g->fixedCellText(0, 4), QStringLiteral("在庫数"));
+    QCOMPARE(g->fixedCellText(0, 5), QString());
+    QCoreApplication::processEvents();
+    QHeaderView *titles = g->horizontalHeader();
+    const QImage picture = titles->grab().toImage();
+    const auto at = [&](int col, int dx) {
+        return picture.pixelColor(titles->sectionViewportPosition(col) + dx, titles->height() / 2);
+    };
+    QCOMPARE(at(4, 2), at(2, 2));
+    QCOMPARE(at(5, g->colWidth(5) - 3), at(2, 2));
+    QVERIFY(KeepPicture(w.get(), QStringLiteral("stock-caselayout")));
 }
 
 QTEST_MAIN(tst_StockInquiryWindow)

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void cleanup();
     void periodActions_data();
     void periodActions();
+    void typedPeriodTakes_data();
+    void typedPeriodTakes();
     void refreshDuringARefreshDoesNothing();
     void partyFilter();
     void print();
@@ -143,6 +146,37 @@ void tst_ReportFrame::periodActions()
         const QList<QAction *> actions = w.findChildren<QAction *>();
         QCOMPARE(std::count_if(actions.begin(), actions.end(), [](QAction *x) { return x->isChecked(); }), 1);
     }
+}
+
+void tst_ReportFrame::typedPeriodTakes_data()
+{
+    QTest::addColumn<int>("at"); // the character of "2024/02/01" clicked
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("start");
+    // A click into the year, the month or the day, then the new figure typed.
+    QTest::newRow("year") << 1 << "2023" << QDate(2023, 2, 1);
+    QTest::newRow("month") << 6 << "05" << QDate(2024, 5, 1);
+    QTest::newRow("day") << 9 << "15" << QDate(2024, 2, 15);
+}
+
+void tst_ReportFrame::typedPeriodTakes()
+{
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(QDate, start);
+    TestReport w(*m_dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QLineEdit *line = w.StartDate->findChild<QLineEdit *>();
+    QVERIFY(line);
+    const QString text = line->text();
+    const int x = line->fontMetrics().horizontalAdvance(text.left(at)) + line->fontMetrics().horizontalAdvance(text.at(at)) / 2 + 2;
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+    QTest::keyClicks(w.StartDate, typed);
+    QTest::keyClick(w.StartDate, Qt::Key_Tab);
+    QCOMPARE(w.StartDate->date(), start);
+    w.eRefresh->trigger();
+    QCOMPARE(w.periods.constLast().from, start);
 }
 
 // A click during a running refresh (the query lets window events run) does nothing; afterwards the

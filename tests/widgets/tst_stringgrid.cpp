@@ -110,6 +110,8 @@ private Q_SLOTS:
     void draggedRowMovesItsCells();
     void gridHelpers();
     void fixedRowsAndColumnsAreNeverCurrent();
+    void fixedCellsShowTheirOwnText_data();
+    void fixedCellsShowTheirOwnText();
 };
 
 void tst_StringGrid::masks_data()
@@ -676,6 +678,40 @@ void tst_StringGrid::fixedRowsAndColumnsAreNeverCurrent()
     QCOMPARE(g->currentColumn(), int(ColMark));
     QTest::keyClick(g, Qt::Key_Left);
     QCOMPARE(g->currentColumn(), int(ColCode));
+}
+
+void tst_StringGrid::fixedCellsShowTheirOwnText_data()
+{
+    QTest::addColumn<bool>("rowNumbers");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    // Column 0 shows the row number only where the grid wrote nothing there; a fixed column's
+    // figures take its number picture as the other cells do.
+    QTest::newRow("row number") << true << 2 << 0 << "" << "2";
+    QTest::newRow("row name") << true << 1 << 0 << "売上伝票" << "売上伝票";
+    QTest::newRow("no numbers") << false << 2 << 0 << "" << "";
+    QTest::newRow("title row") << true << 0 << 0 << "伝票" << "伝票";
+    QTest::newRow("fixed money") << true << 1 << 1 << "1200" << "1,200";
+    QTest::newRow("fixed money title") << true << 0 << 1 << "販売価格" << "販売価格";
+}
+
+void tst_StringGrid::fixedCellsShowTheirOwnText()
+{
+    QFETCH(bool, rowNumbers);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    StringGrid grid;
+    grid.setColumns({GridColumn(QString(), 100), GridColumn(QStringLiteral("販売価格"), 80).right().masked(QStringLiteral("#,###")),
+                     GridColumn(QStringLiteral("数"), 50)});
+    grid.setFixedCols(2);
+    grid.setRowNumbers(rowNumbers);
+    grid.setRowCount(4);
+    grid.setCellText(row, col, text);
+    QCOMPARE(grid.fixedCellText(row, col), shown);
 }
 
 QTEST_MAIN(tst_StringGrid)

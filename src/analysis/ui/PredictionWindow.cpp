@@ -759,10 +759,12 @@ void TfmPrediction::Action2Execute()
         HideMainGauge();
     }
     showElapsed(timer.elapsed());
-    if (result.posted <= 0)
-        ShowWarning(QStringLiteral("指定された仕入先の発注材料はありませでした。"));
-    else
+    // A run stopped by the stock-take question or an error has said why; it adds nothing unless
+    // slips were posted before it stopped.
+    if (result.posted > 0)
         ShowInformation(QString::number(result.posted) + QStringLiteral(" 件 仕入伝票に転記しました。"));
+    else if (!result.stopped)
+        ShowWarning(QStringLiteral("指定された仕入先の発注材料はありませでした。"));
 }
 
 // ---- layout and closing --------------------------------------------------------------------------

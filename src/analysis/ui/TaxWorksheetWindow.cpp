@@ -16,7 +16,6 @@
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
-#include "widgets/ui/SubWindowActivation.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -105,7 +103,7 @@ void standardColumns(StringGrid *g, bool revised)
 } // namespace
 
 Tfmtaxes2::Tfmtaxes2(Services &services, Db &db, QWidget *parent, QDate today)
-    : QWidget(parent), m_services(services), m_db(db), m_today(today)
+    : TChildWindow(parent, &services), m_services(services), m_db(db), m_today(today)
 {
     setObjectName(QStringLiteral("fmtaxes2"));
     setWindowTitle(QStringLiteral("課税資料"));
@@ -260,7 +258,7 @@ void Tfmtaxes2::SyncYearFromPickers()
 
 void Tfmtaxes2::showPeriod()
 {
-    SetMainStatusText(PeriodText());
+    setStatusText(PeriodText());
 }
 
 void Tfmtaxes2::LoadTaxDate()
@@ -503,10 +501,7 @@ void Tfmtaxes2::eHelpExecute()
 
 void Tfmtaxes2::eExitExecute()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeWindow();
 }
 
 bool Tfmtaxes2::eventFilter(QObject *watched, QEvent *event)
@@ -519,13 +514,13 @@ bool Tfmtaxes2::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TChildWindow::eventFilter(watched, event);
 }
 
-void Tfmtaxes2::FormActivate()
+void Tfmtaxes2::windowActivated()
 {
     LoadTaxDate();
-    SetMainStatusText(PeriodText());
+    setStatusText(PeriodText());
     SetStatusPanelText(1, QString());
     SetStatusPanelText(5, QStringLiteral("参照"));
     ShowStatusIcon(1);
@@ -533,25 +528,12 @@ void Tfmtaxes2::FormActivate()
 
 void Tfmtaxes2::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->showMaximized();
-    }
-    WhenOwnFrameActivated(this, [this] { FormActivate(); });
-    FormActivate();
+    TChildWindow::showEvent(event);
     FitColumns();
 }
 
 void Tfmtaxes2::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TChildWindow::resizeEvent(event);
     FitColumns();
-}
-
-void Tfmtaxes2::closeEvent(QCloseEvent *event)
-{
-    ResetMainStatus();
-    event->accept();
 }

@@ -3,7 +3,7 @@
 #include "analysis/TaxWorksheets.h"
 
 #include <QDate>
-#include <QWidget>
+#include "widgets/ui/ChildWindow.h"
 
 #include <functional>
 #include <vector>
@@ -24,7 +24,7 @@ struct Services;
 // and "表示更新") chooses the period; every refresh aggregates the period once and fills the
 // simplified worksheet and the pair of standard-taxation lists that the period start takes (by
 // rate from the tax-change date on). The print action offers the report of the tab shown.
-class Tfmtaxes2 : public QWidget {
+class Tfmtaxes2 : public TChildWindow {
     Q_OBJECT
 public:
     // A valid `today` stands for the program's date for the window's life (tests); else the date
@@ -55,8 +55,7 @@ public:
     QString PeriodText() const { return TaxPeriodText(m_start, m_end); }
     const std::vector<TaxSheetRow> &rows() const { return m_rows; }
 
-    // The print dialog's call with the tab's report name.
-    std::function<void(const QStringList &names)> showReports;
+    // (showReports, the print dialog's call with the tab's report name, comes with TChildWindow.)
 
     QWidget *TopPanel1;
     QWidget *MasterPanel;
@@ -83,7 +82,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Back as the active child: the period read again and shown, the reference mark.
+    void windowActivated() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -91,7 +91,6 @@ private:
     void SetFiscalYearPeriod();
     void SyncYearFromPickers();
     void LoadTaxDate();
-    void FormActivate();
     void showPeriod();
     void fillSimplified();
     void fillStandard(StringGrid *grid, StandardSheet sheet);
@@ -109,7 +108,6 @@ private:
     QDate m_taxChangeDate;
     QDate m_today;
     bool m_revised = false;
-    bool m_shown = false;
     bool m_syncing = false;
     std::vector<TaxSheetRow> m_rows;
     std::vector<SimplifiedLine> m_simplified;

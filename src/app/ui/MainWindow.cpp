@@ -8,6 +8,7 @@
 #include "app/ui/Icons.h"
 #include "analysis/WeatherPages.h"
 #include "analysis/WeatherService.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 #include "common/RunFlags.h"
@@ -146,6 +147,11 @@ void TfmMain::FormCreate()
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TfmMain::UpdateEditActions);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TfmMain::UpdateWindowActions);
+    // The status text belongs to the active child: each window's own comes back with it.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+        if (sub && sub->widget())
+            SetMainStatusText(ChildStatusText(sub->widget()));
+    });
     if (QMenu *edit = m_menus.value(QStringLiteral("mnEdit")))
         connect(edit, &QMenu::aboutToShow, this, &TfmMain::UpdateEditActions);
     if (QMenu *window = m_menus.value(QStringLiteral("mnWindow")))
@@ -618,6 +624,7 @@ QWidget *TfmMain::showChild(const MainActionDef &def)
         sub = m_mdi->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setObjectName(QStringLiteral("sub_") + def.window);
+        OpenChildFrame(sub);
     }
     QWidget *window = sub->widget();
     if (def.preset >= 0)

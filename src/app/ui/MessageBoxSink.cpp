@@ -1,8 +1,13 @@
 #include "app/ui/MessageBoxSink.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 MessageBoxSink::MessageBoxSink() : m_previous(SetMessageSink(this)) {}
 
@@ -11,9 +16,51 @@ MessageBoxSink::~MessageBoxSink()
     SetMessageSink(m_previous);
 }
 
-MsgAnswer MessageBoxSink::show(MsgKind kind, MsgButtons buttons, const QString &text)
+namespace {
+
+bool breaksAfter(QChar c)
 {
-    QMessageBox box(QApplication::activeWindow());
+    static const QString marks = QStringLiteral("、。，．？！）」 　,.?!)");
+    return marks.contains(c);
+}
+
+// The widest a line of a message may be before the box would wrap it itself: the box grows to
+// half the screen (at most 500 px), less its icon and margins.
+int messageLineWidth(const QMessageBox &box)
+{
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    return std::min(screenWidth / 2, 500) - 120;
+}
+
+} // namespace
+
+QString MessageBoxLines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList out;
+    for (const QString &line : text.split(u'\n')) {
+        QString rest = line;
+        while (metrics.horizontalAdvance(rest) > width) {
+            int cut = -1;
+            for (int i = 0; i < rest.size() - 1; ++i) {
+                if (metrics.horizontalAdvance(rest.left(i + 1)) > width)
+                    break;
+                if (breaksAfter(rest.at(i)))
+                    cut = i + 1;
+            }
+            if (cut <= 0)
+                break;
+            out << rest.left(cut).trimmed();
+            rest = rest.mid(cut);
+        }
+        out << rest;
+    }
+    return out.join(u'\n');
+}
+
+std::pair<QPushButton *, QPushButton *> SetUpMessageBox(QMessageBox &box, MsgKind kind, MsgButtons buttons,
+                                                        const QString &text)
+{
     switch (kind) {
     case MsgKind::Warning:
         box.setIcon(QMessageBox::Warning);
@@ -32,7 +79,8 @@ MsgAnswer MessageBoxSink::show(MsgKind kind, MsgButtons buttons, const QString &
         box.setWindowTitle(QStringLiteral("確認"));
         break;
     }
-    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setText(MessageBoxLines(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), box.fontMetrics(),
+                                messageLineWidth(box)));
     QPushButton *first = nullptr;
     QPushButton *second = nullptr;
     switch (buttons) {
@@ -53,6 +101,13 @@ MsgAnswer MessageBoxSink::show(MsgKind kind, MsgButtons buttons, const QString &
         break;
     }
     box.setDefaultButton(buttons == MsgButtons::YesNoDefaultNo ? second : first);
+    return {first, second};
+}
+
+MsgAnswer MessageBoxSink::show(MsgKind kind, MsgButtons buttons, const QString &text)
+{
+    QMessageBox box(QApplication::activeWindow());
+    QPushButton *first = SetUpMessageBox(box, kind, buttons, text).first;
     box.exec();
     const bool firstChosen = box.clickedButton() == first;
     switch (buttons) {

@@ -2,6 +2,14 @@
 
 #include "common/Messages.h"
 
+#include <QString>
+
+#include <utility>
+
+class QFontMetrics;
+class QMessageBox;
+class QPushButton;
+
 // Shows every message of the program in a message box above the active window.
 class MessageBoxSink : public MessageSink {
 public:
@@ -15,3 +23,15 @@ public:
 private:
     MessageSink *m_previous = nullptr;
 };
+
+// The box of one message: icon, caption, text and buttons (the first and second button; the second
+// is null for a box with OK alone). The text's lines are broken by MessageBoxLines for the box's
+// width.
+std::pair<QPushButton *, QPushButton *> SetUpMessageBox(QMessageBox &box, MsgKind kind, MsgButtons buttons,
+                                                        const QString &text);
+
+// The lines of a message as its box shows them. A message box wraps a line wider than it may grow
+// at any character, in the middle of a word; so a line wider than `width` is broken here instead,
+// after its last full stop, comma, question mark or space that still fits. A line without such a
+// place stays whole.
+QString MessageBoxLines(const QString &text, const QFontMetrics &metrics, int width);

@@ -15,7 +15,6 @@
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
-#include "widgets/ui/SubWindowActivation.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -51,7 +50,7 @@ QString money(Currency value)
 
 ClosingScheduleWindow::ClosingScheduleWindow(Services &services, Db &db, const ClosingRunSide &side,
                                              ScheduleWindowTexts texts, QWidget *parent)
-    : QWidget(parent), m_services(services), m_db(db), m_side(side), m_texts(std::move(texts))
+    : TChildWindow(parent), m_services(services), m_db(db), m_side(side), m_texts(std::move(texts))
 {
     setObjectName(m_texts.objectName);
     setWindowTitle(m_texts.caption);
@@ -138,12 +137,7 @@ ClosingScheduleWindow::ClosingScheduleWindow(Services &services, Db &db, const C
     });
     connect(eZoom, &QAction::triggered, this, &ClosingScheduleWindow::eZoomExecute);
     connect(ePrint, &QAction::triggered, this, &ClosingScheduleWindow::ePrintExecute);
-    connect(eExit, &QAction::triggered, this, [this] {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(eExit, &QAction::triggered, this, &ClosingScheduleWindow::closeWindow);
     connect(DBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int) {
         CheckBox1->setChecked(false);
         RefreshSchedule();
@@ -299,9 +293,8 @@ bool ClosingScheduleWindow::PrintSchedule(TPrevX &canvas, const PrintSettings &s
     return drawn;
 }
 
-void ClosingScheduleWindow::FormActivate()
+void ClosingScheduleWindow::windowActivated()
 {
-    SetMainStatusText(QString());
     UpdateNavActions();
     SetStatusPanelText(5, QStringLiteral("参照"));
     ShowStatusIcon(1);
@@ -309,20 +302,12 @@ void ClosingScheduleWindow::FormActivate()
 
 void ClosingScheduleWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    WhenOwnFrameActivated(this, [this] { FormActivate(); });
-    FormActivate();
+    TChildWindow::showEvent(event);
     FitColumns();
 }
 
 void ClosingScheduleWindow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TChildWindow::resizeEvent(event);
     FitColumns();
-}
-
-void ClosingScheduleWindow::closeEvent(QCloseEvent *event)
-{
-    ResetMainStatus();
-    event->accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/ClosingSchedule.h"
+#include "widgets/ui/ChildWindow.h"
 
 #include <QColor>
 #include <QList>
@@ -36,7 +37,7 @@ struct ScheduleWindowTexts {
 // The window over the closings still to collect (pay), and with the second box the done ones of
 // the display period, by due date, for all partners or one; read only. The zoom opens the closing
 // in the side's issued-closings window on all partners; the print is the side's schedule report.
-class ClosingScheduleWindow : public QWidget {
+class ClosingScheduleWindow : public TChildWindow {
     Q_OBJECT
 public:
     ClosingScheduleWindow(Services &services, Db &db, const ClosingRunSide &side, ScheduleWindowTexts texts,
@@ -72,13 +73,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Back as the active child: the moves and the reference mark.
+    void windowActivated() override;
 
 private:
     void fillPartners();
     void showRows();
     void moveTo(int tag);
-    void FormActivate();
 
     Services &m_services;
     Db &m_db;

@@ -1,6 +1,5 @@
 #include "ledger/ui/ClosingWindow.h"
 
-#include <QMdiSubWindow>
 #include <QCoreApplication>
 
 #include "common/Conversions.h"
@@ -34,7 +33,7 @@ QString moneyText(const std::optional<Currency> &v)
 } // namespace
 
 ClosingWindow::ClosingWindow(Services &services, const ClosingRunSide &side, ClosingWindowWords words, QWidget *parent)
-    : QWidget(parent), m_services(services), m_side(side), m_words(std::move(words))
+    : TChildWindow(parent), m_services(services), m_side(side), m_words(std::move(words))
 {
     setObjectName(m_words.objectName);
     setWindowTitle(m_words.title);
@@ -152,7 +151,7 @@ ClosingWindow::ClosingWindow(Services &services, const ClosingRunSide &side, Clo
         if (m_services.openHelp)
             m_services.openHelp(m_words.helpContext);
     });
-    connect(fexit, &QPushButton::clicked, this, &QWidget::close);
+    connect(fexit, &QPushButton::clicked, this, &ClosingWindow::closeWindow);
     connect(Btn_Claim1, &QPushButton::clicked, this, &ClosingWindow::Btn_Claim1Click);
     connect(Btn_Select, &QPushButton::clicked, this, &ClosingWindow::Btn_SelectClick);
     connect(MainGrid, &StringGrid::cellEdited, this, [this](int, int col) {
@@ -168,11 +167,7 @@ ClosingWindow::ClosingWindow(Services &services, const ClosingRunSide &side, Clo
     ListOpenClosings();
 }
 
-ClosingWindow::~ClosingWindow()
-{
-    ResetMainStatus();
-    ShowStatusIcon(-1);
-}
+ClosingWindow::~ClosingWindow() = default;
 
 Db *ClosingWindow::db() const
 {
@@ -355,17 +350,12 @@ void ClosingWindow::adjustColumnWidths()
 
 void ClosingWindow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TChildWindow::resizeEvent(event);
     adjustColumnWidths();
 }
 
 void ClosingWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    // The closing run fills the main window's child area.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_maximized) {
-        m_maximized = true;
-        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
-    }
+    TChildWindow::showEvent(event);
     adjustColumnWidths();
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ledger/Closing.h"
-
-#include <QWidget>
+#include "widgets/ui/ChildWindow.h"
 
 class QDateEdit;
 class QLabel;
@@ -28,7 +27,7 @@ struct ClosingWindowWords {
 // A closing run window, a child window of the main window: the list of open groups (partner,
 // closing date, due date) up to the end date, ticks, the preview of one group's closing with its
 // balances, and the issue of the ticked groups through the closing engine.
-class ClosingWindow : public QWidget {
+class ClosingWindow : public TChildWindow {
 
     Q_OBJECT
 public:
@@ -80,5 +79,4 @@ private:
     ClosingWindowWords m_words;
     QList<ClosingGroup> m_groups;
     int m_lastPage = 0;
-    bool m_maximized = false;
 };

@@ -17,7 +17,6 @@
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
-#include "widgets/ui/SubWindowActivation.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -68,7 +67,7 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft 
 
 IssuedClosingsWindow::IssuedClosingsWindow(Services &services, Db &db, const ClosingRunSide &side,
                                            IssuedClosingsTexts texts, QWidget *parent)
-    : QWidget(parent), m_services(services), m_db(db), m_side(side), m_texts(std::move(texts)), m_marks(db, side)
+    : TChildWindow(parent), m_services(services), m_db(db), m_side(side), m_texts(std::move(texts)), m_marks(db, side)
 {
     setWindowTitle(m_texts.caption);
     buildWindow();
@@ -348,7 +347,9 @@ void IssuedClosingsWindow::LoadList()
     AdjustColumnWidths();
     UpdateNavigation();
     m_periodText = PeriodChoiceNames[size_t(choice)].toString() + QStringLiteral(" のデータを表示対象としています。");
-    SetMainStatusText(dm.flags.ShowElapsedTime ? QString::number(double(timer.elapsed()) / 1000) : m_periodText);
+    setStatusText(m_periodText);
+    if (dm.flags.ShowElapsedTime)
+        SetMainStatusText(QString::number(double(timer.elapsed()) / 1000));
     HideMainGauge();
     PageControl1->setEnabled(true);
 }
@@ -500,7 +501,7 @@ bool IssuedClosingsWindow::eventFilter(QObject *watched, QEvent *event)
         if (i.isValid())
             markCellReleased(i.row(), i.column(), mouse->button());
     }
-    return QWidget::eventFilter(watched, event);
+    return TChildWindow::eventFilter(watched, event);
 }
 
 void IssuedClosingsWindow::markCellReleased(int row, int col, Qt::MouseButton button)
@@ -797,14 +798,6 @@ void IssuedClosingsWindow::eExitExecute()
     closeWindow();
 }
 
-void IssuedClosingsWindow::closeWindow()
-{
-    if (QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
-
 bool IssuedClosingsWindow::zoomToRecord(qint64 id, bool allPartners)
 {
     PageControl1->setCurrentWidget(TabSheet1);
@@ -868,28 +861,21 @@ void IssuedClosingsWindow::pageChanged(int index)
         AdjustColumnWidths();
 }
 
-void IssuedClosingsWindow::FormActivate()
+void IssuedClosingsWindow::windowActivated()
 {
-    SetMainStatusText(m_periodText);
     UpdateNavigation();
     updateEditState();
 }
 
 void IssuedClosingsWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && m_texts.maximised && !m_maximized) {
-        m_maximized = true;
-        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
-    }
-    WhenOwnFrameActivated(this, [this] { FormActivate(); });
-    FormActivate();
+    TChildWindow::showEvent(event);
     AdjustColumnWidths();
 }
 
 void IssuedClosingsWindow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TChildWindow::resizeEvent(event);
     AdjustColumnWidths();
 }
 
@@ -899,6 +885,5 @@ void IssuedClosingsWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    ResetMainStatus();
-    event->accept();
+    TChildWindow::closeEvent(event);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ledger/IssuedClosings.h"
+#include "widgets/ui/ChildWindow.h"
 
 #include <QDate>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 
@@ -51,7 +51,6 @@ struct IssuedClosingsTexts {
         printList;
     std::function<bool(Db &, TPrevX &, const PrintSettings &, const FoundInfoRow &, qint64 closingId)> printDetail;
     int helpContext = 0;
-    bool maximised = false;     // opens filling the main window's child area
     QString slipWindow;         // the window a slip line zooms to
     QString paymentWindow;      // the window a payment line zooms to
     QStringList closeOnCancel;  // windows closed before closings are cancelled
@@ -64,7 +63,7 @@ struct IssuedClosingsTexts {
 // paid) toggled with a left click on the mark cell and saved or dropped together, the cancelling of
 // a closing with every later one of its partner, the zoom to a line's slip and the two reports.
 // The storage work is ClosingMarks and CancelClosings (ledger/IssuedClosings.h).
-class IssuedClosingsWindow : public QWidget {
+class IssuedClosingsWindow : public TChildWindow {
     Q_OBJECT
 public:
     IssuedClosingsWindow(Services &services, Db &db, const ClosingRunSide &side, IssuedClosingsTexts texts,
@@ -149,12 +148,13 @@ protected:
     // Where the list's columns and the detail page fit (a child frame takes its first size from it).
     QSize sizeHint() const override { return QSize(960, 600); }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Back as the active child: the moves and the edit state.
+    void windowActivated() override;
 
 private:
     void buildWindow();
     void fillPartners();
     void OpenList(const QDate &start);
-    void FormActivate();
     void updateEditState();
     void partnerPicked();
     void allPartnersClicked();
@@ -162,7 +162,6 @@ private:
     void showDetailPage();
     void moveTo(int tag);
     void drawMarkCell(class QPainter &painter, const QRect &rect, int row);
-    void closeWindow();
 
     Services &m_services;
     Db &m_db;
@@ -176,5 +175,4 @@ private:
     bool m_canWrite = false;
     bool m_pageGuard = false;
     bool m_closing = false;
-    bool m_maximized = false;
 };

@@ -17,7 +17,6 @@
 #include "widgets/ui/Services.h"
 #include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/StringGrid.h"
-#include "widgets/ui/SubWindowActivation.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -31,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -55,7 +53,7 @@ QPushButton *toolButton(QWidget *parent, QHBoxLayout *bar, const char16_t *text,
 
 PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &side, PaymentWindowWords words,
                                      QWidget *parent)
-    : QWidget(parent), m_services(services), m_side(side), m_words(std::move(words))
+    : TChildWindow(parent, &services), m_services(services), m_side(side), m_words(std::move(words))
 {
     setObjectName(m_words.objectName);
     setWindowTitle(m_words.title);
@@ -114,7 +112,7 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
         if (m_services.openHelp)
             m_services.openHelp(m_words.helpContext);
     });
-    connect(eExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(eExit, &QPushButton::clicked, this, &PaymentSlipWindow::closeWindow);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         // 印刷 belongs to the list page, however the slip page came forward.
         ePrint->setEnabled(index == 0);
@@ -147,10 +145,7 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
     OpenByPeriod();
 }
 
-PaymentSlipWindow::~PaymentSlipWindow()
-{
-    ResetMainStatus();
-}
+PaymentSlipWindow::~PaymentSlipWindow() = default;
 
 Db *PaymentSlipWindow::db() const
 {
@@ -479,7 +474,7 @@ void PaymentSlipWindow::OpenByPeriod()
         }
         m_periodStart = GetPeriodStartDate(choice, company.StartMonth);
         const int name = choice >= 0 && choice < int(PeriodChoiceNames.size()) ? choice : 0;
-        SetMainStatusText(PeriodChoiceNames[name].toString() + QStringLiteral(" のデータを表示対象としています。"));
+        setStatusText(PeriodChoiceNames[name].toString() + QStringLiteral(" のデータを表示対象としています。"));
     }
     fillList();
     if (!m_list.isEmpty())
@@ -904,11 +899,6 @@ bool PaymentSlipWindow::ConfirmSavePending()
     return true;
 }
 
-int PaymentSlipWindow::runDialog(QDialog &dialog)
-{
-    return m_services.runDialog ? m_services.runDialog(dialog) : dialog.exec();
-}
-
 void PaymentSlipWindow::eOptionExecute()
 {
     if (!probe() || !ConfirmSavePending() || !m_services.registry)
@@ -1043,8 +1033,7 @@ void PaymentSlipWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    ResetMainStatus();
-    QWidget::closeEvent(event);
+    TChildWindow::closeEvent(event);
 }
 
 void PaymentSlipWindow::adjustColumnWidths()
@@ -1078,20 +1067,19 @@ void PaymentSlipWindow::adjustColumnWidths()
 
 void PaymentSlipWindow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TChildWindow::resizeEvent(event);
     adjustColumnWidths();
 }
 
 void PaymentSlipWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    WhenOwnFrameActivated(this, [this] { rereadClosedMarks(); });
-    // A window that fills the main window's child area.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && m_words.maximised && !m_maximized) {
-        m_maximized = true;
-        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
-    }
+    TChildWindow::showEvent(event);
     adjustColumnWidths();
+}
+
+void PaymentSlipWindow::windowActivated()
+{
+    rereadClosedMarks();
 }
 
 bool PaymentSlipWindow::event(QEvent *event)
@@ -1100,7 +1088,7 @@ bool PaymentSlipWindow::event(QEvent *event)
     // child area the child frame's activation does it (hooked on show).
     if (event->type() == QEvent::WindowActivate && isWindow())
         rereadClosedMarks();
-    return QWidget::event(event);
+    return TChildWindow::event(event);
 }
 
 void PaymentSlipWindow::rereadClosedMarks()

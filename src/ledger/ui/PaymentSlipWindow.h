@@ -5,7 +5,7 @@
 #include "ledger/PaymentSlipList.h"
 
 #include <QHash>
-#include <QWidget>
+#include "widgets/ui/ChildWindow.h"
 
 #include <functional>
 #include <optional>
@@ -46,7 +46,6 @@ struct PaymentWindowWords {
     QString matchPaste;        // "残高回収合計一致"
     QString registerClass;     // "TfmCustomer": opened by "…"
     int helpContext = 0;
-    bool maximised = false;    // opens filling the main window's child area
     PaymentListWords report;
     std::function<PartnerTermsText(Db &db, qint64 partnerId)> terms;
 };
@@ -56,7 +55,7 @@ struct PaymentWindowWords {
 // lines of method code, amount and note, the memo; beside it the methods to pick by class, the
 // partner's terms and issued closings, whose amounts can be pasted into a line. Saves and deletes go
 // through the payment-slip service.
-class PaymentSlipWindow : public QWidget {
+class PaymentSlipWindow : public TChildWindow {
     Q_OBJECT
 public:
     // The zoom of the statement windows: shows the slip of this ID on the slip page, after the
@@ -150,6 +149,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Back as the active child: the closed marks read again.
+    void windowActivated() override;
 public:
     // Where the list's columns and the slip page fit (a child frame takes its first size from it).
     QSize sizeHint() const override { return QSize(1000, 620); }
@@ -159,7 +160,6 @@ protected:
 private:
     Db *db() const;
     bool probe();
-    int runDialog(QDialog &dialog);
     // The list's closed marks and the shown slip's closed state read again (the window came forward).
     void rereadClosedMarks();
     void buildListPage();
@@ -194,7 +194,6 @@ private:
     EditState m_state = EditState::Browse;
     bool m_closed = false;
     bool m_filling = false;
-    bool m_maximized = false;
     bool m_readOnly = false;
     QList<PartnerChoice> m_partners;
     QList<ClosingHistoryRow> m_history;

@@ -1,5 +1,7 @@
 #include "masters/ui/RegisterWindow.h"
 
+#include "widgets/ui/ChildWindow.h"
+
 #include "common/MainStatus.h"
 #include "common/Messages.h"
 #include "common/ui/WaitCursor.h"
@@ -666,7 +668,8 @@ void TRegisterWindow::childActivated()
 {
     if (m_setup.statePlace != StatePlace::MainStatusBar)
         return;
-    SetStatusPanelText(0, QString());
+    // The window's own status text (a slip window's display period) comes back with it.
+    SetStatusPanelText(0, ChildStatusText(this));
     updateNavigation();
     updateState();
     frameActivated();

@@ -44,8 +44,10 @@ public:
 // does the same way: add, save, cancel, delete, the four moves, refresh, print, help and close,
 // the question before an edited record is left, the page change, Enter and Shift+Enter on the
 // detail page, the record position and the reference mode of a user who may not write. A register
-// that lives as a child window of the main window is this frame placed in the child area: closing
-// it closes its child window, and activating it shows its state in the main window's status bar.
+// that lives as a child window of the main window is this frame placed in the child area and
+// follows the rules of every child window (widgets/ui/ChildWindow.h): closing it closes its child
+// frame, and activating it shows its state and status text in the main window's status bar. A new
+// register derives from TRegisterOf below; a new slip window from masters/ui/SlipWindow.
 class TRegisterWindow : public QDialog {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include "common/ui/WaitCursor.h"
 #include "data/DbError.h"
 #include "data/FoundInfo.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -122,14 +123,10 @@ void TSlipWindow::showEvent(QShowEvent *event)
     TRegisterWindow::showEvent(event);
     if (QMdiSubWindow *sub = childWindow(); sub && !m_maximized) {
         m_maximized = true;
-        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
-        // Whenever the window comes forward again its display period goes back into the status bar.
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                SetMainStatusText(m_periodText);
-        });
+        OpenChildFrame(sub);
     }
-    SetMainStatusText(m_periodText);
+    // The display period is the window's status text: it comes back whenever the window does.
+    SetChildStatusText(this, m_periodText);
     layoutGrids();
 }
 
@@ -177,6 +174,6 @@ bool TSlipWindow::reopenForPeriod(const QString &sql, const std::function<QVaria
     if (DBGrid1->recordCount() > 0)
         DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
     m_periodText = PeriodStatusText(choice);
-    SetMainStatusText(m_periodText);
+    SetChildStatusText(this, m_periodText);
     return true;
 }

@@ -9,12 +9,15 @@
 class QDialog;
 class StringGrid;
 
-// The frame the slip windows share (sales, stock in/out): a register window whose record is one
-// slip, a header and a grid of lines, held by the window itself rather than an edit session. It
+// The frame the slip windows share (sales, stock in/out, stock-take): a register window whose record
+// is one slip, a header and a grid of lines, held by the window itself rather than an edit session.
+// A new slip window derives from it; a list or figure screen takes widgets/ui/ChildWindow instead,
+// a register masters/ui/RegisterWindow. It
 // keeps the slip's edit state, runs the session's side of the register frame the same way for
 // every slip (the question before an edited slip is left, cancel, the key, the slip page on a
 // field, the edit started by the first change), the delete and the save around the slip's own
-// store, and opens the window maximized with its display period in the main status bar.
+// store, and follows the rules of every child window (widgets/ui/ChildWindow.h): its frame opens
+// maximised and closes with it, and its display period is its status text.
 class TSlipWindow : public TRegisterWindow {
     Q_OBJECT
 public:

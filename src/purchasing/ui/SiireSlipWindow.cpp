@@ -26,6 +26,7 @@
 #include "purchasing/PurchaseReports.h"
 #include "purchasing/PurchaseTerms.h"
 #include "masters/ui/FoodListPanel.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/GridClipboard.h"
@@ -246,7 +247,7 @@ void TfmSiireSlip::buildUi()
         if (m_services.openHelp)
             m_services.openHelp(106);
     });
-    connect(eExit, &QAction::triggered, this, [this] { close(); });
+    connect(eExit, &QAction::triggered, this, [this] { CloseChildWindow(this); });
 
     PageControl1 = new QTabWidget(this);
     root->addWidget(PageControl1, 1);
@@ -621,7 +622,7 @@ void TfmSiireSlip::OpenByPeriod()
             q.bind(0, start);
         DBGridEx1->open(q);
         m_statusText = PeriodChoiceNames[std::size_t(choice)].toString() + QStringLiteral(" のデータを表示対象としています。");
-        SetMainStatusText(m_statusText);
+        SetChildStatusText(this, m_statusText);
         // The remark phrases of the totals row.
         QStringList phrases;
         DbQuery p(*db(), QStringLiteral("SELECT SireNote FROM SireNote ORDER BY SireNote COLLATE ja"));
@@ -965,7 +966,7 @@ void TfmSiireSlip::showSupplierTerms()
     if (!t)
         return;
     m_statusText = SlipSupplierTermsText(t->Fix_0, t->Fix_1, t->Fix_2, t->Fix_3, t->Taxjob, t->TaxFrac);
-    SetMainStatusText(m_statusText);
+    SetChildStatusText(this, m_statusText);
 }
 
 void TfmSiireSlip::enableClosingDates()
@@ -1808,7 +1809,7 @@ void TfmSiireSlip::showElapsed(qint64 startTicks)
     if (!m_services.flags.ShowElapsedTime || !Ticks)
         return;
     m_statusText = QString::number(double(Ticks() - startTicks) / 1000.0);
-    SetMainStatusText(m_statusText);
+    SetChildStatusText(this, m_statusText);
 }
 
 bool TfmSiireSlip::eventFilter(QObject *watched, QEvent *event)

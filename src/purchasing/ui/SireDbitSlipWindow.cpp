@@ -26,7 +26,6 @@ PaymentWindowWords supplierWords()
     w.matchPaste = QStringLiteral("残高支払合計一致");
     w.registerClass = QStringLiteral("TfmSupplier");
     w.helpContext = 118;
-    w.maximised = true;
     w.report = DbitSlipListWords();
     w.terms = [](Db &db, qint64 supplierId) { return SupplierTermsOf(db, supplierId); };
     return w;

@@ -47,7 +47,7 @@ TfmSireTax::TfmSireTax(Services &services, Db &db, QWidget *parent)
 void TfmSireTax::Query(const DateRange &period)
 {
     // A failed build leaves an empty grid and claims no period.
-    SetMainStatusText(QString());
+    setStatusText(QString());
     m_rows.clear();
     try {
         m_rows = QueryPurchaseTax(m_db, period);
@@ -57,7 +57,7 @@ void TfmSireTax::Query(const DateRange &period)
         throw;
     }
     fill();
-    SetMainStatusText(PurchaseTaxStatus(period));
+    setStatusText(PurchaseTaxStatus(period));
 }
 
 void TfmSireTax::fill()

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QToolBar>
 
+#include <algorithm>
+
 TrendWindow::TrendWindow(Services &services, Db &db, TrendScreen screen, QWidget *parent)
     : ReportFrame(services.dm, screen.frame, parent), m_services(services), m_db(db), m_screen(std::move(screen))
 {
@@ -53,6 +55,16 @@ TrendWindow::TrendWindow(Services &services, Db &db, TrendScreen screen, QWidget
                                             });
     FillYears();
     fill(period());
+}
+
+void TrendWindow::FitColumns()
+{
+    constexpr int numberWidth = 30, nameWidth = 200, nameLeast = 160, monthWidth = 70, monthLeast = 56;
+    const int client = TrendGrid->viewport()->width();
+    const int month = std::clamp((client - numberWidth - nameLeast) / 12, monthLeast, monthWidth);
+    for (int c = 2; c < 14 && c < TrendGrid->colCount(); ++c)
+        TrendGrid->setColWidth(c, month);
+    TrendGrid->setColWidth(1, std::clamp(client - numberWidth - 12 * month, nameLeast, nameWidth));
 }
 
 void TrendWindow::FillYears()

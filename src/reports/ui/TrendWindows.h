@@ -46,6 +46,10 @@ public:
     // The main-window action of the purchase screen: the key, then the refresh, the party filter
     // left as it is.
     static void ApplyKeyRefresh(QWidget *window, int item);
+    // The name column takes 200 px and each month 70 px while the grid has room for them; in a
+    // narrower grid the name gives way down to 160 px, then the months share the rest (at least
+    // 56 px each), so that the whole year stays in view.
+    void FitColumns() override;
 
     const std::vector<TrendRow> &rows() const { return m_rows; }
     QComboBox *Nendo;

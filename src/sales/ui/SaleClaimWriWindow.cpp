@@ -28,7 +28,6 @@ IssuedClosingsTexts invoiceTexts()
     t.printList = PrintInvoiceList;
     t.printDetail = PrintInvoiceStatement;
     t.helpContext = 92;
-    t.maximised = true;
     t.slipWindow = QStringLiteral("TfmSalesSlip");
     t.paymentWindow = QStringLiteral("TfmSaleDepoSlip");
     t.closeOnCancel = {QStringLiteral("TfmSaleClaimIss"), QStringLiteral("TfmSalesSlip"), QStringLiteral("TfmSaleDepoSlip")};

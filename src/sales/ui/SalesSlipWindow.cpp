@@ -17,6 +17,7 @@
 #include "print/ui/PrintDialog.h"
 #include "sales/SalesSlip.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/GridClipboard.h"
@@ -238,7 +239,7 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     SalesGrid->removeEventFilter(this);
     DB_Shouhin->removeEventFilter(this);
     m_periodText = PeriodStatusText(m_periodChoice);
-    SetMainStatusText(m_periodText);
+    SetChildStatusText(this, m_periodText);
     if (DBGrid1->recordCount() > 0)
         DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
     GuestPanel->setVisible(ini.readBool(SaleSlipKeys::Section, QStringLiteral("Details"), false));

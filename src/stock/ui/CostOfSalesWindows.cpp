@@ -15,7 +15,6 @@
 #include "stock/CostOfSalesReports.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
-#include "widgets/ui/SubWindowActivation.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -75,7 +74,7 @@ StockReportHead reportHead(const Tdm &dm, const QDate &today)
 
 CostOfSalesWindow::CostOfSalesWindow(Services &services, const QString &objectName, const QString &caption, bool profit,
                                      QWidget *parent)
-    : QWidget(parent), m_services(services), m_profit(profit)
+    : TChildWindow(parent, &services), m_services(services), m_profit(profit)
 {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -97,7 +96,7 @@ CostOfSalesWindow::CostOfSalesWindow(Services &services, const QString &objectNa
         if (m_services.openHelp)
             m_services.openHelp(HelpContext);
     });
-    connect(eExit, &QAction::triggered, this, &QWidget::close);
+    connect(eExit, &QAction::triggered, this, &CostOfSalesWindow::closeWindow);
     Label1 = new QLabel(this);
     QFont big = Label1->font();
     big.setPointSize(big.pointSize() + 3);
@@ -128,21 +127,8 @@ CostOfSalesWindow::CostOfSalesWindow(Services &services, const QString &objectNa
     const DateRange w = CostOfSalesMonthWindow(ReadEnvOptions(m_services.settings).Between, todayDate());
     m_window = w;
     m_periodText = CostOfSalesPeriodText(w);
+    setStatusText(m_periodText);
     resize(1000, 620);
-}
-
-QDate CostOfSalesWindow::todayDate() const
-{
-    return today ? today() : QDate::currentDate();
-}
-
-int CostOfSalesWindow::runDialog(QDialog &dialog)
-{
-    if (dialogRunner)
-        return dialogRunner(dialog);
-    if (m_services.runDialog)
-        return m_services.runDialog(dialog);
-    return dialog.exec();
 }
 
 void CostOfSalesWindow::refreshFrame(const std::function<void()> &work)
@@ -178,7 +164,7 @@ void CostOfSalesWindow::LoadMonths()
 {
     m_window = CostOfSalesMonthWindow(ReadEnvOptions(m_services.settings).Between, todayDate());
     m_periodText = CostOfSalesPeriodText(m_window);
-    SetStatusPanelText(0, m_periodText);
+    setStatusText(m_periodText);
     m_months = CostOfSalesMonths(*m_services.dm.db(), m_window);
     FillMonthGrid();
 }
@@ -222,9 +208,11 @@ void CostOfSalesWindow::FitMonthColumns()
     const int width = MonthGrid->viewport()->width();
     int used = 0;
     for (int c = 2; c <= 11; ++c) {
-        const int w = int(std::lround(double(width - 932) / 820.0 * 82.0 + 82.0));
-        MonthGrid->setColWidth(c, std::max(40, w));
-        used += std::max(40, w);
+        // Never narrower than the column's title.
+        const int title = MonthGrid->fontMetrics().horizontalAdvance(MonthGrid->columnSpec(c).title) + 8;
+        const int w = std::max({40, title, int(std::lround(double(width - 932) / 820.0 * 82.0 + 82.0))});
+        MonthGrid->setColWidth(c, w);
+        used += w;
     }
     MonthGrid->setColWidth(0, 30);
     MonthGrid->setColWidth(1, std::max(70, width - used - 30 - 12));
@@ -266,26 +254,19 @@ bool CostOfSalesWindow::showPrint(const QString &name, bool hasRows)
 
 void CostOfSalesWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    SetStatusPanelText(0, m_periodText);
-    SetStatusPanelText(1, QString());
-    WhenOwnFrameActivated(this, [this] {
-        SetStatusPanelText(0, m_periodText);
-        SetStatusPanelText(1, QString());
-    });
+    TChildWindow::showEvent(event);
     FitColumns();
+}
+
+void CostOfSalesWindow::windowActivated()
+{
+    SetStatusPanelText(1, QString());
 }
 
 void CostOfSalesWindow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TChildWindow::resizeEvent(event);
     FitColumns();
-}
-
-void CostOfSalesWindow::closeEvent(QCloseEvent *event)
-{
-    ResetMainStatus();
-    QWidget::closeEvent(event);
 }
 
 // ---- 利益率 ----------------------------------------------------------------------------------------

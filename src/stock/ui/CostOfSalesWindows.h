@@ -2,9 +2,9 @@
 
 #include "common/Periods.h"
 #include "stock/CostOfSales.h"
+#include "widgets/ui/ChildWindow.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 
@@ -23,7 +23,7 @@ struct Services;
 //
 // The frame both share: the tool bar (更新, オプション, 印刷, ヘルプ, 閉じる), the chosen month in
 // Label1, and the month grid with the month of each row in hidden columns 12 and 13.
-class CostOfSalesWindow : public QWidget {
+class CostOfSalesWindow : public TChildWindow {
     Q_OBJECT
 public:
     // The refresh of the view shown now (the busy flag held, the gauge shown, errors to
@@ -50,11 +50,9 @@ public:
     QAction *eHelp;
     QAction *eExit;
 
-    // Runs a modal dialog (the options); tests answer it.
-    std::function<int(QDialog &)> dialogRunner;
-    // Shows the print dialog with one report name.
+    // Shows the print dialog with one report name. (dialogRunner, the options dialog's runner that
+    // tests answer, and today come with TChildWindow.)
     std::function<void(const QString &name)> showReport;
-    std::function<QDate()> today;
 
 protected:
     CostOfSalesWindow(Services &services, const QString &objectName, const QString &caption, bool profit,
@@ -64,8 +62,6 @@ protected:
     void FillMonthGrid();
     void FitMonthColumns();
     virtual void FitColumns() { FitMonthColumns(); }
-    QDate todayDate() const;
-    int runDialog(QDialog &dialog);
     bool showPrint(const QString &name, bool hasRows);
 
     // Runs work inside the refresh frame: skipped while the busy flag is set.
@@ -73,7 +69,8 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Back as the active child: the month window in panel 0, panel 1 empty.
+    void windowActivated() override;
 
     Services &m_services;
     bool m_profit;

@@ -17,6 +17,7 @@
 #include "masters/ui/FoodListPanel.h"
 #include "sales/SalesSlipHeader.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -118,7 +119,7 @@ TfmPickSlip::TfmPickSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     setupRegister(setup);
 
     m_periodText = PeriodStatusText(m_periodChoice);
-    SetMainStatusText(m_periodText);
+    SetChildStatusText(this, m_periodText);
     if (db()) {
         try {
             SelectPanel->fillClasses(*db());

@@ -19,6 +19,7 @@
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
 #include "stock/StockInquiryReports.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -97,7 +98,7 @@ void emptyRows(StringGrid &grid, int rows)
 
 } // namespace
 
-TfmStock::TfmStock(Services &services, QWidget *parent) : QWidget(parent), m_services(services)
+TfmStock::TfmStock(Services &services, QWidget *parent) : TChildWindow(parent, &services), m_services(services)
 {
     setObjectName(QStringLiteral("fmStock"));
     setWindowTitle(QStringLiteral("在庫管理"));
@@ -112,6 +113,7 @@ TfmStock::TfmStock(Services &services, QWidget *parent) : QWidget(parent), m_ser
     for (QDateEdit *d : {StartDate, EndDate}) {
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->setCalendarPopup(true);
+        SelectSectionOnClick(d);
         connect(d, &QDateEdit::dateChanged, this, [this] { storeDates(); });
     }
     Tilde = new QLabel(QStringLiteral("～"), top);
@@ -149,7 +151,7 @@ TfmStock::TfmStock(Services &services, QWidget *parent) : QWidget(parent), m_ser
         if (m_services.openHelp)
             m_services.openHelp(HelpContext);
     });
-    connect(eExit, &QAction::triggered, this, &QWidget::close);
+    connect(eExit, &QAction::triggered, this, &TfmStock::closeWindow);
     topLayout->addWidget(mainBar);
 
     PageControl1 = new QTabWidget(this);
@@ -219,16 +221,9 @@ QWidget *TfmStock::buildStockTab()
 
     StockGrid1 = listGrid(page);
     StrGridEx1 = totalsGrid(page);
+    // In the case layout one title "在庫数" stands over whole units and loose units: the grid's own
+    // title span (ApplyCaseUnitLayout), drawn like every other title.
     StockGrid1->setDrawCellHandler([this](QPainter &painter, const QRect &rect, int row, int col, bool) {
-        if (m_caseUnit == 1 && row == 0 && (col == 4 || col == 5)) {
-            // One title "在庫数" over whole units and loose units.
-            const QRect both = col == 4 ? rect.adjusted(0, 0, StockGrid1->colWidth(5), 0)
-                                        : rect.adjusted(-StockGrid1->colWidth(4), 0, 0, 0);
-            painter.fillRect(both, palette().color(QPalette::Mid));
-            painter.setPen(Qt::white);
-            painter.drawText(both, Qt::AlignCenter, QStringLiteral("在庫数"));
-            return true;
-        }
         if (row > 0 && col == 2 && StockGrid1->cellText(row, col) == QStringLiteral("小計")) {
             painter.fillRect(rect, StockGrid1->palette().base());
             painter.drawText(rect.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("小計"));
@@ -313,20 +308,6 @@ QWidget *TfmStock::buildHistoryTab()
     return page;
 }
 
-QDate TfmStock::todayDate() const
-{
-    return today ? today() : QDate::currentDate();
-}
-
-int TfmStock::runDialog(QDialog &dialog)
-{
-    if (dialogRunner)
-        return dialogRunner(dialog);
-    if (m_services.runDialog)
-        return m_services.runDialog(dialog);
-    return dialog.exec();
-}
-
 void TfmStock::FillFoods()
 {
     const QVariant chosen = DBComb_Foods->currentData();
@@ -405,7 +386,7 @@ void TfmStock::storeDates()
 void TfmStock::showTabStatus()
 {
     const TabState &tab = m_tabs[PageControl1->currentIndex()];
-    SetStatusPanelText(0, tab.status);
+    setStatusText(tab.status);
     SetStatusPanelText(1, QString::number(tab.count));
 }
 
@@ -799,21 +780,27 @@ bool TfmStock::PrintInOutDetail(TPrevX &canvas, const PrintSettings &settings)
 
 void TfmStock::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    TChildWindow::showEvent(event);
     LayoutGrids();
+}
+
+void TfmStock::windowActivated()
+{
+    showTabStatus();
 }
 
 void TfmStock::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TChildWindow::resizeEvent(event);
     LayoutGrids();
 }
 
 void TfmStock::closeEvent(QCloseEvent *event)
 {
     if (!m_services.flags.DatabaseOpening) {
-        ResetMainStatus();
         m_services.settings.writeInteger(StockData, QStringLiteral("CostPrice"), ComboBox3->currentIndex());
+        TChildWindow::closeEvent(event);
+        return;
     }
-    QWidget::closeEvent(event);
+    event->accept();
 }

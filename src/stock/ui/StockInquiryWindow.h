@@ -2,8 +2,9 @@
 
 #include "stock/StockInquiry.h"
 
+#include "widgets/ui/ChildWindow.h"
+
 #include <QDate>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -24,7 +25,7 @@ struct Services;
 // "在庫一覧表" (the stock at a date and its value), "入出庫一覧表" (a period's movements per food)
 // and "入出庫明細表" (one food's history) — each with its own dates, status text and line count, and
 // its own list printed from what its grid shows. It only reads (stock/StockInquiry.h).
-class TfmStock : public QWidget {
+class TfmStock : public TChildWindow {
     Q_OBJECT
 public:
     explicit TfmStock(Services &services, QWidget *parent = nullptr);
@@ -77,16 +78,16 @@ public:
     StringGrid *StockGrid3;
     StringGrid *StrGridEx2;
 
-    // Runs a modal dialog (the picker, the options, the print dialog); tests answer it.
-    std::function<int(QDialog &)> dialogRunner;
-    // Shows the print dialog with one report name.
+    // Shows the print dialog with one report name. (dialogRunner, the modal dialogs' runner that
+    // tests answer, and today come with TChildWindow.)
     std::function<void(const QString &name)> showReport;
-    std::function<QDate()> today;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Back as the active child: the tab's status text and line count.
+    void windowActivated() override;
 
 private:
     struct TabState {
@@ -111,8 +112,6 @@ private:
     void showTabStatus();
     std::optional<QString> groupKey(const QComboBox *items) const;
     QString codeText(const StockFood &food) const;
-    int runDialog(QDialog &dialog);
-    QDate todayDate() const;
 
     Services &m_services;
     TabState m_tabs[3];

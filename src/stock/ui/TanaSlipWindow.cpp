@@ -17,6 +17,7 @@
 #include "print/ui/PrintDialog.h"
 #include "sales/SalesSlipHeader.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SpinEdit.h"
@@ -268,7 +269,7 @@ TfmTanaSlip::TfmTanaSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     }
 
     m_periodText = PeriodStatusText(m_periodChoice);
-    SetMainStatusText(m_periodText);
+    SetChildStatusText(this, m_periodText);
     if (DBGrid1->recordCount() > 0)
         DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
     else

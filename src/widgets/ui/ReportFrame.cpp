@@ -7,23 +7,20 @@
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/GridHelpers.h"
-#include "widgets/ui/SubWindowActivation.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -141,7 +138,7 @@ CsvTable ReportGridPanel::csvTable() const
 // --- ReportFrame --------------------------------------------------------------------------------
 
 ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
-    : QWidget(parent), m_dm(dm), m_setup(std::move(setup))
+    : TChildWindow(parent), m_dm(dm), m_setup(std::move(setup))
 {
     setWindowTitle(m_setup.caption);
     auto *root = new QVBoxLayout(this);
@@ -160,6 +157,7 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
         edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         edit->setCalendarPopup(true);
         edit->setMinimumWidth(110);
+        SelectSectionOnClick(edit);
         return edit;
     };
     StartDate = picker("StartDate");
@@ -269,26 +267,11 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
     root->addWidget(GridPanel, 1);
     busyPanels = {TopPanel, KeyPanel, GridPanel};
 
-    csvFileName = [this] {
-        QFileDialog dialog(this, QStringLiteral("エクスポート"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("エクスポートファイル　(*.csv)"));
-        dialog.setDefaultSuffix(QStringLiteral("csv"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
-    };
-
     setPeriod(GetPresetPeriod(PresetThisMonth, m_dm.foundInfo().StartMonth, {}, todayDate()));
     resize(960, 600);
 }
 
 ReportFrame::~ReportFrame() = default;
-
-QDate ReportFrame::todayDate() const
-{
-    return today ? today() : QDate::currentDate();
-}
 
 DateRange ReportFrame::period() const
 {
@@ -464,10 +447,7 @@ void ReportFrame::eCsvExecute()
 
 void ReportFrame::eExitExecute()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeWindow();
 }
 
 void ReportFrame::ShowRecordCount()
@@ -475,9 +455,8 @@ void ReportFrame::ShowRecordCount()
     SetStatusPanelText(1, QString::number(recordCount()));
 }
 
-void ReportFrame::FormActivate()
+void ReportFrame::windowActivated()
 {
-    SetMainStatusText(QString());
     ShowRecordCount();
     SetStatusPanelText(5, QStringLiteral("参照"));
     ShowStatusIcon(1);
@@ -485,26 +464,12 @@ void ReportFrame::FormActivate()
 
 void ReportFrame::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        // The screens open maximised inside the main window.
-        m_shown = true;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->showMaximized();
-    }
-    WhenOwnFrameActivated(this, [this] { FormActivate(); });
-    FormActivate();
+    TChildWindow::showEvent(event);
     FitColumns();
 }
 
 void ReportFrame::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TChildWindow::resizeEvent(event);
     FitColumns();
-}
-
-void ReportFrame::closeEvent(QCloseEvent *event)
-{
-    ResetMainStatus();
-    event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "common/CsvWriter.h"
 #include "common/Periods.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QList>
@@ -23,8 +24,9 @@ class QToolBar;
 class QVBoxLayout;
 class Tdm;
 
-// The frame of the read-only report screens (ledgers, totals, rankings, trends, schedules): a
-// child window with
+// The frame of the read-only report screens (ledgers, totals, rankings, trends, notes, purchase tax,
+// segment sales, year comparison): a child window (TChildWindow: closing, first size, status text,
+// the print and CSV hook-up) with
 //
 //   TopPanel    "表示期間" StartDate "～" EndDate, the period actions eRefresh (code 0), eKongetu
 //               (101, this month), Action2 (102, last month), Action3 (103, this fiscal year) as
@@ -132,7 +134,7 @@ private:
     std::optional<ColumnFit> m_fit;
 };
 
-class ReportFrame : public QWidget {
+class ReportFrame : public TChildWindow {
     Q_OBJECT
 public:
     ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent = nullptr);
@@ -170,11 +172,9 @@ public:
     // Writes csvTable() to the file (its extension made ".csv"); false after telling the user why.
     bool ExportCsv(const QString &path);
 
-    // What the screen hands in: the print dialog's call with its report names, the file the CSV
-    // goes to (the save dialog by default; empty: cancelled), and today (the program's date).
-    std::function<void(const QStringList &names)> showReports;
-    std::function<QString()> csvFileName;
-    std::function<QDate()> today;
+    // What the screen hands in (TChildWindow): showReports, the print dialog's call with its report
+    // names; csvFileName, the file the CSV goes to (the save dialog by default; empty: cancelled);
+    // today, the program's date.
 
     QWidget *TopPanel;
     QWidget *KeyPanel;
@@ -217,12 +217,10 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Back as the active child: the row count and the reference mark.
+    void windowActivated() override;
 
 private:
-    void FormActivate();
-    QDate todayDate() const;
-    bool m_shown = false;
 
     Tdm &m_dm;
     ReportFrameSetup m_setup;

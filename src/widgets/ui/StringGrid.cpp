@@ -23,6 +23,13 @@
 
 namespace {
 
+// A number, or a rate: a number followed by "%".
+bool isFigure(const QString &text)
+{
+    const QString t = text.trimmed();
+    return ParseFloat(t) || (t.endsWith(u'%') && ParseFloat(t.chopped(1).trimmed()));
+}
+
 std::function<int()> &cellMovementSource()
 {
     static std::function<int()> source;
@@ -230,8 +237,9 @@ public:
         const QString text = FormatCellText(raw, def.mask);
         painter->setClipRect(textRect);
         const int need = QFontMetrics(font).horizontalAdvance(text);
-        if (need > textRect.width() && textRect.width() > 0 && ParseFloat(raw)) {
-            // A figure wider than its cell is drawn narrower: its leading digits are never cut.
+        if (need > textRect.width() && textRect.width() > 0 && isFigure(raw)) {
+            // A figure (a rate with its "%" too) wider than its cell is drawn narrower: its leading
+            // digits and its sign are never cut.
             painter->translate(textRect.left(), 0);
             painter->scale(qreal(textRect.width()) / need, 1.0);
             painter->drawText(QRect(0, textRect.top(), need, textRect.height()), int(def.align) | Qt::TextSingleLine, text);
@@ -917,18 +925,25 @@ void StringGrid::paintFixedCell(QPainter &painter, const QRect &rect, int row, i
     painter.setPen(bg.darker(140));
     painter.drawLine(rect.topRight(), rect.bottomRight());
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    QString text = it ? it->text() : QString();
+    const QString text = fixedCellText(row, col);
     Qt::Alignment align = Qt::AlignCenter;
-    if (row >= m_fixedRows) {
-        if (col == 0 && m_rowNumbers)
-            text = QString::number(row - m_fixedRows + 1);
-        else
-            align = columnSpec(col).align;
-    }
+    if (row >= m_fixedRows && !(col == 0 && m_rowNumbers && cellText(row, col).isEmpty()))
+        align = columnSpec(col).align;
     painter.setFont(font);
     painter.setPen(fg);
     painter.setClipRect(rect);
     painter.drawText(rect.adjusted(2, 0, -2, 0), int(align) | Qt::TextSingleLine, text);
+}
+
+QString StringGrid::fixedCellText(int row, int col) const
+{
+    const QTableWidgetItem *it = item(row, col);
+    const QString text = it ? it->text() : QString();
+    if (row < m_fixedRows)
+        return text;
+    if (col == 0 && m_rowNumbers && text.isEmpty())
+        return QString::number(row - m_fixedRows + 1);
+    return FormatCellText(text, columnSpec(col).mask);
 }
 
 bool StringGrid::canEditCell(int row, int col) const

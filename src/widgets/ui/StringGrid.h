@@ -211,7 +211,8 @@ public:
     int fixedRows() const { return m_fixedRows; }
     void setFixedCols(int cols);
     int fixedCols() const { return m_fixedCols; }
-    // Row numbers in column 0 (1 on the first row below the fixed rows). On by default.
+    // Row numbers in column 0 (1 on the first row below the fixed rows), where the grid has not
+    // written a text of its own there (a row's name stays its name). On by default.
     void setRowNumbers(bool on);
     void setDefaultRowHeight(int height);
     int defaultRowHeight() const { return m_rowHeight; }
@@ -220,6 +221,9 @@ public:
     void clearHeaderSpans();
 
     QString cellText(int row, int col) const;
+    // What a fixed cell shows: its text (with the column's number picture below the fixed rows),
+    // or the row number of column 0.
+    QString fixedCellText(int row, int col) const;
     void setCellText(int row, int col, const QString &text);
     QStringList rowTexts(int row) const;
     void setRowTexts(int row, const QStringList &texts);
