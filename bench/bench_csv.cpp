@@ -494,7 +494,7 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     fillSales(db, sales);
     const QString out = dir + QStringLiteral("/sales.csv");
     t.start();
-    const qint64 floorRows = plainExport(db, dir + QStringLiteral("/floor.csv"));
+    const qint64 exportFloorRows = plainExport(db, dir + QStringLiteral("/floor.csv"));
     const double floorExport = seconds(t);
     ExportRequest r;
     r.kind = QStringLiteral("売上伝票");
@@ -504,7 +504,7 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     r.fileName = out;
     const ExportResult e = WriteExportFile(db, r);
     const double exported = seconds(t);
-    if (e.outcome != ExportOutcome::Written || e.rows != sales || floorRows != e.rows)
+    if (e.outcome != ExportOutcome::Written || e.rows != sales || exportFloorRows != e.rows)
         std::fprintf(stderr, "%s: export wrote %lld rows\n", engine, qlonglong(e.rows));
     line(engine, "export sales lines", exported, floorExport);
     std::printf("%-10s %-30s %9.1f MB\n", engine, "  file size", double(QFile(out).size()) / 1e6);
