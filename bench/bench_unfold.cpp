@@ -1,8 +1,10 @@
 // Recipe unfolding: N sold lines (default 100,000) over a recipe set of 2,000 cost sheets whose
 // recipes nest up to seven levels of lines, turned into food quantities. Measured: loading the
-// recipes into memory and unfolding every line through it; the floor is the plainest SQL route,
-// one six-level join per sold line read row by row through SQLite's C API (timed on a sample and
-// given per line). Usage: bench_unfold [N]
+// recipes into memory and unfolding every line through it. The floor is what an engineer would write
+// without the program: the recipe rows read once through SQLite's C API into plain maps, each goods
+// item's food factors worked out once by a memoised walk, every sold line multiplied out; it must
+// give the same food rows and quantities. The six-level join per sold line (timed on a sample and
+// given per line) is printed as a second line for reference. Usage: bench_unfold [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
@@ -22,6 +24,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -113,6 +120,7 @@ struct Timing {
     double load;
     double unfold;
     qint64 foods;
+    double total;
 };
 
 Timing viaGraph(Db &db, const RecipeSet &set, int n)
@@ -123,9 +131,14 @@ Timing viaGraph(Db &db, const RecipeSet &set, int n)
     const double load = timer.nsecsElapsed() / 1e9;
     timer.restart();
     qint64 foods = 0;
-    for (int i = 0; i < n; ++i)
-        foods += CalcUnfoldedQty(graph, soldGoods(set, i), 1 + i % 5).size();
-    return {load, timer.nsecsElapsed() / 1e9, foods};
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+        const QList<UnfoldedFood> unfolded = CalcUnfoldedQty(graph, soldGoods(set, i), 1 + i % 5);
+        foods += unfolded.size();
+        for (const UnfoldedFood &f : unfolded)
+            total += f.qty;
+    }
+    return {load, timer.nsecsElapsed() / 1e9, foods, total};
 }
 
 QByteArray sixLevelJoin()
@@ -179,14 +192,124 @@ double sqliteFloorPerLine(const QString &file, const RecipeSet &set, int sample,
     return s;
 }
 
-void report(const char *engine, int n, const Timing &t, double floorPerLine)
+// The floor: one read of the recipe rows, then plain C++.
+struct FloorResult {
+    double seconds = 0;
+    qint64 foods = 0;
+    double total = 0; // the sum of every unfolded quantity, to compare with the program
+};
+
+double fractionOf(const char *text)
+{
+    if (!text)
+        return 0;
+    const char *slash = std::strchr(text, '/');
+    if (!slash)
+        return std::atof(text);
+    const double b = std::atof(slash + 1);
+    return b == 0 ? 0 : std::atof(text) / b;
+}
+
+FloorResult sqliteWalkFloor(const QString &file, const RecipeSet &set, int n)
+{
+    FloorResult r;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    struct FloorLine {
+        int clsid;
+        int item;
+        double factor;
+    };
+    struct FloorSheet {
+        bool portioned = false;
+        double portions = 0;
+        std::vector<FloorLine> lines;
+        bool done = false;
+        std::vector<std::pair<int, double>> asGoods;
+    };
+    std::unordered_map<int, FloorSheet> sheets;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT CostNo, SauceCk, Sauce FROM CostMast", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        FloorSheet &s = sheets[sqlite3_column_int(st, 0)];
+        s.portioned = sqlite3_column_int(st, 1) != 0;
+        s.portions = sqlite3_column_double(st, 2);
+    }
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(h, "SELECT CostNo, clsid, FoodsID, NumberStr, Yield FROM CostDetl ORDER BY CostNo, ItemNo, FoodsID",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const double yield = sqlite3_column_double(st, 4);
+        const double q = yield == 0 ? 0
+                                    : std::round(fractionOf(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)))
+                                                 * 100.0 / yield * 10000.0) / 10000.0;
+        sheets[sqlite3_column_int(st, 0)].lines.push_back({sqlite3_column_int(st, 1), sqlite3_column_int(st, 2), q});
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    // A sheet's foods per unit sold; a component divides by its portions when portioned.
+    std::function<const std::vector<std::pair<int, double>> &(FloorSheet &)> factors = [&](FloorSheet &s)
+        -> const std::vector<std::pair<int, double>> & {
+        if (s.done)
+            return s.asGoods;
+        s.done = true;
+        for (const FloorLine &l : s.lines) {
+            if (l.factor == 0)
+                continue;
+            if (l.clsid <= 1) {
+                s.asGoods.emplace_back(l.item, l.factor);
+                continue;
+            }
+            const auto it = sheets.find(l.item);
+            if (it == sheets.end())
+                continue;
+            FloorSheet &c = it->second;
+            const auto &below = factors(c);
+            for (const auto &[food, f] : below) {
+                const double v = c.portioned ? (c.portions == 0 ? 0 : l.factor * f / c.portions) : l.factor * f;
+                if (v != 0)
+                    s.asGoods.emplace_back(food, v);
+            }
+        }
+        return s.asGoods;
+    };
+    for (int i = 0; i < n; ++i) {
+        const auto it = sheets.find(soldGoods(set, i));
+        if (it == sheets.end())
+            continue;
+        const double sold = 1 + i % 5;
+        for (const auto &[food, f] : factors(it->second)) {
+            const double q = std::trunc(sold * f * 10000.0) / 10000.0;
+            if (q != 0) {
+                ++r.foods;
+                r.total += q;
+            }
+        }
+    }
+    r.seconds = timer.nsecsElapsed() / 1e9;
+    return r;
+}
+
+void report(const char *engine, int n, const Timing &t, const FloorResult *floor, double joinPerLine)
 {
     const double total = t.load + t.unfold;
     std::printf("%-10s lines %7d  load %6.3f s  unfold %6.3f s  (%10.0f lines/s, %lld food rows)", engine, n, t.load,
                 t.unfold, n / total, static_cast<long long>(t.foods));
-    if (floorPerLine > 0)
-        std::printf("  floor %10.0f lines/s  ratio %.3f", 1.0 / floorPerLine, total / (floorPerLine * n));
+    if (floor) {
+        const bool same = std::fabs(floor->total - t.total) <= 1e-6 * std::max(1.0, std::fabs(t.total))
+                          && std::llabs(floor->foods - t.foods) <= t.foods / 100000;
+        std::printf("  floor (rows read once, plain walk) %6.3f s  ratio %.2f%s", floor->seconds, total / floor->seconds,
+                    same ? "" : "  RESULTS DIFFER");
+        if (!same)
+            std::printf(" (program %lld rows, %.4f; floor %lld rows, %.4f)", static_cast<long long>(t.foods), t.total,
+                        static_cast<long long>(floor->foods), floor->total);
+    }
     std::printf("\n");
+    if (joinPerLine > 0)
+        std::printf("%-10s six-level join per sold line: %10.0f lines/s (the program's ratio to it %.3f)\n", "", 1.0 / joinPerLine,
+                    total / (joinPerLine * n));
 }
 
 } // namespace
@@ -210,14 +333,15 @@ int main(int argc, char *argv[])
     }
     qint64 floorRows = 0;
     const int sample = std::min(n, 2000);
-    const double floor = sqliteFloorPerLine(Db::databaseFileIn(dir.path()), set, sample, floorRows);
-    report("SQLite", n, sqlite, floor);
+    const double join = sqliteFloorPerLine(Db::databaseFileIn(dir.path()), set, sample, floorRows);
+    const FloorResult walk = sqliteWalkFloor(Db::databaseFileIn(dir.path()), set, n);
+    report("SQLite", n, sqlite, &walk, join);
 
     if (const auto server = BenchPostgresServer()) {
         BenchPostgresDatabase pg(*server, QStringLiteral("_unfold"));
         auto db = pg.open();
         store(*db, set);
-        report("PostgreSQL", n, viaGraph(*db, set, n), -1);
+        report("PostgreSQL", n, viaGraph(*db, set, n), nullptr, -1);
     }
     return 0;
 }
