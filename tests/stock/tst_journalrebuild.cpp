@@ -3,6 +3,7 @@
 // rebuild's own rounding of a tiny stock-take difference; a cancel, a failure and a killed process
 // change nothing, a slip saved meanwhile by another seat lands once; the clear with stock keeping
 // off, the questions, and the backup file.
+#include "StockTakeMeanwhile.h"
 #include "ChildProcess.h"
 #include "LedgerFixture.h"
 #include "PrivateHome.h"
@@ -267,29 +268,6 @@ Saved saveEverything(Shop &s)
     out.before = journal(s.db);
     return out;
 }
-
-// Answers Ok, or Yes to a question. The first time the question of a later stock-take is asked it
-// runs `meanwhile` first: what another seat does while this seat's question is open.
-class Meanwhile : public MessageSink {
-public:
-    Meanwhile() { m_previous = SetMessageSink(this); }
-    ~Meanwhile() override { SetMessageSink(m_previous); }
-    MsgAnswer show(MsgKind, MsgButtons buttons, const QString &text) override
-    {
-        texts << text;
-        if (text.contains(QStringLiteral("棚卸しが行われています")) && meanwhile) {
-            const std::function<void()> now = std::move(meanwhile);
-            meanwhile = nullptr;
-            now();
-        }
-        return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
-    }
-    std::function<void()> meanwhile;
-    QStringList texts;
-
-private:
-    MessageSink *m_previous = nullptr;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Stock-takes: the lines built from book stock, their valuation and total average, the line
 // arithmetic of both displays, the journal rows of a saved stock-take, save, reload and delete with
 // their checks, on both engines.
+#include "StockTakeMeanwhile.h"
 #include "TestDatabase.h"
 #include "LedgerFixture.h"
 
@@ -145,31 +146,6 @@ QString sumPrice(Db &db, qint64 id)
     q.bind(0, id);
     return q.first() ? q.money(0).toString() : QStringLiteral("none");
 }
-
-// Answers Ok, or Yes to a question, and records the texts. The first time the question of a later
-// stock-take is asked it runs `meanwhile` first: what another seat does while this seat's question
-// is open, after its save's first checks and before its transaction.
-class Meanwhile : public MessageSink {
-public:
-    Meanwhile() { m_previous = SetMessageSink(this); }
-    ~Meanwhile() override { SetMessageSink(m_previous); }
-    MsgAnswer show(MsgKind, MsgButtons buttons, const QString &text) override
-    {
-        texts << text;
-        if (text.contains(QStringLiteral("棚卸しが行われています")) && meanwhile) {
-            const std::function<void()> now = std::move(meanwhile);
-            meanwhile = nullptr;
-            now();
-        }
-        return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
-    }
-    QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
-    std::function<void()> meanwhile;
-    QStringList texts;
-
-private:
-    MessageSink *m_previous = nullptr;
-};
 
 const QString ChangedByOther = QStringLiteral("別のユーザーによって修正あるいは削除されました。\r\n編集中のデータをキャンセルする必要があります。");
 
