@@ -5,6 +5,7 @@
 #include "costing/CostPhotos.h"
 #include "costing/CostSheet.h"
 #include "costing/ui/CostPrevWindow.h"
+#include "costing/ui/CostSheetFigures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,16 +18,6 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-
-namespace {
-
-QPixmap thumbnail(const QByteArray &bmp)
-{
-    const QImage image = ImageFromData(bmp);
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
-}
-
-} // namespace
 
 CostPhotoPanel::CostPhotoPanel(Hooks hooks, QWidget *owner)
     : QObject(owner), m_hooks(std::move(hooks)), m_owner(owner)
@@ -108,7 +99,7 @@ void CostPhotoPanel::showPhotos()
 {
     for (int slot : {1, 2})
         if (QLabel *label = image(slot))
-            label->setPixmap(thumbnail(bmpOf(slot)));
+            label->setPixmap(CostThumbnail(bmpOf(slot)));
 }
 
 void CostPhotoPanel::setPhoto(int slot, const QByteArray &jpg, const QByteArray &bmp)

@@ -2,7 +2,7 @@
 
 #include "common/Conversions.h"
 #include "costing/CostFormulas.h"
-#include "costing/CostPhotos.h"
+#include "costing/ui/CostSheetFigures.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 
@@ -20,11 +20,6 @@ namespace {
 
 constexpr int PanelWidth = 456;
 constexpr int PanelStep = 460;
-
-QString money(Currency value, int decimals)
-{
-    return value.format(std::clamp(decimals, 0, 4), true);
-}
 
 QHash<QString, QString> codeNames(Db &db, const QString &sql)
 {
@@ -97,8 +92,7 @@ void CostSheetListPage::rebuild(const std::vector<CostSheet> &list, Db *db, int 
         pic->setFixedSize(76, 76);
         pic->setScaledContents(true);
         pic->setFrameShape(QFrame::Box);
-        const QImage thumb = ImageFromData(s.Bmp);
-        pic->setPixmap(thumb.isNull() ? QPixmap() : QPixmap::fromImage(thumb));
+        pic->setPixmap(CostThumbnail(s.Bmp));
         g->addWidget(pic, 0, 0, 4, 1);
         const SheetPriceFields fields = CalcSheetFields(s, calendar, today);
         const auto text = [f](const QString &t) {
@@ -108,12 +102,12 @@ void CostSheetListPage::rebuild(const std::vector<CostSheet> &list, Db *db, int 
         };
         g->addWidget(text((code == 0 ? QStringLiteral("ID：") + QString::number(s.CostNo) : QStringLiteral("CODE：") + s.GoodsCode)), 0, 1);
         g->addWidget(text(QStringLiteral("商品名：") + s.CostName), 0, 2, 1, 2);
-        g->addWidget(text(QStringLiteral("販売価格：") + money(s.Price, 0) + QStringLiteral(" 円")), 1, 1);
+        g->addWidget(text(QStringLiteral("販売価格：") + CostMoneyText(s.Price, 0) + QStringLiteral(" 円")), 1, 1);
         g->addWidget(text(QStringLiteral("登録日：") + ShortDateText(s.TourokuDate)), 1, 2);
         g->addWidget(text(QStringLiteral("分　類：") + classes.value(s.BunruiNo)), 2, 1);
         g->addWidget(text(QStringLiteral("区　分：") + divisions.value(s.KubunNo)), 2, 2);
-        g->addWidget(text(QStringLiteral("材料原価：") + money(s.Genka, std::max(0, amountDecimals)) + QStringLiteral(" 円")), 3, 1);
-        g->addWidget(text(QStringLiteral("原 価 率：") + QString::number(fields.GenkaRate, 'f', 1) + QStringLiteral(" ％")), 3, 2);
+        g->addWidget(text(QStringLiteral("材料原価：") + CostMoneyText(s.Genka, std::max(0, amountDecimals)) + QStringLiteral(" 円")), 3, 1);
+        g->addWidget(text(QStringLiteral("原 価 率：") + CostRateText(fields.GenkaRate)), 3, 2);
         m_layout->addWidget(f, int(i) / columns, int(i) % columns);
         m_panels.push_back(f);
     }

@@ -15,6 +15,7 @@
 #include "costing/ui/CostLineGrid.h"
 #include "costing/ui/CostLinePicker.h"
 #include "costing/ui/CostPhotoPanel.h"
+#include "costing/ui/CostSheetFigures.h"
 #include "costing/ui/CostSheetListPage.h"
 #include "costing/ui/SearchCostDialog.h"
 #include "data/DataModule.h"
@@ -75,17 +76,6 @@ const QString ReportNew = QStringLiteral("普通紙Ａ４（材料原価調書�
 const QString ReportOld = QStringLiteral("普通紙Ａ４（材料原価調書）[旧]");
 const QString LastRowQuestion = QStringLiteral("最終行にあるデータが削除されます。\r\nよろしいですか。");
 const QString DeleteQuestion = QStringLiteral("削除してもよいですか？ 二度と復活することはできません。");
-const QColor ReadOnlyField(0xf0, 0xf0, 0xf0);
-
-QString money(Currency value, int decimals)
-{
-    return value.format(std::clamp(decimals, 0, 4), true);
-}
-
-QString percent(double value)
-{
-    return QString::number(value, 'f', 1) + QStringLiteral(" ％");
-}
 
 void fillCodes(QComboBox *combo, Db *db, const QString &sql)
 {
@@ -638,7 +628,7 @@ void TfmGenka::showSheetFields()
     Resipi->setPlainText(s.Resipi);
     for (QWidget *w : std::initializer_list<QWidget *>{Sauce, Tani}) {
         QPalette p = w->palette();
-        p.setColor(QPalette::Base, s.SauceCk ? QColor(Qt::white) : ReadOnlyField);
+        p.setColor(QPalette::Base, s.SauceCk ? QColor(Qt::white) : CostReadOnlyField);
         w->setPalette(p);
     }
     showPhotos();
@@ -651,12 +641,12 @@ void TfmGenka::showTotals()
     const CostSheet &s = m_sheet;
     const SheetPriceFields fields = CalcSheetFields(s, TaxCalendar(m_dm.foundInfo().TaxDate), QDate::currentDate());
     const int amountDecimals = m_amountDecimals < 0 ? 0 : m_amountDecimals;
-    SumTotal->setText(money(s.SumTotal, amountDecimals) + QStringLiteral(" 円"));
-    Genka->setText(money(s.Genka, amountDecimals) + QStringLiteral(" 円"));
-    Perfoods->setText(money(s.Perfoods, m_unitDecimals < 0 ? 1 : m_unitDecimals));
-    TaxPrice->setText(money(fields.TaxPrice, 1) + QStringLiteral(" 円"));
-    GenkaRate->setText(percent(fields.GenkaRate));
-    Riekiritu->setText(percent(fields.Riekiritu));
+    SumTotal->setText(CostMoneyText(s.SumTotal, amountDecimals) + QStringLiteral(" 円"));
+    Genka->setText(CostMoneyText(s.Genka, amountDecimals) + QStringLiteral(" 円"));
+    Perfoods->setText(CostMoneyText(s.Perfoods, m_unitDecimals < 0 ? 1 : m_unitDecimals));
+    TaxPrice->setText(CostMoneyText(fields.TaxPrice, 1) + QStringLiteral(" 円"));
+    GenkaRate->setText(CostRateText(fields.GenkaRate));
+    Riekiritu->setText(CostRateText(fields.Riekiritu));
     KaisouComp->setText(fields.KaisouComp);
     refreshSheetLists();
 }

@@ -5,6 +5,7 @@
 
 #include "costing/ui/CostLineGrid.h"
 #include "costing/ui/CostPhotoPanel.h"
+#include "costing/ui/CostSheetFigures.h"
 #include "costing/ui/CostSheetListPage.h"
 #include "widgets/TextRules.h"
 #include "widgets/ui/Services.h"
@@ -38,8 +39,6 @@
 
 namespace {
 
-const QColor ReadOnlyField(0xf0, 0xf0, 0xf0);
-
 QLineEdit *readOnlyBox(QWidget *parent, const char *name, int width = 90)
 {
     auto *e = new QLineEdit(parent);
@@ -49,7 +48,7 @@ QLineEdit *readOnlyBox(QWidget *parent, const char *name, int width = 90)
     e->setAlignment(Qt::AlignRight);
     e->setFixedWidth(width);
     QPalette p = e->palette();
-    p.setColor(QPalette::Base, ReadOnlyField);
+    p.setColor(QPalette::Base, CostReadOnlyField);
     e->setPalette(p);
     return e;
 }
