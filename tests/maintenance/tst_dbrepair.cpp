@@ -45,6 +45,8 @@ private Q_SLOTS:
     void damagedPages_data();
     void damagedPages();
     void damageShownInTheDialog();
+    void damageOutsideTheTables_data();
+    void damageOutsideTheTables();
     void droppedRequiredTable();
     void otherProcessHoldsTheDatabase();
     void optimiseNeedsOwnership();
@@ -395,6 +397,73 @@ void tst_DbRepair::damageShownInTheDialog()
     QVERIFY(dm.connected());
     QCOMPARE(dm.db()->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     dm.disconnect();
+}
+
+void tst_DbRepair::damageOutsideTheTables_data()
+{
+    QTest::addColumn<QString>("victim");
+    QTest::addColumn<QString>("table"); // the table the report lists the damage under, "" for none
+    // Pages freed by deleted rows, kept in a list of their own: in no table.
+    QTest::newRow("list of free pages") << "freelist" << "";
+    // The identity counters: a table beside the required ones.
+    QTest::newRow("identity counters") << "sqlite_sequence" << "sqlite_sequence";
+}
+
+// Damage that no required table's own check sees still makes the file unsound: it is found, listed
+// and mended by the rebuild, and every row of every table is kept.
+void tst_DbRepair::damageOutsideTheTables()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, victim);
+    QFETCH(QString, table);
+    if (engine != DbEngine::SQLite)
+        QSKIP("pages of a file: the server keeps its own");
+    TestDatabase t(engine, TestSchema::Current);
+    fillSaleLines(t.db(), 6000);
+    MT_TRY(backuptest::fillEveryTable(t.db()));
+    t->exec(QStringLiteral("DELETE FROM SaleDetl WHERE ID >= 100")); // pages go to the free list
+    QVERIFY(t->scalar(QStringLiteral("PRAGMA freelist_count")).toInt() > 0);
+    const QString identity = t->identity();
+    QStringList before;
+    for (const QString &name : GetRequiredTables())
+        before << backuptest::renderTable(t.db(), *FindTable(name));
+    const QString file = t->fileName();
+    const int pageSize = t->scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    qint64 page = t->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'")).toLongLong();
+    t.closeConnection();
+    if (victim == u"freelist") {
+        // The file's header names the first page of the free list (bytes 32 to 35, big-endian).
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray header = f.read(100);
+        page = (quint32(quint8(header[32])) << 24) | (quint32(quint8(header[33])) << 16) | (quint32(quint8(header[34])) << 8)
+            | quint32(quint8(header[35]));
+    }
+    QVERIFY(page > 1);
+    overwritePage(file, page, pageSize);
+
+    RepairTarget target;
+    target.file = file;
+    const RepairOutcome out = VerifyAndRepairTables(target);
+    QVERIFY2(!out.error, qPrintable(errorText(out.error)));
+    QCOMPARE(out.rows.size(), qsizetype(GetRequiredTables().size() + 1));
+    QCOMPARE(words(out.rows).count(QStringLiteral("正常")), qsizetype(GetRequiredTables().size()));
+    QCOMPARE(out.rows.last().table, table);
+    QCOMPARE(out.rows.last().word, QStringLiteral("修復"));
+    QCOMPARE(out.damaged, 1);
+    QCOMPARE(out.repaired, 1);
+    QCOMPARE(out.verdict(), QStringLiteral("正常"));
+    QVERIFY(QFileInfo(out.damagedFile).isFile());
+    QCOMPARE(out.lostRows, QStringList());
+
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openSqliteFile(file));
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(db->identity(), identity);
+    QStringList after;
+    for (const QString &name : GetRequiredTables())
+        after << backuptest::renderTable(*db, *FindTable(name));
+    QCOMPARE(after, before);
 }
 
 void tst_DbRepair::droppedRequiredTable()
