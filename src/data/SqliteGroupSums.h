@@ -16,3 +16,13 @@ class Db;
 // and a key with no value in a column has a NULL sum. Rows whose key is not an integer are left
 // out. `params` are bound in order (DbValue::param values). Keys come out in ascending order.
 std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &sql, const QVariantList &params);
+
+// The same for lines joined to their master rows in the program rather than by the engine, for
+// lines read in stored order across most of their table: SQLite would look each line's master up
+// in the masters' table. `masters` gives the ID of each master row that counts (and, with
+// `keyOfMaster`, the key after it); `lines` gives each line's master ID, its key unless
+// `keyOfMaster`, then the columns to sum. A line counts with its master (an inner join on the ID);
+// IDs and keys that are not integers match nothing. The parameters of each are bound in order.
+std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QString &masters, const QVariantList &masterParams,
+                                                              const QString &lines, const QVariantList &lineParams,
+                                                              bool keyOfMaster);

@@ -78,16 +78,44 @@ struct Names {
     QString more;
 };
 
-// The SUMs of `terms` over `lines` (FROM ... WHERE ..., `params` bound in order) grouped by `key`, in
-// the key's order, each ID with its name. The name is joined after grouping by the ID alone: grouping
-// by the name as well would compare every line's text in the register's collation. On SQLite an ID
-// key is summed by SqliteGroupSums: the engine would sort every line to group them.
-std::vector<TotalsRow> groupedRows(Db &db, const QString &key, const Names &names, const QStringList &terms,
-                                   const QString &lines, const QVariantList &params, const Shape &shape, int mode)
+// The slip lines that a total reads: the lines D of the slips M, the slips' conditions (with their
+// `params`, bound in order) and the lines' own (without parameters).
+struct Lines {
+    QString lineTable;
+    QString slipTable;
+    QString slipWhere;
+    QVariantList params;
+    QString lineWhere;
+    RangeScan scan;
+
+    // FROM ... WHERE ... for one statement.
+    QString sql() const
+    {
+        return QStringLiteral("FROM %1 D%2 %3 %4 M%2 ON D.ID = M.ID WHERE %5 AND %6")
+            .arg(lineTable, scan.notIndexed(), scan.join(), slipTable, slipWhere, lineWhere);
+    }
+};
+
+// The SUMs of `terms` over `lines` grouped by `key`, in the key's order, each ID with its name. The
+// name is joined after grouping by the ID alone: grouping by the name as well would compare every
+// line's text in the register's collation. On SQLite an ID key is summed by SqliteGroupSums, as the
+// engine would sort every line to group them; lines read across most of their table are joined to
+// their slips there too (`keyOfSlip`: the key is a column of the slip).
+std::vector<TotalsRow> groupedRows(Db &db, const QString &key, bool keyOfSlip, const Names &names, const QStringList &terms,
+                                   const Lines &lines, const Shape &shape, int mode)
 {
     if (db.isSqlite() && !names.table.isEmpty()) {
+        const QString sumOf = terms.join(QStringLiteral(", "));
         const std::map<qint64, std::vector<QVariant>> sums =
-            SqliteGroupSums(db, QStringLiteral("SELECT %1, %2 %3").arg(key, terms.join(QStringLiteral(", ")), lines), params);
+            lines.scan.wide
+                ? SqliteJoinedGroupSums(
+                      db, QStringLiteral("SELECT M.ID%1 FROM %2 M NOT INDEXED WHERE %3")
+                              .arg(keyOfSlip ? QStringLiteral(", ") + key : QString(), lines.slipTable, lines.slipWhere),
+                      lines.params,
+                      QStringLiteral("SELECT D.ID%1, %2 FROM %3 D NOT INDEXED WHERE %4")
+                          .arg(keyOfSlip ? QString() : QStringLiteral(", ") + key, sumOf, lines.lineTable, lines.lineWhere),
+                      {}, keyOfSlip)
+                : SqliteGroupSums(db, QStringLiteral("SELECT %1, %2 %3").arg(key, sumOf, lines.sql()), lines.params);
         std::unordered_map<qint64, QString> named;
         DbQuery q(db, QStringLiteral("SELECT N.%1, N.%2 FROM %3 N %4").arg(names.key, names.name, names.table, names.more));
         q.exec();
@@ -111,7 +139,7 @@ std::vector<TotalsRow> groupedRows(Db &db, const QString &key, const Names &name
         sums << QStringLiteral("SUM(%1)").arg(t);
     QString sql;
     if (names.table.isEmpty()) {
-        sql = QStringLiteral("SELECT %1, %2 %3 GROUP BY %1 ORDER BY %1").arg(key, sums.join(QStringLiteral(", ")), lines);
+        sql = QStringLiteral("SELECT %1, %2 %3 GROUP BY %1 ORDER BY %1").arg(key, sums.join(QStringLiteral(", ")), lines.sql());
     } else {
         QStringList inner, outer;
         for (qsizetype i = 0; i < sums.size(); ++i) {
@@ -120,12 +148,12 @@ std::vector<TotalsRow> groupedRows(Db &db, const QString &key, const Names &name
         }
         sql = QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 %5 GROUP BY %3) G JOIN %6 N ON N.%7 = G.k %8"
                              " ORDER BY G.k")
-                  .arg(names.name, outer.join(QStringLiteral(", ")), key, inner.join(QStringLiteral(", ")), lines, names.table,
+                  .arg(names.name, outer.join(QStringLiteral(", ")), key, inner.join(QStringLiteral(", ")), lines.sql(), names.table,
                        names.key, names.more);
     }
     DbQuery q(db, sql);
-    for (qsizetype i = 0; i < params.size(); ++i)
-        q.sqlQuery().bindValue(int(i), params[i]);
+    for (qsizetype i = 0; i < lines.params.size(); ++i)
+        q.sqlQuery().bindValue(int(i), lines.params[i]);
     return run(q, shape, mode);
 }
 
@@ -157,13 +185,11 @@ std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint6
     const RangeScan scan = partner.isEmpty() ? ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"),
                                                                 period.from, period.to)
                                              : RangeScan{};
-    const QString lines = QStringLiteral("FROM SaleDetl D%1 %2 SaleMast M%1 ON D.ID = M.ID"
-                                         " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000%3")
-                              .arg(scan.notIndexed(), scan.join(), partner);
-    QVariantList params{DbValue::param(period.from), DbValue::param(period.to)};
+    Lines lines{QStringLiteral("SaleDetl"), QStringLiteral("SaleMast"), QStringLiteral("M.SalesDate BETWEEN ? AND ?") + partner,
+                {DbValue::param(period.from), DbValue::param(period.to)}, QStringLiteral("D.ItemNo < 9000"), scan};
     if (!partner.isEmpty())
-        params << DbValue::param(customerId);
-    return groupedRows(db, keyExpr, names, terms, lines, params, {key == 2, true, 5, {false, false, false, false, true}, false},
+        lines.params << DbValue::param(customerId);
+    return groupedRows(db, keyExpr, key == 0, names, terms, lines, {key == 2, true, 5, {false, false, false, false, true}, false},
                        ReadFoundInfo(db).TaxFrac_H);
 }
 
@@ -197,17 +223,17 @@ std::vector<TotalsRow> purchaseSums(Db &db, int key, const DateRange &period, qi
     const RangeScan scan = partner.isEmpty() ? ChooseRangeScan(db, QStringLiteral("SireMast"), QStringLiteral("SiireDate"),
                                                                 period.from, period.to)
                                              : RangeScan{};
-    const QString lines = QStringLiteral("FROM SireDetl D%1 %2 SireMast M%1 ON D.ID = M.ID"
-                                         " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ? AND D.ItemNo < 9000%3")
-                              .arg(scan.notIndexed(), scan.join(), partner);
-    QVariantList params{DbValue::param(period.from), DbValue::param(period.to), DbValue::param(Received)};
+    Lines lines{QStringLiteral("SireDetl"), QStringLiteral("SireMast"),
+                QStringLiteral("M.SiireDate BETWEEN ? AND ? AND M.Card = ?") + partner,
+                {DbValue::param(period.from), DbValue::param(period.to), DbValue::param(Received)},
+                QStringLiteral("D.ItemNo < 9000"), scan};
     if (!partner.isEmpty())
-        params << DbValue::param(supplierId);
+        lines.params << DbValue::param(supplierId);
     const int mode = ReadFoundInfo(db).TaxFrac_S;
     if (detail)
-        return groupedRows(db, keyExpr, names, terms, lines, params, {key == 2, true, 5, {false, false, false, false, true}, false},
+        return groupedRows(db, keyExpr, key == 0, names, terms, lines, {key == 2, true, 5, {false, false, false, false, true}, false},
                            mode);
-    return groupedRows(db, keyExpr, names, terms, lines, params, {key == 2, false, 1, {true}, false}, mode);
+    return groupedRows(db, keyExpr, key == 0, names, terms, lines, {key == 2, false, 1, {true}, false}, mode);
 }
 
 } // namespace

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void sameAsGroupBy();
     void overflowIsAnError();
     void boundValuesFilter();
+    void joinedSameAsJoin_data();
+    void joinedSameAsJoin();
 };
 
 namespace {
@@ -95,6 +97,46 @@ void tst_SqliteGroupSums::boundValuesFilter()
                                       {DbValue::param(QDate(2024, 4, 1)), DbValue::param(QDate(2024, 4, 30)), DbValue::param(1)});
     QCOMPARE(sums.size(), size_t(1));
     QCOMPARE(sums.at(1).front().toLongLong(), 100);
+}
+
+void tst_SqliteGroupSums::joinedSameAsJoin_data()
+{
+    QTest::addColumn<bool>("keyOfMaster");
+    QTest::newRow("key of the master") << true;
+    QTest::newRow("key of the line") << false;
+}
+
+void tst_SqliteGroupSums::joinedSameAsJoin()
+{
+    // Masters M (ID, K, F) of which those with F = ? count; lines L (ID, K, V) of masters that count,
+    // that do not, that are missing, and lines without a master ID or key.
+    QFETCH(bool, keyOfMaster);
+    TestDatabase t(DbEngine::SQLite);
+    t->exec(QStringLiteral("CREATE TABLE M (ID INTEGER PRIMARY KEY, K, F)"));
+    t->exec(QStringLiteral("CREATE TABLE L (ID, K, V)"));
+    t->exec(QStringLiteral("INSERT INTO M VALUES (1, 7, 1), (2, 5, 1), (3, 7, 0), (4, NULL, 1), (5, 'x', 1)"));
+    t->exec(QStringLiteral("INSERT INTO L VALUES (1, 2, 10), (1, 3, 1.5), (2, 2, 100), (3, 2, 1000), (4, 3, 10000),"
+                           " (5, 2, 3), (9, 2, 100000), (NULL, 2, 7), (2, NULL, 9), (2, 'y', 11), (1, 3, NULL)"));
+    const QString key = keyOfMaster ? QStringLiteral("M.K") : QStringLiteral("L.K");
+    const auto sums = SqliteJoinedGroupSums(t.db(), QStringLiteral("SELECT M.ID%1 FROM M WHERE F = ?").arg(keyOfMaster ? QStringLiteral(", M.K") : QString()),
+                                            {DbValue::param(1)},
+                                            QStringLiteral("SELECT L.ID%1, L.V, 1 FROM L").arg(keyOfMaster ? QString() : QStringLiteral(", L.K")),
+                                            {}, keyOfMaster);
+    DbQuery q(t.db(), QStringLiteral("SELECT %1, SUM(L.V), SUM(1) FROM L JOIN M ON L.ID = M.ID WHERE M.F = 1"
+                                     " AND typeof(%1) = 'integer' GROUP BY %1 ORDER BY %1").arg(key));
+    q.exec();
+    auto it = sums.begin();
+    while (q.next()) {
+        QVERIFY(it != sums.end());
+        QCOMPARE(it->first, q.int64(0));
+        QCOMPARE(it->second.size(), size_t(2));
+        QCOMPARE(it->second[0].isNull(), q.isNull(1));
+        QCOMPARE(it->second[0].typeId() == QMetaType::Double, q.value(1).typeId() == QMetaType::Double);
+        QCOMPARE(it->second[0].toDouble(), q.real(1));
+        QCOMPARE(it->second[1].toLongLong(), q.int64(2));
+        ++it;
+    }
+    QVERIFY(it == sums.end());
 }
 
 QTEST_GUILESS_MAIN(tst_SqliteGroupSums)
