@@ -6,13 +6,11 @@
 #include "common/IniFile.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
-#include "common/Periods.h"
 #include "common/RunFlags.h"
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
-#include "data/FoundInfo.h"
 #include "masters/ui/CustomerWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "sales/SalesSlip.h"
@@ -123,11 +121,9 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
 
     // The actions of this window besides the frame's: 再計算, オプション, and the hidden コピー新規.
     eCalc = addToolAction("eCalc", QStringLiteral("再計算"), QString(), QStringLiteral("計"));
-    eOption = addToolAction("eOption", QStringLiteral("オプション"), QString(), QStringLiteral("設"));
+    eOption = addOptionsAction();
     Action5 = addToolAction("Action5", QStringLiteral("コピー新規"), QStringLiteral("一年後の日付で伝票をコピー"), QStringLiteral("写"));
     Action5->setVisible(false);
-    WindowRegistry *registry = services.registry;
-    eOption->setVisible(registry && registry->has(QStringLiteral("TfmEnvOption")));
     // The delete, print and refresh of a slip are the window's own.
     disconnect(eDelete, &QAction::triggered, nullptr, nullptr);
     disconnect(ePrint, &QAction::triggered, nullptr, nullptr);
@@ -184,15 +180,7 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     const QString bunrui = ini.readString(SaleSlipKeys::Section, QStringLiteral("SelectBunrui"), QStringLiteral("-1"));
     DB_Bunrui->setCurrentIndex(DB_Bunrui->findData(bunrui));
 
-    Setup setup;
-    setup.caption = QStringLiteral("売上伝票");
-    setup.listCaption = QStringLiteral("一覧表");
-    setup.detailCaption = QStringLiteral("伝票");
-    setup.titleColor = QColor(0xd6, 0xe4, 0xf0);
-    m_periodChoice = ini.readInteger(Whole, QStringLiteral("oBetween"), 0);
-    m_periodStart = db() ? GetPeriodStartDate(m_periodChoice, ReadFoundInfo(*db()).StartMonth) : QDate();
-    setup.listSql = SalesListSql();
-    setup.listParams = SalesListParams(m_periodStart);
+    Setup setup = slipSetup(QStringLiteral("売上伝票"), SalesListSql(), SalesListParams, HelpContext, DeleteQuestion, &m_periodStart);
     const auto state = [](const DataGrid &grid, int row) {
         return SaleListStateOf(grid.value(row, QStringLiteral("Fix_0")).toInt(),
                                !grid.value(row, QStringLiteral("InClaim")).isNull(),
@@ -214,10 +202,6 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
             return QVariant(state(g, r).Inn);
         }),
     };
-    setup.helpContext = HelpContext;
-    setup.deleteQuestion = DeleteQuestion;
-    setup.statePlace = StatePlace::MainStatusBar;
-    setup.refreshAction = true;
     // "済" in red.
     DBGrid1->setDrawCellHandler([](QPainter &painter, const QRect &rect, int, int col, const QVariant &value, bool) {
         if (col != 6 || value.toString() != u"済")
@@ -238,10 +222,7 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     // Enter in the line grid belongs to the grid.
     SalesGrid->removeEventFilter(this);
     DB_Shouhin->removeEventFilter(this);
-    m_periodText = PeriodStatusText(m_periodChoice);
-    SetChildStatusText(this, m_periodText);
-    if (DBGrid1->recordCount() > 0)
-        DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
+    showPeriodList();
     GuestPanel->setVisible(ini.readBool(SaleSlipKeys::Section, QStringLiteral("Details"), false));
     layoutGrids();
 }
@@ -364,12 +345,8 @@ QWidget *TfmSalesSlip::buildHeader()
     // The header's edits.
     connect(DB_CustomerName, &QComboBox::activated, this, [this](int index) {
         const qint64 id = DB_CustomerName->itemData(index).toLongLong();
-        if (m_showing || id == m_head.CustomerID)
+        if (id == m_head.CustomerID || !takeHeaderChange())
             return; // the same customer: its terms stay as the slip has them
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
         m_head.CustomerID = id;
         CustomerChosen();
     });
@@ -381,13 +358,8 @@ QWidget *TfmSalesSlip::buildHeader()
     connect(SihaDate, &QDateEdit::dateChanged, this, &TfmSalesSlip::SihaDateChange);
     const auto headEdit = [this](auto apply) {
         return [this, apply](auto value) {
-            if (m_showing)
-                return;
-            if (!beginEdit()) {
-                showHead();
-                return;
-            }
-            apply(m_head, value);
+            if (takeHeaderChange())
+                apply(m_head, value);
         };
     };
     connect(GuestType, &QComboBox::activated, this, headEdit([](SaleMastRow &h, int i) { h.GuestType = i; }));
@@ -443,12 +415,8 @@ QWidget *TfmSalesSlip::buildGrids()
     connect(SalesGrid, &StringGrid::cellEdited, this, [this](int row, int col, const QString &) { cellEdited(row, col); });
     connect(SalesGrid, &StringGrid::rowMoved, this, [this](int from, int to) {
         // The grid moved the texts; the entry follows (no recalculation).
-        if (m_showing)
+        if (!takeChange([this] { showEntry(); }))
             return;
-        if (!beginEdit()) {
-            showEntry();
-            return;
-        }
         for (int r = std::min(from, to); r <= std::max(from, to) && r < m_entry.rowCount(); ++r)
             m_entry.setRowTexts(r, SalesGrid->rowTexts(r));
         showEntry();
@@ -511,13 +479,8 @@ QWidget *TfmSalesSlip::buildGrids()
     DB_Memo->setObjectName(QStringLiteral("DB_Memo"));
     DB_Memo->setValidator(new TextRuleValidator({}, 120, DB_Memo));
     connect(DB_Memo, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_head.Memo = t;
+        if (takeHeaderChange())
+            m_head.Memo = t;
     });
     memoRow->addWidget(new QLabel(QStringLiteral(" 　備考"), box));
     memoRow->addWidget(DB_Memo, 1);
@@ -571,7 +534,7 @@ void TfmSalesSlip::fillCustomers()
         name->setData(c.ID, Qt::UserRole);
         model->appendRow({code, name});
     }
-    m_showing = true;
+    const PageFill filling(*this);
     DB_CustomerName->setModel(model);
     DB_CustomerName->setModelColumn(1);
     auto *view = new QTableView(DB_CustomerName);
@@ -583,7 +546,6 @@ void TfmSalesSlip::fillCustomers()
     view->horizontalHeader()->setStretchLastSection(true);
     view->setMinimumWidth(221);
     DB_CustomerName->setView(view);
-    m_showing = false;
 }
 
 void TfmSalesSlip::fillGoods()
@@ -675,8 +637,18 @@ void TfmSalesSlip::refreshContext()
 
 void TfmSalesSlip::showHead()
 {
-    const bool was = m_showing;
-    m_showing = true;
+    {
+        const PageFill filling(*this);
+        showHeadControls();
+    }
+    showBillingState();
+    enableClosingDates();
+    setTaxColumnCaptions();
+    applyEntryAccess();
+}
+
+void TfmSalesSlip::showHeadControls()
+{
     DB_No->setText(m_head.SalesNo > 0 ? QString::number(m_head.SalesNo) : QString());
     const SaleCustomer *c = customer();
     CustCode->setText(c ? c->CustomerNo : QString());
@@ -697,17 +669,11 @@ void TfmSalesSlip::showHead()
     InTime->setTime(m_head.InTime.isValid() ? m_head.InTime : QTime(0, 0));
     OutTime->setTime(m_head.OutTime.isValid() ? m_head.OutTime : QTime(0, 0));
     DB_Memo->setText(m_head.Memo);
-    m_showing = was;
-    showBillingState();
-    enableClosingDates();
-    setTaxColumnCaptions();
-    applyEntryAccess();
 }
 
 void TfmSalesSlip::showEntry()
 {
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     if (SalesGrid->rowCount() != m_entry.rowCount())
         SalesGrid->setRowCount(m_entry.rowCount());
     for (int r = 1; r < m_entry.rowCount(); ++r) {
@@ -718,7 +684,6 @@ void TfmSalesSlip::showEntry()
     }
     for (int c = 0; c < SalesTotalCol::Count; ++c)
         SalesGrid2->setCellText(1, c, m_entry.total(c));
-    m_showing = was;
 }
 
 void TfmSalesSlip::showBillingState()
@@ -834,11 +799,9 @@ void TfmSalesSlip::proposeClosingDates()
         return;
     m_head.SimeDate = p->closing;
     m_head.SihaDate = p->collection;
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     SimeDate->setDate(p->closing);
     SihaDate->setDate(p->collection);
-    m_showing = was;
 }
 
 SalesSlipScope TfmSalesSlip::PrintScope() const
@@ -897,24 +860,10 @@ void TfmSalesSlip::setSessionReadOnly(bool on)
 void TfmSalesSlip::showListRecord(const std::optional<QVariant> &key)
 {
     std::optional<SalesSlipEdit> loaded;
-    if (key && db()) {
-        BusyGuard busy(services().flags);
-        WaitCursor wait;
-        try {
-            loaded = LoadSlip(*db(), key->toLongLong());
-        } catch (const std::exception &e) {
-            ReportDbError(e);
-        }
-    }
-    if (!loaded) {
-        ClearSlip();
-        updateState();
+    if (!readListedSlip(key, [&](Db &database, qint64 id) { return (loaded = LoadSlip(database, id)).has_value(); }))
         return;
-    }
     m_head = loaded->slip.head;
     m_asRead = loaded->asRead;
-    m_hasRecord = true;
-    m_state = EditState::Browse;
     const int row = DBGrid1->currentRecord();
     m_listState = row >= 0 ? SaleListState{DBGrid1->value(row, QStringLiteral("Bay")).toString(),
                                            DBGrid1->value(row, QStringLiteral("Sei")).toString(),
@@ -923,7 +872,6 @@ void TfmSalesSlip::showListRecord(const std::optional<QVariant> &key)
     m_lastTaxMode = m_head.TaxJob;
     refreshContext();
     m_entry.load(loaded->slip);
-    DetailPage->setEnabled(true);
     showHead();
     showEntry();
     layoutGrids();
@@ -1017,14 +965,14 @@ void TfmSalesSlip::CustomerChosen()
     SalesGrid->setCurrentCell(1, 1);
     m_head.Fix_0 = c->Fix_0 >= 0 && c->Fix_0 <= 2 ? c->Fix_0 : -1;
     m_head.TaxJob = c->Taxjob >= 0 && c->Taxjob <= 2 ? c->Taxjob : SalesTaxMode::None;
-    const bool was = m_showing;
-    m_showing = true;
-    CustCode->setText(c->CustomerNo);
-    m_oldCustCode = c->CustomerNo;
-    DB_CustomerName->setCurrentIndex(DB_CustomerName->findData(c->ID, Qt::UserRole));
-    setIndex(Keitai, m_head.Fix_0);
-    setIndex(Zei, m_head.TaxJob);
-    m_showing = was;
+    {
+        const PageFill filling(*this);
+        CustCode->setText(c->CustomerNo);
+        m_oldCustCode = c->CustomerNo;
+        DB_CustomerName->setCurrentIndex(DB_CustomerName->findData(c->ID, Qt::UserRole));
+        setIndex(Keitai, m_head.Fix_0);
+        setIndex(Zei, m_head.TaxJob);
+    }
     refreshContext();
     if (m_state != EditState::Insert && m_entry.hasLines()) {
         if (AskRepriceOnTaxChange(m_head.TaxJob, m_lastTaxMode) && db()) {
@@ -1101,12 +1049,8 @@ void TfmSalesSlip::plButton4Click()
 
 void TfmSalesSlip::SalesDateChange(const QDate &date)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     m_head.SalesDate = date;
     if (Keitai->currentIndex() >= 0)
         KeitaiSelect(Keitai->currentIndex());
@@ -1114,20 +1058,14 @@ void TfmSalesSlip::SalesDateChange(const QDate &date)
 
 void TfmSalesSlip::KeitaiSelect(int index)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     m_head.Fix_0 = index;
     int mode = m_head.TaxJob;
     if (ApplyCashTaxRule(index, mode)) {
         m_head.TaxJob = mode;
-        const bool was = m_showing;
-        m_showing = true;
+        const PageFill filling(*this);
         setIndex(Zei, mode);
-        m_showing = was;
     }
     proposeClosingDates();
     setTaxColumnCaptions();
@@ -1138,18 +1076,12 @@ void TfmSalesSlip::KeitaiSelect(int index)
 
 void TfmSalesSlip::ZeiSelect(int index)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     int mode = index;
     if (ApplyCashTaxRule(Keitai->currentIndex(), mode)) {
-        const bool was = m_showing;
-        m_showing = true;
+        const PageFill filling(*this);
         setIndex(Zei, mode);
-        m_showing = was;
     }
     m_head.TaxJob = mode;
     refreshContext();
@@ -1168,33 +1100,23 @@ void TfmSalesSlip::ZeiSelect(int index)
 
 void TfmSalesSlip::SimeDateChange(const QDate &date)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     m_head.SimeDate = date;
     // Only the collection date follows; the taxes follow at the next recalculation.
     if (const SaleCustomer *c = customer()) {
         if (const std::optional<QDate> due = CollectionDateFor(*c, Keitai->currentIndex(), date)) {
             m_head.SihaDate = *due;
-            const bool was = m_showing;
-            m_showing = true;
+            const PageFill filling(*this);
             SihaDate->setDate(*due);
-            m_showing = was;
         }
     }
 }
 
 void TfmSalesSlip::SihaDateChange(const QDate &date)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     m_head.SihaDate = date;
 }
 
@@ -1202,13 +1124,8 @@ void TfmSalesSlip::SihaDateChange(const QDate &date)
 
 void TfmSalesSlip::cellEdited(int row, int col)
 {
-    if (m_showing)
+    if (!takeChange([this] { showEntry(); })) // taken back
         return;
-    if (!beginEdit()) {
-        // Taken back.
-        showEntry();
-        return;
-    }
     BusyGuard busy(services().flags);
     refreshContext();
     if (col == SalesCol::Mark)
@@ -1325,21 +1242,18 @@ bool TfmSalesSlip::zoomToRecord(qint64 id)
 
 void TfmSalesSlip::OpenByPeriod()
 {
-    BusyGuard busy(services().flags);
-    if (!busy.acquired())
-        return;
-    WaitCursor wait;
+    openByPeriod(&m_periodStart);
+}
+
+void TfmSalesSlip::optionsChanged()
+{
     const IniFile &ini = services().settings;
-    reopenForPeriod(SalesListSql(), SalesListParams, &m_periodStart);
     const int sort = ini.readInteger(Whole, QStringLiteral("SelectSort"), 0);
     if (sort != m_goodsSort) {
         m_goodsSort = sort;
         fillGoods();
     }
     GuestPanel->setVisible(ini.readBool(SaleSlipKeys::Section, QStringLiteral("Details"), false));
-    if (!DBGrid1->isOpen() || DBGrid1->recordCount() == 0)
-        ClearSlip();
-    layoutGrids();
 }
 
 void TfmSalesSlip::eDeleteSlip()
@@ -1393,16 +1307,9 @@ void TfmSalesSlip::eOptionExecute()
         return;
     if (!ConfirmSavePending())
         return;
-    WindowRegistry *registry = services().registry;
-    if (!registry)
-        return;
     const int listRecNo = DBGrid1->currentRecord();
-    std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmEnvOption"), services(), this);
-    if (!dialog)
-        return;
     // The page "伝票".
-    registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 3);
-    if (dialog->exec() != QDialog::Accepted)
+    if (!showOptionsDialog(3))
         return;
     OpenByPeriod();
     if (listRecNo >= 0 && listRecNo < DBGrid1->recordCount())
