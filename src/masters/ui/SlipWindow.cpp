@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QTabWidget>
 
 TSlipWindow::Setup TSlipWindow::slipSetup(const QString &caption, const QString &listSql,
@@ -58,6 +60,33 @@ QAction *TSlipWindow::addOptionsAction()
     WindowRegistry *registry = services().registry;
     option->setVisible(registry && registry->has(QStringLiteral("TfmEnvOption")));
     return option;
+}
+
+QVBoxLayout *TSlipWindow::slipPageLayout(QWidget *header)
+{
+    auto *detail = new QVBoxLayout(DetailPage);
+    detail->setContentsMargins(2, 2, 2, 2);
+    detail->setSpacing(2);
+    detail->addWidget(header);
+    return detail;
+}
+
+QSplitter *TSlipWindow::layOutSlipPage(QWidget *header, QWidget *lines, QWidget *picker, const QString &section)
+{
+    QVBoxLayout *detail = slipPageLayout(header);
+    auto *splitter = new QSplitter(Qt::Horizontal, DetailPage);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->addWidget(lines);
+    splitter->addWidget(picker);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setChildrenCollapsible(false);
+    detail->addWidget(splitter, 1);
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { layoutGrids(); });
+    resize(1100, 680);
+    const int panelWidth = services().settings.readInteger(section, QStringLiteral("SelectPanelWidth"), 240);
+    splitter->setSizes({std::max(400, width() - panelWidth), std::max(120, panelWidth)});
+    return splitter;
 }
 
 bool TSlipWindow::takeChange(const std::function<void()> &showAgain)

@@ -9,6 +9,8 @@
 #include <optional>
 
 class QDialog;
+class QSplitter;
+class QVBoxLayout;
 class StringGrid;
 
 struct Services;
@@ -76,6 +78,13 @@ protected:
     bool showPeriodList();
     // "オプション" on the tool bar, offered where the program has its options dialog.
     QAction *addOptionsAction();
+    // The slip page's layout, the header at its top.
+    QVBoxLayout *slipPageLayout(QWidget *header);
+    // The slip page of a window whose lines have a picker at their right: the header above, the
+    // lines and the picker side by side in the splitter returned (the lines take what the picker
+    // leaves, neither collapses, moving the divider lays the grids out again). The window takes its
+    // first size and the picker the width [section] SelectPanelWidth keeps (240 by default).
+    QSplitter *layOutSlipPage(QWidget *header, QWidget *lines, QWidget *picker, const QString &section);
 
     // Starts the edit of the slip shown; false when the user may not write or no slip is shown.
     bool beginEdit();

@@ -141,24 +141,10 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     connect(eOption, &QAction::triggered, this, &TfmSalesSlip::eOptionExecute);
     connect(Action5, &QAction::triggered, this, &TfmSalesSlip::Action5Execute);
 
-    auto *detail = new QVBoxLayout(DetailPage);
-    detail->setContentsMargins(2, 2, 2, 2);
-    detail->setSpacing(2);
-    detail->addWidget(buildHeader());
-    Splitter1 = new QSplitter(Qt::Horizontal, DetailPage);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->addWidget(buildGrids());
-    Splitter1->addWidget(buildPicker());
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->setChildrenCollapsible(false);
-    detail->addWidget(Splitter1, 1);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { layoutGrids(); });
-    resize(1100, 680);
-
+    QWidget *header = buildHeader();
+    QWidget *grids = buildGrids();
+    Splitter1 = layOutSlipPage(header, grids, buildPicker(), SaleSlipKeys::Section);
     const IniFile &ini = services.settings;
-    const int panelWidth = ini.readInteger(SaleSlipKeys::Section, QStringLiteral("SelectPanelWidth"), 240);
-    Splitter1->setSizes({std::max(400, width() - panelWidth), std::max(120, panelWidth)});
 
     if (services.printDlg) {
         ReportRegistry &reports = services.printDlg->Reports();

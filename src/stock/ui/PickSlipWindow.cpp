@@ -66,29 +66,16 @@ TfmPickSlip::TfmPickSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     connect(eAddcopy, &QAction::triggered, this, &TfmPickSlip::eAddcopyExecute);
     connect(eOption, &QAction::triggered, this, &TfmPickSlip::eOptionExecute);
 
-    auto *detail = new QVBoxLayout(DetailPage);
-    detail->setContentsMargins(2, 2, 2, 2);
-    detail->setSpacing(2);
-    detail->addWidget(buildHeader());
-    Splitter1 = new QSplitter(Qt::Horizontal, DetailPage);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->addWidget(buildGrid());
-    SelectPanel = new FoodListPanel(Splitter1);
+    QWidget *header = buildHeader();
+    QWidget *grid = buildGrid();
+    SelectPanel = new FoodListPanel(DetailPage);
     SelectPanel->setObjectName(QStringLiteral("SelectPanel"));
-    Splitter1->addWidget(SelectPanel);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->setChildrenCollapsible(false);
-    detail->addWidget(Splitter1, 1);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { layoutGrids(); });
+    Splitter1 = layOutSlipPage(header, grid, SelectPanel, Section);
     connect(SelectPanel, &FoodListPanel::filterChanged, this, [this] {
         probe();
         openFoodList();
     });
     connect(SelectPanel, &FoodListPanel::foodActivated, this, [this] { PutListFoodInRow(); });
-    resize(1100, 680);
-    const int panelWidth = services.settings.readInteger(Section, QStringLiteral("SelectPanelWidth"), 240);
-    Splitter1->setSizes({std::max(400, width() - panelWidth), std::max(120, panelWidth)});
 
     Setup setup = slipSetup(QStringLiteral("入出庫伝票"), listSql(), SalesListParams, HelpContext, DeleteQuestion);
     setup.columns = {
@@ -185,7 +172,7 @@ QWidget *TfmPickSlip::buildHeader()
 
 QWidget *TfmPickSlip::buildGrid()
 {
-    PickSlipGrid = new StringGrid(Splitter1);
+    PickSlipGrid = new StringGrid(DetailPage);
     PickSlipGrid->setObjectName(QStringLiteral("PickSlipGrid"));
     const QColor readOnly(0xf3, 0xf3, 0xe8);
     std::vector<GridColumn> cols(ColCount);

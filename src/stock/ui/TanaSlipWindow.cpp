@@ -162,10 +162,7 @@ TfmTanaSlip::TfmTanaSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     connect(eOption, &QAction::triggered, this, &TfmTanaSlip::eOptionExecute);
     ePost->setToolTip(QStringLiteral("登録保存"));
 
-    auto *detail = new QVBoxLayout(DetailPage);
-    detail->setContentsMargins(2, 2, 2, 2);
-    detail->setSpacing(2);
-    detail->addWidget(buildHeader());
+    QVBoxLayout *detail = slipPageLayout(buildHeader());
 
     TanaGrid = new StringGrid(DetailPage);
     TanaGrid->setObjectName(QStringLiteral("TanaGrid"));
