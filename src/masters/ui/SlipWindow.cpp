@@ -14,8 +14,126 @@
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
+#include <QAction>
 #include <QMdiSubWindow>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QTabWidget>
+
+TSlipWindow::Setup TSlipWindow::slipSetup(const QString &caption, const QString &listSql,
+                                          const std::function<QVariantList(const QDate &)> &params, int helpContext,
+                                          const QString &deleteQuestion, QDate *start)
+{
+    m_listSql = listSql;
+    m_listParams = params;
+    m_periodChoice = periodChoiceSetting();
+    const QDate first = periodStart(m_periodChoice);
+    if (start)
+        *start = first;
+    Setup setup;
+    setup.caption = caption;
+    setup.listCaption = QStringLiteral("一覧表");
+    setup.detailCaption = QStringLiteral("伝票");
+    setup.titleColor = QColor(0xd6, 0xe4, 0xf0);
+    setup.listSql = listSql;
+    setup.listParams = params(first);
+    setup.helpContext = helpContext;
+    setup.deleteQuestion = deleteQuestion;
+    setup.statePlace = StatePlace::MainStatusBar;
+    setup.refreshAction = true;
+    return setup;
+}
+
+bool TSlipWindow::showPeriodList()
+{
+    m_periodText = PeriodStatusText(m_periodChoice);
+    SetChildStatusText(this, m_periodText);
+    if (DBGrid1->recordCount() == 0)
+        return false;
+    DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
+    return true;
+}
+
+QAction *TSlipWindow::addOptionsAction()
+{
+    QAction *option = addToolAction("eOption", QStringLiteral("オプション"), QString(), QStringLiteral("設"));
+    WindowRegistry *registry = services().registry;
+    option->setVisible(registry && registry->has(QStringLiteral("TfmEnvOption")));
+    return option;
+}
+
+QVBoxLayout *TSlipWindow::slipPageLayout(QWidget *header)
+{
+    auto *detail = new QVBoxLayout(DetailPage);
+    detail->setContentsMargins(2, 2, 2, 2);
+    detail->setSpacing(2);
+    detail->addWidget(header);
+    return detail;
+}
+
+QSplitter *TSlipWindow::layOutSlipPage(QWidget *header, QWidget *lines, QWidget *picker, const QString &section)
+{
+    QVBoxLayout *detail = slipPageLayout(header);
+    auto *splitter = new QSplitter(Qt::Horizontal, DetailPage);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->addWidget(lines);
+    splitter->addWidget(picker);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setChildrenCollapsible(false);
+    detail->addWidget(splitter, 1);
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { layoutGrids(); });
+    resize(1100, 680);
+    const int panelWidth = services().settings.readInteger(section, QStringLiteral("SelectPanelWidth"), 240);
+    splitter->setSizes({std::max(400, width() - panelWidth), std::max(120, panelWidth)});
+    return splitter;
+}
+
+bool TSlipWindow::takeChange(const std::function<void()> &showAgain)
+{
+    if (m_showing)
+        return false;
+    if (!beginEdit()) {
+        showAgain();
+        return false;
+    }
+    return true;
+}
+
+bool TSlipWindow::takeHeaderChange()
+{
+    return takeChange([this] { showSlipHead(); });
+}
+
+void TSlipWindow::putBackCell(StringGrid *grid, int row, int col, const QString &text)
+{
+    const PageFill filling(*this);
+    grid->setCellText(row, col, text);
+}
+
+bool TSlipWindow::readListedSlip(const std::optional<QVariant> &key, const std::function<bool(Db &, qint64 id)> &read)
+{
+    bool found = false;
+    if (key && db()) {
+        BusyGuard busy(services().flags);
+        WaitCursor wait;
+        try {
+            found = read(*db(), key->toLongLong());
+        } catch (const std::exception &e) {
+            ReportDbError(e);
+            found = false;
+        }
+    }
+    if (!found) {
+        clearSlipPage();
+        updateState();
+        return false;
+    }
+    m_hasRecord = true;
+    m_state = EditState::Browse;
+    DetailPage->setEnabled(true);
+    return true;
+}
 
 bool TSlipWindow::beginEdit()
 {
@@ -141,39 +259,63 @@ int TSlipWindow::runDialog(QDialog &dialog)
     return dialogRunner ? dialogRunner(dialog) : dialog.exec();
 }
 
-bool TSlipWindow::runOptionsDialog()
+bool RunOptionsDialog(Services &services, QWidget *parent, int page, const std::function<int(QDialog &)> &run)
+{
+    WindowRegistry *registry = services.registry;
+    if (!registry)
+        return false;
+    std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmEnvOption"), services, parent);
+    if (!dialog)
+        return false;
+    registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), page);
+    return run(*dialog) == QDialog::Accepted;
+}
+
+bool TSlipWindow::runOptionsDialog(int page)
 {
     if (!probe() || !ConfirmSavePending())
         return false;
-    WindowRegistry *registry = services().registry;
-    if (!registry)
-        return false;
-    std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmEnvOption"), services(), this);
-    if (!dialog)
-        return false;
-    registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 0);
-    return runDialog(*dialog) == QDialog::Accepted;
+    return showOptionsDialog(page);
 }
 
-bool TSlipWindow::reopenForPeriod(const QString &sql, const std::function<QVariantList(const QDate &)> &params, QDate *start)
+bool TSlipWindow::showOptionsDialog(int page)
 {
-    const int choice = services().settings.readInteger(QStringLiteral("Whole"), QStringLiteral("oBetween"), 0);
-    if (choice == m_periodChoice)
-        return false;
-    m_periodChoice = choice;
-    QDate first;
+    return RunOptionsDialog(services(), this, page, [this](QDialog &dialog) { return runDialog(dialog); });
+}
+
+void TSlipWindow::openByPeriod(QDate *start)
+{
+    BusyGuard busy(services().flags);
+    if (!busy.acquired())
+        return;
+    WaitCursor wait;
+    const int choice = periodChoiceSetting();
+    if (choice != m_periodChoice) {
+        m_periodChoice = choice;
+        const QDate first = periodStart(choice);
+        if (start)
+            *start = first;
+        setListStatement(m_listSql, m_listParams(first));
+        openList();
+        showPeriodList();
+    }
+    optionsChanged();
+    if (m_state == EditState::Browse && (!DBGrid1->isOpen() || DBGrid1->recordCount() == 0))
+        clearSlipPage();
+    layoutGrids();
+}
+
+int TSlipWindow::periodChoiceSetting()
+{
+    return services().settings.readInteger(QStringLiteral("Whole"), QStringLiteral("oBetween"), 0);
+}
+
+QDate TSlipWindow::periodStart(int choice)
+{
     try {
-        first = db() ? GetPeriodStartDate(choice, ReadFoundInfo(*db()).StartMonth) : QDate();
+        return db() ? GetPeriodStartDate(choice, ReadFoundInfo(*db()).StartMonth) : QDate();
     } catch (const std::exception &e) {
         ReportDbError(e);
+        return QDate();
     }
-    if (start)
-        *start = first;
-    setListStatement(sql, params(first));
-    openList();
-    if (DBGrid1->recordCount() > 0)
-        DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
-    m_periodText = PeriodStatusText(choice);
-    SetChildStatusText(this, m_periodText);
-    return true;
 }

@@ -38,6 +38,13 @@ class Db;
 // Every figure comes from the purchase calculator after each committed edit; the save and the
 // delete go through the purchase slip service, one transaction each. The supplier is always the
 // slip's own: its terms are read by the slip's supplier ID.
+//
+// Unlike the other slip windows it keeps a frame of its own rather than the register frame of
+// masters/ui/SlipWindow.h: its tool bar of words, a list that loads a slip only for the slip page
+// (and keeps a pending change while the list moves), its own question before an edit is left and
+// its own save and delete sequence are what its users know. It follows the rules of every child
+// window through the functions of widgets/ui/ChildWindow.h, and shares with the other slip windows
+// the options dialog (RunOptionsDialog) and the display period's text (PeriodStatusText).
 class TfmSiireSlip : public QWidget {
     Q_OBJECT
 public:

@@ -2,25 +2,20 @@
 
 #include "common/Conversions.h"
 #include "common/EnvOption.h"
-#include "common/FixedLists.h"
 #include "common/IniFile.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
-#include "common/Periods.h"
 #include "common/RunFlags.h"
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
-#include "data/FoundInfo.h"
 #include "masters/ui/CustomerWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "sales/SalesSlip.h"
-#include "widgets/TextRules.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
-#include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -28,9 +23,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,8 +34,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -55,50 +45,9 @@ const QString Whole = QStringLiteral("Whole");
 const QString DeleteQuestion = QStringLiteral("伝票を削除します。よろしいですか？");
 const QColor DarkBlue(0x00, 0x00, 0x8b);
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-QDateEdit *datePicker(const char *name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    d->setCalendarPopup(true);
-    d->setMinimumWidth(110);
-    return d;
-}
-
-QTimeEdit *timePicker(const char *name, QWidget *parent)
-{
-    auto *t = new QTimeEdit(parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setDisplayFormat(QStringLiteral("HH:mm"));
-    return t;
-}
-
-QComboBox *dropDown(const char *name, const QStringList &items, QWidget *parent)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->addItems(items);
-    return c;
-}
-
 void setIndex(QComboBox *combo, int index)
 {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
-}
-
-QStringList names(const auto &list)
-{
-    QStringList out;
-    for (const QStringView n : list)
-        out << n.toString();
-    return out;
 }
 
 void setLabel(QLabel *label, const QString &text, const QColor &colour)
@@ -123,11 +72,9 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
 
     // The actions of this window besides the frame's: 再計算, オプション, and the hidden コピー新規.
     eCalc = addToolAction("eCalc", QStringLiteral("再計算"), QString(), QStringLiteral("計"));
-    eOption = addToolAction("eOption", QStringLiteral("オプション"), QString(), QStringLiteral("設"));
+    eOption = addOptionsAction();
     Action5 = addToolAction("Action5", QStringLiteral("コピー新規"), QStringLiteral("一年後の日付で伝票をコピー"), QStringLiteral("写"));
     Action5->setVisible(false);
-    WindowRegistry *registry = services.registry;
-    eOption->setVisible(registry && registry->has(QStringLiteral("TfmEnvOption")));
     // The delete, print and refresh of a slip are the window's own.
     disconnect(eDelete, &QAction::triggered, nullptr, nullptr);
     disconnect(ePrint, &QAction::triggered, nullptr, nullptr);
@@ -145,24 +92,10 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     connect(eOption, &QAction::triggered, this, &TfmSalesSlip::eOptionExecute);
     connect(Action5, &QAction::triggered, this, &TfmSalesSlip::Action5Execute);
 
-    auto *detail = new QVBoxLayout(DetailPage);
-    detail->setContentsMargins(2, 2, 2, 2);
-    detail->setSpacing(2);
-    detail->addWidget(buildHeader());
-    Splitter1 = new QSplitter(Qt::Horizontal, DetailPage);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->addWidget(buildGrids());
-    Splitter1->addWidget(buildPicker());
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->setChildrenCollapsible(false);
-    detail->addWidget(Splitter1, 1);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { layoutGrids(); });
-    resize(1100, 680);
-
+    QWidget *header = buildHeader();
+    QWidget *grids = buildGrids();
+    Splitter1 = layOutSlipPage(header, grids, buildPicker(), SaleSlipKeys::Section);
     const IniFile &ini = services.settings;
-    const int panelWidth = ini.readInteger(SaleSlipKeys::Section, QStringLiteral("SelectPanelWidth"), 240);
-    Splitter1->setSizes({std::max(400, width() - panelWidth), std::max(120, panelWidth)});
 
     if (services.printDlg) {
         ReportRegistry &reports = services.printDlg->Reports();
@@ -184,15 +117,7 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     const QString bunrui = ini.readString(SaleSlipKeys::Section, QStringLiteral("SelectBunrui"), QStringLiteral("-1"));
     DB_Bunrui->setCurrentIndex(DB_Bunrui->findData(bunrui));
 
-    Setup setup;
-    setup.caption = QStringLiteral("売上伝票");
-    setup.listCaption = QStringLiteral("一覧表");
-    setup.detailCaption = QStringLiteral("伝票");
-    setup.titleColor = QColor(0xd6, 0xe4, 0xf0);
-    m_periodChoice = ini.readInteger(Whole, QStringLiteral("oBetween"), 0);
-    m_periodStart = db() ? GetPeriodStartDate(m_periodChoice, ReadFoundInfo(*db()).StartMonth) : QDate();
-    setup.listSql = SalesListSql();
-    setup.listParams = SalesListParams(m_periodStart);
+    Setup setup = slipSetup(QStringLiteral("売上伝票"), SalesListSql(), SalesListParams, HelpContext, DeleteQuestion, &m_periodStart);
     const auto state = [](const DataGrid &grid, int row) {
         return SaleListStateOf(grid.value(row, QStringLiteral("Fix_0")).toInt(),
                                !grid.value(row, QStringLiteral("InClaim")).isNull(),
@@ -214,10 +139,6 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
             return QVariant(state(g, r).Inn);
         }),
     };
-    setup.helpContext = HelpContext;
-    setup.deleteQuestion = DeleteQuestion;
-    setup.statePlace = StatePlace::MainStatusBar;
-    setup.refreshAction = true;
     // "済" in red.
     DBGrid1->setDrawCellHandler([](QPainter &painter, const QRect &rect, int, int col, const QVariant &value, bool) {
         if (col != 6 || value.toString() != u"済")
@@ -238,321 +159,14 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     // Enter in the line grid belongs to the grid.
     SalesGrid->removeEventFilter(this);
     DB_Shouhin->removeEventFilter(this);
-    m_periodText = PeriodStatusText(m_periodChoice);
-    SetChildStatusText(this, m_periodText);
-    if (DBGrid1->recordCount() > 0)
-        DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
+    showPeriodList();
     GuestPanel->setVisible(ini.readBool(SaleSlipKeys::Section, QStringLiteral("Details"), false));
     layoutGrids();
 }
 
 TfmSalesSlip::~TfmSalesSlip() = default;
 
-// --- Building ------------------------------------------------------------------------------------
-
-QWidget *TfmSalesSlip::buildHeader()
-{
-    auto *box = new QWidget(DetailPage);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-
-    HeaderPanel1 = new QFrame(box);
-    HeaderPanel1->setObjectName(QStringLiteral("HeaderPanel1"));
-    HeaderPanel1->setFrameShape(QFrame::StyledPanel);
-    auto *g = new QGridLayout(HeaderPanel1);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(4);
-
-    DB_No = new QLineEdit(HeaderPanel1);
-    DB_No->setObjectName(QStringLiteral("DB_No"));
-    DB_No->setFocusPolicy(Qt::ClickFocus);
-    DB_No->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    DB_No->setValidator(new TextRuleValidator(KeyFilters::Digits, 9, DB_No));
-    DB_No->setFixedWidth(90);
-    CustCode = new QLineEdit(HeaderPanel1);
-    CustCode->setObjectName(QStringLiteral("CustCode"));
-    CustCode->setValidator(new TextRuleValidator(KeyFilters::UpperAlnum, 10, CustCode));
-    CustCode->setFixedWidth(80);
-    CustCode->installEventFilter(this);
-    DB_CustomerName = new QComboBox(HeaderPanel1);
-    DB_CustomerName->setObjectName(QStringLiteral("DB_CustomerName"));
-    DB_CustomerName->setMinimumWidth(260);
-    DB_CustomerName->setMaxVisibleItems(30);
-    plButton4 = new QPushButton(QStringLiteral("…"), HeaderPanel1);
-    plButton4->setObjectName(QStringLiteral("plButton4"));
-    plButton4->setFixedWidth(28);
-    plButton4->setToolTip(QStringLiteral("得意先台帳から選択"));
-    SalesDate = datePicker("SalesDate", HeaderPanel1);
-    Keitai = dropDown("Keitai", {QStringLiteral("現金販売"), QStringLiteral("掛（都度請求）"), QStringLiteral("掛（締め請求）")},
-                      HeaderPanel1);
-    Zei = dropDown("Zei", {QStringLiteral("税込"), QStringLiteral("税抜(伝票計)"), QStringLiteral("税抜(請求計)")}, HeaderPanel1);
-    SimeDate = datePicker("SimeDate", HeaderPanel1);
-    SihaDate = datePicker("SihaDate", HeaderPanel1);
-    ProsMsg01 = new QLabel(HeaderPanel1);
-    ProsMsg01->setObjectName(QStringLiteral("ProsMsg01"));
-    ProsMsg02 = new QLabel(HeaderPanel1);
-    ProsMsg02->setObjectName(QStringLiteral("ProsMsg02"));
-    QFont big = ProsMsg01->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    big.setBold(true);
-    for (QLabel *l : {ProsMsg01, ProsMsg02}) {
-        l->setFont(big);
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        l->setAlignment(Qt::AlignCenter);
-        l->setMinimumWidth(70);
-    }
-
-    auto *customerRow = new QHBoxLayout;
-    customerRow->setSpacing(2);
-    customerRow->addWidget(CustCode);
-    customerRow->addWidget(DB_CustomerName, 1);
-    customerRow->addWidget(plButton4);
-    g->addWidget(caption(QStringLiteral("伝票番号"), HeaderPanel1), 0, 0);
-    g->addWidget(DB_No, 0, 1);
-    g->addWidget(caption(QStringLiteral("得 意 先"), HeaderPanel1), 0, 2);
-    g->addLayout(customerRow, 0, 3, 1, 3);
-    g->addWidget(caption(QStringLiteral("販売日"), HeaderPanel1), 0, 6);
-    g->addWidget(SalesDate, 0, 7);
-    // The second row's fields stand under the first row's, so that the header fits the window
-    // at the main window's first size.
-    g->addWidget(caption(QStringLiteral("取引区分"), HeaderPanel1), 1, 0);
-    g->addWidget(Keitai, 1, 1);
-    g->addWidget(caption(QStringLiteral("消費税"), HeaderPanel1), 1, 2);
-    g->addWidget(Zei, 1, 3);
-    g->addWidget(caption(QStringLiteral("締め日"), HeaderPanel1), 1, 4);
-    g->addWidget(SimeDate, 1, 5);
-    g->addWidget(caption(QStringLiteral("回収日"), HeaderPanel1), 1, 6);
-    g->addWidget(SihaDate, 1, 7);
-    g->addWidget(ProsMsg01, 0, 8, 2, 1);
-    g->addWidget(ProsMsg02, 0, 9, 2, 1);
-    g->setColumnStretch(10, 1);
-    v->addWidget(HeaderPanel1);
-
-    GuestPanel = new QFrame(box);
-    GuestPanel->setObjectName(QStringLiteral("GuestPanel"));
-    GuestPanel->setFrameShape(QFrame::StyledPanel);
-    auto *h = new QHBoxLayout(GuestPanel);
-    h->setContentsMargins(6, 2, 6, 2);
-    GuestType = dropDown("GuestType", names(GuestTypeNames), GuestPanel);
-    GuestAge = dropDown("GuestAge", names(GuestAgeNames), GuestPanel);
-    QStringList counts;
-    for (int i = 0; i <= 20; ++i)
-        counts << QString::number(i);
-    DBComboBox1 = dropDown("DBComboBox1", counts, GuestPanel);
-    DBComboBox2 = dropDown("DBComboBox2", counts, GuestPanel);
-    InTime = timePicker("InTime", GuestPanel);
-    OutTime = timePicker("OutTime", GuestPanel);
-    h->addWidget(caption(QStringLiteral("客タイプ"), GuestPanel));
-    h->addWidget(GuestType);
-    h->addWidget(caption(QStringLiteral("客年代"), GuestPanel));
-    h->addWidget(GuestAge);
-    h->addSpacing(8);
-    h->addWidget(caption(QStringLiteral("客数"), GuestPanel));
-    h->addWidget(caption(QStringLiteral("男"), GuestPanel));
-    h->addWidget(DBComboBox1);
-    h->addWidget(caption(QStringLiteral("女"), GuestPanel));
-    h->addWidget(DBComboBox2);
-    h->addSpacing(8);
-    h->addWidget(caption(QStringLiteral("入店"), GuestPanel));
-    h->addWidget(InTime);
-    h->addWidget(caption(QStringLiteral("出店"), GuestPanel));
-    h->addWidget(OutTime);
-    h->addStretch();
-    v->addWidget(GuestPanel);
-
-    // The header's edits.
-    connect(DB_CustomerName, &QComboBox::activated, this, [this](int index) {
-        const qint64 id = DB_CustomerName->itemData(index).toLongLong();
-        if (m_showing || id == m_head.CustomerID)
-            return; // the same customer: its terms stay as the slip has them
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_head.CustomerID = id;
-        CustomerChosen();
-    });
-    connect(plButton4, &QPushButton::clicked, this, &TfmSalesSlip::plButton4Click);
-    connect(SalesDate, &QDateEdit::dateChanged, this, &TfmSalesSlip::SalesDateChange);
-    connect(Keitai, &QComboBox::activated, this, &TfmSalesSlip::KeitaiSelect);
-    connect(Zei, &QComboBox::activated, this, &TfmSalesSlip::ZeiSelect);
-    connect(SimeDate, &QDateEdit::dateChanged, this, &TfmSalesSlip::SimeDateChange);
-    connect(SihaDate, &QDateEdit::dateChanged, this, &TfmSalesSlip::SihaDateChange);
-    const auto headEdit = [this](auto apply) {
-        return [this, apply](auto value) {
-            if (m_showing)
-                return;
-            if (!beginEdit()) {
-                showHead();
-                return;
-            }
-            apply(m_head, value);
-        };
-    };
-    connect(GuestType, &QComboBox::activated, this, headEdit([](SaleMastRow &h, int i) { h.GuestType = i; }));
-    connect(GuestAge, &QComboBox::activated, this, headEdit([](SaleMastRow &h, int i) { h.GuestAge = i; }));
-    connect(DBComboBox1, &QComboBox::activated, this, headEdit([](SaleMastRow &h, int i) { h.Man = i; }));
-    connect(DBComboBox2, &QComboBox::activated, this, headEdit([](SaleMastRow &h, int i) { h.Woman = i; }));
-    connect(InTime, &QTimeEdit::timeChanged, this, headEdit([](SaleMastRow &h, const QTime &t) { h.InTime = t; }));
-    connect(OutTime, &QTimeEdit::timeChanged, this, headEdit([](SaleMastRow &h, const QTime &t) { h.OutTime = t; }));
-    connect(DB_No, &QLineEdit::textEdited, this,
-            headEdit([](SaleMastRow &h, const QString &t) { h.SalesNo = t.trimmed().toLongLong(); }));
-    return box;
-}
-
-QWidget *TfmSalesSlip::buildGrids()
-{
-    auto *box = new QWidget(DetailPage);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-
-    SalesGrid = new StringGrid(box);
-    SalesGrid->setObjectName(QStringLiteral("SalesGrid"));
-    const auto right = [](GridColumn c) { return c.right(); };
-    std::vector<GridColumn> cols(SalesCol::Count);
-    cols[0] = GridColumn(QStringLiteral("#"), 30);
-    cols[SalesCol::GoodsNo] = right(GridColumn(QStringLiteral("商品番号"), 60).text(9, KeyFilters::Digits).noInputMethod());
-    cols[SalesCol::Name] = GridColumn(QStringLiteral("商品名"), 231);
-    cols[SalesCol::Mark] = GridColumn(QStringLiteral("※"), 30).check(SalesMarkOn, SalesMarkOff);
-    cols[SalesCol::Remark] = GridColumn(QStringLiteral("摘要/お好み"), 80).list({}, SalesRemarkBytes);
-    cols[SalesCol::Quantity] =
-        right(GridColumn(QStringLiteral("数量"), 50).text(12, KeyFilters::Decimal).noInputMethod().masked(QStringLiteral("###.###")));
-    cols[SalesCol::Unit] = GridColumn(QStringLiteral("単位"), 30);
-    cols[SalesCol::Price] =
-        right(GridColumn(QStringLiteral("単価"), 70).text(14, KeyFilters::Decimal).numeric(NumberKind::Money).noInputMethod().masked(QStringLiteral("#,###")));
-    cols[SalesCol::Amount] = right(GridColumn(QStringLiteral("金額"), 80).masked(QStringLiteral("#,###")));
-    const char *hidden[] = {"原価", "調書No", "割引", "返品", "税抜単価", "課税", "商品名"};
-    for (int c = SalesCol::Cost; c < SalesCol::Count; ++c)
-        cols[c] = GridColumn(QString::fromUtf8(hidden[c - SalesCol::Cost])).hidden().unselectable();
-    const QColor readOnly(0xf3, 0xf3, 0xe8);
-    for (int c : {SalesCol::Name, SalesCol::Unit, SalesCol::Amount})
-        cols[c].background = readOnly;
-    SalesGrid->setColumns(cols);
-    SalesGrid->setRowCount(SalesGridMinRows);
-    SalesGrid->setRowsMovable(true);
-    SalesGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SalesGrid->setEditPredicate([this](int, int col) {
-        if (col == SalesCol::Mark)
-            return IsNewTaxPeriod(m_entry.context().calendar, SimeDate->date());
-        return true;
-    });
-    SalesGrid->setEnterMoves(1, SalesEnterMoves(1, false));
-    SalesGrid->setEnterMoves(2, SalesEnterMoves(2, false));
-    connect(SalesGrid, &StringGrid::cellEdited, this, [this](int row, int col, const QString &) { cellEdited(row, col); });
-    connect(SalesGrid, &StringGrid::rowMoved, this, [this](int from, int to) {
-        // The grid moved the texts; the entry follows (no recalculation).
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showEntry();
-            return;
-        }
-        for (int r = std::min(from, to); r <= std::max(from, to) && r < m_entry.rowCount(); ++r)
-            m_entry.setRowTexts(r, SalesGrid->rowTexts(r));
-        showEntry();
-    });
-
-    // The context menu: row operations, remark phrases, bulk entry.
-    SalesGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    const auto menu = [this](const char *name, const QString &text, void (TfmSalesSlip::*slot)()) {
-        auto *a = new QAction(text, SalesGrid);
-        a->setObjectName(QString::fromLatin1(name));
-        SalesGrid->addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    N3 = menu("N3", QStringLiteral("行挿入"), &TfmSalesSlip::N3Click);
-    N6 = menu("N6", QStringLiteral("行削除"), &TfmSalesSlip::N6Click);
-    N7 = menu("N7", QStringLiteral("行クリア"), &TfmSalesSlip::N7Click);
-    auto *sep = new QAction(SalesGrid);
-    sep->setSeparator(true);
-    SalesGrid->addAction(sep);
-    Note = menu("Note", QStringLiteral("摘要／お好み登録"), &TfmSalesSlip::NoteExecute);
-    Note->setVisible(services().registry && services().registry->has(QStringLiteral("TfmClsSaleNote")));
-    N8 = menu("N8", QStringLiteral("商品一括入力"), &TfmSalesSlip::N8Click);
-    // The main window's cut, copy and paste, on the grid's cell.
-    auto *clipSep = new QAction(SalesGrid);
-    clipSep->setSeparator(true);
-    SalesGrid->addAction(clipSep);
-    const GridClipboardActions clip = MakeGridClipboardActions(SalesGrid, SalesGrid);
-    SalesGrid->addActions({clip.cut, clip.copy, clip.paste});
-    v->addWidget(SalesGrid, 1);
-
-    SalesGrid2 = new StringGrid(box);
-    SalesGrid2->setObjectName(QStringLiteral("SalesGrid2"));
-    std::vector<GridColumn> totals(SalesTotalCol::Count);
-    totals[0] = GridColumn(QString(), 30);
-    totals[1] = GridColumn().hidden();
-    totals[2] = GridColumn(QStringLiteral(" "), 80);
-    const char *titles[] = {"原価", "粗利益", "(返品額)", "（値引額）", "税込金額", "内税", "合　計"};
-    for (int c = SalesTotalCol::Cost; c <= SalesTotalCol::Sum; ++c)
-        totals[c] = right(GridColumn(QString::fromUtf8(titles[c - SalesTotalCol::Cost]), 80).masked(QStringLiteral("#,##0")));
-    for (int c = SalesTotalCol::NetSum; c < SalesTotalCol::Count; ++c)
-        totals[c] = GridColumn().hidden();
-    SalesGrid2->setColumns(totals);
-    SalesGrid2->setRowNumbers(false);
-    SalesGrid2->setRowCount(2);
-    SalesGrid2->setReadOnly(true);
-    SalesGrid2->setFocusPolicy(Qt::NoFocus);
-    SalesGrid2->setStriped(false);
-    SalesGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SalesGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SalesGrid2->setFixedHeight(2 * SalesGrid2->defaultRowHeight() + 6);
-    QFont bold = SalesGrid2->font();
-    bold.setBold(true);
-    SalesGrid2->setCellFont(1, SalesTotalCol::Sum, bold);
-    v->addWidget(SalesGrid2);
-
-    auto *memoRow = new QHBoxLayout;
-    memoRow->setSpacing(4);
-    DB_Memo = new QLineEdit(box);
-    DB_Memo->setObjectName(QStringLiteral("DB_Memo"));
-    DB_Memo->setValidator(new TextRuleValidator({}, 120, DB_Memo));
-    connect(DB_Memo, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_head.Memo = t;
-    });
-    memoRow->addWidget(new QLabel(QStringLiteral(" 　備考"), box));
-    memoRow->addWidget(DB_Memo, 1);
-    v->addLayout(memoRow);
-    return box;
-}
-
-QWidget *TfmSalesSlip::buildPicker()
-{
-    PickerPanel = new QWidget(DetailPage);
-    PickerPanel->setObjectName(QStringLiteral("PickerPanel"));
-    auto *v = new QVBoxLayout(PickerPanel);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    auto *row = new QHBoxLayout;
-    DB_Bunrui = new QComboBox(PickerPanel);
-    DB_Bunrui->setObjectName(QStringLiteral("DB_Bunrui"));
-    DB_Bunrui->setMaxVisibleItems(30);
-    Button1 = new QPushButton(QStringLiteral("分類"), PickerPanel);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFixedWidth(48);
-    row->addWidget(DB_Bunrui, 1);
-    row->addWidget(Button1);
-    v->addLayout(row);
-    DB_Shouhin = new QListWidget(PickerPanel);
-    DB_Shouhin->setObjectName(QStringLiteral("DB_Shouhin"));
-    DB_Shouhin->setToolTip(QStringLiteral("ダブルクリックで明細に入力"));
-    v->addWidget(DB_Shouhin, 1);
-    connect(DB_Bunrui, &QComboBox::activated, this, &TfmSalesSlip::DB_BunruiClick);
-    connect(Button1, &QPushButton::clicked, this, &TfmSalesSlip::Button1Click);
-    connect(DB_Shouhin, &QListWidget::itemDoubleClicked, this, [this] { PutGoodsInRow(); });
-    return PickerPanel;
-}
+// --- The customers, goods, classes and remark phrases offered ------------------------------------
 
 void TfmSalesSlip::fillCustomers()
 {
@@ -573,7 +187,7 @@ void TfmSalesSlip::fillCustomers()
         name->setData(c.ID, Qt::UserRole);
         model->appendRow({code, name});
     }
-    m_showing = true;
+    const PageFill filling(*this);
     DB_CustomerName->setModel(model);
     DB_CustomerName->setModelColumn(1);
     auto *view = new QTableView(DB_CustomerName);
@@ -585,7 +199,6 @@ void TfmSalesSlip::fillCustomers()
     view->horizontalHeader()->setStretchLastSection(true);
     view->setMinimumWidth(221);
     DB_CustomerName->setView(view);
-    m_showing = false;
 }
 
 void TfmSalesSlip::fillGoods()
@@ -677,8 +290,18 @@ void TfmSalesSlip::refreshContext()
 
 void TfmSalesSlip::showHead()
 {
-    const bool was = m_showing;
-    m_showing = true;
+    {
+        const PageFill filling(*this);
+        showHeadControls();
+    }
+    showBillingState();
+    enableClosingDates();
+    setTaxColumnCaptions();
+    applyEntryAccess();
+}
+
+void TfmSalesSlip::showHeadControls()
+{
     DB_No->setText(m_head.SalesNo > 0 ? QString::number(m_head.SalesNo) : QString());
     const SaleCustomer *c = customer();
     CustCode->setText(c ? c->CustomerNo : QString());
@@ -699,17 +322,11 @@ void TfmSalesSlip::showHead()
     InTime->setTime(m_head.InTime.isValid() ? m_head.InTime : QTime(0, 0));
     OutTime->setTime(m_head.OutTime.isValid() ? m_head.OutTime : QTime(0, 0));
     DB_Memo->setText(m_head.Memo);
-    m_showing = was;
-    showBillingState();
-    enableClosingDates();
-    setTaxColumnCaptions();
-    applyEntryAccess();
 }
 
 void TfmSalesSlip::showEntry()
 {
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     if (SalesGrid->rowCount() != m_entry.rowCount())
         SalesGrid->setRowCount(m_entry.rowCount());
     for (int r = 1; r < m_entry.rowCount(); ++r) {
@@ -720,7 +337,6 @@ void TfmSalesSlip::showEntry()
     }
     for (int c = 0; c < SalesTotalCol::Count; ++c)
         SalesGrid2->setCellText(1, c, m_entry.total(c));
-    m_showing = was;
 }
 
 void TfmSalesSlip::showBillingState()
@@ -836,11 +452,9 @@ void TfmSalesSlip::proposeClosingDates()
         return;
     m_head.SimeDate = p->closing;
     m_head.SihaDate = p->collection;
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     SimeDate->setDate(p->closing);
     SihaDate->setDate(p->collection);
-    m_showing = was;
 }
 
 SalesSlipScope TfmSalesSlip::PrintScope() const
@@ -899,24 +513,10 @@ void TfmSalesSlip::setSessionReadOnly(bool on)
 void TfmSalesSlip::showListRecord(const std::optional<QVariant> &key)
 {
     std::optional<SalesSlipEdit> loaded;
-    if (key && db()) {
-        BusyGuard busy(services().flags);
-        WaitCursor wait;
-        try {
-            loaded = LoadSlip(*db(), key->toLongLong());
-        } catch (const std::exception &e) {
-            ReportDbError(e);
-        }
-    }
-    if (!loaded) {
-        ClearSlip();
-        updateState();
+    if (!readListedSlip(key, [&](Db &database, qint64 id) { return (loaded = LoadSlip(database, id)).has_value(); }))
         return;
-    }
     m_head = loaded->slip.head;
     m_asRead = loaded->asRead;
-    m_hasRecord = true;
-    m_state = EditState::Browse;
     const int row = DBGrid1->currentRecord();
     m_listState = row >= 0 ? SaleListState{DBGrid1->value(row, QStringLiteral("Bay")).toString(),
                                            DBGrid1->value(row, QStringLiteral("Sei")).toString(),
@@ -925,7 +525,6 @@ void TfmSalesSlip::showListRecord(const std::optional<QVariant> &key)
     m_lastTaxMode = m_head.TaxJob;
     refreshContext();
     m_entry.load(loaded->slip);
-    DetailPage->setEnabled(true);
     showHead();
     showEntry();
     layoutGrids();
@@ -1019,14 +618,14 @@ void TfmSalesSlip::CustomerChosen()
     SalesGrid->setCurrentCell(1, 1);
     m_head.Fix_0 = c->Fix_0 >= 0 && c->Fix_0 <= 2 ? c->Fix_0 : -1;
     m_head.TaxJob = c->Taxjob >= 0 && c->Taxjob <= 2 ? c->Taxjob : SalesTaxMode::None;
-    const bool was = m_showing;
-    m_showing = true;
-    CustCode->setText(c->CustomerNo);
-    m_oldCustCode = c->CustomerNo;
-    DB_CustomerName->setCurrentIndex(DB_CustomerName->findData(c->ID, Qt::UserRole));
-    setIndex(Keitai, m_head.Fix_0);
-    setIndex(Zei, m_head.TaxJob);
-    m_showing = was;
+    {
+        const PageFill filling(*this);
+        CustCode->setText(c->CustomerNo);
+        m_oldCustCode = c->CustomerNo;
+        DB_CustomerName->setCurrentIndex(DB_CustomerName->findData(c->ID, Qt::UserRole));
+        setIndex(Keitai, m_head.Fix_0);
+        setIndex(Zei, m_head.TaxJob);
+    }
     refreshContext();
     if (m_state != EditState::Insert && m_entry.hasLines()) {
         if (AskRepriceOnTaxChange(m_head.TaxJob, m_lastTaxMode) && db()) {
@@ -1103,12 +702,8 @@ void TfmSalesSlip::plButton4Click()
 
 void TfmSalesSlip::SalesDateChange(const QDate &date)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     m_head.SalesDate = date;
     if (Keitai->currentIndex() >= 0)
         KeitaiSelect(Keitai->currentIndex());
@@ -1116,20 +711,14 @@ void TfmSalesSlip::SalesDateChange(const QDate &date)
 
 void TfmSalesSlip::KeitaiSelect(int index)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     m_head.Fix_0 = index;
     int mode = m_head.TaxJob;
     if (ApplyCashTaxRule(index, mode)) {
         m_head.TaxJob = mode;
-        const bool was = m_showing;
-        m_showing = true;
+        const PageFill filling(*this);
         setIndex(Zei, mode);
-        m_showing = was;
     }
     proposeClosingDates();
     setTaxColumnCaptions();
@@ -1140,18 +729,12 @@ void TfmSalesSlip::KeitaiSelect(int index)
 
 void TfmSalesSlip::ZeiSelect(int index)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     int mode = index;
     if (ApplyCashTaxRule(Keitai->currentIndex(), mode)) {
-        const bool was = m_showing;
-        m_showing = true;
+        const PageFill filling(*this);
         setIndex(Zei, mode);
-        m_showing = was;
     }
     m_head.TaxJob = mode;
     refreshContext();
@@ -1170,33 +753,23 @@ void TfmSalesSlip::ZeiSelect(int index)
 
 void TfmSalesSlip::SimeDateChange(const QDate &date)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     m_head.SimeDate = date;
     // Only the collection date follows; the taxes follow at the next recalculation.
     if (const SaleCustomer *c = customer()) {
         if (const std::optional<QDate> due = CollectionDateFor(*c, Keitai->currentIndex(), date)) {
             m_head.SihaDate = *due;
-            const bool was = m_showing;
-            m_showing = true;
+            const PageFill filling(*this);
             SihaDate->setDate(*due);
-            m_showing = was;
         }
     }
 }
 
 void TfmSalesSlip::SihaDateChange(const QDate &date)
 {
-    if (m_showing)
+    if (!takeHeaderChange())
         return;
-    if (!beginEdit()) {
-        showHead();
-        return;
-    }
     m_head.SihaDate = date;
 }
 
@@ -1204,13 +777,8 @@ void TfmSalesSlip::SihaDateChange(const QDate &date)
 
 void TfmSalesSlip::cellEdited(int row, int col)
 {
-    if (m_showing)
+    if (!takeChange([this] { showEntry(); })) // taken back
         return;
-    if (!beginEdit()) {
-        // Taken back.
-        showEntry();
-        return;
-    }
     BusyGuard busy(services().flags);
     refreshContext();
     if (col == SalesCol::Mark)
@@ -1327,21 +895,18 @@ bool TfmSalesSlip::zoomToRecord(qint64 id)
 
 void TfmSalesSlip::OpenByPeriod()
 {
-    BusyGuard busy(services().flags);
-    if (!busy.acquired())
-        return;
-    WaitCursor wait;
+    openByPeriod(&m_periodStart);
+}
+
+void TfmSalesSlip::optionsChanged()
+{
     const IniFile &ini = services().settings;
-    reopenForPeriod(SalesListSql(), SalesListParams, &m_periodStart);
     const int sort = ini.readInteger(Whole, QStringLiteral("SelectSort"), 0);
     if (sort != m_goodsSort) {
         m_goodsSort = sort;
         fillGoods();
     }
     GuestPanel->setVisible(ini.readBool(SaleSlipKeys::Section, QStringLiteral("Details"), false));
-    if (!DBGrid1->isOpen() || DBGrid1->recordCount() == 0)
-        ClearSlip();
-    layoutGrids();
 }
 
 void TfmSalesSlip::eDeleteSlip()
@@ -1395,16 +960,9 @@ void TfmSalesSlip::eOptionExecute()
         return;
     if (!ConfirmSavePending())
         return;
-    WindowRegistry *registry = services().registry;
-    if (!registry)
-        return;
     const int listRecNo = DBGrid1->currentRecord();
-    std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmEnvOption"), services(), this);
-    if (!dialog)
-        return;
     // The page "伝票".
-    registry->applyPreset(QStringLiteral("TfmEnvOption"), dialog.get(), 3);
-    if (dialog->exec() != QDialog::Accepted)
+    if (!showOptionsDialog(3))
         return;
     OpenByPeriod();
     if (listRecNo >= 0 && listRecNo < DBGrid1->recordCount())

@@ -139,6 +139,8 @@ protected:
     qint64 slipID() const override { return m_head.ID; }
     void layoutGrids() override;
     void clearSlipPage() override { ClearSlip(); }
+    void showSlipHead() override { showHead(); }
+    void optionsChanged() override;
 
 private:
     QWidget *buildHeader();
@@ -150,6 +152,7 @@ private:
     void fillRemarks();
     // The header and the entry into the controls.
     void showHead();
+    void showHeadControls();
     void showEntry();
     void showBillingState();
     void enableClosingDates();

@@ -5,13 +5,11 @@
 #include "common/IniFile.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
-#include "common/Periods.h"
 #include "common/RunFlags.h"
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
-#include "data/FoundInfo.h"
 #include "masters/CostPick.h"
 #include "masters/ui/CostDlg.h"
 #include "masters/ui/FoodListPanel.h"
@@ -21,7 +19,6 @@
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
-#include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -60,9 +57,7 @@ TfmPickSlip::TfmPickSlip(Services &services, QWidget *parent) : TSlipWindow(serv
 
     eAddcopy = addToolAction("eAddcopy", QStringLiteral("コピー新規"), QStringLiteral("表示中の伝票をコピーして新規入力"),
                              QStringLiteral("写"));
-    eOption = addToolAction("eOption", QStringLiteral("オプション"), QString(), QStringLiteral("設"));
-    WindowRegistry *registry = services.registry;
-    eOption->setVisible(registry && registry->has(QStringLiteral("TfmEnvOption")));
+    eOption = addOptionsAction();
     ePrint->setVisible(false); // no report prints these slips
     disconnect(eDelete, &QAction::triggered, nullptr, nullptr);
     disconnect(eRefresh, &QAction::triggered, nullptr, nullptr);
@@ -71,55 +66,29 @@ TfmPickSlip::TfmPickSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     connect(eAddcopy, &QAction::triggered, this, &TfmPickSlip::eAddcopyExecute);
     connect(eOption, &QAction::triggered, this, &TfmPickSlip::eOptionExecute);
 
-    auto *detail = new QVBoxLayout(DetailPage);
-    detail->setContentsMargins(2, 2, 2, 2);
-    detail->setSpacing(2);
-    detail->addWidget(buildHeader());
-    Splitter1 = new QSplitter(Qt::Horizontal, DetailPage);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->addWidget(buildGrid());
-    SelectPanel = new FoodListPanel(Splitter1);
+    QWidget *header = buildHeader();
+    QWidget *grid = buildGrid();
+    SelectPanel = new FoodListPanel(DetailPage);
     SelectPanel->setObjectName(QStringLiteral("SelectPanel"));
-    Splitter1->addWidget(SelectPanel);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->setChildrenCollapsible(false);
-    detail->addWidget(Splitter1, 1);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { layoutGrids(); });
+    Splitter1 = layOutSlipPage(header, grid, SelectPanel, Section);
     connect(SelectPanel, &FoodListPanel::filterChanged, this, [this] {
         probe();
         openFoodList();
     });
     connect(SelectPanel, &FoodListPanel::foodActivated, this, [this] { PutListFoodInRow(); });
-    resize(1100, 680);
-    const int panelWidth = services.settings.readInteger(Section, QStringLiteral("SelectPanelWidth"), 240);
-    Splitter1->setSizes({std::max(400, width() - panelWidth), std::max(120, panelWidth)});
 
-    Setup setup;
-    setup.caption = QStringLiteral("入出庫伝票");
-    setup.listCaption = QStringLiteral("一覧表");
-    setup.detailCaption = QStringLiteral("伝票");
-    setup.titleColor = QColor(0xd6, 0xe4, 0xf0);
-    m_periodChoice = services.settings.readInteger(Whole, QStringLiteral("oBetween"), 0);
-    const QDate start = db() ? GetPeriodStartDate(m_periodChoice, ReadFoundInfo(*db()).StartMonth) : QDate();
-    setup.listSql = listSql();
-    setup.listParams = SalesListParams(start);
+    Setup setup = slipSetup(QStringLiteral("入出庫伝票"), listSql(), SalesListParams, HelpContext, DeleteQuestion);
     setup.columns = {
         DataColumn(QStringLiteral("ShipDate"), QStringLiteral("入出庫日"), 100, FieldKind::Date).centred(),
         DataColumn(QStringLiteral("ShipNo"), QStringLiteral("伝票番号"), 100, FieldKind::Integer),
         DataColumn(QStringLiteral("EditAdju"), QStringLiteral("入出庫先"), 200),
         DataColumn(QStringLiteral("Memo"), QStringLiteral("備考"), 500),
     };
-    setup.helpContext = HelpContext;
-    setup.deleteQuestion = DeleteQuestion;
     setup.nothingToDelete = QStringLiteral("削除するレコードがありません。");
-    setup.statePlace = StatePlace::MainStatusBar;
-    setup.refreshAction = true;
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { layoutGrids(); });
     setupRegister(setup);
 
-    m_periodText = PeriodStatusText(m_periodChoice);
-    SetChildStatusText(this, m_periodText);
+    const bool listed = showPeriodList();
     if (db()) {
         try {
             SelectPanel->fillClasses(*db());
@@ -128,9 +97,7 @@ TfmPickSlip::TfmPickSlip(Services &services, QWidget *parent) : TSlipWindow(serv
         }
     }
     openFoodList();
-    if (DBGrid1->recordCount() > 0)
-        DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
-    else
+    if (!listed)
         ClearSlipView();
     layoutGrids();
 }
@@ -189,38 +156,23 @@ QWidget *TfmPickSlip::buildHeader()
     h->setColumnStretch(7, 1);
 
     connect(NyukoDate, &QDateEdit::dateChanged, this, [this](const QDate &date) {
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_edit.slip.ShipDate = date;
+        if (takeHeaderChange())
+            m_edit.slip.ShipDate = date;
     });
     connect(DBComboBox3, &QComboBox::editTextChanged, this, [this](const QString &text) {
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_edit.slip.EditAdju = text;
+        if (takeHeaderChange())
+            m_edit.slip.EditAdju = text;
     });
     connect(DB_Memo, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_edit.slip.Memo = text;
+        if (takeHeaderChange())
+            m_edit.slip.Memo = text;
     });
     return box;
 }
 
 QWidget *TfmPickSlip::buildGrid()
 {
-    PickSlipGrid = new StringGrid(Splitter1);
+    PickSlipGrid = new StringGrid(DetailPage);
     PickSlipGrid->setObjectName(QStringLiteral("PickSlipGrid"));
     const QColor readOnly(0xf3, 0xf3, 0xe8);
     std::vector<GridColumn> cols(ColCount);
@@ -255,8 +207,7 @@ QWidget *TfmPickSlip::buildGrid()
             PickSlipGrid->setCellText(row, cOut, QString());
     });
     connect(PickSlipGrid, &StringGrid::rowMoved, this, [this] {
-        if (!m_showing && !beginEdit())
-            showLines(m_edit.slip.lines);
+        takeChange([this] { showLines(m_edit.slip.lines); });
     });
 
     PickSlipGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -286,19 +237,16 @@ int TfmPickSlip::codeno()
 
 void TfmPickSlip::showHead()
 {
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     DBEdit1->setText(m_edit.slip.ShipNo > 0 ? QString::number(m_edit.slip.ShipNo) : QString());
     NyukoDate->setDate(m_edit.slip.ShipDate.isValid() ? m_edit.slip.ShipDate : QDate::currentDate());
     DBComboBox3->setEditText(m_edit.slip.EditAdju);
     DB_Memo->setText(m_edit.slip.Memo);
-    m_showing = was;
 }
 
 void TfmPickSlip::writeFood(int row, const InOutLine &food)
 {
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     PickSlipGrid->setCellText(row, cCode, codeno() != 0 ? food.FoodsNo : QString::number(food.FoodsID));
     PickSlipGrid->setCellText(row, cName, food.FoodsName);
     PickSlipGrid->setCellText(row, cContents, ContentsText(food.Number, food.Unit));
@@ -306,13 +254,11 @@ void TfmPickSlip::writeFood(int row, const InOutLine &food)
     PickSlipGrid->setCellText(row, cNumber, FormatFloat(food.Number));
     PickSlipGrid->setCellText(row, cID, QString::number(food.FoodsID));
     PickSlipGrid->setCellText(row, cFoodsNo, food.FoodsNo);
-    m_showing = was;
 }
 
 void TfmPickSlip::showLines(const QList<InOutLine> &lines)
 {
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     int rows = GridRows;
     for (const InOutLine &l : lines)
         rows = std::max(rows, l.ItemNo + 1);
@@ -329,7 +275,6 @@ void TfmPickSlip::showLines(const QList<InOutLine> &lines)
         PickSlipGrid->setCellText(l.ItemNo, cNote, l.EditShip);
     }
     PickSlipGrid->setUpdatesEnabled(true);
-    m_showing = was;
 }
 
 InOutSlip TfmPickSlip::ShownSlip() const
@@ -370,25 +315,10 @@ void TfmPickSlip::setSessionReadOnly(bool on)
 void TfmPickSlip::showListRecord(const std::optional<QVariant> &key)
 {
     std::optional<InOutSlipEdit> loaded;
-    if (key && db()) {
-        BusyGuard busy(services().flags);
-        WaitCursor wait;
-        try {
-            loaded = LoadInOutSlip(*db(), key->toLongLong());
-        } catch (const std::exception &e) {
-            ReportDbError(e);
-        }
-    }
-    if (!loaded) {
-        ClearSlipView();
-        updateState();
+    if (!readListedSlip(key, [&](Db &database, qint64 id) { return (loaded = LoadInOutSlip(database, id)).has_value(); }))
         return;
-    }
     m_edit = *loaded;
-    m_hasRecord = true;
-    m_state = EditState::Browse;
     addcopypanel->hide();
-    DetailPage->setEnabled(true);
     showHead();
     showLines(m_edit.slip.lines);
     layoutGrids();
@@ -460,24 +390,14 @@ bool TfmPickSlip::SaveSlip()
 
 void TfmPickSlip::cellEdited(int row, int col, const QString &oldText)
 {
-    if (m_showing)
+    if (!takeChange([&] { putBackCell(PickSlipGrid, row, col, oldText); }))
         return;
-    if (!beginEdit()) {
-        const bool was = m_showing;
-        m_showing = true;
-        PickSlipGrid->setCellText(row, col, oldText);
-        m_showing = was;
-        return;
-    }
     if (col != cCode)
         return;
     const QString typed = PickSlipGrid->cellText(row, cCode).trimmed();
     const QString rowCode = PickSlipGrid->cellText(row, codeno() != 0 ? cFoodsNo : cID);
     const auto putBack = [&] {
-        const bool was = m_showing;
-        m_showing = true;
-        PickSlipGrid->setCellText(row, cCode, PickSlipGrid->cellText(row, cID).isEmpty() ? QString() : rowCode);
-        m_showing = was;
+        putBackCell(PickSlipGrid, row, cCode, PickSlipGrid->cellText(row, cID).isEmpty() ? QString() : rowCode);
     };
     if (typed.isEmpty() || !db()) {
         // The row keeps its food until it is cleared.
@@ -586,8 +506,7 @@ void TfmPickSlip::N2Click()
     }
     if (!beginEdit())
         return;
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     PickSlipGrid->setUpdatesEnabled(false);
     if (foods.size() + 1 > PickSlipGrid->rowCount())
         PickSlipGrid->setRowCount(int(foods.size()) + 1);
@@ -598,7 +517,6 @@ void TfmPickSlip::N2Click()
             PickSlipGrid->setCellText(row, c, QString());
     }
     PickSlipGrid->setUpdatesEnabled(true);
-    m_showing = was;
 }
 
 // --- The food list -------------------------------------------------------------------------------
@@ -625,12 +543,12 @@ void TfmPickSlip::applyCodeColumn()
     col.title = byCode ? QStringLiteral("CODE") : QStringLiteral("ID");
     col.align = (byCode ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
     PickSlipGrid->setColumn(cCode, col);
-    const bool was = m_showing;
-    m_showing = true;
-    for (int r = 1; r < PickSlipGrid->rowCount(); ++r)
-        if (!PickSlipGrid->cellText(r, cID).isEmpty())
-            PickSlipGrid->setCellText(r, cCode, PickSlipGrid->cellText(r, byCode ? cFoodsNo : cID));
-    m_showing = was;
+    {
+        const PageFill filling(*this);
+        for (int r = 1; r < PickSlipGrid->rowCount(); ++r)
+            if (!PickSlipGrid->cellText(r, cID).isEmpty())
+                PickSlipGrid->setCellText(r, cCode, PickSlipGrid->cellText(r, byCode ? cFoodsNo : cID));
+    }
     layoutGrids();
 }
 
@@ -660,15 +578,7 @@ void TfmPickSlip::layoutGrids()
 
 void TfmPickSlip::OpenByPeriod()
 {
-    BusyGuard busy(services().flags);
-    if (!busy.acquired())
-        return;
-    WaitCursor wait;
-    reopenForPeriod(listSql(), SalesListParams);
-    openFoodList();
-    if (!DBGrid1->isOpen() || DBGrid1->recordCount() == 0)
-        ClearSlipView();
-    layoutGrids();
+    openByPeriod();
 }
 
 void TfmPickSlip::eDeleteSlip()

@@ -94,6 +94,8 @@ protected:
     qint64 slipID() const override { return m_edit.slip.ID; }
     void layoutGrids() override;
     void clearSlipPage() override { ClearSlipView(); }
+    void showSlipHead() override { showHead(); }
+    void optionsChanged() override { openFoodList(); }
 
 private:
     QWidget *buildHeader();

@@ -6,7 +6,6 @@
 #include "common/IniFile.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
-#include "common/Periods.h"
 #include "common/RunFlags.h"
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
@@ -22,7 +21,6 @@
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/StringGrid.h"
-#include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,7 +44,6 @@
 namespace {
 
 const int HelpContext = 128;
-const QString Whole = QStringLiteral("Whole");
 const QString DeleteQuestion = QStringLiteral("伝票を削除します。よろしいですか？");
 
 const QColor TitleTeal(1, 84, 86);
@@ -159,18 +156,13 @@ TfmTanaSlip::TfmTanaSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     setObjectName(QStringLiteral("fmTanaSlip"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
-    eOption = addToolAction("eOption", QStringLiteral("オプション"), QString(), QStringLiteral("設"));
-    WindowRegistry *registry = services.registry;
-    eOption->setVisible(registry && registry->has(QStringLiteral("TfmEnvOption")));
+    eOption = addOptionsAction();
     disconnect(eDelete, &QAction::triggered, nullptr, nullptr);
     connect(eDelete, &QAction::triggered, this, &TfmTanaSlip::eDeleteSlip);
     connect(eOption, &QAction::triggered, this, &TfmTanaSlip::eOptionExecute);
     ePost->setToolTip(QStringLiteral("登録保存"));
 
-    auto *detail = new QVBoxLayout(DetailPage);
-    detail->setContentsMargins(2, 2, 2, 2);
-    detail->setSpacing(2);
-    detail->addWidget(buildHeader());
+    QVBoxLayout *detail = slipPageLayout(buildHeader());
 
     TanaGrid = new StringGrid(DetailPage);
     TanaGrid->setObjectName(QStringLiteral("TanaGrid"));
@@ -210,13 +202,8 @@ TfmTanaSlip::TfmTanaSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     });
     connect(TanaGrid, &StringGrid::cellEdited, this, &TfmTanaSlip::cellEdited);
     connect(Edit2, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_edit.take.Memo = text;
+        if (takeHeaderChange())
+            m_edit.take.Memo = text;
     });
 
     fillChoices();
@@ -224,20 +211,7 @@ TfmTanaSlip::TfmTanaSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     SetupGridColumns();
 
     resize(1100, 680);
-    Setup setup;
-    setup.caption = QStringLiteral("棚卸伝票");
-    setup.listCaption = QStringLiteral("一覧表");
-    setup.detailCaption = QStringLiteral("伝票");
-    setup.titleColor = QColor(0xd6, 0xe4, 0xf0);
-    m_periodChoice = services.settings.readInteger(Whole, QStringLiteral("oBetween"), 0);
-    QDate start;
-    try {
-        start = db() ? GetPeriodStartDate(m_periodChoice, ReadFoundInfo(*db()).StartMonth) : QDate();
-    } catch (const std::exception &e) {
-        ReportDbError(e);
-    }
-    setup.listSql = listSql();
-    setup.listParams = SalesListParams(start);
+    Setup setup = slipSetup(QStringLiteral("棚卸伝票"), listSql(), SalesListParams, HelpContext, DeleteQuestion);
     setup.columns = {
         DataColumn(QStringLiteral("AdjuDate"), QStringLiteral("実施日"), 80, FieldKind::Date).centred(),
         DataColumn(QStringLiteral("CardNo"), QStringLiteral("伝票番号"), 80, FieldKind::Integer),
@@ -247,11 +221,7 @@ TfmTanaSlip::TfmTanaSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     };
     setup.reports = {QStringLiteral("普通紙Ａ４（棚卸準備表）"), QStringLiteral("普通紙Ａ４（棚卸表）"),
                      QStringLiteral("普通紙Ａ４（棚卸明細表）")};
-    setup.helpContext = HelpContext;
-    setup.deleteQuestion = DeleteQuestion;
     setup.nothingToDelete = QStringLiteral("削除する伝票はありません。");
-    setup.statePlace = StatePlace::MainStatusBar;
-    setup.refreshAction = true;
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         FitColumns();
         stateChanged();
@@ -268,11 +238,7 @@ TfmTanaSlip::TfmTanaSlip(Services &services, QWidget *parent) : TSlipWindow(serv
                        [this](const ReportJob &job) { return PrintStockTakeDetail(job.canvas, job.settings); });
     }
 
-    m_periodText = PeriodStatusText(m_periodChoice);
-    SetChildStatusText(this, m_periodText);
-    if (DBGrid1->recordCount() > 0)
-        DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
-    else
+    if (!showPeriodList())
         ClearSlip();
     FitColumns();
     updateState();
@@ -372,12 +338,8 @@ QWidget *TfmTanaSlip::buildHeader()
     h->setColumnStretch(8, 1);
 
     connect(TanaDate, &QDateEdit::dateChanged, this, [this](const QDate &date) {
-        if (m_showing)
+        if (!takeHeaderChange())
             return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
         // The lines keep their book stock and prices; the journal rows take the new date.
         m_edit.take.AdjuDate = date;
     });
@@ -385,31 +347,16 @@ QWidget *TfmTanaSlip::buildHeader()
         if (m_showing)
             return;
         const int rate = rateOf(Edit1->text());
-        if (rate == m_edit.take.PriceRate)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_edit.take.PriceRate = rate;
+        if (rate != m_edit.take.PriceRate && takeHeaderChange())
+            m_edit.take.PriceRate = rate;
     });
     connect(DBComboBox3, &QComboBox::editTextChanged, this, [this](const QString &text) {
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_edit.take.EditAdju = text;
+        if (takeHeaderChange())
+            m_edit.take.EditAdju = text;
     });
     connect(DBLookupComboBox6, &QComboBox::activated, this, [this] {
-        if (m_showing)
-            return;
-        if (!beginEdit()) {
-            showHead();
-            return;
-        }
-        m_edit.take.EmpCode = DBLookupComboBox6->currentData().toString();
+        if (takeHeaderChange())
+            m_edit.take.EmpCode = DBLookupComboBox6->currentData().toString();
     });
     connect(DBLookupComboBox5, &QComboBox::activated, this, [this] { CheckBox1->setChecked(false); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool all) {
@@ -526,12 +473,10 @@ void TfmTanaSlip::ShowCodeColumn()
     c.title = code == 0 ? QStringLiteral("ID") : QStringLiteral("CODE");
     c.align = (code == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     TanaGrid->setColumn(kCode, c);
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     for (int r = 1; r <= m_lines.size() && r < TanaGrid->rowCount(); ++r)
         if (!m_lines[r - 1].isGroup)
             TanaGrid->setCellText(r, kCode, TanaFoodCode(m_lines[r - 1], code));
-    m_showing = was;
 }
 
 void TfmTanaSlip::FitColumns()
@@ -601,8 +546,7 @@ void TfmTanaSlip::writeRow(int row, const TanaLine &l)
 {
     if (TanaGrid->colCount() < (caseLayout() ? int(kColCount) : int(pColCount)) || row >= TanaGrid->rowCount())
         return;
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     QStringList texts;
     for (int c = 0; c < TanaGrid->colCount(); ++c)
         texts << QString();
@@ -641,13 +585,11 @@ void TfmTanaSlip::writeRow(int row, const TanaLine &l)
     for (int c = 1; c < TanaGrid->colCount(); ++c)
         TanaGrid->setCellColors(row, c, l.isGroup ? LightGreen : QColor(),
                                 !l.isGroup && signedValue[std::size_t(c)] < 0 ? QColor(Qt::red) : QColor());
-    m_showing = was;
 }
 
 void TfmTanaSlip::showTotal()
 {
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     for (int c = 0; c < TanaGrid2->colCount(); ++c)
         TanaGrid2->setCellText(0, c, QString());
     TanaGrid2->setCellText(0, kName, QStringLiteral("合計"));
@@ -657,13 +599,11 @@ void TfmTanaSlip::showTotal()
     } catch (const std::exception &) {
         TanaGrid2->setCellText(0, valueCol(), QStringLiteral("---"));
     }
-    m_showing = was;
 }
 
 void TfmTanaSlip::showLines()
 {
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     TanaGrid->setUpdatesEnabled(false);
     TanaGrid->setRowCount(std::max<qsizetype>(2, m_lines.size() + 1));
     for (int r = 1; r < TanaGrid->rowCount(); ++r)
@@ -672,13 +612,11 @@ void TfmTanaSlip::showLines()
         writeRow(r, m_lines[r - 1]);
     TanaGrid->setUpdatesEnabled(true);
     showTotal();
-    m_showing = was;
 }
 
 void TfmTanaSlip::showHead()
 {
-    const bool was = m_showing;
-    m_showing = true;
+    const PageFill filling(*this);
     const StockTake &t = m_edit.take;
     DBEdit6->setText(t.CardNo > 0 ? QString::number(t.CardNo) : QString());
     TanaDate->setDate(t.AdjuDate.isValid() ? t.AdjuDate : today());
@@ -689,7 +627,6 @@ void TfmTanaSlip::showHead()
     ComboBox2->setCurrentIndex(std::clamp(t.SortCls1, 0, 3));
     ComboBox3->setCurrentIndex(std::clamp(t.SortCls2, 0, 1));
     Edit2->setText(t.Memo);
-    m_showing = was;
 }
 
 StockTake TfmTanaSlip::ShownTake() const
@@ -711,16 +648,9 @@ void TfmTanaSlip::cellEdited(int row, int col, const QString &oldText)
 {
     if (m_showing || row < 1 || row > m_lines.size())
         return;
-    const auto putBack = [&] {
-        const bool was = m_showing;
-        m_showing = true;
-        TanaGrid->setCellText(row, col, oldText);
-        m_showing = was;
-    };
-    if (!beginEdit()) {
-        putBack();
+    const auto putBack = [&] { putBackCell(TanaGrid, row, col, oldText); };
+    if (!takeChange(putBack))
         return;
-    }
     const std::optional<TanaCell> cell = cellOf(col);
     if (!cell || m_lines[row - 1].isGroup) {
         putBack();
@@ -776,27 +706,14 @@ void TfmTanaSlip::setSessionReadOnly(bool on)
 void TfmTanaSlip::showListRecord(const std::optional<QVariant> &key)
 {
     std::optional<StockTakeEdit> loaded;
-    if (key && db()) {
-        BusyGuard busy(services().flags);
-        WaitCursor wait;
-        try {
-            loaded = LoadStockTake(*db(), key->toLongLong(), codeno());
-        } catch (const std::exception &e) {
-            ReportDbError(e);
-        }
-    }
-    if (!loaded) {
-        ClearSlip();
-        updateState();
+    if (!readListedSlip(key, [&](Db &database, qint64 id) {
+            return (loaded = LoadStockTake(database, id, codeno())).has_value();
+        }))
         return;
-    }
     m_edit = *loaded;
     m_lines = m_edit.take.lines;
-    m_hasRecord = true;
-    m_state = EditState::Browse;
     TanaDate->setEnabled(false);
     Edit1->setEnabled(false);
-    DetailPage->setEnabled(true);
     showHead();
     showLines();
     TanaGrid->setCurrentCell(1, countedCol());
@@ -899,20 +816,17 @@ void TfmTanaSlip::eDeleteSlip()
 
 void TfmTanaSlip::ApplyViewOptions()
 {
-    BusyGuard busy(services().flags);
-    if (!busy.acquired())
-        return;
-    WaitCursor wait;
-    reopenForPeriod(listSql(), SalesListParams);
+    openByPeriod();
+}
+
+void TfmTanaSlip::optionsChanged()
+{
     const int caseUnit = ReadEnvOptions(services().settings).CaseUnit;
     if (caseUnit != m_caseUnit) {
         m_caseUnit = caseUnit;
         SetupGridColumns();
     }
     ShowCodeColumn();
-    if (m_state == EditState::Browse && (!DBGrid1->isOpen() || DBGrid1->recordCount() == 0))
-        ClearSlip();
-    FitColumns();
 }
 
 void TfmTanaSlip::eOptionExecute()

@@ -120,6 +120,8 @@ protected:
     qint64 slipID() const override { return m_edit.take.ID; }
     void layoutGrids() override { FitColumns(); }
     void clearSlipPage() override { ClearSlip(); }
+    void showSlipHead() override { showHead(); }
+    void optionsChanged() override;
 
 private:
     QWidget *buildHeader();
