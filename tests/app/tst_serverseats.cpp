@@ -2,6 +2,7 @@
 // a fresh cluster of the test's own, seats log in with the roles they make, and a seat whose server
 // is stopped and started again carries on without a new login.
 
+#include "BuildPaths.h"
 #include "PrivateCluster.h"
 #include "TestDatabase.h"
 
@@ -35,7 +36,7 @@ QString readText(const QString &path)
 
 QString scriptPath(const QString &name)
 {
-    return QStringLiteral(MT_SOURCE_DIR "/scripts/server/") + name;
+    return SourceFolder() + QStringLiteral("/scripts/server/") + name;
 }
 
 // What the Qt message output received while the test ran.
@@ -148,7 +149,7 @@ void tst_ServerSeats::initTestCase()
 void tst_ServerSeats::readmeShowsTheScripts()
 {
     // The commands the tests run are the ones an owner reads.
-    const QString readme = readText(QStringLiteral(MT_SOURCE_DIR "/README.md"));
+    const QString readme = readText(SourceFolder() + QStringLiteral("/README.md"));
     for (const char *name : {"store.sql", "pg_hba.conf"}) {
         const QString script = readText(scriptPath(QString::fromLatin1(name)));
         QVERIFY2(!script.isEmpty(), name);

@@ -1,6 +1,7 @@
 // Backup files: a restore gives back every row unchanged, on either engine and across engines;
 // identity counters continue where they stood; bad files are refused before anything changes; a
 // killed restore or a failed backup leaves everything as it was.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "CommitCutter.h"
 #include "TestDatabase.h"
@@ -275,7 +276,7 @@ void tst_BackupFile::killedRestoreLeavesDatabaseAsItWas()
     const QStringList before = DumpDatabase(t.db());
 
     QProcess child;
-    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("restore"), t.childLocation(), file});
+    child.start(DbChildProgram(), {QStringLiteral("restore"), t.childLocation(), file});
     QCOMPARE(ReadChildLine(child), QByteArray("halfway"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));

@@ -1,6 +1,7 @@
 // The local database file under real faults: a seat killed while it saves, the file replaced by
 // another store's copy, deleted or moved while it is open, a read-only folder with journal data
 // that was never folded into the file.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
 
@@ -45,7 +46,7 @@ private:
     QByteArray countAsReader(const QString &file, const QString &table);
 
     QTemporaryDir m_childDir;
-    QString m_child = QStringLiteral(MT_DBCHILD);
+    QString m_child = DbChildProgram();
 };
 
 namespace {
@@ -106,7 +107,7 @@ void copyOver(const QString &from, const QString &to)
 qint64 killSavingSeat(const QString &file, int saved)
 {
     QProcess child;
-    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("saveloop"), QStringLiteral("sqlite:") + file});
+    child.start(DbChildProgram(), {QStringLiteral("saveloop"), QStringLiteral("sqlite:") + file});
     QByteArray line;
     for (int i = 0; i < saved; ++i) {
         line = ReadChildLine(child);
@@ -457,7 +458,7 @@ void tst_FileSafety::killedBackupLeavesNoPart()
     }
     // A backup killed while it writes leaves its temporary file.
     QProcess child;
-    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("backuploop"), QStringLiteral("sqlite:") + fileIn(source.path()), target.path()});
+    child.start(DbChildProgram(), {QStringLiteral("backuploop"), QStringLiteral("sqlite:") + fileIn(source.path()), target.path()});
     QCOMPARE(ReadChildLine(child), QByteArray("writing 0"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));

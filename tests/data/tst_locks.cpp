@@ -1,4 +1,5 @@
 // Named locks and slip-number counters across connections and processes.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
 
@@ -128,7 +129,7 @@ void tst_Locks::lockIsFreedWhenItsProcessDies()
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine);
     QProcess child;
-    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("lock"), t.childLocation(), QStringLiteral("Predicti")});
+    child.start(DbChildProgram(), {QStringLiteral("lock"), t.childLocation(), QStringLiteral("Predicti")});
     QCOMPARE(ReadChildLine(child), QByteArray("locked"));
     QVERIFY(!t->locks().tryLock(QStringLiteral("Predicti")));
     child.kill();
@@ -188,7 +189,7 @@ void tst_Locks::concurrentCountersNeverRepeat()
     QList<QProcess *> children;
     for (int i = 0; i < 3; ++i) {
         auto *p = new QProcess(this);
-        p->start(QStringLiteral(MT_DBCHILD), {QStringLiteral("counter"), t.childLocation(), QStringLiteral("SaleMast"),
+        p->start(DbChildProgram(), {QStringLiteral("counter"), t.childLocation(), QStringLiteral("SaleMast"),
                                               QString::number(perProcess), QStringLiteral("barrier")});
         children << p;
     }

@@ -3,6 +3,7 @@
 // searches the registers by name; so it does a backup file. A file of the earlier layout, whose
 // text columns declared the program's own collation, is rebuilt in place with every row, index
 // and counter kept, its backups still restore, and a rebuild killed halfway leaves it as it was.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
 
@@ -303,7 +304,7 @@ void tst_PlainSqlite::killedRebuildLeavesTheEarlierLayout()
     const QStringList collated = CollatedTables(t.db());
 
     QProcess child;
-    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("plainlayout"), t.childLocation()});
+    child.start(DbChildProgram(), {QStringLiteral("plainlayout"), t.childLocation()});
     QCOMPARE(ReadChildLine(child), QByteArray("halfway"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));

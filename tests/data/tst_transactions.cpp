@@ -1,5 +1,6 @@
 // A transaction keeps all or nothing: a failure, a rollback or a killed process leaves the
 // database exactly as it was.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
 
@@ -141,7 +142,7 @@ void tst_Transactions::killedWriterLeavesDatabaseIntact()
         seed.bind(0, -i).bind(1, QStringLiteral("既存")).exec();
 
     QProcess child;
-    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("transaction"), t.childLocation(), QStringLiteral("50000")});
+    child.start(DbChildProgram(), {QStringLiteral("transaction"), t.childLocation(), QStringLiteral("50000")});
     QCOMPARE(ReadChildLine(child), QByteArray("ready"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));

@@ -1,6 +1,7 @@
 // Write rights come from the database itself: file and folder permissions on SQLite, privileges on
 // PostgreSQL. Asking changes nothing, and a database that cannot answer is a failure, never a
 // missing right.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
 
@@ -32,7 +33,7 @@ private:
     QByteArray probeInChild(const QString &location);
 
     QTemporaryDir m_childDir;
-    QString m_child = QStringLiteral(MT_DBCHILD);
+    QString m_child = DbChildProgram();
 };
 
 namespace {

@@ -2,6 +2,7 @@
 // and joins of the kinds, the file name and a write that fails; registers exported, imported into
 // an empty register and exported again give the same bytes; the import's rules and report; files
 // refused whole with the line named and nothing changed; the postal-code dictionary.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
 
@@ -746,7 +747,7 @@ void tst_CsvExchange::killedImportChangesNothing()
     t.closeConnection();
 
     QProcess child;
-    child.start(QStringLiteral(MT_IMPORTCHILD), {t.childLocation(), file, QStringLiteral("2048")});
+    child.start(ImportChildProgram(), {t.childLocation(), file, QStringLiteral("2048")});
     const QByteArray said = ReadChildLine(child);
     QVERIFY2(said.startsWith("halfway "), said.constData());
     QVERIFY2(said.mid(8).toLongLong() > 1000, said.constData()); // rows written, not committed

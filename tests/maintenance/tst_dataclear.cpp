@@ -1,6 +1,7 @@
 // The data clear on both engines: old slips fold into opening balances and carry-forward stock
 // without moving one yen or one gram; the survey refuses unsettled business; a refusal, a failure
 // or a cancel leaves every table as it was.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "PrivateHome.h"
 #include "TestDatabase.h"
@@ -446,7 +447,7 @@ void tst_DataClear::aKilledClearChangesNothing()
     t.closeConnection();
 
     QProcess child;
-    child.start(QStringLiteral(MT_CLEARCHILD), {t.childLocation(), ClearDate.toString(Qt::ISODate), Today.toString(Qt::ISODate),
+    child.start(ClearChildProgram(), {t.childLocation(), ClearDate.toString(Qt::ISODate), Today.toString(Qt::ISODate),
                                                 QString::number(step)});
     const QByteArray said = ReadChildLine(child);
     QVERIFY2(said.startsWith("step " + QByteArray::number(step) + ' '), said.constData());

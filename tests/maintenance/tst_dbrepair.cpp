@@ -2,6 +2,7 @@
 // (an index, the rows of a table, the table's root) with every row still readable kept, the repair
 // as the dialog shows it, a required table dropped, another process holding the database, a user
 // who may not optimise, and the dialog's panels, verdicts and reopening.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
@@ -498,7 +499,7 @@ void tst_DbRepair::otherProcessHoldsTheDatabase()
     target.waitMs = 100; // the hold lasts until the child is ended, however long the wait
     t.closeConnection();
     QProcess child;
-    child.start(QStringLiteral(MT_DBCHILD), {QStringLiteral("hold"), t.childLocation(), QStringLiteral("SaleMast")});
+    child.start(DbChildProgram(), {QStringLiteral("hold"), t.childLocation(), QStringLiteral("SaleMast")});
     QCOMPARE(ReadChildLine(child), QByteArray("held"));
 
     const RepairOutcome repair = VerifyAndRepairTables(target);

@@ -2,6 +2,7 @@
 // The copy is whole rows of the chosen registers with the old books' fields cleared, one
 // transaction of the target, never into the current database, and a failure leaves the target as
 // it was.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "CopyFixture.h"
 #include "TestDatabase.h"
@@ -409,7 +410,7 @@ void tst_RegisterCopy::aKilledCopyLeavesNoDatabase()
     };
 
     QProcess child;
-    child.start(QStringLiteral(MT_COPYCHILD), {source.childLocation(), target.name(), QString::number(entry)});
+    child.start(CopyChildProgram(), {source.childLocation(), target.name(), QString::number(entry)});
     QCOMPARE(ReadChildLine(child), QByteArray("entry " + QByteArray::number(entry)));
     if (engine == DbEngine::SQLite) {
         QVERIFY(!QFileInfo::exists(file));

@@ -3,6 +3,7 @@
 // absent, and the statements a connection keeps prepared never outlive its session (a save after
 // the server dropped the session fails with the lost-server message, and works once reconnected).
 #include "AccountFixture.h"
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 
 #include "common/Conversions.h"
@@ -133,7 +134,7 @@ void tst_ClosingBatches::killedRunLeavesInvoicesWholeOrAbsent()
         QVERIFY(saveSale(t.db(), c, 1, Sales, October, {line(1, g, Standard, "100", 2), line(2, r, Reduced, "500", 1)}) > 0);
     }
     QProcess child;
-    child.start(QStringLiteral(MT_CLOSINGCHILD), {t.childLocation(), October.toString(Qt::ISODate), QStringLiteral("40")});
+    child.start(ClosingChildProgram(), {t.childLocation(), October.toString(Qt::ISODate), QStringLiteral("40")});
     QCOMPARE(ReadChildLine(child), QByteArray("paused 40"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));

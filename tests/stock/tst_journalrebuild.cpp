@@ -3,6 +3,7 @@
 // rebuild's own rounding of a tiny stock-take difference; a cancel, a failure and a killed process
 // change nothing, a slip saved meanwhile by another seat lands once; the clear with stock keeping
 // off, the questions, and the backup file.
+#include "BuildPaths.h"
 #include "StockTakeMeanwhile.h"
 #include "ChildProcess.h"
 #include "LedgerFixture.h"
@@ -387,7 +388,7 @@ void tst_JournalRebuild::killedProcessChangesNothing()
     const QStringList before = DumpDatabase(t.db());
 
     QProcess child;
-    child.start(QStringLiteral(MT_REBUILDCHILD), {t.childLocation()});
+    child.start(RebuildChildProgram(), {t.childLocation()});
     QCOMPARE(ReadChildLine(child), QByteArray("sales done"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));
@@ -423,7 +424,7 @@ void tst_JournalRebuild::leftoverOfAKilledBackupIsRemoved()
     QCOMPARE(parts(), QStringList());
 
     QProcess child;
-    child.start(QStringLiteral(MT_REBUILDCHILD), {t.childLocation(), QStringLiteral("backup")});
+    child.start(RebuildChildProgram(), {t.childLocation(), QStringLiteral("backup")});
     QCOMPARE(ReadChildLine(child), QByteArray("backup written"));
     child.kill();
     QVERIFY(WaitForChildEnd(child));
