@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <libpq-fe.h>
@@ -27,8 +28,11 @@ public:
     virtual void exec(const char *sql) = 0;
     // Runs a prepared statement; the first column of its first row as a number (0 without one).
     virtual qint64 run(int statement, const QList<QByteArray> &params) = 0;
+    // Runs a prepared statement; every row it returns, each value as text.
+    virtual QList<QList<QByteArray>> rows(int statement, const QList<QByteArray> &params) = 0;
     // SQL with $1, $2, ... for its parameters.
     virtual void prepare(int statement, const QByteArray &sql, int paramCount) = 0;
+    virtual bool prepared(int statement) const = 0;
 };
 
 class SqliteFloor : public Floor {
@@ -70,6 +74,29 @@ public:
         sqlite3_reset(st);
         return value;
     }
+    QList<QList<QByteArray>> rows(int statement, const QList<QByteArray> &params) override
+    {
+        sqlite3_stmt *st = m_statements.value(statement);
+        for (int i = 0; i < params.size(); ++i) {
+            if (params[i].isNull())
+                sqlite3_bind_null(st, i + 1);
+            else
+                sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
+        }
+        QList<QList<QByteArray>> out;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QList<QByteArray> row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                row << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            out << row;
+        }
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        sqlite3_reset(st);
+        return out;
+    }
+    bool prepared(int statement) const override { return m_statements.contains(statement); }
 
 private:
     sqlite3 *m_db = nullptr;
@@ -98,6 +125,7 @@ public:
         PQclear(r);
         if (!ok)
             throw std::runtime_error(PQerrorMessage(m_conn));
+        m_prepared.insert(statement);
     }
     qint64 run(int statement, const QList<QByteArray> &params) override
     {
@@ -115,8 +143,30 @@ public:
             throw std::runtime_error(PQerrorMessage(m_conn));
         return value;
     }
+    QList<QList<QByteArray>> rows(int statement, const QList<QByteArray> &params) override
+    {
+        QList<const char *> values;
+        for (const QByteArray &p : params)
+            values << (p.isNull() ? nullptr : p.constData());
+        PGresult *r = PQexecPrepared(m_conn, QByteArray::number(statement).constData(), int(values.size()),
+                                     values.constData(), nullptr, nullptr, 0);
+        QList<QList<QByteArray>> out;
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        for (int i = 0; ok && i < PQntuples(r); ++i) {
+            QList<QByteArray> row;
+            for (int c = 0; c < PQnfields(r); ++c)
+                row << QByteArray(PQgetvalue(r, i, c), PQgetlength(r, i, c));
+            out << row;
+        }
+        PQclear(r);
+        if (!ok)
+            throw std::runtime_error(PQerrorMessage(m_conn));
+        return out;
+    }
+    bool prepared(int statement) const override { return m_prepared.contains(statement); }
 
 private:
+    QSet<int> m_prepared;
     PGconn *m_conn;
 };
 

@@ -1,7 +1,12 @@
 // Backup and restore of a database of schema 2.1 holding N sales slip lines (8 lines a slip), on
 // SQLite and, when MENSALTO_TEST_PG names a server, on PostgreSQL. Prints MB/s (of the backup file)
-// and rows/s next to the floor: a plain copy of the same SQLite database file, synced to disk; next
-// to the figures before the backups carried checksums (SQLite: 53 MB/s backup, 23 MB/s restore).
+// and rows/s next to a plain copy of the same SQLite database file, synced to disk; next to the
+// figures before the backups carried checksums (SQLite: 53 MB/s backup, 23 MB/s restore). The
+// floors, written apart from the program: on SQLite its online backup of the database into a file
+// (the backup's), and the backup file attached and each table emptied and filled by one
+// INSERT ... SELECT in one transaction (the restore's); on PostgreSQL the same tables written out
+// by COPY in one snapshot, and read back by COPY into the emptied tables in one transaction. Each
+// restore floor is checked to leave the same rows as the restore.
 // For SQLite it also prints SQLite's bare page copy of the file (what the backup does before its
 // checks), and what the table checksums cost: they are computed beside the page copy, so their
 // cost is the time the backup takes beyond the bare copy, at most (the quick check and the file's
@@ -23,7 +28,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -90,6 +98,114 @@ double barePageCopy(const QString &from, const QString &to)
     return seconds;
 }
 
+// SQLite's restore floor: the backup file attached to a connection of its own to the database
+// (the sqlite3 C interface), and in one transaction each table emptied and filled by one
+// INSERT ... SELECT into the tables and indexes as they stand, as the restore fills them.
+double sqliteRestoreFloor(const QString &database, const QString &backupFile, const QStringList &tables)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(database).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(h, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_stmt *attach = nullptr;
+    sqlite3_prepare_v2(h, "ATTACH DATABASE ? AS floor_backup", -1, &attach, nullptr);
+    const QByteArray name = QFile::encodeName(backupFile);
+    sqlite3_bind_text(attach, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const QString &t : tables) {
+        const QByteArray sql = QStringLiteral("DELETE FROM main.%1; INSERT INTO main.%1 SELECT * FROM floor_backup.%1;").arg(t).toUtf8();
+        char *error = nullptr;
+        if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "floor: %s: %s\n", qPrintable(t), error);
+            sqlite3_free(error);
+        }
+    }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "DETACH DATABASE floor_backup", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(h);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The checksums of the database's tables, to tell that two restores left the same rows.
+QStringList liveChecksums(const QString &database, const QStringList &tables)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(database).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    QStringList sums;
+    for (const QString &t : tables)
+        sums << TableChecksum(h, t);
+    sqlite3_close_v2(h);
+    return sums;
+}
+
+// PostgreSQL's floors: the same tables written out with COPY in one snapshot (kept in memory),
+// and read back with COPY into the emptied tables in one transaction (libpq).
+using CopyData = QList<QByteArray>;
+
+double postgresBackupFloor(const PgConnectParams &params, const QStringList &tables, CopyData &data)
+{
+    PGconn *c = PQconnectdb(params.toConnInfo(true).toUtf8().constData());
+    QElapsedTimer timer;
+    timer.start();
+    PQclear(PQexec(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    data.clear();
+    for (const QString &t : tables) {
+        PQclear(PQexec(c, QStringLiteral("COPY %1 TO STDOUT").arg(t).toUtf8().constData()));
+        QByteArray out;
+        char *buffer = nullptr;
+        int n = 0;
+        while ((n = PQgetCopyData(c, &buffer, 0)) > 0) {
+            out.append(buffer, n);
+            PQfreemem(buffer);
+        }
+        while (PGresult *r = PQgetResult(c))
+            PQclear(r);
+        data << out;
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    const double s = timer.nsecsElapsed() / 1e9;
+    PQfinish(c);
+    return s;
+}
+
+double postgresRestoreFloor(const PgConnectParams &params, const QStringList &tables, const CopyData &data)
+{
+    PGconn *c = PQconnectdb(params.toConnInfo(true).toUtf8().constData());
+    QElapsedTimer timer;
+    timer.start();
+    PQclear(PQexec(c, "BEGIN"));
+    for (int i = 0; i < tables.size(); ++i) {
+        PQclear(PQexec(c, QStringLiteral("TRUNCATE TABLE %1").arg(tables[i]).toUtf8().constData()));
+        PQclear(PQexec(c, QStringLiteral("COPY %1 FROM STDIN").arg(tables[i]).toUtf8().constData()));
+        PQputCopyData(c, data[i].constData(), int(data[i].size()));
+        PQputCopyEnd(c, nullptr);
+        while (PGresult *r = PQgetResult(c)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                std::fprintf(stderr, "floor: %s", PQresultErrorMessage(r));
+            PQclear(r);
+        }
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    const double s = timer.nsecsElapsed() / 1e9;
+    PQfinish(c);
+    return s;
+}
+
+// Each table's rows as COPY writes them, sorted: two databases hold the same rows when these agree.
+QList<QByteArrayList> sortedRows(const CopyData &data)
+{
+    QList<QByteArrayList> out;
+    for (const QByteArray &table : data) {
+        QByteArrayList lines = table.split('\n');
+        std::sort(lines.begin(), lines.end());
+        out << lines;
+    }
+    return out;
+}
+
 // One pass of the table checksums over a backup file, as the check before a restore makes it (on
 // several connections), and on one connection.
 std::pair<double, double> checksumPass(const QString &backupFile, const BackupInfo &info)
@@ -114,6 +230,10 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     double bare = 0;
     if (db.isSqlite())
         bare = barePageCopy(db.fileName(), backupFile + QStringLiteral(".bare"));
+    CopyData before;
+    double pgBackupFloor = 0;
+    if (db.isPostgres())
+        pgBackupFloor = postgresBackupFloor(db.pgParams(), db.tableNames(), before);
     QElapsedTimer timer;
     timer.start();
     const BackupInfo info = WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
@@ -124,6 +244,34 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     const auto [sums, single] = checksumPass(backupFile, info);
     print(engine, "backup", backup, floorSeconds, floorBytes);
     print(engine, "restore", restore, floorSeconds, floorBytes);
+    if (db.isSqlite()) {
+        const QStringList restored = liveChecksums(db.fileName(), info.tables);
+        const double restoreFloor = sqliteRestoreFloor(db.fileName(), backupFile, info.tables);
+        const bool same = liveChecksums(db.fileName(), info.tables) == restored;
+        std::printf("%-10s backup %.3f s, floor (SQLite's online backup into a file, synced) %.3f s  ratio %.2f\n", engine,
+                    backup.seconds, bare, backup.seconds / bare);
+        std::printf("%-10s restore %.3f s, floor (the file attached, each table by INSERT ... SELECT, one transaction) %.3f s  "
+                    "ratio %.2f%s\n",
+                    engine, restore.seconds, restoreFloor, restore.seconds / restoreFloor,
+                    same ? "" : "  (the floor's rows differ from the restore's)");
+    } else {
+        CopyData restored;
+        postgresBackupFloor(db.pgParams(), info.tables, restored);
+        CopyData written;
+        postgresBackupFloor(db.pgParams(), info.tables, written);
+        const double restoreFloor = postgresRestoreFloor(db.pgParams(), info.tables, written);
+        CopyData again;
+        postgresBackupFloor(db.pgParams(), info.tables, again);
+        CopyData original;
+        postgresBackupFloor(db.pgParams(), db.tableNames(), original);
+        const bool same = sortedRows(restored) == sortedRows(again) && sortedRows(original) == sortedRows(before);
+        std::printf("%-10s backup %.3f s, floor (each table by COPY out in one snapshot) %.3f s  ratio %.2f\n", engine,
+                    backup.seconds, pgBackupFloor, backup.seconds / pgBackupFloor);
+        std::printf("%-10s restore %.3f s, floor (each table by COPY in, one transaction) %.3f s  ratio %.2f%s\n", engine,
+                    restore.seconds, restoreFloor, restore.seconds / restoreFloor,
+                    same ? "" : "  (the floor's rows differ from the restore's)");
+    }
+    std::fflush(stdout);
     const double mb = backup.bytes / 1048576.0;
     if (beforeBackup > 0)
         std::printf("%-10s before the checksums: backup %.1f MB/s, restore %.1f MB/s; now %.1f and %.1f MB/s\n", engine, beforeBackup,

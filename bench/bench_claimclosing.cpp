@@ -3,8 +3,10 @@
 // the open groups and issues every one through the closing engine (run lock, partner lock, re-check,
 // previous closing, lines, payments, one transaction per closing): customer invoices, then supplier
 // payment statements. The fair floor writes the same closing rows (read back from the run) into a
-// fresh database through statements prepared once, in as many transactions as the run committed;
-// one GROUP BY over the same slip lines is printed beside it for reference.
+// fresh database in as many transactions as the run committed, through statements prepared once
+// that insert up to 100 rows each (the heads' identities from their RETURNING rows); the same with
+// a statement per row is printed beside it, and one GROUP BY over the same slip lines for
+// reference. Each floor's rows are checked to equal the run's.
 // Usage: bench_claimclosing [N]   PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
@@ -132,49 +134,89 @@ double floorSeconds(Db &db, const QString &mast, const QString &detl, const QStr
 
 using namespace floors;
 
-// The closing rows the run wrote, written again into another database through statements prepared
-// once, in `commits` transactions of equal shares.
-double writeFloor(Db &from, Db &to, const ClosingRunSide &side, qint64 commits)
+struct Head {
+    QList<QByteArray> values; // partner, closing date, due date, then the money columns
+    QList<QList<QByteArray>> lines;
+};
+
+// The closing rows the run wrote, as text.
+QList<Head> closingRows(Db &from, const ClosingRunSide &side)
 {
-    struct Head {
-        QList<QByteArray> values;
-        QList<QList<QByteArray>> lines;
-    };
     QList<Head> heads;
-    {
-        DbQuery h(from, QStringLiteral("SELECT ID, %1, SimeDate, SihaDate, ZenClaim, %2, Kurikosi, ConPrice, ConTax, "
-                                       "ConTotal, ConClaim FROM %3 ORDER BY ID")
-                            .arg(side.partnerColumn, side.paidColumn, side.closingMast));
-        h.exec();
-        QHash<qint64, int> at;
-        while (h.next()) {
-            at.insert(h.int64(0), int(heads.size()));
-            heads << Head{{text(h.int64(1)), text(h.date(2)), text(h.date(3)), text(h.money(4)), text(h.money(5)),
-                           text(h.money(6)), text(h.money(7)), text(h.money(8)), text(h.money(9)), text(h.money(10))},
-                          {}};
-        }
-        DbQuery l(from, QStringLiteral("SELECT ID, Date, Card, CardID, ItemNo, CardNo, %1, %2, Number, Unit, Price, "
-                                       "SubTotal FROM %3")
-                            .arg(side.closingCodeColumn, side.closingNameColumn, side.closingDetl));
-        l.exec();
-        while (l.next())
-            heads[at.value(l.int64(0))].lines << QList<QByteArray>{text(l.date(1)), text(l.text(2)), text(l.int64(3)),
-                                                                   text(l.int64(4)), text(l.int64(5)), text(l.int64(6)),
-                                                                   text(l.text(7)), text(l.real(8)), text(l.text(9)),
-                                                                   text(l.money(10)), text(l.money(11))};
+    DbQuery h(from, QStringLiteral("SELECT ID, %1, SimeDate, SihaDate, ZenClaim, %2, Kurikosi, ConPrice, ConTax, "
+                                   "ConTotal, ConClaim FROM %3 ORDER BY %1, SimeDate, SihaDate")
+                        .arg(side.partnerColumn, side.paidColumn, side.closingMast));
+    h.exec();
+    QHash<qint64, int> at;
+    while (h.next()) {
+        at.insert(h.int64(0), int(heads.size()));
+        heads << Head{{text(h.int64(1)), text(h.date(2)), text(h.date(3)), text(h.money(4)), text(h.money(5)),
+                       text(h.money(6)), text(h.money(7)), text(h.money(8)), text(h.money(9)), text(h.money(10))},
+                      {}};
     }
+    DbQuery l(from, QStringLiteral("SELECT ID, Date, Card, CardID, ItemNo, CardNo, %1, %2, Number, Unit, Price, "
+                                   "SubTotal FROM %3 ORDER BY ID, Date, Card, CardID, ItemNo")
+                        .arg(side.closingCodeColumn, side.closingNameColumn, side.closingDetl));
+    l.exec();
+    while (l.next())
+        heads[at.value(l.int64(0))].lines << QList<QByteArray>{text(l.date(1)), text(l.text(2)), text(l.int64(3)),
+                                                               text(l.int64(4)), text(l.int64(5)), text(l.int64(6)),
+                                                               text(l.text(7)), text(l.real(8)), text(l.text(9)),
+                                                               text(l.money(10)), text(l.money(11))};
+    return heads;
+}
+
+QByteArray headInsert(const ClosingRunSide &side)
+{
+    return QStringLiteral("INSERT INTO %1 (%2, SimeDate, SihaDate, ZenClaim, %3, Kurikosi, ConPrice, ConTax, ConTotal, "
+                          "ConClaim, %4) VALUES ")
+        .arg(side.closingMast, side.partnerColumn, side.paidColumn, side.doneFlagColumn)
+        .toUtf8();
+}
+
+QByteArray lineInsert(const ClosingRunSide &side)
+{
+    return QStringLiteral("INSERT INTO %1 (ID, Date, Card, CardID, ItemNo, CardNo, %2, %3, Number, Unit, Price, SubTotal) VALUES ")
+        .arg(side.closingDetl, side.closingCodeColumn, side.closingNameColumn)
+        .toUtf8();
+}
+
+// "($1, ..., $w, 0), (...)": rows of w parameters each, a constant after them when given.
+QByteArray valueRows(int rows, int width, const QByteArray &constant = {})
+{
+    QByteArray out;
+    for (int r = 0; r < rows; ++r) {
+        out += r ? ", (" : "(";
+        for (int c = 1; c <= width; ++c) {
+            out += '$' + QByteArray::number(r * width + c);
+            if (c < width)
+                out += ", ";
+        }
+        if (!constant.isEmpty())
+            out += ", " + constant;
+        out += ')';
+    }
+    return out;
+}
+
+constexpr int kRowsPerStatement = 100;
+
+// The same rows written again into another database in `commits` transactions of equal shares,
+// statements prepared once: each row alone (oneRow), or up to kRowsPerStatement rows to a
+// statement, the heads' identities taken from their RETURNING rows by partner and dates.
+double writeFloor(const QList<Head> &heads, Db &to, const ClosingRunSide &side, qint64 commits, bool oneRow)
+{
     std::unique_ptr<Floor> floor = FloorOf(to);
-    floor->prepare(0, QStringLiteral("INSERT INTO %1 (%2, SimeDate, SihaDate, ZenClaim, %3, Kurikosi, ConPrice, ConTax, "
-                                     "ConTotal, ConClaim, %4) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, 0) "
-                                     "RETURNING ID")
-                          .arg(side.closingMast, side.partnerColumn, side.paidColumn, side.doneFlagColumn)
-                          .toUtf8(),
-                   10);
-    floor->prepare(1, QStringLiteral("INSERT INTO %1 (ID, Date, Card, CardID, ItemNo, CardNo, %2, %3, Number, Unit, Price, "
-                                     "SubTotal) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)")
-                          .arg(side.closingDetl, side.closingCodeColumn, side.closingNameColumn)
-                          .toUtf8(),
-                   12);
+    const auto statement = [&](bool head, int rows) {
+        const int id = (head ? 100000 : 200000) + rows;
+        if (!floor->prepared(id)) {
+            const QByteArray sql = head ? headInsert(side) + valueRows(rows, 10, "0") + " RETURNING ID, "
+                                              + side.partnerColumn.toUtf8() + ", SimeDate, SihaDate"
+                                        : lineInsert(side) + valueRows(rows, 12);
+            floor->prepare(id, sql, rows * (head ? 10 : 12));
+        }
+        return id;
+    };
     const qint64 batches = std::max<qint64>(1, commits);
     QElapsedTimer timer;
     timer.start();
@@ -182,14 +224,63 @@ double writeFloor(Db &from, Db &to, const ClosingRunSide &side, qint64 commits)
     for (qint64 b = 0; b < batches; ++b) {
         const qsizetype end = heads.size() * (b + 1) / batches;
         floor->exec("BEGIN");
-        for (; next < end; ++next) {
-            const qint64 id = floor->run(0, heads[next].values);
-            for (const QList<QByteArray> &line : heads[next].lines)
-                floor->run(1, QList<QByteArray>{text(id)} + line);
+        if (oneRow) {
+            const int h = statement(true, 1);
+            const int l = statement(false, 1);
+            for (; next < end; ++next) {
+                const qint64 id = floor->run(h, heads[next].values);
+                for (const QList<QByteArray> &line : heads[next].lines)
+                    floor->run(l, QList<QByteArray>{text(id)} + line);
+            }
+        } else {
+            QHash<QByteArray, QByteArray> ids; // partner, closing date, due date -> ID
+            for (qsizetype at = next; at < end; at += kRowsPerStatement) {
+                const int n = int(std::min<qsizetype>(kRowsPerStatement, end - at));
+                QList<QByteArray> params;
+                for (qsizetype i = at; i < at + n; ++i)
+                    params += heads[i].values;
+                for (const QList<QByteArray> &r : floor->rows(statement(true, n), params))
+                    ids.insert(r[1] + '|' + r[2] + '|' + r[3], r[0]);
+            }
+            QList<QByteArray> params;
+            int rows = 0;
+            for (; next < end; ++next) {
+                const QList<QByteArray> &v = heads[next].values;
+                const QByteArray id = ids.value(v[0] + '|' + v[1] + '|' + v[2]);
+                for (const QList<QByteArray> &line : heads[next].lines) {
+                    params << id;
+                    params += line;
+                    if (++rows == kRowsPerStatement) {
+                        floor->run(statement(false, rows), params);
+                        params.clear();
+                        rows = 0;
+                    }
+                }
+            }
+            if (rows)
+                floor->run(statement(false, rows), params);
         }
         floor->exec("COMMIT");
     }
     return timer.nsecsElapsed() / 1e9;
+}
+
+qsizetype lineCount(const QList<Head> &heads)
+{
+    qsizetype n = 0;
+    for (const Head &h : heads)
+        n += h.lines.size();
+    return n;
+}
+
+bool sameRows(const QList<Head> &a, const QList<Head> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].values != b[i].values || a[i].lines != b[i].lines)
+            return false;
+    return true;
 }
 
 bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const ClosingRunSide &side, const QString &mast,
@@ -203,17 +294,30 @@ bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const C
     const ClosingRunCounts counts = RunClosings(db, side, groups, QDate(2024, 12, 1));
     const double seconds = run.nsecsElapsed() / 1e9;
     const qint64 commits = db.commitCount() - commitsBefore;
-    const double floor = writeFloor(db, floorDb, side, commits);
-    DbQuery lines(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(side.closingDetl));
-    lines.first();
+    const QList<Head> written = closingRows(db, side);
+    bool same = true;
+    double floors[2] = {};
+    for (bool oneRow : {false, true}) {
+        floorDb.exec(QStringLiteral("DELETE FROM ") + side.closingDetl);
+        floorDb.exec(QStringLiteral("DELETE FROM ") + side.closingMast);
+        floorDb.exec(QStringLiteral("VACUUM")); // each floor starts from the same file
+        floors[oneRow] = writeFloor(written, floorDb, side, commits, oneRow);
+        if (!sameRows(closingRows(floorDb, side), written)) {
+            std::fprintf(stderr, "%s %s: the floor's rows differ from the run's\n", engine, label);
+            same = false;
+        }
+    }
     std::printf("%-10s %-10s partners %6d  slip lines %7d  closing %7.2f s (%d closings, %lld lines, %lld commits)  "
-                "floor, the same rows in as many commits %6.2f s  ratio %5.2f\n",
+                "floor, the same rows %d to a statement in as many commits %6.2f s  ratio %5.2f\n",
                 engine, label, partners, partners * kSlipsPerPartner * kLinesPerSlip, seconds, counts.issued,
-                static_cast<long long>(lines.int64(0)), static_cast<long long>(commits), floor, seconds / floor);
+                static_cast<long long>(lineCount(written)),
+                static_cast<long long>(commits), kRowsPerStatement, floors[0], seconds / floors[0]);
+    std::printf("%-10s %-10s the same rows one to a statement %6.2f s  ratio %5.2f\n", engine, label, floors[1],
+                seconds / floors[1]);
     std::printf("%-10s %-10s for reference: one GROUP BY over the slip lines, writing nothing, %6.3f s  ratio %5.0f\n",
                 engine, label, groupBy, seconds / groupBy);
     std::fflush(stdout);
-    return counts.issued == partners;
+    return counts.issued == partners && same;
 }
 
 bool measureBoth(const char *engine, Db &db, Db &floorDb, int partners)

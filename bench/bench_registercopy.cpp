@@ -2,7 +2,8 @@
 // suppliers, 30,000 foods, 10,000 cost sheets with 60,000 lines and 124,000 postal codes, all 18
 // registers ticked. The floor is the plainest way of the same rows in one transaction: one
 // INSERT ... SELECT per table from the attached source (SQLite), one COPY out of the source and
-// into the target per table (PostgreSQL, libpq).
+// into the target per table (PostgreSQL, libpq), the balances and the store's identity cleared in
+// the SELECT as the copy clears them; the floor's rows are checked to equal the copy's.
 // Usage: bench_registercopy        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
@@ -107,6 +108,41 @@ QString columnList(const QString &table)
     return names.join(u',');
 }
 
+// The columns read from the source: the copy clears the old books' balances and the store's
+// identity, and so does the floor.
+QString selectedList(const QString &table)
+{
+    static const QStringList cleared{"FirstClaim", "ZanClaim", "LastClaim"};
+    static const QStringList identity{"DelDate", "StoreNo", "StoreName"};
+    QStringList names;
+    for (const QString &c : FindTable(table)->copiedColumnNames()) {
+        if ((table == u"Customer" || table == u"Supplier") && cleared.contains(c))
+            names << QStringLiteral("0");
+        else if (table == u"FoundInfo" && identity.contains(c))
+            names << QStringLiteral("NULL");
+        else
+            names << SqlName(c);
+    }
+    return names.join(u',');
+}
+
+// Every row of the copied tables, each value as text, in the order of its columns.
+QStringList copiedRows(Db &db)
+{
+    QStringList out;
+    for (const QString &t : copiedTables()) {
+        DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(columnList(t), t));
+        q.exec();
+        while (q.next()) {
+            QStringList row{t};
+            for (int c = 0; c < q.columnCount(); ++c)
+                row << (q.isNull(c) ? QStringLiteral("NULL") : q.value(c).toString());
+            out << row.join(u'|');
+        }
+    }
+    return out;
+}
+
 double timedCopy(Db &source, const QString &target, const QStringList &servers)
 {
     QElapsedTimer timer;
@@ -124,7 +160,7 @@ double sqliteFloor(const QString &sourceFile, const QString &targetFolder)
     db->exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (const QString &t : copiedTables()) {
         db->exec(QStringLiteral("DELETE FROM main.") + t);
-        db->exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM src.%1").arg(t, columnList(t)));
+        db->exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%1").arg(t, columnList(t), selectedList(t)));
     }
     db->exec(QStringLiteral("COMMIT"));
     return timer.nsecsElapsed() / 1e9;
@@ -140,7 +176,7 @@ double postgresFloor(const PgConnectParams &source, const PgConnectParams &targe
     PQclear(PQexec(out, "BEGIN"));
     for (const QString &t : copiedTables()) {
         PQclear(PQexec(out, QStringLiteral("DELETE FROM %1").arg(t).toUtf8().constData()));
-        PQclear(PQexec(in, QStringLiteral("COPY (SELECT %2 FROM %1) TO STDOUT").arg(t, columnList(t)).toUtf8().constData()));
+        PQclear(PQexec(in, QStringLiteral("COPY (SELECT %2 FROM %1) TO STDOUT").arg(t, selectedList(t)).toUtf8().constData()));
         PQclear(PQexec(out, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t, columnList(t)).toUtf8().constData()));
         char *buffer = nullptr;
         int n = 0;
@@ -165,9 +201,11 @@ double postgresFloor(const PgConnectParams &source, const PgConnectParams &targe
     return s;
 }
 
-void report(const char *engine, double run, double floor)
+void report(const char *engine, double run, double floor, Db &target, Db &floorDb)
 {
-    std::printf("%-10s copy %7.3f s  floor %7.3f s  ratio %.2f\n", engine, run, floor, run / floor);
+    const bool same = copiedRows(target) == copiedRows(floorDb);
+    std::printf("%-10s copy %7.3f s  floor %7.3f s  ratio %.2f%s\n", engine, run, floor, run / floor,
+                same ? "" : "  (the floor's rows differ from the copy's)");
     std::fflush(stdout);
 }
 
@@ -192,7 +230,7 @@ int main(int argc, char *argv[])
         CreateOrUpgradeDatabase(*Db::openFolder(floor, o));
         const double f = sqliteFloor(Db::databaseFileIn(source), floor);
         const double r = timedCopy(*Db::openFolder(source), target, {});
-        report("SQLite", r, f);
+        report("SQLite", r, f, *Db::openFolder(target), *Db::openFolder(floor));
     }
     if (const auto server = BenchPostgresServer()) {
         const BenchPostgresDatabase source(*server, QStringLiteral("_source"));
@@ -203,7 +241,7 @@ int main(int argc, char *argv[])
         floor.openWithSchema();
         const double f = postgresFloor(source.params(), floor.params());
         const double r = timedCopy(*source.open(), target.params().database, {target.params().database});
-        report("PostgreSQL", r, f);
+        report("PostgreSQL", r, f, *target.open(), *floor.open());
     }
     return 0;
 }

@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -116,8 +119,18 @@ QString joinOf(Db &db, bool wholeTable, const QString &lines, const QString &sli
     return QStringLiteral("FROM %1 D JOIN %2 M ON D.ID = M.ID").arg(lines, slips);
 }
 
-// The net sales of the period grouped by one column, the plainest way.
-Currency floorSales(Db &db, const QString &column, const DateRange &p, bool wholeTable, int &rows)
+// The figures of one key as the totals show them: quantity, gross, returns, discounts, net, profit.
+struct Figures {
+    double quantity = 0;
+    Currency money[5];
+    bool operator==(const Figures &o) const
+    {
+        return quantity == o.quantity && std::equal(std::begin(money), std::end(money), std::begin(o.money));
+    }
+};
+
+// The sales of the period grouped by one column, the plainest way.
+std::map<qint64, Figures> floorSales(Db &db, const QString &column, const DateRange &p, bool wholeTable)
 {
     DbQuery q(db, QStringLiteral("SELECT %1, SUM(CASE WHEN D.Price > 0 THEN D.Number ELSE 0 END),"
                                  " SUM(D.SubTotal + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))),"
@@ -126,13 +139,15 @@ Currency floorSales(Db &db, const QString &column, const DateRange &p, bool whol
                                  " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000 GROUP BY %1")
                       .arg(column, joinOf(db, wholeTable, QStringLiteral("SaleDetl"), QStringLiteral("SaleMast"))));
     q.bind(0, p.from).bind(1, p.to).exec();
-    Currency total;
-    rows = 0;
+    std::map<qint64, Figures> out;
     while (q.next()) {
-        total += q.money(5);
-        ++rows;
+        Figures &f = out[q.int64(0)];
+        f.quantity = q.real(1);
+        for (int m = 0; m < 4; ++m)
+            f.money[m] = q.money(2 + m);
+        f.money[4] = f.money[3] - Currency::fromRaw(std::llround(q.real(6)));
     }
-    return total;
+    return out;
 }
 
 Currency floorPurchases(Db &db, const DateRange &p, bool wholeTable, int &rows)
@@ -155,10 +170,9 @@ void measure(const char *engine, Db &db)
 {
     QElapsedTimer t;
     t.start();
-    int rows = 0;
     const DateRange month{QDate(2024, 10, 1), QDate(2024, 10, 31)};
     const DateRange year{First, QDate(2025, 3, 31)};
-    floorSales(db, QStringLiteral("D.CostNo"), year, true, rows); // warms the engine's cache
+    floorSales(db, QStringLiteral("D.CostNo"), year, true); // warms the engine's cache
     struct Case {
         const char *name;
         int key;
@@ -169,19 +183,22 @@ void measure(const char *engine, Db &db)
         for (const auto &[periodName, period] : {std::pair{"month", month}, std::pair{"year", year}}) {
             t.restart();
             // The data span the year: the year's lines are the whole table, the month's a twelfth.
-            const Currency floorTotal = floorSales(db, c.column, period, period.from == year.from, rows);
+            const std::map<qint64, Figures> floorRows = floorSales(db, c.column, period, period.from == year.from);
             const double floor = seconds(t);
             const std::vector<TotalsRow> result = QuerySalesTotals(db, c.key, period, 0);
             const double layer = seconds(t);
-            Currency net;
-            for (const TotalsRow &r : result)
-                net += r.money[3];
-            if (net != floorTotal || int(result.size()) != rows)
-                std::fprintf(stderr, "%s: %s differ: %s in %zu rows, floor %s in %d\n", engine, c.name,
-                             qPrintable(net.toString()), result.size(), qPrintable(floorTotal.toString()), rows);
+            std::map<qint64, Figures> rows;
+            for (const TotalsRow &r : result) {
+                Figures &f = rows[r.keyId];
+                f.quantity = r.quantity;
+                std::copy(r.money.begin(), r.money.end(), f.money);
+            }
+            if (rows != floorRows)
+                std::fprintf(stderr, "%s: %s differ: %zu rows, floor %zu\n", engine, c.name, rows.size(), floorRows.size());
             line(engine, QStringLiteral("%1, %2").arg(QString::fromLatin1(c.name), QString::fromLatin1(periodName)), layer, floor);
         }
     t.restart();
+    int rows = 0;
     floorPurchases(db, year, true, rows);
     const double floor = seconds(t);
     const std::vector<RankLine> ranking = RankLines(QueryPurchaseRanking(db, 1, year, 0));

@@ -1,6 +1,7 @@
 // The sales trend by customer over one fiscal year and the collection schedule, each next to its
 // floor: the trend's amounts by customer and month in one GROUP BY written apart from the program,
-// and the schedule's SELECT read whole with every column as its type.
+// and the schedule's invoices in one plain SELECT read whole with every column as its type, checked to
+// list the same invoices in the same order with the same claims.
 // Usage: bench_trends [lines] [customers]   (default 1,000,000 sales lines of 10,000 customers over
 // the fiscal year April 2024 to March 2025, and 10,000 customers x 12 months = 120,000 invoices).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
@@ -153,10 +154,10 @@ void measure(const char *engine, Db &db)
         std::fprintf(stderr, "%s: the trend differs from its floor\n", engine);
     const std::size_t trendCount = trendRows.size();
     const int floorGroups = int(floorAmounts.size());
-    std::size_t scheduleRows = 0;
-    int floorInvoices = 0;
+    QList<ScheduleRow> scheduleList;
+    std::vector<std::pair<qint64, qint64>> floorList; // each invoice's ID and claim, in the floor's order
     const auto [schedule, scheduleFloor] = bestOf(
-        [&] { scheduleRows = LoadClosingSchedule(db, InvoiceSide(), QDate(2024, 4, 1), 0, true).size(); },
+        [&] { scheduleList = LoadClosingSchedule(db, InvoiceSide(), QDate(2024, 4, 1), 0, true); },
         [&] {
             DbQuery q(db, QStringLiteral(
                               "SELECT M.ID, M.CustomerID, M.SihaDate, M.SimeDate, P.CustomerName, M.ZenClaim, M.ConInMoney, "
@@ -167,10 +168,10 @@ void measure(const char *engine, Db &db)
                               "ORDER BY M.SihaDate, M.CustomerID, M.SimeDate, M.ID"));
             q.bind(0, QDate(2024, 4, 1));
             q.exec();
-            floorInvoices = 0;
+            floorList.clear();
             while (q.next()) {
                 // Every column read as its type, as the schedule reads it.
-                q.int64(0);
+                floorList.emplace_back(q.int64(0), q.money(8).raw());
                 q.int64(1);
                 q.date(2);
                 q.date(3);
@@ -181,9 +182,15 @@ void measure(const char *engine, Db &db)
                 q.integer(10);
                 q.text(11);
                 q.text(12);
-                ++floorInvoices;
             }
         });
+    bool sameSchedule = qsizetype(floorList.size()) == scheduleList.size();
+    for (qsizetype i = 0; sameSchedule && i < scheduleList.size(); ++i)
+        sameSchedule = floorList[std::size_t(i)] == std::pair<qint64, qint64>{scheduleList[i].ID, scheduleList[i].ConClaim.raw()};
+    if (!sameSchedule)
+        std::fprintf(stderr, "%s: the collection schedule differs from its floor\n", engine);
+    const qsizetype scheduleRows = scheduleList.size();
+    const int floorInvoices = int(floorList.size());
     std::printf("%-10s %lld customers in the trend (%d groups), %lld invoices listed (floor %d)\n", engine,
                 qlonglong(trendCount), floorGroups, qlonglong(scheduleRows), floorInvoices);
     line(engine, "sales trend by customer, a year", trend, trendFloor);

@@ -6,6 +6,7 @@
 #include "data/DbQuery.h"
 #include "data/RangeScan.h"
 #include "data/SqlFunctions.h"
+#include "data/SqliteGroupSums.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
@@ -53,12 +54,22 @@ QString PercentText(const std::optional<double> &value)
 
 std::vector<YearComparisonRow> QueryYearComparison(Db &db, SegmentUnit unit, QDate today)
 {
-    DbQuery q(db, QStringLiteral("SELECT year_of(SalesDate), SUM(SumTotal), ") + unitsExpression(unit)
-                      + QStringLiteral(" FROM SaleMast WHERE SalesDate IS NOT NULL GROUP BY year_of(SalesDate)"));
-    q.exec();
     std::map<int, Sums> byYear;
-    while (q.next())
-        byYear[q.integer(0)] = Sums{q.money(1).raw(), q.int64(2)};
+    if (db.isSqlite()) {
+        // SQLite groups only by sorting every slip: the slips are summed by year as they are read.
+        const QString units = unit == SegmentUnit::Guest ? QStringLiteral("COALESCE(Man,0) + COALESCE(Woman,0)") : QStringLiteral("1");
+        const auto sums = SqliteGroupSums(db, QStringLiteral("SELECT COALESCE(year_of(SalesDate), 0), SumTotal, ") + units
+                                                  + QStringLiteral(" FROM SaleMast WHERE SalesDate IS NOT NULL"),
+                                          {});
+        for (const auto &[year, s] : sums)
+            byYear[int(year)] = Sums{DbValue::toMoney(s[0]).raw(), DbValue::toInt64(s[1])};
+    } else {
+        DbQuery q(db, QStringLiteral("SELECT year_of(SalesDate), SUM(SumTotal), ") + unitsExpression(unit)
+                          + QStringLiteral(" FROM SaleMast WHERE SalesDate IS NOT NULL GROUP BY year_of(SalesDate)"));
+        q.exec();
+        while (q.next())
+            byYear[q.integer(0)] = Sums{q.money(1).raw(), q.int64(2)};
+    }
 
     std::map<int, bool> years;
     for (const auto &[year, sums] : byYear) {

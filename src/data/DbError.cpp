@@ -1,9 +1,11 @@
 #include "data/DbError.h"
 
 #include "common/Messages.h"
+#include "data/Schema.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -99,6 +101,37 @@ DbErrorKind ClassifyPostgresError(const QString &state, const QString &message)
     return DbErrorKind::Other;
 }
 
+namespace {
+
+// The server names what it refused ("permission denied for table stockfoods"): the table's own
+// description and name, so that the user and whoever grants the rights know which one it is. Empty
+// when the message names nothing (a read-only file, a server speaking another language).
+QString refusedObjectText(const QString &message)
+{
+    static const QRegularExpression deniedFor(
+        QStringLiteral("permission denied for (table|relation|view|sequence) \"?([A-Za-z0-9_$.]+)\"?"));
+    const QRegularExpressionMatch m = deniedFor.match(message);
+    if (!m.hasMatch())
+        return QString();
+    const QString name = m.captured(2).section(u'.', -1);
+    if (m.captured(1) != u"sequence") {
+        if (const TableDef *t = FindTable(name))
+            return QStringLiteral("権限のないテーブル：%1（%2）").arg(t->description, t->name);
+        return QStringLiteral("権限のないテーブル：") + name;
+    }
+    // An identity column's numbers: "<table>_<column>_seq".
+    const TableDef *owner = nullptr;
+    for (const TableDef &t : GetMasterTableList())
+        if (name.startsWith(t.name.toLower() + u'_') && name.endsWith(QLatin1String("_seq"))
+            && (!owner || t.name.size() > owner->name.size()))
+            owner = &t;
+    if (owner)
+        return QStringLiteral("権限のないシーケンス：%1（%2（%3）の番号）").arg(name, owner->description, owner->name);
+    return QStringLiteral("権限のないシーケンス：") + name;
+}
+
+} // namespace
+
 QString DbErrorText(const DbError &e)
 {
     if (!e.userText().isEmpty())
@@ -123,8 +156,11 @@ QString DbErrorText(const DbError &e)
         return QStringLiteral("データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。");
     case DbErrorKind::TooManyConnections:
         return QStringLiteral("サーバまたはユーザーの最大接続数に達し接続できません。接続中であればアプリケーションを終了します。");
-    case DbErrorKind::NoRights:
-        return QStringLiteral("この操作を実行する権限がありません。");
+    case DbErrorKind::NoRights: {
+        const QString text = QStringLiteral("この操作を実行する権限がありません。");
+        const QString refused = refusedObjectText(e.message());
+        return refused.isEmpty() ? text : text + u'\n' + refused;
+    }
     case DbErrorKind::SqlParse:
         return QStringLiteral("SQL parsing error");
     case DbErrorKind::NotOurs:

@@ -66,7 +66,8 @@ DbErrorKind ClassifySqliteError(int extendedCode, const QString &message);
 DbErrorKind ClassifyPostgresError(const QString &sqlState, const QString &message);
 
 // The message text for an error of the given kind, or an empty text when the engine's own message
-// is shown (kind Other) or nothing is shown.
+// is shown (kind Other) or nothing is shown. A missing privilege names, on a line of its own, the
+// table (or a table's numbering sequence) the server refused, where its message names one.
 QString DbErrorText(const DbError &e);
 
 // Shows the one message for any exception, through ShowMessage (warning, OK). Never raises.

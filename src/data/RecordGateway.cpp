@@ -3,6 +3,7 @@
 
 #include "data/RecordGateway.h"
 
+#include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/KeyList.h"
 
@@ -611,6 +612,62 @@ void RecordGateway::insertAll(QList<Record> &records)
             for (int c : d->written)
                 st.bind(position++, d->t.columns[c], stored[i][c]);
         st.run();
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        records[i].m_values = stored[i];
+        records[i].m_stored = stored[i];
+        records[i].m_isStored = true;
+    }
+}
+
+void RecordGateway::insertBulk(QList<Record> &records)
+{
+    if (records.isEmpty())
+        return;
+    const QDateTime stamp = d->stamp(nullptr);
+    QList<QList<QVariant>> stored;
+    stored.reserve(records.size());
+    for (const Record &r : std::as_const(records)) {
+        d->checkRecord(r);
+        stored << d->toStore(r, stamp);
+    }
+    const bool numbered = d->identity >= 0;
+    const bool sqlite = d->db.isSqlite();
+    if (numbered && !sqlite) {
+        // The sequence's numbers, taken now: they are the server's and never given twice.
+        DbQuery q(d->db, QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', '%2')) FROM generate_series(1, ?)")
+                             .arg(SqlName(d->t.name).toLower(), SqlName(d->t.columns[d->identity].name).toLower()),
+                  Kept);
+        q.bind(0, qint64(stored.size())).exec();
+        for (QList<QVariant> &row : stored) {
+            if (!q.next())
+                throw DbError(DbErrorKind::Other, QStringLiteral("%1: no identity returned").arg(d->t.name));
+            row[d->identity] = qlonglong(q.int64(0));
+        }
+    }
+    QList<int> columns = d->written;
+    if (numbered && !sqlite)
+        columns.prepend(d->identity);
+    QStringList names;
+    for (int c : columns)
+        names << SqlName(d->t.columns[c].name);
+    DbBulkInsert bulk(d->db, SqlName(d->t.name), names);
+    QVariantList values;
+    values.reserve(columns.size());
+    for (const QList<QVariant> &row : std::as_const(stored)) {
+        values.clear();
+        for (int c : columns)
+            values << RecordDetail::param(d->t.columns[c], row[c]);
+        bulk.add(values);
+    }
+    bulk.finish();
+    if (numbered && sqlite) {
+        // The writer holds the database alone until it commits, so the engine numbered the rows
+        // one after the other, in the order they were given, the last with the last row number.
+        const qint64 last = sqlite3_last_insert_rowid(d->db.sqliteHandle());
+        const qint64 first = last - stored.size() + 1;
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            stored[i][d->identity] = qlonglong(first + i);
     }
     for (qsizetype i = 0; i < records.size(); ++i) {
         records[i].m_values = stored[i];

@@ -65,6 +65,13 @@ public:
     // to 32 rows go in one statement, so that a slip's lines cost one round trip to the server
     // instead of one per line.
     void insertAll(QList<Record> &records);
+    // Inserts the records as new rows in groups, for runs that store rows by the thousand: many
+    // rows to a statement on SQLite, COPY on PostgreSQL (see DbBulkInsert), inside the caller's
+    // transaction. Every row passes the column rules before any row is written. The identity
+    // column is numbered by the engine (on PostgreSQL the numbers are taken from its sequence in one
+    // statement beforehand) and stored in each record, which then holds what its row holds. No
+    // version stamp is compared: the rows are new.
+    void insertBulk(QList<Record> &records);
     // Writes every column of a record that was read (or inserted) into its row; ChangedByOther
     // when the row is no longer as it was read. Afterwards the record holds what the row holds.
     void update(Record &record);

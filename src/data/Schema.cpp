@@ -495,6 +495,24 @@ void CheckColumnText(const TableDef &table, const ColumnDef &column, QStringView
                                                 .arg(column.length));
 }
 
+bool TextFitsColumn(QStringView text, int maxBytes)
+{
+    int bytes = 0;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == 0)
+            return false;
+        if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) {
+            ++bytes;
+        } else {
+            if (!cp932Encodes(u))
+                return false;
+            bytes += 2;
+        }
+    }
+    return maxBytes <= 0 || bytes <= maxBytes;
+}
+
 void CheckColumnText(const QString &table, const QString &column, const QString &text)
 {
     const TableDef *t = FindTable(table);

@@ -9,6 +9,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
+#include "data/KeyList.h"
 #include "data/LockService.h"
 #include "data/RecordGateway.h"
 #include "data/RowLocks.h"
@@ -96,10 +97,9 @@ struct ClosingWriter {
     QDate today; // of the defaults of a new closing
 };
 
-void storeClosing(ClosingWriter &w, const ClosingRunSide &side, const ClosingStatement &st)
+Record headRecord(ClosingWriter &w, const ClosingRunSide &side, const ClosingStatement &st)
 {
-    RecordGateway &heads = w.heads;
-    Record head = heads.newRecord(w.today);
+    Record head = w.heads.newRecord(w.today);
     head.set(side.partnerColumn, st.partnerId);
     head.set(QStringLiteral("SimeDate"), st.closing);
     head.set(QStringLiteral("SihaDate"), st.due);
@@ -111,12 +111,15 @@ void storeClosing(ClosingWriter &w, const ClosingRunSide &side, const ClosingSta
     head.set(QStringLiteral("ConTotal"), st.totals.ConTotal);
     head.set(QStringLiteral("ConClaim"), st.totals.ConClaim);
     head.set(side.doneFlagColumn, false);
-    heads.insert(head);
-    const qint64 id = head.int64(QStringLiteral("ID"));
+    return head;
+}
 
-    RecordGateway &lines = w.lines;
+// The closing's lines under the head of ID id, added to lines.
+void addLineRecords(ClosingWriter &w, const ClosingRunSide &side, const ClosingStatement &st, qint64 id,
+                    QList<Record> &lines)
+{
     for (const ClosingRunLine &l : st.lines) {
-        Record r(lines.table());
+        Record r(w.lines.table());
         r.set(QStringLiteral("ID"), id);
         r.set(QStringLiteral("Date"), l.date);
         r.set(QStringLiteral("Card"), QString::number(l.kind));
@@ -129,8 +132,32 @@ void storeClosing(ClosingWriter &w, const ClosingRunSide &side, const ClosingSta
         r.set(QStringLiteral("Unit"), l.unit);
         r.set(QStringLiteral("Price"), l.price);
         r.set(QStringLiteral("SubTotal"), l.subTotal);
-        lines.insert(r);
+        lines << r;
     }
+}
+
+void storeClosing(ClosingWriter &w, const ClosingRunSide &side, const ClosingStatement &st)
+{
+    Record head = headRecord(w, side, st);
+    w.heads.insert(head);
+    QList<Record> lines;
+    addLineRecords(w, side, st, head.int64(QStringLiteral("ID")), lines);
+    for (Record &r : lines)
+        w.lines.insert(r);
+}
+
+// The closings of several groups, their heads and then their lines written in groups of rows.
+void storeClosings(ClosingWriter &w, const ClosingRunSide &side, const QList<ClosingStatement> &statements)
+{
+    QList<Record> heads;
+    heads.reserve(statements.size());
+    for (const ClosingStatement &st : statements)
+        heads << headRecord(w, side, st);
+    w.heads.insertBulk(heads);
+    QList<Record> lines;
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        addLineRecords(w, side, statements[i], heads[i].int64(QStringLiteral("ID")), lines);
+    w.lines.insertBulk(lines);
 }
 
 ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
@@ -233,42 +260,161 @@ ClosingStatement ComputeClosing(Db &db, const ClosingRunSide &side, qint64 partn
 
 namespace {
 
-ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
-                                const QDate &closing, const QDate &due)
+// What a closing of a partner's group is made of, as read from the database.
+struct ClosingSlipRow {
+    QDate date;
+    qint64 slipId = 0;
+    qint64 slipNo = 0;
+    int itemNo = 0;
+    qint64 code = 0;
+    QString name;
+    double number = 0;
+    QString unit;
+    Currency price;
+    Currency subTotal;
+    int mode = 0;         // the slip's TaxJob
+    QString lineTaxation; // the class stored on the line
+    QString itemTaxation; // the item's class
+};
+
+struct ClosingPaymentRow {
+    QDate date;
+    qint64 id = 0;
+    qint64 cardNo = 0;
+    Currency amount;
+};
+
+struct ClosingInputs {
+    Currency firstBalance;
+    int rounding = 0;
+    bool hasPrevious = false;
+    QDate previousClosing;
+    QDate previousDue;
+    Currency previousClaim;
+    QList<ClosingSlipRow> slipLines;      // by date, slip and line code
+    QList<ClosingPaymentRow> payments;    // after the previous closing date up to the closing date
+};
+
+// The statements below take the partners as a list of keys: "@keys" stands for its marks.
+QString withKeys(QString sql)
+{
+    return sql.replace(QStringLiteral("@keys"), QStringLiteral("%1"));
+}
+
+// What the closings of the partners' groups of one closing date and due date are made of, read
+// with one statement per kind of row for all of them. Raises DbError.
+QHash<qint64, ClosingInputs> readClosingInputs(Db &db, const ClosingRunSide &side, const QList<qint64> &partners,
+                                               const QDate &closing, const QDate &due)
+{
+    QHash<qint64, ClosingInputs> inputs;
+    inputs.reserve(partners.size());
+    for (qint64 p : partners)
+        inputs.insert(p, ClosingInputs{});
+
+    // The partners' opening balances and rounding.
+    RunForKeyList(db, withKeys(QStringLiteral("SELECT ID, FirstClaim, TaxFrac FROM %1 WHERE ID IN (@keys)").arg(side.partnerTable)),
+                  partners, [&](DbQuery &q) {
+                      ClosingInputs &in = inputs[q.int64(0)];
+                      in.firstBalance = q.money(1);
+                      in.rounding = q.integer(2);
+                  });
+
+    // The previous closing: each partner's latest by closing date and due date.
+    RunForKeyList(db,
+                  withKeys(QStringLiteral("SELECT P, SimeDate, SihaDate, ConClaim FROM (SELECT %2 AS P, SimeDate, SihaDate, ConClaim, "
+                                          "ROW_NUMBER() OVER (PARTITION BY %2 ORDER BY SimeDate DESC, SihaDate DESC, ID DESC) AS N "
+                                          "FROM %1 WHERE %2 IN (@keys)) L WHERE N = 1")
+                               .arg(side.closingMast, side.partnerColumn)),
+                  partners, [&](DbQuery &q) {
+                      ClosingInputs &in = inputs[q.int64(0)];
+                      in.hasPrevious = true;
+                      in.previousClosing = q.date(1);
+                      in.previousDue = q.date(2);
+                      in.previousClaim = q.money(3);
+                  });
+
+    // The groups' slip lines.
+    RunForKeyList(db,
+                  withKeys(QStringLiteral("SELECT M.%1, M.ID, M.%2, D.ItemNo, D.%3, C.%4, D.Number, C.%5, D.Price, D.SubTotal, "
+                                          "M.TaxJob, D.Taxation, C.Taxation, M.%11 "
+                                          "FROM %6 M JOIN %7 D ON D.ID = M.ID LEFT JOIN %8 C ON C.%9 = D.%10 "
+                                          "WHERE M.SimeDate = ? AND M.SihaDate = ? AND %12%13 AND M.%11 IN (@keys) "
+                                          "ORDER BY M.%11, M.%1, M.ID, D.ItemNo")
+                               .arg(side.slipDateColumn, side.slipNoColumn, side.lineCodeColumn, side.itemNameColumn,
+                                    side.itemUnitColumn, side.slipMast, side.slipDetl, side.itemTable, side.itemKeyColumn)
+                               .arg(side.lineItemColumn, side.partnerColumn, CreditSlips, slipCondition(side))),
+                  partners,
+                  [&](DbQuery &q) {
+                      ClosingSlipRow r;
+                      r.date = q.date(0);
+                      r.slipId = q.int64(1);
+                      r.slipNo = q.int64(2);
+                      r.itemNo = q.integer(3);
+                      r.code = q.int64(4);
+                      r.name = q.text(5);
+                      r.number = q.real(6);
+                      r.unit = q.text(7);
+                      r.price = q.money(8);
+                      r.subTotal = q.money(9);
+                      r.mode = q.integer(10);
+                      r.lineTaxation = q.text(11);
+                      r.itemTaxation = q.text(12);
+                      inputs[q.int64(13)].slipLines << r;
+                  },
+                  {DbValue::param(closing), DbValue::param(due)});
+
+    // Payments up to the closing date; each partner keeps those after its previous closing date.
+    // The earliest previous closing date bounds them all when every partner has one.
+    std::optional<QDate> after;
+    for (const ClosingInputs &in : std::as_const(inputs)) {
+        if (!in.hasPrevious) {
+            after.reset();
+            break;
+        }
+        if (!after || in.previousClosing < *after)
+            after = in.previousClosing;
+    }
+    QVariantList leading{DbValue::param(closing)};
+    QString bound;
+    if (after) {
+        leading << DbValue::param(*after);
+        bound = QStringLiteral(" AND %1 > ?").arg(side.payDateColumn);
+    }
+    RunForKeyList(db,
+                  withKeys(QStringLiteral("SELECT %1, ID, CardNo, SumMoney, %3 FROM %2 WHERE %1 <= ?%4 AND %3 IN (@keys) "
+                                          "ORDER BY %3, %1, CardNo, ID")
+                               .arg(side.payDateColumn, side.payMast, side.partnerColumn, bound)),
+                  partners,
+                  [&](DbQuery &q) {
+                      ClosingInputs &in = inputs[q.int64(4)];
+                      const QDate date = q.date(0);
+                      if (in.hasPrevious && !(date > in.previousClosing))
+                          return;
+                      in.payments << ClosingPaymentRow{date, q.int64(1), q.int64(2), q.money(3)};
+                  },
+                  leading);
+    return inputs;
+}
+
+// The closing of a partner's group from what it is made of.
+ClosingStatement assembleClosing(const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
+                                 const QDate &closing, const QDate &due, const ClosingInputs &in)
 {
     ClosingStatement st;
     st.partnerId = partnerId;
     st.closing = closing;
     st.due = due;
     const bool newPeriod = IsNewTaxPeriod(calendar, closing);
-
-    // The partner's opening balance and rounding.
-    Currency firstBalance;
-    int rounding = 0;
-    {
-        DbQuery q(db, QStringLiteral("SELECT FirstClaim, TaxFrac FROM %1 WHERE ID = ?").arg(side.partnerTable), Kept);
-        q.bind(0, partnerId);
-        if (q.first()) {
-            firstBalance = q.money(0);
-            rounding = q.integer(1);
-        }
-    }
+    const int rounding = in.rounding;
 
     // The previous closing: the partner's latest by closing date and due date.
-    {
-        DbQuery q(db, QStringLiteral("SELECT SimeDate, SihaDate, ConClaim FROM %1 WHERE %2 = ? "
-                                     "ORDER BY SimeDate DESC, SihaDate DESC, ID DESC LIMIT 1")
-                          .arg(side.closingMast, side.partnerColumn),
-                      Kept);
-        q.bind(0, partnerId);
-        if (q.first()) {
-            st.previousClosing = q.date(0);
-            st.previousDue = q.date(1);
-            st.totals.ZenClaim = q.money(2);
-            st.beforeLatest = std::tie(closing, due) < std::tie(st.previousClosing, st.previousDue);
-        } else {
-            st.totals.ZenClaim = firstBalance;
-        }
+    if (in.hasPrevious) {
+        st.previousClosing = in.previousClosing;
+        st.previousDue = in.previousDue;
+        st.totals.ZenClaim = in.previousClaim;
+        st.beforeLatest = std::tie(closing, due) < std::tie(st.previousClosing, st.previousDue);
+    } else {
+        st.totals.ZenClaim = in.firstBalance;
     }
     ClosingRunLine carry;
     carry.date = ZeroDate;
@@ -278,63 +424,49 @@ ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCal
 
     // The group's slip lines.
     Currency sales, slipTax, containedStandard, containedReduced, closingStandard, closingReduced;
-    {
-        const QString sql =
-            QStringLiteral("SELECT M.%1, M.ID, M.%2, D.ItemNo, D.%3, C.%4, D.Number, C.%5, D.Price, D.SubTotal, "
-                           "M.TaxJob, D.Taxation, C.Taxation "
-                           "FROM %6 M JOIN %7 D ON D.ID = M.ID LEFT JOIN %8 C ON C.%9 = D.%10 "
-                           "WHERE M.SimeDate = ? AND M.SihaDate = ? AND M.%11 = ? AND %12%13 "
-                           "ORDER BY M.%1, M.ID, D.ItemNo")
-                .arg(side.slipDateColumn, side.slipNoColumn, side.lineCodeColumn, side.itemNameColumn,
-                     side.itemUnitColumn, side.slipMast, side.slipDetl, side.itemTable, side.itemKeyColumn)
-                .arg(side.lineItemColumn, side.partnerColumn, CreditSlips, slipCondition(side));
-        DbQuery q(db, sql, Kept);
-        q.bind(0, closing).bind(1, due).bind(2, partnerId).exec();
-        while (q.next()) {
-            const int itemNo = q.integer(3);
-            const Currency subTotal = q.money(9);
-            ClosingRunLine l;
-            l.date = q.date(0);
-            l.kind = ClosingLineKind::Slip;
-            l.cardId = q.int64(1);
-            l.cardNo = q.int64(2);
-            l.itemNo = itemNo;
-            if (itemNo <= ClosingLineCode::LastGoodsLine) {
-                // The class stored on the line; lines of older versions that hold none take the
-                // item's class.
-                QString taxation = q.text(11);
-                if (taxation.isEmpty())
-                    taxation = q.text(12);
-                sales += subTotal;
-                const int mode = q.integer(10);
-                if (mode == 0 || mode == 2) {
-                    Currency &standard = mode == 0 ? containedStandard : closingStandard;
-                    Currency &reduced = mode == 0 ? containedReduced : closingReduced;
-                    if (taxation == Standard)
-                        standard += subTotal;
-                    else if (taxation == Reduced)
-                        reduced += subTotal;
-                }
-                l.code = q.int64(4);
-                l.name = fitName(q.text(5), IsReducedRate(calendar, taxation, closing) ? ReducedMark : QString());
-                l.number = q.real(6);
-                l.unit = CutCp932(q.text(7), 4);
-                l.price = q.money(8);
-                l.subTotal = subTotal;
-            } else if (itemNo == ClosingLineCode::SlipTax) {
-                slipTax += subTotal;
-                l.name = QStringLiteral("＜伝票計消費税＞");
-                l.subTotal = subTotal;
-            } else if ((itemNo == ClosingLineCode::SlipTaxStandard || itemNo == ClosingLineCode::SlipTaxReduced)
-                       && newPeriod) {
-                l.name = itemNo == ClosingLineCode::SlipTaxStandard ? StandardLabel : ReducedLabel;
-                l.price = q.money(8);
-                l.subTotal = subTotal;
-            } else {
-                continue;
+    for (const ClosingSlipRow &row : in.slipLines) {
+        const int itemNo = row.itemNo;
+        const Currency subTotal = row.subTotal;
+        ClosingRunLine l;
+        l.date = row.date;
+        l.kind = ClosingLineKind::Slip;
+        l.cardId = row.slipId;
+        l.cardNo = row.slipNo;
+        l.itemNo = itemNo;
+        if (itemNo <= ClosingLineCode::LastGoodsLine) {
+            // The class stored on the line; lines of older versions that hold none take the
+            // item's class.
+            QString taxation = row.lineTaxation;
+            if (taxation.isEmpty())
+                taxation = row.itemTaxation;
+            sales += subTotal;
+            const int mode = row.mode;
+            if (mode == 0 || mode == 2) {
+                Currency &standard = mode == 0 ? containedStandard : closingStandard;
+                Currency &reduced = mode == 0 ? containedReduced : closingReduced;
+                if (taxation == Standard)
+                    standard += subTotal;
+                else if (taxation == Reduced)
+                    reduced += subTotal;
             }
-            st.lines << l;
+            l.code = row.code;
+            l.name = fitName(row.name, IsReducedRate(calendar, taxation, closing) ? ReducedMark : QString());
+            l.number = row.number;
+            l.unit = CutCp932(row.unit, 4);
+            l.price = row.price;
+            l.subTotal = subTotal;
+        } else if (itemNo == ClosingLineCode::SlipTax) {
+            slipTax += subTotal;
+            l.name = QStringLiteral("＜伝票計消費税＞");
+            l.subTotal = subTotal;
+        } else if ((itemNo == ClosingLineCode::SlipTaxStandard || itemNo == ClosingLineCode::SlipTaxReduced) && newPeriod) {
+            l.name = itemNo == ClosingLineCode::SlipTaxStandard ? StandardLabel : ReducedLabel;
+            l.price = row.price;
+            l.subTotal = subTotal;
+        } else {
+            continue;
         }
+        st.lines << l;
     }
 
     // Tax contained in tax-inclusive prices: information only.
@@ -362,33 +494,28 @@ ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCal
     st.totals.ConTotal = st.totals.ConPrice + st.totals.ConTax;
 
     // Payments dated after the previous closing date up to this one.
-    {
-        QString sql = QStringLiteral("SELECT %1, ID, CardNo, SumMoney FROM %2 WHERE %3 = ? AND %1 <= ?")
-                          .arg(side.payDateColumn, side.payMast, side.partnerColumn);
-        if (st.previousClosing.isValid())
-            sql += QStringLiteral(" AND %1 > ?").arg(side.payDateColumn);
-        sql += QStringLiteral(" ORDER BY %1, CardNo, ID").arg(side.payDateColumn);
-        DbQuery q(db, sql, Kept);
-        q.bind(0, partnerId).bind(1, closing);
-        if (st.previousClosing.isValid())
-            q.bind(2, st.previousClosing);
-        q.exec();
-        while (q.next()) {
-            ClosingRunLine l;
-            l.date = q.date(0);
-            l.kind = ClosingLineKind::Payment;
-            l.cardId = q.int64(1);
-            l.cardNo = q.int64(2);
-            l.name = side.paymentLabel;
-            l.subTotal = q.money(3);
-            st.totals.paid += l.subTotal;
-            st.lines << l;
-        }
+    for (const ClosingPaymentRow &p : in.payments) {
+        ClosingRunLine l;
+        l.date = p.date;
+        l.kind = ClosingLineKind::Payment;
+        l.cardId = p.id;
+        l.cardNo = p.cardNo;
+        l.name = side.paymentLabel;
+        l.subTotal = p.amount;
+        st.totals.paid += l.subTotal;
+        st.lines << l;
     }
     st.totals.Kurikosi = st.totals.ZenClaim - st.totals.paid;
     st.totals.ConClaim = st.totals.Kurikosi + st.totals.ConTotal;
     std::stable_sort(st.lines.begin(), st.lines.end(), lineBefore);
     return st;
+}
+
+ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
+                                const QDate &closing, const QDate &due)
+{
+    const QHash<qint64, ClosingInputs> inputs = readClosingInputs(db, side, {partnerId}, closing, due);
+    return assembleClosing(side, calendar, partnerId, closing, due, inputs.value(partnerId));
 }
 
 // The closing of one group, inside the caller's transaction (or savepoint) and with the partner's
@@ -510,10 +637,93 @@ public:
                     ReportDbError(e);
                 }
             }
-        } else if (m_tx && (m_pending >= BatchGroups || m_timer.elapsed() >= BatchMs)) {
-            commit();
+        } else {
+            commitIfDue();
         }
         return outcome;
+    }
+
+    // How many more groups the open batch takes.
+    int room() const { return std::max(1, BatchGroups - m_pending); }
+
+    // Issues groups of one closing date and due date, each of another partner, their accounts
+    // locked together. The plain ones (no closing of the partner on or after the group yet, figures
+    // within range) are read with a few statements for all of them and stored in groups of rows;
+    // the others go through issue() one by one, in their order, after them. The outcome of each
+    // group in the order given; none when some partner's account was held by another seat (the
+    // caller then issues the groups one by one). The batch is left open: commitIfDue() follows.
+    std::optional<QList<IssueOutcome>> issueTogether(const QList<ClosingGroup> &groups, int waitMs,
+                                                     const std::function<void()> &whileWaiting)
+    {
+        QList<qint64> unheld;
+        for (const ClosingGroup &g : groups)
+            if (!holds(g.partnerId))
+                unheld << g.partnerId;
+        try {
+            if (!unheld.isEmpty()) {
+                auto lock = std::make_shared<PartnerLock>(m_db, m_side.side, unheld, PartnerLockMode::Sole);
+                if (!lock->acquired())
+                    return std::nullopt;
+                for (qint64 p : unheld)
+                    m_locks.insert(p, lock);
+            }
+            if (!m_tx) {
+                m_tx.emplace(m_db);
+                m_timer.start();
+            }
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+        QList<IssueOutcome> outcomes(groups.size(), IssueOutcome::Failed);
+        QList<bool> plain(groups.size(), false);
+        try {
+            DbTransaction together(m_db);
+            QList<qint64> partners;
+            for (const ClosingGroup &g : groups)
+                partners << g.partnerId;
+            const QHash<qint64, ClosingInputs> inputs =
+                readClosingInputs(m_db, m_side, partners, groups.first().closing, groups.first().due);
+            QList<ClosingStatement> statements;
+            for (qsizetype i = 0; i < groups.size(); ++i) {
+                const ClosingGroup &g = groups[i];
+                const ClosingInputs &in = inputs[g.partnerId];
+                // A closing on or after the group: issued already, or the group is refused.
+                if (in.hasPrevious && !(std::tie(in.previousClosing, in.previousDue) < std::tie(g.closing, g.due)))
+                    continue;
+                try {
+                    statements << assembleClosing(m_side, m_calendar, g.partnerId, g.closing, g.due, in);
+                } catch (const std::exception &) {
+                    continue; // issue() reports it
+                }
+                plain[i] = true;
+            }
+            storeClosings(m_writer, m_side, statements);
+            together.commit();
+        } catch (const std::exception &) {
+            // Undone together: each group goes alone, and says why it fails.
+            plain.fill(false);
+            if (m_db.serverLost()) {
+                abandon();
+                return std::nullopt;
+            }
+        }
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            if (plain[i]) {
+                outcomes[i] = IssueOutcome::Issued;
+                ++m_pending;
+            }
+        }
+        for (qsizetype i = 0; i < groups.size(); ++i)
+            if (!plain[i])
+                outcomes[i] = issue(groups[i].partnerId, groups[i].closing, groups[i].due, waitMs, whileWaiting);
+        return outcomes;
+    }
+
+    // Commits the open batch once it holds BatchGroups groups or is BatchMs old.
+    void commitIfDue()
+    {
+        if (m_tx && (m_pending >= BatchGroups || m_timer.elapsed() >= BatchMs))
+            commit();
     }
 
     // Commits the open batch; when that fails, its groups count as failed.
@@ -653,11 +863,7 @@ ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<Clo
     QList<qint64> busyPartners; // in the order met
     QStringList busyNames;
     ClosingBatches batches(db, side, counts);
-    for (const ClosingGroup &g : ticked) {
-        const IssueOutcome outcome = busyPartners.contains(g.partnerId)
-                                         ? IssueOutcome::Busy
-                                         : batches.issue(g.partnerId, g.closing, g.due, ClosingPartnerWaitMs,
-                                                         whileWaiting);
+    const auto count = [&](const ClosingGroup &g, IssueOutcome outcome) {
         switch (outcome) {
         case IssueOutcome::Issued:
             break; // counted once its batch is committed
@@ -678,6 +884,35 @@ ClosingRunCounts RunClosings(Db &db, const ClosingRunSide &side, const QList<Clo
         }
         if (progress)
             progress(++done);
+    };
+    for (qsizetype at = 0; at < ticked.size();) {
+        const ClosingGroup &first = ticked[at];
+        if (busyPartners.contains(first.partnerId)) {
+            count(first, IssueOutcome::Busy);
+            ++at;
+            continue;
+        }
+        // The groups that follow of the same closing date and due date, each of another partner.
+        QList<ClosingGroup> together{first};
+        QSet<qint64> partners{first.partnerId};
+        for (qsizetype next = at + 1; next < ticked.size() && together.size() < batches.room(); ++next) {
+            const ClosingGroup &g = ticked[next];
+            if (g.closing != first.closing || g.due != first.due || partners.contains(g.partnerId)
+                || busyPartners.contains(g.partnerId))
+                break;
+            together << g;
+            partners.insert(g.partnerId);
+        }
+        const std::optional<QList<IssueOutcome>> outcomes =
+            together.size() > 1 ? batches.issueTogether(together, ClosingPartnerWaitMs, whileWaiting) : std::nullopt;
+        for (qsizetype i = 0; i < together.size(); ++i) {
+            const ClosingGroup &g = together[i];
+            count(g, outcomes ? (*outcomes)[i]
+                              : batches.issue(g.partnerId, g.closing, g.due, ClosingPartnerWaitMs, whileWaiting));
+        }
+        if (outcomes)
+            batches.commitIfDue();
+        at += together.size();
     }
     batches.commit();
     QString busyText;

@@ -108,10 +108,63 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
     }
 }
 
+// The same sums in one statement, for a server: PostgreSQL starts, plans and (on big tables) runs
+// each statement with workers of its own, and the three statements took about twice as long as one
+// that reads the same rows. Columns: the partner, what goes to the opening balance, the period's
+// credit slips and invoice tax, its cash slips, its payments.
+void accumulateInOne(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, QHash<qint64, Sums> &sums)
+{
+    const QString credit = QStringLiteral("COALESCE(M.Fix_0, 0) <> 0");
+    const QString inRange = QStringLiteral("(M.%1 < ? OR M.%1 BETWEEN ? AND ?)");
+    const QString partner = partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
+    QString slips = QStringLiteral("SELECT M.%1 AS P, CASE WHEN M.%2 < ? AND %3 THEN M.Total ELSE 0 END AS O, "
+                                   "CASE WHEN M.%2 >= ? AND %3 THEN M.Total ELSE 0 END AS D, "
+                                   "CASE WHEN M.%2 >= ? AND NOT (%3) THEN M.Total ELSE 0 END AS K, 0 AS C FROM %4 M WHERE ")
+                        .arg(s.partnerColumn, s.slipDateColumn, credit, s.slipMast)
+                    + inRange.arg(s.slipDateColumn);
+    if (!s.slipCondition.isEmpty())
+        slips += QStringLiteral(" AND ") + s.slipCondition;
+    const QString tax = QStringLiteral("SELECT M.%1, CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END, "
+                                       "CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END, 0, 0 "
+                                       "FROM %2 D JOIN %3 M ON D.ID = M.ID WHERE D.ItemNo IN (%4, 9222) AND ")
+                            .arg(s.partnerColumn, s.closingDetl, s.closingMast)
+                            .arg(ClosingLineCode::ClosingTax)
+                        + inRange.arg(QStringLiteral("SimeDate"));
+    const QString payments = QStringLiteral("SELECT M.%1, CASE WHEN M.%2 < ? THEN -M.SumMoney ELSE 0 END, 0, 0, "
+                                            "CASE WHEN M.%2 >= ? THEN M.SumMoney ELSE 0 END FROM %3 M WHERE ")
+                                 .arg(s.partnerColumn, s.payDateColumn, s.payMast)
+                             + inRange.arg(s.payDateColumn);
+    DbQuery q(db, QStringLiteral("SELECT X.P, SUM(X.O), SUM(X.D), SUM(X.K), SUM(X.C) FROM (") + slips + partner
+                      + QStringLiteral(" UNION ALL ") + tax + partner + QStringLiteral(" UNION ALL ") + payments + partner
+                      + QStringLiteral(") X GROUP BY X.P"));
+    int at = 0;
+    for (int leading : {3, 2, 2}) {
+        for (int i = 0; i < leading; ++i)
+            q.bind(at++, p.from);
+        bindRange(q, at, p);
+        if (partnerId > 0)
+            q.bind(at++, partnerId);
+    }
+    q.exec();
+    while (q.next()) {
+        Sums &t = sums[q.int64(0)];
+        t.opening += q.money(1);
+        t.debit += q.money(2);
+        if (p.withCash) {
+            t.debit += q.money(3);
+            t.credit += q.money(3);
+        }
+        t.credit += q.money(4);
+    }
+}
+
 QList<PartnerBalance> balances(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId)
 {
     QHash<qint64, Sums> sums;
-    accumulate(db, s, p, partnerId, sums);
+    if (db.isSqlite())
+        accumulate(db, s, p, partnerId, sums);
+    else
+        accumulateInOne(db, s, p, partnerId, sums);
     QString sql = QStringLiteral("SELECT ID, %1, FirstClaim FROM %2").arg(s.partnerNameColumn, s.partnerTable);
     if (partnerId > 0)
         sql += QStringLiteral(" WHERE ID = ?");

@@ -110,13 +110,13 @@ QString quoted(const QString &identifier)
     return u'"' + q + u'"';
 }
 
-// The table's own integrity check: true when sound, false when damaged. Raises for anything else
-// (another connection's lock above all).
-bool sqliteTableSound(Db &db, const QString &table)
+// One of SQLite's checks: true when it finds nothing, false when it finds damage. Raises for
+// anything else (another connection's lock above all).
+bool sqliteCheckPasses(Db &db, const QString &pragma)
 {
     sqlite3 *h = db.sqliteHandle();
     sqlite3_stmt *st = nullptr;
-    const QByteArray sql = (QStringLiteral("PRAGMA integrity_check(") + quoted(table) + u')').toUtf8();
+    const QByteArray sql = pragma.toUtf8();
     if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
         if (corruptCode(sqlite3_extended_errcode(h)))
             return false;
@@ -133,6 +133,53 @@ bool sqliteTableSound(Db &db, const QString &table)
         raiseSqlite(h);
     }
     return lines == QStringList{QStringLiteral("ok")};
+}
+
+// The table's own integrity check.
+bool sqliteTableSound(Db &db, const QString &table)
+{
+    return sqliteCheckPasses(db, QStringLiteral("PRAGMA integrity_check(") + quoted(table) + u')');
+}
+
+// The whole file's structure, which the checks of single tables leave out: the list of free pages,
+// pages that belong to nothing, and the tables beside the required ones (the program's own
+// bookkeeping, the identity counters). Read once, without comparing indexes with their tables
+// again: that the tables' own checks have done.
+bool sqliteFileSound(Db &db)
+{
+    return sqliteCheckPasses(db, QStringLiteral("PRAGMA quick_check"));
+}
+
+// The row of the report for damage that lies in no table (the free pages, pages of nothing).
+const QString FileStructure = QStringLiteral("データベースファイルの管理領域");
+
+// Finds where the damage that the whole file's check reports lies, when no required table holds
+// it: in a table beside the required ones, or else in no table. Adds a damaged row for each and
+// gives their places in `rows`.
+QList<int> listDamageOutsideTables(Db &db, const QStringList &required, QList<RepairRow> &rows)
+{
+    QSet<QString> requiredNames;
+    for (const QString &name : required)
+        requiredNames.insert(name.toLower());
+    QList<int> places;
+    DbQuery q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    q.exec();
+    QStringList others;
+    while (q.next())
+        if (!requiredNames.contains(q.text(0).toLower()))
+            others << q.text(0);
+    for (const QString &name : std::as_const(others)) {
+        if (sqliteTableSound(db, name))
+            continue;
+        const TableDef *t = FindTable(name);
+        places << int(rows.size());
+        rows << RepairRow{t ? t->description : name, name, Broken};
+    }
+    if (places.isEmpty()) {
+        places << int(rows.size());
+        rows << RepairRow{FileStructure, QString(), Broken};
+    }
+    return places;
 }
 
 QString stampNow()
@@ -762,6 +809,26 @@ RepairOutcome VerifyAndRepairTables(const RepairTarget &target, const RepairEven
             }
         }
     }
+    // SQLite: damage the tables' own checks cannot see is found by one check of the whole file.
+    if (db->isSqlite() && damagedRows.isEmpty() && !out.error && !out.noRights && out.inUse == 0) {
+        try {
+            PollScope polling(db.get(), events);
+            if (!sqliteFileSound(*db)) {
+                const QList<int> places = listDamageOutsideTables(*db, required, out.rows);
+                damagedRows << places;
+                out.damaged += int(places.size());
+            }
+        } catch (const DbError &e) {
+            if (classify(e) == Failure::NoRights)
+                out.noRights = true;
+            else if (classify(e) != Failure::Busy)
+                out.error = std::current_exception();
+            return out;
+        } catch (...) {
+            out.error = std::current_exception();
+            return out;
+        }
+    }
     if (damagedRows.isEmpty())
         return out;
 
@@ -779,7 +846,11 @@ RepairOutcome VerifyAndRepairTables(const RepairTarget &target, const RepairEven
         PollScope polling(db.get(), events);
         for (int row : std::as_const(damagedRows)) {
             RepairRow &r = out.rows[row];
-            announce(events, int(required.indexOf(r.table)) + 1, required.size(), r.description);
+            announce(events, std::max(1, int(required.indexOf(r.table)) + 1), required.size(), r.description);
+            if (r.table.isEmpty()) {
+                still << row; // damage in no table: only the rebuild of the file mends it
+                continue;
+            }
             try {
                 db->exec(db->isSqlite() ? QStringLiteral("REINDEX ") + r.table : QStringLiteral("REINDEX TABLE ") + SqlName(r.table));
                 if (tableSound(*db, r.table, amcheck)) {
@@ -809,13 +880,23 @@ RepairOutcome VerifyAndRepairTables(const RepairTarget &target, const RepairEven
             }
         }
     }
-    if (still.isEmpty() || !db->isSqlite())
+    if (!db->isSqlite())
         return out;
     try {
+        // What REINDEX mended, the file's own check confirms: damage left beside the tables (free
+        // pages, say) still needs the rebuild.
+        if (still.isEmpty()) {
+            PollScope polling(db.get(), events);
+            if (sqliteFileSound(*db))
+                return out;
+            still << int(out.rows.size());
+            out.rows << RepairRow{FileStructure, QString(), Broken};
+            ++out.damaged;
+        }
         rebuildSqlite(db, target, out, events);
         for (int row : std::as_const(still)) {
             RepairRow &r = out.rows[row];
-            if (sqliteTableSound(*db, r.table)) {
+            if (r.table.isEmpty() ? sqliteFileSound(*db) : sqliteTableSound(*db, r.table)) {
                 r.word = Mended;
                 ++out.repaired;
             }

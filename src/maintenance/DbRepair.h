@@ -19,7 +19,10 @@
 // REINDEX cannot mend is mended by copying every readable row of every table into a fresh file,
 // checking it, and putting it in place of the damaged file while no connection is open; the
 // damaged file stays beside it under a dated name, and the rows that could not be read are
-// reported per table. Optimising is VACUUM and PRAGMA optimize. A step that another connection's
+// reported per table. The checks of single tables leave out the file's own structure (the list of
+// free pages, pages of no table) and the tables beside the required ones: one quick check of the
+// whole file follows, damage found there is listed under its table, or without a table name when it
+// lies in none, and mended by the same rebuild. Optimising is VACUUM and PRAGMA optimize. A step that another connection's
 // lock holds up beyond the target's wait counts as "使用中".
 //
 // PostgreSQL: a table is verified by reading all its rows and, where the amcheck extension is

@@ -14,7 +14,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,18 +77,157 @@ QString storedIdentity(Db &db)
     return q.first() ? q.text(0) : QString();
 }
 
-// A table of the copy: emptied in the target and filled with the source's rows, each value under
-// its column's write rules. Timestamps travel as the engine's text, to the last digit it keeps.
-void copyTable(Db &source, Db &target, const TableDef &def)
+// The schema name under which a local copy's target reads the source's database file.
+const QString SourceSchema = QStringLiteral("copysource");
+
+// An empty table of the copy in the target, made when missing.
+void prepareTargetTable(Db &target, const TableDef &def)
 {
-    if (!source.tableExists(def.name))
-        return;
     if (!target.tableExists(def.name)) {
         for (const QString &sql : GetCreateTableSql(target.engine(), def))
             target.exec(sql);
         WriteTableVersion(target, def.name, def.tableDescription, CurrentSchemaVersion);
     }
     target.exec(QStringLiteral("DELETE FROM ") + SqlName(def.name));
+}
+
+// The SQL function copy_text_fits(text, bytes) of a local copy: 1 when the text passes the rules
+// of a text column (no NUL, every character in code page 932, at most `bytes` bytes there unless
+// bytes is 0), else 0; 1 for NULL.
+void copyTextFits(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
+    const qsizetype size = sqlite3_value_bytes16(argv[0]) / qsizetype(sizeof(char16_t));
+    const bool fits = text && TextFitsColumn(QStringView(text, size), sqlite3_value_int(argv[1]));
+    sqlite3_result_int(context, fits ? 1 : 0);
+}
+
+// A local copy of one table in one statement, the column rules written in SQL: a value stored as
+// the rules store it (empty texts, zeros and NULLs as a write would turn them) is copied so turned.
+// First a look for a value the rules would refuse or convert otherwise (a text out of code page
+// 932 or too long, a number out of range, a value of another kind than its column's): when there
+// is one, false is returned and nothing is written, for copyTable to go row by row.
+// What the copy forgets of the old books: columns of a table and the value they get.
+QHash<QString, QString> clearedColumns(const QString &table)
+{
+    if (table == u"FoundInfo")
+        return {{QStringLiteral("DelDate"), QStringLiteral("NULL")},
+                {QStringLiteral("StoreNo"), QStringLiteral("NULL")},
+                {QStringLiteral("StoreName"), QStringLiteral("NULL")}};
+    if (table == u"Customer" || table == u"Supplier")
+        return {{QStringLiteral("FirstClaim"), QStringLiteral("0")},
+                {QStringLiteral("ZanClaim"), QStringLiteral("0")},
+                {QStringLiteral("LastClaim"), QStringLiteral("0")}};
+    return {};
+}
+
+bool copyTableInEngine(Db &target, const TableDef &def)
+{
+    const QHash<QString, QString> cleared = clearedColumns(def.name);
+    QStringList names;
+    QStringList values;
+    QStringList plain;
+    for (const ColumnDef &c : def.columns) {
+        if (!c.isCopied())
+            continue;
+        const QString n = SqlName(c.name);
+        names << n;
+        if (cleared.contains(c.name)) {
+            values << cleared.value(c.name);
+            continue;
+        }
+        const bool key = def.primaryKey.contains(c.name, Qt::CaseInsensitive);
+        const QString nullStores = c.noNull ? QStringLiteral("0") : QStringLiteral("NULL");
+        const auto numeric = [&](const QString &kind, const QString &range) {
+            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) IN (%2)%3))").arg(n, kind, range);
+            values << QStringLiteral("CASE WHEN %1 IS NULL THEN %2 WHEN %1 = 0 THEN %3 ELSE %1 END")
+                          .arg(n, nullStores, c.nullZero ? QStringLiteral("NULL") : n);
+        };
+        switch (c.type) {
+        case ColType::VarChar:
+        case ColType::Memo: {
+            const bool hasTextDefault = c.defaultKind == DefaultKind::Value && !c.defaultValue.toString().isEmpty();
+            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'text' AND copy_text_fits(%1, %2)))")
+                         .arg(n)
+                         .arg(c.type == ColType::VarChar ? c.length : 0);
+            values << QStringLiteral("CASE WHEN %1 IS NULL OR length(%1) = 0 THEN %2 ELSE %1 END")
+                          .arg(n, c.noNull || key || hasTextDefault ? QStringLiteral("''") : QStringLiteral("NULL"));
+            break;
+        }
+        case ColType::Boolean:
+            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'integer' AND %1 IN (0, 1)))").arg(n);
+            values << QStringLiteral("CASE WHEN %1 IS NULL THEN %2 ELSE %1 END").arg(n, nullStores);
+            break;
+        case ColType::SmallInt:
+            numeric(QStringLiteral("'integer'"), QStringLiteral(" AND %1 BETWEEN -32768 AND 32767").arg(n));
+            break;
+        case ColType::Word:
+            numeric(QStringLiteral("'integer'"), QStringLiteral(" AND %1 BETWEEN 0 AND 65535").arg(n));
+            break;
+        case ColType::Integer:
+        case ColType::AutoInc:
+        case ColType::RecordId:
+            numeric(QStringLiteral("'integer'"), QStringLiteral(" AND %1 BETWEEN -2147483648 AND 2147483647").arg(n));
+            break;
+        case ColType::Float:
+            numeric(QStringLiteral("'integer', 'real'"), QStringLiteral(" AND abs(%1) <= 1.7976931348623157e308").arg(n));
+            break;
+        case ColType::Money:
+        case ColType::Decimal:
+            numeric(QStringLiteral("'integer'"), QString());
+            break;
+        case ColType::Date:
+            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'text' AND date(%1) IS %1))").arg(n);
+            values << n;
+            break;
+        case ColType::Time:
+            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'text' AND time(%1) IS %1))").arg(n);
+            values << n;
+            break;
+        case ColType::Timestamp:
+            // The engine's text, to the last digit it keeps, as the row-by-row copy sends it.
+            values << QStringLiteral("CAST(%1 AS TEXT)").arg(n);
+            break;
+        case ColType::Blob:
+        case ColType::Graphic:
+            plain << QStringLiteral("(%1 IS NULL OR typeof(%1) = 'blob')").arg(n);
+            values << n;
+            break;
+        }
+    }
+    const QString source = SourceSchema + u'.' + SqlName(def.name);
+    const QString table = SqlName(def.name);
+    target.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4%5")
+                    .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), source,
+                         plain.isEmpty() ? QString() : QStringLiteral(" WHERE ") + plain.join(QStringLiteral(" AND "))));
+    if (plain.isEmpty())
+        return true;
+    // Every row copied, or some row is left to go row by row (and none stays).
+    const qint64 copied = target.scalar(QStringLiteral("SELECT changes()")).toLongLong();
+    if (copied == target.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + source).toLongLong())
+        return true;
+    target.exec(QStringLiteral("DELETE FROM main.") + table);
+    return false;
+}
+
+// A table of the copy: emptied in the target and filled with the source's rows, each value under
+// its column's write rules. Timestamps travel as the engine's text, to the last digit it keeps.
+// True when the table went in cleared already (see clearedColumns). A local copy reads the source
+// through the target's connection (attached as SourceSchema), and copies in the engine where the
+// rules let it.
+bool copyTable(Db &source, Db &target, const TableDef &def, bool attached)
+{
+    if (!source.tableExists(def.name))
+        return false;
+    prepareTargetTable(target, def);
+    if (attached && copyTableInEngine(target, def))
+        return true;
+    Db &reader = attached ? target : source;
+    const QString from = attached ? SourceSchema + u'.' + SqlName(def.name) : SqlName(def.name);
 
     QList<const ColumnDef *> columns;
     QStringList names;
@@ -97,10 +239,10 @@ void copyTable(Db &source, Db &target, const TableDef &def)
         names << SqlName(c.name);
         selected << (c.type == ColType::Timestamp ? QStringLiteral("CAST(%1 AS TEXT)").arg(SqlName(c.name)) : SqlName(c.name));
     }
-    QSqlQuery rows(source.connection());
+    QSqlQuery rows(reader.connection());
     rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), SqlName(def.name))))
-        source.raise(rows.lastError());
+    if (!rows.exec(QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), from)))
+        reader.raise(rows.lastError());
     DbBulkInsert insert(target, SqlName(def.name), names);
     QVariantList values;
     values.reserve(columns.size());
@@ -117,8 +259,9 @@ void copyTable(Db &source, Db &target, const TableDef &def)
         insert.add(values);
     }
     if (rows.lastError().isValid())
-        source.raise(rows.lastError());
+        reader.raise(rows.lastError());
     insert.finish();
+    return false;
 }
 
 } // namespace
@@ -297,13 +440,38 @@ void RegisterCopyTarget::copy(Db &source, const QStringList &tables, const Regis
         wanted.insert(t.toLower());
     const QList<CopyableTable> list = CopyableTableList();
 
-    try {
+    // A local copy reads the source's file through the target's own connection, in the target's
+    // transaction: one snapshot of the source, and the rows go from table to table in the engine.
+    const bool attached = source.isSqlite() && m_db->isSqlite();
+    struct Attachment {
+        Db *db = nullptr;
+        ~Attachment()
         {
-            DbTransaction snapshot(source, TxMode::ReadSnapshot);
+            if (!db)
+                return;
+            try {
+                db->exec(QStringLiteral("DETACH DATABASE ") + SourceSchema);
+            } catch (...) {
+                // Closed with the connection.
+            }
+        }
+    } attachment;
+    try {
+        if (attached) {
+            DbQuery(*m_db, QStringLiteral("ATTACH DATABASE ? AS ") + SourceSchema).bind(0, source.fileName()).exec();
+            attachment.db = m_db.get();
+            sqlite3_create_function_v2(m_db->sqliteHandle(), "copy_text_fits", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       nullptr, copyTextFits, nullptr, nullptr, nullptr);
+        }
+        {
+            std::optional<DbTransaction> snapshot;
+            if (!attached)
+                snapshot.emplace(source, TxMode::ReadSnapshot);
             DbTransaction tx(*m_db);
             if (m_needsSchema)
                 CreateOrUpgradeDatabase(*m_db);
             QList<const TableDef *> copied;
+            QSet<QString> clearedAlready;
             for (int i = 0; i < list.size(); ++i) {
                 if (progress)
                     progress(i + 1, int(list.size()), list[i].description);
@@ -311,21 +479,31 @@ void RegisterCopyTarget::copy(Db &source, const QStringList &tables, const Regis
                     continue;
                 for (const QString &name : TablesCopiedWith(list[i].table)) {
                     const TableDef *def = FindTable(name);
-                    copyTable(source, *m_db, *def);
+                    if (copyTable(source, *m_db, *def, attached))
+                        clearedAlready.insert(def->name.toLower());
                     copied << def;
                 }
             }
-            if (wanted.contains(QStringLiteral("foundinfo")))
-                m_db->exec(QStringLiteral("UPDATE FoundInfo SET DelDate = NULL, StoreNo = NULL, StoreName = NULL"));
-            for (const char *partner : {"Supplier", "Customer"})
-                if (wanted.contains(QString::fromLatin1(partner).toLower()))
-                    m_db->exec(QStringLiteral("UPDATE %1 SET FirstClaim = 0, ZanClaim = 0, LastClaim = 0").arg(QString::fromLatin1(partner)));
+            for (const char *table : {"FoundInfo", "Supplier", "Customer"}) {
+                const QString name = QString::fromLatin1(table);
+                if (!wanted.contains(name.toLower()) || clearedAlready.contains(name.toLower()))
+                    continue;
+                QStringList sets;
+                const QHash<QString, QString> cleared = clearedColumns(name);
+                for (auto it = cleared.begin(); it != cleared.end(); ++it)
+                    sets << it.key() + QStringLiteral(" = ") + it.value();
+                sets.sort();
+                m_db->exec(QStringLiteral("UPDATE %1 SET %2").arg(name, sets.join(QStringLiteral(", "))));
+            }
             // The counters last: PostgreSQL's sequences keep a new value even when the transaction
             // is rolled back.
             for (const TableDef *def : copied)
                 ResyncIdentity(*m_db, *def);
             tx.commit();
         }
+        attachment = {};
+        if (attached)
+            m_db->exec(QStringLiteral("DETACH DATABASE ") + SourceSchema);
         if (m_new)
             putInPlace();
         m_committed = true;

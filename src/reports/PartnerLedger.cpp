@@ -4,7 +4,11 @@
 #include "purchasing/SireClaimClosing.h"
 #include "sales/ClaimClosing.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 const LedgerSide &CustomerLedgerSide()
 {
@@ -103,51 +107,105 @@ namespace {
 
 constexpr int SlipTaxLine = ClosingLineCode::SlipTax;
 
-// The table and column names are the side's constants; the partner and the dates are bound.
-void slipLines(Db &db, const LedgerSide &ls, qint64 partnerId, const BalancePeriod &p, QList<LedgerLine> &out)
+// An item's name and unit as the ledger shows them, read once per item: a busy partner's year holds
+// many thousand lines of a few hundred items. Asked only while no other query of the connection is
+// being read (a server connection reads one result at a time).
+class ItemNames {
+public:
+    ItemNames(Db &db, const ClosingRunSide &s)
+        : m_query(db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                          .arg(s.itemNameColumn, s.itemUnitColumn, s.itemTable, s.itemKeyColumn))
+    {
+    }
+
+    // The name and unit of the line's item (empty when it has none or it is gone).
+    const std::pair<QString, QString> &of(const QVariant &item)
+    {
+        if (item.isNull())
+            return m_none;
+        const bool integer = item.typeId() == QMetaType::LongLong || item.typeId() == QMetaType::Int;
+        if (integer) {
+            const auto known = m_known.constFind(item.toLongLong());
+            if (known != m_known.constEnd())
+                return *known;
+        }
+        std::pair<QString, QString> found;
+        m_query.sqlQuery().bindValue(0, item);
+        if (m_query.first())
+            found = {m_query.text(0), m_query.text(1)};
+        m_query.finish();
+        if (integer)
+            return *m_known.insert(item.toLongLong(), found);
+        m_other = found;
+        return m_other;
+    }
+
+private:
+    DbQuery m_query;
+    QHash<qint64, std::pair<QString, QString>> m_known;
+    std::pair<QString, QString> m_none;
+    std::pair<QString, QString> m_other;
+};
+
+// The table and column names are the side's constants; the partner and the dates are bound. The
+// item's name is looked up per item rather than joined to every line.
+void slipLines(Db &db, const LedgerSide &ls, qint64 partnerId, const BalancePeriod &p, std::vector<LedgerLine> &out)
 {
     const ClosingRunSide &s = *ls.closing;
-    QString sql = QStringLiteral("SELECT M.ID, M.%1, M.%2, D.ItemNo, I.%3, D.Number, I.%4, D.Price, D.SubTotal, "
+    QString sql = QStringLiteral("SELECT M.ID, M.%1, M.%2, D.ItemNo, D.%3, D.Number, D.Price, D.SubTotal, "
                                  "COALESCE(M.Fix_0, 0) "
-                                 "FROM %5 D JOIN %6 M ON D.ID = M.ID LEFT JOIN %7 I ON D.%8 = I.%9 "
-                                 "WHERE M.%10 = ? AND M.%1 BETWEEN ? AND ? AND D.ItemNo <> %11 AND D.ItemNo <> %12")
-                      .arg(s.slipDateColumn, s.slipNoColumn, s.itemNameColumn, s.itemUnitColumn, s.slipDetl, s.slipMast,
-                           s.itemTable, s.lineItemColumn, s.itemKeyColumn)
-                      .arg(s.partnerColumn)
+                                 "FROM %4 D JOIN %5 M ON D.ID = M.ID "
+                                 "WHERE M.%6 = ? AND M.%1 BETWEEN ? AND ? AND D.ItemNo <> %7 AND D.ItemNo <> %8")
+                      .arg(s.slipDateColumn, s.slipNoColumn, s.lineItemColumn, s.slipDetl, s.slipMast, s.partnerColumn)
                       .arg(ClosingLineCode::SlipTaxStandard)
                       .arg(ClosingLineCode::SlipTaxReduced);
     if (!s.slipCondition.isEmpty())
         sql += QStringLiteral(" AND ") + s.slipCondition;
     if (!p.withCash)
         sql += QStringLiteral(" AND COALESCE(M.Fix_0, 0) <> 0");
+    std::vector<std::pair<size_t, QVariant>> goods; // each goods line's place in `out` and its item
     DbQuery q(db, sql);
     q.bind(0, partnerId).bind(1, p.from).bind(2, p.to);
     q.exec();
+    LedgerLine slip; // the slip of the line before: its lines share the slip's date, number and kind
+    slip.recordId = -1;
     while (q.next()) {
+        const qint64 recordId = q.int64(0);
+        if (recordId != slip.recordId) {
+            slip.recordId = recordId;
+            slip.date = q.date(1);
+            slip.slipNo = q.int64(2);
+            slip.kind = q.integer(8) == 0 ? LedgerKind::CashSlip : LedgerKind::CreditSlip;
+        }
         LedgerLine l;
-        l.recordId = q.int64(0);
-        l.date = q.date(1);
-        l.slipNo = q.int64(2);
+        l.recordId = recordId;
+        l.date = slip.date;
+        l.slipNo = slip.slipNo;
         l.lineNo = q.int64(3);
-        const bool cash = q.integer(9) == 0;
-        l.kind = cash ? LedgerKind::CashSlip : LedgerKind::CreditSlip;
-        l.debit = q.money(8);
-        if (cash)
+        l.kind = slip.kind;
+        l.debit = q.money(7);
+        if (l.kind == LedgerKind::CashSlip)
             l.credit = l.debit;
         if (l.lineNo == SlipTaxLine) {
             l.text = QStringLiteral("＜伝票計消費税＞");
         } else {
+            goods.emplace_back(out.size(), q.value(4));
             l.goods = true;
-            l.text = q.text(4);
             l.quantity = q.real(5);
-            l.unit = q.text(6);
-            l.price = q.money(7);
+            l.price = q.money(6);
         }
-        out.append(l);
+        out.push_back(std::move(l));
+    }
+    q.finish();
+    ItemNames items(db, s);
+    for (const auto &[at, item] : goods) {
+        const std::pair<QString, QString> &names = items.of(item);
+        out[at].text = names.first;
+        out[at].unit = names.second;
     }
 }
 
-void closingTaxLines(Db &db, const LedgerSide &ls, qint64 partnerId, const BalancePeriod &p, QList<LedgerLine> &out)
+void closingTaxLines(Db &db, const LedgerSide &ls, qint64 partnerId, const BalancePeriod &p, std::vector<LedgerLine> &out)
 {
     const ClosingRunSide &s = *ls.closing;
     DbQuery q(db, QStringLiteral("SELECT M.ID, M.SimeDate, D.SubTotal FROM %1 D JOIN %2 M ON D.ID = M.ID "
@@ -164,11 +222,11 @@ void closingTaxLines(Db &db, const LedgerSide &ls, qint64 partnerId, const Balan
         l.date = q.date(1);
         l.text = QStringLiteral("＜請求時消費税＞");
         l.debit = q.money(2);
-        out.append(l);
+        out.push_back(std::move(l));
     }
 }
 
-void paymentLines(Db &db, const LedgerSide &ls, qint64 partnerId, const BalancePeriod &p, QList<LedgerLine> &out)
+void paymentLines(Db &db, const LedgerSide &ls, qint64 partnerId, const BalancePeriod &p, std::vector<LedgerLine> &out)
 {
     const ClosingRunSide &s = *ls.closing;
     // A method no longer in HowToTo still shows, with an empty text: the lines then add up to the
@@ -189,7 +247,7 @@ void paymentLines(Db &db, const LedgerSide &ls, qint64 partnerId, const BalanceP
         if (!q.isNull(4))
             l.text = QStringLiteral("〔") + q.text(5) + QStringLiteral("〕") + QStringLiteral("　") + q.text(6);
         l.credit = q.money(7);
-        out.append(l);
+        out.push_back(std::move(l));
     }
 }
 
@@ -222,7 +280,8 @@ Ledger BuildLedger(Db &db, const LedgerSide &side, qint64 partnerId, const Balan
     before.withCash = false;
     ledger.opening = PartnerBalanceOf(db, *side.closing, partnerId, before).opening;
 
-    QList<LedgerLine> lines;
+    // Lines are many thousand for a busy partner: they are gathered where growing moves them.
+    std::vector<LedgerLine> lines;
     if (partnerId > 0) {
         slipLines(db, side, partnerId, period, lines);
         closingTaxLines(db, side, partnerId, period, lines);
@@ -230,6 +289,7 @@ Ledger BuildLedger(Db &db, const LedgerSide &side, qint64 partnerId, const Balan
     }
     std::stable_sort(lines.begin(), lines.end(), lineBefore);
 
+    ledger.lines.reserve(qsizetype(lines.size()) + 1);
     LedgerLine opening;
     opening.kind = LedgerKind::Opening;
     opening.text = QStringLiteral("＜繰越＞");
@@ -240,9 +300,9 @@ Ledger BuildLedger(Db &db, const LedgerSide &side, qint64 partnerId, const Balan
 
     Currency balance = ledger.opening;
     Currency groupCredit;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         LedgerLine &l = lines[i];
-        const LedgerLine &previous = i == 0 ? ledger.lines.constFirst() : lines[i - 1];
+        const LedgerLine &previous = ledger.lines.constLast();
         l.showDate = !(i > 0 && previous.date == l.date && previous.kind == l.kind);
         ledger.totalDebit += l.debit;
         ledger.totalCredit += l.credit;
@@ -254,7 +314,7 @@ Ledger BuildLedger(Db &db, const LedgerSide &side, qint64 partnerId, const Balan
             l.balance = balance;
             groupCredit = Currency();
         }
-        ledger.lines.append(l);
+        ledger.lines.append(std::move(l));
     }
     ledger.closing = balance;
     return ledger;

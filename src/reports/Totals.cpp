@@ -5,9 +5,11 @@
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
 #include "data/RangeScan.h"
+#include "data/SqliteGroupSums.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -32,6 +34,17 @@ Currency productSum(const QVariant &v)
     return Currency::fromRaw(std::llround(raw));
 }
 
+// The row's figures from its sum columns, `valueAt(i)` giving the i-th after the key columns.
+template <typename ValueAt> void takeSums(TotalsRow &r, const Shape &shape, int mode, ValueAt valueAt)
+{
+    int c = 0;
+    r.mode = shape.modeColumn ? DbValue::toInt(valueAt(c++)) : mode;
+    if (shape.withQuantity)
+        r.quantity = DbValue::toReal(valueAt(c++));
+    for (int m = 0; m < shape.money; ++m, ++c)
+        r.money.push_back(shape.product[size_t(m)] ? productSum(valueAt(c)) : DbValue::toMoney(valueAt(c)));
+}
+
 std::vector<TotalsRow> run(DbQuery &q, const Shape &shape, int mode)
 {
     std::vector<TotalsRow> rows;
@@ -45,11 +58,7 @@ std::vector<TotalsRow> run(DbQuery &q, const Shape &shape, int mode)
             r.keyId = q.int64(c++);
             r.key = q.text(c++);
         }
-        r.mode = shape.modeColumn ? q.integer(c++) : mode;
-        if (shape.withQuantity)
-            r.quantity = q.real(c++);
-        for (int m = 0; m < shape.money; ++m, ++c)
-            r.money.push_back(shape.product[size_t(m)] ? productSum(q.value(c)) : q.money(c));
+        takeSums(r, shape, mode, [&](int i) { return q.value(c + i); });
         rows.push_back(std::move(r));
     }
     return rows;
@@ -60,107 +69,171 @@ QString filter(int key, int unfilteredKey, qint64 partyId, const QString &column
     return key != unfilteredKey && partyId != 0 ? QStringLiteral(" AND %1 = ?").arg(column) : QString();
 }
 
-// The `sums` of `lines` (FROM ... WHERE ...) grouped by the key alone, its name joined to the grouped
-// rows afterwards: grouping by the name as well would compare every line's text in the register's
-// collation. `key` is the grouped expression; `names` joins the register as N on N's key = G.k (empty
-// for a date key, which has no name).
-QString groupedSql(const QString &key, const QString &names, const QString &nameColumn, const QStringList &sums,
-                   const QString &lines)
-{
-    if (names.isEmpty())
-        return QStringLiteral("SELECT %1, %2 %3 GROUP BY %1 ORDER BY %1").arg(key, sums.join(QStringLiteral(", ")), lines);
-    QStringList inner, outer;
-    for (qsizetype i = 0; i < sums.size(); ++i) {
-        inner << QStringLiteral("%1 AS s%2").arg(sums[i]).arg(i);
-        outer << QStringLiteral("G.s%1").arg(i);
+// Where the name of a grouped ID comes from: the register, read as N, its key and name columns, and
+// what else a key must join to be shown. No table: the key is a date, which has no name.
+struct Names {
+    QString table;
+    QString key;
+    QString name;
+    QString more;
+};
+
+// The slip lines that a total reads: the lines D of the slips M, the slips' conditions (with their
+// `params`, bound in order) and the lines' own (without parameters).
+struct Lines {
+    QString lineTable;
+    QString slipTable;
+    QString slipWhere;
+    QVariantList params;
+    QString lineWhere;
+    RangeScan scan;
+
+    // FROM ... WHERE ... for one statement.
+    QString sql() const
+    {
+        return QStringLiteral("FROM %1 D%2 %3 %4 M%2 ON D.ID = M.ID WHERE %5 AND %6")
+            .arg(lineTable, scan.notIndexed(), scan.join(), slipTable, slipWhere, lineWhere);
     }
-    return QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 %5 GROUP BY %3) G %6 ORDER BY G.k")
-        .arg(nameColumn, outer.join(QStringLiteral(", ")), key, inner.join(QStringLiteral(", ")), lines, names);
+};
+
+// The SUMs of `terms` over `lines` grouped by `key`, in the key's order, each ID with its name. The
+// name is joined after grouping by the ID alone: grouping by the name as well would compare every
+// line's text in the register's collation. On SQLite an ID key is summed by SqliteGroupSums, as the
+// engine would sort every line to group them; lines read across most of their table are joined to
+// their slips there too (`keyOfSlip`: the key is a column of the slip).
+std::vector<TotalsRow> groupedRows(Db &db, const QString &key, bool keyOfSlip, const Names &names, const QStringList &terms,
+                                   const Lines &lines, const Shape &shape, int mode)
+{
+    if (db.isSqlite() && !names.table.isEmpty()) {
+        const QString sumOf = terms.join(QStringLiteral(", "));
+        const std::map<qint64, std::vector<QVariant>> sums =
+            lines.scan.wide
+                ? SqliteJoinedGroupSums(
+                      db, QStringLiteral("SELECT M.ID%1 FROM %2 M NOT INDEXED WHERE %3")
+                              .arg(keyOfSlip ? QStringLiteral(", ") + key : QString(), lines.slipTable, lines.slipWhere),
+                      lines.params,
+                      QStringLiteral("SELECT D.ID%1, %2 FROM %3 D NOT INDEXED WHERE %4")
+                          .arg(keyOfSlip ? QString() : QStringLiteral(", ") + key, sumOf, lines.lineTable, lines.lineWhere),
+                      {}, keyOfSlip)
+                : SqliteGroupSums(db, QStringLiteral("SELECT %1, %2 %3").arg(key, sumOf, lines.sql()), lines.params);
+        std::unordered_map<qint64, QString> named;
+        DbQuery q(db, QStringLiteral("SELECT N.%1, N.%2 FROM %3 N %4").arg(names.key, names.name, names.table, names.more));
+        q.exec();
+        while (q.next())
+            named.emplace(q.int64(0), q.text(1));
+        std::vector<TotalsRow> rows;
+        for (const auto &[id, values] : sums) {
+            const auto name = named.find(id);
+            if (name == named.end())
+                continue;
+            TotalsRow r;
+            r.keyId = id;
+            r.key = name->second;
+            takeSums(r, shape, mode, [&](int i) { return values[size_t(i)]; });
+            rows.push_back(std::move(r));
+        }
+        return rows;
+    }
+    QStringList sums;
+    for (const QString &t : terms)
+        sums << QStringLiteral("SUM(%1)").arg(t);
+    QString sql;
+    if (names.table.isEmpty()) {
+        sql = QStringLiteral("SELECT %1, %2 %3 GROUP BY %1 ORDER BY %1").arg(key, sums.join(QStringLiteral(", ")), lines.sql());
+    } else {
+        QStringList inner, outer;
+        for (qsizetype i = 0; i < sums.size(); ++i) {
+            inner << QStringLiteral("%1 AS s%2").arg(sums[i]).arg(i);
+            outer << QStringLiteral("G.s%1").arg(i);
+        }
+        sql = QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 %5 GROUP BY %3) G JOIN %6 N ON N.%7 = G.k %8"
+                             " ORDER BY G.k")
+                  .arg(names.name, outer.join(QStringLiteral(", ")), key, inner.join(QStringLiteral(", ")), lines.sql(), names.table,
+                       names.key, names.more);
+    }
+    DbQuery q(db, sql);
+    for (qsizetype i = 0; i < lines.params.size(); ++i)
+        q.sqlQuery().bindValue(int(i), lines.params[i]);
+    return run(q, shape, mode);
 }
 
 // The sales lines of the period by key; money: gross, returns, discounts, net, cost (Genka x
 // Number). `classJoin` keeps a goods item only with its class row (the totals by goods).
 std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint64 customerId, bool classJoin)
 {
-    QString keyExpr, names, nameColumn;
+    QString keyExpr;
+    Names names;
     switch (key) {
     case 0:
         keyExpr = QStringLiteral("M.CustomerID");
-        names = QStringLiteral("JOIN Customer N ON N.ID = G.k");
-        nameColumn = QStringLiteral("CustomerName");
+        names = {QStringLiteral("Customer"), QStringLiteral("ID"), QStringLiteral("CustomerName"), {}};
         break;
     case 1:
         keyExpr = QStringLiteral("D.CostNo");
-        names = QStringLiteral("JOIN CostMast N ON N.CostNo = G.k");
-        if (classJoin)
-            names += QStringLiteral(" JOIN ClsMenu K ON N.BunruiNo = K.BunruiNo");
-        nameColumn = QStringLiteral("CostName");
+        names = {QStringLiteral("CostMast"), QStringLiteral("CostNo"), QStringLiteral("CostName"),
+                 classJoin ? QStringLiteral("JOIN ClsMenu K ON N.BunruiNo = K.BunruiNo") : QString()};
         break;
     default:
         keyExpr = QStringLiteral("M.SalesDate");
         break;
     }
-    const QStringList sums{QStringLiteral("SUM(CASE WHEN D.Price > 0 THEN COALESCE(D.Number, 0) ELSE 0 END)"),
-                           QStringLiteral("SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"),
-                           QStringLiteral("SUM(COALESCE(D.Henpin, 0))"), QStringLiteral("SUM(COALESCE(D.Waribiki, 0))"),
-                           QStringLiteral("SUM(COALESCE(D.SubTotal, 0))"),
-                           QStringLiteral("SUM(COALESCE(D.Genka, 0) * COALESCE(D.Number, 0))")};
+    const QStringList terms{QStringLiteral("CASE WHEN D.Price > 0 THEN COALESCE(D.Number, 0) ELSE 0 END"),
+                            QStringLiteral("COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))"),
+                            QStringLiteral("COALESCE(D.Henpin, 0)"), QStringLiteral("COALESCE(D.Waribiki, 0)"),
+                            QStringLiteral("COALESCE(D.SubTotal, 0)"), QStringLiteral("COALESCE(D.Genka, 0) * COALESCE(D.Number, 0)")};
     const QString partner = filter(key, 0, customerId, QStringLiteral("M.CustomerID"));
     const RangeScan scan = partner.isEmpty() ? ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"),
                                                                 period.from, period.to)
                                              : RangeScan{};
-    const QString lines = QStringLiteral("FROM SaleDetl D%1 %2 SaleMast M%1 ON D.ID = M.ID"
-                                         " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000%3")
-                              .arg(scan.notIndexed(), scan.join(), partner);
-    DbQuery q(db, groupedSql(keyExpr, names, nameColumn, sums, lines));
-    q.bind(0, period.from).bind(1, period.to);
-    if (key != 0 && customerId != 0)
-        q.bind(2, customerId);
-    return run(q, {key == 2, true, 5, {false, false, false, false, true}, false}, ReadFoundInfo(db).TaxFrac_H);
+    Lines lines{QStringLiteral("SaleDetl"), QStringLiteral("SaleMast"), QStringLiteral("M.SalesDate BETWEEN ? AND ?") + partner,
+                {DbValue::param(period.from), DbValue::param(period.to)}, QStringLiteral("D.ItemNo < 9000"), scan};
+    if (!partner.isEmpty())
+        lines.params << DbValue::param(customerId);
+    return groupedRows(db, keyExpr, key == 0, names, terms, lines, {key == 2, true, 5, {false, false, false, false, true}, false},
+                       ReadFoundInfo(db).TaxFrac_H);
 }
 
 // The lines of the received purchase slips by key; money: gross, returns, discounts, net,
 // tax-exclusive (JunPrice x Number).
 std::vector<TotalsRow> purchaseSums(Db &db, int key, const DateRange &period, qint64 supplierId, bool detail)
 {
-    QString keyExpr, names, nameColumn;
+    QString keyExpr;
+    Names names;
     switch (key) {
     case 0:
         keyExpr = QStringLiteral("M.SupplierID");
-        names = QStringLiteral("JOIN Supplier N ON N.ID = G.k");
-        nameColumn = QStringLiteral("SupplierName");
+        names = {QStringLiteral("Supplier"), QStringLiteral("ID"), QStringLiteral("SupplierName"), {}};
         break;
     case 1:
         keyExpr = QStringLiteral("D.FoodsID");
-        names = QStringLiteral("JOIN FoodsPri N ON N.ID = G.k");
-        nameColumn = QStringLiteral("FoodsName");
+        names = {QStringLiteral("FoodsPri"), QStringLiteral("ID"), QStringLiteral("FoodsName"), {}};
         break;
     default:
         keyExpr = QStringLiteral("M.SiireDate");
         break;
     }
-    QStringList sums;
+    QStringList terms;
     if (detail)
-        sums << QStringLiteral("SUM(COALESCE(D.Number, 0))")
-             << QStringLiteral("SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))")
-             << QStringLiteral("SUM(COALESCE(D.Henpin, 0))") << QStringLiteral("SUM(COALESCE(D.Waribiki, 0))")
-             << QStringLiteral("SUM(COALESCE(D.SubTotal, 0))");
-    sums << QStringLiteral("SUM(COALESCE(D.JunPrice, 0) * COALESCE(D.Number, 0))");
+        terms << QStringLiteral("COALESCE(D.Number, 0)")
+              << QStringLiteral("COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))")
+              << QStringLiteral("COALESCE(D.Henpin, 0)") << QStringLiteral("COALESCE(D.Waribiki, 0)")
+              << QStringLiteral("COALESCE(D.SubTotal, 0)");
+    terms << QStringLiteral("COALESCE(D.JunPrice, 0) * COALESCE(D.Number, 0)");
     const QString partner = filter(key, 0, supplierId, QStringLiteral("M.SupplierID"));
     const RangeScan scan = partner.isEmpty() ? ChooseRangeScan(db, QStringLiteral("SireMast"), QStringLiteral("SiireDate"),
                                                                 period.from, period.to)
                                              : RangeScan{};
-    const QString lines = QStringLiteral("FROM SireDetl D%1 %2 SireMast M%1 ON D.ID = M.ID"
-                                         " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = ? AND D.ItemNo < 9000%3")
-                              .arg(scan.notIndexed(), scan.join(), partner);
-    DbQuery q(db, groupedSql(keyExpr, names, nameColumn, sums, lines));
-    q.bind(0, period.from).bind(1, period.to).bind(2, Received);
-    if (key != 0 && supplierId != 0)
-        q.bind(3, supplierId);
+    Lines lines{QStringLiteral("SireDetl"), QStringLiteral("SireMast"),
+                QStringLiteral("M.SiireDate BETWEEN ? AND ? AND M.Card = ?") + partner,
+                {DbValue::param(period.from), DbValue::param(period.to), DbValue::param(Received)},
+                QStringLiteral("D.ItemNo < 9000"), scan};
+    if (!partner.isEmpty())
+        lines.params << DbValue::param(supplierId);
     const int mode = ReadFoundInfo(db).TaxFrac_S;
     if (detail)
-        return run(q, {key == 2, true, 5, {false, false, false, false, true}, false}, mode);
-    return run(q, {key == 2, false, 1, {true}, false}, mode);
+        return groupedRows(db, keyExpr, key == 0, names, terms, lines, {key == 2, true, 5, {false, false, false, false, true}, false},
+                           mode);
+    return groupedRows(db, keyExpr, key == 0, names, terms, lines, {key == 2, false, 1, {true}, false}, mode);
 }
 
 } // namespace

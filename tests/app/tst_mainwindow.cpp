@@ -437,7 +437,7 @@ void tst_MainWindow::maintenanceRefusedWithoutRights()
     }
     m_main->SetActionState(20);
     m_main->action(QStringLiteral("UriageCard"))->trigger();
-    for (const char *name : {"Backup", "Renewdb"}) {
+    for (const char *name : {"Backup", "Renewdb", "DataClear", "FoodsHistory", "Import", "AcTax"}) {
         m_messages->clear();
         m_main->action(QString::fromLatin1(name))->trigger();
         QCOMPARE(m_messages->texts(), QStringList{message});

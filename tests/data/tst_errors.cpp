@@ -26,6 +26,8 @@ private Q_SLOTS:
     void postgresStates();
     void reportTexts_data();
     void reportTexts();
+    void refusedObjectNamed_data();
+    void refusedObjectNamed();
     void provokedErrors();
     void missingFolder();
     void emptyFolderCreatesNothing();
@@ -140,6 +142,29 @@ void tst_Errors::reportTexts()
     dm.reportError(DbError(kind, QStringLiteral("engine says no"), QString(), ioCode));
     QCOMPARE(messages.texts(), (QStringList{text, text}));
     QCOMPARE(dm.serverLost(), serverLost);
+}
+
+void tst_Errors::refusedObjectNamed_data()
+{
+    QTest::addColumn<QString>("engineMessage");
+    QTest::addColumn<QString>("text");
+    const QString noRight = QStringLiteral("この操作を実行する権限がありません。");
+    QTest::newRow("a table of ours") << "ERROR:  permission denied for table stockfoods\n(42501)"
+                                     << noRight + QStringLiteral("\n権限のないテーブル：入出庫履歴（Stockfoods）");
+    QTest::newRow("another table") << "permission denied for table work_notes" << noRight + QStringLiteral("\n権限のないテーブル：work_notes");
+    QTest::newRow("a table's numbers") << "permission denied for sequence adjumast_id_seq"
+                                       << noRight + QStringLiteral("\n権限のないシーケンス：adjumast_id_seq（棚卸表題（AdjuMast）の番号）");
+    // Nothing named (a read-only file), or named in words not read here: the general text alone.
+    QTest::newRow("nothing named") << "attempt to write a readonly database" << noRight;
+    QTest::newRow("another language") << "テーブル stockfoods へのアクセスが拒否されました" << noRight;
+}
+
+// The server says which table it refused: the user is told that table, by its description too.
+void tst_Errors::refusedObjectNamed()
+{
+    QFETCH(QString, engineMessage);
+    QFETCH(QString, text);
+    QCOMPARE(DbErrorText(DbError(DbErrorKind::NoRights, engineMessage, QStringLiteral("42501"))), text);
 }
 
 void tst_Errors::provokedErrors()

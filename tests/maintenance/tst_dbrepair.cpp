@@ -1,6 +1,7 @@
 // Verify, repair and optimise on both engines: a sound database, pages of a SQLite file overwritten
-// (an index, the rows of a table), a required table dropped, another process holding the database,
-// a user who may not optimise, and the dialog's panels, verdicts and reopening.
+// (an index, the rows of a table, the table's root) with every row still readable kept, the repair
+// as the dialog shows it, a required table dropped, another process holding the database, a user
+// who may not optimise, and the dialog's panels, verdicts and reopening.
 #include "ChildProcess.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 class tst_DbRepair : public QObject {
@@ -41,6 +44,9 @@ private Q_SLOTS:
     void soundDatabaseThroughTheDialog();
     void damagedPages_data();
     void damagedPages();
+    void damageShownInTheDialog();
+    void damageOutsideTheTables_data();
+    void damageOutsideTheTables();
     void droppedRequiredTable();
     void otherProcessHoldsTheDatabase();
     void optimiseNeedsOwnership();
@@ -124,6 +130,49 @@ QStringList saleLines(Db &db)
     return rows;
 }
 
+// The row ids of the sales lines in the order of saleLines.
+QList<qint64> saleRowids(Db &db)
+{
+    QList<qint64> ids;
+    DbQuery q(db, QStringLiteral("SELECT rowid FROM SaleDetl ORDER BY ID, ItemNo"));
+    q.exec();
+    while (q.next())
+        ids << q.int64(0);
+    return ids;
+}
+
+// The sales lines of a (damaged) file that can be read one by one through their row ids, in the
+// order of the ids given; read straight through SQLite, the file opened read-only.
+QStringList readableSaleLines(const QString &file, const QList<qint64> &rowids)
+{
+    QStringList rows;
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return rows;
+    }
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT ID, ItemNo, GoodsNo, CostNo, Bikou FROM SaleDetl WHERE rowid = ?1", -1, &st, nullptr) == SQLITE_OK) {
+        for (qint64 id : rowids) {
+            sqlite3_reset(st);
+            sqlite3_bind_int64(st, 1, id);
+            if (sqlite3_step(st) != SQLITE_ROW)
+                continue;
+            // As saleLines reads them: a NULL number as 0, a NULL text as "".
+            const auto number = [&](int c) { return sqlite3_column_int64(st, c); };
+            rows << QStringLiteral("%1/%2/%3/%4/%5")
+                        .arg(number(0))
+                        .arg(number(1))
+                        .arg(number(2))
+                        .arg(number(3))
+                        .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4)));
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return rows;
+}
+
 // Overwrites one page of a SQLite file.
 void overwritePage(const QString &file, qint64 page, int pageSize)
 {
@@ -195,6 +244,8 @@ void tst_DbRepair::damagedPages_data()
     QTest::addColumn<bool>("rowsLost");
     QTest::newRow("index page") << "index" << false;
     QTest::newRow("table data page") << "data" << true;
+    // The page every search of the table starts from: no row of the table can be read any more.
+    QTest::newRow("table root page") << "root" << true;
 }
 
 void tst_DbRepair::damagedPages()
@@ -209,6 +260,7 @@ void tst_DbRepair::damagedPages()
     const QString identity = t->identity();
     MT_TRY(backuptest::fillEveryTable(t.db()));
     const QStringList before = saleLines(t.db());
+    const QList<qint64> rowids = saleRowids(t.db());
     QStringList others;
     for (const QString &name : GetRequiredTables())
         if (name != u"SaleDetl")
@@ -219,7 +271,9 @@ void tst_DbRepair::damagedPages()
     {
         DbQuery q(t.db(), victim == u"index"
                               ? QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'SaleDetl_Cost_IDX' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 2")
-                              : QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'SaleDetl' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 5"));
+                          : victim == u"data"
+                              ? QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'SaleDetl' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 5")
+                              : QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'SaleDetl'"));
         try {
             QVERIFY(q.first());
         } catch (const DbError &) {
@@ -234,6 +288,10 @@ void tst_DbRepair::damagedPages()
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
+    // The lines that can still be read from the damaged file, each looked up on its own by its row
+    // id: what the repair must keep, all of it.
+    const QStringList readable = readableSaleLines(file, rowids);
+    QVERIFY(rowsLost ? readable.size() < before.size() : readable == before);
 
     RepairTarget target;
     target.file = file;
@@ -269,10 +327,12 @@ void tst_DbRepair::damagedPages()
             othersAfter << backuptest::renderTable(*db, *FindTable(name));
     QCOMPARE(othersAfter, others);
 
-    // Every row that could be read is there unchanged; the lost ones are counted and named.
+    // Every row that could be read is there unchanged, and nothing else; the lost ones are counted
+    // and named.
     const QStringList after = saleLines(*db);
     for (const QString &row : after)
         QVERIFY2(before.contains(row), qPrintable(row));
+    QCOMPARE(after, readable);
     if (!rowsLost) {
         QCOMPARE(after, before);
         QCOMPARE(out.lostRows, QStringList());
@@ -292,6 +352,118 @@ void tst_DbRepair::damagedPages()
         }
     const QStringList key = firstLost.split(u'/');
     QVERIFY2(note.contains(QStringLiteral("ID=%1, ItemNo=%2").arg(key[0], key[1])), qPrintable(note + u'\n' + firstLost));
+}
+
+// The dialog on a file with a damaged page of the sales lines: the table is listed as mended, the
+// counts say one damaged and one repaired, and the user is told which rows of which table were lost
+// and where the damaged file was kept. The database opens again afterwards.
+void tst_DbRepair::damageShownInTheDialog()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("pages of a file: the server keeps its own");
+    TestDatabase t(engine, TestSchema::Current);
+    fillSaleLines(t.db(), 6000);
+    const int pageSize = t->scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    qint64 page = 0;
+    try {
+        DbQuery q(t.db(), QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'SaleDetl' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 5"));
+        QVERIFY(q.first());
+        page = q.int64(0);
+    } catch (const DbError &) {
+        QSKIP("this SQLite has no dbstat table");
+    }
+    const QString file = t->fileName();
+    t.closeConnection();
+    overwritePage(file, page, pageSize);
+
+    Tdm dm;
+    PointSessionAt(dm, t);
+    TfmdbRepair d(dm);
+    d.reopenDatabase = [&] { return dm.connectDatabase(); };
+    d.show();
+    d.CheckBox1->setChecked(true);
+    d.Button1->click();
+    QStringList expected = expectedLines(QStringLiteral("◆修復◆"), QStringLiteral("正常"));
+    expected.replace(expected.indexOf(FindTable(QStringLiteral("SaleDetl"))->description + QStringLiteral(",SaleDetl,正常")),
+                     FindTable(QStringLiteral("SaleDetl"))->description + QStringLiteral(",SaleDetl,修復"));
+    QCOMPARE(listLines(d.ListView1), expected);
+    QCOMPARE(d.VerifyTableNum->text(), QStringLiteral("1"));
+    QCOMPARE(d.RepairTableNum->text(), QStringLiteral("1"));
+    QCOMPARE(m_messages->texts().size(), 1);
+    const QString note = m_messages->last();
+    QVERIFY2(note.contains(QStringLiteral("売上明細（SaleDetl）: ")) && note.contains(QStringLiteral("行を読み取れず、失いました。")), qPrintable(note));
+    QVERIFY2(note.contains(QStringLiteral("破損したデータベースは次の名前で残しています。")), qPrintable(note));
+    QVERIFY(dm.connected());
+    QCOMPARE(dm.db()->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    dm.disconnect();
+}
+
+void tst_DbRepair::damageOutsideTheTables_data()
+{
+    QTest::addColumn<QString>("victim");
+    QTest::addColumn<QString>("table"); // the table the report lists the damage under, "" for none
+    // Pages freed by deleted rows, kept in a list of their own: in no table.
+    QTest::newRow("list of free pages") << "freelist" << "";
+    // The identity counters: a table beside the required ones.
+    QTest::newRow("identity counters") << "sqlite_sequence" << "sqlite_sequence";
+}
+
+// Damage that no required table's own check sees still makes the file unsound: it is found, listed
+// and mended by the rebuild, and every row of every table is kept.
+void tst_DbRepair::damageOutsideTheTables()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, victim);
+    QFETCH(QString, table);
+    if (engine != DbEngine::SQLite)
+        QSKIP("pages of a file: the server keeps its own");
+    TestDatabase t(engine, TestSchema::Current);
+    fillSaleLines(t.db(), 6000);
+    MT_TRY(backuptest::fillEveryTable(t.db()));
+    t->exec(QStringLiteral("DELETE FROM SaleDetl WHERE ID >= 100")); // pages go to the free list
+    QVERIFY(t->scalar(QStringLiteral("PRAGMA freelist_count")).toInt() > 0);
+    const QString identity = t->identity();
+    QStringList before;
+    for (const QString &name : GetRequiredTables())
+        before << backuptest::renderTable(t.db(), *FindTable(name));
+    const QString file = t->fileName();
+    const int pageSize = t->scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    qint64 page = t->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'")).toLongLong();
+    t.closeConnection();
+    if (victim == u"freelist") {
+        // The file's header names the first page of the free list (bytes 32 to 35, big-endian).
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray header = f.read(100);
+        page = (quint32(quint8(header[32])) << 24) | (quint32(quint8(header[33])) << 16) | (quint32(quint8(header[34])) << 8)
+            | quint32(quint8(header[35]));
+    }
+    QVERIFY(page > 1);
+    overwritePage(file, page, pageSize);
+
+    RepairTarget target;
+    target.file = file;
+    const RepairOutcome out = VerifyAndRepairTables(target);
+    QVERIFY2(!out.error, qPrintable(errorText(out.error)));
+    QCOMPARE(out.rows.size(), qsizetype(GetRequiredTables().size() + 1));
+    QCOMPARE(words(out.rows).count(QStringLiteral("正常")), qsizetype(GetRequiredTables().size()));
+    QCOMPARE(out.rows.last().table, table);
+    QCOMPARE(out.rows.last().word, QStringLiteral("修復"));
+    QCOMPARE(out.damaged, 1);
+    QCOMPARE(out.repaired, 1);
+    QCOMPARE(out.verdict(), QStringLiteral("正常"));
+    QVERIFY(QFileInfo(out.damagedFile).isFile());
+    QCOMPARE(out.lostRows, QStringList());
+
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openSqliteFile(file));
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(db->identity(), identity);
+    QStringList after;
+    for (const QString &name : GetRequiredTables())
+        after << backuptest::renderTable(*db, *FindTable(name));
+    QCOMPARE(after, before);
 }
 
 void tst_DbRepair::droppedRequiredTable()

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void copiesOnlyTheChosenRegisters();
     void neverIntoTheCurrentDatabase();
     void refusesATargetThatIsNoDatabaseOfOurs();
+    void aValueTheRulesRefuseStopsTheCopy_data();
+    void aValueTheRulesRefuseStopsTheCopy();
     void aFailureLeavesTheTargetAsItWas_data();
     void aFailureLeavesTheTargetAsItWas();
     void countsTheSlipsOfTheTarget();
@@ -285,6 +287,47 @@ void tst_RegisterCopy::refusesATargetThatIsNoDatabaseOfOurs()
         QVERIFY(s.open(QIODevice::ReadOnly));
         QVERIFY(s.readAll().startsWith("hello, this is some other program's file"));
     }
+}
+
+void tst_RegisterCopy::aValueTheRulesRefuseStopsTheCopy_data()
+{
+    QTest::addColumn<QString>("address1");
+    QTest::addColumn<QString>("address2");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("past its bytes") << QStringLiteral("千代田区丸の内一丁目二") << QStringLiteral("一丁目")
+                                    << int(DbErrorKind::TooLong) << QStringLiteral("(ZipDic)のAddress1は20バイトまでです。");
+    QTest::newRow("out of code page 932") << QStringLiteral("千代田区") << QStringLiteral("一丁目😀") << int(DbErrorKind::CannotEncode)
+                                          << QStringLiteral("(ZipDic)のAddress2に使用できない文字「😀」が含まれています。");
+}
+
+// A value of the source that a write of the column would refuse (stored there by other means)
+// stops the copy with the column's message, and the target stays as it was.
+void tst_RegisterCopy::aValueTheRulesRefuseStopsTheCopy()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, address1);
+    QFETCH(QString, address2);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    TestDatabase source(engine, TestSchema::Current);
+    FillRegisters(source.db(), 1);
+    DbQuery(source.db(), QStringLiteral("INSERT INTO ZipDic (ZipCode, Address0, Address1, Address2) VALUES ('999-9999', '東京都', ?, ?)"))
+        .bind(0, address1)
+        .bind(1, address2)
+        .exec();
+    Target target(engine, true);
+    FillRegisters(target.fixtureDb(), 2);
+    const QStringList before = DumpDatabase(target.fixtureDb());
+    QString refused;
+    try {
+        RegisterCopyTarget::open(source.db(), target.name(), target.serverDatabases())->copy(source.db(), everyTable());
+    } catch (const DbError &e) {
+        QCOMPARE(int(e.kind()), kind);
+        refused = e.message();
+    }
+    QVERIFY2(refused.endsWith(message), qPrintable(refused));
+    QCOMPARE(DumpDatabase(*target.connect()), before);
 }
 
 void tst_RegisterCopy::aFailureLeavesTheTargetAsItWas_data()

@@ -44,6 +44,7 @@ class tst_ClosingBatches : public QObject {
 private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void refusedCustomerAmidOthers();
+    void customersClosedTogetherTakeTheirOwnReceipts();
     void killedRunLeavesInvoicesWholeOrAbsent();
     void savesAfterTheServerDroppedTheSession();
     void runGivesBackTheConnectionsSettings();
@@ -84,6 +85,36 @@ void tst_ClosingBatches::refusedCustomerAmidOthers()
     QCOMPARE(invoices(*seat), (QStringList{QStringLiteral("%1 2024/10/31: 110, lines 5").arg(a),
                                            QStringLiteral("%1 2024/11/30: 330, lines 5").arg(b),
                                            QStringLiteral("%1 2024/10/31: 110, lines 5").arg(c)}));
+}
+
+// Customers closed in one run whose previous invoices have different closing dates: each takes the
+// receipts after its own previous closing date, never those its previous invoice already holds.
+void tst_ClosingBatches::customersClosedTogetherTakeTheirOwnReceipts()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 a = shop.customer("1000");
+    const qint64 b = shop.customer("1000");
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    QVERIFY(saveSale(t.db(), a, 1, QDate(2024, 9, 5), QDate(2024, 9, 30), {line(1, g, Standard, "100", 1)}) > 0);
+    QVERIFY(saveSale(t.db(), b, 1, QDate(2024, 10, 1), QDate(2024, 10, 15), {line(1, g, Standard, "100", 1)}) > 0);
+    QVERIFY(saveReceipt(t.db(), b, QDate(2024, 10, 10), "300") > 0);
+    QVERIFY(saveReceipt(t.db(), b, QDate(2024, 10, 15), "50") > 0);
+    QCOMPARE(RunClosings(t.db(), Side(), ListOpenClosings(t.db(), Side(), QDate(2024, 10, 15)), Today).issued, 2);
+    QVERIFY(saveReceipt(t.db(), a, QDate(2024, 10, 10), "200") > 0);
+    QVERIFY(saveReceipt(t.db(), b, QDate(2024, 10, 20), "70") > 0);
+    for (qint64 customer : {a, b})
+        QVERIFY(saveSale(t.db(), customer, 1, Sales, October, {line(1, g, Standard, "100", 1)}, November) > 0);
+
+    const QList<ClosingGroup> october = ListOpenClosings(t.db(), Side(), October);
+    QCOMPARE(october.size(), 2);
+    QCOMPARE(RunClosings(t.db(), Side(), october, Today).issued, 2);
+    QCOMPARE(invoices(t.db()), (QStringList{QStringLiteral("%1 2024/09/30: 1110, lines 5").arg(a),
+                                            QStringLiteral("%1 2024/10/31: 1020, lines 6").arg(a),
+                                            QStringLiteral("%1 2024/10/15: 760, lines 7").arg(b),
+                                            QStringLiteral("%1 2024/10/31: 800, lines 6").arg(b)}));
 }
 
 // A seat killed (SIGKILL) while its run is halfway leaves each customer's invoice whole or absent:

@@ -166,6 +166,8 @@ void TfmPrediction::buildForecastPage()
         auto *b = new QPushButton(QString::fromUtf8(captions[tag - 1]), TabSheet1);
         b->setObjectName(QStringLiteral("SpeedButton1_%1").arg(tag));
         b->setFocusPolicy(Qt::NoFocus);
+        // As wide as the two characters need: the row fits the main window's first size.
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 28);
         connect(b, &QPushButton::clicked, this, [this, tag] { SpeedButton1Click(tag); });
         top->addWidget(b);
     }

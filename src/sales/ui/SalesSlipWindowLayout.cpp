@@ -135,17 +135,19 @@ QWidget *TfmSalesSlip::buildHeader()
     g->addLayout(customerRow, 0, 3, 1, 3);
     g->addWidget(caption(QStringLiteral("販売日"), HeaderPanel1), 0, 6);
     g->addWidget(SalesDate, 0, 7);
+    // The second row's fields stand under the first row's, so that the header fits the window
+    // at the main window's first size.
     g->addWidget(caption(QStringLiteral("取引区分"), HeaderPanel1), 1, 0);
-    g->addWidget(Keitai, 1, 1, 1, 2);
-    g->addWidget(caption(QStringLiteral("消費税"), HeaderPanel1), 1, 3);
-    g->addWidget(Zei, 1, 4);
-    g->addWidget(caption(QStringLiteral("締め日"), HeaderPanel1), 1, 5);
-    g->addWidget(SimeDate, 1, 6);
-    g->addWidget(caption(QStringLiteral("回収日"), HeaderPanel1), 1, 7);
-    g->addWidget(SihaDate, 1, 8);
-    g->addWidget(ProsMsg01, 0, 9, 2, 1);
-    g->addWidget(ProsMsg02, 0, 10, 2, 1);
-    g->setColumnStretch(11, 1);
+    g->addWidget(Keitai, 1, 1);
+    g->addWidget(caption(QStringLiteral("消費税"), HeaderPanel1), 1, 2);
+    g->addWidget(Zei, 1, 3);
+    g->addWidget(caption(QStringLiteral("締め日"), HeaderPanel1), 1, 4);
+    g->addWidget(SimeDate, 1, 5);
+    g->addWidget(caption(QStringLiteral("回収日"), HeaderPanel1), 1, 6);
+    g->addWidget(SihaDate, 1, 7);
+    g->addWidget(ProsMsg01, 0, 8, 2, 1);
+    g->addWidget(ProsMsg02, 0, 9, 2, 1);
+    g->setColumnStretch(10, 1);
     v->addWidget(HeaderPanel1);
 
     GuestPanel = new QFrame(box);

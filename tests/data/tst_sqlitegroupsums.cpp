@@ -1,0 +1,143 @@
+// Sums grouped by an ID in the program's own table give what SQLite's GROUP BY ... SUM gives for the
+// same rows: NULLs skipped, integers exact, a real making the sum real, keys in order, rows without an
+// integer key left out, and an overflow an error rather than a wrong figure.
+#include "TestDatabase.h"
+
+#include "data/DbError.h"
+#include "data/DbQuery.h"
+#include "data/SqliteGroupSums.h"
+
+class tst_SqliteGroupSums : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sameAsGroupBy_data();
+    void sameAsGroupBy();
+    void overflowIsAnError();
+    void boundValuesFilter();
+    void joinedSameAsJoin_data();
+    void joinedSameAsJoin();
+};
+
+namespace {
+
+// A table T (K, A, B) holding `rows`, each "key,a,b" with NULL for an empty field.
+void fillT(Db &db, const QStringList &rows)
+{
+    db.exec(QStringLiteral("CREATE TABLE T (K, A, B)"));
+    for (const QString &row : rows) {
+        const QStringList f = row.split(u',');
+        QStringList values;
+        for (const QString &v : f)
+            values << (v.isEmpty() ? QStringLiteral("NULL") : v);
+        db.exec(QStringLiteral("INSERT INTO T VALUES (%1)").arg(values.join(u',')));
+    }
+}
+
+} // namespace
+
+void tst_SqliteGroupSums::sameAsGroupBy_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("integers, keys out of order") << QStringList{"3,10,1", "1,5,2", "3,-4,3", "2,7,4", "1,1,5"};
+    QTest::newRow("a real makes the sum real") << QStringList{"1,10,1.5", "1,5,2", "2,0.25,3"};
+    QTest::newRow("NULLs skipped, a column all NULL") << QStringList{"1,,1", "1,4,", "2,,", "2,,7"};
+    QTest::newRow("keys that are not integers") << QStringList{"1,1,1", ",2,2", "'x',3,3", "2.5,4,4", "1,5,5"};
+    QTest::newRow("large integers stay exact") << QStringList{"1,9007199254740993,1", "1,2,1", "1,-9007199254740000,1"};
+    QTest::newRow("no rows") << QStringList{};
+}
+
+void tst_SqliteGroupSums::sameAsGroupBy()
+{
+    QFETCH(QStringList, rows);
+    TestDatabase t(DbEngine::SQLite);
+    fillT(t.db(), rows);
+
+    const std::map<qint64, std::vector<QVariant>> sums = SqliteGroupSums(t.db(), QStringLiteral("SELECT K, A, B FROM T"), {});
+    DbQuery q(t.db(), QStringLiteral("SELECT K, SUM(A), SUM(B) FROM T WHERE typeof(K) = 'integer' GROUP BY K ORDER BY K"));
+    q.exec();
+    auto it = sums.begin();
+    while (q.next()) {
+        QVERIFY(it != sums.end());
+        QCOMPARE(it->first, q.int64(0));
+        QCOMPARE(it->second.size(), size_t(2));
+        for (int c = 0; c < 2; ++c) {
+            const QVariant expected = q.value(c + 1);
+            const QVariant got = it->second[size_t(c)];
+            QCOMPARE(got.isNull(), expected.isNull());
+            if (expected.isNull())
+                continue;
+            QCOMPARE(got.typeId() == QMetaType::Double, expected.typeId() == QMetaType::Double);
+            if (expected.typeId() == QMetaType::Double)
+                QCOMPARE(got.toDouble(), expected.toDouble());
+            else
+                QCOMPARE(got.toLongLong(), expected.toLongLong());
+        }
+        ++it;
+    }
+    QVERIFY(it == sums.end());
+}
+
+void tst_SqliteGroupSums::overflowIsAnError()
+{
+    TestDatabase t(DbEngine::SQLite);
+    fillT(t.db(), {"1,9223372036854775807,1", "1,1,1", "2,1,1"});
+    QVERIFY_THROWS_EXCEPTION(DbError, SqliteGroupSums(t.db(), QStringLiteral("SELECT K, A, B FROM T"), {}));
+}
+
+void tst_SqliteGroupSums::boundValuesFilter()
+{
+    // Dates go in as the stored text, numbers as numbers.
+    TestDatabase t(DbEngine::SQLite);
+    t->exec(QStringLiteral("CREATE TABLE S (K INTEGER, D DATE, N INTEGER, V BIGINT)"));
+    DbQuery ins(t.db(), QStringLiteral("INSERT INTO S VALUES (?, ?, ?, ?)"));
+    ins.bind(0, 1).bind(1, QDate(2024, 4, 1)).bind(2, 1).bind(3, qint64(100)).exec();
+    ins.bind(0, 1).bind(1, QDate(2024, 4, 30)).bind(2, 2).bind(3, qint64(20)).exec();
+    ins.bind(0, 2).bind(1, QDate(2024, 5, 1)).bind(2, 1).bind(3, qint64(3)).exec();
+    const auto sums = SqliteGroupSums(t.db(), QStringLiteral("SELECT K, V FROM S WHERE D BETWEEN ? AND ? AND N = ?"),
+                                      {DbValue::param(QDate(2024, 4, 1)), DbValue::param(QDate(2024, 4, 30)), DbValue::param(1)});
+    QCOMPARE(sums.size(), size_t(1));
+    QCOMPARE(sums.at(1).front().toLongLong(), 100);
+}
+
+void tst_SqliteGroupSums::joinedSameAsJoin_data()
+{
+    QTest::addColumn<bool>("keyOfMaster");
+    QTest::newRow("key of the master") << true;
+    QTest::newRow("key of the line") << false;
+}
+
+void tst_SqliteGroupSums::joinedSameAsJoin()
+{
+    // Masters M (ID, K, F) of which those with F = ? count; lines L (ID, K, V) of masters that count,
+    // that do not, that are missing, and lines without a master ID or key.
+    QFETCH(bool, keyOfMaster);
+    TestDatabase t(DbEngine::SQLite);
+    t->exec(QStringLiteral("CREATE TABLE M (ID INTEGER PRIMARY KEY, K, F)"));
+    t->exec(QStringLiteral("CREATE TABLE L (ID, K, V)"));
+    t->exec(QStringLiteral("INSERT INTO M VALUES (1, 7, 1), (2, 5, 1), (3, 7, 0), (4, NULL, 1), (5, 'x', 1)"));
+    t->exec(QStringLiteral("INSERT INTO L VALUES (1, 2, 10), (1, 3, 1.5), (2, 2, 100), (3, 2, 1000), (4, 3, 10000),"
+                           " (5, 2, 3), (9, 2, 100000), (NULL, 2, 7), (2, NULL, 9), (2, 'y', 11), (1, 3, NULL)"));
+    const QString key = keyOfMaster ? QStringLiteral("M.K") : QStringLiteral("L.K");
+    const auto sums = SqliteJoinedGroupSums(t.db(), QStringLiteral("SELECT M.ID%1 FROM M WHERE F = ?").arg(keyOfMaster ? QStringLiteral(", M.K") : QString()),
+                                            {DbValue::param(1)},
+                                            QStringLiteral("SELECT L.ID%1, L.V, 1 FROM L").arg(keyOfMaster ? QString() : QStringLiteral(", L.K")),
+                                            {}, keyOfMaster);
+    DbQuery q(t.db(), QStringLiteral("SELECT %1, SUM(L.V), SUM(1) FROM L JOIN M ON L.ID = M.ID WHERE M.F = 1"
+                                     " AND typeof(%1) = 'integer' GROUP BY %1 ORDER BY %1").arg(key));
+    q.exec();
+    auto it = sums.begin();
+    while (q.next()) {
+        QVERIFY(it != sums.end());
+        QCOMPARE(it->first, q.int64(0));
+        QCOMPARE(it->second.size(), size_t(2));
+        QCOMPARE(it->second[0].isNull(), q.isNull(1));
+        QCOMPARE(it->second[0].typeId() == QMetaType::Double, q.value(1).typeId() == QMetaType::Double);
+        QCOMPARE(it->second[0].toDouble(), q.real(1));
+        QCOMPARE(it->second[1].toLongLong(), q.int64(2));
+        ++it;
+    }
+    QVERIFY(it == sums.end());
+}
+
+QTEST_GUILESS_MAIN(tst_SqliteGroupSums)
+#include "tst_sqlitegroupsums.moc"
