@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -52,11 +53,22 @@ int titleWidth(const QWidget &view, const QString &title)
     return width;
 }
 
-// What does not fit in the lists the window shows: a list wider than its viewport, a column title
-// wider than its column (or the cells it is drawn over).
+// What does not fit in the window: fields that need more room than they get, a list wider than its
+// viewport, a column title wider than its column (or the cells it is drawn over).
 QStringList unfitLists(QWidget *window)
 {
     QStringList faults;
+    // A page whose fields need more room than the window gives is cut off on the right.
+    for (QWidget *page : window->findChildren<QWidget *>()) {
+        if (!page->isVisibleTo(window) || !page->layout() || qobject_cast<QTableView *>(page->parentWidget()))
+            continue;
+        const int needed = page->minimumSizeHint().width();
+        if (needed > page->width())
+            faults << QStringLiteral("%1 %2: %3 wide in %4")
+                          .arg(QString::fromLatin1(page->metaObject()->className()), page->objectName())
+                          .arg(needed)
+                          .arg(page->width());
+    }
     for (QTableView *view : window->findChildren<QTableView *>()) {
         if (!view->isVisibleTo(window) || view->width() < 2)
             continue;
@@ -133,7 +145,22 @@ void tst_ChildWindows::openCloseAndOpenAgain()
     QCoreApplication::processEvents();
     QVERIFY(first->isVisible());
     QVERIFY(KeepPicture(&main, QStringLiteral("child-") + action));
-    const QStringList unfit = unfitLists(first);
+    QStringList unfit = unfitLists(first);
+    if (first->width() > area->viewport()->width())
+        unfit << QStringLiteral("window: %1 wide in %2").arg(first->width()).arg(area->viewport()->width());
+    // The other pages of the window's tabs (a slip window's slip page) at the same size.
+    for (QTabWidget *tabs : first->findChildren<QTabWidget *>()) {
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == shown || !tabs->isTabEnabled(i) || !tabs->isVisibleTo(first))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QVERIFY(KeepPicture(&main, QStringLiteral("child-%1-%2").arg(action).arg(i)));
+            unfit += unfitLists(first);
+        }
+        tabs->setCurrentIndex(shown);
+    }
     QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QStringLiteral("; "))));
 
     QVERIFY2(triggerOwnClose(first), "no 閉じる");

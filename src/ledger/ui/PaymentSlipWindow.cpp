@@ -32,8 +32,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <array>
+#include <numeric>
 
 namespace {
 
@@ -45,6 +50,8 @@ QPushButton *toolButton(QWidget *parent, QHBoxLayout *bar, const char16_t *text,
     auto *b = new QPushButton(QString::fromUtf16(text), parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
+    // As wide as its caption needs, not the style's wider least button.
+    b->setFixedWidth(std::max(56, b->fontMetrics().horizontalAdvance(b->text()) + 28));
     bar->addWidget(b);
     return b;
 }
@@ -70,6 +77,18 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
     ePrior = toolButton(this, bar, u"前のレコード", "ePrior");
     eNext = toolButton(this, bar, u"次のレコード", "eNext");
     eLast = toolButton(this, bar, u"最後のレコード", "eLast");
+    // The four moves show their pictures only, as in the other windows; the caption stays as the
+    // tip and the name a screen reader gives. The bar then fits the main window's first size.
+    const QStyle::StandardPixmap pictures[] = {QStyle::SP_MediaSkipBackward, QStyle::SP_ArrowLeft, QStyle::SP_ArrowRight,
+                                               QStyle::SP_MediaSkipForward};
+    int picture = 0;
+    for (QPushButton *move : {eFirst, ePrior, eNext, eLast}) {
+        move->setToolTip(move->text());
+        move->setAccessibleName(move->text());
+        move->setText(QString());
+        move->setIcon(style()->standardIcon(pictures[picture++]));
+        move->setFixedWidth(move->sizeHint().height() + 12);
+    }
     bar->addSpacing(12);
     eRefresh = toolButton(this, bar, u"更新", "eRefresh");
     eOption = toolButton(this, bar, u"オプション", "eOption");
@@ -222,7 +241,7 @@ void PaymentSlipWindow::buildSlipPage()
     head->addWidget(PartnerCode);
     PartnerName = new QComboBox(StatusPanel_1);
     PartnerName->setObjectName(QStringLiteral("PartnerName"));
-    PartnerName->setMinimumWidth(220);
+    PartnerName->setMinimumWidth(180);
     PartnerName->setMaxVisibleItems(30);
     head->addWidget(PartnerName);
     plButton4 = new QPushButton(QStringLiteral("…"), StatusPanel_1);
@@ -325,6 +344,10 @@ void PaymentSlipWindow::buildSlipPage()
     DBGridEx1->setReadOnly(true);
     DBGridEx1->setRowSelect(true);
     DBGridEx1->setRowCount(2);
+    // The side keeps room for the history's headings; the slip's method column gives way.
+    const std::array<int, 6> headings = historyHeadingWidths();
+    DBGridEx1->setMinimumWidth(std::accumulate(headings.begin(), headings.end(), 0) + 2 * DBGridEx1->frameWidth() + 2
+                               + DBGridEx1->verticalScrollBar()->sizeHint().width());
     side->addWidget(DBGridEx1, 1);
     outer->addLayout(side, 1);
 
@@ -1054,15 +1077,19 @@ void PaymentSlipWindow::adjustColumnWidths()
         SlipGrid2->setColWidth(c, SlipGrid->colWidth(c));
     // Each column wide enough for its heading, also while the grid is empty; what the grid has
     // beyond that is shared equally.
-    int needed[6];
-    int total = 0;
-    for (int c = 0; c < 6; ++c) {
-        needed[c] = std::max(40, DBGridEx1->fontMetrics().horizontalAdvance(m_words.historyCaptions.value(c)) + 8);
-        total += needed[c];
-    }
+    const std::array<int, 6> needed = historyHeadingWidths();
+    const int total = std::accumulate(needed.begin(), needed.end(), 0);
     const int extra = std::max(0, (DBGridEx1->viewport()->width() - 2 - total) / 6);
     for (int c = 0; c < 6; ++c)
         DBGridEx1->setColWidth(c, needed[c] + extra);
+}
+
+std::array<int, 6> PaymentSlipWindow::historyHeadingWidths() const
+{
+    std::array<int, 6> needed{};
+    for (int c = 0; c < 6; ++c)
+        needed[c] = std::max(40, DBGridEx1->fontMetrics().horizontalAdvance(m_words.historyCaptions.value(c)) + 8);
+    return needed;
 }
 
 void PaymentSlipWindow::resizeEvent(QResizeEvent *event)

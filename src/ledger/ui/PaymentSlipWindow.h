@@ -7,6 +7,7 @@
 #include <QHash>
 #include "widgets/ui/ChildWindow.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -173,6 +174,8 @@ private:
     void showHistory();
     void updateNavigation();
     void adjustColumnWidths();
+    // The history columns' widths that show their headings whole.
+    std::array<int, 6> historyHeadingWidths() const;
     void updateActions();
     void setEditState(EditState state);
     void markEdited();

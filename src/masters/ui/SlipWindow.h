@@ -3,6 +3,7 @@
 #include "masters/ui/RegisterWindow.h"
 
 #include <QDate>
+#include <QScopedValueRollback>
 #include <QString>
 
 #include <functional>
@@ -95,16 +96,9 @@ protected:
     bool takeHeaderChange();
     // Marks the page as being filled while it lives, so that the controls' change signals edit
     // nothing; the mark before comes back after.
-    class PageFill {
+    class PageFill : public QScopedValueRollback<bool> {
     public:
-        explicit PageFill(TSlipWindow &window) : m_flag(window.m_showing), m_was(window.m_showing) { m_flag = true; }
-        ~PageFill() { m_flag = m_was; }
-        PageFill(const PageFill &) = delete;
-        PageFill &operator=(const PageFill &) = delete;
-
-    private:
-        bool &m_flag;
-        bool m_was;
+        explicit PageFill(TSlipWindow &window) : QScopedValueRollback<bool>(window.m_showing, true) {}
     };
     // A cell's text put back (the page being filled) after an edit that was not taken.
     void putBackCell(StringGrid *grid, int row, int col, const QString &text);

@@ -252,7 +252,9 @@ void TfmSiireSlip::buildUi()
     auto *gl = new QVBoxLayout(gridPanel);
     gl->setContentsMargins(0, 0, 0, 0);
     SireGrid1 = new StringGrid;
+    SireGrid1->setObjectName(QStringLiteral("SireGrid1"));
     SireGrid2 = new StringGrid;
+    SireGrid2->setObjectName(QStringLiteral("SireGrid2"));
     gl->addWidget(SireGrid1, 1);
     gl->addWidget(SireGrid2);
     auto *bottom = new QHBoxLayout;
@@ -370,12 +372,14 @@ void TfmSiireSlip::layoutGrids()
     const double f = std::max(0.0, double(client - 687) / 441.0);
     const auto grown = [f](int base) { return int(base * (1.0 + f)); };
     const int widths[] = {60, grown(221), 70, grown(70), 40, 36, grown(70), grown(80)};
-    int used = SireGrid1->colWidth(0);
+    // The row numbers stand left of the viewport, outside its width.
+    int used = 0;
     for (int c = cCode; c <= cAmount; ++c) {
         SireGrid1->setColWidth(c, widths[c - cCode]);
         used += widths[c - cCode];
     }
-    SireGrid1->setColWidth(cName, std::max(widths[cName - cCode], widths[cName - cCode] + client - used - 9));
+    // In a narrow window the name gives way first, so that the amounts stay in sight.
+    SireGrid1->setColWidth(cName, std::max(120, widths[cName - cCode] + client - used - 9));
     // The totals row lines up under the amounts.
     const int price = SireGrid1->colWidth(cPrice);
     const int amount = SireGrid1->colWidth(cAmount);

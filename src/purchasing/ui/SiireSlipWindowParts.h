@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QString>
 
 namespace SiireSlipParts {
@@ -42,16 +43,9 @@ inline void setLabel(QLabel *label, const QString &text, const QColor &colour)
 }
 
 // Programmatic changes of a control do not count as the user's.
-class Quiet {
+class Quiet : public QScopedValueRollback<bool> {
 public:
-    explicit Quiet(bool &flag) : m_flag(flag), m_old(flag) { flag = true; }
-    ~Quiet() { m_flag = m_old; }
-    Quiet(const Quiet &) = delete;
-    Quiet &operator=(const Quiet &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
+    explicit Quiet(bool &flag) : QScopedValueRollback<bool>(flag, true) {}
 };
 
 } // namespace SiireSlipParts
