@@ -13,7 +13,8 @@ class Db;
 // row first, which costs more than reading the rows when they are a million; this keeps one running
 // sum per key instead. Each column after the key is summed as SQL's SUM does on SQLite: NULLs are
 // skipped, integers add up exactly (beyond 64 bits: DbError), a real among them makes the sum real,
-// and a key with no value in a column has a NULL sum. Rows whose key is not an integer are left
+// and a key with no value in a column has a NULL sum. A text is added as a real (the number columns
+// it is meant for hold none: their affinity stores a number given as text as the number). Rows whose key is not an integer are left
 // out. `params` are bound in order (DbValue::param values). Keys come out in ascending order.
 std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &sql, const QVariantList &params);
 
