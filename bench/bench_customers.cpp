@@ -214,6 +214,10 @@ void line(const char *engine, const char *what, double layer, double floor)
 void measure(const char *engine, Tdm &dm, int n)
 {
     Db &db = *dm.db();
+    Services services(dm);
+    // A first window, closed again: what the process loads once for any window (fonts, style,
+    // platform) is not the register's to pay, as the floor's first read warms the engine for both.
+    delete new TfmCustomer(services);
     std::unique_ptr<PlainEngine> plain;
     if (db.isSqlite())
         plain = std::make_unique<PlainSqlite>(db.sqliteHandle());
@@ -229,7 +233,7 @@ void measure(const char *engine, Tdm &dm, int n)
     if (int(rows.size()) != n || firstColumns == 0)
         std::fprintf(stderr, "%s: the floor read %lld rows\n", engine, static_cast<long long>(rows.size()));
 
-    Services services(dm);
+    t.restart();
     TfmCustomer w(services);
     const double open = seconds(t);
     if (w.DBGrid1->recordCount() != n)
