@@ -1,12 +1,11 @@
 // The register and slip files: exporting sales-slip lines, importing the national postal-code
 // list into the dictionary and importing a customer file of about 100 MB, each next to its floor:
-// the same SELECT written through a plain encoding loop; a plain line split feeding one prepared
-// insert in one transaction; for the customers, the file read in pieces, decoded by iconv, split
-// plainly and written in one transaction by the engine's own interface (SQLite: one prepared
-// statement through the sqlite3 C interface, as the sqlite3 shell's .import writes; PostgreSQL:
-// COPY ... FROM STDIN through libpq, as psql's \copy writes). The floor's rows and the program's
-// are compared, and the peak memory of each (VmHWM of /proc/self/status, reset before each run)
-// is printed over the memory before it.
+// the same SELECT written through a plain encoding loop; for the postal list and the customers,
+// the file read in pieces, decoded by iconv, split plainly and written in one transaction by the
+// engine's own interface (SQLite: one prepared statement through the sqlite3 C interface, as the
+// sqlite3 shell's .import writes; PostgreSQL: COPY ... FROM STDIN through libpq, as psql's \copy
+// writes). The floor's rows and the program's are compared, and the peak memory of each (VmHWM of
+// /proc/self/status, reset before each run) is printed over the memory before it.
 // Usage: bench_csv [sales lines] [postal lines] [customers]   (default 500,000 124,000 660,000, a
 // customer file of about 100 MB). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -164,30 +163,6 @@ qint64 plainExport(Db &db, const QString &file)
     return rows;
 }
 
-// The floor of an import: lines split plainly, one prepared insert, one transaction; `convert`
-// turns an item into what its column binds (a code from its text, a number).
-using Convert = std::function<QVariant(int column, const QString &item)>;
-void plainImport(Db &db, const QString &file, const QString &table, const QStringList &columns, const QList<int> &items,
-                 int skip, const Convert &convert = {})
-{
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    const QStringList lines = DecodeCp932(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    DbTransaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM ") + table);
-    DbQuery ins(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), marks.join(u',')));
-    for (qsizetype l = skip; l < lines.size(); ++l) {
-        const QStringList v = SplitCommaText(lines[l]);
-        for (qsizetype i = 0; i < items.size(); ++i)
-            ins.sqlQuery().bindValue(int(i), convert ? convert(int(i), v.value(items[i])) : QVariant(v.value(items[i])));
-        ins.exec();
-    }
-    tx.commit();
-}
-
 // ---- the customer file's floors, written apart from the program -------------------------------
 
 // A line of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:").
@@ -230,7 +205,8 @@ template <typename Work> Measured measured(Work work)
 // The items of each line after the header, as UTF-8: the file read a megabyte at a time, the
 // whole lines of each piece decoded by iconv, each line's quoted items split at the separators
 // (the generated file has no quote, comma or line break inside a value).
-void plainCustomerLines(const QString &file, const std::function<void(const std::vector<std::string_view> &)> &row)
+void plainCustomerLines(const QString &file, const std::function<void(const std::vector<std::string_view> &)> &row,
+                        bool hasHeader = true)
 {
     std::FILE *f = std::fopen(QFile::encodeName(file).constData(), "rb");
     iconv_t cd = iconv_open("UTF-8", "CP932");
@@ -238,7 +214,7 @@ void plainCustomerLines(const QString &file, const std::function<void(const std:
     std::string utf8;
     std::vector<char> block(1 << 20);
     std::vector<std::string_view> items;
-    bool header = true;
+    bool header = hasHeader;
     auto lines = [&](const char *from, size_t size) {
         utf8.resize(size * 3 + 16);
         char *in = const_cast<char *>(from);
@@ -439,6 +415,93 @@ void postgresFloor(const QByteArray &conninfo, const QString &csv, const QByteAr
     PQfinish(c);
 }
 
+// The postal list's floors: the same reader, the dictionary emptied and the code, prefecture, city
+// and town of each line written in one transaction (SQLite: one prepared insert; PostgreSQL: COPY).
+void sqlitePostalFloor(const QString &dbFile, const QString &csv)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    UErrorCode status = U_ZERO_ERROR;
+    sqlite3_create_collation_v2(h, "ja", SQLITE_UTF8, ucol_open("ja", &status), jaCompare,
+                                [](void *c) { ucol_close(static_cast<UCollator *>(c)); });
+    sqlite3_busy_timeout(h, 600000);
+    sqlite3_exec(h, "PRAGMA synchronous = FULL; BEGIN; DELETE FROM ZipDic", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "INSERT INTO ZipDic (ZipCode, Address0, Address1, Address2) VALUES (?, ?, ?, ?)", -1, &st,
+                           nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+    plainCustomerLines(
+        csv,
+        [&](const std::vector<std::string_view> &v) {
+            int at = 1;
+            for (int item : {2, 6, 7, 8})
+                sqlite3_bind_text(st, at++, v[item].data(), int(v[item].size()), SQLITE_STATIC);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+            sqlite3_reset(st);
+        },
+        false);
+    sqlite3_finalize(st);
+    if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+    sqlite3_close(h);
+}
+
+void postgresPostalFloor(const QByteArray &conninfo, const QString &csv)
+{
+    PGconn *c = PQconnectdb(conninfo.constData());
+    PQclear(PQexec(c, "BEGIN"));
+    PQclear(PQexec(c, "DELETE FROM ZipDic"));
+    PGresult *r = PQexec(c, "COPY ZipDic (ZipCode, Address0, Address1, Address2) FROM STDIN");
+    if (PQresultStatus(r) != PGRES_COPY_IN)
+        std::fprintf(stderr, "floor: %s\n", PQerrorMessage(c));
+    PQclear(r);
+    std::string buffer;
+    plainCustomerLines(
+        csv,
+        [&](const std::vector<std::string_view> &v) {
+            for (int item : {2, 6, 7, 8}) {
+                for (char ch : v[item]) {
+                    if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r')
+                        buffer += '\\';
+                    buffer += ch;
+                }
+                buffer += item == 8 ? '\n' : '\t';
+            }
+            if (buffer.size() >= (1 << 20)) {
+                PQputCopyData(c, buffer.data(), int(buffer.size()));
+                buffer.clear();
+            }
+        },
+        false);
+    PQputCopyData(c, buffer.data(), int(buffer.size()));
+    PQputCopyEnd(c, nullptr);
+    while (PGresult *done = PQgetResult(c)) {
+        if (PQresultStatus(done) != PGRES_COMMAND_OK)
+            std::fprintf(stderr, "floor: %s\n", PQresultErrorMessage(done));
+        PQclear(done);
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    PQfinish(c);
+}
+
+// A digest of the postal dictionary in the order of the codes, and its row count.
+QByteArray zipRows(Db &db, qint64 *rows)
+{
+    DbQuery q(db, QStringLiteral("SELECT ZipCode, Address0, Address1, Address2 FROM ZipDic ORDER BY ZipCode"));
+    q.exec();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    *rows = 0;
+    while (q.next()) {
+        ++*rows;
+        for (int i = 0; i < 4; ++i) {
+            hash.addData(q.value(i).toString().toUtf8());
+            hash.addData(QByteArray(1, '\0'));
+        }
+    }
+    return hash.result();
+}
+
 // A digest of every customer row but its identity and time stamp, in the order of the codes,
 // and the row count.
 QByteArray customerRows(Db &db, qint64 *rows)
@@ -512,10 +575,15 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     const QString zip = dir + QStringLiteral("/KEN_ALL.CSV");
     writeBytes(zip, postalFile(postal));
     t.restart();
-    plainImport(db, zip, QStringLiteral("ZipDic"),
-                {QStringLiteral("ZipCode"), QStringLiteral("Address0"), QStringLiteral("Address1"), QStringLiteral("Address2")},
-                {2, 6, 7, 8}, 0);
+    if (target.sqliteFile.isEmpty())
+        postgresPostalFloor(target.conninfo, zip);
+    else
+        sqlitePostalFloor(target.sqliteFile, zip);
     const double floorZip = seconds(t);
+    qint64 floorZipRows = 0;
+    const QByteArray floorZipDigest = zipRows(db, &floorZipRows);
+    db.exec(QStringLiteral("DELETE FROM ZipDic")); // both start from an empty dictionary
+    t.restart();
     ImportRequest z;
     z.target = ImportTarget::ZipDic;
     z.fileName = zip;
@@ -523,6 +591,10 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     const double zipped = seconds(t);
     if (!zr.ok || zr.stored != postal)
         std::fprintf(stderr, "%s: postal import %s\n", engine, qPrintable(zr.error));
+    qint64 zipRowCount = 0;
+    if (zipRows(db, &zipRowCount) != floorZipDigest || zipRowCount != floorZipRows)
+        std::fprintf(stderr, "%s: the floor's postal rows (%lld) and the import's (%lld) differ\n", engine,
+                     qlonglong(floorZipRows), qlonglong(zipRowCount));
     line(engine, "import postal list", zipped, floorZip);
 
     const QString cust = dir + QStringLiteral("/customers.csv");

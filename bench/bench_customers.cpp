@@ -1,7 +1,9 @@
 // The customer register over many customers: opening the window (its list of every customer and
 // the first record), moving the list to a customer by ID, a search by the start of a name, and
-// one save (which reads the list again), each next to its floor: the list's SELECT read into
-// memory, and a scan of those rows in memory for the same customer.
+// one save (which reads the list again), each next to its floor written apart from the program on
+// the engine's own interface: the list's rows read into memory and the first customer's row; a
+// scan of those rows for the ID; the engine's search over the four columns and the row found in
+// the list; the customer's memo saved in one transaction and the list read again.
 // Usage: bench_customers [N]   (default 100,000). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
@@ -18,11 +20,18 @@
 #include "widgets/ui/Services.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -58,15 +67,136 @@ struct ListRow {
     QString no, name, address1, address2, tel, deal, closing;
 };
 
-// The floor of opening the list: its SELECT, every row read into memory.
-std::vector<ListRow> readList(Db &db)
+// The floors, written apart from the program: plain statements on the engine's own interface (the
+// sqlite3 C interface on the program's connection, which knows the text columns' collation; libpq
+// on a connection of its own), every row read into memory, the list's two words made in C++.
+class PlainEngine {
+public:
+    virtual ~PlainEngine() = default;
+    // Runs sql with its texts bound; hands each row's columns as texts to `row` (null: not given).
+    virtual void query(const char *sql, const std::vector<QByteArray> &params,
+                       const std::function<void(const std::vector<const char *> &)> &row) = 0;
+};
+
+class PlainSqlite : public PlainEngine {
+public:
+    explicit PlainSqlite(sqlite3 *h) : m_h(h) {}
+    void query(const char *sql, const std::vector<QByteArray> &params,
+               const std::function<void(const std::vector<const char *> &)> &row) override
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_h, sql, -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(m_h));
+            return;
+        }
+        for (std::size_t i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(st, int(i + 1), params[i].constData(), int(params[i].size()), SQLITE_STATIC);
+        std::vector<const char *> cells(std::size_t(sqlite3_column_count(st)));
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                cells[c] = reinterpret_cast<const char *>(sqlite3_column_text(st, int(c)));
+            row(cells);
+        }
+        if (rc != SQLITE_DONE)
+            std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(m_h));
+        sqlite3_finalize(st);
+    }
+
+private:
+    sqlite3 *m_h;
+};
+
+class PlainPostgres : public PlainEngine {
+public:
+    explicit PlainPostgres(const PgConnectParams &p) : m_conn(PQconnectdb(p.toConnInfo(true).toUtf8().constData())) {}
+    ~PlainPostgres() override { PQfinish(m_conn); }
+    void query(const char *sql, const std::vector<QByteArray> &params,
+               const std::function<void(const std::vector<const char *> &)> &row) override
+    {
+        std::vector<const char *> values;
+        for (const QByteArray &p : params)
+            values.push_back(p.constData());
+        PGresult *r = PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
+            std::fprintf(stderr, "postgres: %s\n", PQresultErrorMessage(r));
+        std::vector<const char *> cells(std::size_t(PQnfields(r)));
+        for (int i = 0; i < PQntuples(r); ++i) {
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                cells[c] = PQgetisnull(r, i, int(c)) ? nullptr : PQgetvalue(r, i, int(c));
+            row(cells);
+        }
+        PQclear(r);
+    }
+
+private:
+    PGconn *m_conn;
+};
+
+QString cell(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The list: the customers in the order of their codes with the words for the deal and the closing.
+std::vector<ListRow> readList(PlainEngine &engine)
 {
     std::vector<ListRow> rows;
-    DbQuery q(db, CustomerListSql());
-    q.exec();
-    while (q.next())
-        rows.push_back({q.int64(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5), q.text(6), q.text(7)});
+    engine.query("SELECT ID, CustomerNo, CustomerName, Address1, Address2, Tel, Fix_0, Fix_1 FROM Customer "
+                 "ORDER BY CustomerNo COLLATE ja, ID",
+                 {}, [&rows](const std::vector<const char *> &c) {
+                     const int deal = c[6] ? std::atoi(c[6]) : 0;
+                     const int day = c[7] ? std::atoi(c[7]) : 0;
+                     QString closing;
+                     if (deal == 1)
+                         closing = QStringLiteral("都度");
+                     else if (deal == 2)
+                         closing = day == 31 ? QStringLiteral("月末") : QString::number(day) + QStringLiteral("日");
+                     rows.push_back({std::atoll(c[0]), cell(c[1]), cell(c[2]), cell(c[3]), cell(c[4]), cell(c[5]),
+                                     deal == 0 ? QStringLiteral("現金") : deal <= 2 ? QStringLiteral("掛") : QString(),
+                                     closing});
+                 });
     return rows;
+}
+
+// One customer's whole row.
+int readCustomer(PlainEngine &engine, qint64 id)
+{
+    int columns = 0;
+    engine.query("SELECT * FROM Customer WHERE ID = $1", {QByteArray::number(id)},
+                 [&columns](const std::vector<const char *> &c) { columns = int(c.size()); });
+    return columns;
+}
+
+// The first customer whose code, telephone, name or address holds the text.
+qint64 searchCustomer(PlainEngine &engine, const QString &text)
+{
+    const QByteArray pattern = '%' + text.toUtf8() + '%';
+    qint64 id = 0;
+    engine.query("SELECT ID FROM Customer WHERE CustomerNo LIKE $1 OR Tel LIKE $1 OR CustomerName LIKE $1 "
+                 "OR Address1 LIKE $1 ORDER BY CustomerNo COLLATE ja, ID LIMIT 1",
+                 {pattern}, [&id](const std::vector<const char *> &c) { id = std::atoll(c[0]); });
+    return id;
+}
+
+// A save of one customer's memo and time stamp, naming the stamp as read, in one transaction.
+bool saveMemo(PlainEngine &engine, qint64 id, const QString &memo)
+{
+    QByteArray stamp;
+    engine.query("SELECT CAST(LastDate AS VARCHAR(30)) FROM Customer WHERE ID = $1",
+                 {QByteArray::number(id)}, [&stamp](const std::vector<const char *> &c) { stamp = c[0]; });
+    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    bool saved = false;
+    engine.query("BEGIN", {}, [](const std::vector<const char *> &) {});
+    engine.query(stamp.isNull() ? "UPDATE Customer SET Memo = $1, LastDate = $2 "
+                                  "WHERE ID = $3 AND LastDate IS NULL RETURNING ID"
+                                : "UPDATE Customer SET Memo = $1, LastDate = $2 "
+                                  "WHERE ID = $3 AND CAST(LastDate AS VARCHAR(30)) = $4 RETURNING ID",
+                 stamp.isNull() ? std::vector<QByteArray>{memo.toUtf8(), now, QByteArray::number(id)}
+                                : std::vector<QByteArray>{memo.toUtf8(), now, QByteArray::number(id), stamp},
+                 [&saved](const std::vector<const char *> &) { saved = true; });
+    engine.query("COMMIT", {}, [](const std::vector<const char *> &) {});
+    return saved;
 }
 
 double seconds(QElapsedTimer &t)
@@ -84,14 +214,26 @@ void line(const char *engine, const char *what, double layer, double floor)
 void measure(const char *engine, Tdm &dm, int n)
 {
     Db &db = *dm.db();
+    Services services(dm);
+    // A first window, closed again: what the process loads once for any window (fonts, style,
+    // platform) is not the register's to pay, as the floor's first read warms the engine for both.
+    delete new TfmCustomer(services);
+    std::unique_ptr<PlainEngine> plain;
+    if (db.isSqlite())
+        plain = std::make_unique<PlainSqlite>(db.sqliteHandle());
+    else
+        plain = std::make_unique<PlainPostgres>(db.pgParams());
     QElapsedTimer t;
     t.start();
-    readList(db); // the first read warms the engine's cache for both
+    readList(*plain); // the first read warms the engine's cache for both
     t.restart();
-    const std::vector<ListRow> rows = readList(db);
+    const std::vector<ListRow> rows = readList(*plain);
+    const int firstColumns = readCustomer(*plain, rows.front().id);
     const double floorOpen = seconds(t);
+    if (int(rows.size()) != n || firstColumns == 0)
+        std::fprintf(stderr, "%s: the floor read %lld rows\n", engine, static_cast<long long>(rows.size()));
 
-    Services services(dm);
+    t.restart();
     TfmCustomer w(services);
     const double open = seconds(t);
     if (w.DBGrid1->recordCount() != n)
@@ -112,12 +254,13 @@ void measure(const char *engine, Tdm &dm, int n)
     if (found != wanted || w.DBGrid1->currentValue(QStringLiteral("ID")).toLongLong() != wanted)
         std::fprintf(stderr, "%s: locate missed\n", engine);
 
-    // The start of a name far down the list.
+    // The start of a name far down the list: found by the engine, then its row in the list.
     const QString prefix = nameAt(n - 3).left(nameAt(n - 3).size() - 1);
     t.restart();
+    const qint64 hitId = searchCustomer(*plain, prefix);
     const ListRow *hit = nullptr;
     for (const ListRow &r : rows)
-        if (r.no.contains(prefix) || r.tel.contains(prefix) || r.name.contains(prefix) || r.address1.contains(prefix)) {
+        if (r.id == hitId) {
             hit = &r;
             break;
         }
@@ -135,12 +278,18 @@ void measure(const char *engine, Tdm &dm, int n)
     if (!w.SaveCustomer())
         std::fprintf(stderr, "%s: save failed\n", engine);
     const double save = seconds(t);
+    // The floor's save: the same customer's memo, one transaction, then the list read again.
+    const bool floorSaved = saveMemo(*plain, hit ? hit->id : 0, QStringLiteral("bench 2"));
+    const std::vector<ListRow> again = readList(*plain);
+    const double floorSave = seconds(t);
+    if (!floorSaved || again.size() != rows.size())
+        std::fprintf(stderr, "%s: the floor's save failed\n", engine);
 
     std::printf("%-10s %d customers\n", engine, n);
     line(engine, "open (list + first record)", open, floorOpen);
     line(engine, "locate by ID (list + record)", locate, floorLocate);
     line(engine, "search by name start", search, floorSearch);
-    line(engine, "save + list read again", save, floorOpen);
+    line(engine, "save + list read again", save, floorSave);
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 //     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food) read into memory.
 //  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
-//     slip). The floor writes the same header, line, tax-line and journal rows with DbBulkInsert
-//     and the foods' last prices through one prepared update, one commit per slip.
+//     slip). The floor writes the same header, line, tax-line and journal rows (read back from the
+//     posting's before its clock starts) and each food's last price straight on the engine (the
+//     sqlite3 C interface, libpq), one prepared statement a row, the number from the counter and
+//     one commit per slip; its rows and last prices must equal the posting's.
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "PreparedFloor.h"
 #include "analysis/IngredientRequirement.h"
 #include "analysis/OrderPosting.h"
 #include "data/Db.h"
@@ -16,7 +19,6 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
-#include "purchasing/PurchaseSlipService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -40,6 +43,8 @@ constexpr int kDays = 30;
 constexpr int kSuppliers = 50;
 constexpr int kLinesPerSlip = 40;
 const QDate kFirstDay(2024, 5, 1);
+// The journal's earlier slips, numbered apart from the slips the posting writes.
+constexpr qint64 kOldSlips = 10000000;
 
 // Layer 1 sheets hold only foods; a sheet of layer L > 1 holds foods and one component of layer
 // L - 1, so that its recipe is L levels of lines deep. The goods are the sheets of the top layers.
@@ -143,9 +148,9 @@ Shop prepare(Db &db, qint64 journalRows)
             const QDate due = kFirstDay.addDays(-int(i % 730));
             const int kind = int(i % 5);
             const bool in = kind != 4 || i % 2 == 0;
-            journal.addRow(QStringLiteral("2"), qint64(1 + i / 20), int(1 + i % 20), food, in ? 12.5 : 0.0,
+            journal.addRow(QStringLiteral("2"), kOldSlips + i / 20, int(1 + i % 20), food, in ? 12.5 : 0.0,
                            in ? 0.0 : 3.25, kind < 4, due, due, kind < 4 ? received : (i % 2 ? ordered : held),
-                           qint64(1 + i / 20));
+                           kOldSlips + i / 20);
         }
         journal.finish();
     }
@@ -187,79 +192,122 @@ OrderPostingRun postingRun(const Shop &shop)
     return run;
 }
 
-// The same rows the service writes, by DbBulkInsert, one commit per slip.
-double postingFloor(Db &db, const Shop &shop)
+// ---- the posting's floor, written apart from the program ---------------------------------------
+
+using namespace floors;
+
+const char *const kHeadColumns = "Card, SupplierID, HachuDate, SiireDate, Fix_0, Taxjob, SimeDate, SihaDate, SumTotal, "
+                                 "Tax, Total, Waribiki, Henpin, Memo, DNumber, KNumber, JunTotal, SireNote, SumPrice1, "
+                                 "SumPrice2, SumPrice3, Tax1, Tax2";
+const char *const kLineColumns = "ItemNo, FoodsID, Number, Kenpin, Price, SubTotal, Henpin, Waribiki, JunPrice, Taxation, Bikou";
+const char *const kMoveColumns = "Card, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, Pros, OutInFlag";
+
+QByteArray cellText(const QVariant &v)
 {
-    const OrderPostingRun run = postingRun(shop);
-    QHash<qint64, QList<OrderFood>> foods;
-    QHash<int, double> contents;
-    {
-        DbQuery q(db, QStringLiteral("SELECT SupplierID, Price, TaxChk, Taxation, Number FROM FoodsPri WHERE ID = ?"));
-        for (const FoodOrder &o : run.orders) {
-            q.bind(0, o.FoodsID);
-            if (q.first())
-            {
-                foods[q.int64(0)] << OrderFood{o.FoodsID, o.quantity, q.money(1), q.boolean(2), q.text(3)};
-                contents.insert(o.FoodsID, q.real(4));
-            }
-            q.finish();
-        }
+    if (v.isNull())
+        return QByteArray();
+    if (v.typeId() == QMetaType::Double)
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? "1" : "0";
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    return v.toString().toUtf8();
+}
+
+QList<QList<QByteArray>> rowsOf(Db &db, const QString &sql, qint64 fromId)
+{
+    QList<QList<QByteArray>> rows;
+    DbQuery q(db, sql);
+    q.bind(0, fromId).exec();
+    while (q.next()) {
+        QList<QByteArray> row;
+        for (int c = 0; c < q.columnCount(); ++c)
+            row << cellText(q.value(c));
+        rows << row;
     }
+    return rows;
+}
+
+// A slip as the posting stored it: the texts of its header's, lines' and journal rows' columns.
+struct StoredSlip {
+    QList<QByteArray> head;
+    QList<QList<QByteArray>> lines, moves;
+};
+
+QList<StoredSlip> storedSlips(Db &db, qint64 fromId)
+{
+    QList<StoredSlip> slips;
+    QHash<QByteArray, qsizetype> at;
+    for (const QList<QByteArray> &h :
+         rowsOf(db, QStringLiteral("SELECT ID, %1 FROM SireMast WHERE ID >= ? ORDER BY ID").arg(QLatin1String(kHeadColumns)), fromId)) {
+        at.insert(h[0], slips.size());
+        slips.push_back({h.mid(1), {}, {}});
+    }
+    for (const QList<QByteArray> &l :
+         rowsOf(db, QStringLiteral("SELECT ID, %1 FROM SireDetl WHERE ID >= ? ORDER BY ID, ItemNo").arg(QLatin1String(kLineColumns)), fromId))
+        slips[at.value(l[0])].lines << l.mid(1);
+    for (const QList<QByteArray> &m :
+         rowsOf(db, QStringLiteral("SELECT CardID, %1 FROM Stockfoods WHERE Card = '2' AND CardID >= ? AND CardID < %2 "
+                                   "ORDER BY CardID, ItemNo")
+                        .arg(QLatin1String(kMoveColumns))
+                        .arg(kOldSlips),
+                fromId))
+        slips[at.value(m[0])].moves << m.mid(1);
+    return slips;
+}
+
+// The slips' rows from ID fromId on, without their IDs and numbers, and the foods' last prices.
+QByteArray postedRows(Db &db, qint64 fromId)
+{
+    QByteArray all;
+    for (const StoredSlip &s : storedSlips(db, fromId)) {
+        for (const QList<QList<QByteArray>> &rows : {QList<QList<QByteArray>>{s.head}, s.lines, s.moves})
+            for (const QList<QByteArray> &row : rows)
+                all += row.join('\t') + '\n';
+    }
+    for (const QList<QByteArray> &p : rowsOf(db, QStringLiteral("SELECT ID, LastPrice FROM FoodsPri WHERE ID >= ? ORDER BY ID"), 0))
+        all += p.join('\t') + '\n';
+    return all;
+}
+
+QByteArray marks(int from, int count)
+{
+    QByteArray m;
+    for (int i = 0; i < count; ++i)
+        m += (i ? ", $" : "$") + QByteArray::number(from + i);
+    return m;
+}
+
+enum PostingStatement { Counter, Header, Line, Move, LastPrice };
+
+// The same rows straight on the engine, a prepared statement a row: per slip the next number from
+// the counter, the header, its lines and tax lines, its journal rows and each food's last price
+// (the price of its line, the newest one), one commit per slip.
+double postingFloor(Floor &floor, const QList<StoredSlip> &slips)
+{
+    floor.prepare(Counter, "UPDATE Cardtbl SET CardNo = COALESCE(CardNo, 0) + 1 WHERE TableName = 'SireMast' "
+                           "RETURNING CardNo", 0);
+    floor.prepare(Header, QByteArray("INSERT INTO SireMast (SiireNo, ") + kHeadColumns + ") VALUES (" + marks(1, 24) +
+                              ") RETURNING ID", 24);
+    floor.prepare(Line, QByteArray("INSERT INTO SireDetl (ID, ") + kLineColumns + ") VALUES (" + marks(1, 12) + ")", 12);
+    floor.prepare(Move, QByteArray("INSERT INTO Stockfoods (CardID, CardNo, ") + kMoveColumns + ") VALUES (" +
+                            marks(1, 11) + ")", 11);
+    floor.prepare(LastPrice, "UPDATE FoodsPri SET LastPrice = $1 WHERE ID = $2", 2);
     QElapsedTimer timer;
     timer.start();
-    qint64 id = 1000000;
-    for (qint64 supplierId : shop.suppliers) {
-        OrderSupplier s;
-        s.ID = supplierId;
-        s.Fix_0 = 2;
-        s.Taxjob = 1;
-        PurchaseSlipEdit e = BuildOrderSlip(TaxCalendar(), s, foods.value(supplierId), run);
-        SireMastRow &h = e.slip.head;
-        h.ID = ++id;
-        h.SiireNo = id;
-        for (SireDetlRow &l : e.slip.lines)
-            l.Contents = contents.value(l.FoodsID);
-        DbTransaction tx(db);
-        DbBulkInsert heads(db, QStringLiteral("SireMast"),
-                           {QStringLiteral("ID"), QStringLiteral("SiireNo"), QStringLiteral("Card"),
-                            QStringLiteral("SupplierID"), QStringLiteral("HachuDate"), QStringLiteral("SiireDate"),
-                            QStringLiteral("Fix_0"), QStringLiteral("Taxjob"), QStringLiteral("SimeDate"),
-                            QStringLiteral("SihaDate"), QStringLiteral("SumTotal"), QStringLiteral("Tax"),
-                            QStringLiteral("Total"), QStringLiteral("DNumber"), QStringLiteral("KNumber"),
-                            QStringLiteral("JunTotal"), QStringLiteral("SumPrice1"), QStringLiteral("SumPrice2"),
-                            QStringLiteral("SumPrice3"), QStringLiteral("Tax1"), QStringLiteral("Tax2"),
-                            QStringLiteral("Memo")});
-        heads.addRow(h.ID, h.SiireNo, h.Card, h.SupplierID, h.HachuDate, h.SiireDate, h.Fix_0, h.Taxjob, h.SimeDate,
-                     h.SihaDate, h.SumTotal, h.Tax, h.Total, h.DNumber, h.KNumber, h.JunTotal, h.SumPrice1, h.SumPrice2,
-                     h.SumPrice3, h.Tax1, h.Tax2, h.Memo);
-        heads.finish();
-        DbBulkInsert lines(db, QStringLiteral("SireDetl"),
-                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"),
-                            QStringLiteral("Number"), QStringLiteral("Kenpin"), QStringLiteral("Price"),
-                            QStringLiteral("SubTotal"), QStringLiteral("JunPrice"), QStringLiteral("Taxation")});
-        for (const SireDetlRow &l : e.slip.lines)
-            lines.addRow(h.ID, l.ItemNo, l.FoodsID, l.Number, l.Kenpin, l.Price, l.SubTotal, l.JunPrice, l.Taxation);
-        lines.finish();
-        DbBulkInsert taxes(db, QStringLiteral("SireDetl"),
-                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("Price"), QStringLiteral("SubTotal")});
-        taxes.addRow(h.ID, 9111, h.SumPrice1 + h.SumPrice2, h.Tax);
-        taxes.addRow(h.ID, 9112, h.SumPrice1, h.Tax1);
-        taxes.addRow(h.ID, 9113, h.SumPrice2, h.Tax2);
-        taxes.finish();
-        DbBulkInsert moves(db, QStringLiteral("Stockfoods"),
-                           {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
-                            QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
-                            QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("Pros"),
-                            QStringLiteral("OutInFlag"), QStringLiteral("CardNo")});
-        for (const StockMove &m : PurchaseMovesOf(h, e.slip.lines))
-            moves.addRow(QStringLiteral("2"), h.ID, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR,
-                         m.Pros, m.OutInFlag, m.CardNo);
-        moves.finish();
-        // Each food's last price, as the save keeps it: one prepared update per food of the slip.
-        DbQuery lastPrice(db, QStringLiteral("UPDATE FoodsPri SET LastPrice = ? WHERE ID = ?"), Kept);
-        for (const SireDetlRow &l : e.slip.lines)
-            lastPrice.bind(0, l.JunPrice).bind(1, l.FoodsID).exec();
-        tx.commit();
+    for (const StoredSlip &s : slips) {
+        floor.exec("BEGIN");
+        const QByteArray no = text(floor.run(Counter, {}));
+        const QByteArray id = text(floor.run(Header, QList<QByteArray>{no} + s.head));
+        for (const QList<QByteArray> &l : s.lines) {
+            floor.run(Line, QList<QByteArray>{id} + l);
+            if (l[0].toInt() < 9000) // a food line, not a tax line
+                floor.run(LastPrice, {l[8], l[1]});
+        }
+        for (const QList<QByteArray> &m : s.moves)
+            floor.run(Move, QList<QByteArray>{id, no} + m);
+        floor.exec("COMMIT");
     }
     return timer.nsecsElapsed() / 1e9;
 }
@@ -286,12 +334,24 @@ void measure(const char *engine, Db &db, qint64 journalRows)
                 engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
                 static_cast<long long>(groups), requirement / floor);
 
+    const qint64 firstId = db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
     timer.restart();
     const OrderPostingResult posted = PostOrderSlips(db, postingRun(shop));
     const double posting = timer.nsecsElapsed() / 1e9;
-    const double bulk = postingFloor(db, shop);
-    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: DbBulkInsert and last prices, a commit per slip %6.3f s  ratio %.1f\n",
-                engine, posted.posted, kLinesPerSlip, posting, bulk, posting / bulk);
+    // The floor writes the posting's rows again as new slips; the last prices start again from none.
+    const QList<StoredSlip> slips = storedSlips(db, firstId);
+    const QByteArray programRows = postedRows(db, firstId);
+    const qint64 floorFirstId = db.scalar(QStringLiteral("SELECT MAX(ID) + 1 FROM SireMast")).toLongLong();
+    db.exec(QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL"));
+    double plain = 0;
+    {
+        const std::unique_ptr<Floor> floor = FloorOf(db);
+        plain = postingFloor(*floor, slips);
+    }
+    const bool same = postedRows(db, floorFirstId) == programRows;
+    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: the same rows and last prices by prepared statements, "
+                "a commit per slip %6.3f s  ratio %.2f%s\n",
+                engine, posted.posted, kLinesPerSlip, posting, plain, posting / plain, same ? "" : "  ROWS DIFFER");
 }
 
 } // namespace

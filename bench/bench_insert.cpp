@@ -1,6 +1,8 @@
 // Inserting slip lines: N rows of the shape of a sales slip line, in one transaction, through the
-// data layer and through the plainest route of each engine (SQLite's C API with one prepared
-// statement; PostgreSQL's COPY). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
+// data layer and through the plainest route of each engine: SQLite's C API with one prepared
+// statement; on PostgreSQL, the row-at-a-time DbQuery next to one INSERT prepared through libpq and
+// run per row, and DbBulkInsert (COPY) next to libpq's COPY. PostgreSQL is measured too when
+// MENSALTO_TEST_PG names a server.
 //
 // Register rows through the record gateway: M customers of the schema's Customer table inserted
 // from a plain struct, then each read, changed and updated (naming its LastDate as read), next to
@@ -175,6 +177,54 @@ double postgresFloor(const PgConnectParams &p, int n)
     const double s = timer.nsecsElapsed() / 1e9;
     PQfinish(conn);
     return s;
+}
+
+// The row-at-a-time floor on PostgreSQL, for the data layer's row-at-a-time path: the same INSERT
+// prepared once through libpq and run per row with its values as text, one transaction.
+double postgresRowFloor(const PgConnectParams &p, int n)
+{
+    PGconn *conn = PQconnectdb(p.toConnInfo(true).toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "postgres: %s\n", PQerrorMessage(conn));
+        PQfinish(conn);
+        return -1;
+    }
+    PQclear(PQexec(conn, "DROP TABLE IF EXISTS SaleDetl"));
+    PQclear(PQexec(conn, createSql(true).toUtf8().constData()));
+    QElapsedTimer timer;
+    timer.start();
+    PQclear(PQexec(conn, "BEGIN"));
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO SaleDetl (%1) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)").arg(QLatin1String(kColumns)).toUtf8();
+    PQclear(PQprepare(conn, "ins", sql.constData(), 10, nullptr));
+    const QByteArray unit = QStringLiteral("人前").toUtf8();
+    const QByteArray tax = QStringLiteral("軽８％").toUtf8();
+    for (int i = 0; i < n; ++i) {
+        const Line l = lineAt(i);
+        const QByteArray texts[] = {QByteArray::number(l.id), QByteArray::number(l.item), QByteArray::number(l.goods),
+                                    l.name.toUtf8(), QByteArray::number(l.number, 'g', 17), unit,
+                                    QByteArray::number(l.price.raw()), QByteArray::number(l.sum.raw()), tax,
+                                    l.date.toString(QStringLiteral("yyyy-MM-dd")).toUtf8()};
+        const char *values[10];
+        for (int k = 0; k < 10; ++k)
+            values[k] = texts[k].constData();
+        PGresult *r = PQexecPrepared(conn, "ins", 10, values, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok)
+            std::fprintf(stderr, "postgres: %s\n", PQresultErrorMessage(r));
+        PQclear(r);
+        if (!ok)
+            break;
+    }
+    PQclear(PQexec(conn, "COMMIT"));
+    const double s = timer.nsecsElapsed() / 1e9;
+    PQfinish(conn);
+    return s;
+}
+
+qint64 saleDetlRows(const PgConnectParams &p)
+{
+    return Db::openPostgres(p)->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleDetl")).toLongLong();
 }
 
 void report(const char *engine, const char *path, int n, double layer, double floor)
@@ -727,8 +777,13 @@ int main(int argc, char *argv[])
             pgLayer = viaDataLayer(*db, n);
             pgBulk = viaBulkInsert(*db, n);
         }
+        const double pgRowFloor = postgresRowFloor(p, n);
+        const qint64 rowFloorRows = saleDetlRows(p);
         const double pgFloor = postgresFloor(p, n);
-        report("PostgreSQL", "DbQuery", n, pgLayer, pgFloor);
+        if (rowFloorRows != n || saleDetlRows(p) != n)
+            std::fprintf(stderr, "postgres: the floors wrote %lld and %lld rows, not %d\n", qlonglong(rowFloorRows),
+                         qlonglong(saleDetlRows(p)), n);
+        report("PostgreSQL", "DbQuery", n, pgLayer, pgRowFloor);
         report("PostgreSQL", "DbBulkInsert", n, pgBulk, pgFloor);
         {
             Times gwInsert, gwUpdate, floorInsert, floorUpdate;

@@ -4,11 +4,14 @@
 //     GROUP BY sum of the same rows read into memory.
 //  2. In/out slips: N slips (default 20,000) of 10 lines saved one by one with stock keeping on
 //     through the in/out slip service (checks, number, header, lines, journal rows, one
-//     transaction each), next to the floor of the same header, line and journal rows written by
-//     prepared inserts with one commit per slip.
+//     transaction each), next to the floor of the same header, line and journal rows (read back
+//     from the service's database before its clock starts) written straight on the engine (the
+//     sqlite3 C interface, libpq), one prepared statement a row, the number taken from the counter
+//     and one commit per slip; both databases must then hold the same rows.
 // Usage: bench_stockbook [J] [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "PreparedFloor.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -24,6 +27,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -157,42 +162,101 @@ double slipsViaService(Db &db, int n, const Foods &foods)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// The same rows by prepared inserts, one commit per slip as the service makes; the lines' figures
-// are worked out before the clock starts.
-double slipsViaInserts(Db &db, int n, const Foods &foods)
+// ---- the in/out slips' floor, written apart from the program ----------------------------------
+
+using namespace floors;
+
+// A slip as the service stored it: its header, its lines and its journal rows, each as the texts
+// of its columns.
+struct StoredSlip {
+    QList<QByteArray> head;                 // ShipDate, EditAdju, Memo
+    QList<QList<QByteArray>> lines, moves;  // ItemNo, FoodsID, Arrival, Shipment, EditShip; ItemNo, dates, food, quantities
+};
+
+QByteArray cellText(const QVariant &v)
 {
-    QList<InOutSlipEdit> slips;
-    QList<QList<StockMove>> moves;
-    slips.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        slips << slipAt(i, foods);
-        slips.back().slip.ShipNo = i + 1;
-        moves << InOutMovesOf(slips.back().slip);
+    if (v.isNull())
+        return QByteArray();
+    if (v.typeId() == QMetaType::Double)
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    return v.toString().toUtf8();
+}
+
+// The service's rows, read back before the floor's clock starts, slip by slip in the order saved.
+QList<StoredSlip> storedSlips(Db &db)
+{
+    QList<StoredSlip> slips;
+    QHash<qint64, qsizetype> at;
+    DbQuery h(db, QStringLiteral("SELECT ID, ShipDate, EditAdju, Memo FROM ShipMast ORDER BY ID"));
+    h.exec();
+    while (h.next()) {
+        at.insert(h.int64(0), slips.size());
+        slips.push_back({{cellText(h.value(1)), cellText(h.value(2)), cellText(h.value(3))}, {}, {}});
     }
-    DbQuery head(db, QStringLiteral("INSERT INTO ShipMast (ShipNo, ShipDate, EditAdju, Memo) VALUES (?, ?, ?, ?) RETURNING ID"));
-    DbQuery line(db, QStringLiteral("INSERT INTO ShipDetl (ID, ItemNo, FoodsID, Arrival, Shipment, EditShip) "
-                                    "VALUES (?, ?, ?, ?, ?, ?)"));
-    DbQuery move(db, QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, "
-                                    "NumberR, OutInFlag, CardNo) VALUES ('4', ?, ?, ?, ?, ?, ?, ?, 1, ?)"));
+    DbQuery l(db, QStringLiteral("SELECT ID, ItemNo, FoodsID, Arrival, Shipment, EditShip FROM ShipDetl ORDER BY ID, ItemNo"));
+    l.exec();
+    while (l.next())
+        slips[at.value(l.int64(0))].lines.push_back(
+            {cellText(l.value(1)), cellText(l.value(2)), cellText(l.value(3)), cellText(l.value(4)), cellText(l.value(5))});
+    DbQuery m(db, QStringLiteral("SELECT CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag "
+                                 "FROM Stockfoods WHERE Card = '4' ORDER BY CardID, ItemNo"));
+    m.exec();
+    while (m.next())
+        slips[at.value(m.int64(0))].moves.push_back({cellText(m.value(1)), cellText(m.value(2)), cellText(m.value(3)),
+                                                     cellText(m.value(4)), cellText(m.value(5)), cellText(m.value(6)),
+                                                     cellText(m.value(7))});
+    return slips;
+}
+
+enum InOutStatement { Counter, Header, Line, Move };
+
+// The floor: the same rows written straight on the engine, a statement each prepared once, one
+// transaction per slip taking the next number from the counter as the service does.
+double slipsViaInserts(Floor &floor, const QList<StoredSlip> &slips)
+{
+    floor.prepare(Counter, "UPDATE Cardtbl SET CardNo = COALESCE(CardNo, 0) + 1 WHERE TableName = 'ShipMast' "
+                           "RETURNING CardNo", 0);
+    floor.prepare(Header, "INSERT INTO ShipMast (ShipNo, ShipDate, EditAdju, Memo) VALUES ($1, $2, $3, $4) RETURNING ID", 4);
+    floor.prepare(Line, "INSERT INTO ShipDetl (ID, ItemNo, FoodsID, Arrival, Shipment, EditShip) "
+                        "VALUES ($1, $2, $3, $4, $5, $6)", 6);
+    floor.prepare(Move, "INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, "
+                        "OutInFlag, CardNo) VALUES ('4', $1, $2, $3, $4, $5, $6, $7, $8, $9)", 9);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < n; ++i) {
-        const InOutSlip &s = slips[i].slip;
-        DbTransaction tx(db);
-        head.bind(0, s.ShipNo).bind(1, s.ShipDate).bind(2, s.EditAdju).bind(3, s.Memo);
-        const qint64 id = head.first() ? head.int64(0) : 0;
-        head.finish();
-        for (const InOutLine &l : s.lines) {
-            line.bind(0, id).bind(1, l.ItemNo).bind(2, l.FoodsID).bind(3, InOutQuantity(l.Arrival).value_or(0));
-            line.bind(4, InOutQuantity(l.Shipment).value_or(0)).bind(5, l.EditShip).exec();
-        }
-        for (const StockMove &m : moves[i]) {
-            move.bind(0, id).bind(1, m.ItemNo).bind(2, m.WillDate).bind(3, m.DueDate).bind(4, m.FoodsID);
-            move.bind(5, m.NumberL).bind(6, m.NumberR).bind(7, m.CardNo).exec();
-        }
-        tx.commit();
+    for (const StoredSlip &s : slips) {
+        floor.exec("BEGIN");
+        const QByteArray no = text(floor.run(Counter, {}));
+        const QByteArray id = text(floor.run(Header, {no, s.head[0], s.head[1], s.head[2]}));
+        for (const QList<QByteArray> &l : s.lines)
+            floor.run(Line, QList<QByteArray>{id} + l);
+        for (const QList<QByteArray> &m : s.moves)
+            floor.run(Move, QList<QByteArray>{id} + m + QList<QByteArray>{no});
+        floor.exec("COMMIT");
     }
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The rows both wrote, numbers and figures, for the check that they are the same.
+QByteArray slipRows(Db &db)
+{
+    QByteArray all;
+    for (const QList<QByteArray> &row : {
+             QList<QByteArray>{"SELECT ShipNo, ShipDate, EditAdju, Memo FROM ShipMast ORDER BY ShipNo"},
+             QList<QByteArray>{"SELECT M.ShipNo, D.ItemNo, D.FoodsID, D.Arrival, D.Shipment, D.EditShip FROM ShipDetl D "
+                               "JOIN ShipMast M ON M.ID = D.ID ORDER BY M.ShipNo, D.ItemNo"},
+             QList<QByteArray>{"SELECT CardNo, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag "
+                               "FROM Stockfoods WHERE Card = '4' ORDER BY CardNo, ItemNo"}}) {
+        DbQuery q(db, QString::fromLatin1(row[0]));
+        q.exec();
+        while (q.next()) {
+            for (int c = 0; c < q.columnCount(); ++c)
+                all += cellText(q.value(c)) + '\t';
+            all += '\n';
+        }
+    }
+    return all;
 }
 
 qint64 rowCount(Db &db, const char *table)
@@ -201,12 +265,19 @@ qint64 rowCount(Db &db, const char *table)
     return q.first() ? q.int64(0) : 0;
 }
 
-void measureSlips(const char *engine, Db &serviceDb, Db &floorDb, int n)
+void measureSlips(const char *engine, Db &serviceDb, Db &floorDb, const std::function<std::unique_ptr<Floor>()> &makeFloor,
+                  int n)
 {
     const Foods foods = prepare(serviceDb);
     const double service = slipsViaService(serviceDb, n, foods);
-    const Foods floorFoods = prepare(floorDb);
-    const double floor = slipsViaInserts(floorDb, n, floorFoods);
+    prepare(floorDb);
+    double floor = 0;
+    {
+        const std::unique_ptr<Floor> f = makeFloor();
+        floor = slipsViaInserts(*f, storedSlips(serviceDb));
+    }
+    if (slipRows(serviceDb) != slipRows(floorDb))
+        std::fprintf(stderr, "%s: the floor's rows and the service's differ\n", engine);
     std::printf("%-10s in/out slips %7d  service %7.2f s (%7.0f slips/s, %lld lines, %lld journal rows)  "
                 "insert floor %7.2f s (%7.0f slips/s, %lld journal rows)  ratio %.2f\n",
                 engine, n, service, n / service, static_cast<long long>(rowCount(serviceDb, "ShipDetl")),
@@ -234,7 +305,8 @@ int main(int argc, char *argv[])
         QTemporaryDir floorDir;
         auto serviceDb = Db::openFolder(serviceDir.path(), o);
         auto floorDb = Db::openFolder(floorDir.path(), o);
-        measureSlips("SQLite", *serviceDb, *floorDb, slips);
+        sqlite3 *floorHandle = floorDb->sqliteHandle();
+        measureSlips("SQLite", *serviceDb, *floorDb, [&] { return std::make_unique<SqliteFloor>(floorHandle); }, slips);
     }
     if (const auto server = BenchPostgresServer()) {
         {
@@ -244,7 +316,8 @@ int main(int argc, char *argv[])
         if (slips > 0) {
             BenchPostgresDatabase service(*server, QStringLiteral("_slips"));
             BenchPostgresDatabase floor(*server, QStringLiteral("_floor"));
-            measureSlips("PostgreSQL", *service.open(), *floor.open(), slips);
+            measureSlips("PostgreSQL", *service.open(), *floor.open(),
+                         [&] { return std::make_unique<PostgresFloor>(floor.params()); }, slips);
         }
     }
     return 0;

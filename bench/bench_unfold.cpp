@@ -3,8 +3,9 @@
 // recipes into memory and unfolding every line through it. The floor is what an engineer would write
 // without the program: the recipe rows read once through SQLite's C API into plain maps, each goods
 // item's food factors worked out once by a memoised walk, every sold line multiplied out; it must
-// give the same food rows and quantities. The six-level join per sold line (timed on a sample and
-// given per line) is printed as a second line for reference. Usage: bench_unfold [N]
+// give the same food rows and quantities. Each is timed as the best of three turns taken in
+// alternation. The six-level join per sold line (timed on a sample and given per line) is printed
+// as a second line for reference. Usage: bench_unfold [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int kSheets = 2000;
 constexpr int kLayers = 7;
 constexpr int kFoods = 3000;
+constexpr int kRounds = 3;
 
 struct Sheet {
     int costNo;
@@ -133,10 +135,10 @@ Timing viaGraph(Db &db, const RecipeSet &set, int n)
     qint64 foods = 0;
     double total = 0;
     for (int i = 0; i < n; ++i) {
-        const QList<UnfoldedFood> unfolded = CalcUnfoldedQty(graph, soldGoods(set, i), 1 + i % 5);
-        foods += unfolded.size();
-        for (const UnfoldedFood &f : unfolded)
-            total += f.qty;
+        ForEachUnfoldedFood(graph, soldGoods(set, i), 1 + i % 5, [&](int, double qty) {
+            ++foods;
+            total += qty;
+        });
     }
     return {load, timer.nsecsElapsed() / 1e9, foods, total};
 }
@@ -322,26 +324,41 @@ int main(int argc, char *argv[])
     std::printf("recipes: %d sheets, %lld lines, %lld goods\n", kSheets, static_cast<long long>(set.lines.size()),
                 static_cast<long long>(set.goods.size()));
 
+    // The program and the floor take turns, the best of kRounds each: whichever ran first would
+    // otherwise pay alone for the process's first allocations.
     QTemporaryDir dir;
     Timing sqlite{};
+    FloorResult walk;
     {
         SqliteOptions o;
         o.create = true;
         auto db = Db::openFolder(dir.path(), o);
         store(*db, set);
-        sqlite = viaGraph(*db, set, n);
+        for (int round = 0; round < kRounds; ++round) {
+            const Timing t = viaGraph(*db, set, n);
+            if (round == 0 || t.load + t.unfold < sqlite.load + sqlite.unfold)
+                sqlite = t;
+            const FloorResult f = sqliteWalkFloor(Db::databaseFileIn(dir.path()), set, n);
+            if (round == 0 || f.seconds < walk.seconds)
+                walk = f;
+        }
     }
     qint64 floorRows = 0;
     const int sample = std::min(n, 2000);
     const double join = sqliteFloorPerLine(Db::databaseFileIn(dir.path()), set, sample, floorRows);
-    const FloorResult walk = sqliteWalkFloor(Db::databaseFileIn(dir.path()), set, n);
     report("SQLite", n, sqlite, &walk, join);
 
     if (const auto server = BenchPostgresServer()) {
         BenchPostgresDatabase pg(*server, QStringLiteral("_unfold"));
         auto db = pg.open();
         store(*db, set);
-        report("PostgreSQL", n, viaGraph(*db, set, n), nullptr, -1);
+        Timing best{};
+        for (int round = 0; round < kRounds; ++round) {
+            const Timing t = viaGraph(*db, set, n);
+            if (round == 0 || t.load + t.unfold < best.load + best.unfold)
+                best = t;
+        }
+        report("PostgreSQL", n, best, nullptr, -1);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "common/RecipeUnfold.h"
 #include "common/Rounding.h"
 #include "data/DbQuery.h"
+#include "data/KeyList.h"
 #include "data/RecipeLoad.h"
 #include "purchasing/PurchaseState.h"
 #include "stock/StockBook.h"
@@ -81,9 +82,10 @@ std::optional<Requirement> CalcRequirement(Db &db, const QDate &from, const QDat
     for (const auto &[costNo, total] : forecasts) {
         const double portions = ForecastPortions(total);
         if (portions > 0) {
-            for (const UnfoldedFood &u : CalcUnfoldedQty(graph, costNo, portions))
-                if (u.foodsId > 0 && u.qty > 0)
-                    contents[u.foodsId] += u.qty;
+            ForEachUnfoldedFood(graph, costNo, portions, [&contents](int foodsId, double qty) {
+                if (foodsId > 0 && qty > 0)
+                    contents[foodsId] += qty;
+            });
         }
         if (progress && !progress(++done, int(forecasts.size())))
             return std::nullopt;
@@ -94,22 +96,33 @@ std::optional<Requirement> CalcRequirement(Db &db, const QDate &from, const QDat
     const QHash<int, StockPosition> positions =
         StockPositionsAt(db, from, QString::fromUtf16(PurchaseCard::Ordered), QString::fromUtf16(PurchaseCard::OnHold));
 
-    DbQuery food(db, QStringLiteral("SELECT FoodsNo, FoodsName, SupplierID, Number, Unit, SiireUnit, TekiZai "
-                                    "FROM FoodsPri WHERE ID = ?"));
+    // The foods' register rows, read by lists of keys.
+    QHash<int, RequirementLine> registered;
+    {
+        QList<qint64> ids;
+        for (const auto &entry : contents)
+            ids << entry.first;
+        RunForKeyList(db,
+                      QStringLiteral("SELECT ID, FoodsNo, FoodsName, SupplierID, Number, Unit, SiireUnit, TekiZai "
+                                     "FROM FoodsPri WHERE ID IN (%1)"),
+                      ids, [&registered](DbQuery &food) {
+                          RequirementLine l;
+                          l.FoodsID = food.integer(0);
+                          l.FoodsNo = food.text(1);
+                          l.FoodsName = food.text(2);
+                          l.SupplierID = food.int64(3);
+                          l.Contents = food.real(4);
+                          l.Unit = food.text(5);
+                          l.SiireUnit = food.text(6);
+                          l.target = food.real(7);
+                          registered.insert(l.FoodsID, l);
+                      });
+    }
     for (const auto &[foodsId, quantity] : contents) {
-        food.bind(0, foodsId);
-        if (!food.first())
+        const auto found = registered.constFind(foodsId);
+        if (found == registered.cend())
             continue; // a recipe line of a food no longer in the register
-        RequirementLine l;
-        l.FoodsID = foodsId;
-        l.FoodsNo = food.text(0);
-        l.FoodsName = food.text(1);
-        l.SupplierID = food.int64(2);
-        l.Contents = food.real(3);
-        l.Unit = food.text(4);
-        l.SiireUnit = food.text(5);
-        l.target = food.real(6);
-        food.finish();
+        RequirementLine l = *found;
         const std::optional<double> required = RequiredPurchaseUnits(quantity, l.Contents);
         if (!required) {
             result.zeroContentFoods << l.FoodsName;

@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
+#include "data/KeyList.h"
 #include "data/Lookups.h"
 #include "ledger/TradeSlip.h"
 #include "purchasing/PurchaseState.h"
@@ -187,14 +188,23 @@ OrderPostingResult PostOrderSlips(Db &db, const OrderPostingRun &run, const std:
                 quantities[o.FoodsID] = o.quantity;
         QHash<qint64, QList<OrderFood>> bySupplier;
         {
-            DbQuery q(db, QStringLiteral("SELECT SupplierID, Price, TaxChk, Taxation FROM FoodsPri WHERE ID = ?"));
-            for (auto it = quantities.cbegin(); it != quantities.cend(); ++it) {
-                q.bind(0, it.key());
-                if (!q.first())
-                    continue;
-                bySupplier[q.int64(0)] << OrderFood{it.key(), it.value(), q.money(1), q.boolean(2), q.text(3)};
-                q.finish();
-            }
+            struct Registered {
+                qint64 supplierId;
+                OrderFood food;
+            };
+            QHash<int, Registered> registered;
+            QList<qint64> ids;
+            for (auto it = quantities.cbegin(); it != quantities.cend(); ++it)
+                ids << it.key();
+            RunForKeyList(db, QStringLiteral("SELECT ID, SupplierID, Price, TaxChk, Taxation FROM FoodsPri WHERE ID IN (%1)"),
+                          ids, [&](DbQuery &q) {
+                              const int id = q.integer(0);
+                              registered.insert(id, {q.int64(1), OrderFood{id, quantities.value(id), q.money(2),
+                                                                            q.boolean(3), q.text(4)}});
+                          });
+            for (auto it = quantities.cbegin(); it != quantities.cend(); ++it)
+                if (const auto found = registered.constFind(it.key()); found != registered.cend())
+                    bySupplier[found->supplierId] << found->food;
         }
         bool any = false;
         for (qint64 id : run.suppliers)

@@ -88,13 +88,23 @@ const std::vector<RecipeGraph::FoodFactor> &RecipeGraph::foodFactors(int costNo)
 {
     static const std::vector<FoodFactor> none;
     const auto it = m_sheets.find(costNo);
-    if (it == m_sheets.end())
-        return none;
-    if (it->second.state != State::Done) {
+    return it == m_sheets.end() ? none : resolved(costNo, it->second);
+}
+
+const std::vector<RecipeGraph::FoodFactor> &RecipeGraph::goodsFactors(int costNo) const
+{
+    static const std::vector<FoodFactor> none;
+    const auto it = m_sheets.find(costNo);
+    return it == m_sheets.end() || !it->second.inMast ? none : resolved(costNo, it->second);
+}
+
+const std::vector<RecipeGraph::FoodFactor> &RecipeGraph::resolved(int costNo, Sheet &sheet) const
+{
+    if (sheet.state != State::Done) {
         m_resolved = true;
-        resolve(costNo, &it->second);
+        resolve(costNo, &sheet);
     }
-    return it->second.asGoods;
+    return sheet.asGoods;
 }
 
 const std::vector<RecipeGraph::FoodFactor> &RecipeGraph::componentFactors(const Sheet &sheet) const
@@ -163,6 +173,16 @@ void RecipeGraph::build(Sheet &sheet) const
 {
     sheet.asGoods.clear();
     sheet.asComponent.clear();
+    // One allocation per sheet: growing thousands of these step by step costs more than the walk.
+    std::size_t paths = 0;
+    for (const RecipeLine &line : sheet.lines) {
+        if (line.clsid <= CostLineKind::Food) {
+            ++paths;
+        } else if (const auto it = m_sheets.find(line.foodsId); it != m_sheets.end()) {
+            paths += componentFactors(it->second).size();
+        }
+    }
+    sheet.asGoods.reserve(paths);
     for (const RecipeLine &line : sheet.lines) {
         const Currency q = lineFactor(line);
         if (q.isZero())
@@ -439,20 +459,9 @@ std::vector<RecipeGraph::PathLine> RecipeGraph::structure(int costNo, int levels
 QList<UnfoldedFood> CalcUnfoldedQty(const RecipeGraph &graph, int costNo, double quantity)
 {
     QList<UnfoldedFood> result;
-    if (!graph.hasSheet(costNo))
-        return result;
-    const auto &factors = graph.foodFactors(costNo);
+    const auto &factors = graph.goodsFactors(costNo);
     result.reserve(qsizetype(factors.size()));
-    for (const RecipeGraph::FoodFactor &ff : factors) {
-        double qty = 0;
-        try {
-            qty = RoundDownTo(4, static_cast<double>(static_cast<long double>(quantity) * ff.factor));
-        } catch (const std::exception &) {
-            qty = 0;
-        }
-        if (qty != 0.0)
-            result.push_back({ff.foodsId, qty});
-    }
+    ForEachUnfoldedFood(graph, costNo, quantity, [&result](int foodsId, double qty) { result.push_back({foodsId, qty}); });
     return result;
 }
 

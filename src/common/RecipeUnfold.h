@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "common/Rounding.h"
 
 #include <QList>
 #include <QString>
@@ -72,6 +73,8 @@ public:
     // One entry per path from the sheet down to a food line whose factor is not 0, in the order of
     // the lines. Empty for a sheet without lines or unknown. Raises RecipeCycleError.
     const std::vector<FoodFactor> &foodFactors(int costNo) const;
+    // The same for a goods item: empty as well for lines whose sheet is not in `CostMast`.
+    const std::vector<FoodFactor> &goodsFactors(int costNo) const;
 
     // --- Walks over the component lines (kind above 1) -----------------------------------------
     // None of them raises for a recipe that contains itself: each sheet is visited once.
@@ -115,6 +118,7 @@ private:
         std::vector<FoodFactor> asGoods;     // the sheet unfolded as the sold item
         std::vector<FoodFactor> asComponent; // the same divided by its portions when portioned
     };
+    const std::vector<FoodFactor> &resolved(int costNo, Sheet &sheet) const;
     void resolve(int costNo, Sheet *root) const;
     void invalidate();
     void build(Sheet &sheet) const;
@@ -132,6 +136,22 @@ private:
 // The foods that `quantity` of goods item costNo consumes, one entry per path (the caller sums
 // them per food). Raises RecipeCycleError for a recipe that contains itself.
 QList<UnfoldedFood> CalcUnfoldedQty(const RecipeGraph &graph, int costNo, double quantity);
+
+// The same entries handed one by one to visit(foodsId, qty), with nothing kept: for the loops over
+// every sold line of a period.
+template <typename Visit> void ForEachUnfoldedFood(const RecipeGraph &graph, int costNo, double quantity, Visit &&visit)
+{
+    for (const RecipeGraph::FoodFactor &ff : graph.goodsFactors(costNo)) {
+        double qty = 0;
+        try {
+            qty = RoundDownTo(4, static_cast<double>(static_cast<long double>(quantity) * ff.factor));
+        } catch (const std::exception &) {
+            qty = 0;
+        }
+        if (qty != 0.0)
+            visit(ff.foodsId, qty);
+    }
+}
 
 // A recipe quantity text: "a/b" gives a / b (each part 0 when not a number), any other text its
 // number; 0 when it is no number or the division fails (such as a divisor of 0).

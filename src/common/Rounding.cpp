@@ -9,23 +9,9 @@
 
 namespace {
 
-constexpr long double kTwo63 = 9223372036854775808.0L;
-
-// 10^n in extended precision; exact up to 10^27.
 long double powerOfTen(int n)
 {
-    static const auto table = [] {
-        std::array<long double, 28> t{};
-        long double p = 1.0L;
-        for (long double &v : t) {
-            v = p;
-            p *= 10.0L;
-        }
-        return t;
-    }();
-    if (n >= 0 && n < int(table.size()))
-        return table[std::size_t(n)];
-    return std::pow(10.0L, static_cast<long double>(n));
+    return RoundingDetail::powerOfTen(n);
 }
 
 // Value x 10^decimals, computed in extended precision and stored as a double.
@@ -46,7 +32,7 @@ double unscaled(std::int64_t w, int decimals)
 
 bool fitsInt64(long double v)
 {
-    return v >= -kTwo63 && v < kTwo63; // false for NaN
+    return RoundingDetail::fitsInt64(v);
 }
 
 std::int64_t truncChecked(long double v)
@@ -102,6 +88,18 @@ Currency roundCount(Currency value, int decimals, Direction direction)
 
 } // namespace
 
+long double RoundingDetail::powerOfTen(int n)
+{
+    if (n >= 0 && n < int(kPowersOfTen.size()))
+        return kPowersOfTen[std::size_t(n)];
+    return std::pow(10.0L, static_cast<long double>(n));
+}
+
+void RoundingDetail::throwInvalidFloatOperation()
+{
+    throw InvalidFloatOperation();
+}
+
 Currency RoundCurrByMode(int mode, int decimals, Currency value)
 {
     switch (mode) {
@@ -127,11 +125,6 @@ double RoundUpTo(int decimals, double value)
     if (static_cast<long double>(v) - static_cast<long double>(w) > 1e-7L)
         w += 1;
     return unscaled(w, decimals);
-}
-
-double RoundDownTo(int decimals, double value)
-{
-    return unscaled(truncChecked(scaled(value, decimals)), decimals);
 }
 
 double RoundHalfTo(int decimals, double value)

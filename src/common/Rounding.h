@@ -2,6 +2,9 @@
 
 #include "common/Currency.h"
 
+#include <array>
+#include <cstdint>
+
 // Rounding of money and quantities.
 //
 // The rounding mode of a partner or of the company (`TaxFrac`, `TaxFrac_H`, `TaxFrac_S`, `Beam1End`):
@@ -31,8 +34,42 @@ Currency RoundCurrByMode(int mode, int decimals, Currency value);
 // RoundUpTo and RoundDownTo raise InvalidFloatOperation when w is beyond the 64-bit range (or the
 // value is not a number); RoundHalfTo gives 0 then.
 double RoundUpTo(int decimals, double value);
-double RoundDownTo(int decimals, double value);
+inline double RoundDownTo(int decimals, double value);
 double RoundHalfTo(int decimals, double value);
 
 // Half away from zero to a 32-bit integer; raises std::range_error outside that range.
 int RoundToInt(double value);
+
+// RoundDownTo is written here so that loops over many quantities (recipe unfolding) inline it.
+namespace RoundingDetail {
+// 10^n in extended precision, n from 0 to 27: each exact.
+inline constexpr std::array<long double, 28> kPowersOfTen = [] {
+    std::array<long double, 28> t{};
+    long double p = 1.0L;
+    for (long double &v : t) {
+        v = p;
+        p *= 10.0L;
+    }
+    return t;
+}();
+// 10^n for any n.
+long double powerOfTen(int n);
+[[noreturn]] void throwInvalidFloatOperation();
+inline bool fitsInt64(long double v)
+{
+    return v >= -9223372036854775808.0L && v < 9223372036854775808.0L; // false for NaN
+}
+} // namespace RoundingDetail
+
+inline double RoundDownTo(int decimals, double value)
+{
+    using namespace RoundingDetail;
+    const int n = decimals < 0 ? -decimals : decimals;
+    const long double p = n < int(kPowersOfTen.size()) ? kPowersOfTen[std::size_t(n)] : powerOfTen(n);
+    const double v = static_cast<double>(decimals >= 0 ? static_cast<long double>(value) * p
+                                                       : static_cast<long double>(value) / p);
+    if (!fitsInt64(v))
+        throwInvalidFloatOperation();
+    const long double w = static_cast<long double>(static_cast<std::int64_t>(v));
+    return static_cast<double>(decimals >= 0 ? w / p : w * p);
+}

@@ -286,8 +286,8 @@ QList<StockMove> SalesMovesOf(const RecipeGraph &recipes, const SaleMastRow &hea
         if (!line.isGoodsLine())
             continue;
         std::map<int, double> perFood;
-        for (const UnfoldedFood &f : CalcUnfoldedQty(recipes, line.CostNo, line.Number))
-            perFood[f.foodsId] += f.qty;
+        ForEachUnfoldedFood(recipes, line.CostNo, line.Number,
+                            [&perFood](int foodsId, double qty) { perFood[foodsId] += qty; });
         for (const auto &[foodsId, qty] : perFood) {
             StockMove m;
             m.ItemNo = line.ItemNo;
