@@ -1,5 +1,7 @@
 #include "data/DbBulkInsert.h"
 
+#include "data/SqliteBind.h"
+
 #include <QSqlDriver>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -103,35 +105,19 @@ void DbBulkInsert::bindSqlite(void *statement, int at, qsizetype column, const Q
 {
     auto *st = static_cast<sqlite3_stmt *>(statement);
     int rc = SQLITE_OK;
-    if (v.isNull()) {
-        rc = sqlite3_bind_null(st, at);
+    if (BindSqliteNumber(st, at, v, rc)) {
+        // bound
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        m_held.push_back(*static_cast<const QByteArray *>(v.constData()));
+        rc = sqlite3_bind_blob(st, at, m_held.back().constData(), int(m_held.back().size()), SQLITE_STATIC);
     } else {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-        case QMetaType::Short:
-        case QMetaType::UInt:
-            rc = sqlite3_bind_int64(st, at, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(st, at, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            m_held.push_back(*static_cast<const QByteArray *>(v.constData()));
-            rc = sqlite3_bind_blob(st, at, m_held.back().constData(), int(m_held.back().size()), SQLITE_STATIC);
-            break;
+        const QString text = v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+        if (m_lastUtf8[column].isNull() || m_lastText[column] != text) {
+            m_lastText[column] = text;
+            m_lastUtf8[column] = text.toUtf8();
         }
-        default: {
-            const QString text = v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
-            if (m_lastUtf8[column].isNull() || m_lastText[column] != text) {
-                m_lastText[column] = text;
-                m_lastUtf8[column] = text.toUtf8();
-            }
-            m_held.push_back(m_lastUtf8[column]);
-            rc = sqlite3_bind_text(st, at, m_held.back().constData(), int(m_held.back().size()), SQLITE_STATIC);
-        }
-        }
+        m_held.push_back(m_lastUtf8[column]);
+        rc = sqlite3_bind_text(st, at, m_held.back().constData(), int(m_held.back().size()), SQLITE_STATIC);
     }
     if (rc != SQLITE_OK)
         raiseSqlite();

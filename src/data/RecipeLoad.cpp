@@ -14,18 +14,24 @@ void readSheets(DbQuery &q, RecipeGraph &graph)
         graph.addSheet(q.integer(0), q.boolean(1), q.real(2));
 }
 
+// The current row of a line query (sheet, item, food, number, yield, class), added to the graph.
+RecipeLine addLine(DbQuery &q, RecipeGraph &graph)
+{
+    RecipeLine line;
+    line.itemNo = q.integer(1);
+    line.foodsId = q.integer(2);
+    line.numberStr = q.text(3);
+    line.yield = q.real(4);
+    line.clsid = q.integer(5);
+    graph.addLine(q.integer(0), line);
+    return line;
+}
+
 void readLines(DbQuery &q, RecipeGraph &graph)
 {
     q.exec();
-    while (q.next()) {
-        RecipeLine line;
-        line.itemNo = q.integer(1);
-        line.foodsId = q.integer(2);
-        line.numberStr = q.text(3);
-        line.yield = q.real(4);
-        line.clsid = q.integer(5);
-        graph.addLine(q.integer(0), line);
-    }
+    while (q.next())
+        addLine(q, graph);
 }
 
 } // namespace
@@ -65,13 +71,7 @@ RecipeGraph LoadRecipeGraph(Db &db, const QList<int> &costNos)
     while (!withLines.isEmpty()) {
         QList<qint64> components;
         RunForKeyList(db, lineSql, withLines, [&](DbQuery &q) {
-            RecipeLine line;
-            line.itemNo = q.integer(1);
-            line.foodsId = q.integer(2);
-            line.numberStr = q.text(3);
-            line.yield = q.real(4);
-            line.clsid = q.integer(5);
-            graph.addLine(q.integer(0), line);
+            const RecipeLine line = addLine(q, graph);
             if (line.clsid > 1 && !seen.contains(line.foodsId)) {
                 seen.insert(line.foodsId);
                 components << line.foodsId;

@@ -358,6 +358,18 @@ struct RecordGateway::Impl {
         }
         return values;
     }
+    // Every record checked by the column rules and converted to its stored values (which can
+    // refuse a value too), before anything is written.
+    QList<QList<QVariant>> toStoreAll(const QList<Record> &records, const QDateTime &stamp) const
+    {
+        QList<QList<QVariant>> stored;
+        stored.reserve(records.size());
+        for (const Record &r : records) {
+            checkRecord(r);
+            stored << toStore(r, stamp);
+        }
+        return stored;
+    }
     // Binds the written columns from position 0; the next free position.
     int bindWritten(Statement &st, const QList<QVariant> &values) const
     {
@@ -581,15 +593,8 @@ void RecordGateway::insert(Record &record)
 
 void RecordGateway::insertAll(QList<Record> &records)
 {
-    // Every row passes the column rules and converts to its stored values (which can refuse a
-    // value too) before anything is written.
     const QDateTime stamp = d->stamp(nullptr);
-    QList<QList<QVariant>> stored;
-    stored.reserve(records.size());
-    for (const Record &r : std::as_const(records)) {
-        d->checkRecord(r);
-        stored << d->toStore(r, stamp);
-    }
+    const QList<QList<QVariant>> stored = d->toStoreAll(records, stamp);
     if (d->db.isSqlite() || d->identity >= 0) {
         for (Record &r : records)
             insert(r);
@@ -625,12 +630,7 @@ void RecordGateway::insertBulk(QList<Record> &records)
     if (records.isEmpty())
         return;
     const QDateTime stamp = d->stamp(nullptr);
-    QList<QList<QVariant>> stored;
-    stored.reserve(records.size());
-    for (const Record &r : std::as_const(records)) {
-        d->checkRecord(r);
-        stored << d->toStore(r, stamp);
-    }
+    QList<QList<QVariant>> stored = d->toStoreAll(records, stamp);
     const bool numbered = d->identity >= 0;
     const bool sqlite = d->db.isSqlite();
     if (numbered && !sqlite) {

@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/SqliteBind.h"
 
 #include <sqlite3.h>
 
@@ -78,25 +79,9 @@ Statement prepared(Db &db, const QString &sql, const QVariantList &params, std::
         const QVariant &v = params[i];
         const int at = int(i + 1);
         int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(st.get(), at);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::Bool:
-            case QMetaType::Short:
-            case QMetaType::UInt:
-                rc = sqlite3_bind_int64(st.get(), at, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(st.get(), at, v.toDouble());
-                break;
-            default:
-                held.push_back(v.toString().toUtf8());
-                rc = sqlite3_bind_text(st.get(), at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
-                break;
-            }
+        if (!BindSqliteNumber(st.get(), at, v, rc)) {
+            held.push_back(v.toString().toUtf8());
+            rc = sqlite3_bind_text(st.get(), at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
         }
         if (rc != SQLITE_OK)
             raise(h);
