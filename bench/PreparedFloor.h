@@ -59,12 +59,7 @@ public:
     qint64 run(int statement, const QList<QByteArray> &params) override
     {
         sqlite3_stmt *st = m_statements.value(statement);
-        for (int i = 0; i < params.size(); ++i) {
-            if (params[i].isNull())
-                sqlite3_bind_null(st, i + 1);
-            else
-                sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
-        }
+        bindAll(st, params);
         qint64 value = 0;
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW)
@@ -77,12 +72,7 @@ public:
     QList<QList<QByteArray>> rows(int statement, const QList<QByteArray> &params) override
     {
         sqlite3_stmt *st = m_statements.value(statement);
-        for (int i = 0; i < params.size(); ++i) {
-            if (params[i].isNull())
-                sqlite3_bind_null(st, i + 1);
-            else
-                sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
-        }
+        bindAll(st, params);
         QList<QList<QByteArray>> out;
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -99,6 +89,16 @@ public:
     bool prepared(int statement) const override { return m_statements.contains(statement); }
 
 private:
+    static void bindAll(sqlite3_stmt *st, const QList<QByteArray> &params)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            if (params[i].isNull())
+                sqlite3_bind_null(st, i + 1);
+            else
+                sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
+        }
+    }
+
     sqlite3 *m_db = nullptr;
     QHash<int, sqlite3_stmt *> m_statements;
 };

@@ -360,6 +360,20 @@ void sqliteFloor(const QString &dbFile, const QString &csv, const QByteArray &st
 
 // PostgreSQL: a connection of its own, COPY ... FROM STDIN in text format a megabyte at a time,
 // one transaction.
+// Sends what is left in the buffer, ends the COPY, commits and closes the connection.
+void finishCopy(PGconn *c, const std::string &buffer)
+{
+    PQputCopyData(c, buffer.data(), int(buffer.size()));
+    PQputCopyEnd(c, nullptr);
+    while (PGresult *done = PQgetResult(c)) {
+        if (PQresultStatus(done) != PGRES_COMMAND_OK)
+            std::fprintf(stderr, "floor: %s\n", PQresultErrorMessage(done));
+        PQclear(done);
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    PQfinish(c);
+}
+
 void postgresFloor(const QByteArray &conninfo, const QString &csv, const QByteArray &stamp)
 {
     PGconn *c = PQconnectdb(conninfo.constData());
@@ -404,15 +418,7 @@ void postgresFloor(const QByteArray &conninfo, const QString &csv, const QByteAr
             buffer.clear();
         }
     });
-    PQputCopyData(c, buffer.data(), int(buffer.size()));
-    PQputCopyEnd(c, nullptr);
-    while (PGresult *done = PQgetResult(c)) {
-        if (PQresultStatus(done) != PGRES_COMMAND_OK)
-            std::fprintf(stderr, "floor: %s\n", PQresultErrorMessage(done));
-        PQclear(done);
-    }
-    PQclear(PQexec(c, "COMMIT"));
-    PQfinish(c);
+    finishCopy(c, buffer);
 }
 
 // The postal list's floors: the same reader, the dictionary emptied and the code, prefecture, city
@@ -474,15 +480,7 @@ void postgresPostalFloor(const QByteArray &conninfo, const QString &csv)
             }
         },
         false);
-    PQputCopyData(c, buffer.data(), int(buffer.size()));
-    PQputCopyEnd(c, nullptr);
-    while (PGresult *done = PQgetResult(c)) {
-        if (PQresultStatus(done) != PGRES_COMMAND_OK)
-            std::fprintf(stderr, "floor: %s\n", PQresultErrorMessage(done));
-        PQclear(done);
-    }
-    PQclear(PQexec(c, "COMMIT"));
-    PQfinish(c);
+    finishCopy(c, buffer);
 }
 
 // A digest of the postal dictionary in the order of the codes, and its row count.
