@@ -230,9 +230,10 @@ void TRegisterWindow::setupRegister(const Setup &setup)
     setSessionReadOnly(!db() || !CanModifyCardtbl(*db()));
     openList();
 
-    for (QWidget *w : DetailPage->findChildren<QWidget *>())
-        if (w->focusPolicy() != Qt::NoFocus)
-            w->installEventFilter(this);
+    if (setup.enterMovesFocus)
+        for (QWidget *w : DetailPage->findChildren<QWidget *>())
+            if (w->focusPolicy() != Qt::NoFocus)
+                w->installEventFilter(this);
     PageControl1->setCurrentWidget(ListPage);
     m_lastPage = 0;
     updateState();
@@ -249,7 +250,7 @@ bool TRegisterWindow::probe()
 bool TRegisterWindow::openList()
 {
     bool ok = false;
-    if (db()) {
+    if (db() && !m_setup.listSql.isEmpty()) {
         WaitCursor wait;
         m_listGuard = true;
         try {
@@ -357,7 +358,7 @@ void TRegisterWindow::listRowChanged(int row)
     m_services.dm.checkSessionAlive();
     const QVariant edited = recordKey();
     const QVariant target = row >= 0 ? DBGrid1->value(row, m_setup.keyField) : QVariant();
-    if (sessionEditing() && row >= 0 && !(edited.isValid() && rowOfKey(edited) == row)) {
+    if (m_setup.settleOnListMove && sessionEditing() && row >= 0 && !(edited.isValid() && rowOfKey(edited) == row)) {
         // Another row while a record is edited: the record is settled first.
         if (!ConfirmSavePending()) {
             m_listGuard = true;
@@ -391,7 +392,12 @@ void TRegisterWindow::updateNavigation()
     ePrior->setEnabled(row > 0);
     eNext->setEnabled(row < count - 1);
     eLast->setEnabled(row < count - 1);
-    showRecordPosition(RecordPositionText(row + 1, count, count));
+    showRecordPosition(recordPositionText(row, count));
+}
+
+QString TRegisterWindow::recordPositionText(int row, int count) const
+{
+    return RecordPositionText(row + 1, count, count);
 }
 
 // --- State ---------------------------------------------------------------------------------------
@@ -458,7 +464,7 @@ bool TRegisterWindow::postRecord()
         updateState();
         return false;
     }
-    refreshList(recordKey());
+    readListAfterSave(recordKey());
     recordSaved();
     updateState();
     return true;
@@ -688,12 +694,18 @@ void TRegisterWindow::pageChanged(int index)
         m_pageGuard = false;
         return;
     }
+    if (index == detail && m_lastPage != detail && !detailPageShown()) {
+        m_pageGuard = true;
+        PageControl1->setCurrentIndex(m_lastPage);
+        m_pageGuard = false;
+        return;
+    }
     m_lastPage = index;
 }
 
 bool TRegisterWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    if (m_setup.enterMovesFocus && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && watched->isWidgetType()
             && DetailPage->isAncestorOf(static_cast<QWidget *>(watched))) {

@@ -103,8 +103,8 @@ public:
     // Moving the list to another row while a record is inserted or edited asks first (the question
     // of ConfirmSavePending); a refused save keeps the list on the edited record.
 
-    // The list: runs the statement, or runs it again and moves to the row of `key` (by default the
-    // current row's); a failure is shown.
+    // The list: runs the statement (none yet: the list stays closed until the window gives one), or
+    // runs it again and moves to the row of `key` (by default the current row's); a failure is shown.
     bool openList();
     bool refreshList(const QVariant &key = QVariant());
     // Moves the list to the row whose key field equals key; false when there is none.
@@ -143,6 +143,14 @@ protected:
         StatePlace statePlace = StatePlace::OwnStatusBar;
         bool editAction = false;
         bool refreshAction = false;
+        // Enter and Shift+Enter on the detail page move to the next and the previous control; off
+        // where the controls of the page answer Enter themselves.
+        bool enterMovesFocus = true;
+        // Moving the list to another row while a record is edited settles the edit first (the
+        // question of ConfirmSavePending); off, the list moves freely and the edited record stays
+        // shown until the window settles it (a window whose detail page shows its record only when
+        // that page is shown, see detailPageShown).
+        bool settleOnListMove = true;
     };
     // Called by the window's constructor once its controls exist: titles, the list, the state,
     // the write right (reference mode) and the Enter moves.
@@ -194,12 +202,20 @@ protected:
     virtual void stateChanged() {}
     // The record was stored.
     virtual void recordSaved() {}
+    // The list after a record was stored, on the record of `key`: read again (refreshList); a window
+    // whose list depends on more than its statement opens it anew.
+    virtual void readListAfterSave(const QVariant &key) { refreshList(key); }
     // The list was opened or read again.
     virtual void listRead() {}
     // Shown again as the active child window, after the state went back into the main status bar.
     virtual void frameActivated() {}
     // Brings the detail page, the tab that holds the field's control and the control forward.
     virtual void focusField(const QString &column) = 0;
+    // The detail page is being shown (by the user or the window): false sends the page control back
+    // to the page it came from, as when the record to show could not be settled or read.
+    virtual bool detailPageShown() { return true; }
+    // The record position shown for the list's row (from 0) of count rows: "3/10(10)".
+    virtual QString recordPositionText(int row, int count) const;
     // Makes every page that holds the widget the current one of its page control, then focuses it.
     void bringForward(QWidget *widget);
 

@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QTabWidget>
+#include <QToolBar>
 
 TSlipWindow::Setup TSlipWindow::slipSetup(const QString &caption, const QString &listSql,
                                           const std::function<QVariantList(const QDate &)> &params, int helpContext,
@@ -46,8 +47,7 @@ TSlipWindow::Setup TSlipWindow::slipSetup(const QString &caption, const QString 
 
 bool TSlipWindow::showPeriodList()
 {
-    m_periodText = PeriodStatusText(m_periodChoice);
-    SetChildStatusText(this, m_periodText);
+    setStatusText(PeriodStatusText(m_periodChoice));
     if (DBGrid1->recordCount() == 0)
         return false;
     DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
@@ -151,7 +151,7 @@ bool TSlipWindow::confirmLeave(bool serverLost)
     linesGrid()->commitEditor();
     if (serverLost || m_state == EditState::Browse)
         return true;
-    const MsgAnswer answer = ShowMessage(MsgKind::Warning, MsgButtons::YesNo, SavePendingQuestion);
+    const MsgAnswer answer = ShowMessage(m_leaveQuestionKind, MsgButtons::YesNo, SavePendingQuestion);
     if (answer == MsgAnswer::Yes)
         return postRecord();
     if (answer == MsgAnswer::No) {
@@ -241,10 +241,11 @@ void TSlipWindow::showEvent(QShowEvent *event)
     TRegisterWindow::showEvent(event);
     if (QMdiSubWindow *sub = childWindow(); sub && !m_maximized) {
         m_maximized = true;
-        OpenChildFrame(sub);
+        if (m_maximiseOwnFrame)
+            OpenChildFrame(sub);
     }
-    // The display period is the window's status text: it comes back whenever the window does.
-    SetChildStatusText(this, m_periodText);
+    // The window's status text comes back whenever the window does.
+    SetChildStatusText(this, m_statusText);
     layoutGrids();
 }
 
@@ -257,6 +258,26 @@ void TSlipWindow::resizeEvent(QResizeEvent *event)
 int TSlipWindow::runDialog(QDialog &dialog)
 {
     return dialogRunner ? dialogRunner(dialog) : dialog.exec();
+}
+
+void TSlipWindow::setStatusText(const QString &text)
+{
+    m_statusText = text;
+    SetChildStatusText(this, text);
+}
+
+void TSlipWindow::useWordToolBar()
+{
+    const std::pair<QAction *, const char16_t *> moves[] = {{eFirst, u"先頭"}, {ePrior, u"前へ"}, {eNext, u"次へ"}, {eLast, u"最後"}};
+    for (const auto &[move, caption] : moves)
+        move->setText(QString::fromUtf16(caption));
+    for (QAction *a : ToolBar1->actions()) {
+        a->setIcon(QIcon());
+        a->setToolTip(a->text());
+    }
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setIconSize(QSize());
+    layout()->setSpacing(-1);
 }
 
 bool RunOptionsDialog(Services &services, QWidget *parent, int page, const std::function<int(QDialog &)> &run)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Messages.h"
 #include "masters/ui/RegisterWindow.h"
 
 #include <QDate>
@@ -40,6 +41,9 @@ public:
 
     // Tests answer the window's dialogs through this instead of a modal loop.
     std::function<int(QDialog &)> dialogRunner;
+
+    // The window's status text (the display period, or what the window shows there instead).
+    QString statusText() const { return m_statusText; }
 
 protected:
     // What each slip window supplies: its line grid, the ID of the slip shown, the layout of its
@@ -122,6 +126,12 @@ protected:
     void openByPeriod(QDate *start = nullptr);
     // Runs a dialog of the window (through dialogRunner when set).
     int runDialog(QDialog &dialog);
+    // The window's status text: kept, shown now and whenever the window is shown again.
+    void setStatusText(const QString &text);
+    // The tool bar of words a window's users may know instead of the pictures: the captions alone
+    // (the moves as 先頭, 前へ, 次へ, 最後, each hint its caption), and the pages at the style's
+    // spacing below it. Called once the window's own actions are on the tool bar.
+    void useWordToolBar();
     // "オプション": the options dialog on its `page`, after any pending save is settled; true when
     // the user accepted it, so that the window shows the options again.
     bool runOptionsDialog(int page = 0);
@@ -133,8 +143,12 @@ protected:
     bool m_hasRecord = false;
     // Set while the page is being filled, so that the controls' change signals edit nothing.
     bool m_showing = false;
-    QString m_periodText;
     int m_periodChoice = -1; // the display period the list was opened with
+    // The first show of a window in a child frame made elsewhere maximises the frame; off, the
+    // frame keeps the size the window asks for (its sizeHint).
+    bool m_maximiseOwnFrame = true;
+    // The kind of the box that asks "編集中のデータを保存しますか？" before an edited slip is left.
+    MsgKind m_leaveQuestionKind = MsgKind::Warning;
 
 private:
     int periodChoiceSetting();
@@ -142,6 +156,7 @@ private:
     QDate periodStart(int choice);
 
     bool m_maximized = false;
+    QString m_statusText;
     QString m_listSql;
     std::function<QVariantList(const QDate &)> m_listParams;
 };

@@ -46,21 +46,60 @@
 
 using namespace SiireSlipParts;
 
-TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : QWidget(parent), m_services(services)
+TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : TSlipWindow(services, parent)
 {
     setObjectName(QStringLiteral("fmSiireSlip"));
-    setWindowTitle(QStringLiteral("仕入伝票"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     Ticks = [] {
         using namespace std::chrono;
         return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     };
+    m_maximiseOwnFrame = false;
+    m_leaveQuestionKind = MsgKind::Question;
     buildUi();
     // Where the list's columns and the slip page fit.
     resize(1000, 640);
+    if (services.printDlg) {
+        ReportRegistry &reports = services.printDlg->Reports();
+        reports.attach(this, QStringLiteral("PrintSlipList"),
+                       [this](const ReportJob &job) { return PrintSlipList(job.canvas, job.settings); });
+        reports.attach(this, QStringLiteral("PrintOrderSheet"),
+                       [this](const ReportJob &job) { return PrintOrderSheet(job.canvas, job.settings); });
+    }
+    {
+        const PageFill filling(*this);
+        const QString bunrui = services.settings.readString(QStringLiteral("SiireSlip"), QStringLiteral("SelectBunrui"),
+                                                            QStringLiteral("-1"));
+        FoodList->setClassCode(bunrui == u"-1" ? QString() : bunrui);
+        SupFoods->setChecked(services.settings.readBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), true));
+    }
+    Setup setup;
+    setup.caption = QStringLiteral("仕入伝票");
+    setup.detailCaption = QStringLiteral("仕入伝票");
+    setup.columns = listColumns();
+    setup.helpContext = 106;
+    setup.statePlace = StatePlace::MainStatusBar;
+    setup.refreshAction = true;
+    setup.enterMovesFocus = false;
+    setup.settleOnListMove = false;
+    setupRegister(setup);
+    OpenByPeriod();
+}
+
+TfmSiireSlip::~TfmSiireSlip() = default;
+
+int TfmSiireSlip::iniInt(const char *section, const char *key, int def)
+{
+    return services().settings.readInteger(QString::fromLatin1(section), QString::fromLatin1(key), def);
+}
+
+void TfmSiireSlip::setSessionReadOnly(bool on)
+{
+    Q_UNUSED(on);
+    // Who may write is the write right's own answer (on a server, whether a write gets through).
     try {
-        m_readOnly = db() ? HasNoWriteRight(*db()) : true;
+        m_readOnly = !db() || HasNoWriteRight(*db());
     } catch (const std::exception &e) {
         ReportDbError(e);
         m_readOnly = true;
@@ -69,53 +108,6 @@ TfmSiireSlip::TfmSiireSlip(Services &services, QWidget *parent) : QWidget(parent
     // Lines are moved by dragging their row numbers (the slip then goes into edit).
     SireGrid1->setRowsMovable(!m_readOnly);
     SireGrid2->setReadOnly(m_readOnly);
-    if (m_services.printDlg) {
-        ReportRegistry &reports = m_services.printDlg->Reports();
-        reports.attach(this, QStringLiteral("PrintSlipList"),
-                       [this](const ReportJob &job) { return PrintSlipList(job.canvas, job.settings); });
-        reports.attach(this, QStringLiteral("PrintOrderSheet"),
-                       [this](const ReportJob &job) { return PrintOrderSheet(job.canvas, job.settings); });
-    }
-    {
-        Quiet quiet(m_loading);
-        const QString bunrui = m_services.settings.readString(QStringLiteral("SiireSlip"), QStringLiteral("SelectBunrui"),
-                                                              QStringLiteral("-1"));
-        FoodList->setClassCode(bunrui == u"-1" ? QString() : bunrui);
-        SupFoods->setChecked(m_services.settings.readBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), true));
-    }
-    OpenByPeriod();
-}
-
-TfmSiireSlip::~TfmSiireSlip() = default;
-
-Db *TfmSiireSlip::db() const
-{
-    return m_services.dm.db();
-}
-
-int TfmSiireSlip::iniInt(const char *section, const char *key, int def) const
-{
-    return m_services.settings.readInteger(QString::fromLatin1(section), QString::fromLatin1(key), def);
-}
-
-bool TfmSiireSlip::probe()
-{
-    m_services.dm.checkSessionAlive();
-    return db() && !m_services.flags.DatabaseOpening;
-}
-
-// ---- size ----------------------------------------------------------------------------------------
-
-void TfmSiireSlip::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    layoutGrids();
-}
-
-void TfmSiireSlip::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    layoutGrids();
 }
 
 // ---- list and load --------------------------------------------------------------------------------
@@ -124,21 +116,37 @@ void TfmSiireSlip::OpenByPeriod()
 {
     if (!db())
         return;
-    BusyGuard busy(m_services.flags);
+    BusyGuard busy(services().flags);
     if (!busy.acquired())
         return;
     WaitCursor wait;
     const qint64 started = Ticks();
-    const qint64 current = DBGridEx1->currentRecord() >= 0 ? DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong() : 0;
+    const qint64 current = DBGrid1->currentRecord() >= 0 ? DBGrid1->currentValue(QStringLiteral("ID")).toLongLong() : 0;
     try {
         const int choice = std::clamp(iniInt("Whole", "oBetween", 0), 0, int(PeriodChoiceNames.size()) - 1);
         const QDate start = GetPeriodStartDate(choice, ReadFoundInfo(*db()).StartMonth);
-        DbQuery q(*db(), PurchaseListSql(start.isValid(), false));
-        if (start.isValid())
-            q.bind(0, start);
-        DBGridEx1->open(q);
-        m_statusText = PeriodStatusText(choice);
-        SetChildStatusText(this, m_statusText);
+        setListStatement(PurchaseListSql(start.isValid(), false),
+                         start.isValid() ? QVariantList{DbValue::param(start)} : QVariantList());
+        {
+            // The slip page keeps what it shows; the list comes back on the slip current before.
+            const PageFill filling(*this);
+            openList();
+            if (!(current > 0 && locateKey(current)) && DBGrid1->recordCount() > 0)
+                DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
+        }
+        setStatusText(PeriodStatusText(choice));
+        readChoices();
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+    }
+    updateNavigation();
+    updateState();
+    showElapsed(started);
+}
+
+void TfmSiireSlip::readChoices()
+{
+    try {
         // The remark phrases of the totals row.
         QStringList phrases;
         DbQuery p(*db(), QStringLiteral("SELECT SireNote FROM SireNote ORDER BY SireNote COLLATE ja"));
@@ -148,36 +156,58 @@ void TfmSiireSlip::OpenByPeriod()
         SireGrid2->setColumnItems(1, phrases);
         // Food classes.
         {
-            Quiet quiet(m_loading);
+            const PageFill filling(*this);
             FoodList->fillClasses(*db());
         }
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
-    if (!(current > 0 && DBGridEx1->locate(QStringLiteral("ID"), current)) && DBGridEx1->recordCount() > 0)
-        DBGridEx1->setCurrentRecord(DBGridEx1->recordCount() - 1);
     fillSupplierBox();
-    updateNavActions();
-    showElapsed(started);
+}
+
+void TfmSiireSlip::listRead()
+{
+    TSlipWindow::listRead();
+    // What may be deleted follows the list.
+    updateState();
+}
+
+void TfmSiireSlip::showListRecord(const std::optional<QVariant> &key)
+{
+    Q_UNUSED(key);
+    if (!m_showing && PageControl1->currentWidget() == DetailPage)
+        LoadSlip();
+}
+
+bool TfmSiireSlip::detailPageShown()
+{
+    // A change made from the list (the order sheet's 保留 -> 発注) stays on its slip; one of another
+    // slip is saved or dropped as the user answers before the selected one loads.
+    return m_showing || showSelectedSlip();
+}
+
+QString TfmSiireSlip::recordPositionText(int row, int count) const
+{
+    return QStringLiteral("%1 / %2").arg(row + 1).arg(count);
 }
 
 bool TfmSiireSlip::showSelectedSlip()
 {
-    if (DBGridEx1->currentRecord() < 0) {
-        if (m_mode != Mode::Browse)
+    if (DBGrid1->currentRecord() < 0) {
+        if (m_state != EditState::Browse)
             return ConfirmSavePending();
         LoadSlip();
         return true;
     }
-    const qint64 id = DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong();
-    if (m_mode != Mode::Browse) {
+    const qint64 id = DBGrid1->currentValue(QStringLiteral("ID")).toLongLong();
+    if (m_state != EditState::Browse) {
         if (m_edit.asRead && m_edit.slip.head.ID == id)
             return true; // its pending change stays shown
         if (!ConfirmSavePending())
             return false;
         // A save reads the list again: back to the slip selected.
-        Quiet quiet(m_loading);
-        DBGridEx1->locate(QStringLiteral("ID"), id);
+        const PageFill filling(*this);
+        locateKey(id);
     }
     LoadSlip();
     return m_edit.asRead && m_edit.slip.head.ID == id;
@@ -185,11 +215,13 @@ bool TfmSiireSlip::showSelectedSlip()
 
 bool TfmSiireSlip::LocateSlip(qint64 id)
 {
-    if (!ConfirmSavePending() || !DBGridEx1->locate(QStringLiteral("ID"), id))
+    if (!ConfirmSavePending())
         return false;
     {
-        Quiet quiet(m_loading);
-        PageControl1->setCurrentIndex(1);
+        const PageFill filling(*this);
+        if (!locateKey(id))
+            return false;
+        PageControl1->setCurrentWidget(DetailPage);
     }
     LoadSlip();
     return true;
@@ -197,8 +229,9 @@ bool TfmSiireSlip::LocateSlip(qint64 id)
 
 void TfmSiireSlip::clearSlipView()
 {
-    Quiet quiet(m_loading);
+    const PageFill filling(*this);
     m_edit = PurchaseSlipEdit{};
+    m_hasRecord = false;
     const QDate today = QDate::currentDate();
     for (QDateEdit *d : {HachuDate, SiireDate, SimeDate, SihaDate})
         d->setDate(today);
@@ -223,10 +256,10 @@ void TfmSiireSlip::LoadSlip()
 {
     if (!db())
         return;
-    BusyGuard busy(m_services.flags);
+    BusyGuard busy(services().flags);
     if (!busy.acquired())
         return;
-    if (DBGridEx1->currentRecord() < 0) {
+    if (DBGrid1->currentRecord() < 0) {
         clearSlipView();
         return;
     }
@@ -234,7 +267,7 @@ void TfmSiireSlip::LoadSlip()
     const qint64 started = Ticks();
     std::optional<PurchaseSlipEdit> loaded;
     try {
-        loaded = LoadPurchaseSlip(*db(), DBGridEx1->currentValue(QStringLiteral("ID")).toLongLong());
+        loaded = LoadPurchaseSlip(*db(), DBGrid1->currentValue(QStringLiteral("ID")).toLongLong());
     } catch (const std::exception &e) {
         ReportDbError(e);
         return;
@@ -243,8 +276,9 @@ void TfmSiireSlip::LoadSlip()
         clearSlipView();
         return;
     }
-    Quiet quiet(m_loading);
+    const PageFill filling(*this);
     m_edit = std::move(*loaded);
+    m_hasRecord = true;
     const SireMastRow &h = m_edit.slip.head;
     const QDate today = QDate::currentDate();
     SimeDate->setDate(h.SimeDate.isValid() ? h.SimeDate : today);
@@ -282,56 +316,40 @@ void TfmSiireSlip::LoadSlip()
     showElapsed(started);
 }
 
-void TfmSiireSlip::updateNavActions()
-{
-    const int n = DBGridEx1->recordCount();
-    const int cur = DBGridEx1->currentRecord();
-    eFirst->setEnabled(n > 0 && cur > 0);
-    ePrior->setEnabled(n > 0 && cur > 0);
-    eNext->setEnabled(n > 0 && cur < n - 1);
-    eLast->setEnabled(n > 0 && cur < n - 1);
-    SetStatusPanelText(1, n > 0 ? QStringLiteral("%1 / %2").arg(cur + 1).arg(n) : QString());
-    eDelete->setEnabled(!m_readOnly && (m_mode == Mode::Insert || n > 0));
-}
-
 void TfmSiireSlip::setMode(Mode mode)
 {
-    m_mode = mode;
-    const bool editing = mode != Mode::Browse;
-    ePost->setEnabled(editing && !m_readOnly);
-    eCancel->setEnabled(editing && !m_readOnly);
-    eAdd->setEnabled(!m_readOnly);
-    // Nothing to delete on an empty list.
-    eDelete->setEnabled(!m_readOnly && (mode == Mode::Insert || DBGridEx1->recordCount() > 0));
+    m_state = mode == Mode::Insert ? EditState::Insert : mode == Mode::Edit ? EditState::Edit : EditState::Browse;
+    updateState();
+}
+
+void TfmSiireSlip::stateChanged()
+{
+    // Nothing to delete on an empty list; 再計算 for a user who may write.
+    eDelete->setEnabled(!m_readOnly && (m_state == EditState::Insert || DBGrid1->recordCount() > 0));
     eCalc->setEnabled(!m_readOnly);
-    if (m_readOnly) {
-        ShowReadOnlyMark();
-        return;
-    }
-    SetStatusPanelText(5, mode == Mode::Insert ? QStringLiteral("新規")
-                          : mode == Mode::Edit ? QStringLiteral("変更")
-                                               : QString());
-    ShowStatusIcon(0);
 }
 
 void TfmSiireSlip::markEdited()
 {
-    if (m_loading || m_readOnly)
-        return;
-    if (m_mode == Mode::Browse && m_edit.asRead)
-        setMode(Mode::Edit);
+    if (!m_showing && m_edit.asRead)
+        beginEdit();
 }
 
 // ---- commands -------------------------------------------------------------------------------------
 
 void TfmSiireSlip::NewSlip()
 {
-    if (!probe() || m_readOnly || !ConfirmSavePending())
+    if (!probe() || !db() || m_readOnly || !ConfirmSavePending())
         return;
     {
-        Quiet quiet(m_loading);
-        PageControl1->setCurrentIndex(1);
+        const PageFill filling(*this);
+        PageControl1->setCurrentWidget(DetailPage);
     }
+    startInsert();
+}
+
+bool TfmSiireSlip::startInsert()
+{
     clearSlipView();
     HeaderPanel->setEnabled(true);
     const int newOp = iniInt("SiireSlip", "NewOp", 2);
@@ -343,39 +361,52 @@ void TfmSiireSlip::NewSlip()
         ChooseSupplier(DB_SiireName->itemData(0).toLongLong());
     m_pricingMode = Zei->currentIndex();
     DB_SiireName->setFocus();
+    return true;
 }
 
 bool TfmSiireSlip::SaveSlip()
 {
     if (!db() || m_readOnly)
         return false;
-    if (m_mode == Mode::Browse)
+    if (m_state == EditState::Browse)
         return true;
-    qint64 id = 0;
-    {
-        BusyGuard busy(m_services.flags);
-        if (!busy.acquired())
-            return false;
-        WaitCursor wait;
-        gatherHead();
-        PurchaseSlipEdit edit = m_edit;
-        edit.slip.lines = gatherLines();
-        if (!SavePurchaseSlip(*db(), edit))
-            return false;
-        m_edit = edit;
-        id = m_edit.slip.head.ID;
-        setMode(Mode::Browse);
-    }
+    return postRecord();
+}
+
+bool TfmSiireSlip::saveRecord()
+{
+    return storeSlip(
+        [this](Db &database) {
+            gatherHead();
+            PurchaseSlipEdit edit = m_edit;
+            edit.slip.lines = gatherLines();
+            if (!SavePurchaseSlip(database, edit))
+                return false;
+            m_edit = edit;
+            return true;
+        },
+        [] {});
+}
+
+void TfmSiireSlip::readListAfterSave(const QVariant &key)
+{
+    // The list of the display period anew, with the phrases, classes and suppliers offered, on the
+    // slip stored, which the slip page shows as stored.
     OpenByPeriod();
-    DBGridEx1->locate(QStringLiteral("ID"), id);
-    updateNavActions();
+    {
+        const PageFill filling(*this);
+        locateKey(key);
+    }
+    updateNavigation();
     LoadSlip();
-    return true;
 }
 
 bool TfmSiireSlip::DeleteSlip()
 {
     if (!db() || m_readOnly)
+        return false;
+    // From the list page the delete is of the slip selected there.
+    if (PageControl1->currentWidget() == ListPage && DBGrid1->currentRecord() >= 0 && !showSelectedSlip())
         return false;
     if (!DeletePurchaseSlip(*db(), m_edit))
         return false;
@@ -387,56 +418,38 @@ bool TfmSiireSlip::DeleteSlip()
 
 void TfmSiireSlip::CancelEdit()
 {
-    if (m_mode == Mode::Browse)
+    if (m_state == EditState::Browse)
         return;
     setMode(Mode::Browse);
     LoadSlip();
 }
 
-bool TfmSiireSlip::ConfirmSavePending()
-{
-    if (m_services.flags.ServerLost || m_mode == Mode::Browse)
-        return true;
-    if (ShowMessage(MsgKind::Question, MsgButtons::YesNo, QStringLiteral("編集中のデータを保存しますか？")) == MsgAnswer::Yes)
-        return SaveSlip();
-    CancelEdit();
-    return true;
-}
-
 void TfmSiireSlip::eOptionExecute()
 {
-    if (!probe() || !ConfirmSavePending())
-        return;
     // The page "伝票": the display period, the state of new purchase slips, the Enter moves.
-    if (!RunOptionsDialog(m_services, this, 3, [this](QDialog &dialog) { return runDialog(dialog); }))
+    if (!db() || !runOptionsDialog(3))
         return;
     OpenByPeriod();
-    if (PageControl1->currentIndex() == 1 && m_mode == Mode::Browse)
+    if (PageControl1->currentWidget() == DetailPage && m_state == EditState::Browse)
         LoadSlip();
 }
 
 void TfmSiireSlip::OpenSireNote()
 {
-    if (!probe())
+    if (!probe() || !db())
         return;
-    WindowRegistry *registry = m_services.registry;
+    WindowRegistry *registry = services().registry;
     if (!registry)
         return;
-    if (std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmClsSiireNote"), m_services, this))
+    if (std::unique_ptr<QDialog> dialog = registry->createDialog(QStringLiteral("TfmClsSiireNote"), services(), this))
         runDialog(*dialog);
-}
-
-int TfmSiireSlip::runDialog(QDialog &dialog)
-{
-    return dialogRunner ? dialogRunner(dialog) : dialog.exec();
 }
 
 void TfmSiireSlip::showElapsed(qint64 startTicks)
 {
-    if (!m_services.flags.ShowElapsedTime || !Ticks)
+    if (!services().flags.ShowElapsedTime || !Ticks)
         return;
-    m_statusText = QString::number(double(Ticks() - startTicks) / 1000.0);
-    SetChildStatusText(this, m_statusText);
+    setStatusText(QString::number(double(Ticks() - startTicks) / 1000.0));
 }
 
 bool TfmSiireSlip::eventFilter(QObject *watched, QEvent *event)
@@ -453,26 +466,23 @@ bool TfmSiireSlip::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && SireGrid1->currentColumn() == cName
             && !SireGrid1->openEditor()) {
             PickFoodByDialog(SireGrid1->currentRow(),
-                             m_services.settings.readBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), true));
+                             services().settings.readBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), true));
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TSlipWindow::eventFilter(watched, event);
 }
 
-void TfmSiireSlip::closeEvent(QCloseEvent *event)
+void TfmSiireSlip::done(int result)
 {
-    if (!ConfirmSavePending()) {
-        event->ignore();
+    if (!ConfirmSavePending())
         return;
-    }
     // The food list keeps the width the user gave it.
     if (Splitter1->isVisible())
         m_panelWidth = Splitter1->sizes().value(0, m_panelWidth);
-    m_services.settings.writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("SelectPanelWidth"), m_panelWidth);
-    m_services.settings.writeString(QStringLiteral("SiireSlip"), QStringLiteral("SelectBunrui"),
-                                    DB_Bunrui->currentIndex() > 0 ? DB_Bunrui->currentData().toString()
-                                                                  : QStringLiteral("-1"));
-    ResetMainStatus();
-    event->accept();
+    IniFile &ini = services().settings;
+    ini.writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("SelectPanelWidth"), m_panelWidth);
+    ini.writeString(QStringLiteral("SiireSlip"), QStringLiteral("SelectBunrui"),
+                    DB_Bunrui->currentIndex() > 0 ? DB_Bunrui->currentData().toString() : QStringLiteral("-1"));
+    TSlipWindow::done(result);
 }

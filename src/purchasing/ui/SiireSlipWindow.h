@@ -3,10 +3,10 @@
 #include "purchasing/PurchaseSlipService.h"
 #include "purchasing/PurchaseState.h"
 #include "print/PrintSettings.h"
+#include "masters/ui/SlipWindow.h"
 
 #include <QDate>
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -39,13 +39,12 @@ class Db;
 // delete go through the purchase slip service, one transaction each. The supplier is always the
 // slip's own: its terms are read by the slip's supplier ID.
 //
-// Unlike the other slip windows it keeps a frame of its own rather than the register frame of
-// masters/ui/SlipWindow.h: its tool bar of words, a list that loads a slip only for the slip page
-// (and keeps a pending change while the list moves), its own question before an edit is left and
-// its own save and delete sequence are what its users know. It follows the rules of every child
-// window through the functions of widgets/ui/ChildWindow.h, and shares with the other slip windows
-// the options dialog (RunOptionsDialog) and the display period's text (PeriodStatusText).
-class TfmSiireSlip : public QWidget {
+// It stands on the slip-window frame (masters/ui/SlipWindow.h) as the other slip windows do, with
+// the frame's options for what its users know: the tool bar of words (メール before 更新), a list
+// that moves freely while a slip is edited and loads a slip only for the slip page, the question
+// box before an edit is left, the position as "n / m", and a frame of its own size. What is its
+// own: the states and their button, the order sheet and its mail, the food list, the figures.
+class TfmSiireSlip : public TSlipWindow {
     Q_OBJECT
 public:
     // The zoom of the statement windows: shows the slip of this ID; false when it is not listed.
@@ -60,27 +59,13 @@ public:
     explicit TfmSiireSlip(Services &services, QWidget *parent = nullptr);
     ~TfmSiireSlip() override;
 
-    // Tool bar
-    QToolBar *ToolBar1;
-    QAction *eAdd;
-    QAction *ePost;
-    QAction *eCancel;
-    QAction *eDelete;
-    QAction *eFirst;
-    QAction *ePrior;
-    QAction *eNext;
-    QAction *eLast;
+    // Tool bar: the frame's actions with these of the window.
     QAction *eMail;
-    QAction *eRefresh;
     QAction *eCalc;
     QAction *eOption;
-    QAction *ePrint;
-    QAction *eHelp;
-    QAction *eExit;
     QAction *ePros; // the state button
 
-    QTabWidget *PageControl1;
-    DataGrid *DBGridEx1; // the list
+    DataGrid *DBGridEx1; // the list (the frame's list grid)
 
     // The slip page
     QWidget *HeaderPanel;
@@ -115,12 +100,13 @@ public:
     QAction *mFillAll;
     QAction *mSireNote; // 仕入摘要: the register of the remark phrases
 
-    Mode mode() const { return m_mode; }
+    Mode mode() const
+    {
+        return m_state == EditState::Insert ? Mode::Insert : m_state == EditState::Edit ? Mode::Edit : Mode::Browse;
+    }
     bool readOnly() const { return m_readOnly; }
     const PurchaseSlipEdit &slip() const { return m_edit; }
     int pricingMode() const { return m_pricingMode; }
-    // The status bar text the window last put into panel 0 (the period or the supplier's terms).
-    QString statusText() const { return m_statusText; }
 
     // The list of the display period again; the current slip stays current where it can.
     void OpenByPeriod();
@@ -131,7 +117,6 @@ public:
     void RecalcSlip();
     bool SaveSlip();
     bool DeleteSlip();
-    bool ConfirmSavePending();
     void NewSlip();
     void CancelEdit();
     // Applies the supplier of this ID to the slip as choosing it does.
@@ -168,43 +153,56 @@ public:
 
     // How the mail link or file is handed to the desktop mail program; tests replace it.
     std::function<bool(const QUrl &)> OpenUrl;
-    // Runs a modal dialog (the picker, the options, the phrase register); tests answer it.
-    std::function<int(QDialog &)> dialogRunner;
     // Milliseconds of a steady clock for the elapsed seconds of long steps; tests replace it.
     std::function<qint64()> Ticks;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-public:
+    void done(int result) override;
     // Where the list's columns and the slip page fit (a child frame takes its first size from it).
     QSize sizeHint() const override { return QSize(1000, 640); }
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The frame's side of the slip.
+    StringGrid *linesGrid() const override { return SireGrid1; }
+    qint64 slipID() const override { return m_edit.slip.head.ID; }
+    void layoutGrids() override;
+    void clearSlipPage() override { clearSlipView(); }
+    // The slip as stored, in every control.
+    void showSlipHead() override { LoadSlip(); }
+    void setSessionReadOnly(bool on) override;
+    // The list's row is shown only on the slip page; LoadSlip reads it.
+    void showListRecord(const std::optional<QVariant> &key) override;
+    bool startInsert() override;
+    bool saveRecord() override;
+    void readListAfterSave(const QVariant &key) override;
+    void cancelRecord() override { CancelEdit(); }
+    bool detailPageShown() override;
+    QString recordPositionText(int row, int count) const override;
+    void stateChanged() override;
+    void listRead() override;
 
 private:
-    Db *db() const;
-    int iniInt(const char *section, const char *key, int def) const;
-    bool probe();
+    int iniInt(const char *section, const char *key, int def);
+    // The list's columns: dates, number, supplier, total, the slip's state and its payment marks.
+    std::vector<DataColumn> listColumns() const;
     void buildUi();
     void buildGrids();
     void setMode(Mode mode);
+    // The remark phrases of the totals row, the food classes and the suppliers offered, read again.
+    void readChoices();
     void showSlipStatus(const QString &card);
     void showPaymentState();
     void showTotalsCaptions();
     void showSupplierTerms();
     void enableClosingDates();
     void applyDealKindRule(bool warnCash);
-    // The list's supplier column and the two grids' columns follow the window's width.
-    void layoutGrids();
     // Shows the slip selected in the list (loaded unless its pending change is shown already); a
     // pending change of another slip is settled first (ConfirmSavePending). False when refused.
     bool showSelectedSlip();
     // A new tax mode for lines already priced: the reprice question, and the prices from the
     // register in that mode when the user agrees.
     void repriceForTaxMode(int mode);
-    void updateNavActions();
     void clearSlipView();
     void openFoodList();
     void applyCodeColumn();
@@ -223,7 +221,6 @@ private:
     void markEdited();
     void ensureRows(int rows);
     void afterOrderSent();
-    int runDialog(QDialog &dialog);
     // Panel 0 shows the seconds since startTicks when the run shows elapsed times.
     void showElapsed(qint64 startTicks);
 
@@ -238,13 +235,8 @@ private:
     };
     std::optional<SupplierTerms> supplierTerms(qint64 id) const;
 
-    Services &m_services;
-    Mode m_mode = Mode::Browse;
-    bool m_readOnly = false;
-    bool m_loading = false;
     PurchaseSlipEdit m_edit;
     int m_pricingMode = -1;
-    QString m_statusText;
     QString m_foodListKey;
     int m_panelWidth = 240;
 };

@@ -24,7 +24,7 @@ void TfmSiireSlip::fillSupplierBox()
 {
     if (!db())
         return;
-    Quiet quiet(m_loading);
+    const PageFill filling(*this);
     DB_SiireName->clear();
     try {
         DbQuery q(*db(), QStringLiteral("SELECT ID, SupplierNo, SupplierName FROM Supplier ORDER BY SupplierNo COLLATE ja, ID"));
@@ -130,8 +130,7 @@ void TfmSiireSlip::showSupplierTerms()
     const std::optional<SupplierTerms> t = supplierTerms(m_edit.slip.head.SupplierID);
     if (!t)
         return;
-    m_statusText = SlipSupplierTermsText(t->Fix_0, t->Fix_1, t->Fix_2, t->Fix_3, t->Taxjob, t->TaxFrac);
-    SetChildStatusText(this, m_statusText);
+    setStatusText(SlipSupplierTermsText(t->Fix_0, t->Fix_1, t->Fix_2, t->Fix_3, t->Taxjob, t->TaxFrac));
 }
 
 void TfmSiireSlip::enableClosingDates()
@@ -146,7 +145,7 @@ void TfmSiireSlip::applyDealKindRule(bool warnCash)
     if (Fix_0->currentIndex() == PurchaseDealKind::Cash && Zei->currentIndex() == PurchaseTaxMode::OnStatement) {
         if (warnCash)
             ShowWarning(QStringLiteral("取引区分が「現金仕入」の場合は税抜(伝票計)になります。"));
-        Quiet quiet(m_loading);
+        const PageFill filling(*this);
         Zei->setCurrentIndex(PurchaseTaxMode::PerSlip);
     }
     markEdited();
@@ -156,7 +155,7 @@ void TfmSiireSlip::applyDealKindRule(bool warnCash)
         QDate due = SihaDate->date();
         if (CalcClosingDates(t->Fix2Uses, Fix_0->currentIndex(), t->Fix_1, SiireDate->date(), t->Fix_2, t->Fix_3,
                              t->Fix21, t->Fix22, t->Fix23, closing, due)) {
-            Quiet quiet(m_loading);
+            const PageFill filling(*this);
             SimeDate->setDate(closing);
             SihaDate->setDate(due);
         }
@@ -174,7 +173,7 @@ void TfmSiireSlip::ChooseSupplier(qint64 supplierId)
         return;
     m_edit.slip.head.SupplierID = t->ID;
     {
-        Quiet quiet(m_loading);
+        const PageFill filling(*this);
         SuppCode->setText(t->SupplierNo);
         DB_SiireName->setCurrentIndex(DB_SiireName->findData(t->ID));
         Fix_0->setCurrentIndex(t->Fix_0);
@@ -217,10 +216,10 @@ void TfmSiireSlip::repriceForTaxMode(int mode)
 
 void TfmSiireSlip::ChooseDealKind(int dealKind)
 {
-    if (m_readOnly || m_loading)
+    if (m_readOnly || m_showing)
         return;
     {
-        Quiet quiet(m_loading);
+        const PageFill filling(*this);
         Fix_0->setCurrentIndex(dealKind);
     }
     applyDealKindRule(true);
@@ -229,10 +228,10 @@ void TfmSiireSlip::ChooseDealKind(int dealKind)
 
 void TfmSiireSlip::ChooseTaxMode(int taxMode)
 {
-    if (m_loading)
+    if (m_showing)
         return;
     if (m_readOnly) {
-        Quiet quiet(m_loading);
+        const PageFill filling(*this);
         Zei->setCurrentIndex(m_edit.slip.head.Taxjob);
         return;
     }
@@ -242,7 +241,7 @@ void TfmSiireSlip::ChooseTaxMode(int taxMode)
         mode = PurchaseTaxMode::PerSlip;
     }
     {
-        Quiet quiet(m_loading);
+        const PageFill filling(*this);
         Zei->setCurrentIndex(mode);
     }
     markEdited();
@@ -257,7 +256,7 @@ void TfmSiireSlip::ChangeOrderDate(const QDate &date)
     if (m_readOnly)
         return;
     {
-        Quiet quiet(m_loading);
+        const PageFill filling(*this);
         HachuDate->setDate(date);
         if (SiireDate->date() < date)
             SiireDate->setDate(date);
@@ -271,7 +270,7 @@ void TfmSiireSlip::ChangeArrivalDate(const QDate &date)
     if (m_readOnly)
         return;
     {
-        Quiet quiet(m_loading);
+        const PageFill filling(*this);
         SiireDate->setDate(date);
         if (HachuDate->date() > date)
             HachuDate->setDate(date);
@@ -286,7 +285,7 @@ void TfmSiireSlip::ChangeClosingDate(const QDate &date)
         return;
     const std::optional<SupplierTerms> t = supplierTerms(m_edit.slip.head.SupplierID);
     {
-        Quiet quiet(m_loading);
+        const PageFill filling(*this);
         SimeDate->setDate(date);
         if (t) {
             QDate closing = date;

@@ -43,39 +43,20 @@ using namespace SiireSlipParts;
 
 void TfmSiireSlip::buildUi()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    ToolBar1 = new QToolBar(this);
-    auto action = [this](const char *name, const QString &text, const QString &hint = {}) {
-        QAction *a = ToolBar1->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint.isEmpty() ? text : hint);
-        return a;
-    };
-    eAdd = action("eAdd", QStringLiteral("新規"));
-    ePost = action("ePost", QStringLiteral("保存"));
-    eCancel = action("eCancel", QStringLiteral("ｷｬﾝｾﾙ"));
-    eDelete = action("eDelete", QStringLiteral("削除"));
-    ToolBar1->addSeparator();
-    eFirst = action("eFirst", QStringLiteral("先頭"));
-    ePrior = action("ePrior", QStringLiteral("前へ"));
-    eNext = action("eNext", QStringLiteral("次へ"));
-    eLast = action("eLast", QStringLiteral("最後"));
-    ToolBar1->addSeparator();
-    eMail = action("eMail", QStringLiteral("メール"));
-    eRefresh = action("eRefresh", QStringLiteral("更新"));
-    eCalc = action("eCalc", QStringLiteral("再計算"));
-    eOption = action("eOption", QStringLiteral("オプション"));
-    // Offered where the program has its options dialog.
-    eOption->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmEnvOption")));
-    ePrint = action("ePrint", QStringLiteral("印刷"));
-    eHelp = action("eHelp", QStringLiteral("ヘルプ"));
-    eExit = action("eExit", QStringLiteral("閉じる"));
-    root->addWidget(ToolBar1);
+    // The frame's tool bar with the window's actions, as words: メール before 更新, then 再計算 and
+    // オプション before 印刷.
+    eMail = addToolAction("eMail", QStringLiteral("メール"), QString(), QStringLiteral("信"));
+    ToolBar1->insertAction(eRefresh, eMail);
+    eCalc = addToolAction("eCalc", QStringLiteral("再計算"), QString(), QStringLiteral("計"));
+    eOption = addOptionsAction();
+    useWordToolBar();
 
+    // 新規, 保存, ｷｬﾝｾﾙ, 削除, 更新 and 印刷 of a purchase slip are the window's own.
+    for (QAction *a : {eAdd, ePost, eCancel, eDelete, eRefresh, ePrint})
+        disconnect(a, &QAction::triggered, nullptr, nullptr);
     connect(eAdd, &QAction::triggered, this, [this] { NewSlip(); });
     connect(ePost, &QAction::triggered, this, [this] {
-        if (probe() && m_mode != Mode::Browse)
+        if (probe() && m_state != EditState::Browse)
             SaveSlip();
     });
     connect(eCancel, &QAction::triggered, this, [this] { CancelEdit(); });
@@ -83,19 +64,6 @@ void TfmSiireSlip::buildUi()
         if (probe())
             DeleteSlip();
     });
-    const std::pair<QAction *, int> moves[] = {{eFirst, 1}, {ePrior, 2}, {eNext, 3}, {eLast, 4}};
-    for (const auto &[a, tag] : moves) {
-        connect(a, &QAction::triggered, this, [this, tag = tag] {
-            if (!probe() || !ConfirmSavePending())
-                return;
-            const int n = DBGridEx1->recordCount();
-            const int cur = DBGridEx1->currentRecord();
-            const int to = tag == 1 ? 0 : tag == 2 ? cur - 1 : tag == 3 ? cur + 1 : n - 1;
-            if (to >= 0 && to < n)
-                DBGridEx1->setCurrentRecord(to);
-            LoadSlip();
-        });
-    }
     connect(eMail, &QAction::triggered, this, [this] { MailOrderSheet(); });
     connect(eRefresh, &QAction::triggered, this, [this] {
         if (!probe() || !ConfirmSavePending())
@@ -104,60 +72,30 @@ void TfmSiireSlip::buildUi()
         OpenByPeriod();
     });
     connect(eCalc, &QAction::triggered, this, [this] {
-        if (PageControl1->currentIndex() == 1)
+        if (PageControl1->currentWidget() == DetailPage)
             RecalcSlip();
     });
     connect(eOption, &QAction::triggered, this, [this] { eOptionExecute(); });
     connect(ePrint, &QAction::triggered, this, [this] {
-        if (!probe() || !ConfirmSavePending())
+        if (!probe() || !db() || !ConfirmSavePending())
             return;
         OpenByPeriod();
-        if (DBGridEx1->recordCount() == 0) {
+        if (DBGrid1->recordCount() == 0) {
             ShowWarning(QStringLiteral("印刷するデータはありません。"));
             return;
         }
-        if (!m_services.printDlg)
+        TfmPrintDlg *dialog = services().printDlg;
+        if (!dialog)
             return;
-        const int index = m_services.settings.readInteger(QStringLiteral("PRINT"), QStringLiteral("仕入伝票"), 0, 0, 1);
-        m_services.printDlg->ShowReports({SlipListReport, OrderSheetReport}, index);
-        m_services.settings.writeInteger(QStringLiteral("PRINT"), QStringLiteral("仕入伝票"),
-                                         OrderSheetReport == m_services.printDlg->Settings().Report ? 1 : 0);
+        IniFile &ini = services().settings;
+        const int index = ini.readInteger(QStringLiteral("PRINT"), QStringLiteral("仕入伝票"), 0, 0, 1);
+        dialog->ShowReports({SlipListReport, OrderSheetReport}, index);
+        ini.writeInteger(QStringLiteral("PRINT"), QStringLiteral("仕入伝票"), OrderSheetReport == dialog->Settings().Report ? 1 : 0);
     });
-    connect(eHelp, &QAction::triggered, this, [this] {
-        if (m_services.openHelp)
-            m_services.openHelp(106);
-    });
-    connect(eExit, &QAction::triggered, this, [this] { CloseChildWindow(this); });
-
-    PageControl1 = new QTabWidget(this);
-    root->addWidget(PageControl1, 1);
 
     // List page
-    DBGridEx1 = new DataGrid;
-    auto mark = [](const char *which) {
-        return [which](const DataGrid &g, int row) -> QVariant {
-            const PurchaseMarks m = PurchaseMarksOf(g.value(row, QStringLiteral("Fix_0")).isNull()
-                                                        ? -1
-                                                        : DbValue::toInt(g.value(row, QStringLiteral("Fix_0"))),
-                                                    !g.value(row, QStringLiteral("CardID")).isNull(),
-                                                    DbValue::toInt(g.value(row, QStringLiteral("Paid"))) != 0,
-                                                    DbValue::toDate(g.value(row, QStringLiteral("SimeDate"))));
-            const QString w = QString::fromLatin1(which);
-            return w == u"Bay" ? m.Bay : w == u"Sei" ? m.Sei : m.Inn;
-        };
-    };
-    DBGridEx1->setColumns({
-        DataColumn(QStringLiteral("HachuDate"), QStringLiteral("発注日"), 80, FieldKind::Date).centred(),
-        DataColumn(QStringLiteral("SiireDate"), QStringLiteral("入荷日"), 80, FieldKind::Date).centred(),
-        DataColumn(QStringLiteral("SiireNo"), QStringLiteral("伝票番号"), 80, FieldKind::Integer),
-        DataColumn(QStringLiteral("SupplierName"), QStringLiteral("仕入先名"), 403),
-        DataColumn(QStringLiteral("SumTotal"), QStringLiteral("合計金額"), 100, FieldKind::Money).masked(QStringLiteral("#,##0")),
-        DataColumn(QStringLiteral("Card"), QStringLiteral("伝票"), 45).centred(),
-        DataColumn(QStringLiteral("Bay"), QStringLiteral("取引"), 45).centred().calculated(mark("Bay")),
-        DataColumn(QStringLiteral("Sei"), QStringLiteral("請求"), 45).centred().calculated(mark("Sei")),
-        DataColumn(QStringLiteral("Inn"), QStringLiteral("支払"), 45).centred().calculated(mark("Inn")),
-    });
-    DBGridEx1->setDrawCellHandler([](QPainter &p, const QRect &rect, int, int col, const QVariant &value, bool) {
+    DBGridEx1 = DBGrid1;
+    DBGrid1->setDrawCellHandler([](QPainter &p, const QRect &rect, int, int col, const QVariant &value, bool) {
         if (col != 8 || value.toString().isEmpty())
             return false;
         p.save();
@@ -166,17 +104,9 @@ void TfmSiireSlip::buildUi()
         p.restore();
         return true;
     });
-    PageControl1->addTab(DBGridEx1, QStringLiteral("一覧表"));
-    connect(DBGridEx1, &QAbstractItemView::doubleClicked, this, [this] { PageControl1->setCurrentIndex(1); });
-    connect(DBGridEx1, &DataGrid::currentRecordChanged, this, [this] {
-        updateNavActions();
-        if (!m_loading && m_mode == Mode::Browse && PageControl1->currentIndex() == 1)
-            LoadSlip();
-    });
 
     // Slip page
-    auto *slipPage = new QWidget;
-    auto *slipLayout = new QVBoxLayout(slipPage);
+    auto *slipLayout = new QVBoxLayout(DetailPage);
     HeaderPanel = new QWidget;
     auto *h = new QGridLayout(HeaderPanel);
     SuppCode = new QLineEdit;
@@ -244,6 +174,8 @@ void TfmSiireSlip::buildUi()
     FoodList = new FoodListPanel;
     DB_Bunrui = FoodList->DB_Bunrui;
     BunruiButton = FoodList->BunruiButton;
+    // Enter on the slip page never presses 分類.
+    BunruiButton->setAutoDefault(false);
     DB_Shouhin = FoodList->DB_Shouhin;
     fl->addWidget(SupFoods);
     fl->addWidget(FoodList, 1);
@@ -278,7 +210,7 @@ void TfmSiireSlip::buildUi()
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setChildrenCollapsible(false);
-    m_panelWidth = std::max(40, m_services.settings.readInteger(QStringLiteral("SiireSlip"),
+    m_panelWidth = std::max(40, services().settings.readInteger(QStringLiteral("SiireSlip"),
                                                                 QStringLiteral("SelectPanelWidth"), 240));
     Splitter1->setSizes({m_panelWidth, 900});
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
@@ -286,12 +218,11 @@ void TfmSiireSlip::buildUi()
         layoutGrids();
     });
     slipLayout->addWidget(Splitter1, 1);
-    PageControl1->addTab(slipPage, QStringLiteral("仕入伝票"));
     buildGrids();
 
     // Reactions of the header
     connect(SuppCode, &QLineEdit::editingFinished, this, [this] {
-        if (m_loading || m_readOnly || !db())
+        if (m_showing || m_readOnly || !db())
             return;
         const QString code = SuppCode->text().trimmed();
         std::optional<qint64> found;
@@ -305,7 +236,7 @@ void TfmSiireSlip::buildUi()
         }
         const std::optional<SupplierTerms> current = supplierTerms(m_edit.slip.head.SupplierID);
         if (!found) {
-            Quiet quiet(m_loading);
+            const PageFill filling(*this);
             SuppCode->setText(current ? current->SupplierNo : QString());
             return;
         }
@@ -313,60 +244,70 @@ void TfmSiireSlip::buildUi()
             ChooseSupplier(*found);
     });
     connect(DB_SiireName, &QComboBox::activated, this, [this](int index) {
-        if (!m_loading && !m_readOnly)
+        if (!m_showing && !m_readOnly)
             ChooseSupplier(DB_SiireName->itemData(index).toLongLong());
     });
     connect(Fix_0, &QComboBox::activated, this, [this](int index) { ChooseDealKind(index); });
     connect(Zei, &QComboBox::activated, this, [this](int index) { ChooseTaxMode(index); });
     connect(HachuDate, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (!m_loading)
+        if (!m_showing)
             ChangeOrderDate(d);
     });
     connect(SiireDate, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (!m_loading)
+        if (!m_showing)
             ChangeArrivalDate(d);
     });
     connect(SimeDate, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (!m_loading)
+        if (!m_showing)
             ChangeClosingDate(d);
     });
     connect(SihaDate, &QDateEdit::dateChanged, this, [this] {
-        if (!m_loading)
+        if (!m_showing)
             markEdited();
     });
     connect(DB_Memo, &QLineEdit::textEdited, this, [this] { markEdited(); });
     connect(SupFoods, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
+        if (m_showing)
             return;
-        m_services.settings.writeBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), on);
+        services().settings.writeBool(QStringLiteral("SiireSlip"), QStringLiteral("SupFoods"), on);
         openFoodList();
     });
     connect(FoodList, &FoodListPanel::filterChanged, this, [this] { openFoodList(); });
     connect(FoodList, &FoodListPanel::foodActivated, this, [this] { PutListFoodInRow(); });
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        layoutGrids();
-        if (m_loading)
-            return;
-        if (index == 1) {
-            // A change made from the list (the order sheet's 保留 -> 発注) stays on its slip; one of
-            // another slip is saved or dropped as the user answers before the selected one loads.
-            if (!showSelectedSlip()) {
-                Quiet quiet(m_loading);
-                PageControl1->setCurrentIndex(0);
-            }
-            return;
-        }
-        if (!ConfirmSavePending()) {
-            Quiet quiet(m_loading);
-            PageControl1->setCurrentIndex(1);
-        }
-    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { layoutGrids(); });
+}
+
+std::vector<DataColumn> TfmSiireSlip::listColumns() const
+{
+    auto mark = [](const char *which) {
+        return [which](const DataGrid &g, int row) -> QVariant {
+            const PurchaseMarks m = PurchaseMarksOf(g.value(row, QStringLiteral("Fix_0")).isNull()
+                                                        ? -1
+                                                        : DbValue::toInt(g.value(row, QStringLiteral("Fix_0"))),
+                                                    !g.value(row, QStringLiteral("CardID")).isNull(),
+                                                    DbValue::toInt(g.value(row, QStringLiteral("Paid"))) != 0,
+                                                    DbValue::toDate(g.value(row, QStringLiteral("SimeDate"))));
+            const QString w = QString::fromLatin1(which);
+            return w == u"Bay" ? m.Bay : w == u"Sei" ? m.Sei : m.Inn;
+        };
+    };
+    return {
+        DataColumn(QStringLiteral("HachuDate"), QStringLiteral("発注日"), 80, FieldKind::Date).centred(),
+        DataColumn(QStringLiteral("SiireDate"), QStringLiteral("入荷日"), 80, FieldKind::Date).centred(),
+        DataColumn(QStringLiteral("SiireNo"), QStringLiteral("伝票番号"), 80, FieldKind::Integer),
+        DataColumn(QStringLiteral("SupplierName"), QStringLiteral("仕入先名"), 403),
+        DataColumn(QStringLiteral("SumTotal"), QStringLiteral("合計金額"), 100, FieldKind::Money).masked(QStringLiteral("#,##0")),
+        DataColumn(QStringLiteral("Card"), QStringLiteral("伝票"), 45).centred(),
+        DataColumn(QStringLiteral("Bay"), QStringLiteral("取引"), 45).centred().calculated(mark("Bay")),
+        DataColumn(QStringLiteral("Sei"), QStringLiteral("請求"), 45).centred().calculated(mark("Sei")),
+        DataColumn(QStringLiteral("Inn"), QStringLiteral("支払"), 45).centred().calculated(mark("Inn")),
+    };
 }
 
 void TfmSiireSlip::layoutGrids()
 {
     // The list: the supplier's name takes what the other columns leave.
-    DBGridEx1->setColWidth(3, std::max(403, 403 + DBGridEx1->viewport()->width() - 932));
+    DBGrid1->setColWidth(3, std::max(403, 403 + DBGrid1->viewport()->width() - 932));
     // The detail grid: its columns grow with the grid by one factor, the name takes the rest.
     const int client = SireGrid1->viewport()->width();
     const double f = std::max(0.0, double(client - 687) / 441.0);
@@ -452,7 +393,7 @@ void TfmSiireSlip::buildGrids()
     mClearRow = PopupMenu2->addAction(QStringLiteral("行クリア"), this, [this] { ClearRow(); });
     mFillAll = PopupMenu2->addAction(QStringLiteral("材料一括入力"), this, [this] { FillAllFoods(); });
     mSireNote = PopupMenu2->addAction(QStringLiteral("仕入摘要"), this, [this] { OpenSireNote(); });
-    mSireNote->setVisible(m_services.registry && m_services.registry->has(QStringLiteral("TfmClsSiireNote")));
+    mSireNote->setVisible(services().registry && services().registry->has(QStringLiteral("TfmClsSiireNote")));
     // The main window's cut, copy and paste, on the detail grid's cell.
     QAction *clipSep = PopupMenu2->addSeparator();
     const GridClipboardActions clip = MakeGridClipboardActions(SireGrid1, PopupMenu2);

@@ -162,7 +162,7 @@ void TfmSiireSlip::onCheckToggled(int row)
 
 void TfmSiireSlip::onCellEdited(int row, int col, const QString &oldText)
 {
-    if (m_loading)
+    if (m_showing)
         return;
     if (m_readOnly) {
         SireGrid1->setCellText(row, col, oldText);
@@ -229,15 +229,15 @@ void TfmSiireSlip::reactToCell(int row, int col)
 
 void TfmSiireSlip::RecalcSlip()
 {
-    if (m_readOnly || !db() || m_loading)
+    if (m_readOnly || !db() || m_showing)
         return;
-    BusyGuard busy(m_services.flags);
+    BusyGuard busy(services().flags);
     if (!busy.acquired())
         return;
     markEdited();
     PurchaseEvent e;
     e.kind = PurchaseEventKind::Recalculated;
-    e.storedSlipEditing = m_mode == Mode::Edit;
+    e.storedSlipEditing = m_state == EditState::Edit;
     const PurchaseStatusChange change = ApplyPurchaseEvent(gridStatus(), e);
     if (change.status.card != m_edit.slip.head.Card)
         applyStatus(change);
@@ -474,7 +474,7 @@ void TfmSiireSlip::PickFoodByDialog(int row, bool bySupplier)
     }
     if (row < 1 || row >= SireGrid1->rowCount())
         return;
-    TfmCostDlg &dialog = SharedCostDlg(m_services);
+    TfmCostDlg &dialog = SharedCostDlg(services());
     dialog.setMode(TCostDlgMode::PurchaseSlip);
     dialog.setSupplierFilter(bySupplier ? m_edit.slip.head.SupplierID : 0);
     if (runDialog(dialog) != QDialog::Accepted || dialog.picked() != TfmCostDlg::Picked::Food)

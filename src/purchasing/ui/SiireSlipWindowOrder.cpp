@@ -20,7 +20,7 @@ using namespace SiireSlipParts;
 
 void TfmSiireSlip::PressStatusButton()
 {
-    if (m_readOnly || PageControl1->currentIndex() != 1)
+    if (m_readOnly || PageControl1->currentWidget() != DetailPage)
         return;
     PurchaseEvent e;
     e.kind = PurchaseEventKind::StatusButton;
@@ -39,13 +39,13 @@ void TfmSiireSlip::afterOrderSent()
 
 void TfmSiireSlip::MailOrderSheet()
 {
-    if (!probe())
+    if (!probe() || !db())
         return;
     // An edited slip is settled first, so that the mail says what is stored.
     if (!ConfirmSavePending())
         return;
     // From the list page the mail is of the slip selected there.
-    if (PageControl1->currentIndex() == 0 && DBGridEx1->currentRecord() >= 0)
+    if (PageControl1->currentWidget() == ListPage && DBGrid1->currentRecord() >= 0)
         showSelectedSlip();
     if (!m_edit.asRead) {
         ShowWarning(QStringLiteral("メールで送る伝票はありません。"));
@@ -86,7 +86,7 @@ void TfmSiireSlip::MailOrderSheet()
             data.lines << OrderMailData::Line{l.name, l.quantity, l.unit, l.price, l.amount};
         message.toName = t ? t->SupplierName : QString();
         message.toAddress = t ? t->eMail.trimmed() : QString();
-        message.subject = m_services.settings.readString(QStringLiteral("SiireSlip"), QStringLiteral("Subject"),
+        message.subject = services().settings.readString(QStringLiteral("SiireSlip"), QStringLiteral("Subject"),
                                                          QStringLiteral("発注書"));
         message.body = OrderMailBody(data);
     } catch (const std::exception &e) {
@@ -120,8 +120,8 @@ bool TfmSiireSlip::PrintSlipList(TPrevX &canvas, const PrintSettings &settings)
     if (!db())
         return false;
     {
-        Quiet quiet(m_loading);
-        PageControl1->setCurrentIndex(0);
+        const PageFill filling(*this);
+        PageControl1->setCurrentWidget(ListPage);
     }
     return PrintPurchaseSlipList(*db(), canvas, settings);
 }
@@ -131,7 +131,7 @@ bool TfmSiireSlip::PrintOrderSheet(TPrevX &canvas, const PrintSettings &settings
     if (!db())
         return false;
     // From the list page the order sheet is of the slip selected there.
-    if (PageControl1->currentIndex() == 0 && DBGridEx1->currentRecord() >= 0 && !showSelectedSlip())
+    if (PageControl1->currentWidget() == ListPage && DBGrid1->currentRecord() >= 0 && !showSelectedSlip())
         return false;
     if (!m_edit.asRead)
         return false;

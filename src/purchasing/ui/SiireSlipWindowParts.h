@@ -1,8 +1,7 @@
 #pragma once
 
 // What the pieces of the purchase slip window (SiireSlipWindow*.cpp) share: the state words, the
-// report names, the line grid's row bounds, how amounts show and the guard that keeps the window's
-// own changes of a control from counting as the user's.
+// report names, the line grid's row bounds and how amounts show.
 #include "common/Currency.h"
 #include "common/NumberPicture.h"
 #include "common/TextFormat.h"
@@ -12,7 +11,6 @@
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
-#include <QScopedValueRollback>
 #include <QString>
 
 namespace SiireSlipParts {
@@ -41,11 +39,5 @@ inline void setLabel(QLabel *label, const QString &text, const QColor &colour)
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
 }
-
-// Programmatic changes of a control do not count as the user's.
-class Quiet : public QScopedValueRollback<bool> {
-public:
-    explicit Quiet(bool &flag) : QScopedValueRollback<bool>(flag, true) {}
-};
 
 } // namespace SiireSlipParts
