@@ -56,6 +56,12 @@ struct PaymentWindowWords {
 // lines of method code, amount and note, the memo; beside it the methods to pick by class, the
 // partner's terms and issued closings, whose amounts can be pasted into a line. Saves and deletes go
 // through the payment-slip service.
+//
+// It stands on TChildWindow rather than the slip-window frame (masters/ui/SlipWindow.h): its bar is
+// of push buttons (新規 .. 閉じる, as its users and its callers click them) where the frame's tool
+// bar holds actions, its list is a grid of the rows it reads itself (with the closed marks read
+// again whenever the window comes forward) where the frame's is a list of a statement, and its edit
+// state is its own. Its closing, first size and status text are TChildWindow's.
 class PaymentSlipWindow : public TChildWindow {
     Q_OBJECT
 public:

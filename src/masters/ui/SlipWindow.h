@@ -22,18 +22,26 @@ struct Services;
 // is settled.
 bool RunOptionsDialog(Services &services, QWidget *parent, int page, const std::function<int(QDialog &)> &run);
 
-// The frame the slip windows share (sales, stock in/out, stock-take): a register window whose record
-// is one slip, a header and a grid of lines, held by the window itself rather than an edit session.
-// A new slip window derives from it; a list or figure screen takes widgets/ui/ChildWindow instead,
-// a register masters/ui/RegisterWindow. It keeps the slip's edit state and runs what every slip
-// window does the same way: the setup of the list of the display period and its opening again after
-// the options, the session's side of the register frame (the question before an edited slip is
-// left, cancel, the key, the slip page on a field), the reading of the listed slip, the edit started
-// by the first change of a control (and the slip shown again when none may start), the delete and
-// the save around the slip's own store, and the options dialog. It follows the rules of every child
-// window (widgets/ui/ChildWindow.h): its frame opens maximised and closes with it, and its display
-// period is its status text. The window keeps what is its own: its header and grids, its figures,
-// its row commands and reports.
+// The frame the slip windows share (sales, purchase, stock in/out, stock-take): a register window
+// whose record is one slip, a header and a grid of lines, held by the window itself rather than an
+// edit session. A new slip window derives from it; a list or figure screen takes
+// widgets/ui/ChildWindow instead, a register masters/ui/RegisterWindow. It keeps the slip's edit
+// state and runs what every slip window does the same way: the setup of the list of the display
+// period and its opening again after the options, the session's side of the register frame (the
+// question before an edited slip is left, cancel, the key, the slip page on a field), the reading of
+// the listed slip, the edit started by the first change of a control (and the slip shown again when
+// none may start), the delete and the save around the slip's own store, and the options dialog. It
+// follows the rules of every child window (widgets/ui/ChildWindow.h): its frame opens maximised and
+// closes with it, and its status text (the display period) comes back with the window. The window
+// keeps what is its own: its header and grids, its figures, its row commands and reports.
+//
+// Where a slip window's users know it otherwise, the frame has an option rather than a second copy
+// of its sequence: the tool bar of words (useWordToolBar), the kind of the question box
+// (m_leaveQuestionKind), a frame made elsewhere left at the window's own size (m_maximiseOwnFrame),
+// and from the register frame the Enter moves (Setup::enterMovesFocus), a list that moves freely
+// while a slip is edited (Setup::settleOnListMove) with the slip read when its page is shown
+// (detailPageShown), the position text (recordPositionText) and the list after a save
+// (readListAfterSave). The purchase slip window uses them all.
 class TSlipWindow : public TRegisterWindow {
     Q_OBJECT
 public:

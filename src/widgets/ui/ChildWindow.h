@@ -24,8 +24,7 @@ struct Services;
 //                the active child again (a window that keeps none shows an empty panel).
 //
 // The windows on TChildWindow below get all three from the base; the register and slip windows
-// (TRegisterWindow, TSlipWindow: dialogs, since they also show modally) and the purchase slip
-// window, which keeps a frame of its own, call the functions.
+// (TRegisterWindow, TSlipWindow: dialogs, since they also show modally) call the functions.
 
 // The child frame the window sits in; nullptr when it is shown on its own.
 QMdiSubWindow *ChildFrameOf(const QWidget *window);
