@@ -348,10 +348,7 @@ void tst_SlipWindow::listMoveWhileEditing()
     QFETCH(EditState, state);
     QFETCH(QString, shown);
     TestDatabase t(engine, TestSchema::Current);
-    FrameOptions options;
-    options.settleOnListMove = settle;
-    options.leaveQuestion = kind;
-    auto w = openOnTwoSlips(t, options);
+    auto w = openOnTwoSlips(t, {.settleOnListMove = settle, .leaveQuestion = kind});
     QVERIFY(w);
     w->PageControl1->setCurrentWidget(w->DetailPage);
     QCOMPARE(w->Memo->text(), QStringLiteral("二"));
@@ -386,9 +383,7 @@ void tst_SlipWindow::slipPageMayRefuseToShow()
     QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(bool, refuse);
     TestDatabase t(engine, TestSchema::Current);
-    FrameOptions options;
-    options.refuseSlipPage = refuse;
-    auto w = openOnTwoSlips(t, options);
+    auto w = openOnTwoSlips(t, {.refuseSlipPage = refuse});
     QVERIFY(w);
     for (int attempt = 0; attempt < 2; ++attempt) {
         w->PageControl1->setCurrentWidget(w->DetailPage);
@@ -421,10 +416,7 @@ void tst_SlipWindow::positionAndEnter()
     QFETCH(int, enterToTheControl);
     TestDatabase t(engine, TestSchema::Current);
     StatusPanels status;
-    FrameOptions options;
-    options.ownPosition = own;
-    options.enterMoves = !own;
-    auto w = openOnTwoSlips(t, options);
+    auto w = openOnTwoSlips(t, {.ownPosition = own, .enterMoves = !own});
     QVERIFY(w);
     QCOMPARE(status.panelText(1), position);
     w->PageControl1->setCurrentWidget(w->DetailPage);
@@ -450,9 +442,7 @@ void tst_SlipWindow::listAfterSave()
     QFETCH(bool, own);
     QFETCH(QString, listed);
     TestDatabase t(engine, TestSchema::Current);
-    FrameOptions options;
-    options.ownListAfterSave = own;
-    auto w = openOnTwoSlips(t, options);
+    auto w = openOnTwoSlips(t, {.ownListAfterSave = own});
     QVERIFY(w);
     const qint64 stored = w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong();
     w->PageControl1->setCurrentWidget(w->DetailPage);
@@ -480,9 +470,7 @@ void tst_SlipWindow::wordToolBar()
         QStringLiteral("TfmEnvOption"), [](Services &, QWidget *parent) { return std::make_unique<QDialog>(parent); },
         [](QWidget *, int) {});
     m_services->registry = &registry;
-    FrameOptions options;
-    options.words = true;
-    auto w = openOnTwoSlips(t, options);
+    auto w = openOnTwoSlips(t, {.words = true});
     QVERIFY(w);
     QStringList captions;
     for (QAction *a : w->ToolBar1->actions()) {
