@@ -5,11 +5,11 @@
 // window whose users know it otherwise: the list moving freely while a slip is edited, the question's
 // kind, a slip page that may refuse to show, the position text, Enter on the slip page, the list
 // after a save and the tool bar of words.
+#include "RecordingStatus.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
-#include "common/MainStatus.h"
 #include "common/Messages.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
@@ -149,23 +149,6 @@ protected:
 
 private:
     FrameOptions m_options;
-};
-
-// The main window's status bar as the windows write it.
-class StatusPanels : public MainStatusSink {
-public:
-    StatusPanels() { m_previous = SetMainStatusSink(this); }
-    ~StatusPanels() override { SetMainStatusSink(m_previous); }
-    void setPanelText(int panel, const QString &text) override { m_texts[panel] = text; }
-    QString panelText(int panel) const override { return m_texts.value(panel); }
-    void showStatusIcon(int) override {}
-    void showGauge(int) override {}
-    void setGaugeProgress(int) override {}
-    void hideGauge() override {}
-
-private:
-    MainStatusSink *m_previous = nullptr;
-    QHash<int, QString> m_texts;
 };
 
 void addSlip(Db &db, const QDate &date, const QString &memo)
@@ -415,7 +398,7 @@ void tst_SlipWindow::positionAndEnter()
     QFETCH(QString, position);
     QFETCH(int, enterToTheControl);
     TestDatabase t(engine, TestSchema::Current);
-    StatusPanels status;
+    RecordingStatus status;
     auto w = openOnTwoSlips(t, {.ownPosition = own, .enterMoves = !own});
     QVERIFY(w);
     QCOMPARE(status.panelText(1), position);

@@ -3,9 +3,11 @@
 // and PostgreSQL, a stored slip's lines in their rows, the row commands, the Enter moves, the
 // received checks of a slip on hold, the order sheet and the order mail, the ingredient picker,
 // the options, the phrase register, the supplier boxes freed by Ctrl+click, the food list's width,
-// the elapsed seconds and the window of a user who may only read.
+// the elapsed seconds, the position and the question in the status bar and the box, and the window
+// of a user who may only read.
 #include "SessionFixture.h"
 #include "KeepPicture.h"
+#include "RecordingStatus.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void foodPanelKeepsItsWidth();
     void elapsedSeconds_data();
     void elapsedSeconds();
+    void positionAndLeaveQuestion();
     void readOnlyWritesNothing();
 
 private:
@@ -1316,6 +1319,35 @@ void tst_SiireSlipWindow::readOnlyWritesNothing()
     m_dm->disconnect();
     t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(reader.name()));
     t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
+}
+
+// The list's position in the main status bar as "n / m", and the question before an edited slip is
+// left asked in a question box.
+void tst_SiireSlipWindow::positionAndLeaveQuestion()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the window alone");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    const qint64 first = storeSlip(t.db(), s, f, QDate(2024, 4, 1));
+    storeSlip(t.db(), s, f, QDate(2024, 4, 2));
+    connect(t);
+    RecordingStatus status;
+    auto w = open();
+    QCOMPARE(status.panelText(1), QStringLiteral("2 / 2"));
+    QVERIFY(w->LocateSlip(first));
+    QCOMPARE(status.panelText(1), QStringLiteral("1 / 2"));
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("5"));
+    QCOMPARE(w->mode(), C::Mode::Edit);
+
+    m_messages->answer(MsgAnswer::No);
+    w->eLast->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("編集中のデータを保存しますか？")});
+    QCOMPARE(m_messages->messages().front().kind, MsgKind::Question);
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    QCOMPARE(status.panelText(1), QStringLiteral("2 / 2"));
 }
 
 QTEST_MAIN(tst_SiireSlipWindow)
