@@ -3,8 +3,9 @@
 // portion switch after moving between sheets, row insert guarding the last row, jumping into a
 // component and back, an ingredient picked over a component line, photos without the full picture,
 // the print names, the search, and a window whose list could not be read.
-#include "SessionFixture.h"
 #include "KeepPicture.h"
+#include "RecordingStatus.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/IniFile.h"
@@ -46,24 +47,6 @@
 #include <QTimer>
 
 namespace {
-
-// The main window's status bar as the windows see it.
-class RecordingStatus : public MainStatusSink {
-public:
-    RecordingStatus() { m_previous = SetMainStatusSink(this); }
-    ~RecordingStatus() override { SetMainStatusSink(m_previous); }
-    void setPanelText(int panel, const QString &text) override { panels[panel] = text; }
-    QString panelText(int panel) const override { return panels.value(panel); }
-    void showStatusIcon(int index) override { icon = index; }
-    void showGauge(int) override {}
-    void setGaugeProgress(int) override {}
-    void hideGauge() override {}
-    QHash<int, QString> panels;
-    int icon = -1;
-
-private:
-    MainStatusSink *m_previous = nullptr;
-};
 
 CostLine line(int itemNo, int clsid, int foodsId, const QString &number, qint64 priceYen)
 {

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void elapsedSeconds_data();
     void elapsedSeconds();
     void positionAndLeaveQuestion();
+    void deleteFromTheListIsOfTheSelectedSlip();
     void readOnlyWritesNothing();
 
 private:
@@ -1348,6 +1349,45 @@ void tst_SiireSlipWindow::positionAndLeaveQuestion()
     QCOMPARE(m_messages->messages().front().kind, MsgKind::Question);
     QCOMPARE(w->mode(), C::Mode::Browse);
     QCOMPARE(status.panelText(1), QStringLiteral("2 / 2"));
+}
+
+// 削除 on the list page deletes the slip selected there, not the one the slip page showed last.
+void tst_SiireSlipWindow::deleteFromTheListIsOfTheSelectedSlip()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    const qint64 shown = storeSlip(t.db(), s, f, QDate(2024, 4, 1));
+    const qint64 selected = storeSlip(t.db(), s, f, QDate(2024, 4, 2));
+    QVERIFY(shown > 0 && selected > 0);
+    const auto lines = [&](qint64 id) {
+        return t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireDetl WHERE ID = %1").arg(id)).toInt();
+    };
+    const int shownLines = lines(shown);
+    QVERIFY(shownLines > 0 && lines(selected) > 0);
+    connect(t);
+    auto w = open();
+    QVERIFY(w->LocateSlip(shown));
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    QCOMPARE(w->slip().slip.head.ID, shown);
+    w->PageControl1->setCurrentWidget(w->ListPage);
+    QVERIFY(w->DBGridEx1->locate(QStringLiteral("ID"), selected));
+
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    w->eDelete->trigger();
+    const auto ids = [&] {
+        QList<qint64> out;
+        DbQuery q(t.db(), QStringLiteral("SELECT ID FROM SireMast ORDER BY ID"));
+        q.exec();
+        while (q.next())
+            out << q.value(0).toLongLong();
+        return out;
+    };
+    QCOMPARE(ids(), QList<qint64>{shown});
+    QCOMPARE(lines(selected), 0);
+    QCOMPARE(lines(shown), shownLines);
 }
 
 QTEST_MAIN(tst_SiireSlipWindow)

@@ -4,6 +4,7 @@
 // build, and each report through the print dialog's registry.
 #include "ClosingFixture.h"
 #include "KeepPicture.h"
+#include "RecordingStatus.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
@@ -64,22 +65,6 @@ private:
 };
 
 namespace {
-
-class RecordingStatus : public MainStatusSink {
-public:
-    RecordingStatus() { m_previous = SetMainStatusSink(this); }
-    ~RecordingStatus() override { SetMainStatusSink(m_previous); }
-    void setPanelText(int panel, const QString &text) override { panels[panel] = text; }
-    QString panelText(int panel) const override { return panels.value(panel); }
-    void showStatusIcon(int) override {}
-    void showGauge(int) override {}
-    void setGaugeProgress(int) override {}
-    void hideGauge() override {}
-    QHash<int, QString> panels;
-
-private:
-    MainStatusSink *m_previous = nullptr;
-};
 
 qint64 insert(Db &db, const QString &sql, const QVariantList &values = {})
 {
