@@ -88,7 +88,8 @@ QList<InOutLine> readLines(Db &db, qint64 id)
 {
     DbQuery q(db, QStringLiteral("SELECT D.ItemNo, D.FoodsID, D.Arrival, D.Shipment, D.EditShip, F.FoodsNo, F.FoodsName, "
                                  "F.Number, F.Unit, F.SiireUnit FROM ShipDetl D LEFT JOIN FoodsPri F ON F.ID = D.FoodsID "
-                                 "WHERE D.ID = ? ORDER BY D.ItemNo"));
+                                 "WHERE D.ID = ? ORDER BY D.ItemNo"),
+              Kept);
     q.bind(0, id).exec();
     QList<InOutLine> lines;
     while (q.next()) {
