@@ -10,7 +10,8 @@
 //     slip). The floor writes the same header, line, tax-line and journal rows (read back from the
 //     posting's before its clock starts) and each food's last price straight on the engine (the
 //     sqlite3 C interface, libpq), one prepared statement a row, the number from the counter and
-//     one commit per slip; its rows and last prices must equal the posting's.
+//     one commit per slip; its rows and last prices must equal the posting's. The two run in turns,
+//     three times each, the best time of each counting.
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
@@ -363,24 +364,30 @@ void measure(const char *engine, Db &db, qint64 journalRows)
                 engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
                 static_cast<long long>(sums.size()), requirement / floor, sameFigures(*r, sums) ? "" : "  FIGURES DIFFER");
 
-    const qint64 firstId = db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
-    timer.restart();
-    const OrderPostingResult posted = PostOrderSlips(db, postingRun(shop));
-    const double posting = timer.nsecsElapsed() / 1e9;
-    // The floor writes the posting's rows again as new slips; the last prices start again from none.
-    const QList<StoredSlip> slips = storedSlips(db, firstId);
-    const QByteArray programRows = postedRows(db, firstId);
-    const qint64 floorFirstId = db.scalar(QStringLiteral("SELECT MAX(ID) + 1 FROM SireMast")).toLongLong();
-    db.exec(QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL"));
-    double plain = 0;
-    {
-        const std::unique_ptr<Floor> floor = FloorOf(db);
-        plain = postingFloor(*floor, slips);
+    // In turns, three times each, the best time counting: the posting, then the floor writing the
+    // posting's rows again as new slips, the last prices started again from none.
+    double posting = 1e9;
+    double plain = 1e9;
+    bool same = true;
+    int posted = 0;
+    for (int turn = 0; turn < 3; ++turn) {
+        const qint64 firstId = db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
+        timer.restart();
+        posted = PostOrderSlips(db, postingRun(shop)).posted;
+        posting = std::min(posting, timer.nsecsElapsed() / 1e9);
+        const QList<StoredSlip> slips = storedSlips(db, firstId);
+        const QByteArray programRows = postedRows(db, firstId);
+        const qint64 floorFirstId = db.scalar(QStringLiteral("SELECT MAX(ID) + 1 FROM SireMast")).toLongLong();
+        db.exec(QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL"));
+        {
+            const std::unique_ptr<Floor> floor = FloorOf(db);
+            plain = std::min(plain, postingFloor(*floor, slips));
+        }
+        same = same && postedRows(db, floorFirstId) == programRows;
     }
-    const bool same = postedRows(db, floorFirstId) == programRows;
     std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: the same rows and last prices by prepared statements, "
                 "a commit per slip %6.3f s  ratio %.2f%s\n",
-                engine, posted.posted, kLinesPerSlip, posting, plain, posting / plain, same ? "" : "  ROWS DIFFER");
+                engine, posted, kLinesPerSlip, posting, plain, posting / plain, same ? "" : "  ROWS DIFFER");
 }
 
 } // namespace
