@@ -2,13 +2,16 @@
 //  1. Requirement: the forecasts of 30 days for 500 goods unfolded through recipes of 2,000 cost
 //     sheets up to six levels of lines deep, against a journal of J rows (default 2,000,000) of
 //     3,000 foods: stock and open orders at the first day, the order of every food. Printed beside
-//     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food) read into memory.
+//     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food, none where the
+//     food has no such rows) read into memory, its figures checked against the requirement's. The
+//     two run in turns, three times each, the best time of each counting.
 //  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
 //     slip). The floor writes the same header, line, tax-line and journal rows (read back from the
 //     posting's before its clock starts) and each food's last price straight on the engine (the
 //     sqlite3 C interface, libpq), one prepared statement a row, the number from the counter and
-//     one commit per slip; its rows and last prices must equal the posting's.
+//     one commit per slip; its rows and last prices must equal the posting's. The two run in turns,
+//     three times each, the best time of each counting.
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
@@ -160,22 +163,42 @@ Shop prepare(Db &db, qint64 journalRows)
 }
 
 // One grouped SELECT of the journal up to the first day: per food the stock and the two kinds of
-// open orders, read into memory.
-double requirementFloor(Db &db, qint64 &groups)
+// open orders in ten-thousandths, NULL where the food has no such rows, read into memory.
+using Positions = QHash<int, std::array<std::optional<double>, 3>>;
+
+double requirementFloor(Db &db, Positions &sums)
 {
     QElapsedTimer timer;
     timer.start();
     DbQuery q(db, QStringLiteral("SELECT FoodsID + 0, "
-                                 "SUM(CASE WHEN OutInFlag = 1 THEN ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000) ELSE 0 END), "
-                                 "SUM(CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ? THEN ROUND(COALESCE(NumberL, 0) * 10000) ELSE 0 END), "
-                                 "SUM(CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ? THEN ROUND(COALESCE(NumberL, 0) * 10000) ELSE 0 END) "
+                                 "SUM(ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000)) FILTER (WHERE OutInFlag = 1), "
+                                 "SUM(ROUND(COALESCE(NumberL, 0) * 10000)) FILTER (WHERE COALESCE(OutInFlag, 0) = 0 AND Pros = ?), "
+                                 "SUM(ROUND(COALESCE(NumberL, 0) * 10000)) FILTER (WHERE COALESCE(OutInFlag, 0) = 0 AND Pros = ?) "
                                  "FROM Stockfoods WHERE DueDate <= ? GROUP BY FoodsID + 0"));
     q.bind(0, QStringLiteral("発注")).bind(1, QStringLiteral("保留")).bind(2, kFirstDay).exec();
-    QHash<int, std::array<double, 3>> sums;
+    sums.clear();
+    auto figure = [&q](int c) { return q.isNull(c) ? std::nullopt : std::optional<double>(q.real(c)); };
     while (q.next())
-        sums.insert(q.integer(0), {q.real(1), q.real(2), q.real(3)});
-    groups = sums.size();
+        sums.insert(q.integer(0), {figure(1), figure(2), figure(3)});
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Whether the requirement shows the floor's sums: each figure present where the floor has one, and
+// within the rounding at three decimals of the floor's sum in purchase units.
+bool sameFigures(const Requirement &r, const Positions &sums)
+{
+    for (const RequirementLine &l : r.lines) {
+        const std::array<std::optional<double>, 3> none{};
+        const std::array<std::optional<double>, 3> &f = sums.contains(l.FoodsID) ? sums[l.FoodsID] : none;
+        const std::optional<double> shown[] = {l.stock, l.ordered, l.onHold};
+        for (int i = 0; i < 3; ++i) {
+            if (shown[i].has_value() != f[i].has_value())
+                return false;
+            if (f[i] && std::fabs(*shown[i] - *f[i] / 10000 / l.Contents) > 0.0005 + 1e-9)
+                return false;
+        }
+    }
+    return true;
 }
 
 OrderPostingRun postingRun(const Shop &shop)
@@ -320,38 +343,51 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     std::printf("%-10s data: %d sheets, %d goods x %d days, %lld journal rows (built in %.1f s)\n", engine, kSheets,
                 kGoods, kDays, static_cast<long long>(journalRows), build.nsecsElapsed() / 1e9);
 
+    // In turns, three times each, so that neither pays alone for a cold cache or the first reading
+    // of freshly written pages.
+    std::optional<Requirement> r;
+    Positions sums;
+    double requirement = 1e9;
+    double floor = 1e9;
     QElapsedTimer timer;
-    timer.start();
-    const std::optional<Requirement> r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1));
-    const double requirement = timer.nsecsElapsed() / 1e9;
-    qint64 groups = 0;
-    const double floor = requirementFloor(db, groups);
+    for (int turn = 0; turn < 3; ++turn) {
+        timer.restart();
+        r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1));
+        requirement = std::min(requirement, timer.nsecsElapsed() / 1e9);
+        floor = std::min(floor, requirementFloor(db, sums));
+    }
     int orders = 0;
     for (const RequirementLine &l : r->lines)
         orders += l.order > 0;
     std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECT %6.3f s "
-                "(%lld groups)  ratio %.2f\n",
+                "(%lld groups)  ratio %.2f%s\n",
                 engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
-                static_cast<long long>(groups), requirement / floor);
+                static_cast<long long>(sums.size()), requirement / floor, sameFigures(*r, sums) ? "" : "  FIGURES DIFFER");
 
-    const qint64 firstId = db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
-    timer.restart();
-    const OrderPostingResult posted = PostOrderSlips(db, postingRun(shop));
-    const double posting = timer.nsecsElapsed() / 1e9;
-    // The floor writes the posting's rows again as new slips; the last prices start again from none.
-    const QList<StoredSlip> slips = storedSlips(db, firstId);
-    const QByteArray programRows = postedRows(db, firstId);
-    const qint64 floorFirstId = db.scalar(QStringLiteral("SELECT MAX(ID) + 1 FROM SireMast")).toLongLong();
-    db.exec(QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL"));
-    double plain = 0;
-    {
-        const std::unique_ptr<Floor> floor = FloorOf(db);
-        plain = postingFloor(*floor, slips);
+    // In turns, three times each, the best time counting: the posting, then the floor writing the
+    // posting's rows again as new slips, the last prices started again from none.
+    double posting = 1e9;
+    double plain = 1e9;
+    bool same = true;
+    int posted = 0;
+    for (int turn = 0; turn < 3; ++turn) {
+        const qint64 firstId = db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
+        timer.restart();
+        posted = PostOrderSlips(db, postingRun(shop)).posted;
+        posting = std::min(posting, timer.nsecsElapsed() / 1e9);
+        const QList<StoredSlip> slips = storedSlips(db, firstId);
+        const QByteArray programRows = postedRows(db, firstId);
+        const qint64 floorFirstId = db.scalar(QStringLiteral("SELECT MAX(ID) + 1 FROM SireMast")).toLongLong();
+        db.exec(QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL"));
+        {
+            const std::unique_ptr<Floor> floor = FloorOf(db);
+            plain = std::min(plain, postingFloor(*floor, slips));
+        }
+        same = same && postedRows(db, floorFirstId) == programRows;
     }
-    const bool same = postedRows(db, floorFirstId) == programRows;
     std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: the same rows and last prices by prepared statements, "
                 "a commit per slip %6.3f s  ratio %.2f%s\n",
-                engine, posted.posted, kLinesPerSlip, posting, plain, posting / plain, same ? "" : "  ROWS DIFFER");
+                engine, posted, kLinesPerSlip, posting, plain, posting / plain, same ? "" : "  ROWS DIFFER");
 }
 
 } // namespace

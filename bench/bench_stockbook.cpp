@@ -7,7 +7,9 @@
 //     transaction each), next to the floor of the same header, line and journal rows (read back
 //     from the service's database before its clock starts) written straight on the engine (the
 //     sqlite3 C interface, libpq), one prepared statement a row, the number taken from the counter
-//     and one commit per slip; both databases must then hold the same rows.
+//     and one commit per slip; both databases must then hold the same rows. A commit waits for the
+//     disk, so the two take turns over ten rounds of slips and meet the same load of a shared
+//     disk; this process's processor time is printed beside each.
 // Usage: bench_stockbook [J] [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
@@ -27,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -148,18 +151,39 @@ InOutSlipEdit slipAt(int i, const Foods &foods)
     return edit;
 }
 
-double slipsViaService(Db &db, int n, const Foods &foods)
+// Wall-clock and this process's processor time, in seconds.
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Clock {
+public:
+    Clock() : m_cpu(std::clock()) { m_wall.start(); }
+    void addTo(Times &t) const
+    {
+        t.wall += m_wall.nsecsElapsed() / 1e9;
+        t.cpu += double(std::clock() - m_cpu) / CLOCKS_PER_SEC;
+    }
+
+private:
+    QElapsedTimer m_wall;
+    std::clock_t m_cpu;
+};
+
+// Slips from..to - 1, saved one by one through the service.
+bool slipsViaService(Db &db, int from, int to, const Foods &foods, Times &times)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < n; ++i) {
+    const Clock clock;
+    for (int i = from; i < to; ++i) {
         InOutSlipEdit edit = slipAt(i, foods);
         if (!SaveInOutSlip(db, edit)) {
             std::fprintf(stderr, "slip %d was not saved\n", i);
-            return -1;
+            return false;
         }
     }
-    return timer.nsecsElapsed() / 1e9;
+    clock.addTo(times);
+    return true;
 }
 
 // ---- the in/out slips' floor, written apart from the program ----------------------------------
@@ -184,25 +208,29 @@ QByteArray cellText(const QVariant &v)
     return v.toString().toUtf8();
 }
 
-// The service's rows, read back before the floor's clock starts, slip by slip in the order saved.
-QList<StoredSlip> storedSlips(Db &db)
+// The service's rows of the slips from ID fromId on, read back before the floor's clock starts,
+// slip by slip in the order saved; fromId moves past the last of them.
+QList<StoredSlip> storedSlips(Db &db, qint64 &fromId)
 {
     QList<StoredSlip> slips;
     QHash<qint64, qsizetype> at;
-    DbQuery h(db, QStringLiteral("SELECT ID, ShipDate, EditAdju, Memo FROM ShipMast ORDER BY ID"));
-    h.exec();
+    const qint64 first = fromId;
+    DbQuery h(db, QStringLiteral("SELECT ID, ShipDate, EditAdju, Memo FROM ShipMast WHERE ID >= ? ORDER BY ID"));
+    h.bind(0, first).exec();
     while (h.next()) {
+        fromId = h.int64(0) + 1;
         at.insert(h.int64(0), slips.size());
         slips.push_back({{cellText(h.value(1)), cellText(h.value(2)), cellText(h.value(3))}, {}, {}});
     }
-    DbQuery l(db, QStringLiteral("SELECT ID, ItemNo, FoodsID, Arrival, Shipment, EditShip FROM ShipDetl ORDER BY ID, ItemNo"));
-    l.exec();
+    DbQuery l(db, QStringLiteral("SELECT ID, ItemNo, FoodsID, Arrival, Shipment, EditShip FROM ShipDetl WHERE ID >= ? "
+                                 "ORDER BY ID, ItemNo"));
+    l.bind(0, first).exec();
     while (l.next())
         slips[at.value(l.int64(0))].lines.push_back(
             {cellText(l.value(1)), cellText(l.value(2)), cellText(l.value(3)), cellText(l.value(4)), cellText(l.value(5))});
     DbQuery m(db, QStringLiteral("SELECT CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag "
-                                 "FROM Stockfoods WHERE Card = '4' ORDER BY CardID, ItemNo"));
-    m.exec();
+                                 "FROM Stockfoods WHERE Card = '4' AND CardID >= ? ORDER BY CardID, ItemNo"));
+    m.bind(0, first).exec();
     while (m.next())
         slips[at.value(m.int64(0))].moves.push_back({cellText(m.value(1)), cellText(m.value(2)), cellText(m.value(3)),
                                                      cellText(m.value(4)), cellText(m.value(5)), cellText(m.value(6)),
@@ -214,7 +242,7 @@ enum InOutStatement { Counter, Header, Line, Move };
 
 // The floor: the same rows written straight on the engine, a statement each prepared once, one
 // transaction per slip taking the next number from the counter as the service does.
-double slipsViaInserts(Floor &floor, const QList<StoredSlip> &slips)
+void prepareInserts(Floor &floor)
 {
     floor.prepare(Counter, "UPDATE Cardtbl SET CardNo = COALESCE(CardNo, 0) + 1 WHERE TableName = 'ShipMast' "
                            "RETURNING CardNo", 0);
@@ -223,8 +251,11 @@ double slipsViaInserts(Floor &floor, const QList<StoredSlip> &slips)
                         "VALUES ($1, $2, $3, $4, $5, $6)", 6);
     floor.prepare(Move, "INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, "
                         "OutInFlag, CardNo) VALUES ('4', $1, $2, $3, $4, $5, $6, $7, $8, $9)", 9);
-    QElapsedTimer timer;
-    timer.start();
+}
+
+void slipsViaInserts(Floor &floor, const QList<StoredSlip> &slips, Times &times)
+{
+    const Clock clock;
     for (const StoredSlip &s : slips) {
         floor.exec("BEGIN");
         const QByteArray no = text(floor.run(Counter, {}));
@@ -235,7 +266,7 @@ double slipsViaInserts(Floor &floor, const QList<StoredSlip> &slips)
             floor.run(Move, QList<QByteArray>{id} + m + QList<QByteArray>{no});
         floor.exec("COMMIT");
     }
-    return timer.nsecsElapsed() / 1e9;
+    clock.addTo(times);
 }
 
 // The rows both wrote, numbers and figures, for the check that they are the same.
@@ -268,21 +299,25 @@ qint64 rowCount(Db &db, const char *table)
 void measureSlips(const char *engine, Db &serviceDb, Db &floorDb, const std::function<std::unique_ptr<Floor>()> &makeFloor,
                   int n)
 {
+    constexpr int kRounds = 10;
     const Foods foods = prepare(serviceDb);
-    const double service = slipsViaService(serviceDb, n, foods);
     prepare(floorDb);
-    double floor = 0;
-    {
-        const std::unique_ptr<Floor> f = makeFloor();
-        floor = slipsViaInserts(*f, storedSlips(serviceDb));
+    const std::unique_ptr<Floor> f = makeFloor();
+    prepareInserts(*f);
+    Times service, floor;
+    qint64 nextId = 1;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!slipsViaService(serviceDb, round * qint64(n) / kRounds, (round + 1) * qint64(n) / kRounds, foods, service))
+            return;
+        slipsViaInserts(*f, storedSlips(serviceDb, nextId), floor);
     }
     if (slipRows(serviceDb) != slipRows(floorDb))
         std::fprintf(stderr, "%s: the floor's rows and the service's differ\n", engine);
-    std::printf("%-10s in/out slips %7d  service %7.2f s (%7.0f slips/s, %lld lines, %lld journal rows)  "
-                "insert floor %7.2f s (%7.0f slips/s, %lld journal rows)  ratio %.2f\n",
-                engine, n, service, n / service, static_cast<long long>(rowCount(serviceDb, "ShipDetl")),
-                static_cast<long long>(rowCount(serviceDb, "Stockfoods")), floor, n / floor,
-                static_cast<long long>(rowCount(floorDb, "Stockfoods")), service / floor);
+    std::printf("%-10s in/out slips %7d  service %7.2f s (processor %6.2f s, %lld lines, %lld journal rows)  "
+                "insert floor %7.2f s (processor %6.2f s, %lld journal rows)  ratio %.2f\n",
+                engine, n, service.wall, service.cpu, static_cast<long long>(rowCount(serviceDb, "ShipDetl")),
+                static_cast<long long>(rowCount(serviceDb, "Stockfoods")), floor.wall, floor.cpu,
+                static_cast<long long>(rowCount(floorDb, "Stockfoods")), service.wall / floor.wall);
     std::fflush(stdout);
 }
 

@@ -88,7 +88,8 @@ QList<InOutLine> readLines(Db &db, qint64 id)
 {
     DbQuery q(db, QStringLiteral("SELECT D.ItemNo, D.FoodsID, D.Arrival, D.Shipment, D.EditShip, F.FoodsNo, F.FoodsName, "
                                  "F.Number, F.Unit, F.SiireUnit FROM ShipDetl D LEFT JOIN FoodsPri F ON F.ID = D.FoodsID "
-                                 "WHERE D.ID = ? ORDER BY D.ItemNo"));
+                                 "WHERE D.ID = ? ORDER BY D.ItemNo"),
+              Kept);
     q.bind(0, id).exec();
     QList<InOutLine> lines;
     while (q.next()) {
@@ -308,7 +309,9 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit)
             DbQuery(db, QStringLiteral("DELETE FROM ShipDetl WHERE ID = ?")).bind(0, id).exec();
         }
 
+        // The lines together: one round trip to a server for up to 32 of them.
         RecordGateway details(db, shipDetl());
+        QList<Record> lineRecords;
         for (const InOutLine &l : slip.lines) {
             if (l.FoodsID <= 0)
                 continue;
@@ -319,8 +322,9 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit)
             r.set(QStringLiteral("Arrival"), quantityOf(l.Arrival));
             r.set(QStringLiteral("Shipment"), quantityOf(l.Shipment));
             r.set(QStringLiteral("EditShip"), l.EditShip);
-            details.insert(r);
+            lineRecords << std::move(r);
         }
+        details.insertAll(lineRecords);
 
         InOutSlip stored = slip;
         stored.ID = id;

@@ -95,30 +95,30 @@ double BookStockOf(Db &db, int foodsId, const QDate &asOf)
 
 QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QString &ordered, const QString &onHold)
 {
-    const QString counting = QStringLiteral("OutInFlag = 1");
-    const QString open = QStringLiteral("COALESCE(OutInFlag, 0) = 0 AND Pros = ?");
-    auto rows = [](const QString &condition) { return QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(condition); };
-    auto sum = [](const QString &condition, const QString &quantity) {
-        return QStringLiteral("SUM(CASE WHEN %1 THEN ROUND((%2) * 10000) ELSE 0 END)").arg(condition, quantity);
+    // Each figure sums its own rows only, so that it is NULL where the food has none: three sums a
+    // row, with no separate counts of the rows.
+    auto sum = [](const QString &quantity, const QString &condition) {
+        return QStringLiteral("%1 FILTER (WHERE %2)").arg(countSum(quantity), condition);
     };
+    const QString open = QStringLiteral("COALESCE(OutInFlag, 0) = 0 AND Pros = ?");
     const QString in = QStringLiteral("COALESCE(NumberL, 0)");
     // Grouped by FoodsID + 0: one sequential scan with the groups kept in memory. Grouped by the
     // column itself, SQLite walks the FoodsID index and looks every row up for its state (Pros is
     // not in the index), several times slower over millions of rows.
-    DbQuery q(db, QStringLiteral("SELECT FoodsID + 0, %1, %2, %3, %4, %5, %6 FROM Stockfoods WHERE DueDate <= ? GROUP BY FoodsID + 0")
-                      .arg(rows(counting), sum(counting, NetQuantity), rows(open), sum(open, in), rows(open), sum(open, in)));
-    q.bind(0, ordered).bind(1, ordered).bind(2, onHold).bind(3, onHold).bind(4, asOf).exec();
+    DbQuery q(db, QStringLiteral("SELECT FoodsID + 0, %1, %2, %3 FROM Stockfoods WHERE DueDate <= ? GROUP BY FoodsID + 0")
+                      .arg(sum(NetQuantity, QStringLiteral("OutInFlag = 1")), sum(in, open), sum(in, open)));
+    q.bind(0, ordered).bind(1, onHold).bind(2, asOf).exec();
     QHash<int, StockPosition> out;
     while (q.next()) {
-        StockPosition p;
         auto figure = [&](int column) -> std::optional<double> {
-            if (q.real(column) <= 0)
+            if (q.isNull(column))
                 return std::nullopt;
-            return StockQuantity{countOf(q, column + 1)}.rounded();
+            return StockQuantity{countOf(q, column)}.rounded();
         };
+        StockPosition p;
         p.stock = figure(1);
-        p.ordered = figure(3);
-        p.onHold = figure(5);
+        p.ordered = figure(2);
+        p.onHold = figure(3);
         if (p.stock || p.ordered || p.onHold)
             out.insert(q.integer(0), p);
     }

@@ -283,15 +283,21 @@ void tst_Forecast::journalRowsThatCount_data()
     QTest::addColumn<bool>("counting"); // OutInFlag
     QTest::addColumn<QString>("pros");
     QTest::addColumn<QDate>("due");
-    QTest::addColumn<QString>("column"); // where 1 purchase unit shows: stock, ordered, onHold, none
-    QTest::newRow("received the day before") << true << "入荷" << QDate(2024, 4, 30) << "stock";
-    QTest::newRow("received on the first day") << true << "入荷" << May1 << "stock";
-    QTest::newRow("received after the first day") << true << "入荷" << May2 << "none";
-    QTest::newRow("ordered, not received") << false << "発注" << May1 << "ordered";
-    QTest::newRow("ordered after the first day") << false << "発注" << May2 << "none";
-    QTest::newRow("on hold") << false << "保留" << QDate(2024, 4, 1) << "onHold";
-    QTest::newRow("ordered and received is stock") << true << "発注" << May1 << "stock";
-    QTest::newRow("another state, not received") << false << "入荷" << May1 << "none";
+    QTest::addColumn<QString>("column"); // where the figure shows: stock, ordered, onHold, none
+    QTest::addColumn<double>("in");      // NumberL, NumberR of the row
+    QTest::addColumn<double>("out");
+    QTest::addColumn<double>("shown");   // the figure, in purchase units
+    QTest::newRow("received the day before") << true << "入荷" << QDate(2024, 4, 30) << "stock" << 4.0 << 0.0 << 1.0;
+    QTest::newRow("received on the first day") << true << "入荷" << May1 << "stock" << 4.0 << 0.0 << 1.0;
+    QTest::newRow("received after the first day") << true << "入荷" << May2 << "none" << 4.0 << 0.0 << 1.0;
+    QTest::newRow("ordered, not received") << false << "発注" << May1 << "ordered" << 4.0 << 0.0 << 1.0;
+    QTest::newRow("ordered after the first day") << false << "発注" << May2 << "none" << 4.0 << 0.0 << 1.0;
+    QTest::newRow("on hold") << false << "保留" << QDate(2024, 4, 1) << "onHold" << 4.0 << 0.0 << 1.0;
+    QTest::newRow("ordered and received is stock") << true << "発注" << May1 << "stock" << 4.0 << 0.0 << 1.0;
+    QTest::newRow("another state, not received") << false << "入荷" << May1 << "none" << 4.0 << 0.0 << 1.0;
+    // Rows that sum to nothing still give a figure: 0, not a missing one.
+    QTest::newRow("received and shipped to nothing") << true << "入荷" << May1 << "stock" << 4.0 << 4.0 << 0.0;
+    QTest::newRow("ordered nothing") << false << "発注" << May1 << "ordered" << 0.0 << 0.0 << 0.0;
 }
 
 // Stock counts received rows up to the first day; open orders the rows not received in state
@@ -303,6 +309,9 @@ void tst_Forecast::journalRowsThatCount()
     QFETCH(QString, pros);
     QFETCH(QDate, due);
     QFETCH(QString, column);
+    QFETCH(double, in);
+    QFETCH(double, out);
+    QFETCH(double, shown);
     TestDatabase t(engine, TestSchema::Current);
     Kitchen k{t.db()};
     std::optional<Requirement> r;
@@ -311,17 +320,17 @@ void tst_Forecast::journalRowsThatCount()
         const int d = k.goods(QStringLiteral("D"), 1);
         k.recipe(d, 1, f, QStringLiteral("1"));
         k.forecast(May1, d, 8);
-        k.journal(f, 4.0, counting, pros, due);
+        k.journal(f, in, counting, pros, due, out);
         r = CalcRequirement(t.db(), May1, May2);
     });
     QVERIFY(r && r->lines.size() == 1);
     const RequirementLine &l = r->lines[0];
     QCOMPARE(l.required, 2.0);
-    const std::optional<double> one(1.0);
-    QCOMPARE(l.stock, column == u"stock" ? one : std::nullopt);
-    QCOMPARE(l.ordered, column == u"ordered" ? one : std::nullopt);
-    QCOMPARE(l.onHold, column == u"onHold" ? one : std::nullopt);
-    QCOMPARE(l.order, column == u"none" ? 2 : 1);
+    const std::optional<double> figure(shown);
+    QCOMPARE(l.stock, column == u"stock" ? figure : std::nullopt);
+    QCOMPARE(l.ordered, column == u"ordered" ? figure : std::nullopt);
+    QCOMPARE(l.onHold, column == u"onHold" ? figure : std::nullopt);
+    QCOMPARE(l.order, column == u"none" ? 2 : 2 - int(shown));
 }
 
 void tst_Forecast::portionsHalvesToEven_data()
