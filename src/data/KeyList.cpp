@@ -88,9 +88,20 @@ QString KeyListRow::text(int column) const
         case SQLITE_NULL:
             return QStringLiteral("");
         case SQLITE_TEXT: {
+            if (column >= m_lastBytes.size()) {
+                m_lastBytes.resize(column + 1);
+                m_lastText.resize(column + 1);
+            }
+            const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+            const int length = sqlite3_column_bytes(m_st, column);
+            QByteArray &last = m_lastBytes[column];
+            if (!last.isNull() && QByteArrayView(utf8, length) == QByteArrayView(last))
+                return m_lastText[column];
+            last = QByteArray(utf8, length);
             const void *text = sqlite3_column_text16(m_st, column);
             const int bytes = sqlite3_column_bytes16(m_st, column);
-            return QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
+            m_lastText[column] = QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
+            return m_lastText[column];
         }
         default:
             break;

@@ -2,6 +2,7 @@
 
 #include "common/Currency.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -50,6 +51,10 @@ private:
     QVariant value(int column) const; // as the Qt driver gives it
     sqlite3_stmt *m_st = nullptr;
     DbQuery *m_query = nullptr;
+    // SQLite: each column's last text, as the engine holds it and as read (texts such as classes
+    // and units repeat from row to row).
+    mutable QList<QByteArray> m_lastBytes;
+    mutable QList<QString> m_lastText;
 };
 
 // RunForKeyList for statements that read many rows: eachRow is called on every row of the

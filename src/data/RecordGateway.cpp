@@ -296,12 +296,12 @@ const TableDef &tableNamed(const QString &name)
 
 namespace {
 
-// Rows inserted on SQLite many to a statement, stored(row, i) giving the value of written column i
-// as a Record holds it with the write rules applied, bound as it is: texts as they are, numbers and
-// money as integers, the rest as RecordDetail::param converts it. Inside the caller's transaction.
-template <typename Stored>
+// Rows inserted on SQLite many to a statement, values holding each row's written columns in turn
+// as a Record holds them with the write rules applied, each bound as it is: texts as they are,
+// numbers and money as integers, the rest as RecordDetail::param converts it. Inside the caller's
+// transaction.
 void insertSqliteRows(Db &db, const QString &table, const QStringList &names, const TableDef &t,
-                      const QList<int> &written, qsizetype rowCount, const Stored &stored)
+                      const QList<int> &written, const std::vector<QVariant> &values)
 {
     sqlite3 *h = db.sqliteHandle();
     const auto raise = [&] {
@@ -323,7 +323,7 @@ void insertSqliteRows(Db &db, const QString &table, const QStringList &names, co
         return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
             .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     };
-    std::vector<QVariant> held(size_t(groupRows) * size_t(width)); // the values bound, alive until the step
+    const qsizetype rowCount = qsizetype(values.size()) / std::max(1, width);
     for (qsizetype at = 0; at < rowCount; at += groupRows) {
         const int n = int(std::min<qsizetype>(groupRows, rowCount - at));
         const QString sql = statementOf(n);
@@ -333,8 +333,7 @@ void insertSqliteRows(Db &db, const QString &table, const QStringList &names, co
         for (qsizetype r = at; r < at + n; ++r) {
             for (int i = 0; i < width; ++i, ++position) {
                 const ColumnDef &column = t.columns[written[i]];
-                QVariant &v = held[size_t(position - 1)];
-                v = stored(r, i);
+                const QVariant &v = values[size_t(r) * size_t(width) + size_t(i)];
                 int rc = SQLITE_OK;
                 if (v.isNull()) {
                     rc = sqlite3_bind_null(st, position);
@@ -814,20 +813,20 @@ void RecordGateway::insertBulk(const QStringList &columns, const QList<QVariantL
                           || (id == QMetaType::LongLong && RecordDetail::fits<qint64>(column.type));
         return RecordDetail::storedValue(d->t, column, d->isKey[c], held ? v : ColumnValue(column, v), d->captions[c]);
     };
-    // Every row checked before anything is written.
+    // Every row checked and stored in one piece before anything is written.
     const int width = int(d->written.size());
+    std::vector<QVariant> values(size_t(rows.size()) * size_t(width));
     for (qsizetype r = 0; r < rows.size(); ++r) {
         if (rows[r].size() != columns.size())
             throw std::invalid_argument("bulk insert: wrong number of values");
         for (int i = 0; i < width; ++i)
-            if (from[i] >= 0)
-                stored(r, i);
+            values[size_t(r) * size_t(width) + size_t(i)] = stored(r, i);
     }
     QStringList names;
     for (int c : std::as_const(d->written))
         names << SqlName(d->t.columns[c].name);
     if (d->db.isSqlite()) {
-        insertSqliteRows(d->db, SqlName(d->t.name), names, d->t, d->written, rows.size(), stored);
+        insertSqliteRows(d->db, SqlName(d->t.name), names, d->t, d->written, values);
         return;
     }
     DbBulkInsert bulk(d->db, SqlName(d->t.name), names);
@@ -835,7 +834,7 @@ void RecordGateway::insertBulk(const QStringList &columns, const QList<QVariantL
     for (qsizetype r = 0; r < rows.size(); ++r) {
         converted.clear();
         for (int i = 0; i < width; ++i)
-            converted << RecordDetail::param(d->t.columns[d->written[i]], stored(r, i));
+            converted << RecordDetail::param(d->t.columns[d->written[i]], values[size_t(r) * size_t(width) + size_t(i)]);
         bulk.add(converted);
     }
     bulk.finish();

@@ -343,35 +343,61 @@ QHash<qint64, ClosingInputs> readClosingInputs(Db &db, const ClosingRunSide &sid
                        in.previousClaim = q.money(3);
                    });
 
-    // The groups' slip lines.
+    // The groups' slips, then their lines by slip: joined in one statement, the server's planner
+    // would rather scan every line of the table for each batch of partners than look the slips'
+    // lines up.
+    struct Slip {
+        qint64 partner = 0;
+        QDate date;
+        qint64 id = 0;
+        qint64 no = 0;
+        int mode = 0;
+    };
+    QList<Slip> slips; // by partner, date and ID
+    QList<qint64> slipIds;
     ReadForKeyList(db,
-                   withKeys(QStringLiteral("SELECT M.%1, M.ID, M.%2, D.ItemNo, D.%3, C.%4, D.Number, C.%5, D.Price, D.SubTotal, "
-                                           "M.TaxJob, D.Taxation, C.Taxation, M.%11 "
-                                           "FROM %6 M JOIN %7 D ON D.ID = M.ID LEFT JOIN %8 C ON C.%9 = D.%10 "
-                                           "WHERE M.SimeDate = ? AND M.SihaDate = ? AND %12%13 AND M.%11 IN (@keys) "
-                                           "ORDER BY M.%11, M.%1, M.ID, D.ItemNo")
-                                .arg(side.slipDateColumn, side.slipNoColumn, side.lineCodeColumn, side.itemNameColumn,
-                                     side.itemUnitColumn, side.slipMast, side.slipDetl, side.itemTable, side.itemKeyColumn)
-                                .arg(side.lineItemColumn, side.partnerColumn, CreditSlips, slipCondition(side))),
+                   withKeys(QStringLiteral("SELECT M.%1, M.ID, M.%2, M.TaxJob, M.%3 FROM %4 M "
+                                           "WHERE M.SimeDate = ? AND M.SihaDate = ? AND %5%6 AND M.%3 IN (@keys) "
+                                           "ORDER BY M.%3, M.%1, M.ID")
+                                .arg(side.slipDateColumn, side.slipNoColumn, side.partnerColumn, side.slipMast, CreditSlips,
+                                     slipCondition(side))),
                    partners,
                    [&](const KeyListRow &q) {
-                       ClosingSlipRow r;
-                       r.date = q.date(0);
-                       r.slipId = q.int64(1);
-                       r.slipNo = q.int64(2);
-                       r.itemNo = q.integer(3);
-                       r.code = q.int64(4);
-                       r.name = q.text(5);
-                       r.number = q.real(6);
-                       r.unit = q.text(7);
-                       r.price = q.money(8);
-                       r.subTotal = q.money(9);
-                       r.mode = q.integer(10);
-                       r.lineTaxation = q.text(11);
-                       r.itemTaxation = q.text(12);
-                       inputs[q.int64(13)].slipLines << r;
+                       slips << Slip{q.int64(4), q.date(0), q.int64(1), q.int64(2), q.integer(3)};
+                       slipIds << slips.last().id;
                    },
                    {DbValue::param(closing), DbValue::param(due)});
+    QHash<qint64, QList<ClosingSlipRow>> linesOf; // by slip ID, by line code
+    linesOf.reserve(slipIds.size());
+    ReadForKeyList(db,
+                   withKeys(QStringLiteral("SELECT D.ID, D.ItemNo, D.%1, C.%2, D.Number, C.%3, D.Price, D.SubTotal, "
+                                           "D.Taxation, C.Taxation FROM %4 D LEFT JOIN %5 C ON C.%6 = D.%7 "
+                                           "WHERE D.ID IN (@keys) ORDER BY D.ID, D.ItemNo")
+                                .arg(side.lineCodeColumn, side.itemNameColumn, side.itemUnitColumn, side.slipDetl,
+                                     side.itemTable, side.itemKeyColumn, side.lineItemColumn)),
+                   slipIds, [&](const KeyListRow &q) {
+                       ClosingSlipRow r;
+                       r.itemNo = q.integer(1);
+                       r.code = q.int64(2);
+                       r.name = q.text(3);
+                       r.number = q.real(4);
+                       r.unit = q.text(5);
+                       r.price = q.money(6);
+                       r.subTotal = q.money(7);
+                       r.lineTaxation = q.text(8);
+                       r.itemTaxation = q.text(9);
+                       linesOf[q.int64(0)] << r;
+                   });
+    for (const Slip &slip : std::as_const(slips)) {
+        QList<ClosingSlipRow> &to = inputs[slip.partner].slipLines;
+        for (ClosingSlipRow r : std::as_const(linesOf[slip.id])) {
+            r.date = slip.date;
+            r.slipId = slip.id;
+            r.slipNo = slip.no;
+            r.mode = slip.mode;
+            to << r;
+        }
+    }
 
     // Payments up to the closing date; each partner keeps those after its previous closing date.
     // The earliest previous closing date bounds them all when every partner has one.

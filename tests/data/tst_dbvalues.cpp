@@ -338,10 +338,15 @@ void tst_DbValues::keyListRowsReadAsQueries()
     QFETCH(QVariant, value);
     TestDatabase t(engine);
     t->exec(engine == DbEngine::SQLite ? u"CREATE TABLE kl (k INTEGER, v)"_qs : u"CREATE TABLE kl (k BIGINT, v TEXT)"_qs);
+    // The value, another text, the value again, the same text twice: rows repeat texts.
     DbQuery ins(t.db(), u"INSERT INTO kl (k, v) VALUES (?, ?)"_qs);
-    ins.sqlQuery().bindValue(0, 7);
-    ins.sqlQuery().bindValue(1, engine == DbEngine::SQLite || value.isNull() ? value : QVariant(value.toString()));
-    ins.exec();
+    const QVariant bound = engine == DbEngine::SQLite || value.isNull() ? value : QVariant(value.toString());
+    const QList<QVariant> column{bound, QVariant(u"別"_qs), bound, QVariant(u"別"_qs), QVariant(u"別"_qs)};
+    for (qsizetype k = 0; k < column.size(); ++k) {
+        ins.sqlQuery().bindValue(0, int(k));
+        ins.sqlQuery().bindValue(1, column[k]);
+        ins.exec();
+    }
     // Each reading as text, or what it raises.
     const auto read = [](auto &&f) {
         try {
@@ -359,10 +364,11 @@ void tst_DbValues::keyListRowsReadAsQueries()
                            read([&] { return row.date(1).toString(Qt::ISODate); })};
     };
     QStringList byQuery, byReader;
-    const QString sql = u"SELECT k, v FROM kl WHERE k IN (%1)"_qs;
-    RunForKeyList(t.db(), sql, {7}, [&](DbQuery &q) { byQuery = readings(q); });
-    ReadForKeyList(t.db(), sql, {7}, [&](const KeyListRow &row) { byReader = readings(row); });
-    QVERIFY(!byQuery.isEmpty());
+    const QString sql = u"SELECT k, v FROM kl WHERE k IN (%1) ORDER BY k"_qs;
+    const QList<qint64> keys{0, 1, 2, 3, 4};
+    RunForKeyList(t.db(), sql, keys, [&](DbQuery &q) { byQuery += readings(q); });
+    ReadForKeyList(t.db(), sql, keys, [&](const KeyListRow &row) { byReader += readings(row); });
+    QCOMPARE(byQuery.size(), 5 * 6);
     QCOMPARE(byReader, byQuery);
 }
 

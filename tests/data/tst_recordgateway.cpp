@@ -523,7 +523,7 @@ void tst_RecordGateway::bulkValuesStoreWhatRecordsStore()
         const bool last = i == rows;
         const QVariantList v{qlonglong(1), QDate(2024, 10, 1 + i % 28), u"1"_qs, qlonglong(100 + i), qlonglong(i),
                              qlonglong(i * 2), last ? code : QVariant(qlonglong(i)), last ? name : QStringLiteral("品%1").arg(i),
-                             i + 0.5, last ? unit : u"個"_qs, QVariant::fromValue(Currency::fromYen(i * 10)),
+                             i + 0.5, last ? unit : u"個"_qs, QVariant::fromValue(Currency::fromRaw(i * 10 * 10000 + 1234)),
                              QVariant::fromValue(Currency::fromYen(i * 20))};
         values << v;
         Record r(lines.table());
