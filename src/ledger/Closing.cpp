@@ -609,6 +609,7 @@ public:
         : m_db(db), m_side(side), m_counts(counts), m_calendar(LoadTaxCalendar(db)), m_settings(db, true),
           m_writer(db, side)
     {
+        lookAtSlipTables();
     }
     ~ClosingBatches()
     {
@@ -781,6 +782,23 @@ public:
     }
 
 private:
+    // The server plans each batch's reads of the slips by what it knows of their tables: tables it
+    // never looked at (just filled, say) are looked at first, or it would scan every slip line for
+    // each batch. A server that refuses leaves the run as it would be without.
+    void lookAtSlipTables()
+    {
+        if (!m_db.isPostgres())
+            return;
+        for (const QString &table : {m_side.slipMast, m_side.slipDetl}) {
+            try {
+                DbQuery q(m_db, QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(?)"));
+                q.bind(0, table.toLower());
+                if (q.first() && q.real(0) < 0)
+                    m_db.exec(QStringLiteral("ANALYZE ") + table);
+            } catch (const DbError &) {
+            }
+        }
+    }
     bool holds(qint64 partnerId) const { return m_locks.contains(partnerId); }
     // The batch cannot go on: undone, its issued groups counted as failed.
     void abandon()
