@@ -1,8 +1,17 @@
 #include "data/KeyList.h"
 
+#include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/SqliteBind.h"
+
+#include <QSqlError>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <vector>
 
 QList<QList<qint64>> KeyListPieces(QList<qint64> keys)
 {
@@ -45,5 +54,181 @@ void RunForKeyList(Db &db, const QString &sql, const QList<qint64> &keys, const 
             while (q.next())
                 eachRow(q);
         q.finish();
+    }
+}
+
+QVariant KeyListRow::value(int column) const
+{
+    if (m_query)
+        return m_query->value(column);
+    switch (sqlite3_column_type(m_st, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_st, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_st, column));
+    case SQLITE_TEXT: {
+        const void *text = sqlite3_column_text16(m_st, column);
+        const int bytes = sqlite3_column_bytes16(m_st, column);
+        return QVariant(QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar))));
+    }
+    case SQLITE_BLOB: {
+        const void *blob = sqlite3_column_blob(m_st, column);
+        const int bytes = sqlite3_column_bytes(m_st, column);
+        return QVariant(blob ? QByteArray(static_cast<const char *>(blob), bytes) : QByteArray(""));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QString KeyListRow::text(int column) const
+{
+    if (m_st) {
+        switch (sqlite3_column_type(m_st, column)) {
+        case SQLITE_NULL:
+            return QStringLiteral("");
+        case SQLITE_TEXT: {
+            if (column >= m_lastBytes.size()) {
+                m_lastBytes.resize(column + 1);
+                m_lastText.resize(column + 1);
+            }
+            const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+            const int length = sqlite3_column_bytes(m_st, column);
+            QByteArray &last = m_lastBytes[column];
+            if (!last.isNull() && QByteArrayView(utf8, length) == QByteArrayView(last))
+                return m_lastText[column];
+            last = QByteArray(utf8, length);
+            const void *text = sqlite3_column_text16(m_st, column);
+            const int bytes = sqlite3_column_bytes16(m_st, column);
+            m_lastText[column] = QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
+            return m_lastText[column];
+        }
+        default:
+            break;
+        }
+    }
+    return DbValue::toText(value(column));
+}
+
+qint64 KeyListRow::int64(int column) const
+{
+    if (m_st) {
+        switch (sqlite3_column_type(m_st, column)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(m_st, column);
+        default:
+            break;
+        }
+    }
+    return DbValue::toInt64(value(column));
+}
+
+int KeyListRow::integer(int column) const
+{
+    if (m_st && sqlite3_column_type(m_st, column) == SQLITE_INTEGER) {
+        const qint64 i = sqlite3_column_int64(m_st, column);
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+            return int(i);
+    }
+    return DbValue::toInt(value(column));
+}
+
+double KeyListRow::real(int column) const
+{
+    if (m_st) {
+        switch (sqlite3_column_type(m_st, column)) {
+        case SQLITE_NULL:
+            return 0.0;
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_st, column);
+        case SQLITE_INTEGER:
+            return double(sqlite3_column_int64(m_st, column));
+        default:
+            break;
+        }
+    }
+    return DbValue::toReal(value(column));
+}
+
+QDate KeyListRow::date(int column) const
+{
+    if (m_st && sqlite3_column_type(m_st, column) == SQLITE_TEXT) {
+        // "yyyy-MM-dd" read in place; any other text as DbValue reads it.
+        const auto *s = sqlite3_column_text(m_st, column);
+        const int bytes = sqlite3_column_bytes(m_st, column);
+        const auto digits = [&](int at, int count) {
+            int n = 0;
+            for (int i = at; i < at + count; ++i) {
+                if (s[i] < '0' || s[i] > '9')
+                    return -1;
+                n = n * 10 + (s[i] - '0');
+            }
+            return n;
+        };
+        if (bytes >= 10 && s[4] == '-' && s[7] == '-') {
+            const int y = digits(0, 4);
+            const int m = digits(5, 2);
+            const int d = digits(8, 2);
+            if (y >= 0 && m >= 0 && d >= 0)
+                return QDate(y, m, d);
+        }
+    }
+    return DbValue::toDate(value(column));
+}
+
+namespace {
+
+[[noreturn]] void raiseSqlite(Db &db, sqlite3 *h)
+{
+    const int code = sqlite3_extended_errcode(h);
+    db.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)));
+    throw std::logic_error("unreachable");
+}
+
+// A kept statement of the connection, given back reset when done with.
+struct KeptSqlite {
+    Db &db;
+    QString sql;
+    sqlite3_stmt *st;
+    ~KeptSqlite() { db.giveBackSqliteStatement(sql, st); }
+};
+
+} // namespace
+
+void ReadForKeyList(Db &db, const QString &sql, const QList<qint64> &keys,
+                    const std::function<void(const KeyListRow &)> &eachRow, const QVariantList &leading)
+{
+    sqlite3 *h = db.sqliteHandle();
+    if (!h) {
+        RunForKeyList(db, sql, keys, [&](DbQuery &q) { eachRow(KeyListRow(&q)); }, leading);
+        return;
+    }
+    std::vector<QByteArray> held; // the bound texts, alive until the statement is done
+    for (const QList<qint64> &piece : KeyListPieces(keys)) {
+        const QString text = sql.arg(KeyListMarks(piece.size()));
+        const KeptSqlite kept{db, text, db.takeSqliteStatement(text)};
+        int at = 1;
+        held.clear();
+        for (const QVariant &v : leading) {
+            int rc = SQLITE_OK;
+            if (!BindSqliteNumber(kept.st, at, v, rc)) {
+                held.push_back(v.toString().toUtf8());
+                rc = sqlite3_bind_text(kept.st, at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
+            }
+            if (rc != SQLITE_OK)
+                raiseSqlite(db, h);
+            ++at;
+        }
+        for (qint64 key : piece)
+            if (sqlite3_bind_int64(kept.st, at++, key) != SQLITE_OK)
+                raiseSqlite(db, h);
+        const KeyListRow row(kept.st);
+        int rc;
+        while ((rc = sqlite3_step(kept.st)) == SQLITE_ROW)
+            eachRow(row);
+        if (rc != SQLITE_DONE)
+            raiseSqlite(db, h);
     }
 }

@@ -6,10 +6,15 @@
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/KeyList.h"
+#include "data/SqliteBind.h"
+
+#include <QScopeGuard>
+#include <QSqlError>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 #include <functional>
 #include <stdexcept>
 
@@ -285,6 +290,103 @@ const TableDef &tableNamed(const QString &name)
     if (!t)
         throw std::invalid_argument(QStringLiteral("no table %1 in the schema").arg(name).toStdString());
     return *t;
+}
+
+} // namespace
+
+namespace {
+
+// Rows inserted on SQLite many to a statement, values holding each row's written columns in turn
+// as a Record holds them with the write rules applied, each bound as it is: texts as they are,
+// numbers and money as integers, the rest as RecordDetail::param converts it. Inside the caller's
+// transaction.
+void insertSqliteRows(Db &db, const QString &table, const QStringList &names, const TableDef &t,
+                      const QList<int> &written, const std::vector<QVariant> &values)
+{
+    sqlite3 *h = db.sqliteHandle();
+    const auto raise = [&] {
+        const int code = sqlite3_extended_errcode(h);
+        db.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)));
+    };
+    const int width = int(names.size());
+    const int variables = sqlite3_limit(h, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    const int groupRows = std::clamp(variables / std::max(1, width), 1, 64);
+    const QString rowMarks = u'(' + KeyListMarks(width) + u')';
+    // Each column's last value bound through its parameter form, that form and its bytes.
+    QList<QVariant> lastValue(width);
+    QList<QVariant> lastParam(width);
+    QList<QByteArray> lastText(width);
+    const auto statementOf = [&](int rows) {
+        QStringList marks;
+        for (int r = 0; r < rows; ++r)
+            marks << rowMarks;
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+            .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    };
+    const qsizetype rowCount = qsizetype(values.size()) / std::max(1, width);
+    for (qsizetype at = 0; at < rowCount; at += groupRows) {
+        const int n = int(std::min<qsizetype>(groupRows, rowCount - at));
+        const QString sql = statementOf(n);
+        sqlite3_stmt *st = db.takeSqliteStatement(sql);
+        const auto giveBack = qScopeGuard([&] { db.giveBackSqliteStatement(sql, st); });
+        int position = 1;
+        for (qsizetype r = at; r < at + n; ++r) {
+            for (int i = 0; i < width; ++i, ++position) {
+                const ColumnDef &column = t.columns[written[i]];
+                const QVariant &v = values[size_t(r) * size_t(width) + size_t(i)];
+                int rc = SQLITE_OK;
+                if (v.isNull()) {
+                    rc = sqlite3_bind_null(st, position);
+                } else {
+                    switch (column.type) {
+                    case ColType::VarChar:
+                    case ColType::Memo: {
+                        const QString &text = *static_cast<const QString *>(v.constData());
+                        rc = sqlite3_bind_text16(st, position, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+                        break;
+                    }
+                    case ColType::Boolean:
+                        rc = sqlite3_bind_int(st, position, v.toBool() ? 1 : 0);
+                        break;
+                    case ColType::SmallInt:
+                    case ColType::Word:
+                    case ColType::Integer:
+                    case ColType::AutoInc:
+                    case ColType::RecordId:
+                        rc = sqlite3_bind_int64(st, position, v.toLongLong());
+                        break;
+                    case ColType::Money:
+                    case ColType::Decimal:
+                        rc = sqlite3_bind_int64(st, position, static_cast<const Currency *>(v.constData())->raw());
+                        break;
+                    case ColType::Float:
+                        rc = sqlite3_bind_double(st, position, v.toDouble());
+                        break;
+                    default: {
+                        // Dates and the like repeat from row to row: converted once each.
+                        if (lastValue[i] != v) {
+                            lastValue[i] = v;
+                            lastParam[i] = RecordDetail::param(column, v);
+                            lastText[i] = lastParam[i].typeId() == QMetaType::QByteArray ? lastParam[i].toByteArray()
+                                                                                       : lastParam[i].toString().toUtf8();
+                        }
+                        if (BindSqliteNumber(st, position, lastParam[i], rc))
+                            break;
+                        const QByteArray &b = lastText[i];
+                        rc = lastParam[i].typeId() == QMetaType::QByteArray
+                                 ? sqlite3_bind_blob(st, position, b.constData(), int(b.size()), SQLITE_TRANSIENT)
+                                 : sqlite3_bind_text(st, position, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                        break;
+                    }
+                    }
+                }
+                if (rc != SQLITE_OK)
+                    raise();
+            }
+        }
+        if (sqlite3_step(st) != SQLITE_DONE)
+            raise();
+    }
 }
 
 } // namespace
@@ -674,6 +776,68 @@ void RecordGateway::insertBulk(QList<Record> &records)
         records[i].m_stored = stored[i];
         records[i].m_isStored = true;
     }
+}
+
+void RecordGateway::insertBulk(const QStringList &columns, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    // Each written column: the position of its value in a row, or -1 and what it holds unset.
+    const Record empty(d->t);
+    QList<int> given;
+    for (const QString &name : columns) {
+        given << empty.indexOf(name);
+        if (!d->written.contains(given.last()))
+            throw std::invalid_argument(QStringLiteral("%1.%2: not a written column").arg(d->t.name, name).toStdString());
+    }
+    QList<int> from;
+    QVariantList unset;
+    for (int c : std::as_const(d->written)) {
+        const qsizetype at = given.indexOf(c);
+        from << int(at);
+        unset << (at >= 0 ? QVariant() : RecordDetail::storedValue(d->t, d->t.columns[c], d->isKey[c], empty.value(c), d->captions[c]));
+    }
+    const QDateTime stamp = d->stamp(nullptr);
+    // What written column i of a row stores: as Record::setValue holds the value, then as a write
+    // stores it.
+    const auto stored = [&](qsizetype r, int i) -> QVariant {
+        const int c = d->written[i];
+        if (c == d->version)
+            return QVariant(stamp);
+        if (from[i] < 0)
+            return unset[i];
+        const ColumnDef &column = d->t.columns[c];
+        const QVariant &v = rows[r][from[i]];
+        const int id = v.typeId();
+        const bool held = (id == QMetaType::QString && column.isText())
+                          || (id == QMetaType::LongLong && RecordDetail::fits<qint64>(column.type));
+        return RecordDetail::storedValue(d->t, column, d->isKey[c], held ? v : ColumnValue(column, v), d->captions[c]);
+    };
+    // Every row checked and stored in one piece before anything is written.
+    const int width = int(d->written.size());
+    std::vector<QVariant> values(size_t(rows.size()) * size_t(width));
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (rows[r].size() != columns.size())
+            throw std::invalid_argument("bulk insert: wrong number of values");
+        for (int i = 0; i < width; ++i)
+            values[size_t(r) * size_t(width) + size_t(i)] = stored(r, i);
+    }
+    QStringList names;
+    for (int c : std::as_const(d->written))
+        names << SqlName(d->t.columns[c].name);
+    if (d->db.isSqlite()) {
+        insertSqliteRows(d->db, SqlName(d->t.name), names, d->t, d->written, values);
+        return;
+    }
+    DbBulkInsert bulk(d->db, SqlName(d->t.name), names);
+    QVariantList converted;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        converted.clear();
+        for (int i = 0; i < width; ++i)
+            converted << RecordDetail::param(d->t.columns[d->written[i]], values[size_t(r) * size_t(width) + size_t(i)]);
+        bulk.add(converted);
+    }
+    bulk.finish();
 }
 
 void RecordGateway::update(Record &record)

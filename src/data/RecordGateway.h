@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -72,6 +73,11 @@ public:
     // statement beforehand) and stored in each record, which then holds what its row holds. No
     // version stamp is compared: the rows are new.
     void insertBulk(QList<Record> &records);
+    // The same for rows that are given as the values of the named columns (in that order, each as
+    // a Record holds it) and not needed back: the table's other columns are written as those of a
+    // Record(table()) (NULL, then the write rules), the identity column is numbered by the engine.
+    // For runs that store rows by the hundred thousand without a Record for each.
+    void insertBulk(const QStringList &columns, const QList<QVariantList> &rows);
     // Writes every column of a record that was read (or inserted) into its row; ChangedByOther
     // when the row is no longer as it was read. Afterwards the record holds what the row holds.
     void update(Record &record);

@@ -89,12 +89,17 @@ QString partnerName(Db &db, const ClosingRunSide &side, qint64 partnerId)
 // The gateways of a side's closing tables, kept for a run: a run stores thousands of closings.
 struct ClosingWriter {
     ClosingWriter(Db &db, const ClosingRunSide &side)
-        : heads(db, side.closingMast), lines(db, side.closingDetl), today(QDate::currentDate())
+        : heads(db, side.closingMast), lines(db, side.closingDetl), today(QDate::currentDate()),
+          lineColumns{QStringLiteral("ID"),     QStringLiteral("Date"),   QStringLiteral("Card"),  QStringLiteral("CardID"),
+                      QStringLiteral("ItemNo"), QStringLiteral("CardNo"), side.closingCodeColumn, side.closingNameColumn,
+                      QStringLiteral("Number"), QStringLiteral("Unit"),   QStringLiteral("Price"), QStringLiteral("SubTotal")}
     {
     }
     RecordGateway heads;
     RecordGateway lines;
     QDate today; // of the defaults of a new closing
+    // The columns of a closing's line, in the order storeClosings gives their values.
+    QStringList lineColumns;
 };
 
 Record headRecord(ClosingWriter &w, const ClosingRunSide &side, const ClosingStatement &st)
@@ -154,10 +159,15 @@ void storeClosings(ClosingWriter &w, const ClosingRunSide &side, const QList<Clo
     for (const ClosingStatement &st : statements)
         heads << headRecord(w, side, st);
     w.heads.insertBulk(heads);
-    QList<Record> lines;
-    for (qsizetype i = 0; i < statements.size(); ++i)
-        addLineRecords(w, side, statements[i], heads[i].int64(QStringLiteral("ID")), lines);
-    w.lines.insertBulk(lines);
+    QList<QVariantList> lines;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const QVariant id(qlonglong(heads[i].int64(QStringLiteral("ID"))));
+        for (const ClosingRunLine &l : statements[i].lines)
+            lines << QVariantList{id, l.date, QString::number(l.kind), qlonglong(l.cardId), qlonglong(l.itemNo),
+                                  qlonglong(l.cardNo), qlonglong(l.code), l.name, l.number, l.unit,
+                                  QVariant::fromValue(l.price), QVariant::fromValue(l.subTotal)};
+    }
+    w.lines.insertBulk(w.lineColumns, lines);
 }
 
 ClosingStatement computeClosing(Db &db, const ClosingRunSide &side, const TaxCalendar &calendar, qint64 partnerId,
@@ -312,56 +322,82 @@ QHash<qint64, ClosingInputs> readClosingInputs(Db &db, const ClosingRunSide &sid
         inputs.insert(p, ClosingInputs{});
 
     // The partners' opening balances and rounding.
-    RunForKeyList(db, withKeys(QStringLiteral("SELECT ID, FirstClaim, TaxFrac FROM %1 WHERE ID IN (@keys)").arg(side.partnerTable)),
-                  partners, [&](DbQuery &q) {
-                      ClosingInputs &in = inputs[q.int64(0)];
-                      in.firstBalance = q.money(1);
-                      in.rounding = q.integer(2);
-                  });
+    ReadForKeyList(db, withKeys(QStringLiteral("SELECT ID, FirstClaim, TaxFrac FROM %1 WHERE ID IN (@keys)").arg(side.partnerTable)),
+                   partners, [&](const KeyListRow &q) {
+                       ClosingInputs &in = inputs[q.int64(0)];
+                       in.firstBalance = q.money(1);
+                       in.rounding = q.integer(2);
+                   });
 
     // The previous closing: each partner's latest by closing date and due date.
-    RunForKeyList(db,
-                  withKeys(QStringLiteral("SELECT P, SimeDate, SihaDate, ConClaim FROM (SELECT %2 AS P, SimeDate, SihaDate, ConClaim, "
-                                          "ROW_NUMBER() OVER (PARTITION BY %2 ORDER BY SimeDate DESC, SihaDate DESC, ID DESC) AS N "
-                                          "FROM %1 WHERE %2 IN (@keys)) L WHERE N = 1")
-                               .arg(side.closingMast, side.partnerColumn)),
-                  partners, [&](DbQuery &q) {
-                      ClosingInputs &in = inputs[q.int64(0)];
-                      in.hasPrevious = true;
-                      in.previousClosing = q.date(1);
-                      in.previousDue = q.date(2);
-                      in.previousClaim = q.money(3);
-                  });
+    ReadForKeyList(db,
+                   withKeys(QStringLiteral("SELECT P, SimeDate, SihaDate, ConClaim FROM (SELECT %2 AS P, SimeDate, SihaDate, ConClaim, "
+                                           "ROW_NUMBER() OVER (PARTITION BY %2 ORDER BY SimeDate DESC, SihaDate DESC, ID DESC) AS N "
+                                           "FROM %1 WHERE %2 IN (@keys)) L WHERE N = 1")
+                                .arg(side.closingMast, side.partnerColumn)),
+                   partners, [&](const KeyListRow &q) {
+                       ClosingInputs &in = inputs[q.int64(0)];
+                       in.hasPrevious = true;
+                       in.previousClosing = q.date(1);
+                       in.previousDue = q.date(2);
+                       in.previousClaim = q.money(3);
+                   });
 
-    // The groups' slip lines.
-    RunForKeyList(db,
-                  withKeys(QStringLiteral("SELECT M.%1, M.ID, M.%2, D.ItemNo, D.%3, C.%4, D.Number, C.%5, D.Price, D.SubTotal, "
-                                          "M.TaxJob, D.Taxation, C.Taxation, M.%11 "
-                                          "FROM %6 M JOIN %7 D ON D.ID = M.ID LEFT JOIN %8 C ON C.%9 = D.%10 "
-                                          "WHERE M.SimeDate = ? AND M.SihaDate = ? AND %12%13 AND M.%11 IN (@keys) "
-                                          "ORDER BY M.%11, M.%1, M.ID, D.ItemNo")
-                               .arg(side.slipDateColumn, side.slipNoColumn, side.lineCodeColumn, side.itemNameColumn,
-                                    side.itemUnitColumn, side.slipMast, side.slipDetl, side.itemTable, side.itemKeyColumn)
-                               .arg(side.lineItemColumn, side.partnerColumn, CreditSlips, slipCondition(side))),
-                  partners,
-                  [&](DbQuery &q) {
-                      ClosingSlipRow r;
-                      r.date = q.date(0);
-                      r.slipId = q.int64(1);
-                      r.slipNo = q.int64(2);
-                      r.itemNo = q.integer(3);
-                      r.code = q.int64(4);
-                      r.name = q.text(5);
-                      r.number = q.real(6);
-                      r.unit = q.text(7);
-                      r.price = q.money(8);
-                      r.subTotal = q.money(9);
-                      r.mode = q.integer(10);
-                      r.lineTaxation = q.text(11);
-                      r.itemTaxation = q.text(12);
-                      inputs[q.int64(13)].slipLines << r;
-                  },
-                  {DbValue::param(closing), DbValue::param(due)});
+    // The groups' slips, then their lines by slip: joined in one statement, the server's planner
+    // would rather scan every line of the table for each batch of partners than look the slips'
+    // lines up.
+    struct Slip {
+        qint64 partner = 0;
+        QDate date;
+        qint64 id = 0;
+        qint64 no = 0;
+        int mode = 0;
+    };
+    QList<Slip> slips; // by partner, date and ID
+    QList<qint64> slipIds;
+    ReadForKeyList(db,
+                   withKeys(QStringLiteral("SELECT M.%1, M.ID, M.%2, M.TaxJob, M.%3 FROM %4 M "
+                                           "WHERE M.SimeDate = ? AND M.SihaDate = ? AND %5%6 AND M.%3 IN (@keys) "
+                                           "ORDER BY M.%3, M.%1, M.ID")
+                                .arg(side.slipDateColumn, side.slipNoColumn, side.partnerColumn, side.slipMast, CreditSlips,
+                                     slipCondition(side))),
+                   partners,
+                   [&](const KeyListRow &q) {
+                       slips << Slip{q.int64(4), q.date(0), q.int64(1), q.int64(2), q.integer(3)};
+                       slipIds << slips.last().id;
+                   },
+                   {DbValue::param(closing), DbValue::param(due)});
+    QHash<qint64, QList<ClosingSlipRow>> linesOf; // by slip ID, by line code
+    linesOf.reserve(slipIds.size());
+    ReadForKeyList(db,
+                   withKeys(QStringLiteral("SELECT D.ID, D.ItemNo, D.%1, C.%2, D.Number, C.%3, D.Price, D.SubTotal, "
+                                           "D.Taxation, C.Taxation FROM %4 D LEFT JOIN %5 C ON C.%6 = D.%7 "
+                                           "WHERE D.ID IN (@keys) ORDER BY D.ID, D.ItemNo")
+                                .arg(side.lineCodeColumn, side.itemNameColumn, side.itemUnitColumn, side.slipDetl,
+                                     side.itemTable, side.itemKeyColumn, side.lineItemColumn)),
+                   slipIds, [&](const KeyListRow &q) {
+                       ClosingSlipRow r;
+                       r.itemNo = q.integer(1);
+                       r.code = q.int64(2);
+                       r.name = q.text(3);
+                       r.number = q.real(4);
+                       r.unit = q.text(5);
+                       r.price = q.money(6);
+                       r.subTotal = q.money(7);
+                       r.lineTaxation = q.text(8);
+                       r.itemTaxation = q.text(9);
+                       linesOf[q.int64(0)] << r;
+                   });
+    for (const Slip &slip : std::as_const(slips)) {
+        QList<ClosingSlipRow> &to = inputs[slip.partner].slipLines;
+        for (ClosingSlipRow r : std::as_const(linesOf[slip.id])) {
+            r.date = slip.date;
+            r.slipId = slip.id;
+            r.slipNo = slip.no;
+            r.mode = slip.mode;
+            to << r;
+        }
+    }
 
     // Payments up to the closing date; each partner keeps those after its previous closing date.
     // The earliest previous closing date bounds them all when every partner has one.
@@ -380,19 +416,19 @@ QHash<qint64, ClosingInputs> readClosingInputs(Db &db, const ClosingRunSide &sid
         leading << DbValue::param(*after);
         bound = QStringLiteral(" AND %1 > ?").arg(side.payDateColumn);
     }
-    RunForKeyList(db,
-                  withKeys(QStringLiteral("SELECT %1, ID, CardNo, SumMoney, %3 FROM %2 WHERE %1 <= ?%4 AND %3 IN (@keys) "
-                                          "ORDER BY %3, %1, CardNo, ID")
-                               .arg(side.payDateColumn, side.payMast, side.partnerColumn, bound)),
-                  partners,
-                  [&](DbQuery &q) {
-                      ClosingInputs &in = inputs[q.int64(4)];
-                      const QDate date = q.date(0);
-                      if (in.hasPrevious && !(date > in.previousClosing))
-                          return;
-                      in.payments << ClosingPaymentRow{date, q.int64(1), q.int64(2), q.money(3)};
-                  },
-                  leading);
+    ReadForKeyList(db,
+                   withKeys(QStringLiteral("SELECT %1, ID, CardNo, SumMoney, %3 FROM %2 WHERE %1 <= ?%4 AND %3 IN (@keys) "
+                                           "ORDER BY %3, %1, CardNo, ID")
+                                .arg(side.payDateColumn, side.payMast, side.partnerColumn, bound)),
+                   partners,
+                   [&](const KeyListRow &q) {
+                       ClosingInputs &in = inputs[q.int64(4)];
+                       const QDate date = q.date(0);
+                       if (in.hasPrevious && !(date > in.previousClosing))
+                           return;
+                       in.payments << ClosingPaymentRow{date, q.int64(1), q.int64(2), q.money(3)};
+                   },
+                   leading);
     return inputs;
 }
 
@@ -573,6 +609,7 @@ public:
         : m_db(db), m_side(side), m_counts(counts), m_calendar(LoadTaxCalendar(db)), m_settings(db, true),
           m_writer(db, side)
     {
+        lookAtSlipTables();
     }
     ~ClosingBatches()
     {
@@ -745,6 +782,23 @@ public:
     }
 
 private:
+    // The server plans each batch's reads of the slips by what it knows of their tables: tables it
+    // never looked at (just filled, say) are looked at first, or it would scan every slip line for
+    // each batch. A server that refuses leaves the run as it would be without.
+    void lookAtSlipTables()
+    {
+        if (!m_db.isPostgres())
+            return;
+        for (const QString &table : {m_side.slipMast, m_side.slipDetl}) {
+            try {
+                DbQuery q(m_db, QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(?)"));
+                q.bind(0, table.toLower());
+                if (q.first() && q.real(0) < 0)
+                    m_db.exec(QStringLiteral("ANALYZE ") + table);
+            } catch (const DbError &) {
+            }
+        }
+    }
     bool holds(qint64 partnerId) const { return m_locks.contains(partnerId); }
     // The batch cannot go on: undone, its issued groups counted as failed.
     void abandon()

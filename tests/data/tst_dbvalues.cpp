@@ -4,6 +4,7 @@
 
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/KeyList.h"
 #include "data/SqlFunctions.h"
 
 class tst_DbValues : public QObject {
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void datePartsOverTheCalendar();
     void datePartsOfStoredText_data();
     void datePartsOfStoredText();
+    void keyListRowsReadAsQueries_data();
+    void keyListRowsReadAsQueries();
 };
 
 namespace {
@@ -306,6 +309,67 @@ void tst_DbValues::datePartsOfStoredText()
         else
             QCOMPARE(q.integer(c), expected[c].toInt());
     }
+}
+
+void tst_DbValues::keyListRowsReadAsQueries_data()
+{
+    // What a column may hold (SQLite keeps any kind of value in a column without a type), bound
+    // as it is.
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("integer") << QVariant(qlonglong(-1234567));
+    QTest::newRow("integer beyond int") << QVariant(qlonglong(5000000000));
+    QTest::newRow("real") << QVariant(2.75);
+    QTest::newRow("NULL") << QVariant();
+    QTest::newRow("text") << QVariant(u"鶏ガラ スープ"_qs);
+    QTest::newRow("empty text") << QVariant(u""_qs);
+    QTest::newRow("text of a number") << QVariant(u"42"_qs);
+    QTest::newRow("text of a decimal") << QVariant(u"-3.5"_qs);
+    QTest::newRow("date") << QVariant(u"2024-10-31"_qs);
+    QTest::newRow("timestamp") << QVariant(u"2024-02-29 12:30:00"_qs);
+    QTest::newRow("no such day") << QVariant(u"2023-02-29"_qs);
+    QTest::newRow("short date") << QVariant(u"2024-2-9"_qs);
+    QTest::newRow("slashes") << QVariant(u"2024/10/31"_qs);
+    QTest::newRow("digits where the dashes go") << QVariant(u"2024010310"_qs);
+}
+
+void tst_DbValues::keyListRowsReadAsQueries()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QVariant, value);
+    TestDatabase t(engine);
+    t->exec(engine == DbEngine::SQLite ? u"CREATE TABLE kl (k INTEGER, v)"_qs : u"CREATE TABLE kl (k BIGINT, v TEXT)"_qs);
+    // The value, another text, the value again, the same text twice: rows repeat texts.
+    DbQuery ins(t.db(), u"INSERT INTO kl (k, v) VALUES (?, ?)"_qs);
+    const QVariant bound = engine == DbEngine::SQLite || value.isNull() ? value : QVariant(value.toString());
+    const QList<QVariant> column{bound, QVariant(u"別"_qs), bound, QVariant(u"別"_qs), QVariant(u"別"_qs)};
+    for (qsizetype k = 0; k < column.size(); ++k) {
+        ins.sqlQuery().bindValue(0, int(k));
+        ins.sqlQuery().bindValue(1, column[k]);
+        ins.exec();
+    }
+    // Each reading as text, or what it raises.
+    const auto read = [](auto &&f) {
+        try {
+            return f();
+        } catch (const std::exception &) {
+            return u"raises"_qs;
+        }
+    };
+    const auto readings = [&](const auto &row) {
+        return QStringList{read([&] { return row.text(1); }),
+                           read([&] { return QString::number(row.int64(1)); }),
+                           read([&] { return QString::number(row.integer(1)); }),
+                           read([&] { return QString::number(row.real(1), 'g', 17); }),
+                           read([&] { return QString::number(row.money(1).raw()); }),
+                           read([&] { return row.date(1).toString(Qt::ISODate); })};
+    };
+    QStringList byQuery, byReader;
+    const QString sql = u"SELECT k, v FROM kl WHERE k IN (%1) ORDER BY k"_qs;
+    const QList<qint64> keys{0, 1, 2, 3, 4};
+    RunForKeyList(t.db(), sql, keys, [&](DbQuery &q) { byQuery += readings(q); });
+    ReadForKeyList(t.db(), sql, keys, [&](const KeyListRow &row) { byReader += readings(row); });
+    QCOMPARE(byQuery.size(), 5 * 6);
+    QCOMPARE(byReader, byQuery);
 }
 
 QTEST_GUILESS_MAIN(tst_DbValues)

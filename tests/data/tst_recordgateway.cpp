@@ -19,6 +19,8 @@ private Q_SLOTS:
     void nullRules();
     void insertReturnsIdentityAndDefaults();
     void insertAllWritesEveryRowOrNone();
+    void bulkValuesStoreWhatRecordsStore_data();
+    void bulkValuesStoreWhatRecordsStore();
     void secondSeatGetsChangedByOther();
     void deleteOfAMovedRowGetsChangedByOther();
     void stampIsAlwaysLater();
@@ -485,6 +487,89 @@ void tst_RecordGateway::insertAllWritesEveryRowOrNone()
     QList<Record> refused{lineOf(8, 1, u"一"_qs), lineOf(8, 2, u"二"_qs), lineOf(8, 3, QString(11, u'長'))};
     QVERIFY_THROWS_EXCEPTION(DbError, lines.insertAll(refused));
     QCOMPARE(count(t.db(), u"SireDetl"_qs), qint64(40));
+}
+
+void tst_RecordGateway::bulkValuesStoreWhatRecordsStore_data()
+{
+    // Rows of invoice lines; the last row takes the name, unit and goods code given.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QVariant>("code");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("one row") << 1 << u"ラーメン (※)"_qs << u"杯"_qs << QVariant(qlonglong(12)) << false;
+    QTest::newRow("empty texts, code 0, a code as int") << 3 << u""_qs << u""_qs << QVariant(0) << false;
+    QTest::newRow("more rows than a statement takes") << 150 << u"最後"_qs << u"kg"_qs << QVariant(qlonglong(9)) << false;
+    QTest::newRow("name beyond its bytes") << 70 << QString(26, u'長') << u"個"_qs << QVariant(qlonglong(1)) << true;
+    QTest::newRow("unit outside the code page") << 2 << u"麺"_qs << u"\U0001F35C"_qs << QVariant(qlonglong(1)) << true;
+}
+
+void tst_RecordGateway::bulkValuesStoreWhatRecordsStore()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, rows);
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QFETCH(QVariant, code);
+    QFETCH(bool, refused);
+    TestDatabase t(engine, TestSchema::Current);
+    RecordGateway lines(t.db(), u"SaleClDel"_qs);
+    const QStringList columns{u"ID"_qs,     u"Date"_qs,   u"Card"_qs,     u"CardID"_qs, u"ItemNo"_qs, u"CardNo"_qs,
+                              u"GoodsNo"_qs, u"CostName"_qs, u"Number"_qs, u"Unit"_qs,   u"Price"_qs,  u"SubTotal"_qs};
+    // The same lines under head 1 as values, under head 2 as records.
+    QList<QVariantList> values;
+    QList<Record> records;
+    for (int i = 1; i <= rows; ++i) {
+        const bool last = i == rows;
+        const QVariantList v{qlonglong(1), QDate(2024, 10, 1 + i % 28), u"1"_qs, qlonglong(100 + i), qlonglong(i),
+                             qlonglong(i * 2), last ? code : QVariant(qlonglong(i)), last ? name : QStringLiteral("品%1").arg(i),
+                             i + 0.5, last ? unit : u"個"_qs, QVariant::fromValue(Currency::fromRaw(i * 10 * 10000 + 1234)),
+                             QVariant::fromValue(Currency::fromYen(i * 20))};
+        values << v;
+        Record r(lines.table());
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            r.setValue(columns[c], c == 0 ? QVariant(qlonglong(2)) : v[c]);
+        records << r;
+    }
+    if (refused) {
+        int recordKind = -1;
+        try {
+            lines.insertAll(records);
+        } catch (const DbError &e) {
+            recordKind = int(e.kind());
+        }
+        try {
+            lines.insertBulk(columns, values);
+            QFAIL("the refused value was written");
+        } catch (const DbError &e) {
+            QCOMPARE(int(e.kind()), recordKind);
+        }
+        QCOMPARE(count(t.db(), u"SaleClDel"_qs), qint64(0));
+        return;
+    }
+    MT_TRY(lines.insertAll(records));
+    MT_TRY(lines.insertBulk(columns, values));
+    QCOMPARE(count(t.db(), u"SaleClDel"_qs), qint64(2 * rows));
+    // Every column of each pair of rows as the engine holds it, NULLs included.
+    QStringList names;
+    for (const ColumnDef &c : lines.table().columns)
+        if (c.name != u"ID")
+            names << SqlName(c.name);
+    const auto rowsOf = [&](int head) {
+        DbQuery q(t.db(), QStringLiteral("SELECT %1 FROM SaleClDel WHERE ID = ? ORDER BY ItemNo").arg(names.join(u", "_qs)));
+        q.bind(0, head).exec();
+        QList<QVariantList> out;
+        while (q.next()) {
+            QVariantList row;
+            for (qsizetype c = 0; c < names.size(); ++c)
+                row << (q.isNull(int(c)) ? QVariant(u"NULL"_qs) : q.value(int(c)));
+            out << row;
+        }
+        return out;
+    };
+    const QList<QVariantList> bulk = rowsOf(1);
+    QCOMPARE(bulk.size(), rows);
+    QCOMPARE(bulk, rowsOf(2));
 }
 
 void tst_RecordGateway::tableWithoutVersionComparesEveryColumn()

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void refusedCustomerAmidOthers();
     void customersClosedTogetherTakeTheirOwnReceipts();
+    void togetherStoresWhatAloneStores();
     void killedRunLeavesInvoicesWholeOrAbsent();
     void savesAfterTheServerDroppedTheSession();
     void runGivesBackTheConnectionsSettings();
@@ -116,6 +117,59 @@ void tst_ClosingBatches::customersClosedTogetherTakeTheirOwnReceipts()
                                             QStringLiteral("%1 2024/10/31: 1020, lines 6").arg(a),
                                             QStringLiteral("%1 2024/10/15: 760, lines 7").arg(b),
                                             QStringLiteral("%1 2024/10/31: 800, lines 6").arg(b)}));
+}
+
+// Customers closed together store their invoices' heads and lines as one customer closed alone
+// stores the same slips and receipt: every column but the keys and the slips' IDs and numbers.
+void tst_ClosingBatches::togetherStoresWhatAloneStores()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const int a = shop.goods(QStringLiteral("定食"), Standard);
+    const int b = shop.goods(QStringLiteral("弁当"), Reduced);
+    const int d = shop.goods(QStringLiteral("券"), Exempt);
+    QList<qint64> customers;
+    for (int i = 0; i < 3; ++i) {
+        customers << shop.customer("1000", 1);
+        QVERIFY(saveSale(t.db(), customers.last(), 2, Sales, October,
+                         {line(1, a, Standard, "1000", 3), line(3, b, Reduced, "500", 2), line(4, d, Exempt, "200", 1)}) > 0);
+        QVERIFY(saveSale(t.db(), customers.last(), 0, QDate(2024, 10, 20), October, {line(1, a, Standard, "98.5", 3)}) > 0);
+        QVERIFY(saveReceipt(t.db(), customers.last(), QDate(2024, 10, 10), "300") > 0);
+    }
+    QCOMPARE(IssueClosing(t.db(), Side(), customers[0], October, November), IssueOutcome::Issued);
+    const QList<ClosingGroup> open = ListOpenClosings(t.db(), Side(), October);
+    QCOMPARE(open.size(), 2);
+    QCOMPARE(RunClosings(t.db(), Side(), open, Today).issued, 2);
+    const auto invoiceOf = [&](qint64 customer) {
+        DbQuery h(t.db(), QStringLiteral("SELECT ID, ZenClaim, ConInMoney, Kurikosi, ConPrice, ConTax, ConTotal, ConClaim "
+                                         "FROM SaleClMat WHERE CustomerID = ?"));
+        h.bind(0, customer);
+        if (!h.first())
+            return QStringList{};
+        QStringList out;
+        for (int c = 1; c < 8; ++c)
+            out << h.money(c).toString();
+        DbQuery l(t.db(), QStringLiteral("SELECT Date, Card, ItemNo, GoodsNo, CostName, Number, Unit, Price, SubTotal, "
+                                         "CASE WHEN Unit IS NULL THEN 1 ELSE 0 END FROM SaleClDel WHERE ID = ? "
+                                         "ORDER BY Date, Card, CardID, ItemNo"));
+        l.bind(0, h.int64(0)).exec();
+        while (l.next())
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8 %9 %10")
+                       .arg(ShortDateText(l.date(0)), l.text(1))
+                       .arg(l.int64(2))
+                       .arg(l.int64(3))
+                       .arg(l.text(4))
+                       .arg(l.real(5))
+                       .arg(l.text(6), l.integer(9) ? QStringLiteral("(NULL)") : QString())
+                       .arg(l.money(7).toString(), l.money(8).toString());
+        return out;
+    };
+    const QStringList alone = invoiceOf(customers[0]);
+    QVERIFY(alone.size() > 7 + 5);
+    QCOMPARE(invoiceOf(customers[1]), alone);
+    QCOMPARE(invoiceOf(customers[2]), alone);
 }
 
 // A seat killed (SIGKILL) while its run is halfway leaves each customer's invoice whole or absent:
