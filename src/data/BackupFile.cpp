@@ -1433,12 +1433,14 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     DbTransaction snapshot(db, TxMode::ReadSnapshot);
     info.schemaVersion = sourceVersion(db);
     QList<TableLayout> layouts;
+    // The rows are counted as they are copied; the server's own estimate serves the progress.
     qint64 total = 0;
     for (const SourceTable &t : tables) {
         layouts << makeLayout(t.stored, postgresCatalog(db, t.stored));
-        const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlName(t.stored)).toLongLong();
-        info.rowCounts.insert(t.name.toLower(), n);
-        total += n;
+        DbQuery estimate(db, QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(CAST(? AS text))"));
+        estimate.bind(0, quotedStoredName(t.stored));
+        if (estimate.first())
+            total += std::max<qint64>(0, qint64(estimate.real(0)));
         const ColumnDef *id = layouts.last().def.identityColumn();
         if (!id)
             continue;
@@ -1471,18 +1473,27 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
         const qint64 copied = copyOut(db, select, def, [&](const QVariantList &values) {
             insert.add(values);
             if (++done % ProgressEvery == 0 && total > 0)
-                report(progress, int(80.0 * done / total));
+                report(progress, int(80.0 * std::min(done, total) / total));
         });
         insert.finish();
         for (qsizetype k = 1; k < sql.size(); ++k)
             file->exec(sql[k]);
-        if (copied != info.rowCount(tables[i].name))
-            throw DbError(DbErrorKind::Other, QStringLiteral("%1の行数が一致しません。").arg(def.name));
+        info.rowCounts.insert(tables[i].name.toLower(), copied);
     }
-    for (int i = 0; i < tables.size(); ++i)
-        info.checksums.insert(tables[i].name.toLower(), TableChecksum(file->sqliteHandle(), layouts[i].def.name));
-    writeInfoRow(*file, info);
     tx.commit();
+    // The checksums are the written file's own, read on connections of their own (the check of the
+    // file then counts its rows against the rows copied).
+    QStringList names;
+    for (const TableLayout &layout : layouts)
+        names << layout.def.name;
+    const QStringList sums = TableChecksums(temp, names);
+    for (int i = 0; i < tables.size(); ++i)
+        info.checksums.insert(tables[i].name.toLower(), sums.value(i));
+    {
+        DbTransaction infoTx(*file);
+        writeInfoRow(*file, info);
+        infoTx.commit();
+    }
     snapshot.rollback();
     file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
     file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
@@ -1683,10 +1694,10 @@ BackupInfo ReadBackupFileInfo(const QString &fileName)
 }
 
 // How much of a file is checked: before a restore everything, every index against its table
-// included; right after writing a file of rows, the structure of every page instead; right after
-// copying the pages of a SQLite database whose snapshot was checked and summed while they were
-// copied, what the writing itself could have got wrong (the information row, the tables kept and
-// their row counts).
+// included; right after writing a file whose checksums were read from the file itself, the
+// structure of every page instead; right after copying the pages of a SQLite database whose
+// snapshot was checked and summed while they were copied, what the writing itself could have got
+// wrong (the information row, the tables kept and their row counts).
 enum class FileCheck { Thorough, Quick, Written };
 
 namespace {
@@ -1710,7 +1721,7 @@ public:
             const char *sql = level == FileCheck::Thorough ? "PRAGMA integrity_check" : "PRAGMA quick_check";
             m_structure = std::jthread([this, sql] { checkStructure(sql); });
         }
-        if (info.formatVersion >= 2) {
+        if (info.formatVersion >= 2 && level == FileCheck::Thorough) {
             m_summing = std::jthread([this] {
                 try {
                     m_sums = tableChecksums(fileReaders(m_fileName, checksumReaders()).handles, m_tables, &m_cancel);
