@@ -6,7 +6,8 @@
 // (the backup's), and the backup file attached and each table emptied and filled by one
 // INSERT ... SELECT in one transaction (the restore's); on PostgreSQL the same tables written out
 // by COPY in one snapshot, and read back by COPY into the emptied tables in one transaction. Each
-// restore floor is checked to leave the same rows as the restore.
+// restore floor is checked to leave the same rows as the restore, and SQLite's page copy to hold
+// the rows the backup holds.
 // For SQLite it also prints SQLite's bare page copy of the file (what the backup does before its
 // checks), and what the table checksums cost: they are computed beside the page copy, so their
 // cost is the time the backup takes beyond the bare copy, at most (the quick check and the file's
@@ -75,7 +76,7 @@ void print(const char *engine, const char *what, const Figures &f, double floorS
 }
 
 // SQLite's online backup of the database file alone, into a file without a journal, synced: the
-// copy a backup of a SQLite database starts with.
+// copy a backup of a SQLite database starts with. The file is left for the caller to compare.
 double barePageCopy(const QString &from, const QString &to)
 {
     QElapsedTimer timer;
@@ -93,9 +94,7 @@ double barePageCopy(const QString &from, const QString &to)
     const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY);
     ::fsync(fd);
     ::close(fd);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    QFile::remove(to);
-    return seconds;
+    return timer.nsecsElapsed() / 1e9;
 }
 
 // SQLite's restore floor: the backup file attached to a connection of its own to the database
@@ -228,8 +227,9 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
              double beforeRestore)
 {
     double bare = 0;
+    const QString bareFile = backupFile + QStringLiteral(".bare");
     if (db.isSqlite())
-        bare = barePageCopy(db.fileName(), backupFile + QStringLiteral(".bare"));
+        bare = barePageCopy(db.fileName(), bareFile);
     CopyData before;
     double pgBackupFloor = 0;
     if (db.isPostgres())
@@ -245,11 +245,17 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     print(engine, "backup", backup, floorSeconds, floorBytes);
     print(engine, "restore", restore, floorSeconds, floorBytes);
     if (db.isSqlite()) {
+        // The floor of the backup copied the very rows the backup holds.
+        QStringList written;
+        for (const QString &t : info.tables)
+            written << info.checksums.value(t.toLower());
+        const bool sameCopy = liveChecksums(bareFile, info.tables) == written;
+        QFile::remove(bareFile);
         const QStringList restored = liveChecksums(db.fileName(), info.tables);
         const double restoreFloor = sqliteRestoreFloor(db.fileName(), backupFile, info.tables);
         const bool same = liveChecksums(db.fileName(), info.tables) == restored;
-        std::printf("%-10s backup %.3f s, floor (SQLite's online backup into a file, synced) %.3f s  ratio %.2f\n", engine,
-                    backup.seconds, bare, backup.seconds / bare);
+        std::printf("%-10s backup %.3f s, floor (SQLite's online backup into a file, synced) %.3f s  ratio %.2f%s\n", engine,
+                    backup.seconds, bare, backup.seconds / bare, sameCopy ? "" : "  (the floor's rows differ from the backup's)");
         std::printf("%-10s restore %.3f s, floor (the file attached, each table by INSERT ... SELECT, one transaction) %.3f s  "
                     "ratio %.2f%s\n",
                     engine, restore.seconds, restoreFloor, restore.seconds / restoreFloor,
