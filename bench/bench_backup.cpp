@@ -6,8 +6,7 @@
 // (the backup's), and the backup file attached and each table emptied and filled by one
 // INSERT ... SELECT in one transaction (the restore's); on PostgreSQL the same tables written out
 // by COPY in one snapshot, and read back by COPY into the emptied tables in one transaction. Each
-// restore floor is checked to leave the same rows as the restore, and SQLite's page copy to hold
-// the rows the backup holds.
+// restore floor is checked to leave the same rows as the restore.
 // For SQLite it also prints SQLite's bare page copy of the file (what the backup does before its
 // checks), and what the table checksums cost: they are computed beside the page copy, so their
 // cost is the time the backup takes beyond the bare copy, at most (the quick check and the file's
@@ -97,9 +96,10 @@ double barePageCopy(const QString &from, const QString &to)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// SQLite's restore floor: the backup file attached to a connection of its own to the database
-// (the sqlite3 C interface), and in one transaction each table emptied and filled by one
-// INSERT ... SELECT into the tables and indexes as they stand, as the restore fills them.
+// SQLite's restore floor: the backup file attached to a connection of its own to a copy of the
+// database as the restore found it (the sqlite3 C interface), and in one transaction each table
+// emptied and filled by one INSERT ... SELECT into the tables and indexes as they stand, as the
+// restore fills them.
 double sqliteRestoreFloor(const QString &database, const QString &backupFile, const QStringList &tables)
 {
     QElapsedTimer timer;
@@ -238,6 +238,13 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     timer.start();
     const BackupInfo info = WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
     const Figures backup{timer.nsecsElapsed() / 1e9, QFileInfo(backupFile).size(), info.totalRows()};
+    // SQLite's restore floor starts from the very database the restore starts from: a copy of its
+    // file (a restore that followed another would find the pages laid out by the first).
+    const QString floorDatabase = backupFile + QStringLiteral(".floor.db");
+    if (db.isSqlite()) {
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        fileCopy(db.fileName(), floorDatabase);
+    }
     timer.restart();
     RestoreBackup(db, backupFile);
     const Figures restore{timer.nsecsElapsed() / 1e9, backup.bytes, info.totalRows()};
@@ -251,9 +258,10 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
             written << info.checksums.value(t.toLower());
         const bool sameCopy = liveChecksums(bareFile, info.tables) == written;
         QFile::remove(bareFile);
-        const QStringList restored = liveChecksums(db.fileName(), info.tables);
-        const double restoreFloor = sqliteRestoreFloor(db.fileName(), backupFile, info.tables);
-        const bool same = liveChecksums(db.fileName(), info.tables) == restored;
+        const double restoreFloor = sqliteRestoreFloor(floorDatabase, backupFile, info.tables);
+        const bool same = liveChecksums(floorDatabase, info.tables) == liveChecksums(db.fileName(), info.tables);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(floorDatabase + QLatin1String(suffix));
         std::printf("%-10s backup %.3f s, floor (SQLite's online backup into a file, synced) %.3f s  ratio %.2f%s\n", engine,
                     backup.seconds, bare, backup.seconds / bare, sameCopy ? "" : "  (the floor's rows differ from the backup's)");
         std::printf("%-10s restore %.3f s, floor (the file attached, each table by INSERT ... SELECT, one transaction) %.3f s  "

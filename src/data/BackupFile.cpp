@@ -1600,11 +1600,10 @@ void setCounter(Db &db, const TableDef &def, qint64 counter)
     restartPostgresCounter(db, def, *id, last + 1);
 }
 
-// A SQLite target reads the backup file directly: attached (read only) for the time of the restore,
-// with a larger page cache for the indexes it fills. Both are undone when the restore ends.
+// A SQLite target reads the backup file directly: attached (read only) for the time of the restore.
 class AttachedBackup {
 public:
-    AttachedBackup(Db &db, const QString &fileName) : m_db(db), m_cache(db)
+    AttachedBackup(Db &db, const QString &fileName) : m_db(db)
     {
         DbQuery attach(db, QStringLiteral("ATTACH DATABASE ? AS mensalto_backup"));
         attach.bind(0, sqliteUri(fileName, "ro")).exec();
@@ -1623,7 +1622,6 @@ public:
 
 private:
     Db &m_db;
-    SqliteWorkSettings m_cache;
 };
 
 } // namespace
@@ -1980,6 +1978,7 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     }
     const qint64 total = std::max<qint64>(1, info.totalRows());
     qint64 done = 0;
+    std::optional<SqliteWorkSettings> sliceCache;
     try {
         for (int i = 0; i < layouts.size(); ++i) {
             const TableLayout &layout = layouts[i];
@@ -2015,7 +2014,11 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
                 copied = sqlite3_changes64(db.sqliteHandle());
                 done += copied;
             } else if (attached) {
-                // Straight from file to file, in slices so that progress and cancelling are seen.
+                // Straight from file to file, in slices so that progress and cancelling are seen,
+                // with a larger page cache for the indexes filled row by row (records moved as they
+                // are fill them in order and need none: a cache costs the first touch of its memory).
+                if (!sliceCache)
+                    sliceCache.emplace(db);
                 constexpr qint64 Slice = 50000;
                 DbQuery sliceEnd(db, QStringLiteral("SELECT rowid FROM mensalto_backup.%1 WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET %2")
                                          .arg(source).arg(Slice - 1));
