@@ -75,7 +75,7 @@ void print(const char *engine, const char *what, const Figures &f, double floorS
 }
 
 // SQLite's online backup of the database file alone, into a file without a journal, synced: the
-// copy a backup of a SQLite database starts with.
+// copy a backup of a SQLite database starts with. The file is left for the caller to compare.
 double barePageCopy(const QString &from, const QString &to)
 {
     QElapsedTimer timer;
@@ -93,14 +93,13 @@ double barePageCopy(const QString &from, const QString &to)
     const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY);
     ::fsync(fd);
     ::close(fd);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    QFile::remove(to);
-    return seconds;
+    return timer.nsecsElapsed() / 1e9;
 }
 
-// SQLite's restore floor: the backup file attached to a connection of its own to the database
-// (the sqlite3 C interface), and in one transaction each table emptied and filled by one
-// INSERT ... SELECT into the tables and indexes as they stand, as the restore fills them.
+// SQLite's restore floor: the backup file attached to a connection of its own to a copy of the
+// database as the restore found it (the sqlite3 C interface), and in one transaction each table
+// emptied and filled by one INSERT ... SELECT into the tables and indexes as they stand, as the
+// restore fills them.
 double sqliteRestoreFloor(const QString &database, const QString &backupFile, const QStringList &tables)
 {
     QElapsedTimer timer;
@@ -228,8 +227,9 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
              double beforeRestore)
 {
     double bare = 0;
+    const QString bareFile = backupFile + QStringLiteral(".bare");
     if (db.isSqlite())
-        bare = barePageCopy(db.fileName(), backupFile + QStringLiteral(".bare"));
+        bare = barePageCopy(db.fileName(), bareFile);
     CopyData before;
     double pgBackupFloor = 0;
     if (db.isPostgres())
@@ -238,6 +238,13 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     timer.start();
     const BackupInfo info = WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
     const Figures backup{timer.nsecsElapsed() / 1e9, QFileInfo(backupFile).size(), info.totalRows()};
+    // SQLite's restore floor starts from the very database the restore starts from: a copy of its
+    // file (a restore that followed another would find the pages laid out by the first).
+    const QString floorDatabase = backupFile + QStringLiteral(".floor.db");
+    if (db.isSqlite()) {
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        fileCopy(db.fileName(), floorDatabase);
+    }
     timer.restart();
     RestoreBackup(db, backupFile);
     const Figures restore{timer.nsecsElapsed() / 1e9, backup.bytes, info.totalRows()};
@@ -245,11 +252,18 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     print(engine, "backup", backup, floorSeconds, floorBytes);
     print(engine, "restore", restore, floorSeconds, floorBytes);
     if (db.isSqlite()) {
-        const QStringList restored = liveChecksums(db.fileName(), info.tables);
-        const double restoreFloor = sqliteRestoreFloor(db.fileName(), backupFile, info.tables);
-        const bool same = liveChecksums(db.fileName(), info.tables) == restored;
-        std::printf("%-10s backup %.3f s, floor (SQLite's online backup into a file, synced) %.3f s  ratio %.2f\n", engine,
-                    backup.seconds, bare, backup.seconds / bare);
+        // The floor of the backup copied the very rows the backup holds.
+        QStringList written;
+        for (const QString &t : info.tables)
+            written << info.checksums.value(t.toLower());
+        const bool sameCopy = liveChecksums(bareFile, info.tables) == written;
+        QFile::remove(bareFile);
+        const double restoreFloor = sqliteRestoreFloor(floorDatabase, backupFile, info.tables);
+        const bool same = liveChecksums(floorDatabase, info.tables) == liveChecksums(db.fileName(), info.tables);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(floorDatabase + QLatin1String(suffix));
+        std::printf("%-10s backup %.3f s, floor (SQLite's online backup into a file, synced) %.3f s  ratio %.2f%s\n", engine,
+                    backup.seconds, bare, backup.seconds / bare, sameCopy ? "" : "  (the floor's rows differ from the backup's)");
         std::printf("%-10s restore %.3f s, floor (the file attached, each table by INSERT ... SELECT, one transaction) %.3f s  "
                     "ratio %.2f%s\n",
                     engine, restore.seconds, restoreFloor, restore.seconds / restoreFloor,

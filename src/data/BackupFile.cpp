@@ -22,7 +22,6 @@
 #include <QUrl>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -56,6 +55,9 @@ namespace {
 
 const QString SchemaInfoName = QString::fromUtf16(SchemaInfoTable);
 constexpr int ProgressEvery = 5000;
+// Connections that read a whole file (checks, checksums, a restore's source) read its pages from
+// a mapping of it rather than by a read call a page, which halves what a pass over the file costs.
+constexpr char MapWholeFile[] = "PRAGMA mmap_size = 1073741824";
 
 // Table and column names go into SQL text: only plain identifiers are accepted from a file.
 bool plainIdentifier(const QString &name)
@@ -647,6 +649,7 @@ public:
             RegisterSqliteFunctions(h);
             // The check reads the indexes out of order: a larger cache saves reading pages again.
             sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+            sqlite3_exec(h, MapWholeFile, nullptr, nullptr, nullptr);
         }
     }
     ~BackupReader() { close(); }
@@ -816,43 +819,123 @@ QHash<QString, SchemaRow> readSchemaRows(const QSqlDatabase &connection, const D
 // ---- checksums --------------------------------------------------------------------------------
 
 // A table's checksum is SHA-256 over its rows in rowid order: every value framed with its storage
-// class (and, for texts and bytes, its length), each row ended by a line feed. The rows are read
-// in rowid ranges by several connections at once and the ranges hashed in order, which gives the
-// digest of one pass over the table.
+// class (and, for texts and bytes, its length), each row ended by a line feed. One connection
+// reads a table in one pass, its rows streamed through a small buffer into the digest; several
+// connections sum several tables at once.
 
-void appendRow(sqlite3_stmt *st, int columns, std::string &buffer)
-{
-    auto put = [&](const void *p, size_t n) { buffer.append(static_cast<const char *>(p), n); };
-    for (int c = 0; c < columns; ++c) {
-        switch (sqlite3_column_type(st, c)) {
+// The digest of one table while its rows stream in.
+class RowDigest {
+public:
+    RowDigest() : m_context(EVP_MD_CTX_new())
+    {
+        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+        m_buffer.reserve(Flush + 4096);
+    }
+    ~RowDigest() { EVP_MD_CTX_free(m_context); }
+    RowDigest(const RowDigest &) = delete;
+    RowDigest &operator=(const RowDigest &) = delete;
+
+    void add(sqlite3_value *value)
+    {
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER: {
-            const qint64 v = qToLittleEndian(qint64(sqlite3_column_int64(st, c)));
-            buffer += 'I';
-            put(&v, sizeof v);
+            const qint64 v = qToLittleEndian(qint64(sqlite3_value_int64(value)));
+            put('I', &v, sizeof v);
             break;
         }
         case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(st, c);
-            buffer += 'F';
-            put(&d, sizeof d);
+            const double d = sqlite3_value_double(value);
+            put('F', &d, sizeof d);
             break;
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const bool text = sqlite3_column_type(st, c) == SQLITE_TEXT;
-            const void *p = text ? static_cast<const void *>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
-            const quint32 n = quint32(sqlite3_column_bytes(st, c));
+            const bool text = sqlite3_value_type(value) == SQLITE_TEXT;
+            const void *p = text ? static_cast<const void *>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
+            const quint32 n = quint32(sqlite3_value_bytes(value));
             const quint32 le = qToLittleEndian(n);
-            buffer += text ? 'T' : 'B';
-            put(&le, sizeof le);
-            put(p, n);
+            put(text ? 'T' : 'B', &le, sizeof le);
+            if (n > 0)
+                append(p, n);
             break;
         }
         default:
-            buffer += 'N';
+            m_buffer.push_back('N');
         }
     }
-    buffer += '\n';
+    void endRow()
+    {
+        m_buffer.push_back('\n');
+        if (m_buffer.size() >= Flush)
+            flush();
+    }
+    QString hex()
+    {
+        flush();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
+
+private:
+    static constexpr size_t Flush = 64 * 1024;
+    void put(char tag, const void *p, size_t n)
+    {
+        m_buffer.push_back(tag);
+        append(p, n);
+    }
+    void append(const void *p, size_t n)
+    {
+        if (n >= Flush) {
+            flush();
+            EVP_DigestUpdate(m_context, p, n);
+            return;
+        }
+        const auto *bytes = static_cast<const char *>(p);
+        m_buffer.insert(m_buffer.end(), bytes, bytes + n);
+    }
+    void flush()
+    {
+        if (!m_buffer.empty())
+            EVP_DigestUpdate(m_context, m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+    }
+    EVP_MD_CTX *m_context;
+    std::vector<char> m_buffer;
+};
+
+// Where the rows of the table being read go, and what keeps them honest: each row must come
+// after the one before in rowid order.
+struct RowSink {
+    RowDigest *digest = nullptr;
+    qint64 last = 0;
+    qint64 rows = 0;
+    const std::atomic<bool> *cancel = nullptr;
+
+    bool cancelled() { return ++rows % 4096 == 0 && cancel && cancel->load(); }
+};
+
+// mensalto_checksum_row(rowid, value, ...): adds the values (not the rowid) as one row to the digest
+// of the connection's sink. The rows reach it inside the engine, one call a row, rather than as
+// result rows read value by value through the interface.
+void checksumRow(sqlite3_context *context, int count, sqlite3_value **values)
+{
+    auto *sink = static_cast<RowSink *>(sqlite3_user_data(context));
+    const qint64 rowid = sqlite3_value_int64(values[0]);
+    if (sink->rows > 0 && rowid <= sink->last) {
+        sqlite3_result_error(context, "rows out of key order", -1);
+        return;
+    }
+    if (sink->cancelled()) {
+        sqlite3_result_error(context, "cancelled", -1);
+        return;
+    }
+    sink->last = rowid;
+    for (int c = 1; c < count; ++c)
+        sink->digest->add(values[c]);
+    sink->digest->endRow();
+    sqlite3_result_int(context, 1);
 }
 
 // How many connections read rows for the checksums at once.
@@ -875,6 +958,7 @@ sqlite3 *openReader(const QString &fileName, bool live)
     }
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, 10000);
+    sqlite3_exec(h, MapWholeFile, nullptr, nullptr, nullptr);
     RegisterSqliteFunctions(h);
     return h;
 }
@@ -911,19 +995,78 @@ Readers fileReaders(const QString &fileName, int count)
                   table + QStringLiteral(": ") + message, QString::number(rc));
 }
 
-// The checksums of the tables (names as the file stores them), in their order; raises DbError.
-// Each reader is used by one thread; all must read the same rows (one file, or one snapshot). A
-// set `cancel` stops the work early with a DbError.
-QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringList &tables, const std::atomic<bool> *cancel)
+// The checksum of one table (name as the file stores it) read on connection h, and its rows.
+std::pair<QString, qint64> tableChecksum(sqlite3 *h, const QString &table, const std::atomic<bool> *cancel)
 {
-    struct Piece {
-        int table;
-        qint64 from, to;
+    RowDigest digest;
+    RowSink sink;
+    sink.digest = &digest;
+    sink.cancel = cancel;
+    sqlite3_stmt *st = nullptr;
+    bool registered = false;
+    auto fail = [&](int rc) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+        const int code = sqlite3_extended_errcode(h);
+        sqlite3_finalize(st);
+        if (registered)
+            sqlite3_create_function_v2(h, "mensalto_checksum_row", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        throw DbError(ClassifySqliteError(code ? code : rc, message), table + QStringLiteral(": ") + message, QString::number(rc));
     };
-    std::vector<Piece> pieces;
+    const QString name = quotedStoredName(table);
+    int rc = sqlite3_prepare_v2(h, (QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" ORDER BY rowid")).toUtf8().constData(),
+                                -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    const int columns = sqlite3_column_count(st);
+    // The rows go through the function where it takes that many values, else row by row.
+    if (columns < sqlite3_limit(h, SQLITE_LIMIT_FUNCTION_ARG, -1)
+        && sqlite3_create_function_v2(h, "mensalto_checksum_row", -1, SQLITE_UTF8, &sink, checksumRow, nullptr, nullptr, nullptr)
+            == SQLITE_OK) {
+        registered = true;
+        QStringList arguments{QStringLiteral("rowid")};
+        for (int c = 0; c < columns; ++c)
+            arguments << quotedStoredName(QString::fromUtf8(sqlite3_column_name(st, c)));
+        sqlite3_finalize(st);
+        st = nullptr;
+        // NOT INDEXED: the table's own tree, in rowid order, never an index and a seek a row.
+        const QByteArray sql = (QStringLiteral("SELECT count(mensalto_checksum_row(") + arguments.join(u',') + QStringLiteral(")) FROM ")
+                                + name + QStringLiteral(" NOT INDEXED"))
+                                   .toUtf8();
+        rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        sqlite3_finalize(st);
+        sqlite3_create_function_v2(h, "mensalto_checksum_row", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return {digest.hex(), sink.rows};
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            digest.add(sqlite3_column_value(st, c));
+        digest.endRow();
+        if (sink.cancelled())
+            fail(SQLITE_INTERRUPT);
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    sqlite3_finalize(st);
+    return {digest.hex(), sink.rows};
+}
+
+// The checksums of the tables (names as the file stores them), in their order, and their rows;
+// raises DbError. Each reader is used by one thread and sums whole tables, the largest first; all
+// must read the same rows (one file, or one snapshot). A set `cancel` stops the work early with a
+// DbError.
+QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringList &tables, const std::atomic<bool> *cancel,
+                           QList<qint64> *rowCounts = nullptr)
+{
+    // The size of each table, by the span of its rowids (read from the ends of its tree).
+    std::vector<std::pair<qint64, int>> order;
     for (int t = 0; t < tables.size(); ++t) {
         sqlite3_stmt *st = nullptr;
-        const QByteArray sql = (QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + quotedStoredName(tables[t])).toUtf8();
+        const QByteArray sql = (QStringLiteral("SELECT max(rowid) - min(rowid) FROM ") + quotedStoredName(tables[t])).toUtf8();
         int rc = sqlite3_prepare_v2(readers.front(), sql.constData(), -1, &st, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(st);
@@ -931,123 +1074,50 @@ QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringL
             sqlite3_finalize(st);
             raiseReader(readers.front(), rc, tables[t]);
         }
-        const bool empty = sqlite3_column_type(st, 0) == SQLITE_NULL;
-        const qint64 low = sqlite3_column_int64(st, 0), high = sqlite3_column_int64(st, 1);
+        order.push_back({sqlite3_column_int64(st, 0), t});
         sqlite3_finalize(st);
-        if (empty)
-            continue;
-        // Enough pieces that the readers share the work evenly, none so small that a statement per
-        // piece costs much.
-        const qint64 span = qint64(quint64(high) - quint64(low)) + 1;
-        const qint64 width = std::max<qint64>(16384, span / (qint64(readers.size()) * 8) + 1);
-        for (qint64 from = low;; from += width) {
-            const qint64 to = high - from < width ? high : from + width - 1;
-            pieces.push_back({t, from, to});
-            if (to == high)
-                break;
-        }
     }
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
 
     std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::optional<std::string>> filled(pieces.size());
-    size_t next = 0, hashed = 0;
+    size_t next = 0;
+    QStringList sums(tables.size());
+    QList<qint64> counted(tables.size(), 0);
     QString failure;
-    bool stop = false;
-    // Readers stay at most this many pieces ahead of the hashing, which bounds the memory held.
-    const size_t ahead = readers.size() * 3;
-    auto fail = [&](const QString &message) {
-        std::lock_guard lock(mutex);
-        if (failure.isEmpty())
-            failure = message;
-        stop = true;
-        changed.notify_all();
-    };
-
     std::vector<std::jthread> workers;
-    for (sqlite3 *h : readers) {
-        workers.emplace_back([&, h] {
-            std::vector<sqlite3_stmt *> statements(tables.size(), nullptr);
-            try {
-                for (;;) {
-                    size_t k;
-                    {
-                        std::unique_lock lock(mutex);
-                        changed.wait(lock, [&] { return stop || next >= pieces.size() || next < hashed + ahead; });
-                        if (stop || next >= pieces.size())
-                            break;
-                        k = next++;
-                    }
-                    const Piece &piece = pieces[k];
-                    sqlite3_stmt *&st = statements[piece.table];
-                    if (!st) {
-                        const QByteArray sql = (QStringLiteral("SELECT * FROM ") + quotedStoredName(tables[piece.table])
-                                                + QStringLiteral(" WHERE rowid BETWEEN ? AND ? ORDER BY rowid"))
-                                                   .toUtf8();
-                        const int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-                        if (rc != SQLITE_OK)
-                            raiseReader(h, rc, tables[piece.table]);
-                    }
-                    sqlite3_bind_int64(st, 1, piece.from);
-                    sqlite3_bind_int64(st, 2, piece.to);
-                    const int columns = sqlite3_column_count(st);
-                    std::string buffer;
-                    buffer.reserve(1 << 20);
-                    int rc;
-                    int rows = 0;
-                    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                        appendRow(st, columns, buffer);
-                        if (++rows % 4096 == 0 && cancel && cancel->load())
-                            throw DbError(DbErrorKind::Other, QStringLiteral("cancelled"));
-                    }
-                    sqlite3_reset(st);
-                    if (rc != SQLITE_DONE)
-                        raiseReader(h, rc, tables[piece.table]);
+    for (size_t w = 0; w < std::min(readers.size(), order.size()); ++w) {
+        workers.emplace_back([&, h = readers[w]] {
+            for (;;) {
+                int t;
+                {
                     std::lock_guard lock(mutex);
-                    filled[k] = std::move(buffer);
-                    changed.notify_all();
+                    if (!failure.isEmpty() || next >= order.size())
+                        return;
+                    t = order[next++].second;
                 }
-            } catch (const DbError &e) {
-                fail(e.message());
-            } catch (const std::exception &e) {
-                fail(QString::fromUtf8(e.what()));
+                try {
+                    const auto [sum, rows] = tableChecksum(h, tables[t], cancel);
+                    std::lock_guard lock(mutex);
+                    sums[t] = sum;
+                    counted[t] = rows;
+                } catch (const DbError &e) {
+                    std::lock_guard lock(mutex);
+                    if (failure.isEmpty())
+                        failure = e.message();
+                } catch (const std::exception &e) {
+                    std::lock_guard lock(mutex);
+                    if (failure.isEmpty())
+                        failure = QString::fromUtf8(e.what());
+                }
             }
-            for (sqlite3_stmt *st : statements)
-                sqlite3_finalize(st);
         });
-    }
-
-    std::vector<EVP_MD_CTX *> contexts;
-    for (int t = 0; t < tables.size(); ++t) {
-        contexts.push_back(EVP_MD_CTX_new());
-        EVP_DigestInit_ex(contexts.back(), EVP_sha256(), nullptr);
-    }
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        std::string piece;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return stop || filled[k].has_value(); });
-            if (!filled[k])
-                break;
-            piece = std::move(*filled[k]);
-            filled[k].reset();
-            hashed = k + 1;
-            changed.notify_all();
-        }
-        EVP_DigestUpdate(contexts[pieces[k].table], piece.data(), piece.size());
     }
     for (std::jthread &w : workers)
         w.join();
-    QStringList sums;
-    for (EVP_MD_CTX *ctx : contexts) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(ctx, digest, &length);
-        EVP_MD_CTX_free(ctx);
-        sums << QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-    }
     if (!failure.isEmpty())
         throw DbError(DbErrorKind::Other, failure);
+    if (rowCounts)
+        *rowCounts = counted;
     return sums;
 }
 
@@ -1174,6 +1244,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
     for (const SourceTable &t : tables)
         stored << t.stored;
     QStringList sums;
+    QList<qint64> counted; // rows of each table, as the checksums read them
     {
         DbTransaction snapshot(db, TxMode::ReadSnapshot);
         const int workers = checksumReaders();
@@ -1201,7 +1272,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             const std::vector<sqlite3 *> summers(readers.handles.begin(), readers.handles.end() - 1);
             summing = std::jthread([&, summers] {
                 try {
-                    sums = tableChecksums(summers, stored, &cancel);
+                    sums = tableChecksums(summers, stored, &cancel, &counted);
                 } catch (const DbError &e) {
                     sumsFailure = e.message();
                 }
@@ -1233,7 +1304,10 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
                 sequences.insert(q.text(0).toLower(), q.int64(1));
         }
         for (const SourceTable &t : tables) {
-            info.rowCounts.insert(t.name.toLower(), db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlName(t.stored)).toLongLong());
+            // Readers of the snapshot count the rows as they sum them.
+            if (!checked)
+                info.rowCounts.insert(t.name.toLower(),
+                                      db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlName(t.stored)).toLongLong());
             if (sequences.contains(t.stored.toLower()))
                 info.counters.insert(t.name.toLower(), sequences.value(t.stored.toLower()));
         }
@@ -1299,6 +1373,9 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             raiseDamagedSource(db, verdict);
         if (!sumsFailure.isEmpty())
             raiseDamagedSource(db, sumsFailure);
+        if (checked)
+            for (int i = 0; i < tables.size(); ++i)
+                info.rowCounts.insert(tables[i].name.toLower(), counted.value(i));
         snapshot.rollback();
     }
 
@@ -1356,12 +1433,14 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     DbTransaction snapshot(db, TxMode::ReadSnapshot);
     info.schemaVersion = sourceVersion(db);
     QList<TableLayout> layouts;
+    // The rows are counted as they are copied; the server's own estimate serves the progress.
     qint64 total = 0;
     for (const SourceTable &t : tables) {
         layouts << makeLayout(t.stored, postgresCatalog(db, t.stored));
-        const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlName(t.stored)).toLongLong();
-        info.rowCounts.insert(t.name.toLower(), n);
-        total += n;
+        DbQuery estimate(db, QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(CAST(? AS text))"));
+        estimate.bind(0, quotedStoredName(t.stored));
+        if (estimate.first())
+            total += std::max<qint64>(0, qint64(estimate.real(0)));
         const ColumnDef *id = layouts.last().def.identityColumn();
         if (!id)
             continue;
@@ -1394,18 +1473,27 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
         const qint64 copied = copyOut(db, select, def, [&](const QVariantList &values) {
             insert.add(values);
             if (++done % ProgressEvery == 0 && total > 0)
-                report(progress, int(80.0 * done / total));
+                report(progress, int(80.0 * std::min(done, total) / total));
         });
         insert.finish();
         for (qsizetype k = 1; k < sql.size(); ++k)
             file->exec(sql[k]);
-        if (copied != info.rowCount(tables[i].name))
-            throw DbError(DbErrorKind::Other, QStringLiteral("%1の行数が一致しません。").arg(def.name));
+        info.rowCounts.insert(tables[i].name.toLower(), copied);
     }
-    for (int i = 0; i < tables.size(); ++i)
-        info.checksums.insert(tables[i].name.toLower(), TableChecksum(file->sqliteHandle(), layouts[i].def.name));
-    writeInfoRow(*file, info);
     tx.commit();
+    // The checksums are the written file's own, read on connections of their own (the check of the
+    // file then counts its rows against the rows copied).
+    QStringList names;
+    for (const TableLayout &layout : layouts)
+        names << layout.def.name;
+    const QStringList sums = TableChecksums(temp, names);
+    for (int i = 0; i < tables.size(); ++i)
+        info.checksums.insert(tables[i].name.toLower(), sums.value(i));
+    {
+        DbTransaction infoTx(*file);
+        writeInfoRow(*file, info);
+        infoTx.commit();
+    }
     snapshot.rollback();
     file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
     file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
@@ -1512,14 +1600,14 @@ void setCounter(Db &db, const TableDef &def, qint64 counter)
     restartPostgresCounter(db, def, *id, last + 1);
 }
 
-// A SQLite target reads the backup file directly: attached (read only) for the time of the restore,
-// with a larger page cache for the indexes it fills. Both are undone when the restore ends.
+// A SQLite target reads the backup file directly: attached (read only) for the time of the restore.
 class AttachedBackup {
 public:
-    AttachedBackup(Db &db, const QString &fileName) : m_db(db), m_cache(db)
+    AttachedBackup(Db &db, const QString &fileName) : m_db(db)
     {
         DbQuery attach(db, QStringLiteral("ATTACH DATABASE ? AS mensalto_backup"));
         attach.bind(0, sqliteUri(fileName, "ro")).exec();
+        db.exec(QStringLiteral("PRAGMA mensalto_backup.mmap_size = 1073741824"));
     }
     ~AttachedBackup()
     {
@@ -1534,7 +1622,6 @@ public:
 
 private:
     Db &m_db;
-    SqliteWorkSettings m_cache;
 };
 
 } // namespace
@@ -1605,94 +1692,167 @@ BackupInfo ReadBackupFileInfo(const QString &fileName)
 }
 
 // How much of a file is checked: before a restore everything, every index against its table
-// included; right after writing a file of rows, the structure of every page instead; right after
-// copying the pages of a SQLite database whose snapshot was checked and summed while they were
-// copied, what the writing itself could have got wrong (the information row, the tables kept and
-// their row counts).
+// included; right after writing a file whose checksums were read from the file itself, the
+// structure of every page instead; right after copying the pages of a SQLite database whose
+// snapshot was checked and summed while they were copied, what the writing itself could have got
+// wrong (the information row, the tables kept and their row counts).
 enum class FileCheck { Thorough, Quick, Written };
 
-static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, FileCheck level);
+namespace {
+
+// The part of a file's check that reads every page and every row: the engine's own check of the
+// file and the checksums of its tables, each on connections of its own, while the caller goes on
+// (with the rest of the check, or with a restore that is not committed before `finish`).
+class DeepFileCheck {
+public:
+    DeepFileCheck(const QString &fileName, const BackupInfo &info, FileCheck level) : m_fileName(fileName), m_tables(info.tables)
+    {
+        if (level == FileCheck::Written)
+            return;
+        try {
+            m_checker = openReader(fileName, false);
+            sqlite3_exec(m_checker, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+        } catch (const DbError &e) {
+            m_structureFailure = e.message();
+        }
+        if (m_checker) {
+            const char *sql = level == FileCheck::Thorough ? "PRAGMA integrity_check" : "PRAGMA quick_check";
+            m_structure = std::jthread([this, sql] { checkStructure(sql); });
+        }
+        if (info.formatVersion >= 2 && level == FileCheck::Thorough) {
+            m_summing = std::jthread([this] {
+                try {
+                    m_sums = tableChecksums(fileReaders(m_fileName, checksumReaders()).handles, m_tables, &m_cancel);
+                } catch (const DbError &e) {
+                    m_sumsFailure = e.message();
+                }
+            });
+        }
+    }
+    ~DeepFileCheck()
+    {
+        m_cancel = true;
+        if (m_checker && m_structure.joinable())
+            sqlite3_interrupt(m_checker);
+        join();
+    }
+    DeepFileCheck(const DeepFileCheck &) = delete;
+    DeepFileCheck &operator=(const DeepFileCheck &) = delete;
+
+    // Waits for both; raises BackupRefused when either found the file damaged.
+    void finish(const BackupInfo &info)
+    {
+        const bool summed = m_summing.joinable();
+        join();
+        if (!m_structureFailure.isEmpty())
+            refuse(BackupFault::Damaged, m_fileName, m_structureFailure);
+        if (!summed)
+            return;
+        if (!m_sumsFailure.isEmpty())
+            refuse(BackupFault::Damaged, m_fileName, m_sumsFailure);
+        for (int i = 0; i < m_tables.size(); ++i)
+            if (m_sums.value(i) != info.checksums.value(m_tables[i].toLower()))
+                refuse(BackupFault::Damaged, m_fileName,
+                       QStringLiteral("テーブル %1 のデータがバックアップ作成時と一致しません（チェックサムの不一致）。").arg(m_tables[i]));
+    }
+
+private:
+    void checkStructure(const char *sql)
+    {
+        QStringList problems;
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(m_checker, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (rc != SQLITE_DONE)
+            problems = {QString::fromUtf8(sqlite3_errmsg(m_checker))};
+        sqlite3_finalize(st);
+        if (problems != QStringList{QStringLiteral("ok")})
+            m_structureFailure = problems.mid(0, 3).join(u'\n');
+    }
+    void join()
+    {
+        if (m_structure.joinable())
+            m_structure.join();
+        if (m_summing.joinable())
+            m_summing.join();
+        sqlite3_close_v2(m_checker);
+        m_checker = nullptr;
+    }
+
+    QString m_fileName;
+    QStringList m_tables;
+    sqlite3 *m_checker = nullptr;
+    std::atomic<bool> m_cancel{false};
+    QString m_structureFailure, m_sumsFailure;
+    QStringList m_sums;
+    std::jthread m_structure, m_summing;
+};
+
+} // namespace
+
+// The whole check of a file. With `deferred`, the reading of every page and row is left running
+// there for the caller to finish: it must, before it relies on the file's rows.
+static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, FileCheck level,
+                                  std::unique_ptr<DeepFileCheck> *deferred = nullptr)
+{
+    const BackupInfo info = ReadBackupFileInfo(fileName);
+    auto deep = std::make_unique<DeepFileCheck>(fileName, info, level);
+    // A file that fails here and is damaged besides is refused as damaged, as a check that read
+    // the whole file first would refuse it.
+    try {
+        BackupReader reader(fileName);
+        for (const QString &t : info.tables) {
+            QSqlQuery q(reader.connection());
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"));
+            q.addBindValue(t);
+            if (!q.exec() || !q.next())
+                refuse(BackupFault::Damaged, fileName, t);
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quotedStoredName(t)) || !q.next()
+                || q.value(0).toLongLong() != info.rowCount(t))
+                refuse(BackupFault::Damaged, fileName, t);
+            const QList<CatalogColumn> columns = sqliteCatalog(reader.connection(), t, nullptr);
+            if (columns.isEmpty())
+                refuse(BackupFault::Damaged, fileName, t);
+            for (const CatalogColumn &c : columns)
+                if (!plainIdentifier(c.name))
+                    refuse(BackupFault::Damaged, fileName, t + u'.' + c.name);
+        }
+        if (!deferred) {
+            deep->finish(info);
+        }
+        if (expect.accept == BackupAccept::CurrentSchema) {
+            const QString wanted = QStringLiteral("(%1 / %2)").arg(versionText(info.schemaVersion), versionText(CurrentSchemaVersion));
+            if (!(info.schemaVersion == CurrentSchemaVersion))
+                refuse(BackupFault::OtherVersion, fileName, wanted);
+            const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
+            for (const QString &t : info.tables) {
+                const TableDef *known = FindTable(t);
+                if (!known)
+                    continue; // a table the schema does not know is put back as it is
+                const TableLayout layout = makeLayout(t, sqliteCatalog(reader.connection(), t, nullptr));
+                const auto row = schemaRows.constFind(t.toLower());
+                if (known->isOld() || !layout.described || row == schemaRows.constEnd() || !(row->version == CurrentSchemaVersion))
+                    refuse(BackupFault::OtherVersion, fileName, t);
+            }
+        }
+        if (info.description.trimmed().isEmpty() || info.description.size() > MaxBackupDescriptionLength
+            || (!expect.description.isEmpty() && info.description != expect.description))
+            refuse(BackupFault::WrongDescription, fileName, info.description);
+    } catch (const DbError &) {
+        deep->finish(info);
+        throw;
+    }
+    if (deferred)
+        *deferred = std::move(deep);
+    return info;
+}
 
 BackupInfo CheckBackupFile(const QString &fileName, const BackupExpectation &expect)
 {
     return checkBackupFile(fileName, expect, FileCheck::Thorough);
-}
-
-static BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &expect, FileCheck level)
-{
-    const BackupInfo info = ReadBackupFileInfo(fileName);
-    // The checksums are read on connections of their own while the structure is checked here.
-    QHash<QString, QString> sums;
-    QString sumsFailure;
-    std::jthread summing;
-    if (info.formatVersion >= 2 && level != FileCheck::Written) {
-        summing = std::jthread([&] {
-            try {
-                const QStringList values = TableChecksums(fileName, info.tables);
-                for (int i = 0; i < info.tables.size(); ++i)
-                    sums.insert(info.tables[i].toLower(), values.value(i));
-            } catch (const DbError &e) {
-                sumsFailure = e.message();
-            }
-        });
-    }
-    BackupReader reader(fileName);
-    if (level != FileCheck::Written) {
-        QSqlQuery q(reader.connection());
-        q.setForwardOnly(true);
-        if (!q.exec(level == FileCheck::Thorough ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")))
-            refuse(BackupFault::Damaged, fileName, q.lastError().databaseText());
-        QStringList problems;
-        while (q.next())
-            problems << q.value(0).toString();
-        if (problems != QStringList{QStringLiteral("ok")})
-            refuse(BackupFault::Damaged, fileName, problems.mid(0, 3).join(u'\n'));
-    }
-    for (const QString &t : info.tables) {
-        QSqlQuery q(reader.connection());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"));
-        q.addBindValue(t);
-        if (!q.exec() || !q.next())
-            refuse(BackupFault::Damaged, fileName, t);
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quotedStoredName(t)) || !q.next()
-            || q.value(0).toLongLong() != info.rowCount(t))
-            refuse(BackupFault::Damaged, fileName, t);
-        const QList<CatalogColumn> columns = sqliteCatalog(reader.connection(), t, nullptr);
-        if (columns.isEmpty())
-            refuse(BackupFault::Damaged, fileName, t);
-        for (const CatalogColumn &c : columns)
-            if (!plainIdentifier(c.name))
-                refuse(BackupFault::Damaged, fileName, t + u'.' + c.name);
-    }
-    if (summing.joinable()) {
-        summing.join();
-        if (!sumsFailure.isEmpty())
-            refuse(BackupFault::Damaged, fileName, sumsFailure);
-        for (const QString &t : info.tables)
-            if (sums.value(t.toLower()) != info.checksums.value(t.toLower()))
-                refuse(BackupFault::Damaged, fileName,
-                       QStringLiteral("テーブル %1 のデータがバックアップ作成時と一致しません（チェックサムの不一致）。").arg(t));
-    }
-    if (expect.accept == BackupAccept::CurrentSchema) {
-        const QString wanted = QStringLiteral("(%1 / %2)").arg(versionText(info.schemaVersion), versionText(CurrentSchemaVersion));
-        if (!(info.schemaVersion == CurrentSchemaVersion))
-            refuse(BackupFault::OtherVersion, fileName, wanted);
-        const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
-        for (const QString &t : info.tables) {
-            const TableDef *known = FindTable(t);
-            if (!known)
-                continue; // a table the schema does not know is put back as it is
-            const TableLayout layout = makeLayout(t, sqliteCatalog(reader.connection(), t, nullptr));
-            const auto row = schemaRows.constFind(t.toLower());
-            if (known->isOld() || !layout.described || row == schemaRows.constEnd() || !(row->version == CurrentSchemaVersion))
-                refuse(BackupFault::OtherVersion, fileName, t);
-        }
-    }
-    if (info.description.trimmed().isEmpty() || info.description.size() > MaxBackupDescriptionLength
-        || (!expect.description.isEmpty() && info.description != expect.description))
-        refuse(BackupFault::WrongDescription, fileName, info.description);
-    return info;
 }
 
 BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &description, const QStringList &tables,
@@ -1767,11 +1927,23 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     if (db.isEmptyFolder())
         throw DbError(DbErrorKind::NoData, QStringLiteral("接続先にデータベースがありません。"));
     report(progress, 0);
-    const BackupInfo info = CheckBackupFile(fileName, expect);
+    // A SQLite target reads the file straight into its tables while the file's pages and rows are
+    // still being checked: the restore is committed only once the whole check has passed, and
+    // rolled back, leaving everything as it was, when it fails.
+    const bool direct = db.isSqlite() && !db.inTransaction();
+    std::unique_ptr<DeepFileCheck> deep;
+    const BackupInfo info = checkBackupFile(fileName, expect, FileCheck::Thorough, direct ? &deep : nullptr);
     BackupReader reader(fileName);
     QList<TableLayout> layouts;
-    for (const QString &t : info.tables)
-        layouts << makeLayout(t, sqliteCatalog(reader.connection(), t, nullptr));
+    QList<bool> inFileOrder; // the file's columns are the layout's, in its order
+    for (const QString &t : info.tables) {
+        const QList<CatalogColumn> columns = sqliteCatalog(reader.connection(), t, nullptr);
+        layouts << makeLayout(t, columns);
+        bool same = columns.size() == layouts.last().def.columns.size();
+        for (qsizetype c = 0; same && c < columns.size(); ++c)
+            same = sameName(columns[c].name, layouts.last().def.columns[c].name);
+        inFileOrder << same;
+    }
     const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
     if (db.isPostgres()) {
         refuseNulTexts(reader, info, layouts, fileName);
@@ -1786,7 +1958,7 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
 
     report(progress, 5);
     std::optional<AttachedBackup> attached;
-    if (db.isSqlite() && !db.inTransaction())
+    if (direct)
         attached.emplace(db, fileName);
     DbTransaction tx(db);
     if (db.isSqlite() && db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong() == 0)
@@ -1806,82 +1978,103 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     }
     const qint64 total = std::max<qint64>(1, info.totalRows());
     qint64 done = 0;
-    for (int i = 0; i < layouts.size(); ++i) {
-        const TableLayout &layout = layouts[i];
-        const TableDef &def = layout.def;
-        const QString stored = live.value(def.name.toLower());
-        if (!stored.isEmpty() && sameLayout(liveCatalog(db, stored), def)) {
-            // PostgreSQL empties a table fastest by TRUNCATE (undone with the transaction, like
-            // DELETE), which needs its own privilege.
-            bool truncate = false;
-            if (db.isPostgres()) {
-                DbQuery right(db, QStringLiteral("SELECT has_table_privilege(CAST(? AS text), 'TRUNCATE')"));
-                right.bind(0, quotedStoredName(stored));
-                truncate = right.first() && right.boolean(0);
-            }
-            db.exec((truncate ? QStringLiteral("TRUNCATE TABLE ") : QStringLiteral("DELETE FROM ")) + SqlName(stored));
-        } else {
-            if (!stored.isEmpty())
-                db.exec(QStringLiteral("DROP TABLE ") + SqlName(stored));
-            for (const QString &sql : createSql(db.engine(), layout))
-                db.exec(sql);
-        }
-        if (const ColumnDef *id = def.identityColumn(); id && db.isPostgres())
-            restartPostgresCounter(db, def, *id, 1);
-
-        const QStringList columns = selectColumns(def);
-        const QString source = quotedStoredName(info.tables[i]);
-        qint64 copied = 0;
-        if (attached) {
-            // Straight from file to file, in slices so that progress and cancelling are seen.
-            constexpr qint64 Slice = 50000;
-            DbQuery sliceEnd(db, QStringLiteral("SELECT rowid FROM mensalto_backup.%1 WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET %2")
-                                     .arg(source).arg(Slice - 1));
-            DbQuery copy(db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM mensalto_backup.%3 WHERE rowid > ? AND rowid <= ?")
-                                 .arg(SqlName(def.name), columns.join(u','), source));
-            qint64 from = std::numeric_limits<qint64>::min();
-            for (bool more = true; more;) {
-                sliceEnd.bind(0, from);
-                more = sliceEnd.first();
-                const qint64 to = more ? sliceEnd.int64(0) : std::numeric_limits<qint64>::max();
-                sliceEnd.finish();
-                copy.bind(0, from).bind(1, to).exec();
-                const qint64 n = sqlite3_changes64(db.sqliteHandle());
-                copied += n;
-                done += n;
-                report(progress, 5 + int(90.0 * done / total));
-                from = to;
-            }
-        } else {
-            DbBulkInsert insert(db, SqlName(def.name), columns);
-            QSqlQuery rows(reader.connection());
-            rows.setForwardOnly(true);
-            if (!rows.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + source))
-                refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
-            QVariantList values;
-            while (rows.next()) {
-                values.clear();
-                for (int c = 0; c < columns.size(); ++c) {
-                    QVariant v = rows.value(c);
-                    // Qt reads an empty blob as a null byte array, which it would bind as NULL.
-                    if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull() && !rows.isNull(c))
-                        v = QVariant(QByteArray("", 0));
-                    values << v;
+    std::optional<SqliteWorkSettings> sliceCache;
+    try {
+        for (int i = 0; i < layouts.size(); ++i) {
+            const TableLayout &layout = layouts[i];
+            const TableDef &def = layout.def;
+            const QString stored = live.value(def.name.toLower());
+            if (!stored.isEmpty() && sameLayout(liveCatalog(db, stored), def)) {
+                // PostgreSQL empties a table fastest by TRUNCATE (undone with the transaction, like
+                // DELETE), which needs its own privilege.
+                bool truncate = false;
+                if (db.isPostgres()) {
+                    DbQuery right(db, QStringLiteral("SELECT has_table_privilege(CAST(? AS text), 'TRUNCATE')"));
+                    right.bind(0, quotedStoredName(stored));
+                    truncate = right.first() && right.boolean(0);
                 }
-                insert.add(values);
-                ++copied;
-                if (++done % ProgressEvery == 0)
-                    report(progress, 5 + int(90.0 * done / total));
+                db.exec((truncate ? QStringLiteral("TRUNCATE TABLE ") : QStringLiteral("DELETE FROM ")) + SqlName(stored));
+            } else {
+                if (!stored.isEmpty())
+                    db.exec(QStringLiteral("DROP TABLE ") + SqlName(stored));
+                for (const QString &sql : createSql(db.engine(), layout))
+                    db.exec(sql);
             }
-            if (rows.lastError().isValid())
-                refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
-            insert.finish();
+            if (const ColumnDef *id = def.identityColumn(); id && db.isPostgres())
+                restartPostgresCounter(db, def, *id, 1);
+
+            const QStringList columns = selectColumns(def);
+            const QString source = quotedStoredName(info.tables[i]);
+            qint64 copied = 0;
+            if (attached && inFileOrder[i]) {
+                // Straight from file to file in one statement: with the same columns in the same
+                // order on both sides the engine moves the stored records and index entries as they
+                // are, never decoding a row (the file's tables and indexes were checked above).
+                DbQuery(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM mensalto_backup.%2").arg(SqlName(def.name), source)).exec();
+                copied = sqlite3_changes64(db.sqliteHandle());
+                done += copied;
+            } else if (attached) {
+                // Straight from file to file, in slices so that progress and cancelling are seen,
+                // with a larger page cache for the indexes filled row by row (records moved as they
+                // are fill them in order and need none: a cache costs the first touch of its memory).
+                if (!sliceCache)
+                    sliceCache.emplace(db);
+                constexpr qint64 Slice = 50000;
+                DbQuery sliceEnd(db, QStringLiteral("SELECT rowid FROM mensalto_backup.%1 WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET %2")
+                                         .arg(source).arg(Slice - 1));
+                DbQuery copy(db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM mensalto_backup.%3 WHERE rowid > ? AND rowid <= ?")
+                                     .arg(SqlName(def.name), columns.join(u','), source));
+                qint64 from = std::numeric_limits<qint64>::min();
+                for (bool more = true; more;) {
+                    sliceEnd.bind(0, from);
+                    more = sliceEnd.first();
+                    const qint64 to = more ? sliceEnd.int64(0) : std::numeric_limits<qint64>::max();
+                    sliceEnd.finish();
+                    copy.bind(0, from).bind(1, to).exec();
+                    const qint64 n = sqlite3_changes64(db.sqliteHandle());
+                    copied += n;
+                    done += n;
+                    report(progress, 5 + int(90.0 * done / total));
+                    from = to;
+                }
+            } else {
+                DbBulkInsert insert(db, SqlName(def.name), columns);
+                QSqlQuery rows(reader.connection());
+                rows.setForwardOnly(true);
+                if (!rows.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + source))
+                    refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
+                QVariantList values;
+                while (rows.next()) {
+                    values.clear();
+                    for (int c = 0; c < columns.size(); ++c) {
+                        QVariant v = rows.value(c);
+                        // Qt reads an empty blob as a null byte array, which it would bind as NULL.
+                        if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull() && !rows.isNull(c))
+                            v = QVariant(QByteArray("", 0));
+                        values << v;
+                    }
+                    insert.add(values);
+                    ++copied;
+                    if (++done % ProgressEvery == 0)
+                        report(progress, 5 + int(90.0 * done / total));
+                }
+                if (rows.lastError().isValid())
+                    refuse(BackupFault::Damaged, fileName, rows.lastError().databaseText());
+                insert.finish();
+            }
+            if (copied != info.rowCount(info.tables[i]))
+                refuse(BackupFault::Damaged, fileName, def.name);
+            setCounter(db, def, info.counter(info.tables[i]));
+            report(progress, 5 + int(90.0 * done / total));
         }
-        if (copied != info.rowCount(info.tables[i]))
-            refuse(BackupFault::Damaged, fileName, def.name);
-        setCounter(db, def, info.counter(info.tables[i]));
-        report(progress, 5 + int(90.0 * done / total));
+    } catch (const DbError &) {
+        // A copy that failed on a damaged file is told as the check tells it.
+        if (deep)
+            deep->finish(info);
+        throw;
     }
+    if (deep)
+        deep->finish(info);
     const bool haveSchemaInfo = db.tableExists(SchemaInfoName);
     for (const TableLayout &layout : layouts) {
         const auto row = schemaRows.constFind(layout.def.name.toLower());

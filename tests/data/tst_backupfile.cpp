@@ -14,10 +14,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <sqlite3.h>
 
 using namespace backuptest;
 
@@ -28,6 +35,8 @@ class tst_BackupFile : public QObject {
 private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void roundTripGivesBackEveryRow();
+    void checksumsKeepTheirFormat_data();
+    void checksumsKeepTheirFormat();
     void restoresIntoTheOtherEngine();
     void nextIdentityFollowsTheBackup_data();
     void nextIdentityFollowsTheBackup();
@@ -36,6 +45,7 @@ private Q_SLOTS:
     void killedRestoreLeavesDatabaseAsItWas();
     void failedBackupKeepsTheOldFile();
     void olderLayoutsComeBackAsTheyWere();
+    void columnsInAnotherOrderComeBackByName();
     void nulInTextRestoresWhereItCanBeStored();
     void restoreWhoseCommitIsCut_data();
     void restoreWhoseCommitIsCut();
@@ -54,6 +64,28 @@ DbEngine otherEngine(DbEngine e)
 
 // Compares every table of schema 2.1 and the metadata rows of two databases, naming the first table
 // that differs.
+// Where the (one page) index of that name lies in a SQLite file: offset and page size.
+std::pair<qsizetype, qsizetype> indexPage(const QString &file, const QString &index)
+{
+    const QString name = QStringLiteral("index-page");
+    std::pair<qsizetype, qsizetype> page{-1, 0};
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(file);
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery q(c);
+        if (c.open() && q.exec(QStringLiteral("PRAGMA page_size")) && q.next()) {
+            page.second = q.value(0).toLongLong();
+            q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND name = ?"));
+            q.addBindValue(index);
+            if (q.exec() && q.next())
+                page.first = (q.value(0).toLongLong() - 1) * page.second;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return page;
+}
+
 void compareAllTables(Db &actual, Db &expected)
 {
     for (const QString &name : GetRequiredTables()) {
@@ -124,6 +156,101 @@ void tst_BackupFile::roundTripGivesBackEveryRow()
     QCOMPARE(DumpDatabase(t.db()), before);
 }
 
+void tst_BackupFile::checksumsKeepTheirFormat_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QString>("index"); // an index whose order is not the rows' order, or none
+    const QVariant null;
+    QTest::newRow("every storage class")
+        << 5
+        << QList<QVariantList>{{qlonglong(1), 0.5, QStringLiteral("日本語の摘要"), QByteArray("\x00\xff\x7f", 3), null},
+                               {qlonglong(std::numeric_limits<qint64>::min()), -1e-300, QString(""), QByteArray("", 0), qlonglong(-7)}}
+        << QString();
+    QList<QVariantList> wide(2);
+    for (int c = 0; c < 130; ++c) {
+        wide[0] << qlonglong(c);
+        wide[1] << (c % 2 ? QVariant(QStringLiteral("列%1").arg(c)) : null);
+    }
+    QTest::newRow("more columns than a function takes") << 130 << wide << QString();
+    QTest::newRow("rows stored out of key order, with an index")
+        << 2
+        << QList<QVariantList>{{qlonglong(30), QStringLiteral("a")}, {qlonglong(10), QStringLiteral("c")}, {qlonglong(20), QStringLiteral("b")}}
+        << QStringLiteral("c1");
+}
+
+// The digest of a table stored in backups pins how rows are framed: files written earlier are
+// checked against it.
+void tst_BackupFile::checksumsKeepTheirFormat()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, columns);
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QString, index);
+    if (engine != DbEngine::SQLite)
+        QSKIP("a checksum reads a backup file, which is SQLite's whatever the engine");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sums.db"));
+    QStringList names, marks;
+    for (int c = 0; c < columns; ++c) {
+        names << QStringLiteral("c%1").arg(c);
+        marks << QStringLiteral("?");
+    }
+    {
+        auto db = Db::openSqliteFile(file, SqliteOptions{true});
+        // No declared types: every value keeps the storage class it was bound with. The first
+        // column is the rowid when an index is asked for, so that the rows stand in its order.
+        db->exec(QStringLiteral("CREATE TABLE t (%1%2)").arg(index.isEmpty() ? QString() : QStringLiteral("k INTEGER PRIMARY KEY, "),
+                                                              (index.isEmpty() ? names : names.mid(1)).join(u',')));
+        if (!index.isEmpty())
+            db->exec(QStringLiteral("CREATE INDEX t_c ON t (%1)").arg(index));
+        // Bound as they are (a text as text, bytes as a blob, an empty QVariant as NULL).
+        QSqlQuery insert(db->connection());
+        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO t VALUES (%1)").arg(marks.join(u','))));
+        for (const QVariantList &row : rows) {
+            for (int c = 0; c < columns; ++c)
+                insert.bindValue(c, row[c]);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+    }
+    QList<QVariantList> inKeyOrder = rows;
+    if (!index.isEmpty())
+        std::sort(inKeyOrder.begin(), inKeyOrder.end(),
+                  [](const QVariantList &a, const QVariantList &b) { return a[0].toLongLong() < b[0].toLongLong(); });
+    QByteArray framed;
+    auto append = [&](const auto &value) { framed.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    for (const QVariantList &row : inKeyOrder) {
+        for (const QVariant &v : row) {
+            if (v.isNull()) {
+                framed += 'N';
+            } else if (v.typeId() == QMetaType::LongLong) {
+                framed += 'I';
+                append(qToLittleEndian(v.toLongLong()));
+            } else if (v.typeId() == QMetaType::Double) {
+                framed += 'F';
+                append(v.toDouble());
+            } else {
+                const QByteArray bytes = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+                framed += v.typeId() == QMetaType::QString ? 'T' : 'B';
+                append(qToLittleEndian(quint32(bytes.size())));
+                framed += bytes;
+            }
+        }
+        framed += '\n';
+    }
+    const QString expected = QString::fromLatin1(QCryptographicHash::hash(framed, QCryptographicHash::Sha256).toHex());
+
+    sqlite3 *h = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    QString one;
+    MT_TRY(one = TableChecksum(h, QStringLiteral("t")));
+    sqlite3_close_v2(h);
+    QCOMPARE(one, expected);
+    QStringList several;
+    MT_TRY(several = TableChecksums(file, {QStringLiteral("t"), QStringLiteral("t")}));
+    QCOMPARE(several, (QStringList{expected, expected}));
+}
+
 void tst_BackupFile::restoresIntoTheOtherEngine()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -185,6 +312,9 @@ void tst_BackupFile::refusesBadFiles_data()
     QTest::newRow("damaged") << "damaged" << BackupFault::Damaged;
     // One flipped bit inside a text: the file is still a sound database, only its checksum tells.
     QTest::newRow("bit flipped in a text") << "bitflip" << BackupFault::Damaged;
+    // The same inside an index only: the rows and their checksums are intact, but the index no
+    // longer matches its table (a restore that took the file's index entries would keep it so).
+    QTest::newRow("bit flipped in an index") << "indexflip" << BackupFault::Damaged;
     QTest::newRow("schema 2.0") << "schema20" << BackupFault::OtherVersion;
     QTest::newRow("other description") << "description" << BackupFault::WrongDescription;
 }
@@ -204,6 +334,8 @@ void tst_BackupFile::refusesBadFiles()
     const QByteArray marked = QStringLiteral("差替わり定食").toUtf8();
     if (kind == u"bitflip")
         DbQuery(t.db(), QStringLiteral("UPDATE FoundInfo SET StoreName = ?")).bind(0, QString::fromUtf8(marked)).exec();
+    if (kind == u"indexflip")
+        t->exec(QStringLiteral("UPDATE Customer SET CustomerNo = 'IDX-' || CAST(ID AS VARCHAR(10))"));
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("shop.bkp"));
     MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
@@ -236,6 +368,16 @@ void tst_BackupFile::refusesBadFiles()
         qsizetype found = 0;
         for (qsizetype at = bytes.indexOf(marked); at >= 0; at = bytes.indexOf(marked, at + 1), ++found)
             bytes[at + 2] = char(bytes[at + 2] ^ 0x01); // 差 becomes another character
+        QVERIFY(found > 0);
+        overwrite(bytes);
+    } else if (kind == u"indexflip") {
+        // Every key of the index on CustomerNo alike, so that the keys stay in order.
+        const auto [at, size] = indexPage(file, QStringLiteral("Customer_CustNo"));
+        QVERIFY(at > 0);
+        QByteArray bytes = good;
+        qsizetype found = 0;
+        for (qsizetype i = bytes.indexOf("IDX-", at); i >= 0 && i < at + size; i = bytes.indexOf("IDX-", i + 1), ++found)
+            bytes[i + 2] = 'Y';
         QVERIFY(found > 0);
         overwrite(bytes);
     } else if (kind == u"description") {
@@ -380,6 +522,38 @@ void tst_BackupFile::olderLayoutsComeBackAsTheyWere()
     QCOMPARE(rows(other.db(), cardId), rows(t.db(), cardId));
     const QString oldCode = QStringLiteral("SELECT CustomerNo, ID, OldCode FROM Customer ORDER BY ID");
     QCOMPARE(rows(other.db(), oldCode), rows(t.db(), oldCode));
+}
+
+void tst_BackupFile::columnsInAnotherOrderComeBackByName()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    // One table laid out with its columns the other way round; the backup keeps that order.
+    {
+        DbTransaction tx(t.db());
+        TableDef reversed = *FindTable(QStringLiteral("Storage"));
+        std::reverse(reversed.columns.begin(), reversed.columns.end());
+        QStringList names;
+        for (const ColumnDef &c : reversed.columns)
+            names << SqlName(c.name);
+        t->exec(QStringLiteral("CREATE TABLE StorageOld AS SELECT * FROM Storage"));
+        t->exec(QStringLiteral("DROP TABLE Storage"));
+        for (const QString &sql : GetCreateTableSql(engine, reversed))
+            t->exec(sql);
+        t->exec(QStringLiteral("INSERT INTO Storage (%1) SELECT %1 FROM StorageOld").arg(names.join(u',')));
+        t->exec(QStringLiteral("DROP TABLE StorageOld"));
+        tx.commit();
+    }
+    QVERIFY(t->scalar(QStringLiteral("SELECT COUNT(*) FROM Storage")).toInt() > 0);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
+
+    // Into a database of the schema's own order: every value lands in its own column.
+    TestDatabase fresh(engine, TestSchema::Current);
+    MT_TRY(RestoreBackup(fresh.db(), file));
+    compareAllTables(fresh.db(), t.db());
 }
 
 void tst_BackupFile::nulInTextRestoresWhereItCanBeStored()
