@@ -14,7 +14,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <charconv>
 
 #include <cerrno>
 #include <cmath>
@@ -275,6 +280,257 @@ bool copyTableInEngine(Db &target, const TableDef &def, RowRules &check)
     return false;
 }
 
+// The PostgreSQL connection under a connection of the program.
+PGconn *postgresHandle(Db &db)
+{
+    const QVariant v = db.connection().driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+// How a column's field of COPY's text format goes on its way: checked by the column's rule and
+// sent as a write would store it.
+struct FieldRule {
+    enum Kind { Pass, Text, Whole, Real, Boolean } kind = Pass;
+    qint64 low = 0;  // Whole: the range
+    qint64 high = 0;
+    int bytes = 0;   // Text: the most code page 932 bytes (0: any)
+    QByteArray null; // what NULL is stored as
+    QByteArray empty; // Text: what an empty text is stored as
+    bool zeroIsNull = false;
+};
+
+// Whether a field of COPY's text format (escapes undone first) passes a text rule.
+bool copyFieldFits(const char *p, qsizetype n, int bytes)
+{
+    if (!std::memchr(p, '\\', size_t(n)))
+        return TextFitsColumn(p, n, bytes);
+    QByteArray plain;
+    plain.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '\\' || i + 1 >= n) {
+            plain += p[i];
+            continue;
+        }
+        // Every escape COPY writes stands for one character below 0x80 (none for NUL).
+        plain += p[++i] == '\\' ? '\\' : ' ';
+    }
+    return TextFitsColumn(plain.constData(), plain.size(), bytes);
+}
+
+// A copy between two databases of the server: each table read with COPY out of the source's
+// snapshot and written with COPY into the target in pieces of whole rows, each value checked by its
+// column's rule on the way in the engine's text. When some row holds a value the rules would
+// refuse or store otherwise, the table is emptied again and false returned, for copyTable to go
+// row by row.
+bool copyTableByCopy(Db &source, Db &target, const TableDef &def)
+{
+    PGconn *in = postgresHandle(source);
+    PGconn *out = postgresHandle(target);
+    if (!in || !out)
+        return false;
+    const QHash<QString, QString> cleared = clearedColumns(def.name);
+    QStringList names;
+    QStringList selected;
+    std::vector<FieldRule> rules;
+    for (const ColumnDef &c : def.columns) {
+        if (!c.isCopied())
+            continue;
+        const QString n = SqlName(c.name);
+        names << n;
+        FieldRule r;
+        r.null = QByteArrayLiteral("\\N");
+        if (cleared.contains(c.name)) {
+            selected << cleared.value(c.name);
+            rules.push_back(r);
+            continue;
+        }
+        selected << n;
+        const bool key = def.primaryKey.contains(c.name, Qt::CaseInsensitive);
+        const auto whole = [&](qint64 low, qint64 high) {
+            r.kind = FieldRule::Whole;
+            r.low = low;
+            r.high = high;
+        };
+        switch (c.type) {
+        case ColType::VarChar:
+        case ColType::Memo: {
+            const bool hasTextDefault = c.defaultKind == DefaultKind::Value && !c.defaultValue.toString().isEmpty();
+            r.kind = FieldRule::Text;
+            r.bytes = c.type == ColType::VarChar ? c.length : 0;
+            if (c.noNull || key || hasTextDefault)
+                r.null = QByteArray("");
+            r.empty = r.null;
+            break;
+        }
+        case ColType::Boolean: r.kind = FieldRule::Boolean; break;
+        case ColType::SmallInt: whole(-32768, 32767); break;
+        case ColType::Word: whole(0, 65535); break;
+        case ColType::Integer:
+        case ColType::AutoInc:
+        case ColType::RecordId:
+            whole(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+            break;
+        case ColType::Float: r.kind = FieldRule::Real; break;
+        case ColType::Money:
+        case ColType::Decimal:
+            whole(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+            break;
+        default:
+            break; // dates, times, time stamps and bytes: the engine's text as it is
+        }
+        if (r.kind != FieldRule::Text && r.kind != FieldRule::Pass) {
+            if (c.noNull)
+                r.null = QByteArrayLiteral("0");
+            r.zeroIsNull = c.nullZero;
+        }
+        rules.push_back(r);
+    }
+
+    const auto fail = [](PGconn *conn, PGresult *r) {
+        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        if (r)
+            PQclear(r);
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+        return DbError(ClassifyPostgresError(state, message), message, state);
+    };
+    const QByteArray into = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(SqlName(def.name), names.join(QStringLiteral(", "))).toUtf8();
+    // A piece of whole rows as one COPY: the target's transaction never sees half a piece.
+    const auto send = [&](const QByteArray &rows) {
+        PGresult *r = PQexec(out, into.constData());
+        if (PQresultStatus(r) != PGRES_COPY_IN)
+            throw fail(out, r);
+        PQclear(r);
+        if (PQputCopyData(out, rows.constData(), int(rows.size())) != 1 || PQputCopyEnd(out, nullptr) != 1)
+            throw DbError(DbErrorKind::ServerUnreachable, QString::fromUtf8(PQerrorMessage(out)).trimmed());
+        PGresult *failed = nullptr;
+        while (PGresult *done = PQgetResult(out)) {
+            if (PQresultStatus(done) != PGRES_COMMAND_OK && !failed)
+                failed = done;
+            else
+                PQclear(done);
+        }
+        if (failed)
+            throw fail(out, failed);
+    };
+
+    PGresult *start = PQexec(in, QStringLiteral("COPY (SELECT %1 FROM %2) TO STDOUT")
+                                     .arg(selected.join(QStringLiteral(", ")), SqlName(def.name))
+                                     .toUtf8()
+                                     .constData());
+    if (PQresultStatus(start) != PGRES_COPY_OUT)
+        throw fail(in, start);
+    PQclear(start);
+    constexpr qsizetype PieceBytes = 1 << 20;
+    QByteArray piece;
+    piece.reserve(PieceBytes + 4096);
+    bool refused = false;
+    std::exception_ptr failure;
+    for (;;) {
+        char *line = nullptr;
+        const int n = PQgetCopyData(in, &line, 0);
+        if (n == -1)
+            break;
+        if (n < 0)
+            throw fail(in, nullptr);
+        // After a refusal or a failure the rest of the stream is read, so that the source's
+        // connection stays usable.
+        if (!refused && !failure) {
+            const qsizetype rowStart = piece.size();
+            const qsizetype end = n > 0 && line[n - 1] == '\n' ? n - 1 : n;
+            qsizetype begin = 0;
+            for (size_t c = 0; c < rules.size() && !refused; ++c) {
+                qsizetype stop = begin;
+                while (stop < end && line[stop] != '\t')
+                    ++stop;
+                const char *field = line + begin;
+                const qsizetype size = stop - begin;
+                const FieldRule &rule = rules[c];
+                if (c > 0)
+                    piece += '\t';
+                if (size == 2 && field[0] == '\\' && field[1] == 'N') {
+                    piece += rule.null;
+                } else {
+                    switch (rule.kind) {
+                    case FieldRule::Pass:
+                        piece.append(field, size);
+                        break;
+                    case FieldRule::Text:
+                        if (size == 0)
+                            piece += rule.empty;
+                        else if (copyFieldFits(field, size, rule.bytes))
+                            piece.append(field, size);
+                        else
+                            refused = true;
+                        break;
+                    case FieldRule::Whole: {
+                        qint64 v = 0;
+                        const auto [p, ec] = std::from_chars(field, field + size, v);
+                        if (ec != std::errc() || p != field + size || v < rule.low || v > rule.high)
+                            refused = true;
+                        else if (v == 0 && rule.zeroIsNull)
+                            piece += "\\N";
+                        else
+                            piece.append(field, size);
+                        break;
+                    }
+                    case FieldRule::Real: {
+                        double v = 0;
+                        const auto [p, ec] = std::from_chars(field, field + size, v);
+                        if (ec != std::errc() || p != field + size || !std::isfinite(v))
+                            refused = true;
+                        else if (v == 0 && rule.zeroIsNull)
+                            piece += "\\N";
+                        else
+                            piece.append(field, size);
+                        break;
+                    }
+                    case FieldRule::Boolean:
+                        if (size == 1 && (field[0] == '0' || field[0] == '1'))
+                            piece.append(field, size);
+                        else
+                            refused = true;
+                        break;
+                    }
+                }
+                begin = stop + 1;
+            }
+            if (refused) {
+                piece.truncate(rowStart);
+            } else {
+                piece += '\n';
+                if (piece.size() >= PieceBytes) {
+                    try {
+                        send(piece);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    piece.clear();
+                }
+            }
+        }
+        PQfreemem(line);
+    }
+    PGresult *done = PQgetResult(in);
+    if (PQresultStatus(done) != PGRES_COMMAND_OK)
+        throw fail(in, done);
+    PQclear(done);
+    while (PGresult *rest = PQgetResult(in))
+        PQclear(rest);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (refused) {
+        target.exec(QStringLiteral("DELETE FROM ") + SqlName(def.name));
+        return false;
+    }
+    if (!piece.isEmpty())
+        send(piece);
+    return true;
+}
+
 // A table of the copy: emptied in the target and filled with the source's rows, each value under
 // its column's write rules. Timestamps travel as the engine's text, to the last digit it keeps.
 // True when the table went in cleared already (see clearedColumns). A local copy reads the source
@@ -287,6 +543,8 @@ bool copyTable(Db &source, Db &target, const TableDef &def, RowRules *check)
     prepareTargetTable(target, def);
     const bool attached = check != nullptr;
     if (attached && copyTableInEngine(target, def, *check))
+        return true;
+    if (source.isPostgres() && target.isPostgres() && copyTableByCopy(source, target, def))
         return true;
     Db &reader = attached ? target : source;
     const QString from = attached ? SourceSchema + u'.' + SqlName(def.name) : SqlName(def.name);
