@@ -495,17 +495,38 @@ void CheckColumnText(const TableDef &table, const ColumnDef &column, QStringView
                                                 .arg(column.length));
 }
 
-bool TextFitsColumn(QStringView text, int maxBytes)
+bool TextFitsColumn(const char *utf8, qsizetype size, int maxBytes)
 {
-    int bytes = 0;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == 0)
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
+    const unsigned char *const end = p + size;
+    qsizetype bytes = 0;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            if (b == 0)
+                return false;
+            ++bytes;
+            ++p;
+            continue;
+        }
+        // A character of three bytes at most (above U+FFFF is a surrogate pair: never encodable),
+        // in its shortest form; anything else is no text a write would take.
+        char32_t u;
+        if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            u = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            u = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            if (u < 0x800)
+                return false;
+            p += 3;
+        } else {
             return false;
-        if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) {
+        }
+        if (u >= 0xFF61 && u <= 0xFF9F) {
             ++bytes;
         } else {
-            if (!cp932Encodes(u))
+            if (!cp932Encodes(char16_t(u)))
                 return false;
             bytes += 2;
         }

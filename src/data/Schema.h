@@ -196,9 +196,10 @@ bool NeedsUpgrade(const std::optional<TableVersion> &version);
 // column, with the field's caption before the column's name when one is given.
 void CheckColumnText(const QString &table, const QString &column, const QString &text);
 void CheckColumnText(const TableDef &table, const ColumnDef &column, QStringView text, const QString &caption = QString());
-// Whether CheckColumnText accepts a text for a column of at most maxBytes code page 932 bytes (0:
-// any length), without a message: for checks made on many values at a time.
-bool TextFitsColumn(QStringView text, int maxBytes);
+// Whether CheckColumnText accepts a text, given as UTF-8, for a column of at most maxBytes code page
+// 932 bytes (0: any length), without a message: for checks made on many values at a time. Bytes
+// that are no UTF-8 are refused.
+bool TextFitsColumn(const char *utf8, qsizetype size, int maxBytes);
 // How a message names a column: "得意先台帳(Customer)のCustomerName", or with a caption
 // "得意先台帳(Customer)の得意先名(CustomerName)".
 QString ColumnMessageName(const TableDef &table, const ColumnDef &column, const QString &caption = QString());

@@ -14,9 +14,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <charconv>
+
 #include <cerrno>
+#include <cmath>
+#include <limits>
+#include <vector>
 #include <optional>
 #include <cstring>
 #include <fcntl.h>
@@ -91,26 +99,62 @@ void prepareTargetTable(Db &target, const TableDef &def)
     target.exec(QStringLiteral("DELETE FROM ") + SqlName(def.name));
 }
 
-// The SQL function copy_text_fits(text, bytes) of a local copy: 1 when the text passes the rules
-// of a text column (no NUL, every character in code page 932, at most `bytes` bytes there unless
-// bytes is 0), else 0; 1 for NULL.
-void copyTextFits(sqlite3_context *context, int, sqlite3_value **argv)
+// The column rules of a local copy's current table, one per argument of the SQL function
+// copy_row_fits, which answers 1 for a row whose every value a write of its column would store as
+// it is (NULL always passes), else 0, and then marks the table refused.
+struct RowRule {
+    enum Kind { Text, Boolean, Whole, Real, Blob, Holds } kind = Holds;
+    qint64 low = 0;  // Whole: the range
+    qint64 high = 0;
+    int bytes = 0;   // Text: the most code page 932 bytes (0: any)
+};
+struct RowRules {
+    std::vector<RowRule> rules;
+    bool refused = false;
+};
+
+void copyRowFits(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_int(context, 1);
-        return;
+    auto *check = static_cast<RowRules *>(sqlite3_user_data(context));
+    // The first argument is the rule of the second.
+    const qsizetype first = sqlite3_value_int(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        sqlite3_value *v = argv[i];
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL)
+            continue;
+        const RowRule &rule = check->rules[size_t(first + i - 1)];
+        bool fits = false;
+        switch (rule.kind) {
+        case RowRule::Text:
+            fits = type == SQLITE_TEXT
+                   && TextFitsColumn(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v), rule.bytes);
+            break;
+        case RowRule::Boolean:
+            fits = type == SQLITE_INTEGER && (sqlite3_value_int64(v) == 0 || sqlite3_value_int64(v) == 1);
+            break;
+        case RowRule::Whole:
+            fits = type == SQLITE_INTEGER && sqlite3_value_int64(v) >= rule.low && sqlite3_value_int64(v) <= rule.high;
+            break;
+        case RowRule::Real:
+            fits = type == SQLITE_INTEGER || (type == SQLITE_FLOAT && std::isfinite(sqlite3_value_double(v)));
+            break;
+        case RowRule::Blob:
+            fits = type == SQLITE_BLOB;
+            break;
+        case RowRule::Holds:
+            fits = sqlite3_value_int(v) != 0;
+            break;
+        }
+        if (!fits) {
+            check->refused = true;
+            sqlite3_result_int(context, 0);
+            return;
+        }
     }
-    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
-    const qsizetype size = sqlite3_value_bytes16(argv[0]) / qsizetype(sizeof(char16_t));
-    const bool fits = text && TextFitsColumn(QStringView(text, size), sqlite3_value_int(argv[1]));
-    sqlite3_result_int(context, fits ? 1 : 0);
+    sqlite3_result_int(context, 1);
 }
 
-// A local copy of one table in one statement, the column rules written in SQL: a value stored as
-// the rules store it (empty texts, zeros and NULLs as a write would turn them) is copied so turned.
-// First a look for a value the rules would refuse or convert otherwise (a text out of code page
-// 932 or too long, a number out of range, a value of another kind than its column's): when there
-// is one, false is returned and nothing is written, for copyTable to go row by row.
 // What the copy forgets of the old books: columns of a table and the value they get.
 QHash<QString, QString> clearedColumns(const QString &table)
 {
@@ -125,12 +169,23 @@ QHash<QString, QString> clearedColumns(const QString &table)
     return {};
 }
 
-bool copyTableInEngine(Db &target, const TableDef &def)
+// A local copy of one table in one statement, the column rules checked in the engine: a value
+// stored as the rules store it (empty texts, zeros and NULLs as a write would turn them) is copied
+// so turned. When some row holds a value the rules would refuse or convert otherwise (a text out
+// of code page 932 or too long, a number out of range, a value of another kind than its
+// column's), the table is emptied again and false returned, for copyTable to go row by row.
+bool copyTableInEngine(Db &target, const TableDef &def, RowRules &check)
 {
     const QHash<QString, QString> cleared = clearedColumns(def.name);
     QStringList names;
     QStringList values;
-    QStringList plain;
+    QStringList checked;
+    check.rules.clear();
+    check.refused = false;
+    const auto rule = [&](const QString &argument, RowRule r) {
+        checked << argument;
+        check.rules.push_back(r);
+    };
     for (const ColumnDef &c : def.columns) {
         if (!c.isCopied())
             continue;
@@ -141,51 +196,62 @@ bool copyTableInEngine(Db &target, const TableDef &def)
             continue;
         }
         const bool key = def.primaryKey.contains(c.name, Qt::CaseInsensitive);
-        const QString nullStores = c.noNull ? QStringLiteral("0") : QStringLiteral("NULL");
-        const auto numeric = [&](const QString &kind, const QString &range) {
-            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) IN (%2)%3))").arg(n, kind, range);
-            values << QStringLiteral("CASE WHEN %1 IS NULL THEN %2 WHEN %1 = 0 THEN %3 ELSE %1 END")
-                          .arg(n, nullStores, c.nullZero ? QStringLiteral("NULL") : n);
+        // A number: NULL stored as 0 in a column that holds no NULL, 0 as NULL where zero is empty.
+        const auto number = [&] {
+            if (c.nullZero)
+                values << QStringLiteral("CASE WHEN %1 <> 0 THEN %1 END").arg(n);
+            else
+                values << (c.noNull ? QStringLiteral("coalesce(%1, 0)").arg(n) : n);
+        };
+        const auto whole = [&](qint64 low, qint64 high) {
+            RowRule r{RowRule::Whole};
+            r.low = low;
+            r.high = high;
+            rule(n, r);
+            number();
         };
         switch (c.type) {
         case ColType::VarChar:
         case ColType::Memo: {
             const bool hasTextDefault = c.defaultKind == DefaultKind::Value && !c.defaultValue.toString().isEmpty();
-            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'text' AND copy_text_fits(%1, %2)))")
-                         .arg(n)
-                         .arg(c.type == ColType::VarChar ? c.length : 0);
-            values << QStringLiteral("CASE WHEN %1 IS NULL OR length(%1) = 0 THEN %2 ELSE %1 END")
-                          .arg(n, c.noNull || key || hasTextDefault ? QStringLiteral("''") : QStringLiteral("NULL"));
+            RowRule r{RowRule::Text};
+            r.bytes = c.type == ColType::VarChar ? c.length : 0;
+            rule(n, r);
+            // An empty text is stored as "" or as NULL, as the column keeps it.
+            values << (c.noNull || key || hasTextDefault ? QStringLiteral("coalesce(%1, '')")
+                                                         : QStringLiteral("CASE WHEN %1 <> '' COLLATE BINARY THEN %1 END"))
+                          .arg(n);
             break;
         }
         case ColType::Boolean:
-            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'integer' AND %1 IN (0, 1)))").arg(n);
-            values << QStringLiteral("CASE WHEN %1 IS NULL THEN %2 ELSE %1 END").arg(n, nullStores);
+            rule(n, RowRule{RowRule::Boolean});
+            values << (c.noNull ? QStringLiteral("coalesce(%1, 0)").arg(n) : n);
             break;
         case ColType::SmallInt:
-            numeric(QStringLiteral("'integer'"), QStringLiteral(" AND %1 BETWEEN -32768 AND 32767").arg(n));
+            whole(-32768, 32767);
             break;
         case ColType::Word:
-            numeric(QStringLiteral("'integer'"), QStringLiteral(" AND %1 BETWEEN 0 AND 65535").arg(n));
+            whole(0, 65535);
             break;
         case ColType::Integer:
         case ColType::AutoInc:
         case ColType::RecordId:
-            numeric(QStringLiteral("'integer'"), QStringLiteral(" AND %1 BETWEEN -2147483648 AND 2147483647").arg(n));
+            whole(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
             break;
         case ColType::Float:
-            numeric(QStringLiteral("'integer', 'real'"), QStringLiteral(" AND abs(%1) <= 1.7976931348623157e308").arg(n));
+            rule(n, RowRule{RowRule::Real});
+            number();
             break;
         case ColType::Money:
         case ColType::Decimal:
-            numeric(QStringLiteral("'integer'"), QString());
+            whole(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
             break;
         case ColType::Date:
-            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'text' AND date(%1) IS %1))").arg(n);
+            rule(QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'text' AND date(%1) IS %1))").arg(n), RowRule{RowRule::Holds});
             values << n;
             break;
         case ColType::Time:
-            plain << QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'text' AND time(%1) IS %1))").arg(n);
+            rule(QStringLiteral("(%1 IS NULL OR (typeof(%1) = 'text' AND time(%1) IS %1))").arg(n), RowRule{RowRule::Holds});
             values << n;
             break;
         case ColType::Timestamp:
@@ -194,24 +260,275 @@ bool copyTableInEngine(Db &target, const TableDef &def)
             break;
         case ColType::Blob:
         case ColType::Graphic:
-            plain << QStringLiteral("(%1 IS NULL OR typeof(%1) = 'blob')").arg(n);
+            rule(n, RowRule{RowRule::Blob});
             values << n;
             break;
         }
     }
-    const QString source = SourceSchema + u'.' + SqlName(def.name);
+    // The rules in calls of as many arguments as the engine takes.
+    const int most = std::max(2, sqlite3_limit(target.sqliteHandle(), SQLITE_LIMIT_FUNCTION_ARG, -1)) - 1;
+    QStringList calls;
+    for (qsizetype i = 0; i < checked.size(); i += most)
+        calls << QStringLiteral("copy_row_fits(%1, %2)").arg(i).arg(checked.mid(i, most).join(QStringLiteral(", ")));
     const QString table = SqlName(def.name);
-    target.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4%5")
-                    .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), source,
-                         plain.isEmpty() ? QString() : QStringLiteral(" WHERE ") + plain.join(QStringLiteral(" AND "))));
-    if (plain.isEmpty())
-        return true;
-    // Every row copied, or some row is left to go row by row (and none stays).
-    const qint64 copied = target.scalar(QStringLiteral("SELECT changes()")).toLongLong();
-    if (copied == target.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + source).toLongLong())
+    target.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1%5")
+                    .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), SourceSchema,
+                         calls.isEmpty() ? QString() : QStringLiteral(" WHERE ") + calls.join(QStringLiteral(" AND "))));
+    if (!check.refused)
         return true;
     target.exec(QStringLiteral("DELETE FROM main.") + table);
     return false;
+}
+
+// The PostgreSQL connection under a connection of the program.
+PGconn *postgresHandle(Db &db)
+{
+    const QVariant v = db.connection().driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+// How a column's field of COPY's text format goes on its way: checked by the column's rule and
+// sent as a write would store it.
+struct FieldRule {
+    enum Kind { Pass, Text, Whole, Real, Boolean } kind = Pass;
+    qint64 low = 0;  // Whole: the range
+    qint64 high = 0;
+    int bytes = 0;   // Text: the most code page 932 bytes (0: any)
+    QByteArray null; // what NULL is stored as
+    QByteArray empty; // Text: what an empty text is stored as
+    bool zeroIsNull = false;
+};
+
+// Whether a field of COPY's text format (escapes undone first) passes a text rule.
+bool copyFieldFits(const char *p, qsizetype n, int bytes)
+{
+    if (!std::memchr(p, '\\', size_t(n)))
+        return TextFitsColumn(p, n, bytes);
+    QByteArray plain;
+    plain.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '\\' || i + 1 >= n) {
+            plain += p[i];
+            continue;
+        }
+        // Every escape COPY writes stands for one character below 0x80 (none for NUL).
+        plain += p[++i] == '\\' ? '\\' : ' ';
+    }
+    return TextFitsColumn(plain.constData(), plain.size(), bytes);
+}
+
+// A copy between two databases of the server: each table read with COPY out of the source's
+// snapshot and written with COPY into the target in pieces of whole rows, each value checked by its
+// column's rule on the way in the engine's text. When some row holds a value the rules would
+// refuse or store otherwise, the table is emptied again and false returned, for copyTable to go
+// row by row.
+bool copyTableByCopy(Db &source, Db &target, const TableDef &def)
+{
+    PGconn *in = postgresHandle(source);
+    PGconn *out = postgresHandle(target);
+    if (!in || !out)
+        return false;
+    const QHash<QString, QString> cleared = clearedColumns(def.name);
+    QStringList names;
+    QStringList selected;
+    std::vector<FieldRule> rules;
+    for (const ColumnDef &c : def.columns) {
+        if (!c.isCopied())
+            continue;
+        const QString n = SqlName(c.name);
+        names << n;
+        FieldRule r;
+        r.null = QByteArrayLiteral("\\N");
+        if (cleared.contains(c.name)) {
+            selected << cleared.value(c.name);
+            rules.push_back(r);
+            continue;
+        }
+        selected << n;
+        const bool key = def.primaryKey.contains(c.name, Qt::CaseInsensitive);
+        const auto whole = [&](qint64 low, qint64 high) {
+            r.kind = FieldRule::Whole;
+            r.low = low;
+            r.high = high;
+        };
+        switch (c.type) {
+        case ColType::VarChar:
+        case ColType::Memo: {
+            const bool hasTextDefault = c.defaultKind == DefaultKind::Value && !c.defaultValue.toString().isEmpty();
+            r.kind = FieldRule::Text;
+            r.bytes = c.type == ColType::VarChar ? c.length : 0;
+            if (c.noNull || key || hasTextDefault)
+                r.null = QByteArray("");
+            r.empty = r.null;
+            break;
+        }
+        case ColType::Boolean: r.kind = FieldRule::Boolean; break;
+        case ColType::SmallInt: whole(-32768, 32767); break;
+        case ColType::Word: whole(0, 65535); break;
+        case ColType::Integer:
+        case ColType::AutoInc:
+        case ColType::RecordId:
+            whole(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+            break;
+        case ColType::Float: r.kind = FieldRule::Real; break;
+        case ColType::Money:
+        case ColType::Decimal:
+            whole(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+            break;
+        default:
+            break; // dates, times, time stamps and bytes: the engine's text as it is
+        }
+        if (r.kind != FieldRule::Text && r.kind != FieldRule::Pass) {
+            if (c.noNull)
+                r.null = QByteArrayLiteral("0");
+            r.zeroIsNull = c.nullZero;
+        }
+        rules.push_back(r);
+    }
+
+    const auto fail = [](PGconn *conn, PGresult *r) {
+        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        if (r)
+            PQclear(r);
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+        return DbError(ClassifyPostgresError(state, message), message, state);
+    };
+    const QByteArray into = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(SqlName(def.name), names.join(QStringLiteral(", "))).toUtf8();
+    // A piece of whole rows as one COPY: the target's transaction never sees half a piece.
+    const auto send = [&](const QByteArray &rows) {
+        PGresult *r = PQexec(out, into.constData());
+        if (PQresultStatus(r) != PGRES_COPY_IN)
+            throw fail(out, r);
+        PQclear(r);
+        if (PQputCopyData(out, rows.constData(), int(rows.size())) != 1 || PQputCopyEnd(out, nullptr) != 1)
+            throw DbError(DbErrorKind::ServerUnreachable, QString::fromUtf8(PQerrorMessage(out)).trimmed());
+        PGresult *failed = nullptr;
+        while (PGresult *done = PQgetResult(out)) {
+            if (PQresultStatus(done) != PGRES_COMMAND_OK && !failed)
+                failed = done;
+            else
+                PQclear(done);
+        }
+        if (failed)
+            throw fail(out, failed);
+    };
+
+    PGresult *start = PQexec(in, QStringLiteral("COPY (SELECT %1 FROM %2) TO STDOUT")
+                                     .arg(selected.join(QStringLiteral(", ")), SqlName(def.name))
+                                     .toUtf8()
+                                     .constData());
+    if (PQresultStatus(start) != PGRES_COPY_OUT)
+        throw fail(in, start);
+    PQclear(start);
+    constexpr qsizetype PieceBytes = 1 << 20;
+    QByteArray piece;
+    piece.reserve(PieceBytes + 4096);
+    bool refused = false;
+    std::exception_ptr failure;
+    for (;;) {
+        char *line = nullptr;
+        const int n = PQgetCopyData(in, &line, 0);
+        if (n == -1)
+            break;
+        if (n < 0)
+            throw fail(in, nullptr);
+        // After a refusal or a failure the rest of the stream is read, so that the source's
+        // connection stays usable.
+        if (!refused && !failure) {
+            const qsizetype rowStart = piece.size();
+            const qsizetype end = n > 0 && line[n - 1] == '\n' ? n - 1 : n;
+            qsizetype begin = 0;
+            for (size_t c = 0; c < rules.size() && !refused; ++c) {
+                qsizetype stop = begin;
+                while (stop < end && line[stop] != '\t')
+                    ++stop;
+                const char *field = line + begin;
+                const qsizetype size = stop - begin;
+                const FieldRule &rule = rules[c];
+                if (c > 0)
+                    piece += '\t';
+                if (size == 2 && field[0] == '\\' && field[1] == 'N') {
+                    piece += rule.null;
+                } else {
+                    switch (rule.kind) {
+                    case FieldRule::Pass:
+                        piece.append(field, size);
+                        break;
+                    case FieldRule::Text:
+                        if (size == 0)
+                            piece += rule.empty;
+                        else if (copyFieldFits(field, size, rule.bytes))
+                            piece.append(field, size);
+                        else
+                            refused = true;
+                        break;
+                    case FieldRule::Whole: {
+                        qint64 v = 0;
+                        const auto [p, ec] = std::from_chars(field, field + size, v);
+                        if (ec != std::errc() || p != field + size || v < rule.low || v > rule.high)
+                            refused = true;
+                        else if (v == 0 && rule.zeroIsNull)
+                            piece += "\\N";
+                        else
+                            piece.append(field, size);
+                        break;
+                    }
+                    case FieldRule::Real: {
+                        double v = 0;
+                        const auto [p, ec] = std::from_chars(field, field + size, v);
+                        if (ec != std::errc() || p != field + size || !std::isfinite(v))
+                            refused = true;
+                        else if (v == 0 && rule.zeroIsNull)
+                            piece += "\\N";
+                        else
+                            piece.append(field, size);
+                        break;
+                    }
+                    case FieldRule::Boolean:
+                        if (size == 1 && (field[0] == '0' || field[0] == '1'))
+                            piece.append(field, size);
+                        else
+                            refused = true;
+                        break;
+                    }
+                }
+                begin = stop + 1;
+            }
+            if (refused) {
+                piece.truncate(rowStart);
+            } else {
+                piece += '\n';
+                if (piece.size() >= PieceBytes) {
+                    try {
+                        send(piece);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    piece.clear();
+                }
+            }
+        }
+        PQfreemem(line);
+    }
+    PGresult *done = PQgetResult(in);
+    if (PQresultStatus(done) != PGRES_COMMAND_OK)
+        throw fail(in, done);
+    PQclear(done);
+    while (PGresult *rest = PQgetResult(in))
+        PQclear(rest);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (refused) {
+        target.exec(QStringLiteral("DELETE FROM ") + SqlName(def.name));
+        return false;
+    }
+    if (!piece.isEmpty())
+        send(piece);
+    return true;
 }
 
 // A table of the copy: emptied in the target and filled with the source's rows, each value under
@@ -219,12 +536,15 @@ bool copyTableInEngine(Db &target, const TableDef &def)
 // True when the table went in cleared already (see clearedColumns). A local copy reads the source
 // through the target's connection (attached as SourceSchema), and copies in the engine where the
 // rules let it.
-bool copyTable(Db &source, Db &target, const TableDef &def, bool attached)
+bool copyTable(Db &source, Db &target, const TableDef &def, RowRules *check)
 {
     if (!source.tableExists(def.name))
         return false;
     prepareTargetTable(target, def);
-    if (attached && copyTableInEngine(target, def))
+    const bool attached = check != nullptr;
+    if (attached && copyTableInEngine(target, def, *check))
+        return true;
+    if (source.isPostgres() && target.isPostgres() && copyTableByCopy(source, target, def))
         return true;
     Db &reader = attached ? target : source;
     const QString from = attached ? SourceSchema + u'.' + SqlName(def.name) : SqlName(def.name);
@@ -443,25 +763,38 @@ void RegisterCopyTarget::copy(Db &source, const QStringList &tables, const Regis
     // A local copy reads the source's file through the target's own connection, in the target's
     // transaction: one snapshot of the source, and the rows go from table to table in the engine.
     const bool attached = source.isSqlite() && m_db->isSqlite();
+    // The rules of copy_row_fits, which the connection knows only while the source is attached.
+    RowRules rules;
+    const auto forgetRules = [](Db &db) {
+        sqlite3_create_function_v2(db.sqliteHandle(), "copy_row_fits", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+    };
     struct Attachment {
         Db *db = nullptr;
-        ~Attachment()
+        void (*forget)(Db &) = nullptr;
+        // Before the connection closes.
+        void release()
         {
             if (!db)
                 return;
+            Db &attachedTo = *db;
+            db = nullptr;
+            forget(attachedTo);
             try {
-                db->exec(QStringLiteral("DETACH DATABASE ") + SourceSchema);
+                attachedTo.exec(QStringLiteral("DETACH DATABASE ") + SourceSchema);
             } catch (...) {
                 // Closed with the connection.
             }
         }
+        ~Attachment() { release(); }
     } attachment;
+    attachment.forget = forgetRules;
     try {
         if (attached) {
             DbQuery(*m_db, QStringLiteral("ATTACH DATABASE ? AS ") + SourceSchema).bind(0, source.fileName()).exec();
             attachment.db = m_db.get();
-            sqlite3_create_function_v2(m_db->sqliteHandle(), "copy_text_fits", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                       nullptr, copyTextFits, nullptr, nullptr, nullptr);
+            sqlite3_create_function_v2(m_db->sqliteHandle(), "copy_row_fits", -1, SQLITE_UTF8, &rules, copyRowFits,
+                                       nullptr, nullptr, nullptr);
         }
         {
             std::optional<DbTransaction> snapshot;
@@ -479,7 +812,7 @@ void RegisterCopyTarget::copy(Db &source, const QStringList &tables, const Regis
                     continue;
                 for (const QString &name : TablesCopiedWith(list[i].table)) {
                     const TableDef *def = FindTable(name);
-                    if (copyTable(source, *m_db, *def, attached))
+                    if (copyTable(source, *m_db, *def, attached ? &rules : nullptr))
                         clearedAlready.insert(def->name.toLower());
                     copied << def;
                 }
@@ -501,13 +834,16 @@ void RegisterCopyTarget::copy(Db &source, const QStringList &tables, const Regis
                 ResyncIdentity(*m_db, *def);
             tx.commit();
         }
-        attachment = {};
-        if (attached)
+        attachment.db = nullptr;
+        if (attached) {
+            forgetRules(*m_db);
             m_db->exec(QStringLiteral("DETACH DATABASE ") + SourceSchema);
+        }
         if (m_new)
             putInPlace();
         m_committed = true;
     } catch (...) {
+        attachment.release();
         removeMadeFile();
         throw;
     }

@@ -190,6 +190,10 @@ void tst_SchemaList::textChecks()
     QFETCH(QString, text);
     QFETCH(QString, message);
     QFETCH(int, kind);
+    // The check of many values at a time says the same of the text in UTF-8.
+    const ColumnDef *c = FindTable(table)->column(column);
+    const QByteArray utf8 = text.toUtf8();
+    QCOMPARE(TextFitsColumn(utf8.constData(), utf8.size(), c->type == ColType::VarChar ? c->length : 0), message.isEmpty());
     try {
         CheckColumnText(table, column, text);
         QVERIFY2(message.isEmpty(), "the text was accepted");

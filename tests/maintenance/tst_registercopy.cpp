@@ -85,6 +85,9 @@ private Q_SLOTS:
     void refusesATargetThatIsNoDatabaseOfOurs();
     void aValueTheRulesRefuseStopsTheCopy_data();
     void aValueTheRulesRefuseStopsTheCopy();
+    void aNumberOutOfItsRangeStopsTheCopy();
+    void aValueIsCopiedAsAWriteStoresIt_data();
+    void aValueIsCopiedAsAWriteStoresIt();
     void aFailureLeavesTheTargetAsItWas_data();
     void aFailureLeavesTheTargetAsItWas();
     void countsTheSlipsOfTheTarget();
@@ -329,6 +332,65 @@ void tst_RegisterCopy::aValueTheRulesRefuseStopsTheCopy()
     }
     QVERIFY2(refused.endsWith(message), qPrintable(refused));
     QCOMPARE(DumpDatabase(*target.connect()), before);
+}
+
+// A number past its column's range in the source stops the copy with the column's message.
+void tst_RegisterCopy::aNumberOutOfItsRangeStopsTheCopy()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase source(engine, TestSchema::Current);
+    FillRegisters(source.db(), 1);
+    source.db().exec(QStringLiteral("UPDATE CostDetl SET ItemNo = 70000 WHERE ItemNo = (SELECT MAX(ItemNo) FROM CostDetl)"));
+    Target target(engine, true);
+    FillRegisters(target.fixtureDb(), 2);
+    const QStringList before = DumpDatabase(target.fixtureDb());
+    QString refused;
+    try {
+        RegisterCopyTarget::open(source.db(), target.name(), target.serverDatabases())->copy(source.db(), everyTable());
+    } catch (const DbError &e) {
+        QCOMPARE(int(e.kind()), int(DbErrorKind::OutOfRange));
+        refused = e.message();
+    }
+    QVERIFY2(refused.endsWith(QStringLiteral("(CostDetl)のItemNoは0から65535までの整数です。")), qPrintable(refused));
+    QCOMPARE(DumpDatabase(*target.connect()), before);
+}
+
+void tst_RegisterCopy::aValueIsCopiedAsAWriteStoresIt_data()
+{
+    QTest::addColumn<QString>("change"); // made in the source past the write rules
+    QTest::addColumn<QString>("read");   // the value in the target
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("an empty text where the column keeps NULL")
+        << QStringLiteral("UPDATE ZipDic SET Address2 = ''") << QStringLiteral("SELECT MIN(Address2) FROM ZipDic")
+        << QStringLiteral("NULL");
+    QTest::newRow("an empty key text") << QStringLiteral("UPDATE ZipDic SET ZipCode = '' WHERE ZipCode = (SELECT MIN(ZipCode) FROM ZipDic)")
+                                       << QStringLiteral("SELECT COUNT(*) FROM ZipDic WHERE ZipCode = ''") << QStringLiteral("1");
+    QTest::newRow("a zero where zero is no value") << QStringLiteral("UPDATE Customer SET Fix_4 = 0")
+                                                   << QStringLiteral("SELECT MIN(Fix_4) FROM Customer") << QStringLiteral("NULL");
+    QTest::newRow("a Boolean of 2") << QStringLiteral("UPDATE FoodsPri SET TaxChk = 2")
+                                    << QStringLiteral("SELECT MIN(TaxChk) FROM FoodsPri") << QStringLiteral("1");
+    QTest::newRow("a zero where zero is a value") << QStringLiteral("UPDATE Customer SET Fix_0 = 0")
+                                                  << QStringLiteral("SELECT MAX(Fix_0) FROM Customer") << QStringLiteral("0");
+}
+
+// A value of the source that a write would store otherwise is copied as the write stores it.
+void tst_RegisterCopy::aValueIsCopiedAsAWriteStoresIt()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, change);
+    QFETCH(QString, read);
+    QFETCH(QString, stored);
+    TestDatabase source(engine, TestSchema::Current);
+    FillRegisters(source.db(), 1);
+    source.db().exec(change);
+    Target target(engine, true);
+    try {
+        RegisterCopyTarget::open(source.db(), target.name(), target.serverDatabases())->copy(source.db(), everyTable());
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    const QVariant v = target.connect()->scalar(read);
+    QCOMPARE(v.isNull() ? QStringLiteral("NULL") : v.toString(), stored);
 }
 
 void tst_RegisterCopy::aFailureLeavesTheTargetAsItWas_data()

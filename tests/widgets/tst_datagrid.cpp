@@ -13,6 +13,8 @@ private Q_SLOTS:
     void locateAndRefresh();
     void calculatedColumns();
     void failingQueryRaises();
+    void parametersPickTheRows_data();
+    void parametersPickTheRows();
 };
 
 namespace {
@@ -142,6 +144,51 @@ void tst_DataGrid::failingQueryRaises()
     };
     QVERIFY_THROWS_EXCEPTION(DbError, run());
     QCOMPARE(g.recordCount(), 0);
+}
+
+void tst_DataGrid::parametersPickTheRows_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<QString>("ids");
+    const QString select = QStringLiteral("SELECT id, sdate, name, total, qty FROM slips WHERE ");
+    QTest::newRow("a text") << select + QStringLiteral("name = ? ORDER BY id") << QVariantList{DbValue::param(QStringLiteral("佐藤食堂"))}
+                            << QStringLiteral("2");
+    QTest::newRow("a date") << select + QStringLiteral("sdate <= ? ORDER BY id") << QVariantList{DbValue::param(QDate(2024, 6, 30))}
+                            << QStringLiteral("1");
+    QTest::newRow("money and a number")
+        << select + QStringLiteral("total < ? OR id = ? ORDER BY id")
+        << QVariantList{DbValue::param(Currency()), DbValue::param(2)} << QStringLiteral("2,3");
+    QTest::newRow("a Boolean") << QStringLiteral("SELECT id FROM slips WHERE closed = ? ORDER BY id")
+                               << QVariantList{DbValue::param(true)} << QStringLiteral("1");
+    QTest::newRow("none") << QStringLiteral("SELECT id, name FROM slips ORDER BY id DESC") << QVariantList{} << QStringLiteral("3,2,1");
+}
+
+// The rows a statement's parameters pick, whatever their kinds, read again alike.
+void tst_DataGrid::parametersPickTheRows()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    QFETCH(QString, ids);
+    TestDatabase t(engine);
+    MT_TRY(createSlips(t.db()));
+    DataGrid g;
+    DbQuery q(t.db(), sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.sqlQuery().bindValue(i, params[i]);
+    MT_TRY(g.open(q));
+    const auto read = [&g] {
+        QStringList found;
+        for (int r = 0; r < g.recordCount(); ++r)
+            found << QString::number(DbValue::toInt(g.value(r, QStringLiteral("id"))));
+        return found.join(u',');
+    };
+    QCOMPARE(read(), ids);
+    // Without declared columns the grid shows the query's fields under their names.
+    QCOMPARE(g.model()->headerData(0, Qt::Horizontal).toString().toLower(), QStringLiteral("id"));
+    MT_TRY(g.refresh());
+    QCOMPARE(read(), ids);
 }
 
 QTEST_MAIN(tst_DataGrid)

@@ -100,12 +100,19 @@ QComboBox *ListBox(QWidget *parent, const char *column, const QStringList &items
 void ShadeControl(QWidget *control, bool grey)
 {
     const QColor colour = grey ? QApplication::palette().color(QPalette::Button) : QColor(Qt::white);
+    // A control already so shaded is left alone: each record shown shades its controls again,
+    // and a style sheet set anew polishes the control anew.
     QPalette p = control->palette();
-    p.setColor(QPalette::Base, colour);
-    p.setColor(QPalette::Button, colour);
-    control->setPalette(p);
+    if (p.color(QPalette::Base) != colour || p.color(QPalette::Button) != colour) {
+        p.setColor(QPalette::Base, colour);
+        p.setColor(QPalette::Button, colour);
+        control->setPalette(p);
+    }
     // A drop-down list draws its face with the style's gradient; a style sheet shows the colour.
-    if (qobject_cast<QComboBox *>(control))
-        control->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; border: 1px solid #a0a0a0; padding: 1px 4px; }")
-                                   .arg(colour.name()));
+    if (qobject_cast<QComboBox *>(control)) {
+        const QString sheet = QStringLiteral("QComboBox { background-color: %1; border: 1px solid #a0a0a0; padding: 1px 4px; }")
+                                  .arg(colour.name());
+        if (control->styleSheet() != sheet)
+            control->setStyleSheet(sheet);
+    }
 }

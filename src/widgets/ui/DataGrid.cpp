@@ -1,7 +1,9 @@
 #include "widgets/ui/DataGrid.h"
 
 #include "common/Conversions.h"
+#include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/SqliteBind.h"
 #include "common/NumberPicture.h"
 
 #include <QHeaderView>
@@ -9,20 +11,162 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSqlError>
-#include <QSqlQueryModel>
+#include <QAbstractTableModel>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 
-// The query's rows in the order of the declared columns, each value shown by its kind and mask.
-class DataGridModel : public QSqlQueryModel {
+#include <memory>
+#include <sqlite3.h>
+
+// The query's rows, read once into memory, in the order of the declared columns, each value shown
+// by its kind and mask.
+class DataGridModel : public QAbstractTableModel {
 public:
-    explicit DataGridModel(DataGrid *grid) : QSqlQueryModel(grid), m_grid(grid) {}
+    explicit DataGridModel(DataGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    // The statement the rows come from, kept to be run again.
+    QSqlQuery query;
+    bool isOpen = false;
+
+    // Reads every row of the executed query, which is then finished; the rows shown before give
+    // way in one reset. False (and no rows) when the engine failed on the way.
+    bool load()
+    {
+        const QSqlRecord record = query.record();
+        QStringList fields;
+        for (int i = 0; i < record.count(); ++i)
+            fields << record.fieldName(i);
+        const int width = int(fields.size());
+        // From the first row, wherever a caller left the statement.
+        if (!query.isForwardOnly() && query.at() != QSql::BeforeFirstRow)
+            query.seek(QSql::BeforeFirstRow);
+        std::vector<std::vector<QVariant>> cells;
+        int rows = 0;
+        while (query.next()) {
+            if (rows % ChunkRows == 0) {
+                cells.emplace_back();
+                cells.back().reserve(size_t(ChunkRows) * size_t(width));
+            }
+            std::vector<QVariant> &chunk = cells.back();
+            for (int i = 0; i < width; ++i)
+                chunk.push_back(query.value(i));
+            ++rows;
+        }
+        const bool ok = !query.lastError().isValid();
+        beginResetModel();
+        if (ok) {
+            m_fields = std::move(fields);
+            m_cells = std::move(cells);
+            m_rows = rows;
+        } else {
+            m_fields.clear();
+            m_cells.clear();
+            m_rows = 0;
+        }
+        isOpen = ok;
+        endResetModel();
+        if (ok)
+            query.finish();
+        return ok;
+    }
+
+    // SQLite: the statement run on the engine's own statement, each value as the Qt driver gives
+    // it, so that no driver's row cache stands between. False, with nothing read, when the
+    // statement binds a value only the driver knows how to bind. Raises DbError.
+    bool loadSqlite(Db &db)
+    {
+        const QVariantList params = query.boundValues();
+        sqlite3 *h = db.sqliteHandle();
+        const auto fail = [h]() {
+            const int code = sqlite3_extended_errcode(h);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+            return DbError(ClassifySqliteError(code, message), message, QString::number(code));
+        };
+        const QByteArray sql = query.lastQuery().toUtf8();
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            throw fail();
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(st, sqlite3_finalize);
+        if (sqlite3_bind_parameter_count(st) != params.size())
+            return false;
+        for (int i = 0; i < int(params.size()); ++i) {
+            const QVariant &v = params[i];
+            int rc = SQLITE_OK;
+            if (BindSqliteNumber(st, i + 1, v, rc)) {
+            } else if (v.typeId() == QMetaType::QString) {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob(st, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            } else {
+                return false;
+            }
+            if (rc != SQLITE_OK)
+                throw fail();
+        }
+        const int width = sqlite3_column_count(st);
+        QStringList fields;
+        for (int i = 0; i < width; ++i)
+            fields << QString::fromUtf8(sqlite3_column_name(st, i));
+        std::vector<std::vector<QVariant>> cells;
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (rows % ChunkRows == 0) {
+                cells.emplace_back();
+                cells.back().reserve(size_t(ChunkRows) * size_t(width));
+            }
+            std::vector<QVariant> &chunk = cells.back();
+            for (int i = 0; i < width; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER:
+                    chunk.emplace_back(qlonglong(sqlite3_column_int64(st, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    chunk.emplace_back(sqlite3_column_double(st, i));
+                    break;
+                case SQLITE_TEXT:
+                    chunk.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                                         sqlite3_column_bytes(st, i)));
+                    break;
+                case SQLITE_BLOB:
+                    chunk.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+                    break;
+                default:
+                    chunk.emplace_back(QMetaType::fromType<QString>());
+                    break;
+                }
+            }
+            ++rows;
+        }
+        if (rc != SQLITE_DONE)
+            throw fail();
+        beginResetModel();
+        m_fields = std::move(fields);
+        m_cells = std::move(cells);
+        m_rows = rows;
+        isOpen = true;
+        endResetModel();
+        return true;
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        query = QSqlQuery();
+        isOpen = false;
+        m_fields.clear();
+        m_cells = {};
+        m_rows = 0;
+        endResetModel();
+    }
 
     int fieldIndex(const QString &field) const
     {
-        const QSqlRecord r = record();
-        for (int i = 0; i < r.count(); ++i) {
-            if (r.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0)
                 return i;
         }
         return -1;
@@ -30,16 +174,18 @@ public:
 
     QVariant raw(int row, int field) const
     {
-        if (field < 0 || row < 0 || row >= rowCount())
+        if (field < 0 || field >= int(m_fields.size()) || row < 0 || row >= m_rows)
             return {};
-        return QSqlQueryModel::data(createIndex(row, field), Qt::DisplayRole);
+        return m_cells[size_t(row / ChunkRows)][size_t(row % ChunkRows) * m_fields.size() + size_t(field)];
     }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override
     {
         if (parent.isValid())
             return 0;
-        return m_grid->m_columns.empty() ? QSqlQueryModel::columnCount() : int(m_grid->m_columns.size());
+        return m_grid->m_columns.empty() ? int(m_fields.size()) : int(m_grid->m_columns.size());
     }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
@@ -115,7 +261,10 @@ public:
         // The narrow indicator column left of the rows carries no row numbers.
         if (orientation == Qt::Vertical && role == Qt::DisplayRole)
             return {};
-        return QSqlQueryModel::headerData(section, orientation, role);
+        // Without declared columns the titles are the query's field names.
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(m_fields.size()))
+            return m_fields[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
     }
 
     void resetShape()
@@ -126,6 +275,12 @@ public:
 
 private:
     DataGrid *m_grid;
+    QStringList m_fields;
+    // The rows one after the other in chunks of ChunkRows rows (so that no value moves while more
+    // are read), each row the query's fields in their order.
+    static constexpr int ChunkRows = 4096;
+    std::vector<std::vector<QVariant>> m_cells;
+    int m_rows = 0;
 };
 
 class DataGridHeader : public QHeaderView {
@@ -224,21 +379,31 @@ void DataGrid::open(DbQuery &query)
 {
     m_db = &query.db();
     QSqlQuery &q = query.sqlQuery();
-    if (q.isForwardOnly() && !q.isActive())
-        q.setForwardOnly(false);
-    if (!q.isActive())
-        query.exec();
     // The grid takes the statement over; the caller's query is spent.
-    m_model->setQuery(std::move(q));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
-    for (int c = 0; c < int(m_columns.size()); ++c)
-        setColWidth(c, m_columns[size_t(c)].width);
-    if (m_model->lastError().isValid()) {
-        const QSqlError error = m_model->lastError();
+    if (!q.isActive() && m_db->isSqlite()) {
+        m_model->query = std::move(q);
+        if (m_model->loadSqlite(*m_db)) {
+            for (int c = 0; c < int(m_columns.size()); ++c)
+                setColWidth(c, m_columns[size_t(c)].width);
+            setCurrentRecord(0);
+            return;
+        }
+        q = std::move(m_model->query);
+    }
+    // SQLite hands the rows over one at a time; PostgreSQL's come whole, and a statement read
+    // once from the start may take them either way.
+    if (!q.isActive()) {
+        q.setForwardOnly(m_db->isSqlite());
+        query.exec();
+    }
+    m_model->query = std::move(q);
+    if (!m_model->load()) {
+        const QSqlError error = m_model->query.lastError();
         m_model->clear();
         m_db->raise(error);
     }
+    for (int c = 0; c < int(m_columns.size()); ++c)
+        setColWidth(c, m_columns[size_t(c)].width);
     setCurrentRecord(0);
 }
 
@@ -247,13 +412,19 @@ void DataGrid::refresh()
     if (!isOpen())
         return;
     const int row = currentRecord();
-    QSqlQuery q = m_model->query();
+    QSqlQuery &q = m_model->query;
+    if (m_db && m_db->isSqlite() && !q.isActive() && m_model->loadSqlite(*m_db)) {
+        for (int c = 0; c < int(m_columns.size()); ++c)
+            setColWidth(c, m_columns[size_t(c)].width);
+        setCurrentRecord(std::min(row, recordCount() - 1));
+        return;
+    }
     if (!q.exec() && m_db && m_db->isPostgres() && q.lastError().nativeErrorCode() == u"26000") {
         // The statement was prepared on a session of the connection that is gone (the connection
         // was made again since): it is prepared anew on the new one. Statement names are never
         // reused within the program, so no other statement can answer to the old name.
         QSqlQuery fresh(m_db->connection());
-        fresh.setForwardOnly(false);
+        fresh.setForwardOnly(q.isForwardOnly());
         if (!fresh.prepare(q.lastQuery()))
             m_db->raise(fresh.lastError());
         const QVariantList values = q.boundValues();
@@ -262,16 +433,13 @@ void DataGrid::refresh()
         q = std::move(fresh);
         q.exec();
     }
-    if (!q.isActive()) {
+    if (!q.isActive() || !m_model->load()) {
         const QSqlError error = q.lastError();
         m_model->clear();
         if (m_db)
             m_db->raise(error);
         return;
     }
-    m_model->setQuery(std::move(q));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
     for (int c = 0; c < int(m_columns.size()); ++c)
         setColWidth(c, m_columns[size_t(c)].width);
     setCurrentRecord(std::min(row, recordCount() - 1));
@@ -280,12 +448,11 @@ void DataGrid::refresh()
 void DataGrid::close()
 {
     m_model->clear();
-    m_model->resetShape();
 }
 
 bool DataGrid::isOpen() const
 {
-    return m_model->query().isActive();
+    return m_model->isOpen;
 }
 
 int DataGrid::recordCount() const
