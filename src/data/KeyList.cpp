@@ -61,24 +61,7 @@ QVariant KeyListRow::value(int column) const
 {
     if (m_query)
         return m_query->value(column);
-    switch (sqlite3_column_type(m_st, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_st, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_st, column));
-    case SQLITE_TEXT: {
-        const void *text = sqlite3_column_text16(m_st, column);
-        const int bytes = sqlite3_column_bytes16(m_st, column);
-        return QVariant(QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar))));
-    }
-    case SQLITE_BLOB: {
-        const void *blob = sqlite3_column_blob(m_st, column);
-        const int bytes = sqlite3_column_bytes(m_st, column);
-        return QVariant(blob ? QByteArray(static_cast<const char *>(blob), bytes) : QByteArray(""));
-    }
-    default:
-        return QVariant();
-    }
+    return SqliteColumnValue(m_st, column);
 }
 
 QString KeyListRow::text(int column) const

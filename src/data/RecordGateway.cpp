@@ -20,6 +20,38 @@
 
 namespace {
 
+// Binds a value that is not null, held as a Record holds it for `column`, straight from that form:
+// a text without a copy (it must live until the statement has run), a flag, a whole number or money
+// as an integer. False, with nothing bound, for a column of any other kind, which the caller
+// converts (RecordDetail::param) first. SQLite's result code in `rc`.
+bool BindHeldValue(sqlite3_stmt *st, int at, const ColumnDef &column, const QVariant &value, int &rc)
+{
+    switch (column.type) {
+    case ColType::VarChar:
+    case ColType::Memo: {
+        const QString &text = *static_cast<const QString *>(value.constData());
+        rc = sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+        return true;
+    }
+    case ColType::Boolean:
+        rc = sqlite3_bind_int(st, at, value.toBool() ? 1 : 0);
+        return true;
+    case ColType::SmallInt:
+    case ColType::Word:
+    case ColType::Integer:
+    case ColType::AutoInc:
+    case ColType::RecordId:
+        rc = sqlite3_bind_int64(st, at, value.toLongLong());
+        return true;
+    case ColType::Money:
+    case ColType::Decimal:
+        rc = sqlite3_bind_int64(st, at, static_cast<const Currency *>(value.constData())->raw());
+        return true;
+    default:
+        return false;
+    }
+}
+
 // One prepared statement, run many times, kept by the connection for the next gateway of the same
 // table (Db::takeSqliteStatement, DbQuery Kept). On SQLite it is the engine's own statement on the
 // connection's handle (values bound as Qt's driver binds them, without its per-call bookkeeping);
@@ -98,30 +130,8 @@ public:
             bind(position, RecordDetail::param(column, value));
             return;
         }
-        const int at = position + 1;
         int rc = SQLITE_OK;
-        switch (column.type) {
-        case ColType::VarChar:
-        case ColType::Memo: {
-            const QString &s = *static_cast<const QString *>(value.constData());
-            rc = sqlite3_bind_text16(m_st, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
-            break;
-        }
-        case ColType::Boolean:
-            rc = sqlite3_bind_int(m_st, at, value.toBool() ? 1 : 0);
-            break;
-        case ColType::SmallInt:
-        case ColType::Word:
-        case ColType::Integer:
-        case ColType::AutoInc:
-        case ColType::RecordId:
-            rc = sqlite3_bind_int64(m_st, at, value.toLongLong());
-            break;
-        case ColType::Money:
-        case ColType::Decimal:
-            rc = sqlite3_bind_int64(m_st, at, static_cast<const Currency *>(value.constData())->raw());
-            break;
-        default:
+        if (!BindHeldValue(m_st, position + 1, column, value, rc)) {
             bind(position, RecordDetail::param(column, value));
             return;
         }
@@ -163,24 +173,7 @@ public:
     {
         if (!m_st)
             return m_query->value(column);
-        switch (sqlite3_column_type(m_st, column)) {
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(m_st, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_st, column));
-        case SQLITE_TEXT: {
-            const void *text = sqlite3_column_text16(m_st, column);
-            const int bytes = sqlite3_column_bytes16(m_st, column);
-            return QVariant(QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar))));
-        }
-        case SQLITE_BLOB: {
-            const void *blob = sqlite3_column_blob(m_st, column);
-            const int bytes = sqlite3_column_bytes(m_st, column);
-            return QVariant(blob ? QByteArray(static_cast<const char *>(blob), bytes) : QByteArray(""));
-        }
-        default:
-            return QVariant();
-        }
+        return SqliteColumnValue(m_st, column);
     }
     // A value of the current row as a Record holds it for a column (RecordDetail::fromDb); on
     // SQLite the engine's integers, reals and texts are taken as they are where they fit.
@@ -337,47 +330,19 @@ void insertSqliteRows(Db &db, const QString &table, const QStringList &names, co
                 int rc = SQLITE_OK;
                 if (v.isNull()) {
                     rc = sqlite3_bind_null(st, position);
-                } else {
-                    switch (column.type) {
-                    case ColType::VarChar:
-                    case ColType::Memo: {
-                        const QString &text = *static_cast<const QString *>(v.constData());
-                        rc = sqlite3_bind_text16(st, position, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
-                        break;
+                } else if (!BindHeldValue(st, position, column, v, rc)) {
+                    // Dates and the like repeat from row to row: converted once each.
+                    if (lastValue[i] != v) {
+                        lastValue[i] = v;
+                        lastParam[i] = RecordDetail::param(column, v);
+                        lastText[i] = lastParam[i].typeId() == QMetaType::QByteArray ? lastParam[i].toByteArray()
+                                                                                   : lastParam[i].toString().toUtf8();
                     }
-                    case ColType::Boolean:
-                        rc = sqlite3_bind_int(st, position, v.toBool() ? 1 : 0);
-                        break;
-                    case ColType::SmallInt:
-                    case ColType::Word:
-                    case ColType::Integer:
-                    case ColType::AutoInc:
-                    case ColType::RecordId:
-                        rc = sqlite3_bind_int64(st, position, v.toLongLong());
-                        break;
-                    case ColType::Money:
-                    case ColType::Decimal:
-                        rc = sqlite3_bind_int64(st, position, static_cast<const Currency *>(v.constData())->raw());
-                        break;
-                    case ColType::Float:
-                        rc = sqlite3_bind_double(st, position, v.toDouble());
-                        break;
-                    default: {
-                        // Dates and the like repeat from row to row: converted once each.
-                        if (lastValue[i] != v) {
-                            lastValue[i] = v;
-                            lastParam[i] = RecordDetail::param(column, v);
-                            lastText[i] = lastParam[i].typeId() == QMetaType::QByteArray ? lastParam[i].toByteArray()
-                                                                                       : lastParam[i].toString().toUtf8();
-                        }
-                        if (BindSqliteNumber(st, position, lastParam[i], rc))
-                            break;
+                    if (!BindSqliteNumber(st, position, lastParam[i], rc)) {
                         const QByteArray &b = lastText[i];
                         rc = lastParam[i].typeId() == QMetaType::QByteArray
                                  ? sqlite3_bind_blob(st, position, b.constData(), int(b.size()), SQLITE_TRANSIENT)
                                  : sqlite3_bind_text(st, position, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                        break;
-                    }
                     }
                 }
                 if (rc != SQLITE_OK)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -26,5 +28,30 @@ inline bool BindSqliteNumber(sqlite3_stmt *st, int at, const QVariant &v, int &r
         return true;
     default:
         return false;
+    }
+}
+
+// A column of the statement's current row as the engine holds it: an integer as a qlonglong, a real
+// number as a double, a text as a QString, a blob as a QByteArray (an empty one never null), NULL
+// as an invalid QVariant.
+inline QVariant SqliteColumnValue(sqlite3_stmt *st, int column)
+{
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, column));
+    case SQLITE_TEXT: {
+        const void *text = sqlite3_column_text16(st, column);
+        const int bytes = sqlite3_column_bytes16(st, column);
+        return QVariant(QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar))));
+    }
+    case SQLITE_BLOB: {
+        const void *blob = sqlite3_column_blob(st, column);
+        const int bytes = sqlite3_column_bytes(st, column);
+        return QVariant(blob ? QByteArray(static_cast<const char *>(blob), bytes) : QByteArray(""));
+    }
+    default:
+        return QVariant();
     }
 }
