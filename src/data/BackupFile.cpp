@@ -6,6 +6,7 @@
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/PostgresHandle.h"
 #include "data/SqlFunctions.h"
 #include "data/SqliteWorkSettings.h"
 
@@ -377,14 +378,6 @@ QStringList selectColumns(const TableDef &def)
 
 // ---- reading PostgreSQL with COPY ------------------------------------------------------------
 
-PGconn *postgresConnection(Db &db)
-{
-    const QVariant v = db.connection().driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
-
 // One field of COPY's text format with its escapes undone.
 QByteArray unescapeCopy(const char *p, qsizetype n)
 {
@@ -486,18 +479,10 @@ QVariant fromCopyText(const QByteArray &text, ColType type)
 // Streams the rows of one query through COPY TO STDOUT into add(); gives the number of rows.
 qint64 copyOut(Db &db, const QString &select, const TableDef &def, const std::function<void(const QVariantList &)> &add)
 {
-    PGconn *conn = postgresConnection(db);
+    PGconn *conn = PostgresHandle(db);
     if (!conn)
         throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
-    auto fail = [&](PGresult *r) {
-        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
-        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-        if (r)
-            PQclear(r);
-        while (PGresult *rest = PQgetResult(conn))
-            PQclear(rest);
-        return DbError(ClassifyPostgresError(state, message), message, state);
-    };
+    const auto fail = [&](PGresult *r) { return PostgresResultError(conn, r); };
     PGresult *start = PQexec(conn, (QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT")).toUtf8().constData());
     if (PQresultStatus(start) != PGRES_COPY_OUT)
         throw fail(start);

@@ -3,6 +3,7 @@
 #include "common/SafeFileWriter.h"
 #include "data/DbQuery.h"
 #include "data/LockService.h"
+#include "data/PostgresHandle.h"
 #include "data/SqlFunctions.h"
 
 #include <QAtomicInteger>
@@ -700,10 +701,7 @@ bool Db::transactionFailed() const
 {
     if (!isPostgres())
         return false;
-    const QVariant v = m_db.driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        return false;
-    PGconn *conn = *static_cast<PGconn *const *>(v.constData());
+    PGconn *conn = PostgresHandle(m_db);
     return conn && PQtransactionStatus(conn) == PQTRANS_INERROR;
 }
 

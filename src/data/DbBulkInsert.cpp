@@ -1,5 +1,6 @@
 #include "data/DbBulkInsert.h"
 
+#include "data/PostgresHandle.h"
 #include "data/SqliteBind.h"
 
 #include <QSqlDriver>
@@ -13,14 +14,6 @@
 #include <libpq-fe.h>
 
 namespace {
-
-PGconn *pgConnection(Db &db)
-{
-    const QVariant v = db.connection().driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
 
 // A text in COPY's text format: backslash, tab and line ends escaped.
 QByteArray copyText(const QString &text)
@@ -59,7 +52,7 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
         m_groupRows = int(std::clamp<qsizetype>(variables / std::max<qsizetype>(1, columns.size()), 1, 64));
         m_gathered.reserve(m_groupRows);
     } else {
-        m_conn = pgConnection(db);
+        m_conn = PostgresHandle(db);
         if (!m_conn)
             throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
     }
@@ -222,15 +215,7 @@ void DbBulkInsert::flush()
     if (m_buffer.isEmpty())
         return;
     auto *conn = static_cast<PGconn *>(m_conn);
-    auto raise = [&](PGresult *r) {
-        const QString message = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : pgError(conn);
-        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-        if (r)
-            PQclear(r);
-        while (PGresult *rest = PQgetResult(conn))
-            PQclear(rest);
-        throw DbError(ClassifyPostgresError(state, message), message, state);
-    };
+    auto raise = [&](PGresult *r) { throw PostgresResultError(conn, r); };
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, m_columns.join(QStringLiteral(", "))).toUtf8();
     PGresult *r = PQexec(conn, sql.constData());
     if (PQresultStatus(r) != PGRES_COPY_IN)

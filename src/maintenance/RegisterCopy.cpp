@@ -4,6 +4,7 @@
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/PostgresHandle.h"
 #include "data/Record.h"
 #include "data/Schema.h"
 
@@ -280,15 +281,6 @@ bool copyTableInEngine(Db &target, const TableDef &def, RowRules &check)
     return false;
 }
 
-// The PostgreSQL connection under a connection of the program.
-PGconn *postgresHandle(Db &db)
-{
-    const QVariant v = db.connection().driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
-
 // How a column's field of COPY's text format goes on its way: checked by the column's rule and
 // sent as a write would store it.
 struct FieldRule {
@@ -326,8 +318,8 @@ bool copyFieldFits(const char *p, qsizetype n, int bytes)
 // row by row.
 bool copyTableByCopy(Db &source, Db &target, const TableDef &def)
 {
-    PGconn *in = postgresHandle(source);
-    PGconn *out = postgresHandle(target);
+    PGconn *in = PostgresHandle(source);
+    PGconn *out = PostgresHandle(target);
     if (!in || !out)
         return false;
     const QHash<QString, QString> cleared = clearedColumns(def.name);
@@ -388,15 +380,7 @@ bool copyTableByCopy(Db &source, Db &target, const TableDef &def)
         rules.push_back(r);
     }
 
-    const auto fail = [](PGconn *conn, PGresult *r) {
-        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
-        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-        if (r)
-            PQclear(r);
-        while (PGresult *rest = PQgetResult(conn))
-            PQclear(rest);
-        return DbError(ClassifyPostgresError(state, message), message, state);
-    };
+    const auto fail = PostgresResultError;
     const QByteArray into = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(SqlName(def.name), names.join(QStringLiteral(", "))).toUtf8();
     // A piece of whole rows as one COPY: the target's transaction never sees half a piece.
     const auto send = [&](const QByteArray &rows) {
