@@ -314,9 +314,8 @@ int jaCompare(void *collator, int lenA, const void *a, int lenB, const void *b)
     return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
 }
 
-// SQLite: a connection of its own with the text columns' collation, one prepared insert per row,
-// one transaction.
-void sqliteFloor(const QString &dbFile, const QString &csv, const QByteArray &stamp)
+// A connection of the floor's own to the database file, with the text columns' collation.
+sqlite3 *openFloorFile(const QString &dbFile)
 {
     sqlite3 *h = nullptr;
     sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
@@ -324,6 +323,14 @@ void sqliteFloor(const QString &dbFile, const QString &csv, const QByteArray &st
     sqlite3_create_collation_v2(h, "ja", SQLITE_UTF8, ucol_open("ja", &status), jaCompare,
                                 [](void *c) { ucol_close(static_cast<UCollator *>(c)); });
     sqlite3_busy_timeout(h, 600000);
+    return h;
+}
+
+// SQLite: a connection of its own with the text columns' collation, one prepared insert per row,
+// one transaction.
+void sqliteFloor(const QString &dbFile, const QString &csv, const QByteArray &stamp)
+{
+    sqlite3 *h = openFloorFile(dbFile);
     sqlite3_exec(h, "PRAGMA synchronous = FULL; BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     const std::string sql = std::string("INSERT INTO Customer (") + FloorColumns + ") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, NULL, ?, ?)";
@@ -425,12 +432,7 @@ void postgresFloor(const QByteArray &conninfo, const QString &csv, const QByteAr
 // and town of each line written in one transaction (SQLite: one prepared insert; PostgreSQL: COPY).
 void sqlitePostalFloor(const QString &dbFile, const QString &csv)
 {
-    sqlite3 *h = nullptr;
-    sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    UErrorCode status = U_ZERO_ERROR;
-    sqlite3_create_collation_v2(h, "ja", SQLITE_UTF8, ucol_open("ja", &status), jaCompare,
-                                [](void *c) { ucol_close(static_cast<UCollator *>(c)); });
-    sqlite3_busy_timeout(h, 600000);
+    sqlite3 *h = openFloorFile(dbFile);
     sqlite3_exec(h, "PRAGMA synchronous = FULL; BEGIN; DELETE FROM ZipDic", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(h, "INSERT INTO ZipDic (ZipCode, Address0, Address1, Address2) VALUES (?, ?, ?, ?)", -1, &st,

@@ -144,16 +144,25 @@ double sqliteFloor(const QString &file, int n)
     return s;
 }
 
-double postgresFloor(const PgConnectParams &p, int n)
+// A connection of the floor's own with the lines' table made anew; null when it does not connect.
+PGconn *freshFloorTable(const PgConnectParams &p)
 {
     PGconn *conn = PQconnectdb(p.toConnInfo(true).toUtf8().constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         std::fprintf(stderr, "postgres: %s\n", PQerrorMessage(conn));
         PQfinish(conn);
-        return -1;
+        return nullptr;
     }
     PQclear(PQexec(conn, "DROP TABLE IF EXISTS SaleDetl"));
     PQclear(PQexec(conn, createSql(true).toUtf8().constData()));
+    return conn;
+}
+
+double postgresFloor(const PgConnectParams &p, int n)
+{
+    PGconn *conn = freshFloorTable(p);
+    if (!conn)
+        return -1;
     QElapsedTimer timer;
     timer.start();
     PQclear(PQexec(conn, "BEGIN"));
@@ -183,14 +192,9 @@ double postgresFloor(const PgConnectParams &p, int n)
 // prepared once through libpq and run per row with its values as text, one transaction.
 double postgresRowFloor(const PgConnectParams &p, int n)
 {
-    PGconn *conn = PQconnectdb(p.toConnInfo(true).toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "postgres: %s\n", PQerrorMessage(conn));
-        PQfinish(conn);
+    PGconn *conn = freshFloorTable(p);
+    if (!conn)
         return -1;
-    }
-    PQclear(PQexec(conn, "DROP TABLE IF EXISTS SaleDetl"));
-    PQclear(PQexec(conn, createSql(true).toUtf8().constData()));
     QElapsedTimer timer;
     timer.start();
     PQclear(PQexec(conn, "BEGIN"));

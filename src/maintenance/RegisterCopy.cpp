@@ -435,6 +435,17 @@ bool copyTableByCopy(Db &source, Db &target, const TableDef &def)
                 const FieldRule &rule = rules[c];
                 if (c > 0)
                     piece += '\t';
+                // A number field: refused unless all of it reads as a number its rule takes; a zero
+                // goes as NULL where zero means none.
+                const auto number = [&](auto value, auto takes) {
+                    const auto [p, ec] = std::from_chars(field, field + size, value);
+                    if (ec != std::errc() || p != field + size || !takes(value))
+                        refused = true;
+                    else if (value == 0 && rule.zeroIsNull)
+                        piece += "\\N";
+                    else
+                        piece.append(field, size);
+                };
                 if (size == 2 && field[0] == '\\' && field[1] == 'N') {
                     piece += rule.null;
                 } else {
@@ -450,28 +461,12 @@ bool copyTableByCopy(Db &source, Db &target, const TableDef &def)
                         else
                             refused = true;
                         break;
-                    case FieldRule::Whole: {
-                        qint64 v = 0;
-                        const auto [p, ec] = std::from_chars(field, field + size, v);
-                        if (ec != std::errc() || p != field + size || v < rule.low || v > rule.high)
-                            refused = true;
-                        else if (v == 0 && rule.zeroIsNull)
-                            piece += "\\N";
-                        else
-                            piece.append(field, size);
+                    case FieldRule::Whole:
+                        number(qint64(0), [&](qint64 v) { return v >= rule.low && v <= rule.high; });
                         break;
-                    }
-                    case FieldRule::Real: {
-                        double v = 0;
-                        const auto [p, ec] = std::from_chars(field, field + size, v);
-                        if (ec != std::errc() || p != field + size || !std::isfinite(v))
-                            refused = true;
-                        else if (v == 0 && rule.zeroIsNull)
-                            piece += "\\N";
-                        else
-                            piece.append(field, size);
+                    case FieldRule::Real:
+                        number(0.0, [](double v) { return std::isfinite(v); });
                         break;
-                    }
                     case FieldRule::Boolean:
                         if (size == 1 && (field[0] == '0' || field[0] == '1'))
                             piece.append(field, size);
