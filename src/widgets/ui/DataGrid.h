@@ -107,6 +107,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    bool loadDirect();
     friend class DataGridModel;
     friend class DataGridDelegate;
     friend class DataGridHeader;
