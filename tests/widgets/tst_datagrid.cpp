@@ -211,7 +211,7 @@ void tst_DataGrid::valuesAsTheDriverReadsThem_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("params");
     QTest::newRow("columns of every kind")
-        << QStringLiteral("SELECT id, small, whole, big, real, name, note, day, at_time, stamp FROM kinds ORDER BY id")
+        << QStringLiteral("SELECT id, small, whole, big, real, name, note, day, at_time, stamp, pic FROM kinds ORDER BY id")
         << QVariantList{};
     QTest::newRow("words and sums made by the engine")
         << QStringLiteral("SELECT name, COUNT(*) AS n, SUM(big) AS total, MAX(real) AS top, "
@@ -239,21 +239,22 @@ void tst_DataGrid::valuesAsTheDriverReadsThem()
     TestDatabase t(engine);
     MT_TRY(t->exec(QStringLiteral("CREATE TABLE kinds (id INTEGER NOT NULL PRIMARY KEY, small SMALLINT, whole INTEGER, "
                                   "big BIGINT, real DOUBLE PRECISION, name VARCHAR(40), note VARCHAR(200), day DATE, "
-                                  "at_time TIME, stamp TIMESTAMP)")));
-    DbQuery insert(t.db(), QStringLiteral("INSERT INTO kinds (id, small, whole, big, real, name, note, day, at_time, stamp) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                  "at_time TIME, stamp TIMESTAMP, pic %1)")
+                       .arg(t->isPostgres() ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"))));
+    DbQuery insert(t.db(), QStringLiteral("INSERT INTO kinds (id, small, whole, big, real, name, note, day, at_time, stamp, pic) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     MT_TRY(insert.bind(0, 1).bind(1, 0).bind(2, 31).bind(3, qint64(9000000000123)).bind(4, 2.5)
                .bind(5, QStringLiteral("喫茶「ポプラ」")).bind(6, QStringLiteral("月末締め、翌月払い"))
                .bind(7, QDate(2024, 2, 29)).bind(8, QTime(23, 59, 58, 250)).bind(9, QDateTime(QDate(2024, 3, 31), QTime(8, 5, 1)))
-               .exec());
+               .bind(10, QByteArray("\x00\xff\\x'", 5)).exec());
     MT_TRY(insert.bind(0, 2).bind(1, Null).bind(2, Null).bind(3, Null).bind(4, Null).bind(5, Null).bind(6, Null)
-               .bind(7, Null).bind(8, Null).bind(9, Null).exec());
+               .bind(7, Null).bind(8, Null).bind(9, Null).bind(10, Null).exec());
     MT_TRY(insert.bind(0, 3).bind(1, 1).bind(2, -20).bind(3, qint64(-5000000000)).bind(4, -0.125)
                .bind(5, QStringLiteral("喫茶「ポプラ」")).bind(6, QStringLiteral(""))
                .bind(7, QDate(1999, 12, 31)).bind(8, QTime(0, 0)).bind(9, QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0, 5)))
-               .exec());
+               .bind(10, QByteArray("")).exec());
     MT_TRY(insert.bind(0, 4).bind(1, 2).bind(2, 0).bind(3, qint64(0)).bind(4, 1e-300).bind(5, QStringLiteral("ｶﾌｪ ﾙﾎﾟ"))
-               .bind(6, QStringLiteral("ー")).bind(7, Null).bind(8, Null).bind(9, Null).exec());
+               .bind(6, QStringLiteral("ー")).bind(7, Null).bind(8, Null).bind(9, Null).bind(10, QByteArray("写真", 6)).exec());
 
     QSqlQuery driver(t->connection());
     QVERIFY2(driver.prepare(sql), qPrintable(driver.lastError().text()));

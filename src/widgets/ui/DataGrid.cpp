@@ -184,11 +184,12 @@ private:
         }
     }
 
-    // Room for a row of `bytes`, at the end of the last block or in a new one (rows never move).
+    // Room for a row of `bytes`, at the end of the last block or in a new one (rows never move);
+    // the blocks grow with the list, so that a list of a few rows takes little room.
     char *reserve(size_t bytes)
     {
         if (m_blocks.empty() || m_free < bytes) {
-            const size_t size = std::max(BlockBytes, bytes);
+            const size_t size = std::max(std::min(MaxBlockBytes, FirstBlockBytes << std::min<size_t>(m_blocks.size(), 8)), bytes);
             m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
             m_next = m_blocks.back().get();
             m_free = size;
@@ -199,7 +200,8 @@ private:
         return p;
     }
 
-    static constexpr size_t BlockBytes = size_t(1) << 20;
+    static constexpr size_t FirstBlockBytes = size_t(1) << 14;
+    static constexpr size_t MaxBlockBytes = size_t(1) << 20;
     int m_width;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char *m_next = nullptr;
