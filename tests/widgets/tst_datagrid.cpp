@@ -275,8 +275,11 @@ void tst_DataGrid::valuesAsTheDriverReadsThem()
             for (int c = 0; c < record.count(); ++c) {
                 const QVariant expected = driver.value(c);
                 const QVariant got = g.value(row, record.fieldName(c));
-                const QString where = QStringLiteral("row %1 %2: %3 / %4").arg(row).arg(record.fieldName(c), got.toString(), expected.toString());
-                QVERIFY2(got.metaType() == expected.metaType(), qPrintable(where + QStringLiteral(" ") + got.metaType().name() + QStringLiteral(" / ") + expected.metaType().name()));
+                const QString where = QStringLiteral("row %1 %2: %3 (%4) / %5 (%6)")
+                                          .arg(row)
+                                          .arg(record.fieldName(c), got.toString(), QString::fromLatin1(got.metaType().name()),
+                                               expected.toString(), QString::fromLatin1(expected.metaType().name()));
+                QVERIFY2(got.metaType() == expected.metaType(), qPrintable(where));
                 QVERIFY2(got.isNull() == expected.isNull(), qPrintable(where));
                 QVERIFY2(got == expected, qPrintable(where));
             }
