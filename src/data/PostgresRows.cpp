@@ -22,6 +22,7 @@ enum : unsigned {
     Int2Oid = 21,
     RegprocOid = 24,
     Int4Oid = 23,
+    OidOid = 26,
     XidOid = 28,
     CidOid = 29,
     Float4Oid = 700,
@@ -34,7 +35,6 @@ enum : unsigned {
     TimestampTzOid = 1184,
     TimeTzOid = 1266,
     NumericOid = 1700,
-    OidOid = 2278,
 };
 
 // The type the Qt driver gives a column of the server's type.
