@@ -41,6 +41,7 @@ private Q_SLOTS:
     void referenceModeWithoutWriteRight();
     void deleteGuards();
     void searchAndPick();
+    void saveReadsTheListAfresh();
     void postalCodeFillsTheAddress();
     void registeredWithItsReport();
 
@@ -402,6 +403,60 @@ void tst_CustomerWindow::searchAndPick()
     empty->PickButton->click();
     QCOMPARE(empty->PickedCustomerID(), 0);
     QVERIFY(!empty->isVisible());
+}
+
+// A save reads the list again: the saved customer in its place by code with its terms' words, and
+// what another seat changed meanwhile, row for row as a window opened afresh shows the list.
+void tst_CustomerWindow::saveReadsTheListAfresh()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 first = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), QStringLiteral("011-222-3333"));
+    const qint64 edited = addCustomer(t.db(), QStringLiteral("B1"), QStringLiteral("レストラン桜"));
+    addCustomer(t.db(), QStringLiteral("C1"), QStringLiteral("食堂あおば"));
+    connect(t);
+    auto w = open();
+    QVERIFY(w->locateKey(edited));
+
+    // Another seat renames the first customer and adds one while this seat edits.
+    MT_TRY(DbQuery(t.db(), QStringLiteral("UPDATE Customer SET CustomerName = ?, Address1 = NULL WHERE ID = ?"))
+               .bind(0, QStringLiteral("喫茶ポプラ本店"))
+               .bind(1, first)
+               .exec());
+    const qint64 added = addCustomer(t.db(), QStringLiteral("B5"), QStringLiteral("割烹みやび"));
+    // This seat gives its customer a code that sorts it last, and sales on account.
+    type(w->CustomerNo, QStringLiteral("D1"));
+    w->Fix_0->setCurrentIndex(2);
+    Q_EMIT w->Fix_0->activated(2);
+    w->ePost->trigger();
+    QCOMPARE(stateWord(*w), QString());
+
+    const auto shown = [](TfmCustomer &window) {
+        QStringList rows;
+        const QAbstractItemModel *m = window.DBGrid1->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells{QString::number(window.DBGrid1->value(r, QStringLiteral("ID")).toLongLong())};
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    };
+    const QStringList list = shown(*w);
+    QCOMPARE(list.size(), 4);
+    QVERIFY2(list[0].startsWith(QString::number(first) + QStringLiteral("|A1|喫茶ポプラ本店||")), qPrintable(list[0]));
+    QVERIFY2(list[1].startsWith(QString::number(added) + QStringLiteral("|B5|割烹みやび|")), qPrintable(list[1]));
+    const std::optional<CustomerRow> saved = LoadCustomer(t.db(), edited);
+    QVERIFY(saved);
+    const QString closing = saved->Fix_1 == 31 ? QStringLiteral("月末") : QString::number(saved->Fix_1) + QStringLiteral("日");
+    QVERIFY2(list[3].startsWith(QString::number(edited) + QStringLiteral("|D1|レストラン桜|")), qPrintable(list[3]));
+    QVERIFY2(list[3].endsWith(QStringLiteral("|掛|") + closing), qPrintable(list[3]));
+    QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong(), edited);
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("4/4(4)"));
+    QCOMPARE(w->CustomerNo->text(), QStringLiteral("D1"));
+
+    auto fresh = open();
+    QCOMPARE(shown(*fresh), list);
 }
 
 void tst_CustomerWindow::postalCodeFillsTheAddress()

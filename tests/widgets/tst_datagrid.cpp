@@ -5,17 +5,32 @@
 #include "data/DbQuery.h"
 #include "widgets/ui/DataGrid.h"
 
+#include <QSqlError>
+#include <ctime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 class tst_DataGrid : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
+    void initTestCase();
     void showsRowsInTheirPictures();
     void locateAndRefresh();
     void calculatedColumns();
     void failingQueryRaises();
     void parametersPickTheRows_data();
     void parametersPickTheRows();
+    void valuesAsTheDriverReadsThem_data();
+    void valuesAsTheDriverReadsThem();
 };
+
+// The clock of the program's users: a time read as another zone's shows hours off.
+void tst_DataGrid::initTestCase()
+{
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+}
 
 namespace {
 void createSlips(Db &db)
@@ -189,6 +204,92 @@ void tst_DataGrid::parametersPickTheRows()
     QCOMPARE(g.model()->headerData(0, Qt::Horizontal).toString().toLower(), QStringLiteral("id"));
     MT_TRY(g.refresh());
     QCOMPARE(read(), ids);
+}
+
+void tst_DataGrid::valuesAsTheDriverReadsThem_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::newRow("columns of every kind")
+        << QStringLiteral("SELECT id, small, whole, big, real, name, note, day, at_time, stamp, pic FROM kinds ORDER BY id")
+        << QVariantList{};
+    QTest::newRow("words and sums made by the engine")
+        << QStringLiteral("SELECT name, COUNT(*) AS n, SUM(big) AS total, MAX(real) AS top, "
+                          "CASE WHEN MIN(small) = 0 THEN '現金' WHEN MIN(small) = 1 THEN '掛' ELSE '' END AS deal, "
+                          "CAST(COALESCE(MAX(whole), 0) AS VARCHAR(6)) || '日' AS closing, "
+                          "CAST(NULL AS VARCHAR(10)) AS absent FROM kinds GROUP BY name ORDER BY name")
+        << QVariantList{};
+    QTest::newRow("parameters of each kind")
+        << QStringLiteral("SELECT id, name, note FROM kinds WHERE name = ? OR big = ? OR real < ? "
+                          "OR COALESCE(note, ?) = 'ー' ORDER BY id")
+        << QVariantList{DbValue::param(QStringLiteral("喫茶「ポプラ」")), DbValue::param(qint64(-5000000000)),
+                        DbValue::param(-1.0), DbValue::param(Null)};
+    QTest::newRow("a question mark inside a text")
+        << QStringLiteral("SELECT id, '?' AS mark, name FROM kinds WHERE id > ? ORDER BY id") << QVariantList{DbValue::param(1)};
+}
+
+// Every value the grid reads (NULLs, Japanese texts, numbers of each size, dates and times, what
+// the engine computes) is the value the Qt driver gives for the same statement: the windows read
+// the same whether the grid reads the rows itself or through the driver.
+void tst_DataGrid::valuesAsTheDriverReadsThem()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    TestDatabase t(engine);
+    MT_TRY(t->exec(QStringLiteral("CREATE TABLE kinds (id INTEGER NOT NULL PRIMARY KEY, small SMALLINT, whole INTEGER, "
+                                  "big BIGINT, real DOUBLE PRECISION, name VARCHAR(40), note VARCHAR(200), day DATE, "
+                                  "at_time TIME, stamp TIMESTAMP, pic %1)")
+                       .arg(t->isPostgres() ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"))));
+    DbQuery insert(t.db(), QStringLiteral("INSERT INTO kinds (id, small, whole, big, real, name, note, day, at_time, stamp, pic) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    MT_TRY(insert.bind(0, 1).bind(1, 0).bind(2, 31).bind(3, qint64(9000000000123)).bind(4, 2.5)
+               .bind(5, QStringLiteral("喫茶「ポプラ」")).bind(6, QStringLiteral("月末締め、翌月払い"))
+               .bind(7, QDate(2024, 2, 29)).bind(8, QTime(23, 59, 58, 250)).bind(9, QDateTime(QDate(2024, 3, 31), QTime(8, 5, 1)))
+               .bind(10, QByteArray("\x00\xff\\x'", 5)).exec());
+    MT_TRY(insert.bind(0, 2).bind(1, Null).bind(2, Null).bind(3, Null).bind(4, Null).bind(5, Null).bind(6, Null)
+               .bind(7, Null).bind(8, Null).bind(9, Null).bind(10, Null).exec());
+    MT_TRY(insert.bind(0, 3).bind(1, 1).bind(2, -20).bind(3, qint64(-5000000000)).bind(4, -0.125)
+               .bind(5, QStringLiteral("喫茶「ポプラ」")).bind(6, QStringLiteral(""))
+               .bind(7, QDate(1999, 12, 31)).bind(8, QTime(0, 0)).bind(9, QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0, 5)))
+               .bind(10, QByteArray("")).exec());
+    MT_TRY(insert.bind(0, 4).bind(1, 2).bind(2, 0).bind(3, qint64(0)).bind(4, 1e-300).bind(5, QStringLiteral("ｶﾌｪ ﾙﾎﾟ"))
+               .bind(6, QStringLiteral("ー")).bind(7, Null).bind(8, Null).bind(9, Null).bind(10, QByteArray("写真", 6)).exec());
+
+    QSqlQuery driver(t->connection());
+    QVERIFY2(driver.prepare(sql), qPrintable(driver.lastError().text()));
+    for (int i = 0; i < params.size(); ++i)
+        driver.bindValue(i, params[i]);
+    QVERIFY2(driver.exec(), qPrintable(driver.lastError().text()));
+
+    DataGrid g;
+    DbQuery q(t.db(), sql, false);
+    for (int i = 0; i < params.size(); ++i)
+        q.sqlQuery().bindValue(i, params[i]);
+    MT_TRY(g.open(q));
+    for (int pass = 0; pass < 2; ++pass) {
+        driver.seek(QSql::BeforeFirstRow);
+        int row = 0;
+        const QSqlRecord record = driver.record();
+        while (driver.next()) {
+            for (int c = 0; c < record.count(); ++c) {
+                const QVariant expected = driver.value(c);
+                const QVariant got = g.value(row, record.fieldName(c));
+                const QString where = QStringLiteral("row %1 %2: %3 (%4) / %5 (%6)")
+                                          .arg(row)
+                                          .arg(record.fieldName(c), got.toString(), QString::fromLatin1(got.metaType().name()),
+                                               expected.toString(), QString::fromLatin1(expected.metaType().name()));
+                QVERIFY2(got.metaType() == expected.metaType(), qPrintable(where));
+                QVERIFY2(got.isNull() == expected.isNull(), qPrintable(where));
+                QVERIFY2(got == expected, qPrintable(where));
+            }
+            ++row;
+        }
+        QCOMPARE(g.recordCount(), row);
+        QVERIFY(row > 0);
+        // Read again, the rows are the same.
+        MT_TRY(g.refresh());
+    }
 }
 
 QTEST_MAIN(tst_DataGrid)

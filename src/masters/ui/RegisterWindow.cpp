@@ -323,6 +323,10 @@ void TRegisterWindow::indexKeys()
     const int type = DBGrid1->value(0, m_setup.keyField).typeId();
     m_keysAreNumbers = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
         || type == QMetaType::ULongLong;
+    if (m_keysAreNumbers)
+        m_numberKeys.reserve(count);
+    else
+        m_textKeys.reserve(count);
     // The first row of a key wins, as a search from the top would find it.
     for (int r = count - 1; r >= 0; --r) {
         const QVariant v = DBGrid1->value(r, m_setup.keyField);

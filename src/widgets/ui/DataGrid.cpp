@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/PostgresRows.h"
 #include "data/SqliteBind.h"
 #include "common/NumberPicture.h"
 
@@ -16,8 +17,214 @@
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 
+#include <cstring>
 #include <memory>
 #include <sqlite3.h>
+
+namespace {
+
+// The rows of a list, read into memory once. A value is made into a QVariant only when it is asked
+// for (a cell shown, a key indexed, a row found), so that a list of many rows costs little more
+// than the engine's own read.
+class GridRows {
+public:
+    virtual ~GridRows() = default;
+    virtual int count() const = 0;
+    virtual QVariant value(int row, int field) const = 0;
+};
+
+// The values as the Qt driver gave them: a statement the caller ran already, or one whose values
+// only the driver binds.
+class VariantRows final : public GridRows {
+public:
+    explicit VariantRows(int width) : m_width(size_t(width)) {}
+
+    void add(const QSqlQuery &query)
+    {
+        if (m_rows % ChunkRows == 0) {
+            m_cells.emplace_back();
+            m_cells.back().reserve(size_t(ChunkRows) * m_width);
+        }
+        std::vector<QVariant> &chunk = m_cells.back();
+        for (size_t i = 0; i < m_width; ++i)
+            chunk.push_back(query.value(int(i)));
+        ++m_rows;
+    }
+
+    int count() const override { return m_rows; }
+    QVariant value(int row, int field) const override
+    {
+        return m_cells[size_t(row / ChunkRows)][size_t(row % ChunkRows) * m_width + size_t(field)];
+    }
+
+private:
+    // The rows one after the other in chunks (so that no value moves while more are read).
+    static constexpr int ChunkRows = 4096;
+    size_t m_width;
+    std::vector<std::vector<QVariant>> m_cells;
+    int m_rows = 0;
+};
+
+// SQLite's values as the engine holds them, each row one run of bytes: per field a kind byte, then
+// 8 bytes of an integer or a real number, or the length (4 bytes) and the bytes of a text (UTF-8)
+// or a blob; nothing more for a NULL. Read back as the Qt driver reads them: an integer as a
+// qlonglong, a real as a double, a text as a QString, a blob as a QByteArray, a NULL as a null text.
+class SqliteRows final : public GridRows {
+public:
+    explicit SqliteRows(int width) : m_width(width), m_kinds(size_t(width)), m_data(size_t(width)), m_sizes(size_t(width)) {}
+
+    void add(sqlite3_stmt *st)
+    {
+        size_t need = 0;
+        for (int i = 0; i < m_width; ++i) {
+            const int kind = sqlite3_column_type(st, i);
+            m_kinds[size_t(i)] = char(kind);
+            switch (kind) {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                need += 9;
+                break;
+            case SQLITE_TEXT:
+                m_data[size_t(i)] = sqlite3_column_text(st, i);
+                m_sizes[size_t(i)] = sqlite3_column_bytes(st, i);
+                need += 5 + size_t(m_sizes[size_t(i)]);
+                break;
+            case SQLITE_BLOB:
+                m_data[size_t(i)] = sqlite3_column_blob(st, i);
+                m_sizes[size_t(i)] = sqlite3_column_bytes(st, i);
+                need += 5 + size_t(m_sizes[size_t(i)]);
+                break;
+            default:
+                need += 1;
+                break;
+            }
+        }
+        char *p = reserve(need);
+        m_starts.push_back(p);
+        for (int i = 0; i < m_width; ++i) {
+            const char kind = m_kinds[size_t(i)];
+            *p++ = kind;
+            switch (kind) {
+            case SQLITE_INTEGER: {
+                const qint64 n = sqlite3_column_int64(st, i);
+                std::memcpy(p, &n, 8);
+                p += 8;
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(st, i);
+                std::memcpy(p, &d, 8);
+                p += 8;
+                break;
+            }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const quint32 n = quint32(m_sizes[size_t(i)]);
+                std::memcpy(p, &n, 4);
+                p += 4;
+                if (n)
+                    std::memcpy(p, m_data[size_t(i)], n);
+                p += n;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    int count() const override { return int(m_starts.size()); }
+
+    QVariant value(int row, int field) const override
+    {
+        const char *p = m_starts[size_t(row)];
+        for (int i = 0; i < field; ++i)
+            p = skip(p);
+        switch (*p++) {
+        case SQLITE_INTEGER: {
+            qint64 n;
+            std::memcpy(&n, p, 8);
+            return QVariant(qlonglong(n));
+        }
+        case SQLITE_FLOAT: {
+            double d;
+            std::memcpy(&d, p, 8);
+            return QVariant(d);
+        }
+        case SQLITE_TEXT: {
+            quint32 n;
+            std::memcpy(&n, p, 4);
+            return QVariant(QString::fromUtf8(p + 4, qsizetype(n)));
+        }
+        case SQLITE_BLOB: {
+            quint32 n;
+            std::memcpy(&n, p, 4);
+            return QVariant(QByteArray(p + 4, qsizetype(n)));
+        }
+        default:
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+
+private:
+    static const char *skip(const char *p)
+    {
+        switch (*p++) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return p + 8;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            quint32 n;
+            std::memcpy(&n, p, 4);
+            return p + 4 + n;
+        }
+        default:
+            return p;
+        }
+    }
+
+    // Room for a row of `bytes`, at the end of the last block or in a new one (rows never move);
+    // the blocks grow with the list, so that a list of a few rows takes little room.
+    char *reserve(size_t bytes)
+    {
+        if (m_blocks.empty() || m_free < bytes) {
+            const size_t size = std::max(std::min(MaxBlockBytes, FirstBlockBytes << std::min<size_t>(m_blocks.size(), 8)), bytes);
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            m_next = m_blocks.back().get();
+            m_free = size;
+        }
+        char *p = m_next;
+        m_next += bytes;
+        m_free -= bytes;
+        return p;
+    }
+
+    static constexpr size_t FirstBlockBytes = size_t(1) << 14;
+    static constexpr size_t MaxBlockBytes = size_t(1) << 20;
+    int m_width;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char *m_next = nullptr;
+    size_t m_free = 0;
+    std::vector<const char *> m_starts;
+    // The current row's kinds, values and lengths while it is copied.
+    std::vector<char> m_kinds;
+    std::vector<const void *> m_data;
+    std::vector<int> m_sizes;
+};
+
+// PostgreSQL: libpq's own result, kept whole.
+class ServerRows final : public GridRows {
+public:
+    explicit ServerRows(std::unique_ptr<PostgresRows> rows) : m_rows(std::move(rows)) {}
+    int count() const override { return m_rows->rowCount(); }
+    QVariant value(int row, int field) const override { return m_rows->value(row, field); }
+
+private:
+    std::unique_ptr<PostgresRows> m_rows;
+};
+
+} // namespace
 
 // The query's rows, read once into memory, in the order of the declared columns, each value shown
 // by its kind and mask.
@@ -37,43 +244,26 @@ public:
         QStringList fields;
         for (int i = 0; i < record.count(); ++i)
             fields << record.fieldName(i);
-        const int width = int(fields.size());
         // From the first row, wherever a caller left the statement.
         if (!query.isForwardOnly() && query.at() != QSql::BeforeFirstRow)
             query.seek(QSql::BeforeFirstRow);
-        std::vector<std::vector<QVariant>> cells;
-        int rows = 0;
-        while (query.next()) {
-            if (rows % ChunkRows == 0) {
-                cells.emplace_back();
-                cells.back().reserve(size_t(ChunkRows) * size_t(width));
-            }
-            std::vector<QVariant> &chunk = cells.back();
-            for (int i = 0; i < width; ++i)
-                chunk.push_back(query.value(i));
-            ++rows;
-        }
+        auto rows = std::make_unique<VariantRows>(int(fields.size()));
+        while (query.next())
+            rows->add(query);
         const bool ok = !query.lastError().isValid();
-        beginResetModel();
-        if (ok) {
-            m_fields = std::move(fields);
-            m_cells = std::move(cells);
-            m_rows = rows;
-        } else {
-            m_fields.clear();
-            m_cells.clear();
-            m_rows = 0;
-        }
+        if (ok)
+            replaceRows(std::move(fields), std::move(rows));
+        else
+            replaceRows({}, nullptr);
         isOpen = ok;
-        endResetModel();
         if (ok)
             query.finish();
         return ok;
     }
 
-    // SQLite: the statement run on the engine's own statement, each value as the Qt driver gives
-    // it, so that no driver's row cache stands between. False, with nothing read, when the
-    // statement binds a value only the driver knows how to bind. Raises DbError.
+    // SQLite: the statement run on the engine's own statement, so that no driver's row cache
+    // stands between. False, with nothing read, when the statement binds a value only the driver
+    // knows how to bind. Raises DbError.
     bool loadSqlite(Db &db)
     {
         const QVariantList params = query.boundValues();
@@ -110,45 +300,31 @@ public:
         QStringList fields;
         for (int i = 0; i < width; ++i)
             fields << QString::fromUtf8(sqlite3_column_name(st, i));
-        std::vector<std::vector<QVariant>> cells;
-        int rows = 0;
+        auto rows = std::make_unique<SqliteRows>(width);
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (rows % ChunkRows == 0) {
-                cells.emplace_back();
-                cells.back().reserve(size_t(ChunkRows) * size_t(width));
-            }
-            std::vector<QVariant> &chunk = cells.back();
-            for (int i = 0; i < width; ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER:
-                    chunk.emplace_back(qlonglong(sqlite3_column_int64(st, i)));
-                    break;
-                case SQLITE_FLOAT:
-                    chunk.emplace_back(sqlite3_column_double(st, i));
-                    break;
-                case SQLITE_TEXT:
-                    chunk.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                                         sqlite3_column_bytes(st, i)));
-                    break;
-                case SQLITE_BLOB:
-                    chunk.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-                    break;
-                default:
-                    chunk.emplace_back(QMetaType::fromType<QString>());
-                    break;
-                }
-            }
-            ++rows;
-        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            rows->add(st);
         if (rc != SQLITE_DONE)
             throw fail();
-        beginResetModel();
-        m_fields = std::move(fields);
-        m_cells = std::move(cells);
-        m_rows = rows;
+        replaceRows(std::move(fields), std::move(rows));
         isOpen = true;
-        endResetModel();
+        return true;
+    }
+
+    // PostgreSQL: the statement run through libpq on the connection's own session, its result kept
+    // as libpq read it. False, with nothing run, when only the Qt driver can run it as it is.
+    // Raises DbError.
+    bool loadPostgres(Db &db)
+    {
+        std::unique_ptr<PostgresRows> result =
+            PostgresRows::read(db, query.lastQuery(), query.boundValues(), query.numericalPrecisionPolicy());
+        if (!result)
+            return false;
+        QStringList fields;
+        for (int i = 0; i < result->columnCount(); ++i)
+            fields << result->columnName(i);
+        replaceRows(std::move(fields), std::make_unique<ServerRows>(std::move(result)));
+        isOpen = true;
         return true;
     }
 
@@ -158,8 +334,7 @@ public:
         query = QSqlQuery();
         isOpen = false;
         m_fields.clear();
-        m_cells = {};
-        m_rows = 0;
+        m_rows.reset();
         endResetModel();
     }
 
@@ -174,12 +349,13 @@ public:
 
     QVariant raw(int row, int field) const
     {
-        if (field < 0 || field >= int(m_fields.size()) || row < 0 || row >= m_rows)
+        if (field < 0 || field >= int(m_fields.size()) || row < 0 || row >= count())
             return {};
-        return m_cells[size_t(row / ChunkRows)][size_t(row % ChunkRows) * m_fields.size() + size_t(field)];
+        return m_rows->value(row, field);
     }
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
+    int count() const { return m_rows ? m_rows->count() : 0; }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : count(); }
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -274,13 +450,18 @@ public:
     }
 
 private:
+    // The rows read give way to these in one reset.
+    void replaceRows(QStringList fields, std::unique_ptr<GridRows> rows)
+    {
+        beginResetModel();
+        m_fields = std::move(fields);
+        std::swap(m_rows, rows);
+        endResetModel();
+    }
+
     DataGrid *m_grid;
     QStringList m_fields;
-    // The rows one after the other in chunks of ChunkRows rows (so that no value moves while more
-    // are read), each row the query's fields in their order.
-    static constexpr int ChunkRows = 4096;
-    std::vector<std::vector<QVariant>> m_cells;
-    int m_rows = 0;
+    std::unique_ptr<GridRows> m_rows;
 };
 
 class DataGridHeader : public QHeaderView {
@@ -375,14 +556,31 @@ void DataGrid::setColWidth(int col, int width)
         setColumnWidth(col, width);
 }
 
+// Runs the model's statement on the engine's own interface where it can; false when only the Qt
+// driver can run it. Raises DbError.
+bool DataGrid::loadDirect()
+{
+    if (!m_db || m_model->query.isActive())
+        return false;
+    return m_db->isSqlite() ? m_model->loadSqlite(*m_db) : m_model->loadPostgres(*m_db);
+}
+
 void DataGrid::open(DbQuery &query)
 {
     m_db = &query.db();
     QSqlQuery &q = query.sqlQuery();
     // The grid takes the statement over; the caller's query is spent.
-    if (!q.isActive() && m_db->isSqlite()) {
+    if (!q.isActive()) {
         m_model->query = std::move(q);
-        if (m_model->loadSqlite(*m_db)) {
+        bool direct = false;
+        try {
+            direct = loadDirect();
+        } catch (...) {
+            if (m_db->isPostgres())
+                m_model->clear();
+            throw;
+        }
+        if (direct) {
             for (int c = 0; c < int(m_columns.size()); ++c)
                 setColWidth(c, m_columns[size_t(c)].width);
             setCurrentRecord(0);
@@ -413,7 +611,15 @@ void DataGrid::refresh()
         return;
     const int row = currentRecord();
     QSqlQuery &q = m_model->query;
-    if (m_db && m_db->isSqlite() && !q.isActive() && m_model->loadSqlite(*m_db)) {
+    bool direct = false;
+    try {
+        direct = loadDirect();
+    } catch (...) {
+        if (m_db->isPostgres())
+            m_model->clear();
+        throw;
+    }
+    if (direct) {
         for (int c = 0; c < int(m_columns.size()); ++c)
             setColWidth(c, m_columns[size_t(c)].width);
         setCurrentRecord(std::min(row, recordCount() - 1));

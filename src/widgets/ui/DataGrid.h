@@ -76,7 +76,9 @@ public:
     void setColWidth(int col, int width);
 
     // Runs the query (parameters bound by the caller) and shows all of its rows; the first row
-    // becomes the current one. The grid takes the statement over. Raises DbError.
+    // becomes the current one. The grid takes the statement over. The rows are read whole, on the
+    // engine's own interface where it can, and each value is made when it is asked for, as the Qt
+    // driver gives it. Raises DbError.
     void open(DbQuery &query);
     // Runs the same query again and keeps the current row number where it can.
     void refresh();
@@ -107,6 +109,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    bool loadDirect();
     friend class DataGridModel;
     friend class DataGridDelegate;
     friend class DataGridHeader;
