@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -804,21 +805,67 @@ QHash<QString, SchemaRow> readSchemaRows(const QSqlDatabase &connection, const D
 // ---- checksums --------------------------------------------------------------------------------
 
 // A table's checksum is SHA-256 over its rows in rowid order: every value framed with its storage
-// class (and, for texts and bytes, its length), each row ended by a line feed. One connection
-// reads a table in one pass, its rows streamed through a small buffer into the digest; several
-// connections sum several tables at once.
+// class (and, for texts and bytes, its length), each row ended by a line feed. A table is read in
+// pieces, disjoint ranges of its rowids, by several connections at once; each piece frames its rows
+// into bytes of its own, and the pieces feed the table's one digest in rowid order, so that the
+// digest is the one a single pass in rowid order gives.
 
-// The digest of one table while its rows stream in.
-class RowDigest {
-public:
-    RowDigest() : m_context(EVP_MD_CTX_new())
+// What the readers of one run share: each table's digest, the piece that feeds it now, the rows
+// counted, and the first failure.
+struct SumRun {
+    struct Table {
+        EVP_MD_CTX *context = nullptr;
+        int head = 0; // the piece whose bytes go into the digest now; those before it are in
+        qint64 rows = 0;
+    };
+    std::mutex mutex;
+    std::condition_variable turn;
+    std::vector<Table> tables;
+    QString failure; // guarded by mutex
+    std::atomic<bool> failed{false};
+    const std::atomic<bool> *cancel = nullptr;
+
+    explicit SumRun(size_t count) : tables(count)
     {
-        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
-        m_buffer.reserve(Flush + 4096);
+        for (Table &t : tables) {
+            t.context = EVP_MD_CTX_new();
+            EVP_DigestInit_ex(t.context, EVP_sha256(), nullptr);
+        }
     }
-    ~RowDigest() { EVP_MD_CTX_free(m_context); }
-    RowDigest(const RowDigest &) = delete;
-    RowDigest &operator=(const RowDigest &) = delete;
+    ~SumRun()
+    {
+        for (Table &t : tables)
+            EVP_MD_CTX_free(t.context);
+    }
+    SumRun(const SumRun &) = delete;
+    SumRun &operator=(const SumRun &) = delete;
+
+    bool stopped() const { return failed.load() || (cancel && cancel->load()); }
+    void fail(const QString &message)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (failure.isEmpty())
+                failure = message;
+            failed = true;
+        }
+        turn.notify_all();
+    }
+    QString hex(size_t table)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(tables[table].context, digest, &length);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
+};
+
+// The rows of one piece, framed into bytes. While the piece feeds its table's digest they stream
+// into it through a small buffer; before then they are held (up to a bound, then the reader waits
+// for its turn).
+class PieceFrames {
+public:
+    PieceFrames(SumRun &run, int table, int piece) : m_run(run), m_table(table), m_piece(piece) { m_buffer.reserve(Flush + 4096); }
 
     void add(sqlite3_value *value)
     {
@@ -840,60 +887,85 @@ public:
             const quint32 n = quint32(sqlite3_value_bytes(value));
             const quint32 le = qToLittleEndian(n);
             put(text ? 'T' : 'B', &le, sizeof le);
-            if (n > 0)
-                append(p, n);
+            if (n > 0) {
+                const auto *bytes = static_cast<const char *>(p);
+                m_buffer.insert(m_buffer.end(), bytes, bytes + n);
+            }
             break;
         }
         default:
             m_buffer.push_back('N');
         }
     }
-    void endRow()
+    // Ends a row; false when the run has stopped (a failure elsewhere, or cancelled).
+    bool endRow()
     {
         m_buffer.push_back('\n');
-        if (m_buffer.size() >= Flush)
-            flush();
+        if (m_buffer.size() < Flush)
+            return true;
+        if (!m_turn && m_buffer.size() < Hold) {
+            std::lock_guard lock(m_run.mutex);
+            m_turn = m_run.tables[m_table].head == m_piece;
+        }
+        if (!m_turn && m_buffer.size() < Hold)
+            return true;
+        return waitTurn() && feed();
     }
-    QString hex()
+    // Puts the rest into the digest and hands it to the next piece; false when the run has stopped.
+    bool finish(qint64 rows)
     {
-        flush();
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(m_context, digest, &length);
-        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+        if (!waitTurn() || !feed())
+            return false;
+        {
+            std::lock_guard lock(m_run.mutex);
+            m_run.tables[m_table].rows += rows;
+            ++m_run.tables[m_table].head;
+        }
+        m_run.turn.notify_all();
+        return true;
     }
 
 private:
-    static constexpr size_t Flush = 64 * 1024;
+    // Holding more than this, a piece waits for its turn: what the readers hold stays bounded.
+    static constexpr size_t Flush = 64 * 1024, Hold = 8 * 1024 * 1024;
     void put(char tag, const void *p, size_t n)
     {
         m_buffer.push_back(tag);
-        append(p, n);
-    }
-    void append(const void *p, size_t n)
-    {
-        if (n >= Flush) {
-            flush();
-            EVP_DigestUpdate(m_context, p, n);
-            return;
-        }
         const auto *bytes = static_cast<const char *>(p);
         m_buffer.insert(m_buffer.end(), bytes, bytes + n);
     }
-    void flush()
+    bool waitTurn()
+    {
+        if (m_turn)
+            return !m_run.stopped();
+        std::unique_lock lock(m_run.mutex);
+        // The piece before this one is being read by a reader that never waits: it ends, or fails
+        // and wakes everyone.
+        m_run.turn.wait(lock, [&] { return m_run.tables[m_table].head == m_piece || m_run.stopped(); });
+        m_turn = m_run.tables[m_table].head == m_piece;
+        return m_turn && !m_run.stopped();
+    }
+    bool feed()
     {
         if (!m_buffer.empty())
-            EVP_DigestUpdate(m_context, m_buffer.data(), m_buffer.size());
+            EVP_DigestUpdate(m_run.tables[m_table].context, m_buffer.data(), m_buffer.size());
         m_buffer.clear();
+        if (m_buffer.capacity() > 2 * Flush) {
+            m_buffer.shrink_to_fit();
+            m_buffer.reserve(Flush + 4096);
+        }
+        return true;
     }
-    EVP_MD_CTX *m_context;
+    SumRun &m_run;
+    const int m_table, m_piece;
+    bool m_turn = false;
     std::vector<char> m_buffer;
 };
 
-// Where the rows of the table being read go, and what keeps them honest: each row must come
-// after the one before in rowid order.
+// Where the rows of the piece being read go, and what keeps them honest: each row must come after
+// the one before in rowid order.
 struct RowSink {
-    RowDigest *digest = nullptr;
+    PieceFrames *frames = nullptr;
     qint64 last = 0;
     qint64 rows = 0;
     const std::atomic<bool> *cancel = nullptr;
@@ -901,9 +973,9 @@ struct RowSink {
     bool cancelled() { return ++rows % 4096 == 0 && cancel && cancel->load(); }
 };
 
-// mensalto_checksum_row(rowid, value, ...): adds the values (not the rowid) as one row to the digest
-// of the connection's sink. The rows reach it inside the engine, one call a row, rather than as
-// result rows read value by value through the interface.
+// mensalto_checksum_row(rowid, value, ...): adds the values (not the rowid) as one row to the
+// frames of the connection's sink. The rows reach it inside the engine, one call a row, rather than
+// as result rows read value by value through the interface.
 void checksumRow(sqlite3_context *context, int count, sqlite3_value **values)
 {
     auto *sink = static_cast<RowSink *>(sqlite3_user_data(context));
@@ -918,8 +990,11 @@ void checksumRow(sqlite3_context *context, int count, sqlite3_value **values)
     }
     sink->last = rowid;
     for (int c = 1; c < count; ++c)
-        sink->digest->add(values[c]);
-    sink->digest->endRow();
+        sink->frames->add(values[c]);
+    if (!sink->frames->endRow()) {
+        sqlite3_result_error(context, "stopped", -1);
+        return;
+    }
     sqlite3_result_int(context, 1);
 }
 
@@ -980,13 +1055,21 @@ Readers fileReaders(const QString &fileName, int count)
                   table + QStringLiteral(": ") + message, QString::number(rc));
 }
 
-// The checksum of one table (name as the file stores it) read on connection h, and its rows.
-std::pair<QString, qint64> tableChecksum(sqlite3 *h, const QString &table, const std::atomic<bool> *cancel)
+// One piece of a table: the rows whose rowid lies in [from, to].
+struct Piece {
+    int table;
+    int index;
+    qint64 from, to;
+};
+
+// Reads the rows of one piece (of a table named as the file stores it) on connection h into its
+// frames. Raises DbError.
+void readPiece(sqlite3 *h, SumRun &run, const Piece &piece, const QString &table)
 {
-    RowDigest digest;
+    PieceFrames frames(run, piece.table, piece.index);
     RowSink sink;
-    sink.digest = &digest;
-    sink.cancel = cancel;
+    sink.frames = &frames;
+    sink.cancel = run.cancel;
     sqlite3_stmt *st = nullptr;
     bool registered = false;
     auto fail = [&](int rc) {
@@ -998,7 +1081,8 @@ std::pair<QString, qint64> tableChecksum(sqlite3 *h, const QString &table, const
         throw DbError(ClassifySqliteError(code ? code : rc, message), table + QStringLiteral(": ") + message, QString::number(rc));
     };
     const QString name = quotedStoredName(table);
-    int rc = sqlite3_prepare_v2(h, (QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" ORDER BY rowid")).toUtf8().constData(),
+    const QString range = QStringLiteral(" WHERE rowid >= ?1 AND rowid <= ?2");
+    int rc = sqlite3_prepare_v2(h, (QStringLiteral("SELECT * FROM ") + name + range + QStringLiteral(" ORDER BY rowid")).toUtf8().constData(),
                                 -1, &st, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -1015,43 +1099,73 @@ std::pair<QString, qint64> tableChecksum(sqlite3 *h, const QString &table, const
         st = nullptr;
         // NOT INDEXED: the table's own tree, in rowid order, never an index and a seek a row.
         const QByteArray sql = (QStringLiteral("SELECT count(mensalto_checksum_row(") + arguments.join(u',') + QStringLiteral(")) FROM ")
-                                + name + QStringLiteral(" NOT INDEXED"))
+                                + name + QStringLiteral(" NOT INDEXED") + range)
                                    .toUtf8();
         rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, piece.from);
+            sqlite3_bind_int64(st, 2, piece.to);
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             }
+        }
         if (rc != SQLITE_DONE)
             fail(rc);
         sqlite3_finalize(st);
+        st = nullptr;
+        registered = false;
         sqlite3_create_function_v2(h, "mensalto_checksum_row", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-        return {digest.hex(), sink.rows};
+    } else {
+        sqlite3_bind_int64(st, 1, piece.from);
+        sqlite3_bind_int64(st, 2, piece.to);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                frames.add(sqlite3_column_value(st, c));
+            if (!frames.endRow() || sink.cancelled())
+                fail(SQLITE_INTERRUPT);
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        sqlite3_finalize(st);
+        st = nullptr;
     }
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c)
-            digest.add(sqlite3_column_value(st, c));
-        digest.endRow();
-        if (sink.cancelled())
-            fail(SQLITE_INTERRUPT);
+    if (!frames.finish(sink.rows))
+        fail(SQLITE_INTERRUPT);
+}
+
+// The pieces a table whose rowids lie in `span` is read in: about `perPiece` rowids each, at most
+// `most` of them; the first starts at the lowest rowid there can be and the last ends at the
+// highest, so that together they cover every row, each once.
+void planPieces(std::vector<Piece> &pieces, int table, std::optional<std::pair<qint64, qint64>> span, quint64 perPiece, int most)
+{
+    using Wide = unsigned __int128;
+    int count = 1;
+    quint64 width = 0; // rowids in the span, less one
+    if (span && perPiece > 0) {
+        width = quint64(span->second) - quint64(span->first);
+        count = width / perPiece >= quint64(most) ? most : int(width / perPiece + 1);
     }
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    sqlite3_finalize(st);
-    return {digest.hex(), sink.rows};
+    // Where piece i starts: the lowest rowid, and i / count of the way along the span.
+    const auto start = [&](int i) { return qint64(quint64(span->first) + quint64((Wide(width) + 1) * Wide(i) / Wide(count))); };
+    for (int i = 0; i < count; ++i) {
+        const qint64 from = i == 0 ? std::numeric_limits<qint64>::min() : start(i);
+        const qint64 to = i + 1 == count ? std::numeric_limits<qint64>::max() : qint64(quint64(start(i + 1)) - 1);
+        pieces.push_back(Piece{table, i, from, to});
+    }
 }
 
 // The checksums of the tables (names as the file stores them), in their order, and their rows;
-// raises DbError. Each reader is used by one thread and sums whole tables, the largest first; all
-// must read the same rows (one file, or one snapshot). A set `cancel` stops the work early with a
-// DbError.
+// raises DbError. The readers read pieces of tables, the largest tables first; each reader is used
+// by one thread, and all must read the same rows (one file, or one snapshot). A set `cancel` stops
+// the work early with a DbError. `perPiece` sets how many rowids a piece spans (0: as many as
+// keep every reader busy).
 QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringList &tables, const std::atomic<bool> *cancel,
-                           QList<qint64> *rowCounts = nullptr)
+                           QList<qint64> *rowCounts = nullptr, quint64 perPiece = 0)
 {
-    // The size of each table, by the span of its rowids (read from the ends of its tree).
-    std::vector<std::pair<qint64, int>> order;
+    // The span of each table's rowids (read from the ends of its tree).
+    std::vector<std::pair<std::optional<std::pair<qint64, qint64>>, int>> spans;
     for (int t = 0; t < tables.size(); ++t) {
         sqlite3_stmt *st = nullptr;
-        const QByteArray sql = (QStringLiteral("SELECT max(rowid) - min(rowid) FROM ") + quotedStoredName(tables[t])).toUtf8();
+        const QByteArray sql = (QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + quotedStoredName(tables[t])).toUtf8();
         int rc = sqlite3_prepare_v2(readers.front(), sql.constData(), -1, &st, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(st);
@@ -1059,50 +1173,62 @@ QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringL
             sqlite3_finalize(st);
             raiseReader(readers.front(), rc, tables[t]);
         }
-        order.push_back({sqlite3_column_int64(st, 0), t});
+        std::optional<std::pair<qint64, qint64>> span;
+        if (sqlite3_column_type(st, 0) != SQLITE_NULL)
+            span = std::pair{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+        spans.push_back({span, t});
         sqlite3_finalize(st);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const auto width = [](const auto &s) { return s.first ? quint64(s.first->second) - quint64(s.first->first) : 0; };
+    std::stable_sort(spans.begin(), spans.end(), [&](const auto &a, const auto &b) { return width(a) > width(b); });
+    // A piece of a few thousand rows costs one seek more than reading them in one pass: small
+    // tables are read whole.
+    constexpr quint64 FewestPerPiece = 8192;
+    const int readerCount = int(readers.size());
+    std::vector<Piece> pieces;
+    for (const auto &s : spans) {
+        const quint64 per = perPiece > 0 ? perPiece
+            : readerCount > 1              ? std::max(FewestPerPiece, width(s) / quint64(readerCount * 8) + 1)
+                                           : 0;
+        planPieces(pieces, s.second, s.first, per, perPiece > 0 ? 4096 : readerCount * 8);
+    }
 
-    std::mutex mutex;
-    size_t next = 0;
-    QStringList sums(tables.size());
-    QList<qint64> counted(tables.size(), 0);
-    QString failure;
+    SumRun run(size_t(tables.size()));
+    run.cancel = cancel;
+    std::atomic<size_t> next{0};
     std::vector<std::jthread> workers;
-    for (size_t w = 0; w < std::min(readers.size(), order.size()); ++w) {
+    for (size_t w = 0; w < std::min(readers.size(), pieces.size()); ++w) {
         workers.emplace_back([&, h = readers[w]] {
             for (;;) {
-                int t;
-                {
-                    std::lock_guard lock(mutex);
-                    if (!failure.isEmpty() || next >= order.size())
-                        return;
-                    t = order[next++].second;
-                }
+                const size_t k = next++;
+                if (k >= pieces.size())
+                    return;
+                if (run.failed.load())
+                    return;
                 try {
-                    const auto [sum, rows] = tableChecksum(h, tables[t], cancel);
-                    std::lock_guard lock(mutex);
-                    sums[t] = sum;
-                    counted[t] = rows;
+                    readPiece(h, run, pieces[k], tables[pieces[k].table]);
                 } catch (const DbError &e) {
-                    std::lock_guard lock(mutex);
-                    if (failure.isEmpty())
-                        failure = e.message();
+                    run.fail(e.message());
                 } catch (const std::exception &e) {
-                    std::lock_guard lock(mutex);
-                    if (failure.isEmpty())
-                        failure = QString::fromUtf8(e.what());
+                    run.fail(QString::fromUtf8(e.what()));
                 }
             }
         });
     }
     for (std::jthread &w : workers)
         w.join();
-    if (!failure.isEmpty())
-        throw DbError(DbErrorKind::Other, failure);
-    if (rowCounts)
-        *rowCounts = counted;
+    if (!run.failure.isEmpty())
+        throw DbError(DbErrorKind::Other, run.failure);
+    if (cancel && cancel->load())
+        throw DbError(DbErrorKind::Other, QStringLiteral("cancelled"));
+    QStringList sums;
+    for (int t = 0; t < tables.size(); ++t)
+        sums << run.hex(size_t(t));
+    if (rowCounts) {
+        rowCounts->clear();
+        for (const SumRun::Table &t : run.tables)
+            *rowCounts << t.rows;
+    }
     return sums;
 }
 
@@ -1369,6 +1495,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
     if (!checked)
         sums = TableChecksums(temp, stored);
 
+   
     // Keep only what was asked for.
     std::unique_ptr<Db> file = Db::openSqliteFile(temp);
     file->exec(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -1653,9 +1780,9 @@ QString TableChecksum(sqlite3 *file, const QString &table)
     return tableChecksums({file}, {table}, nullptr).value(0);
 }
 
-QStringList TableChecksums(const QString &fileName, const QStringList &tables)
+QStringList TableChecksums(const QString &fileName, const QStringList &tables, quint64 rowidsPerPiece)
 {
-    return tableChecksums(fileReaders(fileName, checksumReaders()).handles, tables, nullptr);
+    return tableChecksums(fileReaders(fileName, checksumReaders()).handles, tables, nullptr, nullptr, rowidsPerPiece);
 }
 
 BackupInfo ReadBackupFileInfo(const QString &fileName)
@@ -1891,6 +2018,7 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
         detail.replace(QDir::toNativeSeparators(temp.name()), QDir::toNativeSeparators(target.filePath()));
         throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
     }
+   
     if (const int error = syncPath(temp.name(), false))
         throw DbError(DbErrorKind::IoError, QStringLiteral("バックアップファイルを書き込めません。\n%1: %2")
                                                 .arg(QDir::toNativeSeparators(target.filePath()), QString::fromLocal8Bit(std::strerror(error))),

@@ -177,6 +177,14 @@ void tst_BackupFile::checksumsKeepTheirFormat_data()
         << 2
         << QList<QVariantList>{{qlonglong(30), QStringLiteral("a")}, {qlonglong(10), QStringLiteral("c")}, {qlonglong(20), QStringLiteral("b")}}
         << QStringLiteral("c1");
+    // Rowids far apart, at both ends of their range: the pieces a table is read in cover them all.
+    QList<QVariantList> spread;
+    for (const qlonglong key : {std::numeric_limits<qint64>::min(), qlonglong(-5), qlonglong(0), qlonglong(1), qlonglong(2), qlonglong(3),
+                                qlonglong(1000), std::numeric_limits<qint64>::max()})
+        spread << QVariantList{key, key % 2 ? QVariant(QByteArray("\x00", 1)) : QVariant(QStringLiteral("行%1").arg(key))};
+    QTest::newRow("rowids with gaps, at both ends") << 2 << spread << QStringLiteral("c1");
+    QTest::newRow("one row") << 1 << QList<QVariantList>{{null}} << QString();
+    QTest::newRow("no rows") << 3 << QList<QVariantList>{} << QString();
 }
 
 // The digest of a table stored in backups pins how rows are framed: files written earlier are
@@ -249,6 +257,12 @@ void tst_BackupFile::checksumsKeepTheirFormat()
     QStringList several;
     MT_TRY(several = TableChecksums(file, {QStringLiteral("t"), QStringLiteral("t")}));
     QCOMPARE(several, (QStringList{expected, expected}));
+    // Read in pieces of a few rowids on several connections at once, rows on either side of each
+    // edge, the digest is the same.
+    for (const quint64 perPiece : {1, 2, 3, 1000}) {
+        MT_TRY(several = TableChecksums(file, {QStringLiteral("t"), QStringLiteral("t")}, perPiece));
+        QCOMPARE(several, (QStringList{expected, expected}));
+    }
 }
 
 void tst_BackupFile::restoresIntoTheOtherEngine()
