@@ -577,6 +577,60 @@ int syncPath(const QString &path, bool directory)
     return error;
 }
 
+// Pushes a file being written to the disk on a thread of its own, from once the bulk of it is
+// written, so that little is left to push when the writer is done: `again` once the file is whole,
+// then `finish` waits and tells the error number as syncPath does. The file is held open until then
+// (closing another descriptor of a file lets go of SQLite's locks on it), and `finish` is called
+// once no SQLite connection has it open.
+class BackgroundSync {
+public:
+    BackgroundSync() = default;
+    ~BackgroundSync() { finish(); }
+    BackgroundSync(const BackgroundSync &) = delete;
+    BackgroundSync &operator=(const BackgroundSync &) = delete;
+
+    void start(const QString &path)
+    {
+        if (m_fd >= 0)
+            return;
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0)
+            m_thread = std::jthread([this] { sync(); });
+    }
+    // Pushes what was written since the last push, after it.
+    void again()
+    {
+        if (m_fd >= 0)
+            m_thread = std::jthread([this, before = std::move(m_thread)]() mutable {
+                if (before.joinable())
+                    before.join();
+                sync();
+            });
+    }
+    // 0 when everything pushed reached the disk, else the error number; -1 when nothing was
+    // started.
+    int finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd < 0)
+            return -1;
+        ::close(m_fd);
+        m_fd = -1;
+        return m_error;
+    }
+
+private:
+    void sync()
+    {
+        if (::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP && m_error == 0)
+            m_error = errno;
+    }
+    int m_fd = -1;
+    int m_error = 0;
+    std::jthread m_thread;
+};
+
 struct SqliteHeader {
     bool sqlite = false;
     qint64 pageSize = 0;
@@ -1349,7 +1403,7 @@ Readers snapshotReaders(Db &db, int count, const std::function<void()> &beginMai
 // holds those very pages, so they are its own. `checked` tells whether that happened (else the
 // checksums are computed from the written file and the caller checks the file).
 BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
-                           const BackupProgress &progress, bool &checked)
+                           const BackupProgress &progress, bool &checked, BackgroundSync &sync)
 {
     QStringList stored;
     for (const SourceTable &t : tables)
@@ -1476,6 +1530,8 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             throw destError("backup");
         }
         sqlite3_close_v2(dest);
+        // The pages go to the disk while the readers finish.
+        sync.start(temp);
         if (checking.joinable())
             checking.join();
         if (summing.joinable())
@@ -1532,7 +1588,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
 
 // From PostgreSQL: every table read through a cursor inside one read-only snapshot.
 BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
-                             const BackupProgress &progress)
+                             const BackupProgress &progress, BackgroundSync &sync)
 {
     SqliteOptions o;
     o.create = true;
@@ -1593,6 +1649,8 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
         info.rowCounts.insert(tables[i].name.toLower(), copied);
     }
     tx.commit();
+    // The rows go to the disk while their checksums are read.
+    sync.start(temp);
     // The checksums are the written file's own, read on connections of their own (the check of the
     // file then counts its rows against the rows copied).
     QStringList names;
@@ -1999,15 +2057,18 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
     removeStaleParts(target.absoluteDir());
     TemporaryFile temp(temporaryNameFor(target));
     bool pagesChecked = false;
+    BackgroundSync sync;
     try {
-        info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress, pagesChecked)
-                             : writeFromPostgres(db, temp.name(), info, sources, progress);
+        info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress, pagesChecked, sync)
+                             : writeFromPostgres(db, temp.name(), info, sources, progress, sync);
     } catch (const DbError &e) {
         if (e.kind() == DbErrorKind::NotOurs || e.kind() == DbErrorKind::IoError)
             blameDamagedSource(db);
         throw;
     }
     report(progress, 85);
+    // The file is whole: what was written after the first push goes to the disk during the check.
+    sync.again();
     try {
         checkBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description},
                         pagesChecked ? FileCheck::Written : FileCheck::Quick);
@@ -2019,7 +2080,10 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
         throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
     }
    
-    if (const int error = syncPath(temp.name(), false))
+    int synced = sync.finish();
+    if (synced < 0)
+        synced = syncPath(temp.name(), false);
+    if (const int error = synced)
         throw DbError(DbErrorKind::IoError, QStringLiteral("バックアップファイルを書き込めません。\n%1: %2")
                                                 .arg(QDir::toNativeSeparators(target.filePath()), QString::fromLocal8Bit(std::strerror(error))),
                       QString(), error);
