@@ -4,6 +4,7 @@
 #include "data/BackupFile.h"
 
 #include "data/DbBulkInsert.h"
+#include "common/Errors.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/PostgresHandle.h"
@@ -12,6 +13,7 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +25,10 @@
 #include <QUrl>
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -377,6 +382,53 @@ QStringList selectColumns(const TableDef &def)
     return names;
 }
 
+// ---- framing rows for checksums -------------------------------------------------------------
+
+// The framing of one value: its storage class as a letter, then an integer or a real number in
+// 8 bytes (little-endian), a text or bytes as their length in 4 bytes and the bytes themselves.
+inline void frameNull(std::vector<char> &out)
+{
+    out.push_back('N');
+}
+inline void frameInteger(std::vector<char> &out, qint64 value)
+{
+    const qint64 v = qToLittleEndian(value);
+    out.push_back('I');
+    out.insert(out.end(), reinterpret_cast<const char *>(&v), reinterpret_cast<const char *>(&v) + sizeof v);
+}
+inline void frameReal(std::vector<char> &out, double value)
+{
+    out.push_back('F');
+    out.insert(out.end(), reinterpret_cast<const char *>(&value), reinterpret_cast<const char *>(&value) + sizeof value);
+}
+// 'T' for a text, 'B' for bytes.
+inline void frameBytes(std::vector<char> &out, char tag, const void *p, quint32 n)
+{
+    const quint32 le = qToLittleEndian(n);
+    out.push_back(tag);
+    out.insert(out.end(), reinterpret_cast<const char *>(&le), reinterpret_cast<const char *>(&le) + sizeof le);
+    if (n > 0)
+        out.insert(out.end(), static_cast<const char *>(p), static_cast<const char *>(p) + n);
+}
+void frameValue(std::vector<char> &out, sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: frameInteger(out, sqlite3_value_int64(value)); break;
+    case SQLITE_FLOAT: frameReal(out, sqlite3_value_double(value)); break;
+    case SQLITE_TEXT: {
+        const void *p = sqlite3_value_text(value);
+        frameBytes(out, 'T', p, quint32(sqlite3_value_bytes(value)));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void *p = sqlite3_value_blob(value);
+        frameBytes(out, 'B', p, quint32(sqlite3_value_bytes(value)));
+        break;
+    }
+    default: frameNull(out);
+    }
+}
+
 // ---- reading PostgreSQL with COPY ------------------------------------------------------------
 
 // One field of COPY's text format with its escapes undone.
@@ -477,8 +529,11 @@ QVariant fromCopyText(const QByteArray &text, ColType type)
     return QVariant(QString::fromUtf8(text));
 }
 
-// Streams the rows of one query through COPY TO STDOUT into add(); gives the number of rows.
-qint64 copyOut(Db &db, const QString &select, const TableDef &def, const std::function<void(const QVariantList &)> &add)
+// Streams the lines of one query's COPY TO STDOUT (text format) into take(), which owns each line
+// and frees it with PQfreemem; gives the number of lines. The lines are received on a thread of
+// their own while take() works on the ones before. A failure of take() is raised once the stream
+// has been read to its end, so that the connection stays usable.
+qint64 copyOut(Db &db, const QString &select, const std::function<void(char *line, int n)> &take)
 {
     PGconn *conn = PostgresHandle(db);
     if (!conn)
@@ -488,40 +543,101 @@ qint64 copyOut(Db &db, const QString &select, const TableDef &def, const std::fu
     if (PQresultStatus(start) != PGRES_COPY_OUT)
         throw fail(start);
     PQclear(start);
+
+    using Lines = std::vector<std::pair<char *, int>>;
+    constexpr size_t BatchLines = 256, MostBatches = 64; // what is received ahead stays bounded
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Lines> received;
+    bool ended = false, stopped = false, broken = false;
+    std::jthread receiver([&] {
+        Lines batch;
+        batch.reserve(BatchLines);
+        for (;;) {
+            char *line = nullptr;
+            const int n = PQgetCopyData(conn, &line, 0);
+            if (n < 0) {
+                broken = n < -1;
+                break;
+            }
+            batch.emplace_back(line, n);
+            if (batch.size() < BatchLines)
+                continue;
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
+            if (stopped) {
+                for (const auto &l : batch)
+                    PQfreemem(l.first);
+            } else {
+                received.push_back(std::move(batch));
+                changed.notify_all();
+            }
+            batch = Lines();
+            batch.reserve(BatchLines);
+        }
+        std::lock_guard lock(mutex);
+        if (stopped) {
+            for (const auto &l : batch)
+                PQfreemem(l.first);
+        } else if (!batch.empty()) {
+            received.push_back(std::move(batch));
+        }
+        ended = true;
+        changed.notify_all();
+    });
+    // However this ends, the receiver frees what it still gets and is waited for.
+    struct Stop {
+        std::mutex &mutex;
+        std::condition_variable &changed;
+        std::deque<Lines> &received;
+        bool &stopped;
+        std::jthread &receiver;
+        ~Stop()
+        {
+            {
+                std::lock_guard lock(mutex);
+                stopped = true;
+                for (const Lines &batch : received)
+                    for (const auto &l : batch)
+                        PQfreemem(l.first);
+                received.clear();
+            }
+            changed.notify_all();
+            if (receiver.joinable())
+                receiver.join();
+        }
+    } stop{mutex, changed, received, stopped, receiver};
+
     qint64 rows = 0;
-    QVariantList values;
     std::exception_ptr failure;
     for (;;) {
-        char *line = nullptr;
-        const int n = PQgetCopyData(conn, &line, 0);
-        if (n == -1)
-            break;
-        if (n < 0)
-            throw fail(nullptr);
-        if (!failure) {
+        Lines batch;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !received.empty() || ended; });
+            if (received.empty())
+                break;
+            batch = std::move(received.front());
+            received.pop_front();
+        }
+        changed.notify_all();
+        for (const auto &[line, n] : batch) {
+            if (failure) {
+                PQfreemem(line);
+                continue;
+            }
             try {
-                values.clear();
-                qsizetype begin = 0;
-                const qsizetype end = line[n - 1] == '\n' ? n - 1 : n;
-                for (int c = 0; c < def.columns.size(); ++c) {
-                    qsizetype stop = begin;
-                    while (stop < end && line[stop] != '\t')
-                        ++stop;
-                    if (stop - begin == 2 && line[begin] == '\\' && line[begin + 1] == 'N')
-                        values << DbValue::param(Null);
-                    else
-                        values << fromCopyText(unescapeCopy(line + begin, stop - begin), def.columns[c].type);
-                    begin = stop + 1;
-                }
-                add(values);
+                take(line, n);
                 ++rows;
             } catch (...) {
                 // Read the rest of the stream so that the connection stays usable, then fail.
                 failure = std::current_exception();
             }
         }
-        PQfreemem(line);
     }
+    receiver.join();
+    if (broken)
+        throw fail(nullptr);
     PGresult *r = PQgetResult(conn);
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         throw fail(r);
@@ -532,6 +648,392 @@ qint64 copyOut(Db &db, const QString &select, const TableDef &def, const std::fu
         std::rethrow_exception(failure);
     return rows;
 }
+
+// The affinity SQLite gives a column of the declared type, by its rules in their order.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(u"INT"))
+        return Affinity::Integer;
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+        return Affinity::Text;
+    if (t.contains(u"BLOB") || t.trimmed().isEmpty())
+        return Affinity::Blob;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// Whether a column of numeric affinity could store the text as a number: blanks, a sign, digits
+// with a point among them, an exponent, blanks (wider than what SQLite reads as a number: the
+// digits of an exponent may be missing).
+bool couldBeNumber(const char *p, qsizetype n)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    qsizetype i = 0;
+    while (i < n && blank(p[i]))
+        ++i;
+    if (i < n && (p[i] == '+' || p[i] == '-'))
+        ++i;
+    bool digits = false;
+    for (; i < n && digit(p[i]); ++i)
+        digits = true;
+    if (i < n && p[i] == '.')
+        ++i;
+    for (; i < n && digit(p[i]); ++i)
+        digits = true;
+    if (!digits)
+        return false;
+    if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+        ++i;
+        if (i < n && (p[i] == '+' || p[i] == '-'))
+            ++i;
+        while (i < n && digit(p[i]))
+            ++i;
+    }
+    while (i < n && blank(p[i]))
+        ++i;
+    return i == n;
+}
+
+// Whether the field is digits and separators in that pattern ('9' a digit, anything else itself).
+bool fieldLike(const char *p, qsizetype n, const char *pattern)
+{
+    if (qsizetype(std::strlen(pattern)) != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (pattern[i] == '9' ? !(p[i] >= '0' && p[i] <= '9') : p[i] != pattern[i])
+            return false;
+    return true;
+}
+
+int digitsOf(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// The rows of COPY's text output written into a table of a backup file by statements of many rows,
+// each value bound straight from its line, as the values of a record would be bound (see
+// fromCopyText). Beside it the table's checksum over the rows as the file stores them, for as long
+// as the rows come in rowid order and every value is stored as it is bound; else none, and the
+// caller sums the file's own rows.
+class CopyWriter {
+public:
+    CopyWriter(Db &file, const TableDef &def) : m_file(file), m_h(file.sqliteHandle()), m_def(def), m_context(EVP_MD_CTX_new())
+    {
+        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+        const int columns = int(def.columns.size());
+        m_groupRows = std::clamp(sqlite3_limit(m_h, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / std::max(1, columns), 1, 64);
+        m_lines.reserve(m_groupRows);
+        m_frames.reserve(Flush + 4096);
+        // How the file declared each column, and which one is the rowid, if any.
+        QHash<QString, std::pair<QString, int>> declared;
+        {
+            DbQuery q(file, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
+            q.bind(0, def.name);
+            q.exec();
+            while (q.next())
+                declared.insert(q.text(0).toLower(), {q.text(1), q.integer(2)});
+        }
+        int keys = 0;
+        for (const auto &d : std::as_const(declared))
+            keys += d.second > 0 ? 1 : 0;
+        m_summing = !declared.isEmpty();
+        for (const ColumnDef &c : def.columns) {
+            const auto it = declared.constFind(c.name.toLower());
+            m_summing = m_summing && it != declared.constEnd();
+            const QString type = it != declared.constEnd() ? it->first : QString();
+            m_affinity << affinityOf(type);
+            // A key of one integer column may be the rowid: its values must rise row by row.
+            if (keys == 1 && it != declared.constEnd() && it->second == 1 && affinityOf(type) == Affinity::Integer)
+                m_rowidColumn = int(m_affinity.size()) - 1;
+        }
+    }
+    ~CopyWriter()
+    {
+        for (char *line : m_lines)
+            PQfreemem(line);
+        for (sqlite3_stmt *st : {m_group, m_rest})
+            sqlite3_finalize(st);
+        EVP_MD_CTX_free(m_context);
+    }
+    CopyWriter(const CopyWriter &) = delete;
+    CopyWriter &operator=(const CopyWriter &) = delete;
+
+    // Takes the line (see copyOut).
+    void add(char *line, int n)
+    {
+        m_lines.push_back(line);
+        m_lengths.push_back(n);
+        if (int(m_lines.size()) == m_groupRows)
+            write();
+    }
+    void finish() { write(); }
+    qint64 rows() const { return m_rows; }
+    // The checksum, or empty when the rows could not be followed as the file stores them.
+    QString checksum()
+    {
+        if (!m_summing)
+            return QString();
+        flush();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        m_summing = false;
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
+
+private:
+    static constexpr size_t Flush = 64 * 1024;
+
+    sqlite3_stmt *prepare(int rows)
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < m_def.columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString row = u'(' + marks.join(u',') + u')';
+        QStringList values;
+        for (int i = 0; i < rows; ++i)
+            values << row;
+        const QByteArray sql = (QStringLiteral("INSERT INTO ") + SqlName(m_def.name) + QStringLiteral(" (") + selectColumns(m_def).join(u',')
+                                + QStringLiteral(") VALUES ") + values.join(u','))
+                                   .toUtf8();
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v3(m_h, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            raise();
+        return st;
+    }
+    [[noreturn]] void raise()
+    {
+        m_file.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_h)), QSqlError::StatementError,
+                               QString::number(sqlite3_extended_errcode(m_h))));
+    }
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            raise();
+    }
+
+    // The gathered lines through one statement of that many rows.
+    void write()
+    {
+        const int rows = int(m_lines.size());
+        if (rows == 0)
+            return;
+        sqlite3_stmt *&st = rows == m_groupRows ? m_group : m_rest;
+        if (!st)
+            st = prepare(rows);
+        const int width = int(m_def.columns.size());
+        for (int r = 0; r < rows; ++r) {
+            bindLine(st, r * width, m_lines[r], m_lengths[r]);
+            if (m_summing) {
+                m_frames.push_back('\n');
+                if (m_frames.size() >= Flush)
+                    flush();
+            }
+        }
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(m_h));
+            const int code = sqlite3_extended_errcode(m_h);
+            sqlite3_reset(st);
+            m_file.raise(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code)));
+        }
+        sqlite3_reset(st);
+        for (char *line : m_lines)
+            PQfreemem(line);
+        m_lines.clear();
+        m_lengths.clear();
+        m_rows += rows;
+        if (st == m_rest) {
+            sqlite3_finalize(m_rest);
+            m_rest = nullptr;
+        }
+    }
+    void flush()
+    {
+        if (!m_frames.empty())
+            EVP_DigestUpdate(m_context, m_frames.data(), m_frames.size());
+        m_frames.clear();
+    }
+    // Whether the value is stored as it is bound (the column's affinity keeps a value of its
+    // storage class) and its row comes in rowid order: else the checksum cannot follow.
+    void follow(bool kept)
+    {
+        if (!kept)
+            m_summing = false;
+    }
+
+    void bindLine(sqlite3_stmt *st, int first, const char *line, int n)
+    {
+        qsizetype begin = 0;
+        const qsizetype end = n > 0 && line[n - 1] == '\n' ? n - 1 : n;
+        for (int c = 0; c < int(m_def.columns.size()); ++c) {
+            qsizetype stop = begin;
+            while (stop < end && line[stop] != '\t')
+                ++stop;
+            bindField(st, first + c + 1, c, line + begin, stop - begin);
+            begin = stop + 1;
+        }
+    }
+
+    void bindText(sqlite3_stmt *st, int at, int column, const char *p, qsizetype n, bool held)
+    {
+        check(sqlite3_bind_text(st, at, p, int(n), held ? SQLITE_STATIC : SQLITE_TRANSIENT));
+        const Affinity a = m_affinity[column];
+        follow(a == Affinity::Text || a == Affinity::Blob || !couldBeNumber(p, n));
+        if (m_summing)
+            frameBytes(m_frames, 'T', p, quint32(n));
+    }
+    void bindInteger(sqlite3_stmt *st, int at, int column, qint64 v)
+    {
+        check(sqlite3_bind_int64(st, at, v));
+        const Affinity a = m_affinity[column];
+        follow(a == Affinity::Integer || a == Affinity::Numeric || a == Affinity::Blob);
+        if (column == m_rowidColumn) {
+            follow(!m_anyRowid || v > m_lastRowid);
+            m_anyRowid = true;
+            m_lastRowid = v;
+        }
+        if (m_summing)
+            frameInteger(m_frames, v);
+    }
+    void bindReal(sqlite3_stmt *st, int at, int column, double v)
+    {
+        check(sqlite3_bind_double(st, at, v));
+        const Affinity a = m_affinity[column];
+        // A negative zero is stored as a zero.
+        follow((a == Affinity::Real || a == Affinity::Blob) && !(v == 0 && std::signbit(v)));
+        if (m_summing)
+            frameReal(m_frames, v);
+    }
+    void bindNull(sqlite3_stmt *st, int at, int column)
+    {
+        check(sqlite3_bind_null(st, at));
+        follow(column != m_rowidColumn);
+        if (m_summing)
+            frameNull(m_frames);
+    }
+
+    void bindField(sqlite3_stmt *st, int at, int column, const char *p, qsizetype n)
+    {
+        if (n == 2 && p[0] == '\\' && p[1] == 'N') {
+            bindNull(st, at, column);
+            return;
+        }
+        const bool escaped = std::memchr(p, '\\', size_t(n)) != nullptr;
+        const ColType type = m_def.columns[column].type;
+        switch (type) {
+        case ColType::VarChar:
+        case ColType::Memo: {
+            QByteArray unescaped;
+            if (escaped) {
+                unescaped = unescapeCopy(p, n);
+                p = unescaped.constData();
+                n = unescaped.size();
+            }
+            // A text is kept byte for byte when it is UTF-8 as it stands; anything else goes the
+            // way of a record's text.
+            const bool bom = n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0;
+            if (!bom && QByteArrayView(p, n).isValidUtf8()) {
+                bindText(st, at, column, p, n, !escaped);
+                return;
+            }
+            const QByteArray utf8 = QString::fromUtf8(p, n).toUtf8();
+            bindText(st, at, column, utf8.constData(), utf8.size(), false);
+            return;
+        }
+        case ColType::Boolean:
+        case ColType::SmallInt:
+        case ColType::Word:
+        case ColType::Integer:
+        case ColType::AutoInc:
+        case ColType::RecordId:
+        case ColType::Money:
+        case ColType::Decimal: {
+            qint64 v = 0;
+            const auto [stop, error] = std::from_chars(p, p + n, v);
+            if (error == std::errc() && stop == p + n && n > 0 && p[0] != '+') {
+                bindInteger(st, at, column, v);
+                return;
+            }
+            break;
+        }
+        case ColType::Float:
+            if (!escaped) {
+                const double v = QByteArrayView(p, n).toDouble();
+                if (!std::isfinite(v))
+                    DbValue::param(v); // raises as a record's value would
+                bindReal(st, at, column, v);
+                return;
+            }
+            break;
+        case ColType::Date:
+            if (fieldLike(p, n, "9999-99-99") && QDate(digitsOf(p, 4), digitsOf(p + 5, 2), digitsOf(p + 8, 2)).isValid()) {
+                bindText(st, at, column, p, n, true);
+                return;
+            }
+            break;
+        case ColType::Time:
+            if (fieldLike(p, n, "99:99:99") && QTime(digitsOf(p, 2), digitsOf(p + 3, 2), digitsOf(p + 6, 2)).isValid()) {
+                bindText(st, at, column, p, n, true);
+                return;
+            }
+            break;
+        case ColType::Timestamp:
+        case ColType::Blob:
+        case ColType::Graphic: break;
+        }
+        // Anything else as a record's value.
+        const QVariant v = fromCopyText(unescapeCopy(p, n), type);
+        if (v.isNull()) {
+            bindNull(st, at, column);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Double: bindReal(st, at, column, v.toDouble()); return;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+        case QMetaType::Short:
+        case QMetaType::UInt: bindInteger(st, at, column, v.toLongLong()); return;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            check(sqlite3_bind_blob(st, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT));
+            if (m_summing)
+                frameBytes(m_frames, 'B', bytes.constData(), quint32(bytes.size()));
+            return;
+        }
+        default: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            bindText(st, at, column, utf8.constData(), utf8.size(), false);
+        }
+        }
+    }
+
+    Db &m_file;
+    sqlite3 *m_h;
+    const TableDef &m_def;
+    EVP_MD_CTX *m_context;
+    QList<Affinity> m_affinity;
+    int m_rowidColumn = -1;
+    qint64 m_lastRowid = 0;
+    bool m_anyRowid = false;
+    bool m_summing = false;
+    int m_groupRows = 1;
+    sqlite3_stmt *m_group = nullptr;
+    sqlite3_stmt *m_rest = nullptr;
+    std::vector<char *> m_lines;
+    std::vector<int> m_lengths;
+    std::vector<char> m_frames;
+    qint64 m_rows = 0;
+};
 
 // ---- files ------------------------------------------------------------------------------------
 
@@ -921,36 +1423,7 @@ class PieceFrames {
 public:
     PieceFrames(SumRun &run, int table, int piece) : m_run(run), m_table(table), m_piece(piece) { m_buffer.reserve(Flush + 4096); }
 
-    void add(sqlite3_value *value)
-    {
-        switch (sqlite3_value_type(value)) {
-        case SQLITE_INTEGER: {
-            const qint64 v = qToLittleEndian(qint64(sqlite3_value_int64(value)));
-            put('I', &v, sizeof v);
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_value_double(value);
-            put('F', &d, sizeof d);
-            break;
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const bool text = sqlite3_value_type(value) == SQLITE_TEXT;
-            const void *p = text ? static_cast<const void *>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
-            const quint32 n = quint32(sqlite3_value_bytes(value));
-            const quint32 le = qToLittleEndian(n);
-            put(text ? 'T' : 'B', &le, sizeof le);
-            if (n > 0) {
-                const auto *bytes = static_cast<const char *>(p);
-                m_buffer.insert(m_buffer.end(), bytes, bytes + n);
-            }
-            break;
-        }
-        default:
-            m_buffer.push_back('N');
-        }
-    }
+    void add(sqlite3_value *value) { frameValue(m_buffer, value); }
     // Ends a row; false when the run has stopped (a failure elsewhere, or cancelled).
     bool endRow()
     {
@@ -982,12 +1455,6 @@ public:
 private:
     // Holding more than this, a piece waits for its turn: what the readers hold stays bounded.
     static constexpr size_t Flush = 64 * 1024, Hold = 8 * 1024 * 1024;
-    void put(char tag, const void *p, size_t n)
-    {
-        m_buffer.push_back(tag);
-        const auto *bytes = static_cast<const char *>(p);
-        m_buffer.insert(m_buffer.end(), bytes, bytes + n);
-    }
     bool waitTurn()
     {
         if (m_turn)
@@ -1630,20 +2097,22 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
         }
     }
     qint64 done = 0;
+    QStringList sums; // each table's checksum, as its rows were written, or empty
     for (int i = 0; i < tables.size(); ++i) {
         const TableDef &def = layouts[i].def;
         // The table first, its indexes once the rows are in.
         const QStringList sql = createSql(DbEngine::SQLite, layouts[i]);
         file->exec(sql.first());
-        const QStringList columns = selectColumns(def);
-        DbBulkInsert insert(*file, SqlName(def.name), columns);
-        const QString select = QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored);
-        const qint64 copied = copyOut(db, select, def, [&](const QVariantList &values) {
-            insert.add(values);
+        CopyWriter writer(*file, def);
+        const QString select = QStringLiteral("SELECT ") + selectColumns(def).join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored);
+        copyOut(db, select, [&](char *line, int n) {
+            writer.add(line, n);
             if (++done % ProgressEvery == 0 && total > 0)
                 report(progress, int(80.0 * std::min(done, total) / total));
         });
-        insert.finish();
+        writer.finish();
+        const qint64 copied = writer.rows();
+        sums << writer.checksum();
         for (qsizetype k = 1; k < sql.size(); ++k)
             file->exec(sql[k]);
         info.rowCounts.insert(tables[i].name.toLower(), copied);
@@ -1651,12 +2120,21 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     tx.commit();
     // The rows go to the disk while their checksums are read.
     sync.start(temp);
-    // The checksums are the written file's own, read on connections of their own (the check of the
-    // file then counts its rows against the rows copied).
+    // The tables whose rows could not be followed as they were written are summed from the file
+    // itself, on connections of their own (the check of the file then counts its rows against the
+    // rows copied).
     QStringList names;
-    for (const TableLayout &layout : layouts)
-        names << layout.def.name;
-    const QStringList sums = TableChecksums(temp, names);
+    QList<int> unsummed;
+    for (int i = 0; i < tables.size(); ++i)
+        if (sums[i].isEmpty()) {
+            names << layouts[i].def.name;
+            unsummed << i;
+        }
+    if (!names.isEmpty()) {
+        const QStringList read = TableChecksums(temp, names);
+        for (int k = 0; k < unsummed.size(); ++k)
+            sums[unsummed[k]] = read.value(k);
+    }
     for (int i = 0; i < tables.size(); ++i)
         info.checksums.insert(tables[i].name.toLower(), sums.value(i));
     {
