@@ -29,6 +29,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -1373,11 +1374,13 @@ struct SumRun {
         EVP_MD_CTX *context = nullptr;
         int head = 0; // the piece whose bytes go into the digest now; those before it are in
         qint64 rows = 0;
+        std::map<int, std::pair<std::vector<char>, qint64>> parked; // ended pieces after the head: bytes, rows
     };
     std::mutex mutex;
     std::condition_variable turn;
     std::vector<Table> tables;
-    QString failure; // guarded by mutex
+    QString failure; // guarded by mutex, as are the heads and what is parked
+    size_t parkedBytes = 0;
     std::atomic<bool> failed{false};
     const std::atomic<bool> *cancel = nullptr;
 
@@ -1439,22 +1442,39 @@ public:
         return waitTurn() && feed();
     }
     // Puts the rest into the digest and hands it to the next piece; false when the run has stopped.
+    // A piece that ends before its turn leaves its bytes for the piece before it to put in, and its
+    // reader goes on; while too much is left so, it waits for its turn instead.
     bool finish(qint64 rows)
     {
-        if (!waitTurn() || !feed())
+        std::unique_lock lock(m_run.mutex);
+        SumRun::Table &t = m_run.tables[m_table];
+        m_run.turn.wait(lock, [&] { return t.head == m_piece || m_run.parkedBytes + m_buffer.size() <= Park || m_run.stopped(); });
+        if (m_run.stopped())
             return false;
-        {
-            std::lock_guard lock(m_run.mutex);
-            m_run.tables[m_table].rows += rows;
-            ++m_run.tables[m_table].head;
+        if (t.head != m_piece) {
+            m_run.parkedBytes += m_buffer.size();
+            t.parked.emplace(m_piece, std::pair{std::move(m_buffer), rows});
+            return true;
         }
+        // Its turn: its own bytes, then those of the ended pieces after it.
+        feed();
+        t.rows += rows;
+        ++t.head;
+        for (auto it = t.parked.find(t.head); it != t.parked.end(); it = t.parked.find(t.head)) {
+            EVP_DigestUpdate(t.context, it->second.first.data(), it->second.first.size());
+            t.rows += it->second.second;
+            m_run.parkedBytes -= it->second.first.size();
+            t.parked.erase(it);
+            ++t.head;
+        }
+        lock.unlock();
         m_run.turn.notify_all();
         return true;
     }
 
 private:
     // Holding more than this, a piece waits for its turn: what the readers hold stays bounded.
-    static constexpr size_t Flush = 64 * 1024, Hold = 8 * 1024 * 1024;
+    static constexpr size_t Flush = 64 * 1024, Hold = 8 * 1024 * 1024, Park = 64 * 1024 * 1024;
     bool waitTurn()
     {
         if (m_turn)
@@ -1686,7 +1706,12 @@ QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringL
     std::vector<std::pair<std::optional<std::pair<qint64, qint64>>, int>> spans;
     for (int t = 0; t < tables.size(); ++t) {
         sqlite3_stmt *st = nullptr;
-        const QByteArray sql = (QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + quotedStoredName(tables[t])).toUtf8();
+        // Each end by a query of its own: the engine reads an end of the tree for one, but scans
+        // the whole table for both.
+        const QString name = quotedStoredName(tables[t]);
+        const QByteArray sql = (QStringLiteral("SELECT (SELECT min(rowid) FROM ") + name + QStringLiteral("), (SELECT max(rowid) FROM ") + name
+                                + u')')
+                                   .toUtf8();
         int rc = sqlite3_prepare_v2(readers.front(), sql.constData(), -1, &st, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(st);
@@ -2018,6 +2043,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
     if (!checked)
         sums = TableChecksums(temp, stored);
 
+   
    
     // Keep only what was asked for.
     std::unique_ptr<Db> file = Db::openSqliteFile(temp);
