@@ -530,126 +530,6 @@ QVariant fromCopyText(const QByteArray &text, ColType type)
     return QVariant(QString::fromUtf8(text));
 }
 
-// Streams the lines of one query's COPY TO STDOUT (text format) into take(), which owns each line
-// and frees it with PQfreemem; gives the number of lines. The lines are received on a thread of
-// their own while take() works on the ones before. A failure of take() is raised once the stream
-// has been read to its end, so that the connection stays usable.
-qint64 copyOut(Db &db, const QString &select, const std::function<void(char *line, int n)> &take)
-{
-    PGconn *conn = PostgresHandle(db);
-    if (!conn)
-        throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
-    const auto fail = [&](PGresult *r) { return PostgresResultError(conn, r); };
-    PGresult *start = PQexec(conn, (QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT")).toUtf8().constData());
-    if (PQresultStatus(start) != PGRES_COPY_OUT)
-        throw fail(start);
-    PQclear(start);
-
-    using Lines = std::vector<std::pair<char *, int>>;
-    constexpr size_t BatchLines = 256, MostBatches = 64; // what is received ahead stays bounded
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Lines> received;
-    bool ended = false, stopped = false, broken = false;
-    std::jthread receiver([&] {
-        Lines batch;
-        batch.reserve(BatchLines);
-        for (;;) {
-            char *line = nullptr;
-            const int n = PQgetCopyData(conn, &line, 0);
-            if (n < 0) {
-                broken = n < -1;
-                break;
-            }
-            batch.emplace_back(line, n);
-            if (batch.size() < BatchLines)
-                continue;
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
-            if (stopped) {
-                for (const auto &l : batch)
-                    PQfreemem(l.first);
-            } else {
-                received.push_back(std::move(batch));
-                changed.notify_all();
-            }
-            batch = Lines();
-            batch.reserve(BatchLines);
-        }
-        std::lock_guard lock(mutex);
-        if (stopped) {
-            for (const auto &l : batch)
-                PQfreemem(l.first);
-        } else if (!batch.empty()) {
-            received.push_back(std::move(batch));
-        }
-        ended = true;
-        changed.notify_all();
-    });
-    // However this ends, the receiver frees what it still gets and is waited for.
-    struct Stop {
-        std::mutex &mutex;
-        std::condition_variable &changed;
-        std::deque<Lines> &received;
-        bool &stopped;
-        std::jthread &receiver;
-        ~Stop()
-        {
-            {
-                std::lock_guard lock(mutex);
-                stopped = true;
-                for (const Lines &batch : received)
-                    for (const auto &l : batch)
-                        PQfreemem(l.first);
-                received.clear();
-            }
-            changed.notify_all();
-            if (receiver.joinable())
-                receiver.join();
-        }
-    } stop{mutex, changed, received, stopped, receiver};
-
-    qint64 rows = 0;
-    std::exception_ptr failure;
-    for (;;) {
-        Lines batch;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !received.empty() || ended; });
-            if (received.empty())
-                break;
-            batch = std::move(received.front());
-            received.pop_front();
-        }
-        changed.notify_all();
-        for (const auto &[line, n] : batch) {
-            if (failure) {
-                PQfreemem(line);
-                continue;
-            }
-            try {
-                take(line, n);
-                ++rows;
-            } catch (...) {
-                // Read the rest of the stream so that the connection stays usable, then fail.
-                failure = std::current_exception();
-            }
-        }
-    }
-    receiver.join();
-    if (broken)
-        throw fail(nullptr);
-    PGresult *r = PQgetResult(conn);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK)
-        throw fail(r);
-    PQclear(r);
-    while (PGresult *rest = PQgetResult(conn))
-        PQclear(rest);
-    if (failure)
-        std::rethrow_exception(failure);
-    return rows;
-}
-
 // The affinity SQLite gives a column of the declared type, by its rules in their order.
 enum class Affinity { Integer, Text, Blob, Real, Numeric };
 
@@ -719,11 +599,38 @@ int digitsOf(const char *p, int n)
     return v;
 }
 
-// The rows of COPY's text output written into a table of a backup file by statements of many rows,
-// each value bound straight from its line, as the values of a record would be bound (see
-// fromCopyText). Beside it the table's checksum over the rows as the file stores them, for as long
-// as the rows come in rowid order and every value is stored as it is bound; else none, and the
-// caller sums the file's own rows.
+// One value of a row read from COPY's text output, as it is bound: a text or bytes point into the
+// line or into what the batch holds.
+struct CopyValue {
+    enum Kind : char { Null, Integer, Real, Text, Bytes } kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char *bytes = nullptr;
+    int size = 0;
+};
+
+// Lines of COPY's text output: received, read into values on the receiving thread, then written.
+struct CopyBatch {
+    std::vector<std::pair<char *, int>> lines;
+    std::vector<CopyValue> values; // row by row
+    std::deque<QByteArray> held;  // texts and bytes the values point to outside the lines
+    std::exception_ptr failure;   // the lines could not all be read
+    CopyBatch() = default;
+    CopyBatch(CopyBatch &&) = default;
+    CopyBatch &operator=(CopyBatch &&) = default;
+    ~CopyBatch()
+    {
+        for (const auto &line : lines)
+            PQfreemem(line.first);
+    }
+};
+
+// The rows of COPY's text output written into a table of a backup file: on the thread that
+// receives them each line is read into values as a record's values would be bound (see
+// fromCopyText), and beside it the table's checksum is summed over the rows as the file will store
+// them, for as long as the rows come in rowid order and every value is stored as it is bound (else
+// there is none, and the caller sums the file's own rows). The caller's thread binds the values
+// of a batch to a statement of as many rows.
 class CopyWriter {
 public:
     CopyWriter(Db &file, const TableDef &def) : m_file(file), m_h(file.sqliteHandle()), m_def(def), m_context(EVP_MD_CTX_new())
@@ -731,7 +638,6 @@ public:
         EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
         const int columns = int(def.columns.size());
         m_groupRows = std::clamp(sqlite3_limit(m_h, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / std::max(1, columns), 1, 64);
-        m_lines.reserve(m_groupRows);
         m_frames.reserve(Flush + 4096);
         // How the file declared each column, and which one is the rowid, if any.
         QHash<QString, std::pair<QString, int>> declared;
@@ -758,8 +664,6 @@ public:
     }
     ~CopyWriter()
     {
-        for (char *line : m_lines)
-            PQfreemem(line);
         for (sqlite3_stmt *st : {m_group, m_rest})
             sqlite3_finalize(st);
         EVP_MD_CTX_free(m_context);
@@ -767,17 +671,71 @@ public:
     CopyWriter(const CopyWriter &) = delete;
     CopyWriter &operator=(const CopyWriter &) = delete;
 
-    // Takes the line (see copyOut).
-    void add(char *line, int n)
+    // Lines a batch takes: the rows of one statement.
+    int batchLines() const { return m_groupRows; }
+
+    // On the receiving thread: the batch's lines into values, the rows into the checksum. A value
+    // that cannot be read leaves its failure in the batch.
+    void read(CopyBatch &batch)
     {
-        m_lines.push_back(line);
-        m_lengths.push_back(n);
-        if (int(m_lines.size()) == m_groupRows)
-            write();
+        try {
+            const int width = int(m_def.columns.size());
+            batch.values.resize(batch.lines.size() * size_t(width));
+            CopyValue *v = batch.values.data();
+            for (const auto &[line, n] : batch.lines) {
+                readLine(batch, v, line, n);
+                v += width;
+                if (m_summing) {
+                    m_frames.push_back('\n');
+                    if (m_frames.size() >= Flush)
+                        flush();
+                }
+            }
+        } catch (...) {
+            batch.failure = std::current_exception();
+        }
     }
-    void finish() { write(); }
-    qint64 rows() const { return m_rows; }
-    // The checksum, or empty when the rows could not be followed as the file stores them.
+
+    // On the caller's thread: the batch's rows into the table. Raises DbError.
+    void write(const CopyBatch &batch)
+    {
+        const int rows = int(batch.lines.size());
+        if (rows == 0)
+            return;
+
+        sqlite3_stmt *&st = rows == m_groupRows ? m_group : m_rest;
+        if (!st)
+            st = prepare(rows);
+        int at = 1;
+        for (const CopyValue &v : batch.values) {
+            int rc = SQLITE_OK;
+            switch (v.kind) {
+            case CopyValue::Null: rc = sqlite3_bind_null(st, at); break;
+            case CopyValue::Integer: rc = sqlite3_bind_int64(st, at, v.integer); break;
+            case CopyValue::Real: rc = sqlite3_bind_double(st, at, v.real); break;
+            case CopyValue::Text: rc = sqlite3_bind_text(st, at, v.bytes, v.size, SQLITE_STATIC); break;
+            case CopyValue::Bytes: rc = sqlite3_bind_blob(st, at, v.bytes, v.size, SQLITE_STATIC); break;
+            }
+            if (rc != SQLITE_OK)
+                raise();
+            ++at;
+        }
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(m_h));
+            const int code = sqlite3_extended_errcode(m_h);
+            sqlite3_reset(st);
+            m_file.raise(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code)));
+        }
+        sqlite3_reset(st);
+        if (st == m_rest) {
+            sqlite3_finalize(m_rest);
+            m_rest = nullptr;
+        }
+    }
+
+    // Once every batch is read: the checksum, or empty when the rows could not be followed as the
+    // file stores them.
     QString checksum()
     {
         if (!m_summing)
@@ -815,48 +773,6 @@ private:
         m_file.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_h)), QSqlError::StatementError,
                                QString::number(sqlite3_extended_errcode(m_h))));
     }
-    void check(int rc)
-    {
-        if (rc != SQLITE_OK)
-            raise();
-    }
-
-    // The gathered lines through one statement of that many rows.
-    void write()
-    {
-        const int rows = int(m_lines.size());
-        if (rows == 0)
-            return;
-        sqlite3_stmt *&st = rows == m_groupRows ? m_group : m_rest;
-        if (!st)
-            st = prepare(rows);
-        const int width = int(m_def.columns.size());
-        for (int r = 0; r < rows; ++r) {
-            bindLine(st, r * width, m_lines[r], m_lengths[r]);
-            if (m_summing) {
-                m_frames.push_back('\n');
-                if (m_frames.size() >= Flush)
-                    flush();
-            }
-        }
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(m_h));
-            const int code = sqlite3_extended_errcode(m_h);
-            sqlite3_reset(st);
-            m_file.raise(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code)));
-        }
-        sqlite3_reset(st);
-        for (char *line : m_lines)
-            PQfreemem(line);
-        m_lines.clear();
-        m_lengths.clear();
-        m_rows += rows;
-        if (st == m_rest) {
-            sqlite3_finalize(m_rest);
-            m_rest = nullptr;
-        }
-    }
     void flush()
     {
         if (!m_frames.empty())
@@ -871,7 +787,7 @@ private:
             m_summing = false;
     }
 
-    void bindLine(sqlite3_stmt *st, int first, const char *line, int n)
+    void readLine(CopyBatch &batch, CopyValue *values, const char *line, int n)
     {
         qsizetype begin = 0;
         const qsizetype end = n > 0 && line[n - 1] == '\n' ? n - 1 : n;
@@ -879,53 +795,72 @@ private:
             qsizetype stop = begin;
             while (stop < end && line[stop] != '\t')
                 ++stop;
-            bindField(st, first + c + 1, c, line + begin, stop - begin);
+            readField(batch, values[c], c, line + begin, stop - begin);
             begin = stop + 1;
         }
     }
 
-    void bindText(sqlite3_stmt *st, int at, int column, const char *p, qsizetype n, bool held)
+    // A text or bytes the batch holds for as long as its values are bound.
+    static const char *hold(CopyBatch &batch, QByteArray bytes)
     {
-        check(sqlite3_bind_text(st, at, p, int(n), held ? SQLITE_STATIC : SQLITE_TRANSIENT));
+        batch.held.push_back(std::move(bytes));
+        return batch.held.back().constData();
+    }
+
+    void text(CopyValue &v, int column, const char *p, qsizetype n)
+    {
+        v.kind = CopyValue::Text;
+        v.bytes = p;
+        v.size = int(n);
         const Affinity a = m_affinity[column];
         follow(a == Affinity::Text || a == Affinity::Blob || !couldBeNumber(p, n));
         if (m_summing)
             frameBytes(m_frames, 'T', p, quint32(n));
     }
-    void bindInteger(sqlite3_stmt *st, int at, int column, qint64 v)
+    void integer(CopyValue &v, int column, qint64 i)
     {
-        check(sqlite3_bind_int64(st, at, v));
+        v.kind = CopyValue::Integer;
+        v.integer = i;
         const Affinity a = m_affinity[column];
         follow(a == Affinity::Integer || a == Affinity::Numeric || a == Affinity::Blob);
         if (column == m_rowidColumn) {
-            follow(!m_anyRowid || v > m_lastRowid);
+            follow(!m_anyRowid || i > m_lastRowid);
             m_anyRowid = true;
-            m_lastRowid = v;
+            m_lastRowid = i;
         }
         if (m_summing)
-            frameInteger(m_frames, v);
+            frameInteger(m_frames, i);
     }
-    void bindReal(sqlite3_stmt *st, int at, int column, double v)
+    void real(CopyValue &v, int column, double d)
     {
-        check(sqlite3_bind_double(st, at, v));
+        v.kind = CopyValue::Real;
+        v.real = d;
         const Affinity a = m_affinity[column];
         // A negative zero is stored as a zero.
-        follow((a == Affinity::Real || a == Affinity::Blob) && !(v == 0 && std::signbit(v)));
+        follow((a == Affinity::Real || a == Affinity::Blob) && !(d == 0 && std::signbit(d)));
         if (m_summing)
-            frameReal(m_frames, v);
+            frameReal(m_frames, d);
     }
-    void bindNull(sqlite3_stmt *st, int at, int column)
+    void null(CopyValue &v, int column)
     {
-        check(sqlite3_bind_null(st, at));
+        v.kind = CopyValue::Null;
         follow(column != m_rowidColumn);
         if (m_summing)
             frameNull(m_frames);
     }
+    void bytes(CopyValue &v, const char *p, qsizetype n)
+    {
+        v.kind = CopyValue::Bytes;
+        v.bytes = p;
+        v.size = int(n);
+        if (m_summing)
+            frameBytes(m_frames, 'B', p, quint32(n));
+    }
 
-    void bindField(sqlite3_stmt *st, int at, int column, const char *p, qsizetype n)
+    void readField(CopyBatch &batch, CopyValue &v, int column, const char *p, qsizetype n)
     {
         if (n == 2 && p[0] == '\\' && p[1] == 'N') {
-            bindNull(st, at, column);
+            null(v, column);
             return;
         }
         const bool escaped = std::memchr(p, '\\', size_t(n)) != nullptr;
@@ -933,21 +868,20 @@ private:
         switch (type) {
         case ColType::VarChar:
         case ColType::Memo: {
-            QByteArray unescaped;
             if (escaped) {
-                unescaped = unescapeCopy(p, n);
-                p = unescaped.constData();
+                const QByteArray unescaped = unescapeCopy(p, n);
                 n = unescaped.size();
+                p = hold(batch, unescaped);
             }
             // A text is kept byte for byte when it is UTF-8 as it stands; anything else goes the
             // way of a record's text.
             const bool bom = n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0;
-            if (!bom && QByteArrayView(p, n).isValidUtf8()) {
-                bindText(st, at, column, p, n, !escaped);
-                return;
+            if (bom || !QByteArrayView(p, n).isValidUtf8()) {
+                const QByteArray utf8 = QString::fromUtf8(p, n).toUtf8();
+                n = utf8.size();
+                p = hold(batch, utf8);
             }
-            const QByteArray utf8 = QString::fromUtf8(p, n).toUtf8();
-            bindText(st, at, column, utf8.constData(), utf8.size(), false);
+            text(v, column, p, n);
             return;
         }
         case ColType::Boolean:
@@ -958,32 +892,32 @@ private:
         case ColType::RecordId:
         case ColType::Money:
         case ColType::Decimal: {
-            qint64 v = 0;
-            const auto [stop, error] = std::from_chars(p, p + n, v);
+            qint64 i = 0;
+            const auto [stop, error] = std::from_chars(p, p + n, i);
             if (error == std::errc() && stop == p + n && n > 0 && p[0] != '+') {
-                bindInteger(st, at, column, v);
+                integer(v, column, i);
                 return;
             }
             break;
         }
         case ColType::Float:
             if (!escaped) {
-                const double v = QByteArrayView(p, n).toDouble();
-                if (!std::isfinite(v))
-                    DbValue::param(v); // raises as a record's value would
-                bindReal(st, at, column, v);
+                const double d = QByteArrayView(p, n).toDouble();
+                if (!std::isfinite(d))
+                    DbValue::param(d); // raises as a record's value would
+                real(v, column, d);
                 return;
             }
             break;
         case ColType::Date:
             if (fieldLike(p, n, "9999-99-99") && QDate(digitsOf(p, 4), digitsOf(p + 5, 2), digitsOf(p + 8, 2)).isValid()) {
-                bindText(st, at, column, p, n, true);
+                text(v, column, p, n);
                 return;
             }
             break;
         case ColType::Time:
             if (fieldLike(p, n, "99:99:99") && QTime(digitsOf(p, 2), digitsOf(p + 3, 2), digitsOf(p + 6, 2)).isValid()) {
-                bindText(st, at, column, p, n, true);
+                text(v, column, p, n);
                 return;
             }
             break;
@@ -992,28 +926,26 @@ private:
         case ColType::Graphic: break;
         }
         // Anything else as a record's value.
-        const QVariant v = fromCopyText(unescapeCopy(p, n), type);
-        if (v.isNull()) {
-            bindNull(st, at, column);
+        const QVariant value = fromCopyText(unescapeCopy(p, n), type);
+        if (value.isNull()) {
+            null(v, column);
             return;
         }
-        switch (v.typeId()) {
-        case QMetaType::Double: bindReal(st, at, column, v.toDouble()); return;
+        switch (value.typeId()) {
+        case QMetaType::Double: real(v, column, value.toDouble()); return;
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::Bool:
         case QMetaType::Short:
-        case QMetaType::UInt: bindInteger(st, at, column, v.toLongLong()); return;
+        case QMetaType::UInt: integer(v, column, value.toLongLong()); return;
         case QMetaType::QByteArray: {
-            const QByteArray bytes = v.toByteArray();
-            check(sqlite3_bind_blob(st, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT));
-            if (m_summing)
-                frameBytes(m_frames, 'B', bytes.constData(), quint32(bytes.size()));
+            const QByteArray b = value.toByteArray();
+            bytes(v, hold(batch, b), b.size());
             return;
         }
         default: {
-            const QByteArray utf8 = v.toString().toUtf8();
-            bindText(st, at, column, utf8.constData(), utf8.size(), false);
+            const QByteArray utf8 = value.toString().toUtf8();
+            text(v, column, hold(batch, utf8), utf8.size());
         }
         }
     }
@@ -1030,11 +962,121 @@ private:
     int m_groupRows = 1;
     sqlite3_stmt *m_group = nullptr;
     sqlite3_stmt *m_rest = nullptr;
-    std::vector<char *> m_lines;
-    std::vector<int> m_lengths;
     std::vector<char> m_frames;
-    qint64 m_rows = 0;
 };
+
+// Copies the rows of one query into a table of a backup file through COPY TO STDOUT: the lines
+// are received and read on a thread of their own while the caller's thread writes the batches
+// before; `written` hears of every batch written. Gives the number of rows. A failure is raised
+// once the stream has been read to its end, so that the connection stays usable.
+qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::function<void(qint64 rows)> &written)
+{
+    PGconn *conn = PostgresHandle(db);
+    if (!conn)
+        throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
+    const auto fail = [&](PGresult *r) { return PostgresResultError(conn, r); };
+    PGresult *start = PQexec(conn, (QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT")).toUtf8().constData());
+    if (PQresultStatus(start) != PGRES_COPY_OUT)
+        throw fail(start);
+    PQclear(start);
+
+    constexpr size_t MostBatches = 256; // what is received ahead stays bounded
+    const size_t batchLines = size_t(writer.batchLines());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<CopyBatch> received;
+    bool ended = false, stopped = false, broken = false;
+    std::jthread receiver([&] {
+        bool unread = false; // a batch could not be read: the rest is received and let go
+        CopyBatch batch;
+        const auto pass = [&](bool last) {
+            if (!unread && !batch.lines.empty()) {
+                writer.read(batch);
+                unread = batch.failure != nullptr;
+            }
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
+            if (!stopped && !batch.lines.empty() && (!unread || batch.failure))
+                received.push_back(std::move(batch));
+            batch = CopyBatch();
+            if (last)
+                ended = true;
+            changed.notify_all();
+        };
+        for (;;) {
+            char *line = nullptr;
+            const int n = PQgetCopyData(conn, &line, 0);
+            if (n < 0) {
+                broken = n < -1;
+                break;
+            }
+            batch.lines.emplace_back(line, n);
+            if (batch.lines.size() == batchLines)
+                pass(false);
+        }
+        pass(true);
+    });
+    // However this ends, the receiver lets go of what it still gets and is waited for.
+    struct Stop {
+        std::mutex &mutex;
+        std::condition_variable &changed;
+        std::deque<CopyBatch> &received;
+        bool &stopped;
+        std::jthread &receiver;
+        ~Stop()
+        {
+            {
+                std::lock_guard lock(mutex);
+                stopped = true;
+                received.clear();
+            }
+            changed.notify_all();
+            if (receiver.joinable())
+                receiver.join();
+        }
+    } stop{mutex, changed, received, stopped, receiver};
+
+    qint64 rows = 0;
+    std::exception_ptr failure;
+    for (;;) {
+        CopyBatch batch;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !received.empty() || ended; });
+            if (received.empty())
+                break;
+            batch = std::move(received.front());
+            received.pop_front();
+        }
+        changed.notify_all();
+        if (failure)
+            continue;
+        if (batch.failure) {
+            failure = batch.failure;
+            continue;
+        }
+        try {
+            writer.write(batch);
+            rows += qint64(batch.lines.size());
+            written(rows);
+        } catch (...) {
+            // Read the rest of the stream so that the connection stays usable, then fail.
+            failure = std::current_exception();
+        }
+    }
+    receiver.join();
+    if (broken)
+        throw fail(nullptr);
+    PGresult *r = PQgetResult(conn);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        throw fail(r);
+    PQclear(r);
+    while (PGresult *rest = PQgetResult(conn))
+        PQclear(rest);
+    if (failure)
+        std::rethrow_exception(failure);
+    return rows;
+}
 
 // ---- files ------------------------------------------------------------------------------------
 
@@ -2045,6 +2087,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
 
    
    
+   
     // Keep only what was asked for.
     std::unique_ptr<Db> file = Db::openSqliteFile(temp);
     file->exec(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -2131,13 +2174,12 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
         file->exec(sql.first());
         CopyWriter writer(*file, def);
         const QString select = QStringLiteral("SELECT ") + selectColumns(def).join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored);
-        copyOut(db, select, [&](char *line, int n) {
-            writer.add(line, n);
-            if (++done % ProgressEvery == 0 && total > 0)
-                report(progress, int(80.0 * std::min(done, total) / total));
+        const qint64 before = done;
+        const qint64 copied = copyInto(db, select, writer, [&](qint64 rows) {
+            if ((before + rows) / ProgressEvery != done / ProgressEvery && total > 0)
+                report(progress, int(80.0 * std::min(before + rows, total) / total));
+            done = before + rows;
         });
-        writer.finish();
-        const qint64 copied = writer.rows();
         sums << writer.checksum();
         for (qsizetype k = 1; k < sql.size(); ++k)
             file->exec(sql[k]);

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void checksumsKeepTheirFormat_data();
     void checksumsKeepTheirFormat();
     void checksumsAreTheRowsWritten();
+    void backupStoppedInsideATable();
     void restoresIntoTheOtherEngine();
     void nextIdentityFollowsTheBackup_data();
     void nextIdentityFollowsTheBackup();
@@ -317,6 +318,45 @@ void tst_BackupFile::checksumsAreTheRowsWritten()
         stored << info.checksums.value(table.toLower());
     MT_TRY(read = TableChecksums(file, info.tables));
     QCOMPARE(read, stored);
+    MT_TRY(CheckBackupFile(file));
+}
+
+// A backup of a server that fails in the middle of a large table (the disk fills up, say) leaves
+// no file, and the connection goes on working: the next backup is whole.
+void tst_BackupFile::backupStoppedInsideATable()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("a SQLite database is copied by pages, not by rows");
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("CREATE TABLE ManyRows (k INTEGER PRIMARY KEY, f DOUBLE PRECISION, s VARCHAR(20))"));
+    {
+        DbTransaction tx(t.db());
+        DbQuery insert(t.db(), QStringLiteral("INSERT INTO ManyRows VALUES (?, ?, ?)"));
+        for (int k = 1; k <= 30000; ++k)
+            insert.bind(0, k).bind(1, k / 4.0).bind(2, QStringLiteral("行 %1").arg(k)).exec();
+        tx.commit();
+    }
+    t->exec(QStringLiteral("ANALYZE ManyRows"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("many.bkp"));
+    int stoppedAt = -1;
+    try {
+        WriteBackupFile(t.db(), file, Description, {QStringLiteral("ManyRows")}, [&](int percent) {
+            if (percent > 0 && percent < 70) {
+                stoppedAt = percent;
+                throw DbError(DbErrorKind::IoError, QStringLiteral("disk full"), QString(), 28);
+            }
+        });
+        QFAIL("the failure was not reported");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::IoError);
+    }
+    QVERIFY(stoppedAt > 0);
+    QCOMPARE(filesIn(dir.path()), QStringList());
+    BackupInfo info;
+    MT_TRY(info = WriteBackupFile(t.db(), file, Description, {QStringLiteral("ManyRows")}));
+    QCOMPARE(info.totalRows(), 30000);
     MT_TRY(CheckBackupFile(file));
 }
 
