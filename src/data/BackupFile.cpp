@@ -967,9 +967,9 @@ private:
 
 // Copies the rows of one query into a table of a backup file through COPY TO STDOUT: the lines
 // are received and read on a thread of their own while the caller's thread writes the batches
-// before; `written` hears of every batch written. Gives the number of rows. A failure is raised
+// before; `done` hears of every batch written. Gives the number of rows. A failure is raised
 // once the stream has been read to its end, so that the connection stays usable.
-qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::function<void(qint64 rows)> &written)
+qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::function<void(qint64 rows)> &done)
 {
     PGconn *conn = PostgresHandle(db);
     if (!conn)
@@ -985,6 +985,7 @@ qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::fu
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<CopyBatch> received;
+    std::vector<CopyBatch> written; // let go of on the receiving thread
     bool ended = false, stopped = false, broken = false;
     std::jthread receiver([&] {
         bool unread = false; // a batch could not be read: the rest is received and let go
@@ -994,14 +995,18 @@ qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::fu
                 writer.read(batch);
                 unread = batch.failure != nullptr;
             }
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
-            if (!stopped && !batch.lines.empty() && (!unread || batch.failure))
-                received.push_back(std::move(batch));
-            batch = CopyBatch();
-            if (last)
-                ended = true;
+            std::vector<CopyBatch> spent;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
+                if (!stopped && !batch.lines.empty() && (!unread || batch.failure))
+                    received.push_back(std::move(batch));
+                if (last)
+                    ended = true;
+                spent.swap(written);
+            }
             changed.notify_all();
+            batch = CopyBatch();
         };
         for (;;) {
             char *line = nullptr;
@@ -1055,10 +1060,20 @@ qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::fu
             failure = batch.failure;
             continue;
         }
+        struct LetGo {
+            std::mutex &mutex;
+            std::vector<CopyBatch> &written;
+            CopyBatch &batch;
+            ~LetGo()
+            {
+                std::lock_guard lock(mutex);
+                written.push_back(std::move(batch));
+            }
+        } letGo{mutex, written, batch};
         try {
             writer.write(batch);
             rows += qint64(batch.lines.size());
-            written(rows);
+            done(rows);
         } catch (...) {
             // Read the rest of the stream so that the connection stays usable, then fail.
             failure = std::current_exception();
