@@ -243,24 +243,38 @@ QString quotedStoredName(const QString &name)
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-QList<CatalogColumn> postgresCatalog(Db &db, const QString &table)
+// The catalogue's columns of each of the tables (names as stored), in their order: one query for
+// all of them.
+QList<QList<CatalogColumn>> postgresCatalogs(Db &db, const QStringList &tables)
 {
     DbQuery q(db, QStringLiteral(
-        "SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+        "SELECT t.position, a.attname, format_type(a.atttypid, a.atttypmod), "
         "CASE WHEN a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%' "
         "THEN 1 ELSE 0 END, "
         // indkey counts from 0
         "COALESCE(array_position(CAST(i.indkey AS int2[]), a.attnum) + 1 - array_lower(CAST(i.indkey AS int2[]), 1), 0) "
-        "FROM pg_attribute a "
+        "FROM unnest(string_to_array(CAST(? AS text), chr(10))) WITH ORDINALITY AS t(name, position) "
+        "JOIN pg_attribute a ON a.attrelid = to_regclass(t.name) "
         "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
         "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
-        "WHERE a.attrelid = to_regclass(CAST(? AS text)) AND a.attnum > 0 AND NOT a.attisdropped "
-        "ORDER BY a.attnum"));
-    q.bind(0, quotedStoredName(table)).exec();
-    QList<CatalogColumn> columns;
-    while (q.next())
-        columns << CatalogColumn{q.text(0), q.text(1), q.integer(2) != 0, q.integer(3)};
+        "WHERE a.attnum > 0 AND NOT a.attisdropped "
+        "ORDER BY t.position, a.attnum"));
+    QStringList names;
+    for (const QString &t : tables)
+        names << quotedStoredName(t);
+    q.bind(0, names.join(u'\n')).exec();
+    QList<QList<CatalogColumn>> columns(tables.size());
+    while (q.next()) {
+        const qsizetype at = q.int64(0) - 1;
+        if (at >= 0 && at < columns.size())
+            columns[at] << CatalogColumn{q.text(1), q.text(2), q.integer(3) != 0, q.integer(4)};
+    }
     return columns;
+}
+
+QList<CatalogColumn> postgresCatalog(Db &db, const QString &table)
+{
+    return postgresCatalogs(db, {table}).value(0);
 }
 
 QList<CatalogColumn> liveCatalog(Db &db, const QString &table)
@@ -385,8 +399,9 @@ QStringList selectColumns(const TableDef &def)
 
 // ---- framing rows for checksums -------------------------------------------------------------
 
-// The framing of one value: its storage class as a letter, then an integer or a real number in
-// 8 bytes (little-endian), a text or bytes as their length in 4 bytes and the bytes themselves.
+// The framing of one value: its storage class as a letter, then an integer in 8 bytes
+// (little-endian), a real number in its 8 bytes as the machine holds it, a text or bytes as their
+// length in 4 bytes (little-endian) and the bytes themselves.
 inline void frameNull(std::vector<char> &out)
 {
     out.push_back('N');
@@ -2153,13 +2168,23 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     info.schemaVersion = sourceVersion(db);
     QList<TableLayout> layouts;
     // The rows are counted as they are copied; the server's own estimate serves the progress.
-    qint64 total = 0;
+    QStringList stored, quoted;
     for (const SourceTable &t : tables) {
-        layouts << makeLayout(t.stored, postgresCatalog(db, t.stored));
-        DbQuery estimate(db, QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(CAST(? AS text))"));
-        estimate.bind(0, quotedStoredName(t.stored));
-        if (estimate.first())
+        stored << t.stored;
+        quoted << quotedStoredName(t.stored);
+    }
+    qint64 total = 0;
+    {
+        DbQuery estimate(db, QStringLiteral("SELECT c.reltuples FROM unnest(string_to_array(CAST(? AS text), chr(10))) AS t(name) "
+                                            "JOIN pg_class c ON c.oid = to_regclass(t.name)"));
+        estimate.bind(0, quoted.join(u'\n')).exec();
+        while (estimate.next())
             total += std::max<qint64>(0, qint64(estimate.real(0)));
+    }
+    const QList<QList<CatalogColumn>> catalogs = postgresCatalogs(db, stored);
+    for (int i = 0; i < tables.size(); ++i) {
+        const SourceTable &t = tables[i];
+        layouts << makeLayout(t.stored, catalogs.value(i));
         const ColumnDef *id = layouts.last().def.identityColumn();
         if (!id)
             continue;
