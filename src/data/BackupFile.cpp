@@ -4,6 +4,7 @@
 #include "data/BackupFile.h"
 
 #include "data/DbBulkInsert.h"
+#include "common/Errors.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/PostgresHandle.h"
@@ -12,6 +13,7 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,11 @@
 #include <QUrl>
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -236,24 +243,38 @@ QString quotedStoredName(const QString &name)
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-QList<CatalogColumn> postgresCatalog(Db &db, const QString &table)
+// The catalogue's columns of each of the tables (names as stored), in their order: one query for
+// all of them.
+QList<QList<CatalogColumn>> postgresCatalogs(Db &db, const QStringList &tables)
 {
     DbQuery q(db, QStringLiteral(
-        "SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+        "SELECT t.position, a.attname, format_type(a.atttypid, a.atttypmod), "
         "CASE WHEN a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%' "
         "THEN 1 ELSE 0 END, "
         // indkey counts from 0
         "COALESCE(array_position(CAST(i.indkey AS int2[]), a.attnum) + 1 - array_lower(CAST(i.indkey AS int2[]), 1), 0) "
-        "FROM pg_attribute a "
+        "FROM unnest(string_to_array(CAST(? AS text), chr(10))) WITH ORDINALITY AS t(name, position) "
+        "JOIN pg_attribute a ON a.attrelid = to_regclass(t.name) "
         "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
         "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
-        "WHERE a.attrelid = to_regclass(CAST(? AS text)) AND a.attnum > 0 AND NOT a.attisdropped "
-        "ORDER BY a.attnum"));
-    q.bind(0, quotedStoredName(table)).exec();
-    QList<CatalogColumn> columns;
-    while (q.next())
-        columns << CatalogColumn{q.text(0), q.text(1), q.integer(2) != 0, q.integer(3)};
+        "WHERE a.attnum > 0 AND NOT a.attisdropped "
+        "ORDER BY t.position, a.attnum"));
+    QStringList names;
+    for (const QString &t : tables)
+        names << quotedStoredName(t);
+    q.bind(0, names.join(u'\n')).exec();
+    QList<QList<CatalogColumn>> columns(tables.size());
+    while (q.next()) {
+        const qsizetype at = q.int64(0) - 1;
+        if (at >= 0 && at < columns.size())
+            columns[at] << CatalogColumn{q.text(1), q.text(2), q.integer(3) != 0, q.integer(4)};
+    }
     return columns;
+}
+
+QList<CatalogColumn> postgresCatalog(Db &db, const QString &table)
+{
+    return postgresCatalogs(db, {table}).value(0);
 }
 
 QList<CatalogColumn> liveCatalog(Db &db, const QString &table)
@@ -376,6 +397,54 @@ QStringList selectColumns(const TableDef &def)
     return names;
 }
 
+// ---- framing rows for checksums -------------------------------------------------------------
+
+// The framing of one value: its storage class as a letter, then an integer in 8 bytes
+// (little-endian), a real number in its 8 bytes as the machine holds it, a text or bytes as their
+// length in 4 bytes (little-endian) and the bytes themselves.
+inline void frameNull(std::vector<char> &out)
+{
+    out.push_back('N');
+}
+inline void frameInteger(std::vector<char> &out, qint64 value)
+{
+    const qint64 v = qToLittleEndian(value);
+    out.push_back('I');
+    out.insert(out.end(), reinterpret_cast<const char *>(&v), reinterpret_cast<const char *>(&v) + sizeof v);
+}
+inline void frameReal(std::vector<char> &out, double value)
+{
+    out.push_back('F');
+    out.insert(out.end(), reinterpret_cast<const char *>(&value), reinterpret_cast<const char *>(&value) + sizeof value);
+}
+// 'T' for a text, 'B' for bytes.
+inline void frameBytes(std::vector<char> &out, char tag, const void *p, quint32 n)
+{
+    const quint32 le = qToLittleEndian(n);
+    out.push_back(tag);
+    out.insert(out.end(), reinterpret_cast<const char *>(&le), reinterpret_cast<const char *>(&le) + sizeof le);
+    if (n > 0)
+        out.insert(out.end(), static_cast<const char *>(p), static_cast<const char *>(p) + n);
+}
+void frameValue(std::vector<char> &out, sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: frameInteger(out, sqlite3_value_int64(value)); break;
+    case SQLITE_FLOAT: frameReal(out, sqlite3_value_double(value)); break;
+    case SQLITE_TEXT: {
+        const void *p = sqlite3_value_text(value);
+        frameBytes(out, 'T', p, quint32(sqlite3_value_bytes(value)));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void *p = sqlite3_value_blob(value);
+        frameBytes(out, 'B', p, quint32(sqlite3_value_bytes(value)));
+        break;
+    }
+    default: frameNull(out);
+    }
+}
+
 // ---- reading PostgreSQL with COPY ------------------------------------------------------------
 
 // One field of COPY's text format with its escapes undone.
@@ -476,8 +545,446 @@ QVariant fromCopyText(const QByteArray &text, ColType type)
     return QVariant(QString::fromUtf8(text));
 }
 
-// Streams the rows of one query through COPY TO STDOUT into add(); gives the number of rows.
-qint64 copyOut(Db &db, const QString &select, const TableDef &def, const std::function<void(const QVariantList &)> &add)
+// The affinity SQLite gives a column of the declared type, by its rules in their order.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(u"INT"))
+        return Affinity::Integer;
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+        return Affinity::Text;
+    if (t.contains(u"BLOB") || t.trimmed().isEmpty())
+        return Affinity::Blob;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// Whether a column of numeric affinity could store the text as a number: blanks, a sign, digits
+// with a point among them, an exponent, blanks (wider than what SQLite reads as a number: the
+// digits of an exponent may be missing).
+bool couldBeNumber(const char *p, qsizetype n)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    qsizetype i = 0;
+    while (i < n && blank(p[i]))
+        ++i;
+    if (i < n && (p[i] == '+' || p[i] == '-'))
+        ++i;
+    bool digits = false;
+    for (; i < n && digit(p[i]); ++i)
+        digits = true;
+    if (i < n && p[i] == '.')
+        ++i;
+    for (; i < n && digit(p[i]); ++i)
+        digits = true;
+    if (!digits)
+        return false;
+    if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+        ++i;
+        if (i < n && (p[i] == '+' || p[i] == '-'))
+            ++i;
+        while (i < n && digit(p[i]))
+            ++i;
+    }
+    while (i < n && blank(p[i]))
+        ++i;
+    return i == n;
+}
+
+// Whether the field is digits and separators in that pattern ('9' a digit, anything else itself).
+bool fieldLike(const char *p, qsizetype n, const char *pattern)
+{
+    if (qsizetype(std::strlen(pattern)) != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (pattern[i] == '9' ? !(p[i] >= '0' && p[i] <= '9') : p[i] != pattern[i])
+            return false;
+    return true;
+}
+
+int digitsOf(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// One value of a row read from COPY's text output, as it is bound: a text or bytes point into the
+// line or into what the batch holds.
+struct CopyValue {
+    enum Kind : char { Null, Integer, Real, Text, Bytes } kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char *bytes = nullptr;
+    int size = 0;
+};
+
+// Lines of COPY's text output: received, read into values on the receiving thread, then written.
+struct CopyBatch {
+    std::vector<std::pair<char *, int>> lines;
+    std::vector<CopyValue> values; // row by row
+    std::deque<QByteArray> held;  // texts and bytes the values point to outside the lines
+    std::exception_ptr failure;   // the lines could not all be read
+    CopyBatch() = default;
+    CopyBatch(CopyBatch &&) = default;
+    CopyBatch &operator=(CopyBatch &&) = default;
+    ~CopyBatch()
+    {
+        for (const auto &line : lines)
+            PQfreemem(line.first);
+    }
+};
+
+// The rows of COPY's text output written into a table of a backup file: on the thread that
+// receives them each line is read into values as a record's values would be bound (see
+// fromCopyText), and beside it the table's checksum is summed over the rows as the file will store
+// them, for as long as the rows come in rowid order and every value is stored as it is bound (else
+// there is none, and the caller sums the file's own rows). The caller's thread binds the values
+// of a batch to a statement of as many rows.
+class CopyWriter {
+public:
+    CopyWriter(Db &file, const TableDef &def) : m_file(file), m_h(file.sqliteHandle()), m_def(def), m_context(EVP_MD_CTX_new())
+    {
+        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+        const int columns = int(def.columns.size());
+        m_groupRows = std::clamp(sqlite3_limit(m_h, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / std::max(1, columns), 1, 64);
+        m_frames.reserve(Flush + 4096);
+        // How the file declared each column, and which one is the rowid, if any.
+        QHash<QString, std::pair<QString, int>> declared;
+        {
+            DbQuery q(file, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
+            q.bind(0, def.name);
+            q.exec();
+            while (q.next())
+                declared.insert(q.text(0).toLower(), {q.text(1), q.integer(2)});
+        }
+        int keys = 0;
+        for (const auto &d : std::as_const(declared))
+            keys += d.second > 0 ? 1 : 0;
+        m_summing = !declared.isEmpty();
+        for (const ColumnDef &c : def.columns) {
+            const auto it = declared.constFind(c.name.toLower());
+            m_summing = m_summing && it != declared.constEnd();
+            const QString type = it != declared.constEnd() ? it->first : QString();
+            m_affinity << affinityOf(type);
+            // A key of one integer column may be the rowid: its values must rise row by row.
+            if (keys == 1 && it != declared.constEnd() && it->second == 1 && affinityOf(type) == Affinity::Integer)
+                m_rowidColumn = int(m_affinity.size()) - 1;
+        }
+    }
+    ~CopyWriter()
+    {
+        for (sqlite3_stmt *st : {m_group, m_rest})
+            sqlite3_finalize(st);
+        EVP_MD_CTX_free(m_context);
+    }
+    CopyWriter(const CopyWriter &) = delete;
+    CopyWriter &operator=(const CopyWriter &) = delete;
+
+    // Lines a batch takes: the rows of one statement.
+    int batchLines() const { return m_groupRows; }
+
+    // On the receiving thread: the batch's lines into values, the rows into the checksum. A value
+    // that cannot be read leaves its failure in the batch.
+    void read(CopyBatch &batch)
+    {
+        try {
+            const int width = int(m_def.columns.size());
+            batch.values.resize(batch.lines.size() * size_t(width));
+            CopyValue *v = batch.values.data();
+            for (const auto &[line, n] : batch.lines) {
+                readLine(batch, v, line, n);
+                v += width;
+                if (m_summing) {
+                    m_frames.push_back('\n');
+                    if (m_frames.size() >= Flush)
+                        flush();
+                }
+            }
+        } catch (...) {
+            batch.failure = std::current_exception();
+        }
+    }
+
+    // On the caller's thread: the batch's rows into the table. Raises DbError.
+    void write(const CopyBatch &batch)
+    {
+        const int rows = int(batch.lines.size());
+        if (rows == 0)
+            return;
+
+        sqlite3_stmt *&st = rows == m_groupRows ? m_group : m_rest;
+        if (!st)
+            st = prepare(rows);
+        int at = 1;
+        for (const CopyValue &v : batch.values) {
+            int rc = SQLITE_OK;
+            switch (v.kind) {
+            case CopyValue::Null: rc = sqlite3_bind_null(st, at); break;
+            case CopyValue::Integer: rc = sqlite3_bind_int64(st, at, v.integer); break;
+            case CopyValue::Real: rc = sqlite3_bind_double(st, at, v.real); break;
+            case CopyValue::Text: rc = sqlite3_bind_text(st, at, v.bytes, v.size, SQLITE_STATIC); break;
+            case CopyValue::Bytes: rc = sqlite3_bind_blob(st, at, v.bytes, v.size, SQLITE_STATIC); break;
+            }
+            if (rc != SQLITE_OK)
+                raise();
+            ++at;
+        }
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(m_h));
+            const int code = sqlite3_extended_errcode(m_h);
+            sqlite3_reset(st);
+            m_file.raise(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code)));
+        }
+        sqlite3_reset(st);
+        if (st == m_rest) {
+            sqlite3_finalize(m_rest);
+            m_rest = nullptr;
+        }
+    }
+
+    // Once every batch is read: the checksum, or empty when the rows could not be followed as the
+    // file stores them.
+    QString checksum()
+    {
+        if (!m_summing)
+            return QString();
+        flush();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        m_summing = false;
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
+
+private:
+    static constexpr size_t Flush = 64 * 1024;
+
+    sqlite3_stmt *prepare(int rows)
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < m_def.columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString row = u'(' + marks.join(u',') + u')';
+        QStringList values;
+        for (int i = 0; i < rows; ++i)
+            values << row;
+        const QByteArray sql = (QStringLiteral("INSERT INTO ") + SqlName(m_def.name) + QStringLiteral(" (") + selectColumns(m_def).join(u',')
+                                + QStringLiteral(") VALUES ") + values.join(u','))
+                                   .toUtf8();
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v3(m_h, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            raise();
+        return st;
+    }
+    [[noreturn]] void raise()
+    {
+        m_file.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_h)), QSqlError::StatementError,
+                               QString::number(sqlite3_extended_errcode(m_h))));
+    }
+    void flush()
+    {
+        if (!m_frames.empty())
+            EVP_DigestUpdate(m_context, m_frames.data(), m_frames.size());
+        m_frames.clear();
+    }
+    // Whether the value is stored as it is bound (the column's affinity keeps a value of its
+    // storage class) and its row comes in rowid order: else the checksum cannot follow.
+    void follow(bool kept)
+    {
+        if (!kept)
+            m_summing = false;
+    }
+
+    void readLine(CopyBatch &batch, CopyValue *values, const char *line, int n)
+    {
+        qsizetype begin = 0;
+        const qsizetype end = n > 0 && line[n - 1] == '\n' ? n - 1 : n;
+        for (int c = 0; c < int(m_def.columns.size()); ++c) {
+            qsizetype stop = begin;
+            while (stop < end && line[stop] != '\t')
+                ++stop;
+            readField(batch, values[c], c, line + begin, stop - begin);
+            begin = stop + 1;
+        }
+    }
+
+    // A text or bytes the batch holds for as long as its values are bound.
+    static const char *hold(CopyBatch &batch, QByteArray bytes)
+    {
+        batch.held.push_back(std::move(bytes));
+        return batch.held.back().constData();
+    }
+
+    void text(CopyValue &v, int column, const char *p, qsizetype n)
+    {
+        v.kind = CopyValue::Text;
+        v.bytes = p;
+        v.size = int(n);
+        const Affinity a = m_affinity[column];
+        follow(a == Affinity::Text || a == Affinity::Blob || !couldBeNumber(p, n));
+        if (m_summing)
+            frameBytes(m_frames, 'T', p, quint32(n));
+    }
+    void integer(CopyValue &v, int column, qint64 i)
+    {
+        v.kind = CopyValue::Integer;
+        v.integer = i;
+        const Affinity a = m_affinity[column];
+        follow(a == Affinity::Integer || a == Affinity::Numeric || a == Affinity::Blob);
+        if (column == m_rowidColumn) {
+            follow(!m_anyRowid || i > m_lastRowid);
+            m_anyRowid = true;
+            m_lastRowid = i;
+        }
+        if (m_summing)
+            frameInteger(m_frames, i);
+    }
+    void real(CopyValue &v, int column, double d)
+    {
+        v.kind = CopyValue::Real;
+        v.real = d;
+        const Affinity a = m_affinity[column];
+        // A negative zero is stored as a zero.
+        follow((a == Affinity::Real || a == Affinity::Blob) && !(d == 0 && std::signbit(d)));
+        if (m_summing)
+            frameReal(m_frames, d);
+    }
+    void null(CopyValue &v, int column)
+    {
+        v.kind = CopyValue::Null;
+        follow(column != m_rowidColumn);
+        if (m_summing)
+            frameNull(m_frames);
+    }
+    void bytes(CopyValue &v, const char *p, qsizetype n)
+    {
+        v.kind = CopyValue::Bytes;
+        v.bytes = p;
+        v.size = int(n);
+        if (m_summing)
+            frameBytes(m_frames, 'B', p, quint32(n));
+    }
+
+    void readField(CopyBatch &batch, CopyValue &v, int column, const char *p, qsizetype n)
+    {
+        if (n == 2 && p[0] == '\\' && p[1] == 'N') {
+            null(v, column);
+            return;
+        }
+        const bool escaped = std::memchr(p, '\\', size_t(n)) != nullptr;
+        const ColType type = m_def.columns[column].type;
+        switch (type) {
+        case ColType::VarChar:
+        case ColType::Memo: {
+            if (escaped) {
+                const QByteArray unescaped = unescapeCopy(p, n);
+                n = unescaped.size();
+                p = hold(batch, unescaped);
+            }
+            // A text is kept byte for byte when it is UTF-8 as it stands; anything else goes the
+            // way of a record's text.
+            const bool bom = n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0;
+            if (bom || !QByteArrayView(p, n).isValidUtf8()) {
+                const QByteArray utf8 = QString::fromUtf8(p, n).toUtf8();
+                n = utf8.size();
+                p = hold(batch, utf8);
+            }
+            text(v, column, p, n);
+            return;
+        }
+        case ColType::Boolean:
+        case ColType::SmallInt:
+        case ColType::Word:
+        case ColType::Integer:
+        case ColType::AutoInc:
+        case ColType::RecordId:
+        case ColType::Money:
+        case ColType::Decimal: {
+            qint64 i = 0;
+            const auto [stop, error] = std::from_chars(p, p + n, i);
+            if (error == std::errc() && stop == p + n && n > 0 && p[0] != '+') {
+                integer(v, column, i);
+                return;
+            }
+            break;
+        }
+        case ColType::Float:
+            if (!escaped) {
+                const double d = QByteArrayView(p, n).toDouble();
+                if (!std::isfinite(d))
+                    DbValue::param(d); // raises as a record's value would
+                real(v, column, d);
+                return;
+            }
+            break;
+        case ColType::Date:
+            if (fieldLike(p, n, "9999-99-99") && QDate(digitsOf(p, 4), digitsOf(p + 5, 2), digitsOf(p + 8, 2)).isValid()) {
+                text(v, column, p, n);
+                return;
+            }
+            break;
+        case ColType::Time:
+            if (fieldLike(p, n, "99:99:99") && QTime(digitsOf(p, 2), digitsOf(p + 3, 2), digitsOf(p + 6, 2)).isValid()) {
+                text(v, column, p, n);
+                return;
+            }
+            break;
+        case ColType::Timestamp:
+        case ColType::Blob:
+        case ColType::Graphic: break;
+        }
+        // Anything else as a record's value.
+        const QVariant value = fromCopyText(unescapeCopy(p, n), type);
+        if (value.isNull()) {
+            null(v, column);
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Double: real(v, column, value.toDouble()); return;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+        case QMetaType::Short:
+        case QMetaType::UInt: integer(v, column, value.toLongLong()); return;
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            bytes(v, hold(batch, b), b.size());
+            return;
+        }
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            text(v, column, hold(batch, utf8), utf8.size());
+        }
+        }
+    }
+
+    Db &m_file;
+    sqlite3 *m_h;
+    const TableDef &m_def;
+    EVP_MD_CTX *m_context;
+    QList<Affinity> m_affinity;
+    int m_rowidColumn = -1;
+    qint64 m_lastRowid = 0;
+    bool m_anyRowid = false;
+    bool m_summing = false;
+    int m_groupRows = 1;
+    sqlite3_stmt *m_group = nullptr;
+    sqlite3_stmt *m_rest = nullptr;
+    std::vector<char> m_frames;
+};
+
+// Copies the rows of one query into a table of a backup file through COPY TO STDOUT: the lines
+// are received and read on a thread of their own while the caller's thread writes the batches
+// before; `done` hears of every batch written. Gives the number of rows. A failure is raised
+// once the stream has been read to its end, so that the connection stays usable.
+qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::function<void(qint64 rows)> &done)
 {
     PGconn *conn = PostgresHandle(db);
     if (!conn)
@@ -487,40 +994,109 @@ qint64 copyOut(Db &db, const QString &select, const TableDef &def, const std::fu
     if (PQresultStatus(start) != PGRES_COPY_OUT)
         throw fail(start);
     PQclear(start);
+
+    constexpr size_t MostBatches = 256; // what is received ahead stays bounded
+    const size_t batchLines = size_t(writer.batchLines());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<CopyBatch> received;
+    std::vector<CopyBatch> written; // let go of on the receiving thread
+    bool ended = false, stopped = false, broken = false;
+    std::jthread receiver([&] {
+        bool unread = false; // a batch could not be read: the rest is received and let go
+        CopyBatch batch;
+        const auto pass = [&](bool last) {
+            if (!unread && !batch.lines.empty()) {
+                writer.read(batch);
+                unread = batch.failure != nullptr;
+            }
+            std::vector<CopyBatch> spent;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
+                if (!stopped && !batch.lines.empty() && (!unread || batch.failure))
+                    received.push_back(std::move(batch));
+                if (last)
+                    ended = true;
+                spent.swap(written);
+            }
+            changed.notify_all();
+            batch = CopyBatch();
+        };
+        for (;;) {
+            char *line = nullptr;
+            const int n = PQgetCopyData(conn, &line, 0);
+            if (n < 0) {
+                broken = n < -1;
+                break;
+            }
+            batch.lines.emplace_back(line, n);
+            if (batch.lines.size() == batchLines)
+                pass(false);
+        }
+        pass(true);
+    });
+    // However this ends, the receiver lets go of what it still gets and is waited for.
+    struct Stop {
+        std::mutex &mutex;
+        std::condition_variable &changed;
+        std::deque<CopyBatch> &received;
+        bool &stopped;
+        std::jthread &receiver;
+        ~Stop()
+        {
+            {
+                std::lock_guard lock(mutex);
+                stopped = true;
+                received.clear();
+            }
+            changed.notify_all();
+            if (receiver.joinable())
+                receiver.join();
+        }
+    } stop{mutex, changed, received, stopped, receiver};
+
     qint64 rows = 0;
-    QVariantList values;
     std::exception_ptr failure;
     for (;;) {
-        char *line = nullptr;
-        const int n = PQgetCopyData(conn, &line, 0);
-        if (n == -1)
-            break;
-        if (n < 0)
-            throw fail(nullptr);
-        if (!failure) {
-            try {
-                values.clear();
-                qsizetype begin = 0;
-                const qsizetype end = line[n - 1] == '\n' ? n - 1 : n;
-                for (int c = 0; c < def.columns.size(); ++c) {
-                    qsizetype stop = begin;
-                    while (stop < end && line[stop] != '\t')
-                        ++stop;
-                    if (stop - begin == 2 && line[begin] == '\\' && line[begin + 1] == 'N')
-                        values << DbValue::param(Null);
-                    else
-                        values << fromCopyText(unescapeCopy(line + begin, stop - begin), def.columns[c].type);
-                    begin = stop + 1;
-                }
-                add(values);
-                ++rows;
-            } catch (...) {
-                // Read the rest of the stream so that the connection stays usable, then fail.
-                failure = std::current_exception();
-            }
+        CopyBatch batch;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !received.empty() || ended; });
+            if (received.empty())
+                break;
+            batch = std::move(received.front());
+            received.pop_front();
         }
-        PQfreemem(line);
+        changed.notify_all();
+        if (failure)
+            continue;
+        if (batch.failure) {
+            failure = batch.failure;
+            continue;
+        }
+        struct LetGo {
+            std::mutex &mutex;
+            std::vector<CopyBatch> &written;
+            CopyBatch &batch;
+            ~LetGo()
+            {
+                std::lock_guard lock(mutex);
+                written.push_back(std::move(batch));
+            }
+        } letGo{mutex, written, batch};
+        try {
+            writer.write(batch);
+            rows += qint64(batch.lines.size());
+            done(rows);
+        } catch (...) {
+            // Read the rest of the stream so that the connection stays usable, then fail.
+            failure = std::current_exception();
+        }
     }
+    receiver.join();
+    if (broken)
+        throw fail(nullptr);
     PGresult *r = PQgetResult(conn);
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         throw fail(r);
@@ -575,6 +1151,60 @@ int syncPath(const QString &path, bool directory)
     ::close(fd);
     return error;
 }
+
+// Pushes a file being written to the disk on a thread of its own, from once the bulk of it is
+// written, so that little is left to push when the writer is done: `again` once the file is whole,
+// then `finish` waits and tells the error number as syncPath does. The file is held open until then
+// (closing another descriptor of a file lets go of SQLite's locks on it), and `finish` is called
+// once no SQLite connection has it open.
+class BackgroundSync {
+public:
+    BackgroundSync() = default;
+    ~BackgroundSync() { finish(); }
+    BackgroundSync(const BackgroundSync &) = delete;
+    BackgroundSync &operator=(const BackgroundSync &) = delete;
+
+    void start(const QString &path)
+    {
+        if (m_fd >= 0)
+            return;
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0)
+            m_thread = std::jthread([this] { sync(); });
+    }
+    // Pushes what was written since the last push, after it.
+    void again()
+    {
+        if (m_fd >= 0)
+            m_thread = std::jthread([this, before = std::move(m_thread)]() mutable {
+                if (before.joinable())
+                    before.join();
+                sync();
+            });
+    }
+    // 0 when everything pushed reached the disk, else the error number; -1 when nothing was
+    // started.
+    int finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd < 0)
+            return -1;
+        ::close(m_fd);
+        m_fd = -1;
+        return m_error;
+    }
+
+private:
+    void sync()
+    {
+        if (::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP && m_error == 0)
+            m_error = errno;
+    }
+    int m_fd = -1;
+    int m_error = 0;
+    std::jthread m_thread;
+};
 
 struct SqliteHeader {
     bool sqlite = false;
@@ -804,96 +1434,151 @@ QHash<QString, SchemaRow> readSchemaRows(const QSqlDatabase &connection, const D
 // ---- checksums --------------------------------------------------------------------------------
 
 // A table's checksum is SHA-256 over its rows in rowid order: every value framed with its storage
-// class (and, for texts and bytes, its length), each row ended by a line feed. One connection
-// reads a table in one pass, its rows streamed through a small buffer into the digest; several
-// connections sum several tables at once.
+// class (and, for texts and bytes, its length), each row ended by a line feed. A table is read in
+// pieces, disjoint ranges of its rowids, by several connections at once; each piece frames its rows
+// into bytes of its own, and the pieces feed the table's one digest in rowid order, so that the
+// digest is the one a single pass in rowid order gives.
 
-// The digest of one table while its rows stream in.
-class RowDigest {
-public:
-    RowDigest() : m_context(EVP_MD_CTX_new())
-    {
-        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
-        m_buffer.reserve(Flush + 4096);
-    }
-    ~RowDigest() { EVP_MD_CTX_free(m_context); }
-    RowDigest(const RowDigest &) = delete;
-    RowDigest &operator=(const RowDigest &) = delete;
+// What the readers of one run share: each table's digest, the piece that feeds it now, the rows
+// counted, and the first failure.
+struct SumRun {
+    struct Table {
+        EVP_MD_CTX *context = nullptr;
+        int head = 0; // the piece whose bytes go into the digest now; those before it are in
+        qint64 rows = 0;
+        std::map<int, std::pair<std::vector<char>, qint64>> parked; // ended pieces after the head: bytes, rows
+    };
+    std::mutex mutex;
+    std::condition_variable turn;
+    std::vector<Table> tables;
+    QString failure; // guarded by mutex, as are the heads and what is parked
+    size_t parkedBytes = 0;
+    std::atomic<bool> failed{false};
+    const std::atomic<bool> *cancel = nullptr;
 
-    void add(sqlite3_value *value)
+    explicit SumRun(size_t count) : tables(count)
     {
-        switch (sqlite3_value_type(value)) {
-        case SQLITE_INTEGER: {
-            const qint64 v = qToLittleEndian(qint64(sqlite3_value_int64(value)));
-            put('I', &v, sizeof v);
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_value_double(value);
-            put('F', &d, sizeof d);
-            break;
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const bool text = sqlite3_value_type(value) == SQLITE_TEXT;
-            const void *p = text ? static_cast<const void *>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
-            const quint32 n = quint32(sqlite3_value_bytes(value));
-            const quint32 le = qToLittleEndian(n);
-            put(text ? 'T' : 'B', &le, sizeof le);
-            if (n > 0)
-                append(p, n);
-            break;
-        }
-        default:
-            m_buffer.push_back('N');
+        for (Table &t : tables) {
+            t.context = EVP_MD_CTX_new();
+            EVP_DigestInit_ex(t.context, EVP_sha256(), nullptr);
         }
     }
-    void endRow()
+    ~SumRun()
     {
-        m_buffer.push_back('\n');
-        if (m_buffer.size() >= Flush)
-            flush();
+        for (Table &t : tables)
+            EVP_MD_CTX_free(t.context);
     }
-    QString hex()
+    SumRun(const SumRun &) = delete;
+    SumRun &operator=(const SumRun &) = delete;
+
+    bool stopped() const { return failed.load() || (cancel && cancel->load()); }
+    void fail(const QString &message)
     {
-        flush();
+        {
+            std::lock_guard lock(mutex);
+            if (failure.isEmpty())
+                failure = message;
+            failed = true;
+        }
+        turn.notify_all();
+    }
+    QString hex(size_t table)
+    {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        EVP_DigestFinal_ex(m_context, digest, &length);
+        EVP_DigestFinal_ex(tables[table].context, digest, &length);
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
+};
+
+// The rows of one piece, framed into bytes. While the piece feeds its table's digest they stream
+// into it through a small buffer; before then they are held (up to a bound, then the reader waits
+// for its turn).
+class PieceFrames {
+public:
+    PieceFrames(SumRun &run, int table, int piece) : m_run(run), m_table(table), m_piece(piece) { m_buffer.reserve(Flush + 4096); }
+
+    void add(sqlite3_value *value) { frameValue(m_buffer, value); }
+    // Ends a row; false when the run has stopped (a failure elsewhere, or cancelled).
+    bool endRow()
+    {
+        m_buffer.push_back('\n');
+        if (m_buffer.size() < Flush)
+            return true;
+        if (!m_turn && m_buffer.size() < Hold) {
+            std::lock_guard lock(m_run.mutex);
+            m_turn = m_run.tables[m_table].head == m_piece;
+        }
+        if (!m_turn && m_buffer.size() < Hold)
+            return true;
+        return waitTurn() && feed();
+    }
+    // Puts the rest into the digest and hands it to the next piece; false when the run has stopped.
+    // A piece that ends before its turn leaves its bytes for the piece before it to put in, and its
+    // reader goes on; while too much is left so, it waits for its turn instead.
+    bool finish(qint64 rows)
+    {
+        std::unique_lock lock(m_run.mutex);
+        SumRun::Table &t = m_run.tables[m_table];
+        m_run.turn.wait(lock, [&] { return t.head == m_piece || m_run.parkedBytes + m_buffer.size() <= Park || m_run.stopped(); });
+        if (m_run.stopped())
+            return false;
+        if (t.head != m_piece) {
+            m_run.parkedBytes += m_buffer.size();
+            t.parked.emplace(m_piece, std::pair{std::move(m_buffer), rows});
+            return true;
+        }
+        // Its turn: its own bytes, then those of the ended pieces after it.
+        feed();
+        t.rows += rows;
+        ++t.head;
+        for (auto it = t.parked.find(t.head); it != t.parked.end(); it = t.parked.find(t.head)) {
+            EVP_DigestUpdate(t.context, it->second.first.data(), it->second.first.size());
+            t.rows += it->second.second;
+            m_run.parkedBytes -= it->second.first.size();
+            t.parked.erase(it);
+            ++t.head;
+        }
+        lock.unlock();
+        m_run.turn.notify_all();
+        return true;
     }
 
 private:
-    static constexpr size_t Flush = 64 * 1024;
-    void put(char tag, const void *p, size_t n)
+    // Holding more than this, a piece waits for its turn: what the readers hold stays bounded.
+    static constexpr size_t Flush = 64 * 1024, Hold = 8 * 1024 * 1024, Park = 64 * 1024 * 1024;
+    bool waitTurn()
     {
-        m_buffer.push_back(tag);
-        append(p, n);
+        if (m_turn)
+            return !m_run.stopped();
+        std::unique_lock lock(m_run.mutex);
+        // The piece before this one is being read by a reader that never waits: it ends, or fails
+        // and wakes everyone.
+        m_run.turn.wait(lock, [&] { return m_run.tables[m_table].head == m_piece || m_run.stopped(); });
+        m_turn = m_run.tables[m_table].head == m_piece;
+        return m_turn && !m_run.stopped();
     }
-    void append(const void *p, size_t n)
-    {
-        if (n >= Flush) {
-            flush();
-            EVP_DigestUpdate(m_context, p, n);
-            return;
-        }
-        const auto *bytes = static_cast<const char *>(p);
-        m_buffer.insert(m_buffer.end(), bytes, bytes + n);
-    }
-    void flush()
+    bool feed()
     {
         if (!m_buffer.empty())
-            EVP_DigestUpdate(m_context, m_buffer.data(), m_buffer.size());
+            EVP_DigestUpdate(m_run.tables[m_table].context, m_buffer.data(), m_buffer.size());
         m_buffer.clear();
+        if (m_buffer.capacity() > 2 * Flush) {
+            m_buffer.shrink_to_fit();
+            m_buffer.reserve(Flush + 4096);
+        }
+        return true;
     }
-    EVP_MD_CTX *m_context;
+    SumRun &m_run;
+    const int m_table, m_piece;
+    bool m_turn = false;
     std::vector<char> m_buffer;
 };
 
-// Where the rows of the table being read go, and what keeps them honest: each row must come
-// after the one before in rowid order.
+// Where the rows of the piece being read go, and what keeps them honest: each row must come after
+// the one before in rowid order.
 struct RowSink {
-    RowDigest *digest = nullptr;
+    PieceFrames *frames = nullptr;
     qint64 last = 0;
     qint64 rows = 0;
     const std::atomic<bool> *cancel = nullptr;
@@ -901,9 +1586,9 @@ struct RowSink {
     bool cancelled() { return ++rows % 4096 == 0 && cancel && cancel->load(); }
 };
 
-// mensalto_checksum_row(rowid, value, ...): adds the values (not the rowid) as one row to the digest
-// of the connection's sink. The rows reach it inside the engine, one call a row, rather than as
-// result rows read value by value through the interface.
+// mensalto_checksum_row(rowid, value, ...): adds the values (not the rowid) as one row to the
+// frames of the connection's sink. The rows reach it inside the engine, one call a row, rather than
+// as result rows read value by value through the interface.
 void checksumRow(sqlite3_context *context, int count, sqlite3_value **values)
 {
     auto *sink = static_cast<RowSink *>(sqlite3_user_data(context));
@@ -918,8 +1603,11 @@ void checksumRow(sqlite3_context *context, int count, sqlite3_value **values)
     }
     sink->last = rowid;
     for (int c = 1; c < count; ++c)
-        sink->digest->add(values[c]);
-    sink->digest->endRow();
+        sink->frames->add(values[c]);
+    if (!sink->frames->endRow()) {
+        sqlite3_result_error(context, "stopped", -1);
+        return;
+    }
     sqlite3_result_int(context, 1);
 }
 
@@ -980,13 +1668,21 @@ Readers fileReaders(const QString &fileName, int count)
                   table + QStringLiteral(": ") + message, QString::number(rc));
 }
 
-// The checksum of one table (name as the file stores it) read on connection h, and its rows.
-std::pair<QString, qint64> tableChecksum(sqlite3 *h, const QString &table, const std::atomic<bool> *cancel)
+// One piece of a table: the rows whose rowid lies in [from, to].
+struct Piece {
+    int table;
+    int index;
+    qint64 from, to;
+};
+
+// Reads the rows of one piece (of a table named as the file stores it) on connection h into its
+// frames. Raises DbError.
+void readPiece(sqlite3 *h, SumRun &run, const Piece &piece, const QString &table)
 {
-    RowDigest digest;
+    PieceFrames frames(run, piece.table, piece.index);
     RowSink sink;
-    sink.digest = &digest;
-    sink.cancel = cancel;
+    sink.frames = &frames;
+    sink.cancel = run.cancel;
     sqlite3_stmt *st = nullptr;
     bool registered = false;
     auto fail = [&](int rc) {
@@ -998,7 +1694,8 @@ std::pair<QString, qint64> tableChecksum(sqlite3 *h, const QString &table, const
         throw DbError(ClassifySqliteError(code ? code : rc, message), table + QStringLiteral(": ") + message, QString::number(rc));
     };
     const QString name = quotedStoredName(table);
-    int rc = sqlite3_prepare_v2(h, (QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" ORDER BY rowid")).toUtf8().constData(),
+    const QString range = QStringLiteral(" WHERE rowid >= ?1 AND rowid <= ?2");
+    int rc = sqlite3_prepare_v2(h, (QStringLiteral("SELECT * FROM ") + name + range + QStringLiteral(" ORDER BY rowid")).toUtf8().constData(),
                                 -1, &st, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -1015,43 +1712,78 @@ std::pair<QString, qint64> tableChecksum(sqlite3 *h, const QString &table, const
         st = nullptr;
         // NOT INDEXED: the table's own tree, in rowid order, never an index and a seek a row.
         const QByteArray sql = (QStringLiteral("SELECT count(mensalto_checksum_row(") + arguments.join(u',') + QStringLiteral(")) FROM ")
-                                + name + QStringLiteral(" NOT INDEXED"))
+                                + name + QStringLiteral(" NOT INDEXED") + range)
                                    .toUtf8();
         rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, piece.from);
+            sqlite3_bind_int64(st, 2, piece.to);
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             }
+        }
         if (rc != SQLITE_DONE)
             fail(rc);
         sqlite3_finalize(st);
+        st = nullptr;
+        registered = false;
         sqlite3_create_function_v2(h, "mensalto_checksum_row", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-        return {digest.hex(), sink.rows};
+    } else {
+        sqlite3_bind_int64(st, 1, piece.from);
+        sqlite3_bind_int64(st, 2, piece.to);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                frames.add(sqlite3_column_value(st, c));
+            if (!frames.endRow() || sink.cancelled())
+                fail(SQLITE_INTERRUPT);
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        sqlite3_finalize(st);
+        st = nullptr;
     }
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c)
-            digest.add(sqlite3_column_value(st, c));
-        digest.endRow();
-        if (sink.cancelled())
-            fail(SQLITE_INTERRUPT);
+    if (!frames.finish(sink.rows))
+        fail(SQLITE_INTERRUPT);
+}
+
+// The pieces a table whose rowids lie in `span` is read in: about `perPiece` rowids each, at most
+// `most` of them; the first starts at the lowest rowid there can be and the last ends at the
+// highest, so that together they cover every row, each once.
+void planPieces(std::vector<Piece> &pieces, int table, std::optional<std::pair<qint64, qint64>> span, quint64 perPiece, int most)
+{
+    using Wide = unsigned __int128;
+    int count = 1;
+    quint64 width = 0; // rowids in the span, less one
+    if (span && perPiece > 0) {
+        width = quint64(span->second) - quint64(span->first);
+        count = width / perPiece >= quint64(most) ? most : int(width / perPiece + 1);
     }
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    sqlite3_finalize(st);
-    return {digest.hex(), sink.rows};
+    // Where piece i starts: the lowest rowid, and i / count of the way along the span.
+    const auto start = [&](int i) { return qint64(quint64(span->first) + quint64((Wide(width) + 1) * Wide(i) / Wide(count))); };
+    for (int i = 0; i < count; ++i) {
+        const qint64 from = i == 0 ? std::numeric_limits<qint64>::min() : start(i);
+        const qint64 to = i + 1 == count ? std::numeric_limits<qint64>::max() : qint64(quint64(start(i + 1)) - 1);
+        pieces.push_back(Piece{table, i, from, to});
+    }
 }
 
 // The checksums of the tables (names as the file stores them), in their order, and their rows;
-// raises DbError. Each reader is used by one thread and sums whole tables, the largest first; all
-// must read the same rows (one file, or one snapshot). A set `cancel` stops the work early with a
-// DbError.
+// raises DbError. The readers read pieces of tables, the largest tables first; each reader is used
+// by one thread, and all must read the same rows (one file, or one snapshot). A set `cancel` stops
+// the work early with a DbError. `perPiece` sets how many rowids a piece spans (0: as many as
+// keep every reader busy).
 QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringList &tables, const std::atomic<bool> *cancel,
-                           QList<qint64> *rowCounts = nullptr)
+                           QList<qint64> *rowCounts = nullptr, quint64 perPiece = 0)
 {
-    // The size of each table, by the span of its rowids (read from the ends of its tree).
-    std::vector<std::pair<qint64, int>> order;
+    // The span of each table's rowids (read from the ends of its tree).
+    std::vector<std::pair<std::optional<std::pair<qint64, qint64>>, int>> spans;
     for (int t = 0; t < tables.size(); ++t) {
         sqlite3_stmt *st = nullptr;
-        const QByteArray sql = (QStringLiteral("SELECT max(rowid) - min(rowid) FROM ") + quotedStoredName(tables[t])).toUtf8();
+        // Each end by a query of its own: the engine reads an end of the tree for one, but scans
+        // the whole table for both.
+        const QString name = quotedStoredName(tables[t]);
+        const QByteArray sql = (QStringLiteral("SELECT (SELECT min(rowid) FROM ") + name + QStringLiteral("), (SELECT max(rowid) FROM ") + name
+                                + u')')
+                                   .toUtf8();
         int rc = sqlite3_prepare_v2(readers.front(), sql.constData(), -1, &st, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(st);
@@ -1059,50 +1791,62 @@ QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringL
             sqlite3_finalize(st);
             raiseReader(readers.front(), rc, tables[t]);
         }
-        order.push_back({sqlite3_column_int64(st, 0), t});
+        std::optional<std::pair<qint64, qint64>> span;
+        if (sqlite3_column_type(st, 0) != SQLITE_NULL)
+            span = std::pair{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+        spans.push_back({span, t});
         sqlite3_finalize(st);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const auto width = [](const auto &s) { return s.first ? quint64(s.first->second) - quint64(s.first->first) : 0; };
+    std::stable_sort(spans.begin(), spans.end(), [&](const auto &a, const auto &b) { return width(a) > width(b); });
+    // A piece of a few thousand rows costs one seek more than reading them in one pass: small
+    // tables are read whole.
+    constexpr quint64 FewestPerPiece = 8192;
+    const int readerCount = int(readers.size());
+    std::vector<Piece> pieces;
+    for (const auto &s : spans) {
+        const quint64 per = perPiece > 0 ? perPiece
+            : readerCount > 1              ? std::max(FewestPerPiece, width(s) / quint64(readerCount * 8) + 1)
+                                           : 0;
+        planPieces(pieces, s.second, s.first, per, perPiece > 0 ? 4096 : readerCount * 8);
+    }
 
-    std::mutex mutex;
-    size_t next = 0;
-    QStringList sums(tables.size());
-    QList<qint64> counted(tables.size(), 0);
-    QString failure;
+    SumRun run(size_t(tables.size()));
+    run.cancel = cancel;
+    std::atomic<size_t> next{0};
     std::vector<std::jthread> workers;
-    for (size_t w = 0; w < std::min(readers.size(), order.size()); ++w) {
+    for (size_t w = 0; w < std::min(readers.size(), pieces.size()); ++w) {
         workers.emplace_back([&, h = readers[w]] {
             for (;;) {
-                int t;
-                {
-                    std::lock_guard lock(mutex);
-                    if (!failure.isEmpty() || next >= order.size())
-                        return;
-                    t = order[next++].second;
-                }
+                const size_t k = next++;
+                if (k >= pieces.size())
+                    return;
+                if (run.failed.load())
+                    return;
                 try {
-                    const auto [sum, rows] = tableChecksum(h, tables[t], cancel);
-                    std::lock_guard lock(mutex);
-                    sums[t] = sum;
-                    counted[t] = rows;
+                    readPiece(h, run, pieces[k], tables[pieces[k].table]);
                 } catch (const DbError &e) {
-                    std::lock_guard lock(mutex);
-                    if (failure.isEmpty())
-                        failure = e.message();
+                    run.fail(e.message());
                 } catch (const std::exception &e) {
-                    std::lock_guard lock(mutex);
-                    if (failure.isEmpty())
-                        failure = QString::fromUtf8(e.what());
+                    run.fail(QString::fromUtf8(e.what()));
                 }
             }
         });
     }
     for (std::jthread &w : workers)
         w.join();
-    if (!failure.isEmpty())
-        throw DbError(DbErrorKind::Other, failure);
-    if (rowCounts)
-        *rowCounts = counted;
+    if (!run.failure.isEmpty())
+        throw DbError(DbErrorKind::Other, run.failure);
+    if (cancel && cancel->load())
+        throw DbError(DbErrorKind::Other, QStringLiteral("cancelled"));
+    QStringList sums;
+    for (int t = 0; t < tables.size(); ++t)
+        sums << run.hex(size_t(t));
+    if (rowCounts) {
+        rowCounts->clear();
+        for (const SumRun::Table &t : run.tables)
+            *rowCounts << t.rows;
+    }
     return sums;
 }
 
@@ -1223,7 +1967,7 @@ Readers snapshotReaders(Db &db, int count, const std::function<void()> &beginMai
 // holds those very pages, so they are its own. `checked` tells whether that happened (else the
 // checksums are computed from the written file and the caller checks the file).
 BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
-                           const BackupProgress &progress, bool &checked)
+                           const BackupProgress &progress, bool &checked, BackgroundSync &sync)
 {
     QStringList stored;
     for (const SourceTable &t : tables)
@@ -1350,6 +2094,8 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             throw destError("backup");
         }
         sqlite3_close_v2(dest);
+        // The pages go to the disk while the readers finish.
+        sync.start(temp);
         if (checking.joinable())
             checking.join();
         if (summing.joinable())
@@ -1369,6 +2115,9 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
     if (!checked)
         sums = TableChecksums(temp, stored);
 
+   
+   
+   
     // Keep only what was asked for.
     std::unique_ptr<Db> file = Db::openSqliteFile(temp);
     file->exec(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -1405,7 +2154,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
 
 // From PostgreSQL: every table read through a cursor inside one read-only snapshot.
 BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
-                             const BackupProgress &progress)
+                             const BackupProgress &progress, BackgroundSync &sync)
 {
     SqliteOptions o;
     o.create = true;
@@ -1419,13 +2168,23 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     info.schemaVersion = sourceVersion(db);
     QList<TableLayout> layouts;
     // The rows are counted as they are copied; the server's own estimate serves the progress.
-    qint64 total = 0;
+    QStringList stored, quoted;
     for (const SourceTable &t : tables) {
-        layouts << makeLayout(t.stored, postgresCatalog(db, t.stored));
-        DbQuery estimate(db, QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(CAST(? AS text))"));
-        estimate.bind(0, quotedStoredName(t.stored));
-        if (estimate.first())
+        stored << t.stored;
+        quoted << quotedStoredName(t.stored);
+    }
+    qint64 total = 0;
+    {
+        DbQuery estimate(db, QStringLiteral("SELECT c.reltuples FROM unnest(string_to_array(CAST(? AS text), chr(10))) AS t(name) "
+                                            "JOIN pg_class c ON c.oid = to_regclass(t.name)"));
+        estimate.bind(0, quoted.join(u'\n')).exec();
+        while (estimate.next())
             total += std::max<qint64>(0, qint64(estimate.real(0)));
+    }
+    const QList<QList<CatalogColumn>> catalogs = postgresCatalogs(db, stored);
+    for (int i = 0; i < tables.size(); ++i) {
+        const SourceTable &t = tables[i];
+        layouts << makeLayout(t.stored, catalogs.value(i));
         const ColumnDef *id = layouts.last().def.identityColumn();
         if (!id)
             continue;
@@ -1447,31 +2206,43 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
         }
     }
     qint64 done = 0;
+    QStringList sums; // each table's checksum, as its rows were written, or empty
     for (int i = 0; i < tables.size(); ++i) {
         const TableDef &def = layouts[i].def;
         // The table first, its indexes once the rows are in.
         const QStringList sql = createSql(DbEngine::SQLite, layouts[i]);
         file->exec(sql.first());
-        const QStringList columns = selectColumns(def);
-        DbBulkInsert insert(*file, SqlName(def.name), columns);
-        const QString select = QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored);
-        const qint64 copied = copyOut(db, select, def, [&](const QVariantList &values) {
-            insert.add(values);
-            if (++done % ProgressEvery == 0 && total > 0)
-                report(progress, int(80.0 * std::min(done, total) / total));
+        CopyWriter writer(*file, def);
+        const QString select = QStringLiteral("SELECT ") + selectColumns(def).join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored);
+        const qint64 before = done;
+        const qint64 copied = copyInto(db, select, writer, [&](qint64 rows) {
+            if ((before + rows) / ProgressEvery != done / ProgressEvery && total > 0)
+                report(progress, int(80.0 * std::min(before + rows, total) / total));
+            done = before + rows;
         });
-        insert.finish();
+        sums << writer.checksum();
         for (qsizetype k = 1; k < sql.size(); ++k)
             file->exec(sql[k]);
         info.rowCounts.insert(tables[i].name.toLower(), copied);
     }
     tx.commit();
-    // The checksums are the written file's own, read on connections of their own (the check of the
-    // file then counts its rows against the rows copied).
+    // The rows go to the disk while their checksums are read.
+    sync.start(temp);
+    // The tables whose rows could not be followed as they were written are summed from the file
+    // itself, on connections of their own (the check of the file then counts its rows against the
+    // rows copied).
     QStringList names;
-    for (const TableLayout &layout : layouts)
-        names << layout.def.name;
-    const QStringList sums = TableChecksums(temp, names);
+    QList<int> unsummed;
+    for (int i = 0; i < tables.size(); ++i)
+        if (sums[i].isEmpty()) {
+            names << layouts[i].def.name;
+            unsummed << i;
+        }
+    if (!names.isEmpty()) {
+        const QStringList read = TableChecksums(temp, names);
+        for (int k = 0; k < unsummed.size(); ++k)
+            sums[unsummed[k]] = read.value(k);
+    }
     for (int i = 0; i < tables.size(); ++i)
         info.checksums.insert(tables[i].name.toLower(), sums.value(i));
     {
@@ -1653,9 +2424,9 @@ QString TableChecksum(sqlite3 *file, const QString &table)
     return tableChecksums({file}, {table}, nullptr).value(0);
 }
 
-QStringList TableChecksums(const QString &fileName, const QStringList &tables)
+QStringList TableChecksums(const QString &fileName, const QStringList &tables, quint64 rowidsPerPiece)
 {
-    return tableChecksums(fileReaders(fileName, checksumReaders()).handles, tables, nullptr);
+    return tableChecksums(fileReaders(fileName, checksumReaders()).handles, tables, nullptr, nullptr, rowidsPerPiece);
 }
 
 BackupInfo ReadBackupFileInfo(const QString &fileName)
@@ -1872,15 +2643,18 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
     removeStaleParts(target.absoluteDir());
     TemporaryFile temp(temporaryNameFor(target));
     bool pagesChecked = false;
+    BackgroundSync sync;
     try {
-        info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress, pagesChecked)
-                             : writeFromPostgres(db, temp.name(), info, sources, progress);
+        info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress, pagesChecked, sync)
+                             : writeFromPostgres(db, temp.name(), info, sources, progress, sync);
     } catch (const DbError &e) {
         if (e.kind() == DbErrorKind::NotOurs || e.kind() == DbErrorKind::IoError)
             blameDamagedSource(db);
         throw;
     }
     report(progress, 85);
+    // The file is whole: what was written after the first push goes to the disk during the check.
+    sync.again();
     try {
         checkBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description},
                         pagesChecked ? FileCheck::Written : FileCheck::Quick);
@@ -1891,7 +2665,11 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
         detail.replace(QDir::toNativeSeparators(temp.name()), QDir::toNativeSeparators(target.filePath()));
         throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
     }
-    if (const int error = syncPath(temp.name(), false))
+   
+    int synced = sync.finish();
+    if (synced < 0)
+        synced = syncPath(temp.name(), false);
+    if (const int error = synced)
         throw DbError(DbErrorKind::IoError, QStringLiteral("バックアップファイルを書き込めません。\n%1: %2")
                                                 .arg(QDir::toNativeSeparators(target.filePath()), QString::fromLocal8Bit(std::strerror(error))),
                       QString(), error);

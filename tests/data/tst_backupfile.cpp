@@ -37,6 +37,8 @@ private Q_SLOTS:
     void roundTripGivesBackEveryRow();
     void checksumsKeepTheirFormat_data();
     void checksumsKeepTheirFormat();
+    void checksumsAreTheRowsWritten();
+    void backupStoppedInsideATable();
     void restoresIntoTheOtherEngine();
     void nextIdentityFollowsTheBackup_data();
     void nextIdentityFollowsTheBackup();
@@ -177,6 +179,14 @@ void tst_BackupFile::checksumsKeepTheirFormat_data()
         << 2
         << QList<QVariantList>{{qlonglong(30), QStringLiteral("a")}, {qlonglong(10), QStringLiteral("c")}, {qlonglong(20), QStringLiteral("b")}}
         << QStringLiteral("c1");
+    // Rowids far apart, at both ends of their range: the pieces a table is read in cover them all.
+    QList<QVariantList> spread;
+    for (const qlonglong key : {std::numeric_limits<qint64>::min(), qlonglong(-5), qlonglong(0), qlonglong(1), qlonglong(2), qlonglong(3),
+                                qlonglong(1000), std::numeric_limits<qint64>::max()})
+        spread << QVariantList{key, key % 2 ? QVariant(QByteArray("\x00", 1)) : QVariant(QStringLiteral("行%1").arg(key))};
+    QTest::newRow("rowids with gaps, at both ends") << 2 << spread << QStringLiteral("c1");
+    QTest::newRow("one row") << 1 << QList<QVariantList>{{null}} << QString();
+    QTest::newRow("no rows") << 3 << QList<QVariantList>{} << QString();
 }
 
 // The digest of a table stored in backups pins how rows are framed: files written earlier are
@@ -249,6 +259,105 @@ void tst_BackupFile::checksumsKeepTheirFormat()
     QStringList several;
     MT_TRY(several = TableChecksums(file, {QStringLiteral("t"), QStringLiteral("t")}));
     QCOMPARE(several, (QStringList{expected, expected}));
+    // Read in pieces of a few rowids on several connections at once, rows on either side of each
+    // edge, the digest is the same.
+    for (const quint64 perPiece : {1, 2, 3, 1000}) {
+        MT_TRY(several = TableChecksums(file, {QStringLiteral("t"), QStringLiteral("t")}, perPiece));
+        QCOMPARE(several, (QStringList{expected, expected}));
+    }
+}
+
+// Tables outside the schema holding values of every kind, some that need escaping on their way
+// from a server: the checksum stored with each table is that of its rows as the file holds them,
+// for rows that come in key order and for rows that do not.
+void tst_BackupFile::checksumsAreTheRowsWritten()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const QStringList tables{QStringLiteral("EdgeInOrder"), QStringLiteral("EdgeZero"), QStringLiteral("EdgeMoved")};
+    const QVariant null;
+    const QList<QVariantList> rows{
+        {qlonglong(1), QStringLiteral("0012"), QStringLiteral("1e5"), QStringLiteral("0.5"), 2.5, std::numeric_limits<qint64>::min(), 1,
+         QDate(2025, 1, 31), QTime(12, 34, 56), QDateTime(QDate(2025, 3, 9), QTime(2, 30)), QByteArray("\x00\xff\\\t", 4)},
+        {qlonglong(2), QStringLiteral("tab\there\\ and\nline"), QStringLiteral(" 12 "), QStringLiteral("3"), 0.1, std::numeric_limits<qint64>::max(), 0,
+         QDate(1, 1, 1), QTime(23, 59, 59, 789), QDateTime(QDate(2024, 2, 29), QTime(0, 0, 0, 5)), QByteArray("", 0)},
+        {qlonglong(3), QStringLiteral("日本語の摘要"), QString(), QStringLiteral("1e300"), -7.0, qlonglong(0), -1, null, null, null, null},
+    };
+    for (const QString &table : tables) {
+        t->exec(QStringLiteral("CREATE TABLE %1 (k INTEGER PRIMARY KEY, txt VARCHAR(40), memo TEXT, num DOUBLE PRECISION, dec NUMERIC(12,4), "
+                               "big BIGINT, small SMALLINT, d DATE, tm TIME, ts TIMESTAMP, bytes %2)")
+                    .arg(table, engine == DbEngine::PostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+        for (const QVariantList &row : rows) {
+            // The real numbers as texts, a negative zero among them.
+            DbQuery insert(t.db(),
+                           QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, CAST(? AS DOUBLE PRECISION), ?, ?, ?, ?, ?, ?, ?)").arg(table));
+            for (int c = 0; c < row.size(); ++c) {
+                // A negative zero in one table.
+                const QVariant &v = table == u"EdgeZero" && c == 3 && row[0] == 1 ? QVariant(QStringLiteral("-0")) : row[c];
+                switch (v.typeId()) {
+                case QMetaType::QDate: insert.bind(c, v.toDate()); break;
+                case QMetaType::QTime: insert.bind(c, v.toTime()); break;
+                case QMetaType::QDateTime: insert.bind(c, v.toDateTime()); break;
+                case QMetaType::QByteArray: insert.bind(c, v.toByteArray()); break;
+                case QMetaType::QString: insert.bind(c, v.toString()); break;
+                case QMetaType::Double: insert.bind(c, v.toDouble()); break;
+                default: v.isNull() ? insert.bind(c, Null) : insert.bind(c, qint64(v.toLongLong()));
+                }
+            }
+            insert.exec();
+        }
+    }
+    // The first row changed: a server now gives it last.
+    t->exec(QStringLiteral("UPDATE EdgeMoved SET txt = 'moved' WHERE k = 1"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("edge.bkp"));
+    BackupInfo info;
+    MT_TRY(info = WriteBackupFile(t.db(), file, Description, tables));
+    QStringList stored, read;
+    for (const QString &table : info.tables)
+        stored << info.checksums.value(table.toLower());
+    MT_TRY(read = TableChecksums(file, info.tables));
+    QCOMPARE(read, stored);
+    MT_TRY(CheckBackupFile(file));
+}
+
+// A backup of a server that fails in the middle of a large table (the disk fills up, say) leaves
+// no file, and the connection goes on working: the next backup is whole.
+void tst_BackupFile::backupStoppedInsideATable()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("a SQLite database is copied by pages, not by rows");
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("CREATE TABLE ManyRows (k INTEGER PRIMARY KEY, f DOUBLE PRECISION, s VARCHAR(20))"));
+    {
+        DbTransaction tx(t.db());
+        DbQuery insert(t.db(), QStringLiteral("INSERT INTO ManyRows VALUES (?, ?, ?)"));
+        for (int k = 1; k <= 30000; ++k)
+            insert.bind(0, k).bind(1, k / 4.0).bind(2, QStringLiteral("行 %1").arg(k)).exec();
+        tx.commit();
+    }
+    t->exec(QStringLiteral("ANALYZE ManyRows"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("many.bkp"));
+    int stoppedAt = -1;
+    try {
+        WriteBackupFile(t.db(), file, Description, {QStringLiteral("ManyRows")}, [&](int percent) {
+            if (percent > 0 && percent < 70) {
+                stoppedAt = percent;
+                throw DbError(DbErrorKind::IoError, QStringLiteral("disk full"), QString(), 28);
+            }
+        });
+        QFAIL("the failure was not reported");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::IoError);
+    }
+    QVERIFY(stoppedAt > 0);
+    QCOMPARE(filesIn(dir.path()), QStringList());
+    BackupInfo info;
+    MT_TRY(info = WriteBackupFile(t.db(), file, Description, {QStringLiteral("ManyRows")}));
+    QCOMPARE(info.totalRows(), 30000);
+    MT_TRY(CheckBackupFile(file));
 }
 
 void tst_BackupFile::restoresIntoTheOtherEngine()
