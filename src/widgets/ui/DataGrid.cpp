@@ -562,7 +562,15 @@ bool DataGrid::loadDirect()
 {
     if (!m_db || m_model->query.isActive())
         return false;
-    return m_db->isSqlite() ? m_model->loadSqlite(*m_db) : m_model->loadPostgres(*m_db);
+    if (m_db->isSqlite())
+        return m_model->loadSqlite(*m_db);
+    try {
+        return m_model->loadPostgres(*m_db);
+    } catch (...) {
+        // The server's failure leaves no rows of an earlier read behind.
+        m_model->clear();
+        throw;
+    }
 }
 
 void DataGrid::open(DbQuery &query)
@@ -572,15 +580,7 @@ void DataGrid::open(DbQuery &query)
     // The grid takes the statement over; the caller's query is spent.
     if (!q.isActive()) {
         m_model->query = std::move(q);
-        bool direct = false;
-        try {
-            direct = loadDirect();
-        } catch (...) {
-            if (m_db->isPostgres())
-                m_model->clear();
-            throw;
-        }
-        if (direct) {
+        if (loadDirect()) {
             for (int c = 0; c < int(m_columns.size()); ++c)
                 setColWidth(c, m_columns[size_t(c)].width);
             setCurrentRecord(0);
@@ -611,15 +611,7 @@ void DataGrid::refresh()
         return;
     const int row = currentRecord();
     QSqlQuery &q = m_model->query;
-    bool direct = false;
-    try {
-        direct = loadDirect();
-    } catch (...) {
-        if (m_db->isPostgres())
-            m_model->clear();
-        throw;
-    }
-    if (direct) {
+    if (loadDirect()) {
         for (int c = 0; c < int(m_columns.size()); ++c)
             setColWidth(c, m_columns[size_t(c)].width);
         setCurrentRecord(std::min(row, recordCount() - 1));
