@@ -176,17 +176,11 @@ std::unique_ptr<PostgresRows> PostgresRows::read(Db &db, const QString &sql, con
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         // Raised as the connection raises the Qt driver's failures, so that a lost server is
         // noticed the same way; a connection that broke on the way says so by its state.
-        QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
-        QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-        if (r)
-            PQclear(r);
-        while (PGresult *rest = PQgetResult(conn))
-            PQclear(rest);
+        const DbError e = PostgresResultError(conn, r);
+        QString state = e.nativeCode();
         if (state.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
             state = QStringLiteral("08006");
-        if (message.isEmpty())
-            message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        db.raise(QSqlError(QString(), message, QSqlError::StatementError, state));
+        db.raise(QSqlError(QString(), e.message(), QSqlError::StatementError, state));
     }
     return std::unique_ptr<PostgresRows>(new PostgresRows(r, policy));
 }
