@@ -6,7 +6,9 @@
 // (the backup's), and the backup file attached and each table emptied and filled by one
 // INSERT ... SELECT in one transaction (the restore's); on PostgreSQL the same tables written out
 // by COPY in one snapshot, and read back by COPY into the emptied tables in one transaction. Each
-// restore floor is checked to leave the same rows as the restore.
+// restore floor is checked to leave the same rows as the restore. The PostgreSQL backup also gets the
+// floor that leaves a file on the disk, as a backup does: the same COPY text written to a file and
+// synced.
 // For SQLite it also prints SQLite's bare page copy of the file (what the backup does before its
 // checks), and what the table checksums cost: they are computed beside the page copy, so their
 // cost is the time the backup takes beyond the bare copy, at most (the quick check and the file's
@@ -144,27 +146,43 @@ QStringList liveChecksums(const QString &database, const QStringList &tables)
 // and read back with COPY into the emptied tables in one transaction (libpq).
 using CopyData = QList<QByteArray>;
 
-double postgresBackupFloor(const PgConnectParams &params, const QStringList &tables, CopyData &data)
+// Given a file name, the tables go into that file instead (each table's COPY text after a line
+// naming it, as a plain dump writes them), synced: a backup of the server on the disk.
+double postgresBackupFloor(const PgConnectParams &params, const QStringList &tables, CopyData &data, const QString &file = {})
 {
     PGconn *c = PQconnectdb(params.toConnInfo(true).toUtf8().constData());
     QElapsedTimer timer;
     timer.start();
+    std::FILE *out = file.isEmpty() ? nullptr : std::fopen(QFile::encodeName(file).constData(), "wb");
     PQclear(PQexec(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     data.clear();
     for (const QString &t : tables) {
         PQclear(PQexec(c, QStringLiteral("COPY %1 TO STDOUT").arg(t).toUtf8().constData()));
-        QByteArray out;
+        QByteArray rows;
+        if (out)
+            std::fprintf(out, "COPY %s FROM stdin;\n", qPrintable(t));
         char *buffer = nullptr;
         int n = 0;
         while ((n = PQgetCopyData(c, &buffer, 0)) > 0) {
-            out.append(buffer, n);
+            if (out)
+                std::fwrite(buffer, 1, size_t(n), out);
+            else
+                rows.append(buffer, n);
             PQfreemem(buffer);
         }
         while (PGresult *r = PQgetResult(c))
             PQclear(r);
-        data << out;
+        if (out)
+            std::fputs("\\.\n", out);
+        else
+            data << rows;
     }
     PQclear(PQexec(c, "COMMIT"));
+    if (out) {
+        std::fflush(out);
+        ::fsync(::fileno(out));
+        std::fclose(out);
+    }
     const double s = timer.nsecsElapsed() / 1e9;
     PQfinish(c);
     return s;
@@ -231,9 +249,16 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     if (db.isSqlite())
         bare = barePageCopy(db.fileName(), bareFile);
     CopyData before;
-    double pgBackupFloor = 0;
-    if (db.isPostgres())
+    double pgBackupFloor = 0, pgFileFloor = 0;
+    qint64 pgFileBytes = 0;
+    if (db.isPostgres()) {
         pgBackupFloor = postgresBackupFloor(db.pgParams(), db.tableNames(), before);
+        const QString dump = backupFile + QStringLiteral(".copy");
+        CopyData none;
+        pgFileFloor = postgresBackupFloor(db.pgParams(), db.tableNames(), none, dump);
+        pgFileBytes = QFileInfo(dump).size();
+        QFile::remove(dump);
+    }
     QElapsedTimer timer;
     timer.start();
     const BackupInfo info = WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
@@ -281,6 +306,8 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
         const bool same = sortedRows(restored) == sortedRows(again) && sortedRows(original) == sortedRows(before);
         std::printf("%-10s backup %.3f s, floor (each table by COPY out in one snapshot) %.3f s  ratio %.2f\n", engine,
                     backup.seconds, pgBackupFloor, backup.seconds / pgBackupFloor);
+        std::printf("%-10s backup %.3f s, floor (the same into a file, synced: %.1f MB) %.3f s  ratio %.2f\n", engine, backup.seconds,
+                    pgFileBytes / 1048576.0, pgFileFloor, backup.seconds / pgFileFloor);
         std::printf("%-10s restore %.3f s, floor (each table by COPY in, one transaction) %.3f s  ratio %.2f%s\n", engine,
                     restore.seconds, restoreFloor, restore.seconds / restoreFloor,
                     same ? "" : "  (the floor's rows differ from the restore's)");

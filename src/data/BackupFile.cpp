@@ -21,8 +21,10 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QUtf8StringView>
 
 #include <atomic>
 #include <charconv>
@@ -2356,6 +2358,211 @@ void setCounter(Db &db, const TableDef &def, qint64 counter)
     restartPostgresCounter(db, def, *id, last + 1);
 }
 
+// The rows of a backup file's tables in COPY's text format, read on a thread of its own so that the
+// file is read while the server stores what was sent before. Each value is written as the Qt driver
+// would give it and the bulk insert would send it: integers and reals as numbers, texts escaped,
+// blobs as bytea, NULL as \N. A text holding a NUL (which the server cannot store) stops the feed.
+class CopyFeed {
+public:
+    struct Piece {
+        int table = 0;
+        QByteArray bytes;
+        qint64 rows = 0;
+        bool last = false;    // the table's rows end with this piece
+        QString failure;      // the file could not be read: nothing follows
+        bool nulText = false; // a text holds a NUL (in this column): nothing follows
+        int column = -1;
+    };
+
+    CopyFeed(const QString &fileName, const QStringList &selects) : m_fileName(fileName), m_selects(selects)
+    {
+        m_reader = std::jthread([this] { run(); });
+    }
+    ~CopyFeed()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_pieces.clear();
+        }
+        m_changed.notify_all();
+    }
+    CopyFeed(const CopyFeed &) = delete;
+    CopyFeed &operator=(const CopyFeed &) = delete;
+
+    Piece next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_pieces.empty(); });
+        Piece p = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return p;
+    }
+
+private:
+    static constexpr qsizetype PieceBytes = 256 * 1024;
+    static constexpr size_t MostPieces = 16; // what is read ahead stays bounded
+
+    // False once the reader is to stop.
+    bool push(Piece &&p)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_pieces.size() < MostPieces || m_stopped; });
+            if (m_stopped)
+                return false;
+            m_pieces.push_back(std::move(p));
+        }
+        m_changed.notify_all();
+        return true;
+    }
+
+    static void appendEscaped(QByteArray &out, const char *p, qsizetype n)
+    {
+        const char *end = p + n;
+        while (p < end) {
+            const char *special = p;
+            while (special < end && *special != '\\' && *special != '\t' && *special != '\n' && *special != '\r')
+                ++special;
+            out.append(p, special - p);
+            if (special == end)
+                break;
+            switch (*special) {
+            case '\\': out.append("\\\\", 2); break;
+            case '\t': out.append("\\t", 2); break;
+            case '\n': out.append("\\n", 2); break;
+            default: out.append("\\r", 2); break;
+            }
+            p = special + 1;
+        }
+    }
+
+    // False when the text holds a NUL.
+    static bool appendValue(QByteArray &out, sqlite3_stmt *st, int c)
+    {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL:
+            out.append("\\N", 2);
+            return true;
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const auto r = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(st, c));
+            out.append(digits, r.ptr - digits);
+            return true;
+        }
+        case SQLITE_FLOAT:
+            out.append(QByteArray::number(sqlite3_column_double(st, c), 'g', 17));
+            return true;
+        case SQLITE_BLOB: {
+            const auto *p = static_cast<const unsigned char *>(sqlite3_column_blob(st, c));
+            const int n = sqlite3_column_bytes(st, c);
+            static constexpr char Hex[] = "0123456789abcdef";
+            out.append("\\\\x", 3);
+            const qsizetype at = out.size();
+            out.resize(at + 2 * qsizetype(n));
+            char *to = out.data() + at;
+            for (int i = 0; i < n; ++i) {
+                *to++ = Hex[p[i] >> 4];
+                *to++ = Hex[p[i] & 15];
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        const int n = sqlite3_column_bytes(st, c);
+        if (std::memchr(p, 0, size_t(n)))
+            return false;
+        if (QUtf8StringView(p, n).isValidUtf8()) {
+            appendEscaped(out, p, n);
+            return true;
+        }
+        // Bytes that are not UTF-8 go as the Qt driver reads them: through the engine's UTF-16.
+        const QByteArray utf8 = QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(st, c)),
+                                        sqlite3_column_bytes16(st, c) / qsizetype(sizeof(QChar)))
+                                    .toUtf8();
+        appendEscaped(out, utf8.constData(), utf8.size());
+        return true;
+    }
+
+    void run()
+    {
+        sqlite3 *h = nullptr;
+        sqlite3_stmt *st = nullptr;
+        const auto close = qScopeGuard([&] {
+            sqlite3_finalize(st);
+            sqlite3_close_v2(h);
+        });
+        const auto fail = [&](int table, const QString &why) {
+            Piece p;
+            p.table = table;
+            p.failure = why.isEmpty() ? QStringLiteral("?") : why;
+            push(std::move(p));
+        };
+        try {
+            h = openReader(m_fileName, false);
+        } catch (const DbError &e) {
+            fail(0, e.message());
+            return;
+        }
+        for (int t = 0; t < m_selects.size(); ++t) {
+            const QByteArray sql = m_selects[t].toUtf8();
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+                fail(t, QString::fromUtf8(sqlite3_errmsg(h)));
+                return;
+            }
+            const int columns = sqlite3_column_count(st);
+            Piece piece;
+            piece.table = t;
+            piece.bytes.reserve(PieceBytes + 4096);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    if (c > 0)
+                        piece.bytes.append('\t');
+                    if (!appendValue(piece.bytes, st, c)) {
+                        Piece nul;
+                        nul.table = t;
+                        nul.nulText = true;
+                        nul.column = c;
+                        push(std::move(nul));
+                        return;
+                    }
+                }
+                piece.bytes.append('\n');
+                ++piece.rows;
+                if (piece.bytes.size() >= PieceBytes) {
+                    if (!push(std::move(piece)))
+                        return;
+                    piece = Piece();
+                    piece.table = t;
+                    piece.bytes.reserve(PieceBytes + 4096);
+                }
+            }
+            if (rc != SQLITE_DONE) {
+                fail(t, QString::fromUtf8(sqlite3_errmsg(h)));
+                return;
+            }
+            piece.last = true;
+            if (!push(std::move(piece)))
+                return;
+        }
+    }
+
+    QString m_fileName;
+    QStringList m_selects;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Piece> m_pieces;
+    bool m_stopped = false;
+    std::jthread m_reader; // last: started once everything it uses is made
+};
+
 // A SQLite target reads the backup file directly: attached (read only) for the time of the restore.
 class AttachedBackup {
 public:
@@ -2413,6 +2620,62 @@ static void refuseNulTexts(const BackupReader &reader, const BackupInfo &info, c
                        QStringLiteral("テーブル %1 の %2 に NUL 文字を含むテキストがあります。").arg(layouts[i].def.name, c.name));
         }
     }
+}
+
+// One table's rows from the feed into the server by one COPY; the number of rows. A file the feed
+// could not read is refused as damaged, a text holding a NUL as one the server cannot store.
+static qint64 copyFromFeed(Db &db, CopyFeed &feed, const QString &target, const QStringList &columns,
+                           const std::function<void(qint64 rows)> &sent, const std::function<void(const CopyFeed::Piece &)> &refuseFeed)
+{
+    PGconn *conn = PostgresHandle(db);
+    if (!conn)
+        throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
+    const auto lost = [&] { return DbError(DbErrorKind::ServerUnreachable, QString::fromUtf8(PQerrorMessage(conn)).trimmed()); };
+    PGresult *r = PQexec(conn, (QStringLiteral("COPY ") + target + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                                + QStringLiteral(") FROM STDIN"))
+                                   .toUtf8()
+                                   .constData());
+    if (PQresultStatus(r) != PGRES_COPY_IN)
+        throw PostgresResultError(conn, r);
+    PQclear(r);
+    // However the copy stops early, the server lets go of what it was sent and the connection takes
+    // the next statement (the caller rolls the transaction back).
+    bool open = true;
+    const auto abandon = [&] {
+        if (!std::exchange(open, false))
+            return;
+        PQputCopyEnd(conn, "the restore stopped");
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+    };
+    qint64 rows = 0;
+    try {
+        for (;;) {
+            const CopyFeed::Piece piece = feed.next();
+            if (!piece.failure.isEmpty() || piece.nulText) {
+                abandon();
+                refuseFeed(piece);
+            }
+            if (!piece.bytes.isEmpty() && PQputCopyData(conn, piece.bytes.constData(), int(piece.bytes.size())) != 1)
+                throw lost();
+            rows += piece.rows;
+            sent(rows);
+            if (piece.last)
+                break;
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        throw lost();
+    r = PQgetResult(conn);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        throw PostgresResultError(conn, r);
+    PQclear(r);
+    while (PGresult *rest = PQgetResult(conn))
+        PQclear(rest);
+    return rows;
 }
 
 // ---- public -----------------------------------------------------------------------------------
@@ -2693,9 +2956,10 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     // A SQLite target reads the file straight into its tables while the file's pages and rows are
     // still being checked: the restore is committed only once the whole check has passed, and
     // rolled back, leaving everything as it was, when it fails.
+    // A server is sent the rows in the same way, the check going on beside it.
     const bool direct = db.isSqlite() && !db.inTransaction();
     std::unique_ptr<DeepFileCheck> deep;
-    const BackupInfo info = checkBackupFile(fileName, expect, FileCheck::Thorough, direct ? &deep : nullptr);
+    const BackupInfo info = checkBackupFile(fileName, expect, FileCheck::Thorough, direct || db.isPostgres() ? &deep : nullptr);
     BackupReader reader(fileName);
     QList<TableLayout> layouts;
     QList<bool> inFileOrder; // the file's columns are the layout's, in its order
@@ -2708,8 +2972,14 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
         inFileOrder << same;
     }
     const QHash<QString, SchemaRow> schemaRows = readSchemaRows(reader.connection(), nullptr);
+    // A server's rows are read from the file ahead of their COPY, on a thread of their own.
+    std::optional<CopyFeed> feed;
     if (db.isPostgres()) {
-        refuseNulTexts(reader, info, layouts, fileName);
+        QStringList selects;
+        for (int i = 0; i < layouts.size(); ++i)
+            selects << QStringLiteral("SELECT ") + selectColumns(layouts[i].def).join(u',') + QStringLiteral(" FROM ")
+                           + quotedStoredName(info.tables[i]);
+        feed.emplace(fileName, selects);
         EnsurePostgresSqlFunctions(db, false); // the collation of the text columns
     }
 
@@ -2800,6 +3070,23 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
                     report(progress, 5 + int(90.0 * done / total));
                     from = to;
                 }
+            } else if (feed) {
+                const qint64 before = done;
+                copied = copyFromFeed(
+                    db, *feed, SqlName(def.name), columns,
+                    [&](qint64 rows) {
+                        done = before + rows;
+                        report(progress, 5 + int(90.0 * done / total));
+                    },
+                    [&](const CopyFeed::Piece &piece) {
+                        if (!piece.nulText)
+                            refuse(BackupFault::Damaged, fileName, piece.failure);
+                        // Named as the check of every column names it: the first such column.
+                        refuseNulTexts(reader, info, layouts, fileName);
+                        refuse(BackupFault::CannotStore, fileName,
+                               QStringLiteral("テーブル %1 の %2 に NUL 文字を含むテキストがあります。")
+                                   .arg(def.name, def.columns.value(piece.column).name));
+                    });
             } else {
                 DbBulkInsert insert(db, SqlName(def.name), columns);
                 QSqlQuery rows(reader.connection());

@@ -9,6 +9,7 @@
 #include "BackupTestData.h"
 
 #include "data/BackupFile.h"
+#include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 
@@ -39,7 +40,9 @@ private Q_SLOTS:
     void checksumsKeepTheirFormat();
     void checksumsAreTheRowsWritten();
     void backupStoppedInsideATable();
+    void restoreStoppedInsideATable();
     void restoresIntoTheOtherEngine();
+    void serverGetsEveryValueAsTheDriverReadsIt();
     void nextIdentityFollowsTheBackup_data();
     void nextIdentityFollowsTheBackup();
     void refusesBadFiles_data();
@@ -360,6 +363,49 @@ void tst_BackupFile::backupStoppedInsideATable()
     MT_TRY(CheckBackupFile(file));
 }
 
+// A restore stopped in the middle of a large table (by whatever its progress reports to) leaves
+// the database as it was, and the connection goes on working: the next restore is whole.
+void tst_BackupFile::restoreStoppedInsideATable()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("CREATE TABLE ManyRows (k INTEGER PRIMARY KEY, f DOUBLE PRECISION, s VARCHAR(20))"));
+    auto fill = [&](int rows, const QString &text) {
+        DbTransaction tx(t.db());
+        t->exec(QStringLiteral("DELETE FROM ManyRows"));
+        DbQuery insert(t.db(), QStringLiteral("INSERT INTO ManyRows VALUES (?, ?, ?)"));
+        for (int k = 1; k <= rows; ++k)
+            insert.bind(0, k).bind(1, k / 4.0).bind(2, text.arg(k)).exec();
+        tx.commit();
+    };
+    fill(30000, QStringLiteral("行 %1"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("many.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, {QStringLiteral("ManyRows")}));
+    fill(10, QStringLiteral("別の行 %1"));
+    const QStringList before = DumpDatabase(t.db());
+    auto many = [&] { return t->scalar(QStringLiteral("SELECT COUNT(*) || ' ' || MAX(s) FROM ManyRows")).toString(); };
+    const QString tenRows = many();
+
+    int stoppedAt = -1;
+    try {
+        RestoreBackup(t.db(), file, {}, [&](int percent) {
+            if (percent > 5 && percent < 100) {
+                stoppedAt = percent;
+                throw DbError(DbErrorKind::Other, QStringLiteral("stopped"));
+            }
+        });
+        QFAIL("the restore went on");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral("stopped"));
+    }
+    QVERIFY(stoppedAt > 0);
+    QCOMPARE(many(), tenRows);
+    QCOMPARE(DumpDatabase(t.db()), before);
+    MT_TRY(RestoreBackup(t.db(), file));
+    QCOMPARE(many(), QStringLiteral("30000 行 9999"));
+}
+
 void tst_BackupFile::restoresIntoTheOtherEngine()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -375,6 +421,83 @@ void tst_BackupFile::restoresIntoTheOtherEngine()
     compareAllTables(target.db(), source.db());
     // Both hand out the same next number.
     QCOMPARE(insertSlip(target.db()), insertSlip(source.db()));
+}
+
+// A server is sent the file's rows read straight from the file: every value arrives as the Qt
+// driver reads it from the file and the bulk insert sends it (escapes, bytes that are not UTF-8,
+// empty and binary blobs, the ends of the number ranges, a negative zero, NULLs).
+void tst_BackupFile::serverGetsEveryValueAsTheDriverReadsIt()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("a SQLite target moves the file's records as they are");
+    TestDatabase source(DbEngine::SQLite, TestSchema::Current);
+    source->exec(QStringLiteral("CREATE TABLE OddValues (k INTEGER PRIMARY KEY, txt VARCHAR(40), memo TEXT, num DOUBLE PRECISION, "
+                                "big BIGINT, bytes BLOB)"));
+    source->exec(QStringLiteral(
+        "INSERT INTO OddValues VALUES "
+        "(1, 'tab' || char(9) || 'back\\slash' || char(10) || 'line' || char(13) || 'end', '日本語の摘要', -0.0, "
+        " -9223372036854775808, x'00ff5c09'), "
+        "(2, CAST(x'41ff42c3' AS TEXT), CAST(x'e381' AS TEXT), 0.1, 9223372036854775807, x''), "
+        "(3, '\\N', '', 1e300, 0, NULL), "
+        "(4, NULL, NULL, NULL, NULL, x'5c4e'), "
+        "(5, ' 12 ', 'x' || char(92), 2.5e-300, -1, x'0a0d')"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("odd.bkp"));
+    MT_TRY(WriteBackupFile(source.db(), file, Description, {QStringLiteral("OddValues")}));
+
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(RestoreBackup(t.db(), file));
+    // The same rows the way the Qt driver reads them, sent by the bulk insert.
+    t->exec(QStringLiteral("CREATE TABLE OddByDriver (LIKE OddValues)"));
+    const QStringList columns{QStringLiteral("k"), QStringLiteral("txt"), QStringLiteral("memo"), QStringLiteral("num"),
+                              QStringLiteral("big"), QStringLiteral("bytes")};
+    {
+        const QString name = QStringLiteral("odd-by-driver");
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            c.setDatabaseName(file);
+            c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QVERIFY(c.open());
+            QSqlQuery q(c);
+            QVERIFY(q.exec(QStringLiteral("SELECT k, txt, memo, num, big, bytes FROM OddValues")));
+            DbTransaction tx(t.db());
+            DbBulkInsert insert(t.db(), QStringLiteral("OddByDriver"), columns);
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < columns.size(); ++i) {
+                    QVariant v = q.value(i);
+                    if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull() && !q.isNull(i))
+                        v = QVariant(QByteArray("", 0));
+                    row << v;
+                }
+                insert.add(row);
+            }
+            MT_TRY(insert.finish());
+            tx.commit();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    auto rows = [&](const QString &table) {
+        QStringList out;
+        QSqlQuery q(t->connection());
+        q.exec(QStringLiteral("SELECT k, txt, memo, CAST(num AS TEXT), big, encode(bytes, 'hex'), bytes IS NULL FROM %1 ORDER BY k")
+                   .arg(table));
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < 7; ++i)
+                values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+            out << values.join(u'|');
+        }
+        return out;
+    };
+    const QStringList restored = rows(QStringLiteral("OddValues"));
+    QCOMPARE(restored.size(), 5);
+    QCOMPARE(restored, rows(QStringLiteral("OddByDriver")));
+    QCOMPARE(restored.first(),
+             QStringLiteral("1|tab\tback\\slash\nline\rend|日本語の摘要|0|-9223372036854775808|00ff5c09|false"));
+    QVERIFY2(restored[2].startsWith(QStringLiteral("3|\\N||1e+300|0|NULL|true")), qPrintable(restored[2]));
+    QVERIFY2(restored[3].startsWith(QStringLiteral("4|NULL|NULL|NULL|NULL|5c4e|false")), qPrintable(restored[3]));
 }
 
 void tst_BackupFile::nextIdentityFollowsTheBackup_data()
