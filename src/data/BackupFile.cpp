@@ -2370,8 +2370,8 @@ public:
         qint64 rows = 0;
         bool last = false;    // the table's rows end with this piece
         QString failure;      // the file could not be read: nothing follows
-        bool nulText = false; // a text holds a NUL (in this column): nothing follows
-        int column = -1;
+        bool nulText = false; // a text holds a NUL: nothing follows
+        int column = -1;      // where that text is
     };
 
     CopyFeed(const QString &fileName, const QStringList &selects) : m_fileName(fileName), m_selects(selects)
