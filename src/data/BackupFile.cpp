@@ -631,12 +631,27 @@ struct CopyBatch {
     std::deque<QByteArray> held;  // texts and bytes the values point to outside the lines
     std::exception_ptr failure;   // the lines could not all be read
     CopyBatch() = default;
-    CopyBatch(CopyBatch &&) = default;
-    CopyBatch &operator=(CopyBatch &&) = default;
-    ~CopyBatch()
+    CopyBatch(CopyBatch &&other) noexcept { *this = std::move(other); }
+    CopyBatch &operator=(CopyBatch &&other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            lines.swap(other.lines);
+            values.swap(other.values);
+            held.swap(other.held);
+            failure = std::exchange(other.failure, nullptr);
+        }
+        return *this;
+    }
+    ~CopyBatch() { clear(); }
+    // Empty again, keeping what it had allocated for the next lines.
+    void clear()
     {
         for (const auto &line : lines)
             PQfreemem(line.first);
+        lines.clear();
+        held.clear();
+        failure = nullptr;
     }
 };
 
@@ -1010,7 +1025,6 @@ qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::fu
                 writer.read(batch);
                 unread = batch.failure != nullptr;
             }
-            std::vector<CopyBatch> spent;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
@@ -1018,10 +1032,14 @@ qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::fu
                     received.push_back(std::move(batch));
                 if (last)
                     ended = true;
-                spent.swap(written);
+                // A batch written is taken back for the next lines (its lines let go of here).
+                if (!written.empty()) {
+                    batch = std::move(written.back());
+                    written.pop_back();
+                }
             }
             changed.notify_all();
-            batch = CopyBatch();
+            batch.clear();
         };
         for (;;) {
             char *line = nullptr;
@@ -1205,6 +1223,282 @@ private:
     int m_error = 0;
     std::jthread m_thread;
 };
+
+// A file layer over SQLite's own, for a file written from scratch: the pages a commit writes one by
+// one, in the order of the file, are gathered into writes of 64 KiB (a write call a page costs most
+// of a commit's time otherwise; the layer below writes less than 128 KiB a call). Any other call
+// first writes out what is gathered; a write that fails is kept and told by every later call, and
+// by writeOutGathered.
+namespace gathered {
+
+constexpr int Capacity = 64 * 1024;
+constexpr int WriteOut = 0x4D4E5701; // a file control: write out what is gathered, tell a failure kept
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file *real;  // SQLite's own file, right behind this
+    bool gather;         // the database file itself (anything else is passed through)
+    int failure;         // SQLITE_OK, or the result of the write that failed
+    int errorNumber;     // the system's error number of that write
+    sqlite3_int64 start; // where the gathered bytes go
+    int used;
+    char *buffer;
+};
+
+File *self(sqlite3_file *p)
+{
+    return reinterpret_cast<File *>(p);
+}
+
+int writeOut(File *f)
+{
+    if (f->used > 0) {
+        errno = 0;
+        const int rc = f->real->pMethods->xWrite(f->real, f->buffer, f->used, f->start);
+        f->used = 0;
+        if (rc != SQLITE_OK && f->failure == SQLITE_OK) {
+            f->failure = rc;
+            f->errorNumber = errno != 0 ? errno : ENOSPC;
+        }
+    }
+    return f->failure;
+}
+
+int close(sqlite3_file *p)
+{
+    File *f = self(p);
+    const int rc = writeOut(f);
+    const int closed = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    sqlite3_free(f->buffer);
+    f->buffer = nullptr;
+    return rc != SQLITE_OK ? rc : closed;
+}
+int read(sqlite3_file *p, void *out, int n, sqlite3_int64 at)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xRead(f->real, out, n, at);
+}
+int write(sqlite3_file *p, const void *in, int n, sqlite3_int64 at)
+{
+    File *f = self(p);
+    if (!f->gather)
+        return f->real->pMethods->xWrite(f->real, in, n, at);
+    if (f->used > 0 && (at != f->start + f->used || f->used + n > Capacity))
+        writeOut(f);
+    if (f->failure != SQLITE_OK)
+        return f->failure;
+    if (n > Capacity)
+        return f->real->pMethods->xWrite(f->real, in, n, at);
+    if (f->used == 0)
+        f->start = at;
+    std::memcpy(f->buffer + f->used, in, size_t(n));
+    f->used += n;
+    return SQLITE_OK;
+}
+int truncate(sqlite3_file *p, sqlite3_int64 size)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xTruncate(f->real, size);
+}
+int sync(sqlite3_file *p, int flags)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xSync(f->real, flags);
+}
+int fileSize(sqlite3_file *p, sqlite3_int64 *size)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xFileSize(f->real, size);
+}
+int lock(sqlite3_file *p, int level)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xLock(f->real, level);
+}
+int unlock(sqlite3_file *p, int level)
+{
+    File *f = self(p);
+    writeOut(f); // what a commit wrote reaches the file before the lock is let go
+    return f->real->pMethods->xUnlock(f->real, level);
+}
+int checkReservedLock(sqlite3_file *p, int *out)
+{
+    File *f = self(p);
+    return f->real->pMethods->xCheckReservedLock(f->real, out);
+}
+int fileControl(sqlite3_file *p, int op, void *arg)
+{
+    File *f = self(p);
+    const int rc = writeOut(f);
+    if (op == WriteOut) {
+        *static_cast<int *>(arg) = rc != SQLITE_OK ? f->errorNumber : 0;
+        return rc;
+    }
+    return f->real->pMethods->xFileControl(f->real, op, arg);
+}
+int sectorSize(sqlite3_file *p)
+{
+    return self(p)->real->pMethods->xSectorSize(self(p)->real);
+}
+int deviceCharacteristics(sqlite3_file *p)
+{
+    return self(p)->real->pMethods->xDeviceCharacteristics(self(p)->real);
+}
+int shmMap(sqlite3_file *p, int region, int size, int extend, void volatile **out)
+{
+    return self(p)->real->pMethods->xShmMap(self(p)->real, region, size, extend, out);
+}
+int shmLock(sqlite3_file *p, int offset, int n, int flags)
+{
+    return self(p)->real->pMethods->xShmLock(self(p)->real, offset, n, flags);
+}
+void shmBarrier(sqlite3_file *p)
+{
+    self(p)->real->pMethods->xShmBarrier(self(p)->real);
+}
+int shmUnmap(sqlite3_file *p, int deleteFlag)
+{
+    return self(p)->real->pMethods->xShmUnmap(self(p)->real, deleteFlag);
+}
+int fetch(sqlite3_file *p, sqlite3_int64 at, int n, void **out)
+{
+    File *f = self(p);
+    *out = nullptr;
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xFetch(f->real, at, n, out);
+}
+int unfetch(sqlite3_file *p, sqlite3_int64 at, void *page)
+{
+    return self(p)->real->pMethods->xUnfetch(self(p)->real, at, page);
+}
+
+sqlite3_vfs *underlying(sqlite3_vfs *vfs)
+{
+    return static_cast<sqlite3_vfs *>(vfs->pAppData);
+}
+
+int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *p, int flags, int *outFlags)
+{
+    File *f = self(p);
+    f->base.pMethods = nullptr;
+    f->real = reinterpret_cast<sqlite3_file *>(f + 1);
+    f->gather = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    f->failure = SQLITE_OK;
+    f->errorNumber = 0;
+    f->start = 0;
+    f->used = 0;
+    f->buffer = nullptr;
+    if (f->gather && !(f->buffer = static_cast<char *>(sqlite3_malloc(Capacity))))
+        return SQLITE_NOMEM;
+    const int rc = underlying(vfs)->xOpen(underlying(vfs), name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK || !f->real->pMethods) {
+        if (f->real->pMethods)
+            f->real->pMethods->xClose(f->real);
+        sqlite3_free(f->buffer);
+        f->buffer = nullptr;
+        return rc;
+    }
+    static sqlite3_io_methods methods = [] {
+        sqlite3_io_methods m{};
+        m.xClose = close;
+        m.xRead = read;
+        m.xWrite = write;
+        m.xTruncate = truncate;
+        m.xSync = sync;
+        m.xFileSize = fileSize;
+        m.xLock = lock;
+        m.xUnlock = unlock;
+        m.xCheckReservedLock = checkReservedLock;
+        m.xFileControl = fileControl;
+        m.xSectorSize = sectorSize;
+        m.xDeviceCharacteristics = deviceCharacteristics;
+        m.xShmMap = shmMap;
+        m.xShmLock = shmLock;
+        m.xShmBarrier = shmBarrier;
+        m.xShmUnmap = shmUnmap;
+        m.xFetch = fetch;
+        m.xUnfetch = unfetch;
+        return m;
+    }();
+    // As many of the methods as the file below has.
+    static sqlite3_io_methods versions[4];
+    const int version = std::clamp(f->real->pMethods->iVersion, 1, 3);
+    static std::once_flag made;
+    std::call_once(made, [] {
+        for (int v = 1; v <= 3; ++v) {
+            versions[v] = methods;
+            versions[v].iVersion = v;
+            if (v < 3)
+                versions[v].xFetch = nullptr, versions[v].xUnfetch = nullptr;
+            if (v < 2)
+                versions[v].xShmMap = nullptr, versions[v].xShmLock = nullptr, versions[v].xShmBarrier = nullptr,
+                versions[v].xShmUnmap = nullptr;
+        }
+    });
+    f->base.pMethods = &versions[version];
+    return SQLITE_OK;
+}
+
+// The name to open a file through (registered once; not the default).
+const char *name()
+{
+    static std::once_flag registered;
+    static sqlite3_vfs vfs{};
+    std::call_once(registered, [] {
+        sqlite3_vfs *below = sqlite3_vfs_find(nullptr);
+        vfs = *below;
+        vfs.szOsFile = int(sizeof(File)) + below->szOsFile;
+        vfs.pNext = nullptr;
+        vfs.zName = "mensalto-gathered";
+        vfs.pAppData = below;
+        vfs.xOpen = open;
+        vfs.xDelete = [](sqlite3_vfs *v, const char *n, int syncDir) { return underlying(v)->xDelete(underlying(v), n, syncDir); };
+        vfs.xAccess = [](sqlite3_vfs *v, const char *n, int flags, int *out) { return underlying(v)->xAccess(underlying(v), n, flags, out); };
+        vfs.xFullPathname = [](sqlite3_vfs *v, const char *n, int size, char *out) {
+            return underlying(v)->xFullPathname(underlying(v), n, size, out);
+        };
+        vfs.xDlOpen = [](sqlite3_vfs *v, const char *n) { return underlying(v)->xDlOpen(underlying(v), n); };
+        vfs.xDlError = [](sqlite3_vfs *v, int size, char *out) { underlying(v)->xDlError(underlying(v), size, out); };
+        vfs.xDlSym = [](sqlite3_vfs *v, void *h, const char *n) { return underlying(v)->xDlSym(underlying(v), h, n); };
+        vfs.xDlClose = [](sqlite3_vfs *v, void *h) { underlying(v)->xDlClose(underlying(v), h); };
+        vfs.xRandomness = [](sqlite3_vfs *v, int size, char *out) { return underlying(v)->xRandomness(underlying(v), size, out); };
+        vfs.xSleep = [](sqlite3_vfs *v, int micro) { return underlying(v)->xSleep(underlying(v), micro); };
+        vfs.xCurrentTime = [](sqlite3_vfs *v, double *out) { return underlying(v)->xCurrentTime(underlying(v), out); };
+        vfs.xGetLastError = [](sqlite3_vfs *v, int size, char *out) { return underlying(v)->xGetLastError(underlying(v), size, out); };
+        if (below->iVersion >= 2 && below->xCurrentTimeInt64)
+            vfs.xCurrentTimeInt64 = [](sqlite3_vfs *v, sqlite3_int64 *out) {
+                return underlying(v)->xCurrentTimeInt64(underlying(v), out);
+            };
+        // The system calls stay the file layer's below.
+        vfs.iVersion = std::min(below->iVersion, 2);
+        sqlite3_vfs_register(&vfs, 0);
+    });
+    return vfs.zName;
+}
+
+} // namespace gathered
+
+// Writes out what the file layer of a file being written gathered; raises when anything it
+// gathered could not be written.
+void writeOutGathered(Db &file, const QString &target)
+{
+    int error = 0;
+    if (sqlite3_file_control(file.sqliteHandle(), "main", gathered::WriteOut, &error) != SQLITE_OK)
+        throw DbError(DbErrorKind::IoError, QStringLiteral("バックアップファイルを書き込めません。\n%1: %2")
+                                                .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error))),
+                      QString(), error);
+}
 
 struct SqliteHeader {
     bool sqlite = false;
@@ -2153,11 +2447,12 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
 }
 
 // From PostgreSQL: every table read through a cursor inside one read-only snapshot.
-BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
+BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target, BackupInfo info, const QList<SourceTable> &tables,
                              const BackupProgress &progress, BackgroundSync &sync)
 {
     SqliteOptions o;
     o.create = true;
+    o.vfs = QString::fromLatin1(gathered::name());
     std::unique_ptr<Db> file = Db::openSqliteFile(temp, o);
     // A temporary file that is thrown away on any failure and synced before it is renamed: no
     // journal while it is written.
@@ -2226,6 +2521,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
         info.rowCounts.insert(tables[i].name.toLower(), copied);
     }
     tx.commit();
+    writeOutGathered(*file, target);
     // The rows go to the disk while their checksums are read.
     sync.start(temp);
     // The tables whose rows could not be followed as they were written are summed from the file
@@ -2253,6 +2549,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     snapshot.rollback();
     file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
     file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    writeOutGathered(*file, target);
     return info;
 }
 
@@ -2646,7 +2943,7 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
     BackgroundSync sync;
     try {
         info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress, pagesChecked, sync)
-                             : writeFromPostgres(db, temp.name(), info, sources, progress, sync);
+                             : writeFromPostgres(db, temp.name(), target.filePath(), info, sources, progress, sync);
     } catch (const DbError &e) {
         if (e.kind() == DbErrorKind::NotOurs || e.kind() == DbErrorKind::IoError)
             blameDamagedSource(db);
@@ -2665,7 +2962,6 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
         detail.replace(QDir::toNativeSeparators(temp.name()), QDir::toNativeSeparators(target.filePath()));
         throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
     }
-   
     int synced = sync.finish();
     if (synced < 0)
         synced = syncPath(temp.name(), false);
