@@ -629,7 +629,8 @@ struct CopyBatch {
     std::vector<std::pair<char *, int>> lines;
     std::vector<CopyValue> values; // row by row
     std::deque<QByteArray> held;  // texts and bytes the values point to outside the lines
-    std::exception_ptr failure;   // the lines could not all be read
+    std::exception_ptr failure;   // the lines could not all be read, or (at the end) the query failed
+    bool end = false;             // no lines: the query's rows are all received
     CopyBatch() = default;
     CopyBatch(CopyBatch &&other) noexcept { *this = std::move(other); }
     CopyBatch &operator=(CopyBatch &&other) noexcept
@@ -640,6 +641,7 @@ struct CopyBatch {
             values.swap(other.values);
             held.swap(other.held);
             failure = std::exchange(other.failure, nullptr);
+            end = std::exchange(other.end, false);
         }
         return *this;
     }
@@ -652,6 +654,7 @@ struct CopyBatch {
         lines.clear();
         held.clear();
         failure = nullptr;
+        end = false;
     }
 };
 
@@ -995,136 +998,185 @@ private:
     std::vector<char> m_frames;
 };
 
-// Copies the rows of one query into a table of a backup file through COPY TO STDOUT: the lines
-// are received and read on a thread of their own while the caller's thread writes the batches
-// before; `done` hears of every batch written. Gives the number of rows. A failure is raised
-// once the stream has been read to its end, so that the connection stays usable.
-qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::function<void(qint64 rows)> &done)
-{
-    PGconn *conn = PostgresHandle(db);
-    if (!conn)
-        throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
-    const auto fail = [&](PGresult *r) { return PostgresResultError(conn, r); };
-    PGresult *start = PQexec(conn, (QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT")).toUtf8().constData());
-    if (PQresultStatus(start) != PGRES_COPY_OUT)
-        throw fail(start);
-    PQclear(start);
+// One table's rows to copy: the query that reads them on the server, and the writer of the table
+// in the backup file.
+struct CopySource {
+    QByteArray select;
+    CopyWriter *writer;
+};
 
-    constexpr size_t MostBatches = 256; // what is received ahead stays bounded
-    const size_t batchLines = size_t(writer.batchLines());
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<CopyBatch> received;
-    std::vector<CopyBatch> written; // let go of on the receiving thread
-    bool ended = false, stopped = false, broken = false;
-    std::jthread receiver([&] {
-        bool unread = false; // a batch could not be read: the rest is received and let go
+// The rows of several queries copied into tables of a backup file through COPY TO STDOUT, one query
+// after the other. A thread of its own receives the lines and reads them into values (see
+// CopyWriter::read), and starts the next query as soon as one ends, while the caller's thread
+// writes the rows of each table in turn and whatever comes between (the indexes of the table
+// before): what is received ahead stays bounded. Once anything fails no further query is started,
+// and the one being received is read to its end, so that the connection stays usable.
+class CopyStream {
+public:
+    CopyStream(Db &db, std::vector<CopySource> sources) : m_conn(PostgresHandle(db)), m_sources(std::move(sources))
+    {
+        if (!m_conn)
+            throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
+        m_receiver = std::jthread([this] { receive(); });
+    }
+    // Stops at once: what is still received is let go, and the thread waited for.
+    ~CopyStream()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_received.clear();
+        }
+        m_changed.notify_all();
+        if (m_receiver.joinable())
+            m_receiver.join();
+    }
+    CopyStream(const CopyStream &) = delete;
+    CopyStream &operator=(const CopyStream &) = delete;
+
+    // On the caller's thread: the rows of the next query into its table; `done` hears of every
+    // batch written. Gives the number of rows. A failure is raised once that query's rows are all
+    // received.
+    qint64 writeNext(const std::function<void(qint64 rows)> &done)
+    {
+        CopyWriter &writer = *m_sources.at(m_next++).writer;
+        qint64 rows = 0;
+        std::exception_ptr failure;
+        for (;;) {
+            CopyBatch batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_received.empty(); });
+                batch = std::move(m_received.front());
+                m_received.pop_front();
+            }
+            m_changed.notify_all();
+            if (batch.end) {
+                // The server's failure before any of the rows'.
+                if (batch.failure)
+                    failure = batch.failure;
+                break;
+            }
+            if (!failure && batch.failure)
+                failure = batch.failure;
+            if (!failure) {
+                try {
+                    writer.write(batch);
+                    rows += qint64(batch.lines.size());
+                    done(rows);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            std::lock_guard lock(m_mutex);
+            // After a failure the rest of this query's rows are let go and no further query starts.
+            m_halted = m_halted || failure != nullptr;
+            m_written.push_back(std::move(batch));
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        return rows;
+    }
+
+private:
+    static constexpr size_t MostBatches = 512; // what is received ahead stays bounded
+
+    // Hands a batch to the caller's thread (or lets it go once stopped) and takes back one that was
+    // written, for the next lines.
+    void pass(CopyBatch &batch)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_received.size() < MostBatches || m_stopped; });
+            if (!m_stopped)
+                m_received.push_back(std::move(batch));
+            if (!m_written.empty()) {
+                batch = std::move(m_written.back());
+                m_written.pop_back();
+            }
+        }
+        m_changed.notify_all();
+        batch.clear();
+    }
+
+    bool halted()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_halted || m_stopped;
+    }
+
+    void receive()
+    {
         CopyBatch batch;
-        const auto pass = [&](bool last) {
-            if (!unread && !batch.lines.empty()) {
+        for (const CopySource &source : m_sources) {
+            if (halted())
+                return;
+            std::exception_ptr failure;
+            PGresult *start = PQexec(m_conn, "COPY (" + source.select + ") TO STDOUT");
+            if (PQresultStatus(start) != PGRES_COPY_OUT) {
+                failure = std::make_exception_ptr(PostgresResultError(m_conn, start));
+            } else {
+                PQclear(start);
+                failure = receiveRows(*source.writer, batch);
+            }
+            batch.clear();
+            batch.end = true;
+            batch.failure = failure;
+            pass(batch);
+            if (failure)
+                return;
+        }
+    }
+
+    // The lines of the query begun, to its end; the failure of the query, if any.
+    std::exception_ptr receiveRows(CopyWriter &writer, CopyBatch &batch)
+    {
+        const size_t batchLines = size_t(writer.batchLines());
+        bool unread = false; // a batch could not be read (or the rows are let go): the rest is received and let go
+        const auto full = [&] {
+            unread = unread || halted();
+            if (!unread) {
                 writer.read(batch);
                 unread = batch.failure != nullptr;
             }
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
-                if (!stopped && !batch.lines.empty() && (!unread || batch.failure))
-                    received.push_back(std::move(batch));
-                if (last)
-                    ended = true;
-                // A batch written is taken back for the next lines (its lines let go of here).
-                if (!written.empty()) {
-                    batch = std::move(written.back());
-                    written.pop_back();
-                }
-            }
-            changed.notify_all();
+            if (!unread || batch.failure)
+                pass(batch);
             batch.clear();
         };
         for (;;) {
             char *line = nullptr;
-            const int n = PQgetCopyData(conn, &line, 0);
+            const int n = PQgetCopyData(m_conn, &line, 0);
             if (n < 0) {
-                broken = n < -1;
+                if (!batch.lines.empty())
+                    full();
+                if (n < -1)
+                    return std::make_exception_ptr(PostgresResultError(m_conn, nullptr));
                 break;
             }
             batch.lines.emplace_back(line, n);
             if (batch.lines.size() == batchLines)
-                pass(false);
+                full();
         }
-        pass(true);
-    });
-    // However this ends, the receiver lets go of what it still gets and is waited for.
-    struct Stop {
-        std::mutex &mutex;
-        std::condition_variable &changed;
-        std::deque<CopyBatch> &received;
-        bool &stopped;
-        std::jthread &receiver;
-        ~Stop()
-        {
-            {
-                std::lock_guard lock(mutex);
-                stopped = true;
-                received.clear();
-            }
-            changed.notify_all();
-            if (receiver.joinable())
-                receiver.join();
-        }
-    } stop{mutex, changed, received, stopped, receiver};
-
-    qint64 rows = 0;
-    std::exception_ptr failure;
-    for (;;) {
-        CopyBatch batch;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !received.empty() || ended; });
-            if (received.empty())
-                break;
-            batch = std::move(received.front());
-            received.pop_front();
-        }
-        changed.notify_all();
-        if (failure)
-            continue;
-        if (batch.failure) {
-            failure = batch.failure;
-            continue;
-        }
-        struct LetGo {
-            std::mutex &mutex;
-            std::vector<CopyBatch> &written;
-            CopyBatch &batch;
-            ~LetGo()
-            {
-                std::lock_guard lock(mutex);
-                written.push_back(std::move(batch));
-            }
-        } letGo{mutex, written, batch};
-        try {
-            writer.write(batch);
-            rows += qint64(batch.lines.size());
-            done(rows);
-        } catch (...) {
-            // Read the rest of the stream so that the connection stays usable, then fail.
-            failure = std::current_exception();
-        }
+        PGresult *r = PQgetResult(m_conn);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            return std::make_exception_ptr(PostgresResultError(m_conn, r));
+        PQclear(r);
+        while (PGresult *rest = PQgetResult(m_conn))
+            PQclear(rest);
+        return nullptr;
     }
-    receiver.join();
-    if (broken)
-        throw fail(nullptr);
-    PGresult *r = PQgetResult(conn);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK)
-        throw fail(r);
-    PQclear(r);
-    while (PGresult *rest = PQgetResult(conn))
-        PQclear(rest);
-    if (failure)
-        std::rethrow_exception(failure);
-    return rows;
-}
+
+    PGconn *m_conn;
+    std::vector<CopySource> m_sources;
+    size_t m_next = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<CopyBatch> m_received;
+    std::vector<CopyBatch> m_written; // taken back by the receiving thread
+    bool m_halted = false;            // something failed: no further query starts
+    bool m_stopped = false;           // nobody takes the batches any more
+    std::jthread m_receiver;
+};
 
 // ---- files ------------------------------------------------------------------------------------
 
@@ -2500,26 +2552,39 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
                 ins.bind(0, it->table).bind(1, it->description).bind(2, it->version.major).bind(3, it->version.minor).exec();
         }
     }
-    qint64 done = 0;
-    QStringList sums; // each table's checksum, as its rows were written, or empty
+    // Every table first, so that the rows of each are received while the table before is written
+    // and indexed; the indexes of each once its rows are in.
+    QList<QStringList> sql;
+    for (const TableLayout &layout : std::as_const(layouts)) {
+        sql << createSql(DbEngine::SQLite, layout);
+        file->exec(sql.last().first());
+    }
+    std::vector<std::unique_ptr<CopyWriter>> writers;
+    std::vector<CopySource> sources;
     for (int i = 0; i < tables.size(); ++i) {
         const TableDef &def = layouts[i].def;
-        // The table first, its indexes once the rows are in.
-        const QStringList sql = createSql(DbEngine::SQLite, layouts[i]);
-        file->exec(sql.first());
-        CopyWriter writer(*file, def);
-        const QString select = QStringLiteral("SELECT ") + selectColumns(def).join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored);
-        const qint64 before = done;
-        const qint64 copied = copyInto(db, select, writer, [&](qint64 rows) {
-            if ((before + rows) / ProgressEvery != done / ProgressEvery && total > 0)
-                report(progress, int(80.0 * std::min(before + rows, total) / total));
-            done = before + rows;
-        });
-        sums << writer.checksum();
-        for (qsizetype k = 1; k < sql.size(); ++k)
-            file->exec(sql[k]);
-        info.rowCounts.insert(tables[i].name.toLower(), copied);
+        writers.push_back(std::make_unique<CopyWriter>(*file, def));
+        sources.push_back({(QStringLiteral("SELECT ") + selectColumns(def).join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored)).toUtf8(),
+                           writers.back().get()});
     }
+    qint64 done = 0;
+    QStringList sums; // each table's checksum, as its rows were written, or empty
+    {
+        CopyStream stream(db, std::move(sources));
+        for (int i = 0; i < tables.size(); ++i) {
+            const qint64 before = done;
+            const qint64 copied = stream.writeNext([&](qint64 rows) {
+                if ((before + rows) / ProgressEvery != done / ProgressEvery && total > 0)
+                    report(progress, int(80.0 * std::min(before + rows, total) / total));
+                done = before + rows;
+            });
+            sums << writers[size_t(i)]->checksum();
+            for (qsizetype k = 1; k < sql[i].size(); ++k)
+                file->exec(sql[i][k]);
+            info.rowCounts.insert(tables[i].name.toLower(), copied);
+        }
+    }
+    writers.clear();
     tx.commit();
     writeOutGathered(*file, target);
     // The rows go to the disk while their checksums are read.
