@@ -631,14 +631,32 @@ struct CopyBatch {
     std::vector<std::pair<char *, int>> lines;
     std::vector<CopyValue> values; // row by row
     std::deque<QByteArray> held;  // texts and bytes the values point to outside the lines
-    std::exception_ptr failure;   // the lines could not all be read
+    std::exception_ptr failure;   // the lines could not all be read, or (at the end) the query failed
+    bool end = false;             // no lines: the query's rows are all received
     CopyBatch() = default;
-    CopyBatch(CopyBatch &&) = default;
-    CopyBatch &operator=(CopyBatch &&) = default;
-    ~CopyBatch()
+    CopyBatch(CopyBatch &&other) noexcept { *this = std::move(other); }
+    CopyBatch &operator=(CopyBatch &&other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            lines.swap(other.lines);
+            values.swap(other.values);
+            held.swap(other.held);
+            failure = std::exchange(other.failure, nullptr);
+            end = std::exchange(other.end, false);
+        }
+        return *this;
+    }
+    ~CopyBatch() { clear(); }
+    // Empty again, keeping what it had allocated for the next lines.
+    void clear()
     {
         for (const auto &line : lines)
             PQfreemem(line.first);
+        lines.clear();
+        held.clear();
+        failure = nullptr;
+        end = false;
     }
 };
 
@@ -982,133 +1000,185 @@ private:
     std::vector<char> m_frames;
 };
 
-// Copies the rows of one query into a table of a backup file through COPY TO STDOUT: the lines
-// are received and read on a thread of their own while the caller's thread writes the batches
-// before; `done` hears of every batch written. Gives the number of rows. A failure is raised
-// once the stream has been read to its end, so that the connection stays usable.
-qint64 copyInto(Db &db, const QString &select, CopyWriter &writer, const std::function<void(qint64 rows)> &done)
-{
-    PGconn *conn = PostgresHandle(db);
-    if (!conn)
-        throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
-    const auto fail = [&](PGresult *r) { return PostgresResultError(conn, r); };
-    PGresult *start = PQexec(conn, (QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT")).toUtf8().constData());
-    if (PQresultStatus(start) != PGRES_COPY_OUT)
-        throw fail(start);
-    PQclear(start);
+// One table's rows to copy: the query that reads them on the server, and the writer of the table
+// in the backup file.
+struct CopySource {
+    QByteArray select;
+    CopyWriter *writer;
+};
 
-    constexpr size_t MostBatches = 256; // what is received ahead stays bounded
-    const size_t batchLines = size_t(writer.batchLines());
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<CopyBatch> received;
-    std::vector<CopyBatch> written; // let go of on the receiving thread
-    bool ended = false, stopped = false, broken = false;
-    std::jthread receiver([&] {
-        bool unread = false; // a batch could not be read: the rest is received and let go
+// The rows of several queries copied into tables of a backup file through COPY TO STDOUT, one query
+// after the other. A thread of its own receives the lines and reads them into values (see
+// CopyWriter::read), and starts the next query as soon as one ends, while the caller's thread
+// writes the rows of each table in turn and whatever comes between (the indexes of the table
+// before): what is received ahead stays bounded. Once anything fails no further query is started,
+// and the one being received is read to its end, so that the connection stays usable.
+class CopyStream {
+public:
+    CopyStream(Db &db, std::vector<CopySource> sources) : m_conn(PostgresHandle(db)), m_sources(std::move(sources))
+    {
+        if (!m_conn)
+            throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
+        m_receiver = std::jthread([this] { receive(); });
+    }
+    // Stops at once: what is still received is let go, and the thread waited for.
+    ~CopyStream()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_received.clear();
+        }
+        m_changed.notify_all();
+        if (m_receiver.joinable())
+            m_receiver.join();
+    }
+    CopyStream(const CopyStream &) = delete;
+    CopyStream &operator=(const CopyStream &) = delete;
+
+    // On the caller's thread: the rows of the next query into its table; `done` hears of every
+    // batch written. Gives the number of rows. A failure is raised once that query's rows are all
+    // received.
+    qint64 writeNext(const std::function<void(qint64 rows)> &done)
+    {
+        CopyWriter &writer = *m_sources.at(m_next++).writer;
+        qint64 rows = 0;
+        std::exception_ptr failure;
+        for (;;) {
+            CopyBatch batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_received.empty(); });
+                batch = std::move(m_received.front());
+                m_received.pop_front();
+            }
+            m_changed.notify_all();
+            if (batch.end) {
+                // The server's failure before any of the rows'.
+                if (batch.failure)
+                    failure = batch.failure;
+                break;
+            }
+            if (!failure && batch.failure)
+                failure = batch.failure;
+            if (!failure) {
+                try {
+                    writer.write(batch);
+                    rows += qint64(batch.lines.size());
+                    done(rows);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            std::lock_guard lock(m_mutex);
+            // After a failure the rest of this query's rows are let go and no further query starts.
+            m_halted = m_halted || failure != nullptr;
+            m_written.push_back(std::move(batch));
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        return rows;
+    }
+
+private:
+    static constexpr size_t MostBatches = 512; // what is received ahead stays bounded
+
+    // Hands a batch to the caller's thread (or lets it go once stopped) and takes back one that was
+    // written, for the next lines.
+    void pass(CopyBatch &batch)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_received.size() < MostBatches || m_stopped; });
+            if (!m_stopped)
+                m_received.push_back(std::move(batch));
+            if (!m_written.empty()) {
+                batch = std::move(m_written.back());
+                m_written.pop_back();
+            }
+        }
+        m_changed.notify_all();
+        batch.clear();
+    }
+
+    bool halted()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_halted || m_stopped;
+    }
+
+    void receive()
+    {
         CopyBatch batch;
-        const auto pass = [&](bool last) {
-            if (!unread && !batch.lines.empty()) {
+        for (const CopySource &source : m_sources) {
+            if (halted())
+                return;
+            std::exception_ptr failure;
+            PGresult *start = PQexec(m_conn, "COPY (" + source.select + ") TO STDOUT");
+            if (PQresultStatus(start) != PGRES_COPY_OUT) {
+                failure = std::make_exception_ptr(PostgresResultError(m_conn, start));
+            } else {
+                PQclear(start);
+                failure = receiveRows(*source.writer, batch);
+            }
+            batch.clear();
+            batch.end = true;
+            batch.failure = failure;
+            pass(batch);
+            if (failure)
+                return;
+        }
+    }
+
+    // The lines of the query begun, to its end; the failure of the query, if any.
+    std::exception_ptr receiveRows(CopyWriter &writer, CopyBatch &batch)
+    {
+        const size_t batchLines = size_t(writer.batchLines());
+        bool unread = false; // a batch could not be read (or the rows are let go): the rest is received and let go
+        const auto full = [&] {
+            unread = unread || halted();
+            if (!unread) {
                 writer.read(batch);
                 unread = batch.failure != nullptr;
             }
-            std::vector<CopyBatch> spent;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return received.size() < MostBatches || stopped; });
-                if (!stopped && !batch.lines.empty() && (!unread || batch.failure))
-                    received.push_back(std::move(batch));
-                if (last)
-                    ended = true;
-                spent.swap(written);
-            }
-            changed.notify_all();
-            batch = CopyBatch();
+            if (!unread || batch.failure)
+                pass(batch);
+            batch.clear();
         };
         for (;;) {
             char *line = nullptr;
-            const int n = PQgetCopyData(conn, &line, 0);
+            const int n = PQgetCopyData(m_conn, &line, 0);
             if (n < 0) {
-                broken = n < -1;
+                if (!batch.lines.empty())
+                    full();
+                if (n < -1)
+                    return std::make_exception_ptr(PostgresResultError(m_conn, nullptr));
                 break;
             }
             batch.lines.emplace_back(line, n);
             if (batch.lines.size() == batchLines)
-                pass(false);
+                full();
         }
-        pass(true);
-    });
-    // However this ends, the receiver lets go of what it still gets and is waited for.
-    struct Stop {
-        std::mutex &mutex;
-        std::condition_variable &changed;
-        std::deque<CopyBatch> &received;
-        bool &stopped;
-        std::jthread &receiver;
-        ~Stop()
-        {
-            {
-                std::lock_guard lock(mutex);
-                stopped = true;
-                received.clear();
-            }
-            changed.notify_all();
-            if (receiver.joinable())
-                receiver.join();
-        }
-    } stop{mutex, changed, received, stopped, receiver};
-
-    qint64 rows = 0;
-    std::exception_ptr failure;
-    for (;;) {
-        CopyBatch batch;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !received.empty() || ended; });
-            if (received.empty())
-                break;
-            batch = std::move(received.front());
-            received.pop_front();
-        }
-        changed.notify_all();
-        if (failure)
-            continue;
-        if (batch.failure) {
-            failure = batch.failure;
-            continue;
-        }
-        struct LetGo {
-            std::mutex &mutex;
-            std::vector<CopyBatch> &written;
-            CopyBatch &batch;
-            ~LetGo()
-            {
-                std::lock_guard lock(mutex);
-                written.push_back(std::move(batch));
-            }
-        } letGo{mutex, written, batch};
-        try {
-            writer.write(batch);
-            rows += qint64(batch.lines.size());
-            done(rows);
-        } catch (...) {
-            // Read the rest of the stream so that the connection stays usable, then fail.
-            failure = std::current_exception();
-        }
+        PGresult *r = PQgetResult(m_conn);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            return std::make_exception_ptr(PostgresResultError(m_conn, r));
+        PQclear(r);
+        while (PGresult *rest = PQgetResult(m_conn))
+            PQclear(rest);
+        return nullptr;
     }
-    receiver.join();
-    if (broken)
-        throw fail(nullptr);
-    PGresult *r = PQgetResult(conn);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK)
-        throw fail(r);
-    PQclear(r);
-    while (PGresult *rest = PQgetResult(conn))
-        PQclear(rest);
-    if (failure)
-        std::rethrow_exception(failure);
-    return rows;
-}
+
+    PGconn *m_conn;
+    std::vector<CopySource> m_sources;
+    size_t m_next = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<CopyBatch> m_received;
+    std::vector<CopyBatch> m_written; // taken back by the receiving thread
+    bool m_halted = false;            // something failed: no further query starts
+    bool m_stopped = false;           // nobody takes the batches any more
+    std::jthread m_receiver;
+};
 
 // ---- files ------------------------------------------------------------------------------------
 
@@ -1207,6 +1277,282 @@ private:
     int m_error = 0;
     std::jthread m_thread;
 };
+
+// A file layer over SQLite's own, for a file written from scratch: the pages a commit writes one by
+// one, in the order of the file, are gathered into writes of 64 KiB (a write call a page costs most
+// of a commit's time otherwise; the layer below writes less than 128 KiB a call). Any other call
+// first writes out what is gathered; a write that fails is kept and told by every later call, and
+// by writeOutGathered.
+namespace gathered {
+
+constexpr int Capacity = 64 * 1024;
+constexpr int WriteOut = 0x4D4E5701; // a file control: write out what is gathered, tell a failure kept
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file *real;  // SQLite's own file, right behind this
+    bool gather;         // the database file itself (anything else is passed through)
+    int failure;         // SQLITE_OK, or the result of the write that failed
+    int errorNumber;     // the system's error number of that write
+    sqlite3_int64 start; // where the gathered bytes go
+    int used;
+    char *buffer;
+};
+
+File *self(sqlite3_file *p)
+{
+    return reinterpret_cast<File *>(p);
+}
+
+int writeOut(File *f)
+{
+    if (f->used > 0) {
+        errno = 0;
+        const int rc = f->real->pMethods->xWrite(f->real, f->buffer, f->used, f->start);
+        f->used = 0;
+        if (rc != SQLITE_OK && f->failure == SQLITE_OK) {
+            f->failure = rc;
+            f->errorNumber = errno != 0 ? errno : ENOSPC;
+        }
+    }
+    return f->failure;
+}
+
+int close(sqlite3_file *p)
+{
+    File *f = self(p);
+    const int rc = writeOut(f);
+    const int closed = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    sqlite3_free(f->buffer);
+    f->buffer = nullptr;
+    return rc != SQLITE_OK ? rc : closed;
+}
+int read(sqlite3_file *p, void *out, int n, sqlite3_int64 at)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xRead(f->real, out, n, at);
+}
+int write(sqlite3_file *p, const void *in, int n, sqlite3_int64 at)
+{
+    File *f = self(p);
+    if (!f->gather)
+        return f->real->pMethods->xWrite(f->real, in, n, at);
+    if (f->used > 0 && (at != f->start + f->used || f->used + n > Capacity))
+        writeOut(f);
+    if (f->failure != SQLITE_OK)
+        return f->failure;
+    if (n > Capacity)
+        return f->real->pMethods->xWrite(f->real, in, n, at);
+    if (f->used == 0)
+        f->start = at;
+    std::memcpy(f->buffer + f->used, in, size_t(n));
+    f->used += n;
+    return SQLITE_OK;
+}
+int truncate(sqlite3_file *p, sqlite3_int64 size)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xTruncate(f->real, size);
+}
+int sync(sqlite3_file *p, int flags)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xSync(f->real, flags);
+}
+int fileSize(sqlite3_file *p, sqlite3_int64 *size)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xFileSize(f->real, size);
+}
+int lock(sqlite3_file *p, int level)
+{
+    File *f = self(p);
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xLock(f->real, level);
+}
+int unlock(sqlite3_file *p, int level)
+{
+    File *f = self(p);
+    writeOut(f); // what a commit wrote reaches the file before the lock is let go
+    return f->real->pMethods->xUnlock(f->real, level);
+}
+int checkReservedLock(sqlite3_file *p, int *out)
+{
+    File *f = self(p);
+    return f->real->pMethods->xCheckReservedLock(f->real, out);
+}
+int fileControl(sqlite3_file *p, int op, void *arg)
+{
+    File *f = self(p);
+    const int rc = writeOut(f);
+    if (op == WriteOut) {
+        *static_cast<int *>(arg) = rc != SQLITE_OK ? f->errorNumber : 0;
+        return rc;
+    }
+    return f->real->pMethods->xFileControl(f->real, op, arg);
+}
+int sectorSize(sqlite3_file *p)
+{
+    return self(p)->real->pMethods->xSectorSize(self(p)->real);
+}
+int deviceCharacteristics(sqlite3_file *p)
+{
+    return self(p)->real->pMethods->xDeviceCharacteristics(self(p)->real);
+}
+int shmMap(sqlite3_file *p, int region, int size, int extend, void volatile **out)
+{
+    return self(p)->real->pMethods->xShmMap(self(p)->real, region, size, extend, out);
+}
+int shmLock(sqlite3_file *p, int offset, int n, int flags)
+{
+    return self(p)->real->pMethods->xShmLock(self(p)->real, offset, n, flags);
+}
+void shmBarrier(sqlite3_file *p)
+{
+    self(p)->real->pMethods->xShmBarrier(self(p)->real);
+}
+int shmUnmap(sqlite3_file *p, int deleteFlag)
+{
+    return self(p)->real->pMethods->xShmUnmap(self(p)->real, deleteFlag);
+}
+int fetch(sqlite3_file *p, sqlite3_int64 at, int n, void **out)
+{
+    File *f = self(p);
+    *out = nullptr;
+    if (const int rc = writeOut(f))
+        return rc;
+    return f->real->pMethods->xFetch(f->real, at, n, out);
+}
+int unfetch(sqlite3_file *p, sqlite3_int64 at, void *page)
+{
+    return self(p)->real->pMethods->xUnfetch(self(p)->real, at, page);
+}
+
+sqlite3_vfs *underlying(sqlite3_vfs *vfs)
+{
+    return static_cast<sqlite3_vfs *>(vfs->pAppData);
+}
+
+int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *p, int flags, int *outFlags)
+{
+    File *f = self(p);
+    f->base.pMethods = nullptr;
+    f->real = reinterpret_cast<sqlite3_file *>(f + 1);
+    f->gather = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    f->failure = SQLITE_OK;
+    f->errorNumber = 0;
+    f->start = 0;
+    f->used = 0;
+    f->buffer = nullptr;
+    if (f->gather && !(f->buffer = static_cast<char *>(sqlite3_malloc(Capacity))))
+        return SQLITE_NOMEM;
+    const int rc = underlying(vfs)->xOpen(underlying(vfs), name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK || !f->real->pMethods) {
+        if (f->real->pMethods)
+            f->real->pMethods->xClose(f->real);
+        sqlite3_free(f->buffer);
+        f->buffer = nullptr;
+        return rc;
+    }
+    static sqlite3_io_methods methods = [] {
+        sqlite3_io_methods m{};
+        m.xClose = close;
+        m.xRead = read;
+        m.xWrite = write;
+        m.xTruncate = truncate;
+        m.xSync = sync;
+        m.xFileSize = fileSize;
+        m.xLock = lock;
+        m.xUnlock = unlock;
+        m.xCheckReservedLock = checkReservedLock;
+        m.xFileControl = fileControl;
+        m.xSectorSize = sectorSize;
+        m.xDeviceCharacteristics = deviceCharacteristics;
+        m.xShmMap = shmMap;
+        m.xShmLock = shmLock;
+        m.xShmBarrier = shmBarrier;
+        m.xShmUnmap = shmUnmap;
+        m.xFetch = fetch;
+        m.xUnfetch = unfetch;
+        return m;
+    }();
+    // As many of the methods as the file below has.
+    static sqlite3_io_methods versions[4];
+    const int version = std::clamp(f->real->pMethods->iVersion, 1, 3);
+    static std::once_flag made;
+    std::call_once(made, [] {
+        for (int v = 1; v <= 3; ++v) {
+            versions[v] = methods;
+            versions[v].iVersion = v;
+            if (v < 3)
+                versions[v].xFetch = nullptr, versions[v].xUnfetch = nullptr;
+            if (v < 2)
+                versions[v].xShmMap = nullptr, versions[v].xShmLock = nullptr, versions[v].xShmBarrier = nullptr,
+                versions[v].xShmUnmap = nullptr;
+        }
+    });
+    f->base.pMethods = &versions[version];
+    return SQLITE_OK;
+}
+
+// The name to open a file through (registered once; not the default).
+const char *name()
+{
+    static std::once_flag registered;
+    static sqlite3_vfs vfs{};
+    std::call_once(registered, [] {
+        sqlite3_vfs *below = sqlite3_vfs_find(nullptr);
+        vfs = *below;
+        vfs.szOsFile = int(sizeof(File)) + below->szOsFile;
+        vfs.pNext = nullptr;
+        vfs.zName = "mensalto-gathered";
+        vfs.pAppData = below;
+        vfs.xOpen = open;
+        vfs.xDelete = [](sqlite3_vfs *v, const char *n, int syncDir) { return underlying(v)->xDelete(underlying(v), n, syncDir); };
+        vfs.xAccess = [](sqlite3_vfs *v, const char *n, int flags, int *out) { return underlying(v)->xAccess(underlying(v), n, flags, out); };
+        vfs.xFullPathname = [](sqlite3_vfs *v, const char *n, int size, char *out) {
+            return underlying(v)->xFullPathname(underlying(v), n, size, out);
+        };
+        vfs.xDlOpen = [](sqlite3_vfs *v, const char *n) { return underlying(v)->xDlOpen(underlying(v), n); };
+        vfs.xDlError = [](sqlite3_vfs *v, int size, char *out) { underlying(v)->xDlError(underlying(v), size, out); };
+        vfs.xDlSym = [](sqlite3_vfs *v, void *h, const char *n) { return underlying(v)->xDlSym(underlying(v), h, n); };
+        vfs.xDlClose = [](sqlite3_vfs *v, void *h) { underlying(v)->xDlClose(underlying(v), h); };
+        vfs.xRandomness = [](sqlite3_vfs *v, int size, char *out) { return underlying(v)->xRandomness(underlying(v), size, out); };
+        vfs.xSleep = [](sqlite3_vfs *v, int micro) { return underlying(v)->xSleep(underlying(v), micro); };
+        vfs.xCurrentTime = [](sqlite3_vfs *v, double *out) { return underlying(v)->xCurrentTime(underlying(v), out); };
+        vfs.xGetLastError = [](sqlite3_vfs *v, int size, char *out) { return underlying(v)->xGetLastError(underlying(v), size, out); };
+        if (below->iVersion >= 2 && below->xCurrentTimeInt64)
+            vfs.xCurrentTimeInt64 = [](sqlite3_vfs *v, sqlite3_int64 *out) {
+                return underlying(v)->xCurrentTimeInt64(underlying(v), out);
+            };
+        // The system calls stay the file layer's below.
+        vfs.iVersion = std::min(below->iVersion, 2);
+        sqlite3_vfs_register(&vfs, 0);
+    });
+    return vfs.zName;
+}
+
+} // namespace gathered
+
+// Writes out what the file layer of a file being written gathered; raises when anything it
+// gathered could not be written.
+void writeOutGathered(Db &file, const QString &target)
+{
+    int error = 0;
+    if (sqlite3_file_control(file.sqliteHandle(), "main", gathered::WriteOut, &error) != SQLITE_OK)
+        throw DbError(DbErrorKind::IoError, QStringLiteral("バックアップファイルを書き込めません。\n%1: %2")
+                                                .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error))),
+                      QString(), error);
+}
 
 struct SqliteHeader {
     bool sqlite = false;
@@ -2155,11 +2501,12 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
 }
 
 // From PostgreSQL: every table read through a cursor inside one read-only snapshot.
-BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
+BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target, BackupInfo info, const QList<SourceTable> &tables,
                              const BackupProgress &progress, BackgroundSync &sync)
 {
     SqliteOptions o;
     o.create = true;
+    o.vfs = QString::fromLatin1(gathered::name());
     std::unique_ptr<Db> file = Db::openSqliteFile(temp, o);
     // A temporary file that is thrown away on any failure and synced before it is renamed: no
     // journal while it is written.
@@ -2207,27 +2554,41 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
                 ins.bind(0, it->table).bind(1, it->description).bind(2, it->version.major).bind(3, it->version.minor).exec();
         }
     }
-    qint64 done = 0;
-    QStringList sums; // each table's checksum, as its rows were written, or empty
+    // Every table first, so that the rows of each are received while the table before is written
+    // and indexed; the indexes of each once its rows are in.
+    QList<QStringList> sql;
+    for (const TableLayout &layout : std::as_const(layouts)) {
+        sql << createSql(DbEngine::SQLite, layout);
+        file->exec(sql.last().first());
+    }
+    std::vector<std::unique_ptr<CopyWriter>> writers;
+    std::vector<CopySource> sources;
     for (int i = 0; i < tables.size(); ++i) {
         const TableDef &def = layouts[i].def;
-        // The table first, its indexes once the rows are in.
-        const QStringList sql = createSql(DbEngine::SQLite, layouts[i]);
-        file->exec(sql.first());
-        CopyWriter writer(*file, def);
-        const QString select = QStringLiteral("SELECT ") + selectColumns(def).join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored);
-        const qint64 before = done;
-        const qint64 copied = copyInto(db, select, writer, [&](qint64 rows) {
-            if ((before + rows) / ProgressEvery != done / ProgressEvery && total > 0)
-                report(progress, int(80.0 * std::min(before + rows, total) / total));
-            done = before + rows;
-        });
-        sums << writer.checksum();
-        for (qsizetype k = 1; k < sql.size(); ++k)
-            file->exec(sql[k]);
-        info.rowCounts.insert(tables[i].name.toLower(), copied);
+        writers.push_back(std::make_unique<CopyWriter>(*file, def));
+        sources.push_back({(QStringLiteral("SELECT ") + selectColumns(def).join(u',') + QStringLiteral(" FROM ") + SqlName(tables[i].stored)).toUtf8(),
+                           writers.back().get()});
     }
+    qint64 done = 0;
+    QStringList sums; // each table's checksum, as its rows were written, or empty
+    {
+        CopyStream stream(db, std::move(sources));
+        for (int i = 0; i < tables.size(); ++i) {
+            const qint64 before = done;
+            const qint64 copied = stream.writeNext([&](qint64 rows) {
+                if ((before + rows) / ProgressEvery != done / ProgressEvery && total > 0)
+                    report(progress, int(80.0 * std::min(before + rows, total) / total));
+                done = before + rows;
+            });
+            sums << writers[size_t(i)]->checksum();
+            for (qsizetype k = 1; k < sql[i].size(); ++k)
+                file->exec(sql[i][k]);
+            info.rowCounts.insert(tables[i].name.toLower(), copied);
+        }
+    }
+    writers.clear();
     tx.commit();
+    writeOutGathered(*file, target);
     // The rows go to the disk while their checksums are read.
     sync.start(temp);
     // The tables whose rows could not be followed as they were written are summed from the file
@@ -2255,6 +2616,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, BackupInfo info, const
     snapshot.rollback();
     file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
     file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    writeOutGathered(*file, target);
     return info;
 }
 
@@ -2909,7 +3271,7 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
     BackgroundSync sync;
     try {
         info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress, pagesChecked, sync)
-                             : writeFromPostgres(db, temp.name(), info, sources, progress, sync);
+                             : writeFromPostgres(db, temp.name(), target.filePath(), info, sources, progress, sync);
     } catch (const DbError &e) {
         if (e.kind() == DbErrorKind::NotOurs || e.kind() == DbErrorKind::IoError)
             blameDamagedSource(db);
@@ -2928,7 +3290,6 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
         detail.replace(QDir::toNativeSeparators(temp.name()), QDir::toNativeSeparators(target.filePath()));
         throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
     }
-   
     int synced = sync.finish();
     if (synced < 0)
         synced = syncPath(temp.name(), false);

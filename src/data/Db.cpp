@@ -411,7 +411,7 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
         std::unique_ptr<Db> db(new Db(DbEngine::SQLite, nextConnectionName()));
         db->m_fileName = info.absoluteFilePath();
         db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connectionName);
-        db->m_db.setDatabaseName(sqliteUri(fileName, mode));
+        db->m_db.setDatabaseName(sqliteUri(fileName, mode) + (options.vfs.isEmpty() ? QString() : QStringLiteral("&vfs=") + options.vfs));
         db->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
         if (!db->m_db.open())
             db->raise(db->m_db.lastError());

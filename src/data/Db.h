@@ -46,6 +46,7 @@ struct PgConnectParams {
 struct SqliteOptions {
     bool create = false;        // create the file when missing (never by plain connecting)
     int busyTimeoutMs = 1000;   // how long a statement waits for another connection's lock
+    QString vfs = {};           // the SQLite file layer to open the file through (registered), else the default
 };
 
 // One connection to one database of this program: a SQLite file inside a folder (the local,

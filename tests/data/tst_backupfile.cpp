@@ -25,7 +25,9 @@
 
 #include <optional>
 
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 using namespace backuptest;
 
@@ -39,8 +41,11 @@ private Q_SLOTS:
     void checksumsKeepTheirFormat_data();
     void checksumsKeepTheirFormat();
     void checksumsAreTheRowsWritten();
+    void backupStoppedInsideATable_data();
     void backupStoppedInsideATable();
     void restoreStoppedInsideATable();
+    void backupOnAFullDisk_data();
+    void backupOnAFullDisk();
     void restoresIntoTheOtherEngine();
     void serverGetsEveryValueAsTheDriverReadsIt();
     void nextIdentityFollowsTheBackup_data();
@@ -116,6 +121,31 @@ QByteArray readAll(const QString &file)
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// While it lives, no file of the process grows beyond the given size (a write past it fails as on a
+// full disk, instead of ending the process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+};
 
 } // namespace
 
@@ -324,11 +354,20 @@ void tst_BackupFile::checksumsAreTheRowsWritten()
     MT_TRY(CheckBackupFile(file));
 }
 
+void tst_BackupFile::backupStoppedInsideATable_data()
+{
+    QTest::addColumn<bool>("nextTableBegun");
+    QTest::newRow("while the table's rows come in") << false;
+    QTest::newRow("once the next table's rows come in") << true;
+}
+
 // A backup of a server that fails in the middle of a large table (the disk fills up, say) leaves
-// no file, and the connection goes on working: the next backup is whole.
+// no file, and the connection goes on working: the next backup is whole. The rows of the next
+// table may be coming in by then (more of them than are taken in ahead): they are let go too.
 void tst_BackupFile::backupStoppedInsideATable()
 {
     QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, nextTableBegun);
     if (engine != DbEngine::PostgreSQL)
         QSKIP("a SQLite database is copied by pages, not by rows");
     TestDatabase t(engine, TestSchema::Current);
@@ -340,14 +379,29 @@ void tst_BackupFile::backupStoppedInsideATable()
             insert.bind(0, k).bind(1, k / 4.0).bind(2, QStringLiteral("行 %1").arg(k)).exec();
         tx.commit();
     }
+    t->exec(QStringLiteral("CREATE TABLE MoreRows (k INTEGER PRIMARY KEY, s VARCHAR(20))"));
+    t->exec(QStringLiteral("INSERT INTO MoreRows SELECT k, 'row ' || k FROM generate_series(1, 100000) AS k"));
     t->exec(QStringLiteral("ANALYZE ManyRows"));
+    t->exec(QStringLiteral("ANALYZE MoreRows"));
+    QStringList tables{QStringLiteral("ManyRows")};
+    if (nextTableBegun)
+        tables << QStringLiteral("MoreRows");
+    const qint64 backend = t->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    const std::unique_ptr<Db> watcher = t.connect();
+    const auto readingMoreRows = [&] {
+        DbQuery q(*watcher, QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = ?"));
+        q.bind(0, backend);
+        return q.first() && q.text(0).contains(QStringLiteral("morerows"), Qt::CaseInsensitive);
+    };
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("many.bkp"));
     int stoppedAt = -1;
     try {
-        WriteBackupFile(t.db(), file, Description, {QStringLiteral("ManyRows")}, [&](int percent) {
+        WriteBackupFile(t.db(), file, Description, tables, [&](int percent) {
             if (percent > 0 && percent < 70) {
                 stoppedAt = percent;
+                if (nextTableBegun)
+                    QTRY_VERIFY_WITH_TIMEOUT(readingMoreRows(), 600000);
                 throw DbError(DbErrorKind::IoError, QStringLiteral("disk full"), QString(), 28);
             }
         });
@@ -358,8 +412,8 @@ void tst_BackupFile::backupStoppedInsideATable()
     QVERIFY(stoppedAt > 0);
     QCOMPARE(filesIn(dir.path()), QStringList());
     BackupInfo info;
-    MT_TRY(info = WriteBackupFile(t.db(), file, Description, {QStringLiteral("ManyRows")}));
-    QCOMPARE(info.totalRows(), 30000);
+    MT_TRY(info = WriteBackupFile(t.db(), file, Description, tables));
+    QCOMPARE(info.totalRows(), nextTableBegun ? 130000 : 30000);
     MT_TRY(CheckBackupFile(file));
 }
 
@@ -404,6 +458,44 @@ void tst_BackupFile::restoreStoppedInsideATable()
     QCOMPARE(DumpDatabase(t.db()), before);
     MT_TRY(RestoreBackup(t.db(), file));
     QCOMPARE(many(), QStringLiteral("30000 行 9999"));
+}
+
+void tst_BackupFile::backupOnAFullDisk_data()
+{
+    QTest::addColumn<bool>("lastPageOnly");
+    QTest::newRow("half of the file fits") << false;
+    QTest::newRow("all but its last page fits") << true;
+}
+
+// A backup whose file cannot be written whole (the disk is full, or the file may not grow that
+// large) fails as a failed write, whether the write refused is among the first pages or the last
+// one, and leaves no file.
+void tst_BackupFile::backupOnAFullDisk()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, lastPageOnly);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
+    const qint64 size = QFileInfo(file).size();
+    const QByteArray header = readAll(file).left(100);
+    const qint64 page = qFromBigEndian<quint16>(header.constData() + 16);
+    QVERIFY(QFile::remove(file));
+    QVERIFY(page >= 512 && size > 4 * page);
+    std::optional<DbErrorKind> kind;
+    {
+        FileSizeLimit limit(lastPageOnly ? size - page : size / 2 / page * page);
+        try {
+            WriteBackupFile(t.db(), file, Description, t->tableNames());
+        } catch (const DbError &e) {
+            kind = e.kind();
+        }
+    }
+    QVERIFY2(kind, "the failure was not reported");
+    QCOMPARE(*kind, DbErrorKind::IoError);
+    QCOMPARE(filesIn(dir.path()), QStringList());
 }
 
 void tst_BackupFile::restoresIntoTheOtherEngine()
