@@ -1000,6 +1000,61 @@ private:
     std::vector<char> m_frames;
 };
 
+// Items handed from one thread to another, at most `most` of them waiting: the giving thread waits
+// for room, the taking one for an item. Once stopped, what waits is let go and nothing more is taken
+// in, so that a giver never waits for a taker that is gone.
+template <typename T> class Handover {
+public:
+    explicit Handover(size_t most) : m_most(most) {}
+    Handover(const Handover &) = delete;
+    Handover &operator=(const Handover &) = delete;
+
+    // False (the item left with the caller) once stopped.
+    bool give(T &item)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_items.size() < m_most || m_stopped; });
+            if (m_stopped)
+                return false;
+            m_items.push_back(std::move(item));
+        }
+        m_changed.notify_all();
+        return true;
+    }
+    T take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_items.empty(); });
+        T item = std::move(m_items.front());
+        m_items.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return item;
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_items.clear();
+        }
+        m_changed.notify_all();
+    }
+    bool stopped()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+
+private:
+    const size_t m_most;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<T> m_items;
+    bool m_stopped = false;
+};
+
 // One table's rows to copy: the query that reads them on the server, and the writer of the table
 // in the backup file.
 struct CopySource {
@@ -1024,12 +1079,7 @@ public:
     // Stops at once: what is still received is let go, and the thread waited for.
     ~CopyStream()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopped = true;
-            m_received.clear();
-        }
-        m_changed.notify_all();
+        m_received.stop();
         if (m_receiver.joinable())
             m_receiver.join();
     }
@@ -1045,14 +1095,7 @@ public:
         qint64 rows = 0;
         std::exception_ptr failure;
         for (;;) {
-            CopyBatch batch;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return !m_received.empty(); });
-                batch = std::move(m_received.front());
-                m_received.pop_front();
-            }
-            m_changed.notify_all();
+            CopyBatch batch = m_received.take();
             if (batch.end) {
                 // The server's failure before any of the rows'.
                 if (batch.failure)
@@ -1087,24 +1130,25 @@ private:
     // written, for the next lines.
     void pass(CopyBatch &batch)
     {
+        m_received.give(batch);
         {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_received.size() < MostBatches || m_stopped; });
-            if (!m_stopped)
-                m_received.push_back(std::move(batch));
+            std::lock_guard lock(m_mutex);
             if (!m_written.empty()) {
                 batch = std::move(m_written.back());
                 m_written.pop_back();
             }
         }
-        m_changed.notify_all();
         batch.clear();
     }
 
     bool halted()
     {
-        std::lock_guard lock(m_mutex);
-        return m_halted || m_stopped;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_halted)
+                return true;
+        }
+        return m_received.stopped();
     }
 
     void receive()
@@ -1171,12 +1215,10 @@ private:
     PGconn *m_conn;
     std::vector<CopySource> m_sources;
     size_t m_next = 0;
+    Handover<CopyBatch> m_received{MostBatches}; // stopped once nobody takes the batches any more
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<CopyBatch> m_received;
     std::vector<CopyBatch> m_written; // taken back by the receiving thread
     bool m_halted = false;            // something failed: no further query starts
-    bool m_stopped = false;           // nobody takes the batches any more
     std::jthread m_receiver;
 };
 
@@ -2740,46 +2782,18 @@ public:
     {
         m_reader = std::jthread([this] { run(); });
     }
-    ~CopyFeed()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopped = true;
-            m_pieces.clear();
-        }
-        m_changed.notify_all();
-    }
+    ~CopyFeed() { m_pieces.stop(); }
     CopyFeed(const CopyFeed &) = delete;
     CopyFeed &operator=(const CopyFeed &) = delete;
 
-    Piece next()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_pieces.empty(); });
-        Piece p = std::move(m_pieces.front());
-        m_pieces.pop_front();
-        lock.unlock();
-        m_changed.notify_all();
-        return p;
-    }
+    Piece next() { return m_pieces.take(); }
 
 private:
     static constexpr qsizetype PieceBytes = 256 * 1024;
     static constexpr size_t MostPieces = 16; // what is read ahead stays bounded
 
     // False once the reader is to stop.
-    bool push(Piece &&p)
-    {
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_pieces.size() < MostPieces || m_stopped; });
-            if (m_stopped)
-                return false;
-            m_pieces.push_back(std::move(p));
-        }
-        m_changed.notify_all();
-        return true;
-    }
+    bool push(Piece &&p) { return m_pieces.give(p); }
 
     static void appendEscaped(QByteArray &out, const char *p, qsizetype n)
     {
@@ -2918,10 +2932,7 @@ private:
 
     QString m_fileName;
     QStringList m_selects;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Piece> m_pieces;
-    bool m_stopped = false;
+    Handover<Piece> m_pieces{MostPieces};
     std::jthread m_reader; // last: started once everything it uses is made
 };
 
