@@ -1369,12 +1369,13 @@ int close(sqlite3_file *p)
     f->buffer = nullptr;
     return rc != SQLITE_OK ? rc : closed;
 }
-int read(sqlite3_file *p, void *out, int n, sqlite3_int64 at)
+// A call of the file below, once what is gathered is written out.
+template <auto Method, typename... Args> int afterWriteOut(sqlite3_file *p, Args... args)
 {
     File *f = self(p);
     if (const int rc = writeOut(f))
         return rc;
-    return f->real->pMethods->xRead(f->real, out, n, at);
+    return (f->real->pMethods->*Method)(f->real, args...);
 }
 int write(sqlite3_file *p, const void *in, int n, sqlite3_int64 at)
 {
@@ -1392,34 +1393,6 @@ int write(sqlite3_file *p, const void *in, int n, sqlite3_int64 at)
     std::memcpy(f->buffer + f->used, in, size_t(n));
     f->used += n;
     return SQLITE_OK;
-}
-int truncate(sqlite3_file *p, sqlite3_int64 size)
-{
-    File *f = self(p);
-    if (const int rc = writeOut(f))
-        return rc;
-    return f->real->pMethods->xTruncate(f->real, size);
-}
-int sync(sqlite3_file *p, int flags)
-{
-    File *f = self(p);
-    if (const int rc = writeOut(f))
-        return rc;
-    return f->real->pMethods->xSync(f->real, flags);
-}
-int fileSize(sqlite3_file *p, sqlite3_int64 *size)
-{
-    File *f = self(p);
-    if (const int rc = writeOut(f))
-        return rc;
-    return f->real->pMethods->xFileSize(f->real, size);
-}
-int lock(sqlite3_file *p, int level)
-{
-    File *f = self(p);
-    if (const int rc = writeOut(f))
-        return rc;
-    return f->real->pMethods->xLock(f->real, level);
 }
 int unlock(sqlite3_file *p, int level)
 {
@@ -1508,12 +1481,12 @@ int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *p, int flags, int *ou
     static sqlite3_io_methods methods = [] {
         sqlite3_io_methods m{};
         m.xClose = close;
-        m.xRead = read;
+        m.xRead = afterWriteOut<&sqlite3_io_methods::xRead, void *, int, sqlite3_int64>;
         m.xWrite = write;
-        m.xTruncate = truncate;
-        m.xSync = sync;
-        m.xFileSize = fileSize;
-        m.xLock = lock;
+        m.xTruncate = afterWriteOut<&sqlite3_io_methods::xTruncate, sqlite3_int64>;
+        m.xSync = afterWriteOut<&sqlite3_io_methods::xSync, int>;
+        m.xFileSize = afterWriteOut<&sqlite3_io_methods::xFileSize, sqlite3_int64 *>;
+        m.xLock = afterWriteOut<&sqlite3_io_methods::xLock, int>;
         m.xUnlock = unlock;
         m.xCheckReservedLock = checkReservedLock;
         m.xFileControl = fileControl;
