@@ -130,6 +130,60 @@ double sqliteRestoreFloor(const QString &database, const QString &backupFile, co
     return timer.nsecsElapsed() / 1e9;
 }
 
+// What building the backup file costs SQLite alone, without a server or any check: a new file
+// (written as the backup writes its own, without a journal), the tables of the backup file
+// attached created as it declares them and filled row by row (a WHERE clause keeps SQLite from
+// copying its stored records as they are: a backup of a server makes every record from values),
+// then the indexes, committed and synced.
+double sqliteBuildFloor(const QString &backupFile, const QString &target)
+{
+    for (const char *suffix : {"", "-journal"})
+        QFile::remove(target + QLatin1String(suffix));
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    sqlite3_stmt *attach = nullptr;
+    sqlite3_prepare_v2(h, "ATTACH DATABASE ? AS floor_backup", -1, &attach, nullptr);
+    const QByteArray name = QFile::encodeName(backupFile);
+    sqlite3_bind_text(attach, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    const auto statements = [h](const char *select) {
+        QList<QByteArray> sql;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, select, -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            sql << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return sql;
+    };
+    const auto run = [h](const QByteArray &sql) {
+        char *error = nullptr;
+        if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "floor: %s: %s\n", sql.constData(), error);
+            sqlite3_free(error);
+        }
+    };
+    const QList<QByteArray> tables =
+        statements("SELECT name FROM floor_backup.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid");
+    for (const QByteArray &create :
+         statements("SELECT sql FROM floor_backup.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"))
+        run(create);
+    for (const QByteArray &t : tables)
+        run("INSERT INTO main.\"" + t + "\" SELECT * FROM floor_backup.\"" + t + "\" WHERE 1");
+    for (const QByteArray &index : statements("SELECT sql FROM floor_backup.sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"))
+        run(index);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(h);
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+    return timer.nsecsElapsed() / 1e9;
+}
+
 // The checksums of the database's tables, to tell that two restores left the same rows.
 QStringList liveChecksums(const QString &database, const QStringList &tables)
 {
@@ -311,6 +365,33 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
         std::printf("%-10s restore %.3f s, floor (each table by COPY in, one transaction) %.3f s  ratio %.2f%s\n", engine,
                     restore.seconds, restoreFloor, restore.seconds / restoreFloor,
                     same ? "" : "  (the floor's rows differ from the restore's)");
+        // The figures above are each one run, the backup the first of the process; on a shared
+        // machine one run can be slowed by its neighbours. The backup and its two floors again, in
+        // turns, the best of three each.
+        double best = 1e9, bestFloor = 1e9, bestFileFloor = 1e9, bestBuild = 1e9;
+        const QString built = backupFile + QStringLiteral(".built");
+        for (int turn = 0; turn < 3; ++turn) {
+            bestBuild = std::min(bestBuild, sqliteBuildFloor(backupFile, built));
+            CopyData data;
+            bestFloor = std::min(bestFloor, postgresBackupFloor(db.pgParams(), db.tableNames(), data));
+            const QString dump = backupFile + QStringLiteral(".copy");
+            bestFileFloor = std::min(bestFileFloor, postgresBackupFloor(db.pgParams(), db.tableNames(), data, dump));
+            QFile::remove(dump);
+            timer.restart();
+            WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
+            best = std::min(best, timer.nsecsElapsed() / 1e9);
+        }
+        QStringList sums;
+        for (const QString &t : info.tables)
+            sums << info.checksums.value(t.toLower());
+        const bool sameBuild = liveChecksums(built, info.tables) == sums;
+        QFile::remove(built);
+        std::printf("%-10s backup in turns, best of three: %.3f s; floor (COPY out) %.3f s  ratio %.2f; floor (into a file, synced) "
+                    "%.3f s  ratio %.2f\n",
+                    engine, best, bestFloor, best / bestFloor, bestFileFloor, best / bestFileFloor);
+        std::printf("%-10s   and what SQLite alone takes to build the same file (the backup attached, its tables filled row by row, "
+                    "the indexes, synced; no checks) %.3f s  ratio %.2f%s\n",
+                    engine, bestBuild, best / bestBuild, sameBuild ? "" : "  (the floor's rows differ from the backup's)");
     }
     std::fflush(stdout);
     const double mb = backup.bytes / 1048576.0;

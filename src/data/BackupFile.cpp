@@ -619,11 +619,13 @@ int digitsOf(const char *p, int n)
 // One value of a row read from COPY's text output, as it is bound: a text or bytes point into the
 // line or into what the batch holds.
 struct CopyValue {
-    enum Kind : char { Null, Integer, Real, Text, Bytes } kind = Null;
-    qint64 integer = 0;
-    double real = 0;
-    const char *bytes = nullptr;
-    int size = 0;
+    union {
+        qint64 integer;
+        double real;
+        const char *bytes;
+    };
+    int size;
+    enum Kind : char { Null, Integer, Real, Text, Bytes } kind;
 };
 
 // Lines of COPY's text output: received, read into values on the receiving thread, then written.
@@ -1124,7 +1126,7 @@ public:
     }
 
 private:
-    static constexpr size_t MostBatches = 512; // what is received ahead stays bounded
+    static constexpr size_t MostBatches = 64; // what is received ahead stays bounded
 
     // Hands a batch to the caller's thread (or lets it go once stopped) and takes back one that was
     // written, for the next lines.

@@ -363,7 +363,9 @@ void tst_BackupFile::backupStoppedInsideATable_data()
 
 // A backup of a server that fails in the middle of a large table (the disk fills up, say) leaves
 // no file, and the connection goes on working: the next backup is whole. The rows of the next
-// table may be coming in by then (more of them than are taken in ahead): they are let go too.
+// table may be coming in by then (more of them than are taken in ahead): they are let go too. The
+// first table is small enough for the rest of its rows to be taken in ahead while the first
+// progress report holds the writing up, so that the next table's rows do begin to come in.
 void tst_BackupFile::backupStoppedInsideATable()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -375,7 +377,7 @@ void tst_BackupFile::backupStoppedInsideATable()
     {
         DbTransaction tx(t.db());
         DbQuery insert(t.db(), QStringLiteral("INSERT INTO ManyRows VALUES (?, ?, ?)"));
-        for (int k = 1; k <= 30000; ++k)
+        for (int k = 1; k <= 8000; ++k)
             insert.bind(0, k).bind(1, k / 4.0).bind(2, QStringLiteral("行 %1").arg(k)).exec();
         tx.commit();
     }
@@ -413,7 +415,7 @@ void tst_BackupFile::backupStoppedInsideATable()
     QCOMPARE(filesIn(dir.path()), QStringList());
     BackupInfo info;
     MT_TRY(info = WriteBackupFile(t.db(), file, Description, tables));
-    QCOMPARE(info.totalRows(), nextTableBegun ? 130000 : 30000);
+    QCOMPARE(info.totalRows(), nextTableBegun ? 108000 : 8000);
     MT_TRY(CheckBackupFile(file));
 }
 
