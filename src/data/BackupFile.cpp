@@ -2526,10 +2526,12 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
     o.vfs = QString::fromLatin1(gathered::name());
     std::unique_ptr<Db> file = Db::openSqliteFile(temp, o);
     // A temporary file that is thrown away on any failure and synced before it is renamed: no
-    // journal while it is written.
+    // journal while it is written. Rows are only added to it, so that few of its pages are needed
+    // again once full: a small page cache, whose pages are used again, rather than fresh memory
+    // as large as the file (a fresh page costs more than writing a full one out early).
     file->exec(QStringLiteral("PRAGMA journal_mode = OFF"));
     file->exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    file->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    file->exec(QStringLiteral("PRAGMA cache_size = -2048"));
     DbTransaction snapshot(db, TxMode::ReadSnapshot);
     info.schemaVersion = sourceVersion(db);
     QList<TableLayout> layouts;
