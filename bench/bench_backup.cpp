@@ -98,6 +98,17 @@ double barePageCopy(const QString &from, const QString &to)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The backup file attached to a floor's connection as floor_backup.
+void attachBackup(sqlite3 *h, const QString &backupFile)
+{
+    sqlite3_stmt *attach = nullptr;
+    sqlite3_prepare_v2(h, "ATTACH DATABASE ? AS floor_backup", -1, &attach, nullptr);
+    const QByteArray name = QFile::encodeName(backupFile);
+    sqlite3_bind_text(attach, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_step(attach);
+    sqlite3_finalize(attach);
+}
+
 // SQLite's restore floor: the backup file attached to a connection of its own to a copy of the
 // database as the restore found it (the sqlite3 C interface), and in one transaction each table
 // emptied and filled by one INSERT ... SELECT into the tables and indexes as they stand, as the
@@ -109,12 +120,7 @@ double sqliteRestoreFloor(const QString &database, const QString &backupFile, co
     sqlite3 *h = nullptr;
     sqlite3_open_v2(QFile::encodeName(database).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(h, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    sqlite3_stmt *attach = nullptr;
-    sqlite3_prepare_v2(h, "ATTACH DATABASE ? AS floor_backup", -1, &attach, nullptr);
-    const QByteArray name = QFile::encodeName(backupFile);
-    sqlite3_bind_text(attach, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    sqlite3_step(attach);
-    sqlite3_finalize(attach);
+    attachBackup(h, backupFile);
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const QString &t : tables) {
         const QByteArray sql = QStringLiteral("DELETE FROM main.%1; INSERT INTO main.%1 SELECT * FROM floor_backup.%1;").arg(t).toUtf8();
@@ -144,12 +150,7 @@ double sqliteBuildFloor(const QString &backupFile, const QString &target)
     sqlite3 *h = nullptr;
     sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-    sqlite3_stmt *attach = nullptr;
-    sqlite3_prepare_v2(h, "ATTACH DATABASE ? AS floor_backup", -1, &attach, nullptr);
-    const QByteArray name = QFile::encodeName(backupFile);
-    sqlite3_bind_text(attach, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    sqlite3_step(attach);
-    sqlite3_finalize(attach);
+    attachBackup(h, backupFile);
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     const auto statements = [h](const char *select) {
         QList<QByteArray> sql;
