@@ -1443,11 +1443,8 @@ int shmUnmap(sqlite3_file *p, int deleteFlag)
 }
 int fetch(sqlite3_file *p, sqlite3_int64 at, int n, void **out)
 {
-    File *f = self(p);
-    *out = nullptr;
-    if (const int rc = writeOut(f))
-        return rc;
-    return f->real->pMethods->xFetch(f->real, at, n, out);
+    *out = nullptr; // no mapping when what is gathered cannot be written out
+    return afterWriteOut<&sqlite3_io_methods::xFetch, sqlite3_int64, int, void **>(p, at, n, out);
 }
 int unfetch(sqlite3_file *p, sqlite3_int64 at, void *page)
 {

@@ -465,19 +465,31 @@ void tst_BackupFile::restoreStoppedInsideATable()
 void tst_BackupFile::backupOnAFullDisk_data()
 {
     QTest::addColumn<bool>("lastPageOnly");
-    QTest::newRow("half of the file fits") << false;
-    QTest::newRow("all but its last page fits") << true;
+    QTest::addColumn<bool>("largeTable");
+    QTest::newRow("half of the file fits") << false << false;
+    QTest::newRow("all but its last page fits") << true << false;
+    QTest::newRow("half fits, the rows larger than the page cache") << false << true;
 }
 
 // A backup whose file cannot be written whole (the disk is full, or the file may not grow that
 // large) fails as a failed write, whether the write refused is among the first pages or the last
-// one, and leaves no file.
+// one, or comes while rows are still added (more of them than the page cache holds), and leaves no
+// file.
 void tst_BackupFile::backupOnAFullDisk()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(bool, lastPageOnly);
+    QFETCH(bool, largeTable);
     TestDatabase t(engine, TestSchema::Current);
     MT_TRY(fillEveryTable(t.db()));
+    if (largeTable) {
+        t->exec(QStringLiteral("CREATE TABLE ManyRows (k INTEGER PRIMARY KEY, s VARCHAR(40))"));
+        DbTransaction tx(t.db());
+        DbQuery insert(t.db(), QStringLiteral("INSERT INTO ManyRows VALUES (?, ?)"));
+        for (int k = 1; k <= 100000; ++k)
+            insert.bind(0, k).bind(1, QStringLiteral("行 %1 の摘要").arg(k)).exec();
+        tx.commit();
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("shop.bkp"));
     MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
