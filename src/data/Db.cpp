@@ -458,10 +458,11 @@ void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
     const qint64 tables = scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toLongLong();
     exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    // Pages are read from the file's mapping rather than copied by a read call each: reports that
-    // scan tables of a million rows spend much of their time there otherwise. A size the library
-    // does not allow leaves reads as they were.
-    exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    // Pages are read with read calls, never through a mapping of the file: a file shortened from
+    // outside (a failing disk, a USB stick or network folder that goes away) then gives a read
+    // error that is reported, where a mapped page beyond the file's new end would end the process
+    // (SIGBUS) and every unsaved window with it. Said even where the library's default maps.
+    exec(QStringLiteral("PRAGMA mmap_size = 0"));
     // The journal mode is stored in the file: set it only on our own databases and new ones, never
     // on somebody else's file that was opened by mistake.
     bool ours = appId == ApplicationId || tables == 0;

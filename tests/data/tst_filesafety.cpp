@@ -1,6 +1,6 @@
 // The local database file under real faults: a seat killed while it saves, the file replaced by
-// another store's copy, deleted or moved while it is open, a read-only folder with journal data
-// that was never folded into the file.
+// another store's copy, deleted or moved while it is open, shortened while it is read, a read-only
+// folder with journal data that was never folded into the file.
 #include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
@@ -33,6 +33,7 @@ private Q_SLOTS:
     void journalOfKilledSeat();
     void fileGoneWhileOpen_data();
     void fileGoneWhileOpen();
+    void shortenedWhileRead();
     void readOnlyFolderWithJournal_data();
     void readOnlyFolderWithJournal();
     void unreadableFileIsNamed_data();
@@ -289,6 +290,46 @@ void tst_FileSafety::fileGoneWhileOpen()
         MT_TRY(db = Db::openFolder(folder));
         QCOMPARE(rowCount(*db), rowsAtNextStart);
         QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM big WHERE n = 101")).toLongLong(), 0);
+    }
+}
+
+// A file shortened from outside while it is read (a failing disk, a stick or network folder that
+// goes away) gives a read error that is reported, and the program goes on. Were pages read through
+// a mapping of the file, the first page past its new end would end this very process (SIGBUS).
+void tst_FileSafety::shortenedWhileRead()
+{
+    QTemporaryDir dir;
+    makeDatabase(dir.path(), 40000);
+    const QString file = fileIn(dir.path());
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openFolder(dir.path()));
+    const auto readAll = [&db] { return db->scalar(QStringLiteral("SELECT COUNT(*), SUM(n) FROM big")).toLongLong(); };
+    qint64 rows = 0;
+    MT_TRY(rows = readAll());
+    QCOMPARE(rows, 40000);
+
+    // Shortened halfway through a read: the rest of that read ends or raises, nothing worse.
+    {
+        DbQuery q(*db, QStringLiteral("SELECT n, payload FROM big ORDER BY n"));
+        q.exec();
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(q.next());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 4));
+        try {
+            while (q.next()) {
+            }
+        } catch (const DbError &) {
+        }
+    }
+    // The next read of the file says what became of it.
+    try {
+        readAll();
+        QFAIL("a shortened file was read as a sound database");
+    } catch (const DbError &e) {
+        const QString text = DbErrorText(e);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(file)) && text.contains(QStringLiteral("壊れています")), qPrintable(text));
     }
 }
 
