@@ -131,6 +131,50 @@ bool journalInUseElsewhere(const QString &fileName)
     return held;
 }
 
+bool mayWrite(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// SQLite makes the journal and its shared-memory index beside the database with the database
+// file's mode, and a connection that could only read leaves them behind when it closes. A database
+// once opened while its file was read-only thus keeps read-only files beside it after the file is
+// made writable again, and SQLite, reading through them, would refuse every save. Where the
+// database file and its folder may be written, such files are given the database file's write
+// bits again; an index that still cannot be written is removed (SQLite makes it again from the
+// journal) unless another program has it open. Gives the notice naming each file that still
+// blocks writing, or an empty text.
+QString mendFilesBeside(const QString &fileName)
+{
+    struct stat database;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (::stat(QFile::encodeName(fileName).constData(), &database) != 0 || !mayWrite(fileName) || !mayWrite(folder))
+        return QString();
+    QStringList blocking;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString path = fileName + QLatin1String(suffix);
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st;
+        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // Read-only by its mode counts even for a user whom the mode does not stop (root), so that
+        // the file is left fit for every user who may write the database.
+        const bool readOnlyMode = (st.st_mode & 0222) == 0 && (database.st_mode & 0222) != 0;
+        if (!readOnlyMode && mayWrite(path))
+            continue;
+        if (::chmod(native.constData(), (st.st_mode | (database.st_mode & 0666)) & 07777) == 0 && mayWrite(path))
+            continue;
+        if (qstrcmp(suffix, "-shm") == 0 && !journalInUseElsewhere(fileName) && ::unlink(native.constData()) == 0)
+            continue;
+        blocking << QDir::toNativeSeparators(path);
+    }
+    if (blocking.isEmpty())
+        return QString();
+    return QStringLiteral("データベース %1 のそばにある SQLite の作業ファイル %2 に書き込めないため、データベースを読み取り専用で開きました。\n"
+                          "このファイルに書き込めるようにすると（持ち主や属性を確かめてください）、保存できるようになります。")
+        .arg(QDir::toNativeSeparators(fileName), blocking.join(QStringLiteral("、")));
+}
+
 QString asideName(const QString &path, const QString &stamp)
 {
     QString name = path + u'.' + stamp + QStringLiteral(".unused");
@@ -406,6 +450,11 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
         if (!notice.isEmpty())
             notices << notice;
     }
+    // Files beside the database that keep it from being written, and could not be mended: the
+    // database opens read-only (and says so) rather than writable with every save refused.
+    const QString blocked = info.exists() ? mendFilesBeside(info.absoluteFilePath()) : QString();
+    if (!blocked.isEmpty())
+        notices << blocked;
 
     const auto attempt = [&](const char *mode) {
         std::unique_ptr<Db> db(new Db(DbEngine::SQLite, nextConnectionName()));
@@ -428,12 +477,13 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
         db->configureSqlite(options, sqlite3_db_readonly(h, "main") == 1);
         return db;
     };
-    try {
-        return attempt(options.create ? "rwc" : "rw");
-    } catch (const DbError &e) {
-        const bool folderWritable = ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
-        if (options.create || folderWritable || (e.kind() != DbErrorKind::NoRights && e.kind() != DbErrorKind::NoData))
-            throw;
+    if (blocked.isEmpty()) {
+        try {
+            return attempt(options.create ? "rwc" : "rw");
+        } catch (const DbError &e) {
+            if (options.create || mayWrite(info.absolutePath()) || (e.kind() != DbErrorKind::NoRights && e.kind() != DbErrorKind::NoData))
+                throw;
+        }
     }
     // A read-only folder or medium. SQLite reads a database in WAL mode with its journal when it can
     // reach the shared-memory file; otherwise only an unchanging (immutable) read is possible, and

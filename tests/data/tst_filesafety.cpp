@@ -1,6 +1,7 @@
 // The local database file under real faults: a seat killed while it saves, the file replaced by
 // another store's copy, deleted or moved while it is open, shortened while it is read, a read-only
-// folder with journal data that was never folded into the file.
+// folder with journal data that was never folded into the file, read-only files of SQLite's own
+// left beside a writable database.
 #include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
@@ -9,6 +10,7 @@
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/WriteRights.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void shortenedWhileRead();
     void readOnlyFolderWithJournal_data();
     void readOnlyFolderWithJournal();
+    void readOnlyFilesBeside_data();
+    void readOnlyFilesBeside();
     void unreadableFileIsNamed_data();
     void unreadableFileIsNamed();
     void fullDisk_data();
@@ -381,6 +385,81 @@ void tst_FileSafety::readOnlyFolderWithJournal()
         const QString text = QString::fromUtf8(answer);
         QVERIFY2(text.contains(QStringLiteral("読み取り専用")) && text.contains(file), answer.constData());
     }
+}
+
+void tst_FileSafety::readOnlyFilesBeside_data()
+{
+    QTest::addColumn<QString>("beside");   // "-shm" or "-wal"
+    QTest::addColumn<bool>("immutable");   // a file whose mode no one may change (chattr +i)
+    // Left read-only by an open while the database file was read-only: given write bits again.
+    QTest::newRow("read-only index") << "-shm" << false;
+    QTest::newRow("read-only journal with saves") << "-wal" << false;
+    // Not to be mended by the program: the database opens read-only, and the notice names the file.
+    QTest::newRow("unchangeable index") << "-shm" << true;
+}
+
+// SQLite's own files beside a writable database, left read-only by an open of the database while
+// it was read-only, must not turn every save into a refusal: they are mended and the database
+// saves, or the database opens read-only and says which file keeps it from being written.
+void tst_FileSafety::readOnlyFilesBeside()
+{
+    QFETCH(QString, beside);
+    QFETCH(bool, immutable);
+    QTemporaryDir dir;
+    makeDatabase(dir.path(), 3);
+    const QString file = fileIn(dir.path());
+    const QString side = file + beside;
+    if (beside == u"-wal") {
+        // A seat that died while saving leaves its journal, with saves not yet in the file.
+        QVERIFY(killSavingSeat(file, 5) >= 5);
+        QVERIFY(QFileInfo(side).size() > 0);
+    } else {
+        // An index of zeros is one SQLite has yet to set up.
+        QFile f(side);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(QByteArray(32768, '\0')), 32768);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(side).constData(), 0444), 0);
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    const auto mutableAgain = qScopeGuard([&] {
+        if (immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), side});
+    });
+    if (immutable) {
+        if (!runsAsRoot())
+            QSKIP("making a file unchangeable (chattr +i) needs root, and this test is not root");
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), side}) != 0)
+            QSKIP("this file system keeps no unchangeable (chattr +i) files");
+    }
+
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openFolder(dir.path()));
+    const auto save = [&db] {
+        DbTransaction tx(*db);
+        DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (7, 'saved')")).exec();
+        tx.commit();
+    };
+    const qint64 rows = rowCount(*db);
+    if (!immutable) {
+        QCOMPARE(db->openNotices(), QStringList());
+        QVERIFY(!QFileInfo::exists(side) || (QFileInfo(side).permissions() & QFileDevice::WriteOwner));
+        MT_TRY(QVERIFY(ProbeWriteRight(*db)));
+        MT_TRY(save());
+        QCOMPARE(rowCount(*db), rows + 1);
+        return;
+    }
+    // Read-only, said with the file that blocks writing; a save is refused and changes nothing.
+    QCOMPARE(db->openNotices().size(), 1);
+    QVERIFY2(db->openNotices().first().contains(QDir::toNativeSeparators(side)), qPrintable(db->openNotices().first()));
+    QVERIFY2(db->openNotices().first().contains(QStringLiteral("読み取り専用")), qPrintable(db->openNotices().first()));
+    MT_TRY(QVERIFY(!ProbeWriteRight(*db)));
+    try {
+        save();
+        QFAIL("a save into a read-only database was reported as done");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::NoRights);
+    }
+    QCOMPARE(rowCount(*db), rows);
 }
 
 void tst_FileSafety::unreadableFileIsNamed_data()
