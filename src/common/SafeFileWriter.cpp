@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +41,27 @@ int errnoOfText(const QString &systemText)
     for (int error : {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, ENOENT, EISDIR, EIO, EFBIG})
         if (systemText == qt_error_string(error))
             return error;
+    return 0;
+}
+
+// Why the file cannot grow, asked of the system by writing one block past its end (the file is
+// dropped afterwards). A write that the file took only in part sets no error of its own, and Qt
+// then has no reason to give ("Unknown error"); a full disk is the usual one. 0 when the block
+// went in and the file system still has room.
+int whyFileCannotGrow(int fd)
+{
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return 0;
+    const qint64 block = st.st_blksize > 0 ? qint64(st.st_blksize) : 4096;
+    const qint64 end = (qint64(st.st_size) + block - 1) / block * block;
+    const QByteArray zeros(block, '\0');
+    const ssize_t written = ::pwrite(fd, zeros.constData(), size_t(block), off_t(end));
+    if (written < 0)
+        return errno;
+    struct statvfs fs;
+    if (written < block || (::fstatvfs(fd, &fs) == 0 && fs.f_bfree == 0))
+        return ENOSPC;
     return 0;
 }
 
@@ -108,8 +131,14 @@ void SafeFileWriter::abandon()
 {
     const QString text = m_file.errorString();
     const QFileDevice::FileError kind = m_file.error();
+    const int why = errnoOfText(text) == 0 && kind != QFileDevice::ResourceError && m_file.isOpen()
+        ? whyFileCannotGrow(m_file.handle())
+        : 0;
     cancel();
-    fail(text, kind, true);
+    if (why != 0)
+        failWithErrno(why);
+    else
+        fail(text, kind, true);
 }
 
 bool SafeFileWriter::fail(const QString &systemText, QFileDevice::FileError kind, bool writing)

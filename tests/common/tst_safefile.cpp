@@ -1,6 +1,7 @@
-// Files written whole or not at all: on a full disk the settings file, a CSV file and plain bytes
-// are refused with the reason said, the old file stays as it was and nothing is left beside it;
-// once space is freed the same write goes through.
+// Files written whole or not at all: on a full disk, or one that fills up while the file is
+// written, the settings file, a CSV file and plain bytes are refused with the reason said, the old
+// file stays as it was and nothing is left beside it; once space is freed the same write goes
+// through.
 #include "FullDisk.h"
 
 #include "common/CsvWriter.h"
@@ -76,26 +77,35 @@ void tst_SafeFile::fullDisk_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("spaceLeft"); // bytes still free when the write begins
     // A few rows stay in the file's buffer until the end; many go out while being written.
-    QTest::newRow("bytes, a few") << Kind::Bytes << 10;
-    QTest::newRow("bytes, many") << Kind::Bytes << 2000;
-    QTest::newRow("settings, a few") << Kind::Settings << 10;
-    QTest::newRow("settings, many") << Kind::Settings << 2000;
-    QTest::newRow("csv, a few") << Kind::Csv << 10;
-    QTest::newRow("csv, many") << Kind::Csv << 2000;
+    QTest::newRow("bytes, a few") << Kind::Bytes << 10 << 0;
+    QTest::newRow("bytes, many") << Kind::Bytes << 2000 << 0;
+    QTest::newRow("settings, a few") << Kind::Settings << 10 << 0;
+    QTest::newRow("settings, many") << Kind::Settings << 2000 << 0;
+    QTest::newRow("csv, a few") << Kind::Csv << 10 << 0;
+    QTest::newRow("csv, many") << Kind::Csv << 2000 << 0;
+    // Room for part of the file: the disk takes some bytes and refuses the rest.
+    QTest::newRow("bytes, fills up partway") << Kind::Bytes << 2000 << 8192;
+    QTest::newRow("settings, fills up partway") << Kind::Settings << 2000 << 8192;
+    QTest::newRow("csv, fills up partway") << Kind::Csv << 2000 << 8192;
 }
 
 void tst_SafeFile::fullDisk()
 {
     QFETCH(Kind, kind);
     QFETCH(int, rows);
+    QFETCH(int, spaceLeft);
     FullDisk disk;
     if (!disk.mounted())
         QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.why()));
     const QString path = disk.filePath(kind == Kind::Settings ? QStringLiteral("Mensalto.ini") : QStringLiteral("out.csv"));
     const QByteArray old = kind == Kind::Settings ? QByteArray("[Section]\r\nKey0=古い値\r\n") : QByteArray("\"0\",\"old\"\r\n");
     QVERIFY(putBytes(path, old));
+    const QString room = disk.filePath(QStringLiteral("room"));
+    QVERIFY(putBytes(room, QByteArray(spaceLeft, 'r')));
     QVERIFY(disk.fill());
+    QVERIFY(QFile::remove(room));
 
     const QString error = writeAs(kind, path, rows);
     QVERIFY2(error.startsWith(QStringLiteral("ファイル「%1」に書き込めませんでした。\nディスクの空き容量が足りません。").arg(path)),

@@ -6,6 +6,7 @@
 #include "print/PrevX.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void pdfPaperSizes_data();
     void pdfPaperSizes();
     void pdfUnwritable();
+    void pdfOnFullDisk_data();
     void pdfOnFullDisk();
     void renderedPixels();
 };
@@ -413,10 +415,20 @@ void tst_PageCanvas::pdfUnwritable()
     QVERIFY(error.contains(QStringLiteral("PDF")));
 }
 
+void tst_PageCanvas::pdfOnFullDisk_data()
+{
+    QTest::addColumn<int>("spaceLeft"); // bytes still free when the file is written
+    QTest::addColumn<int>("pages");
+    QTest::newRow("disk full") << 0 << 1;
+    QTest::newRow("fills up partway") << 8192 << 60;
+}
+
 // A PDF file that does not fit on the disk is refused with the reason, and an older file of the
 // name stays whole.
 void tst_PageCanvas::pdfOnFullDisk()
 {
+    QFETCH(int, spaceLeft);
+    QFETCH(int, pages);
     FullDisk disk;
     if (!disk.mounted())
         QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.why()));
@@ -426,10 +438,21 @@ void tst_PageCanvas::pdfOnFullDisk()
         QVERIFY(old.open(QIODevice::WriteOnly));
         QVERIFY(old.write("%PDF-1.4 the older report") > 0);
     }
+    const QString room = disk.filePath(QStringLiteral("room"));
+    {
+        QFile f(room);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(QByteArray(spaceLeft, 'r')), qint64(spaceLeft));
+    }
     QVERIFY(disk.fill());
+    QVERIFY(QFile::remove(room));
     TPrevX c;
     c.BeginDoc();
-    c.TextOutAt(0, 0, QStringLiteral("頁"));
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            c.NewPage();
+        c.TextOutAt(0, 0, QStringLiteral("頁 %1").arg(i + 1));
+    }
     c.EndDoc();
     QString error;
     QVERIFY(!WritePdf(c, file, &error));
@@ -440,6 +463,7 @@ void tst_PageCanvas::pdfOnFullDisk()
     QCOMPARE(old.readAll(), QByteArray("%PDF-1.4 the older report"));
     disk.free();
     QVERIFY2(WritePdf(c, file, &error), qPrintable(error));
+    QVERIFY(QFileInfo(file).size() > spaceLeft);
 }
 
 namespace {
