@@ -9,6 +9,8 @@
 #include "data/Schema.h"
 #include "data/WriteRights.h"
 
+#include <functional>
+
 namespace {
 
 bool fail(MainWindowState &window, const QString &message)
@@ -18,6 +20,23 @@ bool fail(MainWindowState &window, const QString &message)
     window.setCaption(QString::fromUtf16(MainDesignCaption));
     window.setActionState(StateNoDatabase);
     return false;
+}
+
+// Work of the open that the database can do without: a failure is told and the open goes on.
+// False when another seat holding the database kept the work from running; that stops nothing
+// else, and the caller says so (not that everything is stopped).
+bool doOnTheSide(Tdm &dm, const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const DbError &e) {
+        if (e.kind() == DbErrorKind::RelatedBusy)
+            return false;
+        dm.reportError(e);
+    } catch (const std::exception &e) {
+        dm.reportError(e);
+    }
+    return true;
 }
 
 } // namespace
@@ -55,16 +74,16 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     // again. So is a SQLite file of earlier builds, whose text columns declared the program's own
     // collation: its tables are rebuilt without it, so that any SQLite tool can read the file.
     if (CanModifyCardtbl(db)) {
-        try {
-            RebuildCollatedTables(db);
-        } catch (const std::exception &e) {
-            dm.reportError(e);
-        }
-        try {
-            AddMissingIndexes(db);
-        } catch (const std::exception &e) {
-            dm.reportError(e);
-        }
+        QStringList leftForLater;
+        if (!doOnTheSide(dm, [&db] { RebuildCollatedTables(db); }))
+            leftForLater << QStringLiteral("以前の形式のテーブルの作り直し");
+        if (!doOnTheSide(dm, [&db] { AddMissingIndexes(db); }))
+            leftForLater << QStringLiteral("索引の追加");
+        if (!leftForLater.isEmpty())
+            ShowMessage(MsgKind::Warning, MsgButtons::Ok,
+                        QStringLiteral("別のユーザーがデータベースを使用中のため、%1を今回は行いませんでした。\n"
+                                       "データベースはこのまま開きます。次に開くときに改めて行います。")
+                            .arg(leftForLater.join(u'、')));
     }
 
     // The shared data must load, or the database is not usable: no half-open state.

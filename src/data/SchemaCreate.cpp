@@ -256,12 +256,12 @@ QStringList CollatedTables(Db &db)
 
 QStringList RebuildCollatedTables(Db &db, const std::function<void(int, int, const QString &)> &progress)
 {
-    if (!db.isSqlite())
+    if (!db.isSqlite() || CollatedTables(db).isEmpty())
         return {};
-    const QStringList tables = CollatedTables(db);
-    if (tables.isEmpty())
-        return tables;
+    // The list is read again under the write lock: another seat opening the same file at the same
+    // time may have rebuilt the tables while this one waited for the lock.
     DbTransaction tx(db);
+    const QStringList tables = CollatedTables(db);
     for (int i = 0; i < tables.size(); ++i) {
         DbQuery q(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND tbl_name = ?"));
         q.bind(0, tables[i]);

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void endsInItsState();
     void failedReloadIsAFailedOpen();
     void earlierLayoutIsRebuilt();
+    void earlierLayoutWhileAnotherSeatWrites();
     void failureAfterSuccessResetsCaption();
     void stockInquiryAsksWithoutStockKeeping();
     void readOnlyDatabaseSaysSo();
@@ -67,6 +68,23 @@ void setStoreName(Db &db, const QString &name)
 {
     DbQuery q(db, QStringLiteral("UPDATE FoundInfo SET StoreName = ?"));
     q.bind(0, name).exec();
+}
+
+// Makes the register Customer as earlier builds laid it out on SQLite (the program's collation
+// declared on its text columns), with one customer.
+void makeEarlierLayoutCustomer(Db &db)
+{
+    const TableDef &customer = *FindTable(QStringLiteral("Customer"));
+    QStringList sql = GetCreateTableSql(DbEngine::SQLite, customer);
+    const QRegularExpression text(QStringLiteral(R"(( VARCHAR\(\d+\)| TEXT)(?=[ ,)]))"));
+    sql[0].replace(text, QStringLiteral("\\1 COLLATE ja"));
+    db.exec(QStringLiteral("ALTER TABLE Customer RENAME TO customer_before"));
+    for (const QString &s : sql)
+        db.exec(s);
+    db.exec(QStringLiteral("INSERT INTO Customer SELECT * FROM customer_before"));
+    db.exec(QStringLiteral("DROP TABLE customer_before"));
+    DbQuery(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES (?, ?)"))
+        .bind(0, QStringLiteral("C1")).bind(1, QStringLiteral("喫茶ポプラ")).exec();
 }
 
 QString caption(const QString &store)
@@ -196,19 +214,7 @@ void tst_OpenDatabase::earlierLayoutIsRebuilt()
     if (engine != DbEngine::SQLite)
         QSKIP("PostgreSQL keeps the collation on its columns");
     TestDatabase t(engine, TestSchema::Current);
-    {
-        const TableDef &customer = *FindTable(QStringLiteral("Customer"));
-        QStringList sql = GetCreateTableSql(DbEngine::SQLite, customer);
-        const QRegularExpression text(QStringLiteral(R"(( VARCHAR\(\d+\)| TEXT)(?=[ ,)]))"));
-        sql[0].replace(text, QStringLiteral("\\1 COLLATE ja"));
-        t->exec(QStringLiteral("ALTER TABLE Customer RENAME TO customer_before"));
-        for (const QString &s : sql)
-            t->exec(s);
-        t->exec(QStringLiteral("INSERT INTO Customer SELECT * FROM customer_before"));
-        t->exec(QStringLiteral("DROP TABLE customer_before"));
-        DbQuery(t.db(), QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES (?, ?)"))
-            .bind(0, QStringLiteral("C1")).bind(1, QStringLiteral("喫茶ポプラ")).exec();
-    }
+    MT_TRY(makeEarlierLayoutCustomer(t.db()));
     QCOMPARE(CollatedTables(t.db()), QStringList{QStringLiteral("Customer")});
     t.closeConnection();
     attach(t);
@@ -219,6 +225,38 @@ void tst_OpenDatabase::earlierLayoutIsRebuilt()
     QCOMPARE(CollatedTables(t.db()), QStringList());
     QCOMPARE(t->scalar(QStringLiteral("SELECT CustomerName FROM Customer WHERE CustomerNo = 'C1'")).toString(),
              QStringLiteral("喫茶ポプラ"));
+}
+
+void tst_OpenDatabase::earlierLayoutWhileAnotherSeatWrites()
+{
+    // Another seat holding the write lock keeps the rebuild from running: the database opens as it
+    // is, and the message says the rebuild is left for the next open, not that work was stopped.
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("PostgreSQL keeps the collation on its columns");
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(makeEarlierLayoutCustomer(t.db()));
+    std::unique_ptr<Db> other;
+    MT_TRY(other = t.connect());
+    other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    t.closeConnection();
+    attach(t);
+    makeWindow();
+    QVERIFY(m_main->OpenDatabase());
+    QCOMPARE(m_main->actionState(), 20);
+    QVERIFY2(m_messages->texts().size() == 1, qPrintable(m_messages->texts().join(u'|')));
+    const QString said = m_messages->texts().first();
+    QVERIFY2(said.contains(QStringLiteral("以前の形式のテーブルの作り直し")) && said.contains(QStringLiteral("このまま開きます")),
+             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("中止")), qPrintable(said));
+    QCOMPARE(CollatedTables(*other), QStringList{QStringLiteral("Customer")});
+
+    // Once the other seat is done, the next open rebuilds.
+    other->exec(QStringLiteral("ROLLBACK"));
+    m_messages->clear();
+    QVERIFY(m_main->OpenDatabase());
+    QVERIFY(m_messages->texts().isEmpty());
+    QCOMPARE(CollatedTables(*other), QStringList());
 }
 
 void tst_OpenDatabase::failureAfterSuccessResetsCaption()

@@ -2,7 +2,8 @@
 // none of the program's functions or collations, checks the file, counts every table and sorts and
 // searches the registers by name; so it does a backup file. A file of the earlier layout, whose
 // text columns declared the program's own collation, is rebuilt in place with every row, index
-// and counter kept, its backups still restore, and a rebuild killed halfway leaves it as it was.
+// and counter kept, its backups still restore, a rebuild killed halfway leaves it as it was, and
+// two seats opening it at once rebuild it once.
 #include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "TestDatabase.h"
@@ -14,9 +15,14 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#include <thread>
+#include <unistd.h>
 
 class tst_PlainSqlite : public QObject {
     Q_OBJECT
@@ -26,6 +32,7 @@ private Q_SLOTS:
     void rebuildKeepsEverything();
     void backupOfTheEarlierLayoutRestores();
     void killedRebuildLeavesTheEarlierLayout();
+    void twoSeatsRebuildOnce();
     void dumpOpensAgain_data();
     void dumpOpensAgain();
 };
@@ -313,6 +320,70 @@ void tst_PlainSqlite::killedRebuildLeavesTheEarlierLayout()
     QCOMPARE(CollatedTables(t.db()), collated);
     QCOMPARE(DumpDatabase(t.db()), before);
     QCOMPARE(t->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+// Two seats opening a file of the earlier layout at once: the second, which found the tables to
+// rebuild while the first was rebuilding them, waits for the first one's lock and then has nothing
+// left to do, rather than rebuilding every table again.
+void tst_PlainSqlite::twoSeatsRebuildOnce()
+{
+    TestDatabase t(DbEngine::SQLite);
+    MT_TRY(makeCollatedDatabase(t.db()));
+    const QStringList before = DumpDatabase(t.db());
+    const QStringList collated = CollatedTables(t.db());
+    QVERIFY(collated.size() > 1);
+
+    struct Second {
+        QSemaphore opened, go, waiting;
+        QStringList rebuilt{QStringLiteral("(not run)")};
+        QString error;
+    } second;
+    std::thread seat([&t, &second] {
+        try {
+            std::unique_ptr<Db> db = t.connect();
+            second.opened.release();
+            second.go.acquire();
+            // Waits for the other seat's lock as long as it takes, saying so the first time.
+            sqlite3_busy_handler(
+                db->sqliteHandle(),
+                [](void *context, int count) {
+                    if (count == 0)
+                        static_cast<QSemaphore *>(context)->release();
+                    ::usleep(1000);
+                    return 1;
+                },
+                &second.waiting);
+            second.rebuilt = RebuildCollatedTables(*db);
+        } catch (const std::exception &e) {
+            second.error = QString::fromUtf8(e.what());
+            second.opened.release();
+            second.waiting.release();
+        }
+    });
+    QStringList rebuilt;
+    {
+        bool started = false;
+        const auto join = qScopeGuard([&] {
+            if (!started)
+                second.go.release();
+            seat.join();
+        });
+        second.opened.acquire();
+        // After its first table the first seat lets the second one start, and goes on once the
+        // second waits for its lock.
+        MT_TRY(rebuilt = RebuildCollatedTables(t.db(), [&](int index, int, const QString &) {
+            if (index == 1) {
+                started = true;
+                second.go.release();
+                second.waiting.acquire();
+            }
+        }));
+    }
+    QCOMPARE(second.error, QString());
+    QCOMPARE(rebuilt, collated);
+    QCOMPARE(second.rebuilt, QStringList());
+    QCOMPARE(CollatedTables(t.db()), QStringList());
+    QCOMPARE(DumpDatabase(t.db()), before);
 }
 
 namespace {
