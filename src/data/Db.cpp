@@ -628,6 +628,8 @@ void Db::setPostgresOptions(const PgConnectParams &params)
     }
     options << QStringLiteral("application_name=mensalto");
     m_db.setConnectOptions(options.join(u';'));
+    // NUMERIC values (the sums of money columns) as their exact text, never a double.
+    m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
 }
 
 void Db::reconnect(const PgConnectParams &params)
@@ -735,8 +737,11 @@ QVariant Db::scalar(const QString &sql)
     q.setForwardOnly(true);
     if (!q.exec(sql))
         raise(q.lastError());
-    if (!q.next())
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            raise(q.lastError());
         return QVariant();
+    }
     return q.value(0);
 }
 
@@ -754,6 +759,8 @@ QStringList Db::tableNames()
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
+    if (q.lastError().isValid())
+        raise(q.lastError());
     return names;
 }
 
