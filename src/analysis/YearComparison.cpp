@@ -15,8 +15,10 @@
 
 namespace {
 
+// Sums and differences of amounts go through Currency, which raises CurrencyOverflow rather than
+// wrap.
 struct Sums {
-    qint64 amountRaw = 0;
+    Currency amount;
     qint64 units = 0;
 };
 
@@ -30,7 +32,7 @@ std::optional<Currency> wholeSpend(const Sums &s)
 {
     if (s.units == 0)
         return std::nullopt;
-    return Currency::fromYen(s.amountRaw / Currency::Scale / s.units);
+    return Currency::fromYen(s.amount.raw() / Currency::Scale / s.units);
 }
 
 double spendValue(const std::optional<Currency> &spend)
@@ -62,13 +64,13 @@ std::vector<YearComparisonRow> QueryYearComparison(Db &db, SegmentUnit unit, QDa
                                                   + QStringLiteral(" FROM SaleMast WHERE SalesDate IS NOT NULL"),
                                           {});
         for (const auto &[year, s] : sums)
-            byYear[int(year)] = Sums{DbValue::toMoney(s[0]).raw(), DbValue::toInt64(s[1])};
+            byYear[int(year)] = Sums{DbValue::toMoney(s[0]), DbValue::toInt64(s[1])};
     } else {
         DbQuery q(db, QStringLiteral("SELECT year_of(SalesDate), SUM(SumTotal), ") + unitsExpression(unit)
                           + QStringLiteral(" FROM SaleMast WHERE SalesDate IS NOT NULL GROUP BY year_of(SalesDate)"));
         q.exec();
         while (q.next())
-            byYear[q.integer(0)] = Sums{q.money(1).raw(), q.int64(2)};
+            byYear[q.integer(0)] = Sums{q.money(1), q.int64(2)};
     }
 
     std::map<int, bool> years;
@@ -77,8 +79,8 @@ std::vector<YearComparisonRow> QueryYearComparison(Db &db, SegmentUnit unit, QDa
         years[year + 1] = true;
     }
     std::vector<YearComparisonRow> rows;
-    qint64 runCo = 0;
-    qint64 runPrev = 0;
+    Currency runCo;
+    Currency runPrev;
     for (const auto &[year, unused] : years) {
         if (year > today.year())
             break;
@@ -86,17 +88,17 @@ std::vector<YearComparisonRow> QueryYearComparison(Db &db, SegmentUnit unit, QDa
         const auto prev = byYear.contains(year - 1) ? byYear.at(year - 1) : Sums{};
         YearComparisonRow r;
         r.year = year;
-        r.sumPrice = Currency::fromRaw(co.amountRaw);
+        r.sumPrice = co.amount;
         r.numGuest = co.units;
         r.custPrice = wholeSpend(co);
         const std::optional<Currency> prevSpend = wholeSpend(prev);
-        r.paSumPrice = PercentOf(double(co.amountRaw), double(prev.amountRaw));
+        r.paSumPrice = PercentOf(double(co.amount.raw()), double(prev.amount.raw()));
         r.paNumGuest = PercentOf(double(co.units), double(prev.units));
         r.paCustPrice = PercentOf(spendValue(r.custPrice), spendValue(prevSpend));
-        r.paZougenhi = PercentOf(double(co.amountRaw - prev.amountRaw), double(prev.amountRaw));
-        runCo += co.amountRaw;
-        runPrev += prev.amountRaw;
-        r.paRuikeihi = PercentOf(double(runCo), double(runPrev));
+        r.paZougenhi = PercentOf(double((co.amount - prev.amount).raw()), double(prev.amount.raw()));
+        runCo += co.amount;
+        runPrev += prev.amount;
+        r.paRuikeihi = PercentOf(double(runCo.raw()), double(runPrev.raw()));
         rows.push_back(r);
     }
     return rows;
@@ -118,15 +120,15 @@ std::vector<MonthComparisonRow> QueryMonthComparison(Db &db, SegmentUnit unit, i
     Sums co;
     Sums ze;
     while (q.next()) {
-        const Sums s{q.money(2).raw(), q.int64(3)};
+        const Sums s{q.money(2), q.int64(3)};
         auto &pair = byMonth[q.integer(1)];
         if (q.integer(0) == year) {
             pair.first = s;
-            co.amountRaw += s.amountRaw;
+            co.amount += s.amount;
             co.units += s.units;
         } else {
             pair.second = s;
-            ze.amountRaw += s.amountRaw;
+            ze.amount += s.amount;
             ze.units += s.units;
         }
     }
@@ -136,9 +138,9 @@ std::vector<MonthComparisonRow> QueryMonthComparison(Db &db, SegmentUnit unit, i
     MonthComparisonRow total;
     total.total = true;
     total.year = year;
-    total.coSumPrice = Currency::fromRaw(co.amountRaw);
-    total.zeSumPrice = Currency::fromRaw(ze.amountRaw);
-    total.paSumPrice = PercentOf(double(co.amountRaw), double(ze.amountRaw));
+    total.coSumPrice = co.amount;
+    total.zeSumPrice = ze.amount;
+    total.paSumPrice = PercentOf(double(co.amount.raw()), double(ze.amount.raw()));
     total.coNumGuest = co.units;
     total.zeNumGuest = ze.units;
     total.paNumGuest = PercentOf(double(co.units), double(ze.units));
@@ -146,12 +148,12 @@ std::vector<MonthComparisonRow> QueryMonthComparison(Db &db, SegmentUnit unit, i
     const auto spend2 = [](const Sums &s) -> std::optional<Currency> {
         if (s.units == 0)
             return std::nullopt;
-        return Currency::fromRaw(s.amountRaw / s.units / 100 * 100);
+        return Currency::fromRaw(s.amount.raw() / s.units / 100 * 100);
     };
     total.coCustPrice = spend2(co);
     total.zeCustPrice = spend2(ze);
     if (co.units != 0 && ze.units != 0)
-        total.paCustPrice = PercentOf(double(co.amountRaw) / double(co.units), double(ze.amountRaw) / double(ze.units));
+        total.paCustPrice = PercentOf(double(co.amount.raw()) / double(co.units), double(ze.amount.raw()) / double(ze.units));
     rows.push_back(total);
 
     for (const auto &[month, pair] : byMonth) {
@@ -159,9 +161,9 @@ std::vector<MonthComparisonRow> QueryMonthComparison(Db &db, SegmentUnit unit, i
         MonthComparisonRow r;
         r.year = year;
         r.month = month;
-        r.coSumPrice = Currency::fromRaw(c.amountRaw);
-        r.zeSumPrice = Currency::fromRaw(z.amountRaw);
-        r.paSumPrice = PercentOf(double(c.amountRaw), double(z.amountRaw));
+        r.coSumPrice = c.amount;
+        r.zeSumPrice = z.amount;
+        r.paSumPrice = PercentOf(double(c.amount.raw()), double(z.amount.raw()));
         r.coNumGuest = c.units;
         r.zeNumGuest = z.units;
         r.paNumGuest = PercentOf(double(c.units), double(z.units));

@@ -679,6 +679,8 @@ void Db::setPostgresOptions(const PgConnectParams &params)
     }
     options << QStringLiteral("application_name=mensalto");
     m_db.setConnectOptions(options.join(u';'));
+    // NUMERIC values (the sums of money columns) as their exact text, never a double.
+    m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
 }
 
 void Db::reconnect(const PgConnectParams &params)
@@ -786,8 +788,11 @@ QVariant Db::scalar(const QString &sql)
     q.setForwardOnly(true);
     if (!q.exec(sql))
         raise(q.lastError());
-    if (!q.next())
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            raise(q.lastError());
         return QVariant();
+    }
     return q.value(0);
 }
 
@@ -805,6 +810,8 @@ QStringList Db::tableNames()
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
+    if (q.lastError().isValid())
+        raise(q.lastError());
     return names;
 }
 

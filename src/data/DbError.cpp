@@ -23,6 +23,15 @@ bool DbError::diskFull() const
     return m_ioCode == ENOSPC || m_nativeCode == QString::number(SQLITE_FULL) || m_nativeCode == u"53100";
 }
 
+namespace {
+const QString SumOverflowMessage = QStringLiteral("integer overflow");
+} // namespace
+
+DbError SumOutOfRange()
+{
+    return DbError(DbErrorKind::OutOfRange, SumOverflowMessage);
+}
+
 DbErrorKind ClassifySqliteError(int code, const QString &message)
 {
     switch (code) {
@@ -61,6 +70,8 @@ DbErrorKind ClassifySqliteError(int code, const QString &message)
             return DbErrorKind::SqlParse;
         if (message.startsWith(QLatin1String("no such table")))
             return DbErrorKind::NoData;
+        if (message == SumOverflowMessage)
+            return DbErrorKind::OutOfRange;
         return DbErrorKind::Other;
     default:
         return DbErrorKind::Other;
@@ -167,9 +178,12 @@ QString DbErrorText(const DbError &e)
         return QStringLiteral("認証エラー：このデータは当システムのデータではありません。");
     case DbErrorKind::IoError:
         return QStringLiteral("入出力エラー。データが他でオープンされていませんか？　#") + QString::number(e.ioCode());
+    case DbErrorKind::OutOfRange:
+        if (e.message() == SumOverflowMessage)
+            return QStringLiteral("合計が扱える数値の範囲を超えたため、集計できませんでした。");
+        return e.message();
     case DbErrorKind::CannotEncode:
     case DbErrorKind::TooLong:
-    case DbErrorKind::OutOfRange:
     case DbErrorKind::Other:
         return e.message();
     }

@@ -60,6 +60,11 @@ private:
     QByteArray m_what;
 };
 
+// A sum beyond the 64 bits that money and counts are held in, as SQLite's SUM fails ("integer
+// overflow", kind OutOfRange): raised by the program's own sums and by reads of PostgreSQL's NUMERIC
+// sums, so that either engine says the same.
+DbError SumOutOfRange();
+
 // Maps a SQLite extended result code (with its message) to the kind users see.
 DbErrorKind ClassifySqliteError(int extendedCode, const QString &message);
 // Maps a PostgreSQL SQLSTATE (with its message) to the kind users see.

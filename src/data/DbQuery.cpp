@@ -95,6 +95,19 @@ QTime parseIsoTime(QStringView s)
         t = QTime::fromString(text, Qt::ISODate);
     return t;
 }
+// An optional sign and digits.
+bool isWholeNumberText(QStringView s)
+{
+    if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+'))
+        s = s.mid(1);
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 } // namespace
 
 QVariant param(DbNull) { return kNullText; }
@@ -177,10 +190,15 @@ qint64 toInt64(const QVariant &v)
             return *i;
         // A NUMERIC with decimals: cut toward zero.
         const qsizetype dot = s.indexOf(u'.');
+        const QStringView whole = dot >= 0 ? QStringView(s).left(dot) : QStringView(s);
         if (dot >= 0) {
-            if (const auto i = ParseInteger(QStringView(s).left(dot)))
+            if (const auto i = ParseInteger(whole))
                 return *i;
         }
+        // A number all the same, but beyond 64 bits (a sum of many large amounts): never a
+        // wrapped or zero value.
+        if (isWholeNumberText(whole.trimmed()))
+            throw SumOutOfRange();
         return 0;
     }
     }
@@ -309,10 +327,20 @@ DbQuery &DbQuery::exec()
     return *this;
 }
 
+bool DbQuery::next()
+{
+    if (m_query.next())
+        return true;
+    // The end of the rows, or a step that failed: only the failure leaves an error behind.
+    if (m_query.lastError().isValid())
+        m_db->raise(m_query.lastError());
+    return false;
+}
+
 bool DbQuery::first()
 {
     exec();
-    return m_query.next();
+    return next();
 }
 
 int DbQuery::columnCount() const

@@ -35,8 +35,9 @@ QVariant param(const QDateTime &v);
 QVariant param(const QByteArray &v);
 template <typename T> QVariant param(const std::optional<T> &v) { return v ? param(*v) : param(Null); }
 
-// Readers: NULL gives "", 0, false, an invalid date; texts of numbers (PostgreSQL's NUMERIC sums)
-// are read exactly.
+// Readers: NULL gives "", 0, false, an invalid date; texts of numbers (PostgreSQL's NUMERIC sums,
+// which the connection hands over as text) are read exactly, their whole part for an integer, and
+// one beyond 64 bits raises DbError (OutOfRange).
 QString toText(const QVariant &v);
 int toInt(const QVariant &v);
 qint64 toInt64(const QVariant &v);
@@ -78,8 +79,10 @@ public:
 
     // Runs the statement with the bound parameters; the parameters stay bound for the next run.
     DbQuery &exec();
-    // Moves to the next row of the result; false after the last.
-    bool next() { return m_query.next(); }
+    // Moves to the next row of the result; false after the last. A failure on the way (a damaged
+    // page, an input/output error, a sum beyond range, a lost server) raises DbError: a loop over
+    // the rows either reads them all or raises.
+    bool next();
     // exec(), then true when there is a first row, which becomes the current one.
     bool first();
     int numRowsAffected() const { return m_query.numRowsAffected(); }

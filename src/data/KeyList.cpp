@@ -163,13 +163,6 @@ QDate KeyListRow::date(int column) const
 
 namespace {
 
-[[noreturn]] void raiseSqlite(Db &db, sqlite3 *h)
-{
-    const int code = sqlite3_extended_errcode(h);
-    db.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)));
-    throw std::logic_error("unreachable");
-}
-
 // A kept statement of the connection, given back reset when done with.
 struct KeptSqlite {
     Db &db;
@@ -201,17 +194,17 @@ void ReadForKeyList(Db &db, const QString &sql, const QList<qint64> &keys,
                 rc = sqlite3_bind_text(kept.st, at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
             }
             if (rc != SQLITE_OK)
-                raiseSqlite(db, h);
+                RaiseSqliteError(db);
             ++at;
         }
         for (qint64 key : piece)
             if (sqlite3_bind_int64(kept.st, at++, key) != SQLITE_OK)
-                raiseSqlite(db, h);
+                RaiseSqliteError(db);
         const KeyListRow row(kept.st);
         int rc;
         while ((rc = sqlite3_step(kept.st)) == SQLITE_ROW)
             eachRow(row);
         if (rc != SQLITE_DONE)
-            raiseSqlite(db, h);
+            RaiseSqliteError(db);
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/Db.h"
+
 #include <QByteArray>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -54,4 +57,13 @@ inline QVariant SqliteColumnValue(sqlite3_stmt *st, int column)
     default:
         return QVariant();
     }
+}
+
+// Raises the connection's last SQLite failure as the connection raises its driver's (Db::raise):
+// the same kind and message, a damaged file named as such.
+[[noreturn]] inline void RaiseSqliteError(Db &db)
+{
+    sqlite3 *h = db.sqliteHandle();
+    db.raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
+                       QString::number(sqlite3_extended_errcode(h))));
 }

@@ -49,13 +49,6 @@ struct Sum {
     }
 };
 
-[[noreturn]] void raise(sqlite3 *h)
-{
-    const int code = sqlite3_extended_errcode(h);
-    const QString message = QString::fromUtf8(sqlite3_errmsg(h));
-    throw DbError(ClassifySqliteError(code, message), message, QString::number(code));
-}
-
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
 
 } // namespace
@@ -71,7 +64,7 @@ Statement prepared(Db &db, const QString &sql, const QVariantList &params, std::
     sqlite3_stmt *made = nullptr;
     if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &made, nullptr) != SQLITE_OK) {
         sqlite3_finalize(made);
-        raise(h);
+        RaiseSqliteError(db);
     }
     Statement st(made, sqlite3_finalize);
     held.reserve(held.size() + size_t(params.size()));
@@ -84,7 +77,7 @@ Statement prepared(Db &db, const QString &sql, const QVariantList &params, std::
             rc = sqlite3_bind_text(st.get(), at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
         }
         if (rc != SQLITE_OK)
-            raise(h);
+            RaiseSqliteError(db);
     }
     return st;
 }
@@ -107,7 +100,7 @@ std::map<qint64, std::vector<QVariant>> finished(const Groups &groups)
     for (const auto &[key, sums] : groups) {
         for (const Sum &s : sums)
             if (s.overflow)
-                throw DbError(DbErrorKind::OutOfRange, QStringLiteral("integer overflow"));
+                throw SumOutOfRange();
         std::vector<QVariant> values;
         values.reserve(sums.size());
         for (const Sum &s : sums)
@@ -130,7 +123,7 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &s
         if (sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER)
             addRow(groups, sqlite3_column_int64(st.get(), 0), st.get(), 1, columns);
     if (rc != SQLITE_DONE)
-        raise(db.sqliteHandle());
+        RaiseSqliteError(db);
     return finished(groups);
 }
 
@@ -154,7 +147,7 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
             keyOf.emplace(sqlite3_column_int64(st.get(), 0), key);
         }
         if (rc != SQLITE_DONE)
-            raise(db.sqliteHandle());
+            RaiseSqliteError(db);
     }
     const Statement st = prepared(db, lines, lineParams, held);
     const int first = keyOfMaster ? 1 : 2;
@@ -175,6 +168,6 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
         }
     }
     if (rc != SQLITE_DONE)
-        raise(db.sqliteHandle());
+        RaiseSqliteError(db);
     return finished(groups);
 }

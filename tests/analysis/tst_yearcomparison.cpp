@@ -79,6 +79,8 @@ private Q_SLOTS:
     void months_data();
     void months();
     void countsAbove16Bits();
+    void sumsBeyondRangeRaise_data();
+    void sumsBeyondRangeRaise();
     void percentOf_data();
     void percentOf();
     void yearReportPages_data();
@@ -119,6 +121,35 @@ void tst_YearComparison::years()
     for (const auto &r : rows)
         got << yearText(r);
     QCOMPARE(got, expected);
+}
+
+void tst_YearComparison::sumsBeyondRangeRaise_data()
+{
+    QTest::addColumn<QStringList>("slips"); // "yyyy-MM-dd yen", one slip each
+    QTest::addColumn<int>("monthsOf");      // 0: the year page; else the month page of that year
+    const QString large = QStringLiteral(" 300000000000000");
+    QTest::newRow("the years' running sums")
+        << QStringList{"2020-05-01" + large, "2021-05-01" + large, "2022-05-01" + large, "2023-05-01" + large} << 0;
+    QTest::newRow("the growth over a year of the other sign")
+        << QStringList{QStringLiteral("2022-05-01 -600000000000000"), QStringLiteral("2023-05-01 600000000000000")} << 0;
+    QTest::newRow("the year's total of its months")
+        << QStringList{"2023-01-01" + large, "2023-02-01" + large, "2023-03-01" + large, "2023-04-01" + large} << 2023;
+}
+
+// Every year's and month's sum is within the range of money, but a figure made from them is not:
+// the page raises rather than show a wrapped figure.
+void tst_YearComparison::sumsBeyondRangeRaise()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QStringList, slips);
+    QFETCH(int, monthsOf);
+    TestDatabase t(engine, TestSchema::Current);
+    for (const QString &slip : slips)
+        addSlip(t.db(), QDate::fromString(slip.section(u' ', 0, 0), Qt::ISODate), slip.section(u' ', 1).toLongLong(), 1);
+    if (monthsOf)
+        QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, QueryMonthComparison(t.db(), SegmentUnit::Guest, monthsOf));
+    else
+        QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, QueryYearComparison(t.db(), SegmentUnit::Guest, QDate(2024, 6, 1)));
 }
 
 void tst_YearComparison::noSalesYetThisYear()

@@ -1,9 +1,11 @@
 // Sales and purchase totals, purchase slip totals and the rankings on both engines: the measures
 // of each key over one small book of slips, rounding by the store's and the suppliers' modes, the
 // shares and running sums of the rankings, and the paging of their reports.
+#include "DamagedFile.h"
 #include "TestDatabase.h"
 
 #include "common/TextFormat.h"
+#include "data/DbTransaction.h"
 #include "data/DbQuery.h"
 #include "reports/Totals.h"
 
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void salesTotals_data();
     void salesTotals();
+    void aSlipOfTwentyTrillionYenIsExact();
+    void damagedLinesRaise();
     void salesRanking_data();
     void salesRanking();
     void purchases_data();
@@ -162,6 +166,53 @@ void tst_Totals::salesTotals()
     // The same book outside the period is empty; a start after the end as well.
     QVERIFY(QuerySalesTotals(t.db(), key, {QDate(2024, 11, 1), QDate(2024, 11, 30)}, 0).empty());
     QVERIFY(QuerySalesTotals(t.db(), key, {QDate(2024, 10, 31), QDate(2024, 10, 1)}, 0).empty());
+}
+
+// Every figure to the yen on both engines: a server's sums of money columns are NUMERIC, read as
+// their text rather than as a double (which gives 20,000,000,000,000.9984).
+void tst_Totals::aSlipOfTwentyTrillionYenIsExact()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    salesBook(t.db());
+    const QVariant amount = DbValue::param(Currency::fromYen(20000000000001));
+    exec(t.db(), QStringLiteral("DELETE FROM SaleDetl WHERE ItemNo BETWEEN 2 AND 5"));
+    exec(t.db(), QStringLiteral("UPDATE SaleDetl SET Number = 1, Price = ?, SubTotal = ?, Genka = 0 WHERE ItemNo = 1"), {amount, amount});
+    const QString figures = QStringLiteral("/1/20000000000001/0/0/20000000000001/20000000000001");
+    const QStringList keys{QStringLiteral("A商店"), QStringLiteral("G1"), QStringLiteral("2024/10/05")};
+    for (int key = 0; key < 3; ++key)
+        QCOMPARE(describe(QuerySalesTotals(t.db(), key, October, 0), true), QStringList{keys[key] + figures});
+}
+
+// A page in the middle of the sales lines overwritten: each totals screen raises, naming the
+// damaged file, rather than show the lines before it.
+void tst_Totals::damagedLinesRaise()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("pages of a file: the server keeps its own");
+    TestDatabase t(engine, TestSchema::Current);
+    const SalesBook b = salesBook(t.db());
+    {
+        DbTransaction tx(t.db());
+        DbQuery q(t.db(), QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal, Bikou) "
+                                         "VALUES ((SELECT MIN(ID) FROM SaleMast), ?, ?, 1, 10000, 10000, ?)"));
+        for (int i = 10; i < 3000; ++i)
+            q.bind(0, i).bind(1, b.g2).bind(2, QStringLiteral("注記%1").arg(i, 16, 10, QChar(u'0'))).exec();
+        tx.commit();
+    }
+    const QString file = t->fileName();
+    const QString why = DamageMiddleOfTable(t, QStringLiteral("SaleDetl"));
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    for (int key = 0; key < 3; ++key) {
+        try {
+            const std::vector<TotalsRow> rows = QuerySalesTotals(t.db(), key, October, 0);
+            QFAIL(qPrintable(QStringLiteral("key %1 shows %2").arg(key).arg(describe(rows, true).join(u' '))));
+        } catch (const DbError &e) {
+            QCOMPARE(DbErrorText(e), NotOursText(file));
+        }
+    }
 }
 
 void tst_Totals::salesRanking_data()

@@ -268,15 +268,10 @@ public:
     {
         const QVariantList params = query.boundValues();
         sqlite3 *h = db.sqliteHandle();
-        const auto fail = [h]() {
-            const int code = sqlite3_extended_errcode(h);
-            const QString message = QString::fromUtf8(sqlite3_errmsg(h));
-            return DbError(ClassifySqliteError(code, message), message, QString::number(code));
-        };
         const QByteArray sql = query.lastQuery().toUtf8();
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-            throw fail();
+            RaiseSqliteError(db);
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(st, sqlite3_finalize);
         if (sqlite3_bind_parameter_count(st) != params.size())
             return false;
@@ -294,7 +289,7 @@ public:
                 return false;
             }
             if (rc != SQLITE_OK)
-                throw fail();
+                RaiseSqliteError(db);
         }
         const int width = sqlite3_column_count(st);
         QStringList fields;
@@ -305,7 +300,7 @@ public:
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             rows->add(st);
         if (rc != SQLITE_DONE)
-            throw fail();
+            RaiseSqliteError(db);
         replaceRows(std::move(fields), std::move(rows));
         isOpen = true;
         return true;
