@@ -3,6 +3,7 @@
 // register, a viewer is refused each with the message; a seat that knows no user or database yet
 // reaches the login box and connects; a refused login brings the box back and never changes the
 // saved session; 新規作成 makes the tables in the server database chosen in its dialog.
+#include "KeepPicture.h"
 #include "PrivateHome.h"
 #include "StoreCluster.h"
 #include "TestDatabase.h"
@@ -20,6 +21,7 @@
 #include "data/Schema.h"
 #include "data/ui/ConnectionDialog.h"
 #include "data/ui/NewDatabaseDialog.h"
+#include "data/ui/ServerWaitDialog.h"
 #include "masters/CodeRegister.h"
 #include "masters/Supplier.h"
 #include "masters/ui/CodeRegisterWindow.h"
@@ -33,11 +35,14 @@
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -116,6 +121,8 @@ private slots:
     void refusedLoginKeepsTheSavedSession_data();
     void refusedLoginKeepsTheSavedSession();
     void newDatabaseInTheChosenServerDatabase();
+    void loginBoxAndWait_data();
+    void loginBoxAndWait();
 
 private:
     // The seat's settings file: the server, and what else is given.
@@ -471,6 +478,58 @@ void tst_SeatWindows::newDatabaseInTheChosenServerDatabase()
     QCOMPARE(dm.db()->pgParams().database, QStringLiteral("mensalto2"));
     QCOMPARE(DetectDbVersion(*dm.db()), 210);
     dm.disconnect();
+}
+
+void tst_SeatWindows::loginBoxAndWait_data()
+{
+    QTest::addColumn<bool>("askDatabase");
+    QTest::newRow("first contact: user, password and database") << true;
+    QTest::newRow("a refused password: user and password") << false;
+}
+
+void tst_SeatWindows::loginBoxAndWait()
+{
+    QFETCH(bool, askDatabase);
+    // The login box shows the database only where the seat chooses it, proposes what it is given
+    // and hands back what was typed.
+    LoginRequest request;
+    request.user = QStringLiteral("clerk1");
+    request.database = QStringLiteral("mensalto");
+    request.askDatabase = askDatabase;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = true;
+        auto *user = box->findChild<QLineEdit *>(QStringLiteral("UserName"));
+        auto *password = box->findChild<QLineEdit *>(QStringLiteral("Password"));
+        auto *database = box->findChild<QLineEdit *>(QStringLiteral("Database"));
+        QVERIFY(user && password && database);
+        QCOMPARE(user->text(), QStringLiteral("clerk1"));
+        QCOMPARE(database->isVisibleTo(box), askDatabase);
+        QCOMPARE(database->text(), QStringLiteral("mensalto"));
+        KeepPicture(box, askDatabase ? QStringLiteral("login-first-contact") : QStringLiteral("login"));
+        password->setText(QStringLiteral("clerk-secret"));
+        database->setText(QStringLiteral("mensalto2"));
+        box->accept();
+    });
+    QVERIFY(RemoteLoginDialog(nullptr, request));
+    QVERIFY(shown);
+    QCOMPARE(request.password, QStringLiteral("clerk-secret"));
+    QCOMPARE(request.database, askDatabase ? QStringLiteral("mensalto2") : QStringLiteral("mensalto"));
+
+    // The wait: キャンセル gives the attempt up.
+    ServerWaitDialog wait;
+    wait.begin(QStringLiteral("192.168.1.10:5432"));
+    QCOMPARE(wait.MessageLabel->text(), QStringLiteral("データベースサーバ（192.168.1.10:5432）に接続しています…"));
+    QVERIFY(wait.keepWaiting());
+    wait.show();
+    KeepPicture(&wait, QStringLiteral("server-wait"));
+    wait.CancelButton->click();
+    QVERIFY(!wait.keepWaiting());
+    wait.end();
+    QVERIFY(!wait.isVisible());
 }
 
 QTEST_MAIN(tst_SeatWindows)
