@@ -16,6 +16,11 @@ public:
 // Follows the location in status panel 0 when the user may read the database but not change it.
 inline constexpr char16_t ReadOnlyStatusSuffix[] = u"　（読み取り専用で開きました）";
 
+// Asked at start-up when the server the seat is set to cannot be reached: Yes tries again, No
+// opens 接続先.
+inline constexpr char16_t ServerUnreachableAtStartQuestion[] =
+    u"設定されているデータベースサーバに接続できませんでした。\r\nもう一度接続しますか？\r\n（［いいえ］を選ぶと接続先を選択できます）";
+
 // The open-database sequence, run at start-up and after every action that changes which database
 // is attached or what it holds: connect, show where the data lives, check that the database is one
 // of ours at the current schema version with every required table, reload the shared data, and

@@ -26,14 +26,16 @@ QString sampleName()
     return QString::fromUtf16(SampleDatabaseName);
 }
 
-// A failed login that another user name or password may cure.
-bool isLoginFailure(const DbError &e)
+// A refusal of the login that another user name, password or database may cure: a wrong name or
+// password, no pg_hba.conf line for this seat, user and database, no right to connect to the
+// database, or (where the seat chooses it) a database the server does not have.
+bool isLoginRefusal(const DbError &e, bool databaseChosen)
 {
-    if (e.passwordRequired())
+    if (e.passwordRequired() || e.kind() == DbErrorKind::AccessDenied)
         return true;
-    const auto has = [&](const char *needle) { return e.message().contains(QLatin1String(needle), Qt::CaseInsensitive); };
-    return e.kind() == DbErrorKind::AccessDenied
-           && (has("password authentication failed") || (has("role \"") && has("does not exist")));
+    if (e.kind() == DbErrorKind::NoRights)
+        return e.message().contains(QLatin1String("permission denied for database"), Qt::CaseInsensitive);
+    return databaseChosen && e.kind() == DbErrorKind::NoData && e.nativeCode() == u"3D000";
 }
 
 } // namespace
@@ -64,30 +66,80 @@ void Tdm::applySessionSettings()
     disconnect();
     m_sessionActive = false;
     m_serverDatabases.clear();
+    m_contactDatabase.clear();
     m_sessionType = sessionSettings.SessionType;
 }
 
-std::unique_ptr<Db> Tdm::openServerDatabase(const QString &database)
+void Tdm::waitingForServer(const PgConnectParams &params, const std::function<void(const std::function<bool()> &)> &work)
 {
+    if (!serverWait) {
+        work({});
+        return;
+    }
+    struct Scope {
+        ServerWait &wait;
+        ~Scope() { wait.end(); }
+    } scope{*serverWait};
+    serverWait->begin(QStringLiteral("%1:%2").arg(params.hostOrAddress()).arg(params.port));
+    ServerWait *wait = serverWait;
+    work([wait] { return wait->keepWaiting(); });
+}
+
+std::unique_ptr<Db> Tdm::openPostgresWaiting(const PgConnectParams &params)
+{
+    // The trial reaches the server and logs in behind the wait; the connection itself then opens
+    // at once.
+    waitingForServer(params, [&](const std::function<bool()> &keepWaiting) {
+        if (keepWaiting)
+            Db::reachPostgres(params, keepWaiting);
+    });
+    return Db::openPostgres(params);
+}
+
+std::unique_ptr<Db> Tdm::openServerDatabase(QString database)
+{
+    database = database.trimmed();
+    QString user = login.given ? login.user : sessionSettings.RemoteUser;
+    // Without a user name libpq would log in with the system's, and without a database reach one
+    // named after the user: a seat that has not both asks before its first contact.
+    bool ask = user.trimmed().isEmpty() || database.isEmpty();
     for (;;) {
-        TSessionSettings s = sessionSettings;
-        s.RemoteDatabase = database;
-        try {
-            return Db::openPostgres(PostgresParams(s, login));
-        } catch (const DbError &e) {
-            if (!isLoginFailure(e) || !loginPrompt)
-                throw;
-            if (!e.passwordRequired())
-                ReportDbError(e); // the name or password given was refused: say so, then ask again
-            QString user = login.given ? login.user : sessionSettings.RemoteUser;
-            QString password;
-            if (!loginPrompt(user, password)) {
+        if (ask) {
+            if (!loginPrompt) {
+                DbError e(DbErrorKind::AccessDenied, QStringLiteral("no user name or database to log in with"));
+                e.setUserText(QStringLiteral("データベースサーバに接続するユーザー名とデータベース名が決まっていません。"));
+                throw e;
+            }
+            LoginRequest request;
+            request.user = user;
+            request.database = database;
+            request.askDatabase = true;
+            if (!loginPrompt(request)) {
                 login = {};
                 throw SilentAbort();
             }
             login.given = true;
-            login.user = user.left(64);
-            login.password = password.left(64);
+            login.user = request.user.trimmed().left(64);
+            login.password = request.password.left(64);
+            user = login.user;
+            database = request.database.trimmed().left(255);
+            ask = false;
+            if (user.isEmpty() || database.isEmpty()) {
+                ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("ユーザー名とデータベース名を入力してください。"));
+                ask = true;
+                continue;
+            }
+        }
+        TSessionSettings s = sessionSettings;
+        s.RemoteDatabase = database;
+        try {
+            return openPostgresWaiting(PostgresParams(s, login));
+        } catch (const DbError &e) {
+            if (!loginPrompt || !isLoginRefusal(e, true))
+                throw;
+            if (!e.passwordRequired())
+                ReportDbError(e); // what the server refused, said; then the login box again
+            ask = true;
         }
     }
 }
@@ -97,20 +149,10 @@ void Tdm::activateSession()
     if (m_sessionActive)
         return;
     if (m_sessionType == 1) {
-        // Any database of the server serves to reach it and to ask for the list.
-        QStringList candidates;
-        if (!sessionSettings.RemoteDatabase.trimmed().isEmpty())
-            candidates << sessionSettings.RemoteDatabase.trimmed();
-        candidates << QStringLiteral("postgres") << QStringLiteral("template1");
-        std::unique_ptr<Db> server;
-        for (int i = 0; i < candidates.size() && !server; ++i) {
-            try {
-                server = openServerDatabase(candidates[i]);
-            } catch (const DbError &e) {
-                if (e.kind() != DbErrorKind::NoData || i + 1 == candidates.size())
-                    throw;
-            }
-        }
+        // The server is reached through the store's database (never the server's own: the
+        // store's pg_hba.conf lines let its users into the store's database only).
+        std::unique_ptr<Db> server = openServerDatabase(sessionSettings.RemoteDatabase);
+        m_contactDatabase = server->pgParams().database;
         m_serverDatabases = ListServerDatabases(*server);
     } else if (m_sessionType != 0) {
         return;
@@ -126,7 +168,9 @@ bool Tdm::connectDatabase()
     const int type = sessionSettings.SessionType;
     try {
         if (type == 1) {
-            m_db = openServerDatabase(sessionSettings.RemoteDatabase.trimmed());
+            m_db = openServerDatabase(sessionSettings.RemoteDatabase);
+            // The database the login box named, when the settings named none or another.
+            sessionSettings.RemoteDatabase = m_db->pgParams().database;
         } else if (type == 0) {
             m_db = ConnectDatabase(sessionSettings, login);
         } else {
@@ -241,20 +285,21 @@ void Tdm::reconnectServer()
     PgConnectParams params = m_db->pgParams();
     for (;;) {
         try {
-            m_db->reconnect(params);
+            waitingForServer(params, [&](const std::function<bool()> &keepWaiting) { m_db->reconnect(params, keepWaiting); });
             return;
         } catch (const DbError &e) {
-            if (!isLoginFailure(e) || !loginPrompt)
+            if (!isLoginRefusal(e, false) || !loginPrompt)
                 throw;
             if (!e.passwordRequired())
                 ReportDbError(e); // the name or password held was refused: say so, then ask
-            QString user = params.user;
-            QString password;
-            if (!loginPrompt(user, password))
+            LoginRequest request;
+            request.user = params.user;
+            request.database = params.database;
+            if (!loginPrompt(request))
                 throw SilentAbort();
             login.given = true;
-            login.user = user.left(64);
-            login.password = password.left(64);
+            login.user = request.user.trimmed().left(64);
+            login.password = request.password.left(64);
             params.user = login.user;
             params.password = login.password;
         }
@@ -268,6 +313,20 @@ bool Tdm::hasNoWriteRight()
         return true;
     try {
         return HasNoWriteRight(*m_db);
+    } catch (const DbError &e) {
+        m_rightsTestFailed = true;
+        reportError(e);
+        return true;
+    }
+}
+
+bool Tdm::mayNotChangeData()
+{
+    m_rightsTestFailed = false;
+    if (!m_db)
+        return true;
+    try {
+        return !CanModifyCardtbl(*m_db);
     } catch (const DbError &e) {
         m_rightsTestFailed = true;
         reportError(e);

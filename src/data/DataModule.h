@@ -13,6 +13,28 @@
 #include <memory>
 #include <optional>
 
+// What the login box asks for and gives back.
+struct LoginRequest {
+    QString user;
+    QString password;
+    // The server database to log in to; shown and changed only when askDatabase is set.
+    QString database;
+    bool askDatabase = false;
+};
+
+// The wait while a connection attempt waits for the server's answer: the window goes on living and
+// the user may give up (キャンセル).
+class ServerWait {
+public:
+    virtual ~ServerWait() = default;
+    // An attempt to reach the server at where ("host:port") starts.
+    virtual void begin(const QString &where) = 0;
+    // Runs between short waits for the server's answer: false when the user gave up.
+    virtual bool keepWaiting() = 0;
+    // The attempt is over, whatever came of it.
+    virtual void end() = 0;
+};
+
 // The data module: one per program run, created first and passed to every window that works on the
 // database. It owns the settings object, the connection settings of the run, the login given at a
 // prompt, the session (local, or reaching a database server) and the one attached database, and the
@@ -44,10 +66,13 @@ public:
     // Remote (server) databases may be chosen ([Option] UserRemotePoss).
     bool remoteSessionAllowed = false;
 
-    // Asks for a user name and password when the server wants them (user comes in filled with the
-    // name to propose). False when the user cancels. Set by the program; without it the server's
+    // Asks for a user name and password (and, where the seat chooses it, the database) when the
+    // seat has none yet or the server refused the ones given. The request comes in filled with
+    // what to propose. False when the user cancels. Set by the program; without it the server's
     // refusal is reported as it is.
-    std::function<bool(QString &user, QString &password)> loginPrompt;
+    std::function<bool(LoginRequest &request)> loginPrompt;
+    // Shown while a connection attempt waits for the server; without it the attempt blocks.
+    ServerWait *serverWait = nullptr;
 
     // Reads [Session Info] and [Local Database] into the run's settings (the remote permission is
     // read when the settings object is loaded).
@@ -85,6 +110,8 @@ public:
     // The session type becomes local after a failed connection. The type configured before stays
     // what the settings file keeps, until a database opens or the user chooses again.
     void fallBackToLocal();
+    // This run works locally only because the configured server failed (fallBackToLocal).
+    bool fellBackToLocal() const { return m_configuredSessionType && *m_configuredSessionType != sessionSettings.SessionType; }
     // The user chose a connection (dialog OK): the settings file keeps what is chosen now.
     void choiceStored() { m_configuredSessionType.reset(); }
 
@@ -115,8 +142,12 @@ public:
     // The rights tests of WriteRights.h on the attached database. A database that cannot answer
     // (a lost connection, say) is shown through ReportDbError and gives the answer that stops the
     // work, as a refusal does.
-    // True when the user may not write (no database counts as no right). No message for a refusal.
+    // True when the user may not do maintenance (no database counts as no right). No message for
+    // a refusal.
     bool hasNoWriteRight();
+    // True when the user may not change data (enter slips, keep registers); no database counts as
+    // no right. No message for a refusal.
+    bool mayNotChangeData();
     // Write-rights test with the message "この操作を実行する権限がありません。".
     bool checkWriteRight();
     // Server-side rights probe (DDL); false without a database. No message for a refusal.
@@ -125,9 +156,20 @@ public:
     // caller adds no "no right" message of its own.
     bool rightsTestFailed() const { return m_rightsTestFailed; }
 
+    // The database a remote session reached the server through (chosen at the login box when the
+    // settings name none); empty before.
+    const QString &contactDatabase() const { return m_contactDatabase; }
+
 private:
-    // Opens a database of the server, asking for a login while the server refuses the one given.
-    std::unique_ptr<Db> openServerDatabase(const QString &database);
+    // Opens a database of the server. A seat with no user name or database asks for them first;
+    // while the server refuses the login (a wrong name or password, no pg_hba.conf line, no right
+    // to connect, no such database) its reason is shown and the login box asked again. Raises
+    // DbError, or SilentAbort when the login or the wait was cancelled.
+    std::unique_ptr<Db> openServerDatabase(QString database);
+    // Opens the server database of params behind the wait (serverWait).
+    std::unique_ptr<Db> openPostgresWaiting(const PgConnectParams &params);
+    // Runs work behind the wait (begin, keepWaiting between waits, end).
+    void waitingForServer(const PgConnectParams &params, const std::function<void(const std::function<bool()> &)> &work);
     // Connects the attached server database again, asking for a login while the server refuses
     // the one given. Raises DbError, or SilentAbort when the login was cancelled.
     void reconnectServer();
@@ -137,6 +179,7 @@ private:
     bool m_sessionActive = false;
     int m_sessionType = 0;
     QStringList m_serverDatabases;
+    QString m_contactDatabase;
     std::optional<std::uint8_t> m_configuredSessionType;
     bool m_loaded = false;
     bool m_rightsTestFailed = false;

@@ -9,6 +9,7 @@
 #include <QAtomicInteger>
 #include <QMultiHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -276,10 +278,16 @@ DbError diagnosePostgresConnect(const PgConnectParams &p, const QSqlError &error
                           .arg(p.user, p.database));
         return e;
     }
-    if (has("does not exist") && has("database"))
-        return DbError(DbErrorKind::NoData, message, QStringLiteral("3D000"));
+    if (has("does not exist") && has("database")) {
+        DbError e(DbErrorKind::NoData, message, QStringLiteral("3D000"));
+        e.setUserText(QStringLiteral("データベース「%1」はデータベースサーバにありません。").arg(p.database));
+        return e;
+    }
     if (has("too many clients") || has("remaining connection slots"))
         return DbError(DbErrorKind::TooManyConnections, message, QStringLiteral("53300"));
+    // No answer within the timeout, or nothing listening: the server is not there.
+    if (has("timeout expired") || has("Connection refused") || has("No route to host") || has("Network is unreachable"))
+        return DbError(DbErrorKind::ServerUnreachable, message);
     if (has("permission denied")) {
         DbError e(DbErrorKind::NoRights, message, QStringLiteral("42501"));
         e.setUserText(QStringLiteral("ユーザー %1 にはデータベース %2 に接続する権限がありません。").arg(p.user, p.database));
@@ -683,24 +691,52 @@ void Db::setPostgresOptions(const PgConnectParams &params)
     m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
 }
 
-void Db::reconnect(const PgConnectParams &params)
+void Db::reachPostgres(const PgConnectParams &params, const std::function<bool()> &keepWaiting)
+{
+    // The same parameters as the connection itself (the password included).
+    PgConnectParams trialParams = params;
+    trialParams.connectTimeoutSec = qMax(1, params.connectTimeoutSec);
+    const QByteArray conninfo = trialParams.toConnInfo(true).toUtf8() + " application_name=mensalto";
+    PGconn *trial = nullptr;
+    QString message;
+    if (!keepWaiting) {
+        trial = PQconnectdb(conninfo.constData());
+    } else {
+        // libpq's own connect blocks; polled, the wait is cut into short steps, and the timeout
+        // is kept here (libpq keeps it only for its blocking connect).
+        trial = PQconnectStart(conninfo.constData());
+        const QDeadlineTimer deadline(std::chrono::seconds(trialParams.connectTimeoutSec));
+        PostgresPollingStatusType state = trial && PQstatus(trial) != CONNECTION_BAD ? PGRES_POLLING_WRITING : PGRES_POLLING_FAILED;
+        while (state == PGRES_POLLING_READING || state == PGRES_POLLING_WRITING) {
+            pollfd socket{PQsocket(trial), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+            const int ready = socket.fd < 0 ? 1 : ::poll(&socket, 1, 50);
+            if (ready != 0) {
+                state = PQconnectPoll(trial);
+            } else if (deadline.hasExpired()) {
+                message = QStringLiteral("timeout expired");
+                break;
+            }
+            if (!keepWaiting()) {
+                PQfinish(trial);
+                throw SilentAbort();
+            }
+        }
+    }
+    const bool ok = trial && PQstatus(trial) == CONNECTION_OK;
+    if (message.isEmpty() && trial)
+        message = QString::fromUtf8(PQerrorMessage(trial)).trimmed();
+    PQfinish(trial);
+    if (!ok)
+        throw diagnosePostgresConnect(params, QSqlError(QString(), message, QSqlError::ConnectionError));
+}
+
+void Db::reconnect(const PgConnectParams &params, const std::function<bool()> &keepWaiting)
 {
     if (!isPostgres())
         return;
     if (m_txDepth > 0)
         throw DbError(DbErrorKind::Other, QStringLiteral("reconnect inside a transaction"));
-    // The trial: the same parameters as the connection itself (the password included).
-    {
-        PgConnectParams trialParams = params;
-        trialParams.connectTimeoutSec = qMax(1, params.connectTimeoutSec);
-        const QByteArray conninfo = trialParams.toConnInfo(true).toUtf8() + " application_name=mensalto";
-        PGconn *trial = PQconnectdb(conninfo.constData());
-        const bool ok = trial && PQstatus(trial) == CONNECTION_OK;
-        const QString message = trial ? QString::fromUtf8(PQerrorMessage(trial)).trimmed() : QString();
-        PQfinish(trial);
-        if (!ok)
-            throw diagnosePostgresConnect(params, QSqlError(QString(), message, QSqlError::ConnectionError));
-    }
+    reachPostgres(params, keepWaiting);
     // The statements prepared on the old session go with it, before it is closed: the new session's
     // handle may well sit at the old one's address, and would pass for it.
     dropKeptStatements();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -83,7 +84,14 @@ public:
     // refuses the login this connection stays as it was. The named locks it held are taken again
     // (a lock another seat took meanwhile is given up and raised as RowLocked, with the connection
     // back). Not inside a transaction. Raises DbError as openPostgres does.
-    void reconnect(const PgConnectParams &params);
+    // keepWaiting: as for reachPostgres.
+    void reconnect(const PgConnectParams &params, const std::function<bool()> &keepWaiting = {});
+    // Reaches the server with the parameters and logs in, then closes that session again: the
+    // trial before a connection is opened. keepWaiting runs between short waits for the server's
+    // answer (the window lives meanwhile) and gives the attempt up by returning false
+    // (SilentAbort); the settings' timeout still ends it. Without keepWaiting it waits as libpq
+    // does. A refusal raises the DbError that opening would raise.
+    static void reachPostgres(const PgConnectParams &params, const std::function<bool()> &keepWaiting);
 
     static QString databaseFileIn(const QString &folder);
 

@@ -315,13 +315,18 @@ void EnsurePostgresSqlFunctions(Db &db, bool raiseErrors)
         "AS 'SELECT strpos($1, $2)'",
     };
     try {
+        // A role that may not create in the schema (a clerk, a viewer) is not made to try: the
+        // server would refuse and log every statement. The owner makes them with the tables.
         const qint64 present = db.scalar(QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+            "SELECT CASE WHEN COALESCE(has_schema_privilege(current_schema(), 'CREATE'), false) THEN "
+            "(SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
             "WHERE n.nspname = current_schema() AND p.proname IN "
             "('year_of','month_of','day_of','iso_weekday','hour_of','trunc_to','round_to','safe_div','str_pos')) "
             "+ (SELECT COUNT(*) FROM pg_collation c JOIN pg_namespace n ON n.oid = c.collnamespace "
-            "WHERE n.nspname = current_schema() AND c.collname = 'ja')")).toLongLong();
+            "WHERE n.nspname = current_schema() AND c.collname = 'ja') ELSE -1 END")).toLongLong();
         if (present == qint64(std::size(statements)))
+            return;
+        if (present < 0 && !raiseErrors)
             return;
         for (const char *sql : statements)
             db.exec(QString::fromLatin1(sql));

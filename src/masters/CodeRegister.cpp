@@ -275,7 +275,7 @@ void CodeRegister::readPage(int index)
 
 bool CodeRegister::noWriteRight() const
 {
-    return m_noWriteRight ? m_noWriteRight() : HasNoWriteRight(m_db);
+    return m_noWriteRight ? m_noWriteRight() : !CanModifyCardtbl(m_db);
 }
 
 bool CodeRegister::isUsed(const QString &code) const

@@ -108,8 +108,8 @@ public:
     // Reference mode: the user may not write; no row starts an edit.
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; }
-    // Whether the user lacks the right to write (asked at every add, save and delete). By default
-    // the database is asked (HasNoWriteRight).
+    // Whether the user lacks the right to change data (asked at every add, save and delete). By
+    // default the database is asked (CanModifyCardtbl).
     void setWriteRightTest(std::function<bool()> noWriteRight) { m_noWriteRight = std::move(noWriteRight); }
 
     // Reads every page again in key order, dropping their edits. Raises DbError.

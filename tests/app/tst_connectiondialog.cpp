@@ -248,6 +248,8 @@ void tst_ConnectionDialog::serverDownFallsBackToLocal()
         ini.writeBool(QStringLiteral("Option"), QStringLiteral("UserRemotePoss"), true);
         ini.writeString(QStringLiteral("Session Info"), QStringLiteral("Remote Address"), QStringLiteral("127.0.0.1"));
         ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), down.port());
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("Remote User"), QStringLiteral("clerk"));
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase"), QStringLiteral("shop"));
         ini.save();
     }
     makeWindow();
@@ -256,8 +258,9 @@ void tst_ConnectionDialog::serverDownFallsBackToLocal()
     QVERIFY(m_dialog->SessionPanel->isVisibleTo(m_dialog.get()));
     QVERIFY(m_dialog->LocalRadioButton->isChecked());
     QTest::mouseClick(m_dialog->RemoteRadioButton, Qt::LeftButton);
-    // No message; the remote side is marked unusable and the local side is back.
-    QVERIFY(m_messages->texts().isEmpty());
+    // Why is said where the user is; the remote side is marked unusable and the local side is back.
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral(
+                                      "データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。")});
     QCOMPARE(m_dialog->RemoteRadioButton->text(), QStringLiteral("リモート（利用できません）"));
     QVERIFY(m_dialog->LocalRadioButton->isChecked());
     QCOMPARE(m_dm->sessionSettings.SessionType, 0);
@@ -313,6 +316,14 @@ void tst_ConnectionDialog::postgresChosenInDialogOpens()
         ini.save();
     }
     makeWindow();
+    // The seat names no database yet: the login box asks for it before the first contact.
+    QStringList asked;
+    m_dm->loginPrompt = [&](LoginRequest &r) {
+        asked << r.user;
+        r.password = p.password;
+        r.database = p.database;
+        return r.askDatabase;
+    };
     QStringList seen;
     m_main->dialogRunner = [&](QDialog &d) {
         auto &dialog = static_cast<TfmConnection &>(d);
@@ -331,6 +342,7 @@ void tst_ConnectionDialog::postgresChosenInDialogOpens()
     };
     m_main->edbOpenExecute();
     QCOMPARE(seen, (QStringList{QStringLiteral("リモート（クライアント/サーバ）"), QStringLiteral("接続先（リモート）")}));
+    QCOMPARE(asked, QStringList{p.user});
     QCOMPARE(m_messages->texts(), QStringList());
     QCOMPARE(m_main->actionState(), 20);
     QCOMPARE(m_main->panelText(0), QStringLiteral("\\\\Remote\\") + p.database);

@@ -149,7 +149,7 @@ void tst_DatabaseDialogs::newDatabaseInEmptyPlace()
     QCOMPARE(dialog->height(), remote ? 230 : 200);
     QCOMPARE(dialog->RemoteRadioButton->isChecked(), remote);
     QCOMPARE(dialog->Label1->text(), remote ? QStringLiteral("接続先（リモート）") : QStringLiteral("接続先（ローカル）"));
-    QCOMPARE(dialog->Panel3->isEnabled(), !remote);
+    QVERIFY(dialog->Panel3->isEnabled()); // a server database is typed or picked too
     QCOMPARE(dialog->AvailableDatabasesComboBox->currentText(), remote ? t.pgParams().database : t.folder());
     QVERIFY(dialog->ExeButton->isEnabled());
 

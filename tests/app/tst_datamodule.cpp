@@ -35,6 +35,7 @@ private Q_SLOTS:
     void cancelStopsLongStatement();
     void serverLogin();
     void serverDownIsNotALoginProblem();
+    void waitForServerCanBeGivenUp();
     void failedServerKeepsConfiguredSessionType();
     void foreignJournalIsToldOnce();
 };
@@ -257,6 +258,19 @@ TSessionSettings serverSettings(const QString &database, const QString &user)
     return s;
 }
 
+// A seat's settings for a server on loopback at port, with a user and a database named.
+TSessionSettings loopbackServer(quint16 port, int timeoutSeconds)
+{
+    TSessionSettings s;
+    s.SessionType = 1;
+    s.RemoteAddress = QStringLiteral("127.0.0.1");
+    s.RemotePort = port;
+    s.RemoteDatabase = QStringLiteral("shop");
+    s.RemoteUser = QStringLiteral("clerk");
+    s.RemoteTimeout = std::uint16_t(timeoutSeconds);
+    return s;
+}
+
 } // namespace
 
 void tst_DataModule::serverLogin()
@@ -272,9 +286,9 @@ void tst_DataModule::serverLogin()
     dm.sessionSettings = serverSettings(t.pgParams().database, clerk.name());
     QStringList asked;
     QStringList passwords{QStringLiteral("wrong"), QStringLiteral("right")};
-    dm.loginPrompt = [&](QString &user, QString &password) {
-        asked << user;
-        password = passwords.takeFirst();
+    dm.loginPrompt = [&](LoginRequest &r) {
+        asked << r.user;
+        r.password = passwords.takeFirst();
         return true;
     };
     dm.applySessionSettings();
@@ -291,7 +305,7 @@ void tst_DataModule::serverLogin()
     QVERIFY(dm.connectDatabase());
     QCOMPARE(asked.size(), 2);
     dm.login = {};
-    dm.loginPrompt = [](QString &, QString &) { return false; };
+    dm.loginPrompt = [](LoginRequest &) { return false; };
     messages.clear();
     QVERIFY(!dm.connectDatabase());
     QVERIFY(messages.texts().isEmpty());
@@ -304,13 +318,9 @@ void tst_DataModule::serverDownIsNotALoginProblem()
     ScriptedMessages messages;
     const RefusingPort down;
     Tdm dm;
-    dm.sessionSettings.SessionType = 1;
-    dm.sessionSettings.RemoteAddress = QStringLiteral("127.0.0.1");
-    dm.sessionSettings.RemotePort = down.port();
-    dm.sessionSettings.RemoteDatabase = QStringLiteral("shop");
-    dm.sessionSettings.RemoteTimeout = 5;
+    dm.sessionSettings = loopbackServer(down.port(), 5);
     bool asked = false;
-    dm.loginPrompt = [&](QString &, QString &) { return asked = true; };
+    dm.loginPrompt = [&](LoginRequest &) { return asked = true; };
     dm.applySessionSettings();
     QVERIFY_THROWS_EXCEPTION(DbError, dm.activateSession());
     QVERIFY(!dm.sessionActive());
@@ -319,6 +329,34 @@ void tst_DataModule::serverDownIsNotALoginProblem()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral(
                                    "データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。")});
     QVERIFY(dm.serverLost());
+}
+
+void tst_DataModule::waitForServerCanBeGivenUp()
+{
+    // A server machine that takes the connection and never answers: the attempt waits in short
+    // steps behind the wait, and キャンセル there ends it at once, saying nothing.
+    ScriptedMessages messages;
+    const SilentPort silent;
+    Tdm dm;
+    dm.sessionSettings = loopbackServer(silent.port(), 300);
+    struct CountingWait : ServerWait {
+        QStringList seen;
+        int polls = 0;
+        void begin(const QString &where) override { seen << where; }
+        bool keepWaiting() override { return ++polls < 3; }
+        void end() override { seen << QStringLiteral("end"); }
+    } wait;
+    dm.serverWait = &wait;
+    bool asked = false;
+    dm.loginPrompt = [&](LoginRequest &) { return asked = true; };
+    dm.applySessionSettings();
+    QVERIFY(!dm.connectDatabase());
+    QCOMPARE(wait.polls, 3);
+    QCOMPARE(wait.seen, (QStringList{QStringLiteral("127.0.0.1:%1").arg(silent.port()), QStringLiteral("end")}));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+    QVERIFY(!asked);
+    QVERIFY(!dm.serverLost());
+    QVERIFY(!dm.connected());
 }
 
 void tst_DataModule::failedServerKeepsConfiguredSessionType()

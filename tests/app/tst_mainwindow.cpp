@@ -4,6 +4,7 @@
 #include "RefusingPort.h"
 #include "TestDatabase.h"
 
+#include "app/OpenDatabase.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Program.h"
 #include "widgets/ui/Services.h"
@@ -789,13 +790,24 @@ void tst_MainWindow::serverDownAtStartFallsBackForThisRun()
         ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), 1);
         ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), down.port());
         ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Timeout"), 5);
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("Remote User"), QStringLiteral("clerk"));
         ini.writeString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase"), QStringLiteral("shop"));
         ini.save();
     }
     makeWindow();
+    TfmConnection connection(*m_dm, m_main.get());
+    m_main->setConnectionDialog(&connection);
+    m_dialogResults << int(QDialog::Rejected);
+    // Told, and asked: once more (still down), then 接続先, which is cancelled.
+    const QString lost = QStringLiteral("データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。");
+    const QString question = QString::fromUtf16(ServerUnreachableAtStartQuestion);
+    for (MsgAnswer a : {MsgAnswer::Ok, MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::No})
+        m_messages->answer(a);
     m_main->StartSession();
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral(
-                                      "データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。")});
+    QCOMPARE(m_messages->texts(), (QStringList{lost, question, lost, question}));
+    QCOMPARE(m_dialogsShown, QStringList{connection.objectName()});
+    // Nothing was opened in its place.
+    QVERIFY(!m_dm->connected());
     QCOMPARE(m_main->actionState(), 0);
     QVERIFY(m_main->panelText(0).isEmpty());
     // Local for the rest of this run ...

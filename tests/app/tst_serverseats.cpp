@@ -3,7 +3,7 @@
 // is stopped and started again carries on without a new login.
 
 #include "BuildPaths.h"
-#include "PrivateCluster.h"
+#include "StoreCluster.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -58,6 +58,7 @@ private slots:
     void rolesHaveTheirRights();
     void refusedLoginSaysWhy_data();
     void refusedLoginSaysWhy();
+    void staffAreNotMadeToCreate();
     void timeoutIsTheConnectTimeout_data();
     void timeoutIsTheConnectTimeout();
     void seatComesBackAfterRestart();
@@ -67,7 +68,7 @@ private:
     // A seat of the store's database, logging in as user with password (given at the login prompt,
     // as a user does; the prompt counts how often it was asked).
     std::unique_ptr<Tdm> seat(const QString &user, const QString &password, int *asked = nullptr);
-    std::unique_ptr<PrivateCluster> m_cluster;
+    std::unique_ptr<StoreCluster> m_store;
 };
 
 std::unique_ptr<Tdm> tst_ServerSeats::seat(const QString &user, const QString &password, int *asked)
@@ -76,15 +77,15 @@ std::unique_ptr<Tdm> tst_ServerSeats::seat(const QString &user, const QString &p
     TSessionSettings &s = dm->sessionSettings;
     s.SessionType = 1;
     s.RemoteAddress = QStringLiteral("127.0.0.1");
-    s.RemotePort = std::uint16_t(m_cluster->port());
+    s.RemotePort = std::uint16_t(m_store->port());
     s.RemoteDatabase = QStringLiteral("mensalto");
     s.RemoteUser = user;
     s.RemoteTimeout = 60;
     QString answer = password;
-    dm->loginPrompt = [answer, asked](QString &, QString &pw) {
+    dm->loginPrompt = [answer, asked](LoginRequest &r) {
         if (asked)
             ++*asked;
-        pw = answer;
+        r.password = answer;
         return true;
     };
     dm->applySessionSettings();
@@ -96,53 +97,46 @@ void tst_ServerSeats::initTestCase()
     // Installed before the first connection, so that a filter the data layer puts in front of it
     // hands on whatever it lets through.
     qInstallMessageHandler(recordQtMessage);
-    m_cluster = std::make_unique<PrivateCluster>();
-    if (!m_cluster->failure().isEmpty())
-        QSKIP(qPrintable(QStringLiteral("no private PostgreSQL cluster: ") + m_cluster->failure()));
+    m_store = std::make_unique<StoreCluster>();
+    if (!m_store->unavailable().isEmpty())
+        QSKIP(qPrintable(m_store->unavailable()));
+    QVERIFY2(m_store->setupError().isEmpty(), qPrintable(m_store->setupError()));
+    PrivateCluster &cluster = m_store->cluster();
 
-    // The README's commands, as they stand.
     QString out;
-    QVERIFY2(m_cluster->psql({QStringLiteral("-f"), scriptPath(QStringLiteral("store.sql"))}, &out), qPrintable(out));
-    const QString hbaFile = m_cluster->dataDir() + QStringLiteral("/pg_hba.conf");
-    QVERIFY2(m_cluster->psql({QStringLiteral("-At"), QStringLiteral("-c"), QStringLiteral("SHOW hba_file")}, &out), qPrintable(out));
+    const QString hbaFile = cluster.dataDir() + QStringLiteral("/pg_hba.conf");
+    QVERIFY2(cluster.psql({QStringLiteral("-At"), QStringLiteral("-c"), QStringLiteral("SHOW hba_file")}, &out), qPrintable(out));
     QCOMPARE(out.trimmed(), hbaFile);
-    // The README's lines go before the cluster's own, as it says.
-    const QString lines = readText(scriptPath(QStringLiteral("pg_hba.conf")));
-    QVERIFY(!lines.isEmpty());
-    const QString own = readText(hbaFile);
-    QVERIFY(!own.isEmpty());
-    {
-        QFile hba(hbaFile);
-        QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(hba.write((lines + own).toUtf8()) > 0);
-    }
-    QVERIFY2(m_cluster->psql({QStringLiteral("-c"), QStringLiteral("SELECT pg_reload_conf()")}, &out), qPrintable(out));
-    QVERIFY2(m_cluster->psql({QStringLiteral("-At"), QStringLiteral("-c"),
-                              QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE error IS NULL AND 'mensalto' = ANY(database)")},
-                             &out),
-             qPrintable(out));
-    QCOMPARE(out.trimmed(), QStringLiteral("3"));
-    QVERIFY2(m_cluster->psql({QStringLiteral("-At"), QStringLiteral("-c"),
-                              QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE error IS NOT NULL")},
-                             &out),
-             qPrintable(out));
-    QCOMPARE(out.trimmed(), QStringLiteral("0"));
-    QVERIFY2(m_cluster->psql({QStringLiteral("-At"), QStringLiteral("-c"),
-                              QStringLiteral("SELECT setting FROM pg_file_settings WHERE name = 'listen_addresses' "
-                                             "AND sourcefile LIKE '%/postgresql.auto.conf'")},
-                             &out),
+    // What the server really matches: the README's three lines for each database, the superuser's
+    // own, and no line that lets any other role into every database or in without a password.
+    const auto count = [&](const char *where) {
+        const bool ran = cluster.psql({QStringLiteral("-At"), QStringLiteral("-c"),
+                                       QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE ") + QLatin1String(where)},
+                                      &out);
+        return ran ? out.trimmed() : out;
+    };
+    QCOMPARE(count("error IS NOT NULL"), QStringLiteral("0"));
+    QCOMPARE(count("'mensalto' = ANY(database)"), QStringLiteral("3"));
+    QCOMPARE(count("'mensalto2' = ANY(database)"), QStringLiteral("3"));
+    QCOMPARE(count("user_name <> '{postgres}' AND ('all' = ANY(database) OR 'all' = ANY(user_name) OR auth_method <> 'scram-sha-256')"),
+             QStringLiteral("0"));
+    QVERIFY2(cluster.psql({QStringLiteral("-At"), QStringLiteral("-c"),
+                           QStringLiteral("SELECT setting FROM pg_file_settings WHERE name = 'listen_addresses' "
+                                          "AND sourcefile LIKE '%/postgresql.auto.conf'")},
+                          &out),
              qPrintable(out));
     // Stored for the next start (this test's server is started on loopback only, whatever it says).
     QCOMPARE(out.trimmed(), QStringLiteral("*"));
 
-    // The owner's seat finds an empty database and makes the tables (保守 › 新規作成).
+    // The owner's seat finds the tables it made, the second database empty.
     ScriptedMessages messages;
     std::unique_ptr<Tdm> owner = seat(QStringLiteral("mensalto_owner"), QStringLiteral("owner-secret"));
     QVERIFY(owner->connectDatabase());
-    QCOMPARE(DetectDbVersion(*owner->db()), 0);
-    QVERIFY(owner->probeWriteRight());
-    MT_TRY(CreateOrUpgradeDatabase(*owner->db()));
     QCOMPARE(DetectDbVersion(*owner->db()), 210);
+    QVERIFY(owner->probeWriteRight());
+    owner->sessionSettings.RemoteDatabase = QStringLiteral("mensalto2");
+    QVERIFY(owner->connectDatabase());
+    QCOMPARE(DetectDbVersion(*owner->db()), 0);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
 }
 
@@ -193,10 +187,10 @@ void tst_ServerSeats::rolesHaveTheirRights()
         QVERIFY2(!changesData, e.what());
         QCOMPARE(e.kind(), DbErrorKind::NoRights);
     }
-    // Only the store's database is offered, not the server's own.
+    // Only the store's databases are offered, not the server's own.
     dm->applySessionSettings();
     MT_TRY(dm->activateSession());
-    QCOMPARE(dm->serverDatabases(), QStringList{QStringLiteral("mensalto")});
+    QCOMPARE(dm->serverDatabases(), (QStringList{QStringLiteral("mensalto"), QStringLiteral("mensalto2")}));
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
 }
 
@@ -204,29 +198,65 @@ void tst_ServerSeats::refusedLoginSaysWhy_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("wrong password") << "clerk1" << "clerk-secrets";
-    // With passwords required the server does not tell an unknown user from a wrong password.
-    QTest::newRow("unknown user") << "clark1" << "clerk-secret";
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("reason"); // what the server refused, in Japanese
+    const QString hba = QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
+                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。");
+    QTest::newRow("wrong password") << "clerk1" << "clerk-secrets" << "mensalto"
+                                    << QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：clerk1）。");
+    // The README's lines let in the store's roles only: an unknown user meets no line.
+    QTest::newRow("unknown user") << "nosuchuser" << "clerk-secret" << "mensalto" << hba.arg(QStringLiteral("nosuchuser"), QStringLiteral("mensalto"));
+    QTest::newRow("no line for the database") << "clerk1" << "clerk-secret" << "postgres" << hba.arg(QStringLiteral("clerk1"), QStringLiteral("postgres"));
 }
 
 void tst_ServerSeats::refusedLoginSaysWhy()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
+    QFETCH(QString, database);
+    QFETCH(QString, reason);
     ScriptedMessages messages;
     int asked = 0;
     std::unique_ptr<Tdm> dm = seat(user, password, &asked);
-    // The first prompt gives the wrong password, the second is cancelled.
-    QStringList names;
-    dm->loginPrompt = [&](QString &name, QString &pw) {
+    dm->sessionSettings.RemoteDatabase = database;
+    dm->sessionSettings.RemotePassword = password; // (a hand-made settings file) refused at once
+    // The first login box gives the refused login again, the second is cancelled.
+    QList<LoginRequest> requests;
+    dm->loginPrompt = [&](LoginRequest &r) {
         ++asked;
-        names << name;
-        pw = password;
+        requests << r;
+        r.password = password;
         return asked == 1;
     };
     QVERIFY(!dm->connectDatabase());
-    QCOMPARE(names, (QStringList{user, user})); // asked twice, the name kept
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：%1）。").arg(user)});
+    // Asked twice, filled with what was refused; the reason said before each time.
+    QCOMPARE(requests.size(), 2);
+    for (const LoginRequest &r : std::as_const(requests)) {
+        QCOMPARE(r.user, user);
+        QCOMPARE(r.database, database);
+        QVERIFY(r.askDatabase);
+    }
+    QCOMPARE(messages.texts(), (QStringList{reason, reason}));
+    // Cancelled: no login is kept, and the settings still name the database as before.
+    QVERIFY(!dm->login.given);
+    QCOMPARE(dm->sessionSettings.RemoteDatabase, database);
+}
+
+void tst_ServerSeats::staffAreNotMadeToCreate()
+{
+    // A clerk or viewer reaching a database the owner has not set up yet is not made to try what
+    // only the owner may (the collation and functions the tables use): the server logs no refusal.
+    ScriptedMessages messages;
+    for (const auto &[user, password] : {std::pair{"clerk1", "clerk-secret"}, std::pair{"viewer1", "viewer-secret"}}) {
+        std::unique_ptr<Tdm> dm = seat(QString::fromLatin1(user), QString::fromLatin1(password));
+        dm->sessionSettings.RemoteDatabase = QStringLiteral("mensalto2");
+        QVERIFY(dm->connectDatabase());
+        QCOMPARE(DetectDbVersion(*dm->db()), 0);
+    }
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+    const QString log = m_store->cluster().logText();
+    QVERIFY(!log.isEmpty());
+    QVERIFY2(!log.contains(QLatin1String("permission denied for schema")), qPrintable(log.right(2000)));
 }
 
 void tst_ServerSeats::timeoutIsTheConnectTimeout_data()
@@ -274,7 +304,7 @@ void tst_ServerSeats::seatComesBackAfterRestart()
     QVERIFY(before);
     g_qtMessages.clear();
 
-    QVERIFY(m_cluster->stop());
+    QVERIFY(m_store->cluster().stop());
     // An action while the server is away: the probe says so once, and the action's own work, which
     // goes on regardless, fails without a second message.
     QVERIFY(!dm->checkSessionAlive());
@@ -292,7 +322,7 @@ void tst_ServerSeats::seatComesBackAfterRestart()
     QVERIFY(!dm->checkSessionAlive());
     QCOMPARE(messages.texts(), QStringList{LostText});
 
-    QVERIFY(m_cluster->start());
+    QVERIFY(m_store->cluster().start());
     // The next action connects again with the login the seat holds, and its work is done.
     messages.clear();
     QVERIFY(dm->checkSessionAlive());
@@ -318,16 +348,16 @@ void tst_ServerSeats::changedPasswordIsAskedFor()
     std::unique_ptr<Tdm> dm = seat(QStringLiteral("clerk1"), QStringLiteral("clerk-secret"), &asked);
     QVERIFY(dm->connectDatabase());
     QString out;
-    QVERIFY2(m_cluster->psql({QStringLiteral("-c"), QStringLiteral("ALTER ROLE clerk1 PASSWORD 'clerk-new'; "
+    QVERIFY2(m_store->cluster().psql({QStringLiteral("-c"), QStringLiteral("ALTER ROLE clerk1 PASSWORD 'clerk-new'; "
                                                                     "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                                                     "WHERE usename = 'clerk1'")},
                              &out),
              qPrintable(out));
     QStringList names;
-    dm->loginPrompt = [&](QString &name, QString &pw) {
+    dm->loginPrompt = [&](LoginRequest &r) {
         ++asked;
-        names << name;
-        pw = QStringLiteral("clerk-new");
+        names << r.user;
+        r.password = QStringLiteral("clerk-new");
         return true;
     };
     QVERIFY(dm->checkSessionAlive());
@@ -335,7 +365,7 @@ void tst_ServerSeats::changedPasswordIsAskedFor()
     QCOMPARE(names, QStringList{QStringLiteral("clerk1")});
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：clerk1）。")});
     MT_TRY(NextCounterValue(*dm->db(), QStringLiteral("SaleMast")));
-    QVERIFY2(m_cluster->psql({QStringLiteral("-c"), QStringLiteral("ALTER ROLE clerk1 PASSWORD 'clerk-secret'")}, &out), qPrintable(out));
+    QVERIFY2(m_store->cluster().psql({QStringLiteral("-c"), QStringLiteral("ALTER ROLE clerk1 PASSWORD 'clerk-secret'")}, &out), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSeats)

@@ -127,6 +127,12 @@ bool PrivateCluster::startOn(int port)
     return ok;
 }
 
+QString PrivateCluster::logText() const
+{
+    QFile log(m_dir ? m_dir->filePath(QStringLiteral("server.log")) : QString());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 bool PrivateCluster::stop()
 {
     if (!m_running)
@@ -145,18 +151,21 @@ bool PrivateCluster::start()
     return m_running || startOn(m_port);
 }
 
-bool PrivateCluster::psql(const QStringList &arguments, QString *output) const
+bool PrivateCluster::psql(const QStringList &arguments, QString *output, const QString &inputFile) const
 {
     QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
                      QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
                      QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), QStringLiteral("postgres")};
     args += arguments;
-    return run(m_bin + QStringLiteral("/psql"), args, output, false);
+    return run(m_bin + QStringLiteral("/psql"), args, output, false, inputFile);
 }
 
-bool PrivateCluster::run(const QString &program, const QStringList &arguments, QString *output, bool asServerUser) const
+bool PrivateCluster::run(const QString &program, const QStringList &arguments, QString *output, bool asServerUser,
+                         const QString &inputFile) const
 {
     QProcess process;
+    if (!inputFile.isEmpty())
+        process.setStandardInputFile(inputFile);
     process.setProcessChannelMode(QProcess::MergedChannels);
     // A folder the user "postgres" may enter, so that the server programs never complain of it.
     process.setWorkingDirectory(QDir::tempPath());

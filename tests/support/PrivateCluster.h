@@ -24,17 +24,23 @@ public:
     QString dataDir() const;
     QString binDir() const { return m_bin; }
 
+    // What the server wrote to its log so far (each statement's error is there before the client
+    // hears of it).
+    QString logText() const;
+
     // Stops the server (fast shutdown: sessions are ended) and waits until it is down.
     bool stop();
     // Starts it again on the same port and waits until it takes connections.
     bool start();
 
     // Runs psql as the superuser on the database "postgres" with the arguments (for example -f and
-    // a file, or -c and a command). Stops at the first error; false with its output in output.
-    bool psql(const QStringList &arguments, QString *output = nullptr) const;
+    // a file, or -c and a command), reading inputFile as its standard input where one is named.
+    // Stops at the first error; false with its output in output.
+    bool psql(const QStringList &arguments, QString *output = nullptr, const QString &inputFile = {}) const;
 
 private:
-    bool run(const QString &program, const QStringList &arguments, QString *output, bool asServerUser) const;
+    bool run(const QString &program, const QStringList &arguments, QString *output, bool asServerUser,
+             const QString &inputFile = {}) const;
     bool startOn(int port);
 
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -781,8 +781,20 @@ void TfmMain::StartSession()
     try {
         m_dm.readSettings();
         m_dm.applySessionSettings();
-        // Connecting activates the session (and reaches the server for a remote one).
-        OpenDatabase();
+        // Connecting activates the session (and reaches the server for a remote one). A seat whose
+        // server cannot be reached is asked: again, or choose in 接続先; it never goes on to
+        // another database by itself.
+        const bool remote = m_dm.sessionSettings.SessionType == 1;
+        while (!OpenDatabase() && remote && m_dm.flags.ServerLost) {
+            if (ShowMessage(MsgKind::Question, MsgButtons::YesNoDefaultNo, QString::fromUtf16(ServerUnreachableAtStartQuestion))
+                != MsgAnswer::Yes) {
+                edbOpenExecute();
+                return;
+            }
+            m_dm.flags.ServerLost = false;
+            m_dm.sessionSettings.SessionType = 1;
+            m_dm.applySessionSettings();
+        }
     } catch (...) {
         ReportCurrentException();
     }
@@ -850,7 +862,9 @@ void TfmMain::edbOpenExecute()
             s.RemoteDatabase = m_dm.savedSession.RemoteDatabase;
             m_dm.applySessionSettings();
         }
-        OpenDatabase();
+        // A seat whose server failed stays without a database: no other one is opened unasked.
+        if (!m_dm.fellBackToLocal())
+            OpenDatabase();
     } catch (...) {
         ReportCurrentException();
     }

@@ -19,7 +19,9 @@ Program::Program()
     services.openHelp = [](int context) { ShowHelpPage(context); };
     fmMain = std::make_unique<TfmMain>(services, registry);
     services.mainWindow = fmMain.get();
-    dm.loginPrompt = [this](QString &user, QString &password) { return RemoteLoginDialog(fmMain.get(), user, password); };
+    dm.loginPrompt = [this](LoginRequest &request) { return RemoteLoginDialog(fmMain.get(), request); };
+    serverWait = std::make_unique<ServerWaitDialog>(fmMain.get());
+    dm.serverWait = serverWait.get();
     fmConnection = std::make_unique<TfmConnection>(dm, fmMain.get());
     fmConnection->browseFolder = [this](const QString &title, const QString &start) {
         return BrowseForFolder(fmConnection.get(), title, start);
@@ -46,6 +48,7 @@ Program::Program()
 Program::~Program()
 {
     dm.loginPrompt = nullptr;
+    dm.serverWait = nullptr;
     StringGrid::SetCellMovementSource({});
     fmMain->setEnvOptionDialog(nullptr);
     envOption.reset();
@@ -53,5 +56,6 @@ Program::~Program()
     prevBox.reset();
     progress.reset();
     fmConnection.reset();
+    serverWait.reset();
     fmMain.reset();
 }

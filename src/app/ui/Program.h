@@ -6,6 +6,7 @@
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
 #include "data/ui/ConnectionDialog.h"
+#include "data/ui/ServerWaitDialog.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/Services.h"
@@ -35,6 +36,7 @@ public:
     Services services{dm};
     std::unique_ptr<TfmMain> fmMain;
     std::unique_ptr<TfmConnection> fmConnection;
+    std::unique_ptr<ServerWaitDialog> serverWait;
     std::unique_ptr<TfmProgBarDlg> progress;
     std::unique_ptr<TfmPrevBox> prevBox;
     std::unique_ptr<TfmPrintDlg> printDlg;

@@ -141,7 +141,10 @@ void TfmConnection::RemoteRadioButtonClick()
             ReportDbError(e);
             return;
         }
-        // The server cannot be used now: back to the local side without a message.
+        // The server cannot be used now: why is said here (a cancelled login says nothing), and
+        // the local side comes back.
+        if (!dynamic_cast<const SilentAbort *>(&e))
+            ReportDbError(e);
         if (RemoteRadioButton->isChecked())
             RemoteRadioButton->setText(QStringLiteral("リモート（利用できません）"));
         m_dm.sessionSettings.SessionType = 0;
@@ -158,7 +161,9 @@ void TfmConnection::FillDatabaseList()
     box->clear();
     if (RemoteRadioButton->isChecked()) {
         box->addItems(m_dm.serverDatabases());
-        const int at = box->findText(m_dm.sessionSettings.RemoteDatabase);
+        int at = box->findText(m_dm.sessionSettings.RemoteDatabase);
+        if (at < 0)
+            at = box->findText(m_dm.contactDatabase()); // the one named at the login box
         box->setCurrentIndex(at >= 0 ? at : 0);
     } else {
         box->addItems(m_dm.recentFolders);
@@ -200,22 +205,29 @@ void TfmConnection::done(int result)
     QDialog::done(result);
 }
 
-bool RemoteLoginDialog(QWidget *parent, QString &user, QString &password)
+bool RemoteLoginDialog(QWidget *parent, LoginRequest &request)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("RemoteLoginDialog"));
     dialog.setWindowTitle(QStringLiteral("ログイン"));
     dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto *userEdit = new QLineEdit(user, &dialog);
+    auto *userEdit = new QLineEdit(request.user, &dialog);
     userEdit->setObjectName(QStringLiteral("UserName"));
     userEdit->setMaxLength(64);
     auto *passwordEdit = new QLineEdit(&dialog);
     passwordEdit->setObjectName(QStringLiteral("Password"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     passwordEdit->setMaxLength(64);
+    auto *databaseEdit = new QLineEdit(request.database, &dialog);
+    databaseEdit->setObjectName(QStringLiteral("Database"));
+    databaseEdit->setMaxLength(255);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("ユーザー名"), userEdit);
     form->addRow(QStringLiteral("パスワード"), passwordEdit);
+    if (request.askDatabase)
+        form->addRow(QStringLiteral("データベース"), databaseEdit);
+    else
+        databaseEdit->hide();
     auto *box = new QDialogButtonBox(&dialog);
     box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     box->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
@@ -224,10 +236,12 @@ bool RemoteLoginDialog(QWidget *parent, QString &user, QString &password)
     auto *layout = new QVBoxLayout(&dialog);
     layout->addLayout(form);
     layout->addWidget(box);
-    (user.isEmpty() ? userEdit : passwordEdit)->setFocus();
+    (request.user.isEmpty() ? userEdit : passwordEdit)->setFocus();
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    user = userEdit->text();
-    password = passwordEdit->text();
+    request.user = userEdit->text();
+    request.password = passwordEdit->text();
+    if (request.askDatabase)
+        request.database = databaseEdit->text();
     return true;
 }

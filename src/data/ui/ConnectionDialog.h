@@ -49,6 +49,8 @@ private:
     Tdm &m_dm;
 };
 
-// The login asked for when the server wants a user name and password; the user name comes in
-// filled. False when cancelled.
-bool RemoteLoginDialog(QWidget *parent, QString &user, QString &password);
+struct LoginRequest;
+
+// The login box: the user name and password, and the server database where the request asks for
+// it, each filled with what the request proposes. False when cancelled.
+bool RemoteLoginDialog(QWidget *parent, LoginRequest &request);

@@ -177,7 +177,11 @@ void TfmNewDatabase::RemoteRadioButtonClick()
         Label1->setText(QStringLiteral("接続先（リモート）"));
         SelectButton->setVisible(false);
         AvailableDatabasesComboBox->clear();
-        Panel3->setEnabled(false); // the server database is the session's; it is not edited here
+        // The store's database is typed or picked among those the server offers this user.
+        AvailableDatabasesComboBox->setEditable(true);
+        AvailableDatabasesComboBox->setInsertPolicy(QComboBox::NoInsert);
+        AvailableDatabasesComboBox->setCompleter(nullptr);
+        Panel3->setEnabled(true);
         m_dm.sessionSettings.SessionType = 1;
         m_dm.applySessionSettings();
         QCoreApplication::processEvents();
@@ -190,7 +194,10 @@ void TfmNewDatabase::RemoteRadioButtonClick()
             ReportDbError(e);
             return;
         }
-        // The server cannot be reached or the login was cancelled: back to the local side.
+        // The server cannot be reached (said why) or the login was cancelled: back to the local
+        // side.
+        if (!dynamic_cast<const SilentAbort *>(&e))
+            ReportDbError(e);
         m_dm.sessionSettings.SessionType = 0;
         LocalRadioButton->setChecked(true);
         LocalRadioButtonClick();
@@ -203,7 +210,9 @@ void TfmNewDatabase::FillDatabaseList()
     const QSignalBlocker block(box);
     box->clear();
     if (RemoteRadioButton->isChecked()) {
-        box->setEditText(m_dm.sessionSettings.RemoteDatabase);
+        box->addItems(m_dm.serverDatabases());
+        const QString named = m_dm.sessionSettings.RemoteDatabase.trimmed();
+        box->setEditText(named.isEmpty() ? m_dm.contactDatabase() : named);
         return;
     }
     box->addItems(m_dm.recentFolders);
@@ -228,8 +237,9 @@ void TfmNewDatabase::SelectButtonClick()
 void TfmNewDatabase::AvailableDatabasesComboBoxChange()
 {
     if (RemoteRadioButton->isChecked()) {
-        HintLabel->clear();
-        ExeButton->setEnabled(true);
+        const bool named = !AvailableDatabasesComboBox->currentText().trimmed().isEmpty();
+        HintLabel->setText(named ? QString() : QStringLiteral("作成先のデータベース名を入力してください。"));
+        ExeButton->setEnabled(named);
         return;
     }
     const NewDatabaseTargetCheck check = CheckNewDatabaseTarget(AvailableDatabasesComboBox->currentText());
@@ -248,13 +258,23 @@ void TfmNewDatabase::ExeButtonClick()
     bool allowed = false;
     bool failed = false; // the rights test met a failure it has shown
     if (RemoteRadioButton->isChecked()) {
-        // The server database the session is set to (connectDatabase reports its own failure).
+        // The server database chosen in the box (connectDatabase reports its own failure); the
+        // settings keep the one before until it is made.
+        const QString name = AvailableDatabasesComboBox->currentText().trimmed();
+        if (name.isEmpty())
+            return;
+        m_previousRemote = m_dm.sessionSettings.RemoteDatabase;
+        m_dm.sessionSettings.RemoteDatabase = name.left(255);
         if (!m_dm.connectDatabase()) {
+            m_dm.sessionSettings.RemoteDatabase = m_previousRemote;
             accept();
             return;
         }
+        AvailableDatabasesComboBox->setEditText(m_dm.sessionSettings.RemoteDatabase); // as the login box left it
         allowed = m_dm.probeWriteRight();
         failed = !allowed && m_dm.rightsTestFailed();
+        if (!allowed)
+            m_dm.sessionSettings.RemoteDatabase = m_previousRemote;
     } else {
         const QString folder = chosenFolder();
         if (!FolderExists(folder)) {
@@ -297,8 +317,8 @@ bool TfmNewDatabase::CreateDatabase()
 
     // 2. The name of the chosen kind, and the one to put back on failure.
     QString &setting = remote ? m_dm.sessionSettings.RemoteDatabase : m_dm.sessionSettings.LocalDatabase;
-    const QString previous = setting;
-    setting = AvailableDatabasesComboBox->currentText().left(255);
+    const QString previous = remote ? m_previousRemote : setting;
+    setting = AvailableDatabasesComboBox->currentText().trimmed().left(255);
 
     // 3. Connect: the server database is attached already; a folder gets its database file.
     std::unique_ptr<Db> local;

@@ -13,7 +13,7 @@ class Tdm;
 class TfmProgBarDlg;
 
 // The new-database dialog "データベースの作成": creates an empty database of schema 2.1 in a local
-// folder or, when remote connections are allowed, in the server database the session is set to (a
+// folder or, when remote connections are allowed, in a database of the server, typed or picked (a
 // database that already exists: no right to create databases is needed), and makes it the current
 // choice. A folder that already holds an older database of this program is upgraded the way the
 // update dialog does it, behind a safety backup. 実行 ends the dialog with OK whatever happened; the
@@ -58,4 +58,6 @@ private:
     QString chosenFolder() const;
     Tdm &m_dm;
     TfmProgBarDlg *m_progress;
+    // The server database the settings named before 実行 chose another.
+    QString m_previousRemote;
 };

@@ -155,7 +155,7 @@ PaymentSlipWindow::PaymentSlipWindow(Services &services, const PaymentSlipSide &
     resize(1000, 620);
     // A user who may not write sees the slips for reference only.
     try {
-        m_readOnly = db() && HasNoWriteRight(*db());
+        m_readOnly = db() && !CanModifyCardtbl(*db());
     } catch (const std::exception &e) {
         ReportDbError(e);
         m_readOnly = true;

@@ -27,7 +27,7 @@ TfmCodeRegister::TfmCodeRegister(Services &services, const CodeMember &member, Q
 {
     setObjectName(member.windowClass.mid(1));
     setWindowTitle(member.caption);
-    m_register.setWriteRightTest([this] { return m_services.dm.hasNoWriteRight(); });
+    m_register.setWriteRightTest([this] { return m_services.dm.mayNotChangeData(); });
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));

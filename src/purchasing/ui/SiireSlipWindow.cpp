@@ -97,9 +97,9 @@ int TfmSiireSlip::iniInt(const char *section, const char *key, int def)
 void TfmSiireSlip::setSessionReadOnly(bool on)
 {
     Q_UNUSED(on);
-    // Who may write is the write right's own answer (on a server, whether a write gets through).
+    // Who may enter slips: the right to change data (on a server, a clerk's role has it).
     try {
-        m_readOnly = !db() || HasNoWriteRight(*db());
+        m_readOnly = !db() || !CanModifyCardtbl(*db());
     } catch (const std::exception &e) {
         ReportDbError(e);
         m_readOnly = true;
@@ -336,6 +336,7 @@ void TfmSiireSlip::markEdited()
 }
 
 // ---- commands -------------------------------------------------------------------------------------
+
 
 void TfmSiireSlip::NewSlip()
 {

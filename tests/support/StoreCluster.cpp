@@ -1,0 +1,94 @@
+#include "StoreCluster.h"
+
+#include "BuildPaths.h"
+
+#include "data/Connection.h"
+#include "data/Schema.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString scriptPath(const QString &name)
+{
+    return SourceFolder() + QStringLiteral("/scripts/server/") + name;
+}
+
+} // namespace
+
+StoreCluster::StoreCluster() : m_cluster(std::make_unique<PrivateCluster>())
+{
+    if (!m_cluster->failure().isEmpty()) {
+        m_unavailable = QStringLiteral("no private PostgreSQL cluster: ") + m_cluster->failure();
+        return;
+    }
+    setUp();
+}
+
+TSessionSettings StoreCluster::seat() const
+{
+    TSessionSettings s;
+    s.SessionType = 1;
+    s.RemoteAddress = QStringLiteral("127.0.0.1");
+    s.RemotePort = std::uint16_t(m_cluster->port());
+    s.RemoteTimeout = 60;
+    return s;
+}
+
+bool StoreCluster::setUp()
+{
+    QString out;
+    // The README's command, as it stands, for the store's database and then a second one.
+    const QString store = QString::fromUtf16(StoreDatabase);
+    const QString store2 = QString::fromUtf16(StoreDatabase2);
+    if (!m_cluster->psql({}, &out, scriptPath(QStringLiteral("store.sql")))
+        || !m_cluster->psql({QStringLiteral("-v"), QStringLiteral("store=") + store2}, &out, scriptPath(QStringLiteral("store.sql")))) {
+        m_setupError = QStringLiteral("store.sql: ") + out;
+        return false;
+    }
+    // The README's lines with loopback for the shop's network, once for each database, after the
+    // superuser's own lines: the cluster's loose lines go.
+    QStringList lines;
+    const QStringList readme = readText(scriptPath(QStringLiteral("pg_hba.conf"))).split(u'\n');
+    for (const QString &database : {store, store2}) {
+        for (QString line : readme) {
+            if (!line.startsWith(QLatin1String("host")))
+                continue;
+            line.replace(QStringLiteral("192.168.1.0/24"), QStringLiteral("127.0.0.1/32"));
+            line.replace(QRegularExpression(QStringLiteral("^host(\\s+)mensalto(\\s)")), QStringLiteral("host\\1%1\\2").arg(database));
+            lines << line;
+        }
+    }
+    m_lines = lines.join(u'\n') + u'\n';
+    const QString hba = QStringLiteral("local all postgres trust\nhost  all postgres 127.0.0.1/32 trust\n") + m_lines;
+    QFile file(m_cluster->dataDir() + QStringLiteral("/pg_hba.conf"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(hba.toUtf8()) <= 0) {
+        m_setupError = QStringLiteral("cannot write pg_hba.conf");
+        return false;
+    }
+    file.close();
+    if (!m_cluster->psql({QStringLiteral("-c"), QStringLiteral("SELECT pg_reload_conf()")}, &out)) {
+        m_setupError = out;
+        return false;
+    }
+    // The owner makes the store's tables (保守 › 新規作成 does the same).
+    try {
+        TSessionSettings s = seat();
+        s.RemoteDatabase = store;
+        s.RemoteUser = QStringLiteral("mensalto_owner");
+        s.RemotePassword = QStringLiteral("owner-secret");
+        std::unique_ptr<Db> owner = ConnectDatabase(s);
+        CreateOrUpgradeDatabase(*owner);
+    } catch (const std::exception &e) {
+        m_setupError = QStringLiteral("the owner's tables: ") + QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
