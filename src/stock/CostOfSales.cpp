@@ -5,6 +5,7 @@
 #include "common/Rounding.h"
 #include "common/TextFormat.h"
 #include "data/DbQuery.h"
+#include "stock/StockTake.h"
 
 #include <QMap>
 
@@ -144,8 +145,9 @@ QList<LossRankingRow> LossRanking(Db &db, int year, int month)
         r.CostPrice = q.money(6);
         r.FoodsID = q.integer(7);
         r.SaiPrice = Currency::fromRaw(r.CostPrice.times(r.Difference).raw() / Currency::Scale * Currency::Scale);
-        r.ACase = std::trunc(r.Difference);
-        r.ABara = RoundHalfTo(3, (r.Difference - r.ACase) * r.Number);
+        const CaseSplit split = SplitTanaQuantity(r.Difference, r.Number);
+        r.ACase = r.Number == 0 ? std::trunc(r.Difference) : split.cases;
+        r.ABara = split.loose;
         all.push_back({r, q.integer(8), q.int64(9)});
     }
     std::sort(all.begin(), all.end(), [](const Ranked &a, const Ranked &b) {
