@@ -20,8 +20,14 @@ struct Kind {
     const char16_t *label;
     const char16_t *table;
     const char16_t *dateColumn;
-    const char16_t *extra; // a further fixed condition, or nullptr
+    const char16_t *extra; // a further fixed condition, or nullptr; each "?" in it takes the date
 };
+
+// The last stock-take up to the date (by date, then ID) outlives the clear: its value is the opening
+// stock of the cost of sales of the month after, and its count the opening stock of a total-average
+// valuation. Its journal rows go with the others, the carried stock holds them. The date is bound
+// to the "?".
+#define LAST_STOCK_TAKE_UP_TO u"SELECT L.ID FROM AdjuMast L WHERE L.AdjuDate <= ? ORDER BY L.AdjuDate DESC, L.ID DESC LIMIT 1"
 
 const Kind Kinds[] = {
     {u"売上伝票", u"SaleMast", u"SalesDate", nullptr},
@@ -31,7 +37,7 @@ const Kind Kinds[] = {
     {u"支払伝票", u"MOutMast", u"MOutDate", nullptr},
     {u"支払書", u"BuysClMat", u"SimeDate", nullptr},
     {u"入出庫伝票", u"ShipMast", u"ShipDate", nullptr},
-    {u"棚卸伝票", u"AdjuMast", u"AdjuDate", nullptr},
+    {u"棚卸伝票", u"AdjuMast", u"AdjuDate", u"ID <> COALESCE((" LAST_STOCK_TAKE_UP_TO u"), 0)"},
     {u"入出庫履歴", u"Stockfoods", u"DueDate", u"Card <> '1'"},
 };
 
@@ -77,7 +83,8 @@ DataClearSurveyResult survey(Db &db, const QDate &d)
         if (k.extra)
             sql += QStringLiteral(" AND ") + QString::fromUtf16(k.extra);
         DbQuery q(db, sql);
-        q.bind(0, d);
+        for (int i = 0, n = int(sql.count(u'?')); i < n; ++i)
+            q.bind(i, d);
         if (q.first()) {
             row.count = q.int64(0);
             row.first = q.date(1);
@@ -166,15 +173,25 @@ void carryStock(Db &db, const QDate &d)
     AddStockMoves(db, StockMoveKind::CarryForward, 0, moves);
 }
 
+// Deletes the slips dated up to the date with their lines and journal rows of the kind, except the
+// slip `keep` (0: none).
 void deleteSlips(Db &db, const QString &mast, const QString &detl, const QString &dateColumn, const QDate &d,
-                 const QString &journalCard = {})
+                 const QString &journalCard = {}, qint64 keep = 0)
 {
     if (!journalCard.isEmpty())
         DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND DueDate <= ?")).bind(0, journalCard).bind(1, d).exec();
-    DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT ID FROM %2 WHERE %3 <= ?)").arg(detl, mast, dateColumn))
+    DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT ID FROM %2 WHERE %3 <= ? AND ID <> ?)").arg(detl, mast, dateColumn))
         .bind(0, d)
+        .bind(1, keep)
         .exec();
-    DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE %2 <= ?").arg(mast, dateColumn)).bind(0, d).exec();
+    DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE %2 <= ? AND ID <> ?").arg(mast, dateColumn)).bind(0, d).bind(1, keep).exec();
+}
+
+qint64 lastStockTakeUpTo(Db &db, const QDate &d)
+{
+    DbQuery q(db, QString::fromUtf16(LAST_STOCK_TAKE_UP_TO));
+    q.bind(0, d);
+    return q.first() ? q.int64(0) : 0;
 }
 
 } // namespace
@@ -278,7 +295,7 @@ void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearS
                 QString::fromUtf16(StockMoveKind::InOut));
     at(11);
     deleteSlips(db, QStringLiteral("AdjuMast"), QStringLiteral("AdjuDetl"), QStringLiteral("AdjuDate"), d,
-                QString::fromUtf16(StockMoveKind::StockTake));
+                QString::fromUtf16(StockMoveKind::StockTake), lastStockTakeUpTo(db, d));
     at(12);
     DbQuery(db, QStringLiteral("DELETE FROM PrediDay WHERE Date <= ?")).bind(0, d).exec();
     at(13);

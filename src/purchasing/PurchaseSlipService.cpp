@@ -383,12 +383,14 @@ void RefreshLastPrices(Db &db, const QList<int> &foodIds)
     for (int id : foodIds)
         if (id > 0)
             ids << id;
-    // Each food takes the unit price of its newest received line with a quantity (0 for a line
-    // without one); a food without such a line keeps its last price. One statement for all.
+    // Each food takes the net unit price of its newest received purchase: a line with a quantity
+    // bought, neither a return (quantity below zero) nor a discount (price below zero). A food
+    // without such a line keeps its last price. One statement for all.
     RunForKeyList(db,
                   QStringLiteral("UPDATE FoodsPri SET LastPrice = COALESCE((SELECT COALESCE(D.JunPrice, 0) "
                                  "FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
-                                 "WHERE D.FoodsID = FoodsPri.ID AND D.Kenpin = ? AND D.Number <> 0 AND D.ItemNo < 9000 "
+                                 "WHERE D.FoodsID = FoodsPri.ID AND D.Kenpin = ? AND D.Number > 0 "
+                                 "AND COALESCE(D.Price, 0) >= 0 AND COALESCE(D.JunPrice, 0) >= 0 AND D.ItemNo < 9000 "
                                  "ORDER BY M.SiireDate DESC, M.SiireNo DESC, M.ID DESC, D.ItemNo DESC LIMIT 1), LastPrice) "
                                  "WHERE ID IN (%1)"),
                   ids, {}, {DbValue::param(true)});

@@ -59,7 +59,8 @@ QString PaymentClosedMessage(const QDate &closing);
 QList<StockMove> PurchaseMovesOf(const SireMastRow &head, const QList<SireDetlRow> &lines);
 
 // Makes each food's last purchase price (`FoodsPri.LastPrice`) the net unit price of its newest
-// received line with a quantity (by arrival date, then slip); a food without such a line keeps its
+// received purchase line (by arrival date, then slip): a quantity above zero at a price not below
+// zero, so that returns and discounts never become a price. A food without such a line keeps its
 // price. Runs in the caller's transaction. Raises DbError.
 void RefreshLastPrices(Db &db, const QList<int> &foodIds);
 

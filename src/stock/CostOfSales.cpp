@@ -5,6 +5,8 @@
 #include "common/Rounding.h"
 #include "common/TextFormat.h"
 #include "data/DbQuery.h"
+#include "data/SlipNumbers.h"
+#include "stock/StockTake.h"
 
 #include <QMap>
 
@@ -74,20 +76,24 @@ QList<CostOfSalesMonth> CostOfSalesMonths(Db &db, const DateRange &window)
             month({q.integer(0), q.integer(1)}).Sire += q.money(2);
     }
     {
-        // The latest stock-take of each month, from the month before the window on.
-        QMap<MonthKey, Currency> stock;
+        // The latest stock-take of each month, from the month before the window on. The one a data
+        // clear kept is the opening stock of the month after the cleared date; the cleared months
+        // themselves show nothing.
+        const QDate cleared = LoadDelDate(db);
+        QMap<MonthKey, std::pair<QDate, Currency>> stock;
         DbQuery q(db, QStringLiteral("SELECT AdjuDate, SumPrice FROM AdjuMast WHERE AdjuDate BETWEEN ? AND ? "
                                      "ORDER BY AdjuDate, ID"));
         q.bind(0, from.addMonths(-1)).bind(1, to).exec();
         while (q.next())
-            stock.insert(keyOf(q.date(0)), q.money(1));
+            stock.insert(keyOf(q.date(0)), {q.date(0), q.money(1)});
         const MonthKey first = keyOf(from);
         for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
-            if (it.key() >= first)
-                month(it.key()).Tana = it.value();
+            const auto &[date, value] = it.value();
+            if (it.key() >= first && (!cleared.isValid() || date > cleared))
+                month(it.key()).Tana = value;
             const MonthKey next = nextMonth(it.key());
             if (next >= first && next <= keyOf(to))
-                month(next).ZenTana = it.value();
+                month(next).ZenTana = value;
         }
     }
     for (const CostOfSalesMonth &m : months)
@@ -144,8 +150,9 @@ QList<LossRankingRow> LossRanking(Db &db, int year, int month)
         r.CostPrice = q.money(6);
         r.FoodsID = q.integer(7);
         r.SaiPrice = Currency::fromRaw(r.CostPrice.times(r.Difference).raw() / Currency::Scale * Currency::Scale);
-        r.ACase = std::trunc(r.Difference);
-        r.ABara = RoundHalfTo(3, (r.Difference - r.ACase) * r.Number);
+        const CaseSplit split = SplitTanaQuantity(r.Difference, r.Number);
+        r.ACase = r.Number == 0 ? std::trunc(r.Difference) : split.cases;
+        r.ABara = split.loose;
         all.push_back({r, q.integer(8), q.int64(9)});
     }
     std::sort(all.begin(), all.end(), [](const Ranked &a, const Ranked &b) {

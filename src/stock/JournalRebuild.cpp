@@ -12,6 +12,7 @@
 #include "data/FoundInfo.h"
 #include "data/RecipeLoad.h"
 #include "data/Schema.h"
+#include "data/SlipNumbers.h"
 #include "data/SqliteWorkSettings.h"
 #include "data/TableLock.h"
 #include "ledger/StockJournal.h"
@@ -184,15 +185,20 @@ void inOutRows(Db &db)
 }
 
 // Stock-take lines with a difference: contents x difference rounded up, a shortage out and a
-// surplus in.
+// surplus in. A stock-take that a data clear kept (dated up to the cleared date) has none: the
+// carried stock holds its movements.
 void stockTakeRows(Db &db)
 {
     std::vector<CardRow> rows;
     {
+        const QDate cleared = LoadDelDate(db);
         DbQuery q(db, QStringLiteral("SELECT M.ID, M.CardNo, M.AdjuDate, D.ItemNo, D.FoodsID, D.Difference, F.Number "
                                      "FROM AdjuMast M JOIN AdjuDetl D ON D.ID = M.ID "
                                      "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID "
-                                     "WHERE D.Difference <> 0 ORDER BY M.ID, D.ItemNo"));
+                                     "WHERE D.Difference <> 0%1 ORDER BY M.ID, D.ItemNo")
+                          .arg(cleared.isValid() ? QStringLiteral(" AND M.AdjuDate > ?") : QString()));
+        if (cleared.isValid())
+            q.bind(0, cleared);
         q.exec();
         while (q.next()) {
             const double c = RoundUpTo(4, q.real(5) * q.real(6));

@@ -100,8 +100,8 @@ void readFood(const DbQuery &q, int first, TanaLine &l)
 // parts stay as the line was built or loaded.
 void splitCountAndDifference(TanaLine &l)
 {
-    const CaseSplit c = SplitCaseFraction(l.counted, l.Number);
-    const CaseSplit d = SplitCaseFraction(l.difference, l.Number);
+    const CaseSplit c = SplitTanaQuantity(l.counted, l.Number);
+    const CaseSplit d = SplitTanaQuantity(l.difference, l.Number);
     l.countCases = c.cases;
     l.countLoose = c.loose;
     l.diffCases = d.cases;
@@ -111,10 +111,19 @@ void splitCountAndDifference(TanaLine &l)
 // The case parts of the three totals of a loaded line.
 void splitTotals(TanaLine &l)
 {
-    const CaseSplit b = SplitCaseFraction(l.book, l.Number);
+    const CaseSplit b = SplitTanaQuantity(l.book, l.Number);
     l.bookCases = b.cases;
     l.bookLoose = b.loose;
     splitCountAndDifference(l);
+}
+
+// a - b of two quantities in purchase units, worked out in content units where the food has
+// contents: 2.05 - 2 bags of 1000 g are 50 g, 0.05 bags.
+double tanaLess(double a, double b, double perCase)
+{
+    if (perCase == 0)
+        return a - b;
+    return (TanaContents(a, perCase) - TanaContents(b, perCase)) / perCase;
 }
 
 QString cellCaption(TanaCell cell)
@@ -171,6 +180,29 @@ QStringList StockTakeSubKeyNames()
 QStringList StockTakeBasisNames()
 {
     return {QStringLiteral("標準単価"), QStringLiteral("最終仕入単価"), QStringLiteral("総平均単価")};
+}
+
+double TanaContents(double inCases, double perCase)
+{
+    const double q = inCases * perCase;
+    // The product of a quotient and its divisor is off by a few units of its last digit; snapped
+    // to decimals the digits of a double still hold, it is the quantity that was divided.
+    const double a = std::fabs(q);
+    return a < 1e6 ? RoundHalfTo(9, q) : a < 1e9 ? RoundHalfTo(6, q) : q;
+}
+
+CaseSplit SplitTanaQuantity(double inCases, double perCase)
+{
+    if (inCases == 0 || perCase == 0)
+        return {};
+    CaseSplit s = SplitIntoCases(TanaContents(inCases, perCase), perCase);
+    s.inCases = inCases;
+    return s;
+}
+
+QString TanaQuantityText(double inCases)
+{
+    return FormatFloat(RoundHalfTo(3, inCases));
 }
 
 QString TanaFoodCode(const TanaLine &line, int codeno)
@@ -304,8 +336,9 @@ QList<TanaLine> BuildStockTakeLines(Db &db, const QDate &date, int basis, int ra
         TanaLine l;
         readFood(q, 0, l);
         const int c = FoodSelectColumns;
-        const CaseSplit split = SplitIntoCases(book.value(l.FoodsID), l.Number);
-        l.book = split.inCases;
+        const double stock = book.value(l.FoodsID);
+        const CaseSplit split = SplitIntoCases(stock, l.Number);
+        l.book = stock == 0 || l.Number == 0 ? 0.0 : stock / l.Number;
         l.bookCases = split.cases;
         l.bookLoose = split.loose;
         l.counted = l.book;
@@ -348,12 +381,12 @@ bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode
     switch (cell) {
     case TanaCell::Counted:
         l.counted = number(TruncFloatText(text.trimmed(), 3));
-        l.difference = RoundHalfTo(3, l.book - l.counted);
+        l.difference = tanaLess(l.book, l.counted, n);
         splitCountAndDifference(l);
         break;
     case TanaCell::Difference:
         l.difference = number(TruncFloatText(text.trimmed(), 3));
-        l.counted = RoundHalfTo(3, l.book - l.difference);
+        l.counted = tanaLess(l.book, l.difference, n);
         splitCountAndDifference(l);
         break;
     case TanaCell::Price: {
@@ -379,10 +412,10 @@ bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode
             const double whole = number(TruncFloatText(text.trimmed(), 3));
             if (counting) {
                 l.counted = whole;
-                l.difference = RoundHalfTo(3, l.book - whole);
+                l.difference = tanaLess(l.book, whole, n);
             } else {
                 l.difference = whole;
-                l.counted = RoundHalfTo(3, l.book - whole);
+                l.counted = tanaLess(l.book, whole, n);
             }
             l.countCases = l.counted;
             l.diffCases = l.difference;
@@ -391,24 +424,24 @@ bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode
         }
         double &edited = counting ? (cases ? l.countCases : l.countLoose) : (cases ? l.diffCases : l.diffLoose);
         edited = typed;
-        const double firstCases = counting ? l.countCases : l.diffCases;
-        const double firstLoose = counting ? l.countLoose : l.diffLoose;
-        const std::optional<StockTakeLine> r = CalcStockTakeLine(FormatFloat(l.bookCases), FormatFloat(l.bookLoose),
-                                                                 FormatFloat(firstCases), FormatFloat(firstLoose),
-                                                                 FormatFloat(n));
-        if (!r) {
+        // The typed figure in content units, exactly as typed, and the other from the book's
+        // content units; the totals are their exact quotients, the parts their splits.
+        const double first = counting ? l.countCases * n + l.countLoose : l.diffCases * n + l.diffLoose;
+        const double other = TanaContents(l.book, n) - first;
+        const CaseSplit a = SplitIntoCases(first, n);
+        const CaseSplit b = SplitIntoCases(other, n);
+        const double aTotal = first / n, bTotal = other / n;
+        if (!std::isfinite(aTotal) || !std::isfinite(bTotal) || !std::isfinite(a.loose) || !std::isfinite(b.loose)) {
             ShowWarning(QStringLiteral("無効な数値が入力されました。"));
             return false;
         }
         // Typed as the difference, the roles of counted and difference swap.
-        const double aCases = number(r->countCases), aLoose = number(r->countLoose), aTotal = number(r->countInCases);
-        const double bCases = number(r->diffCases), bLoose = number(r->diffLoose), bTotal = number(r->diffInCases);
         if (counting) {
-            l.countCases = aCases, l.countLoose = aLoose, l.counted = aTotal;
-            l.diffCases = bCases, l.diffLoose = bLoose, l.difference = bTotal;
+            l.countCases = a.cases, l.countLoose = a.loose, l.counted = aTotal;
+            l.diffCases = b.cases, l.diffLoose = b.loose, l.difference = bTotal;
         } else {
-            l.diffCases = aCases, l.diffLoose = aLoose, l.difference = aTotal;
-            l.countCases = bCases, l.countLoose = bLoose, l.counted = bTotal;
+            l.diffCases = a.cases, l.diffLoose = a.loose, l.difference = aTotal;
+            l.countCases = b.cases, l.countLoose = b.loose, l.counted = bTotal;
         }
         break;
     }
@@ -432,7 +465,7 @@ QList<StockMove> StockTakeMovesOf(const StockTake &take)
         const TanaLine &l = take.lines[i];
         if (l.isGroup || l.FoodsID <= 0)
             continue;
-        const double q = RoundDownTo(4, l.difference * l.Number);
+        const double q = RoundDownTo(4, TanaContents(l.difference, l.Number));
         if (q == 0)
             continue;
         StockMove m;

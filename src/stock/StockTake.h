@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "common/StockArithmetic.h"
 #include "data/Record.h"
 #include "ledger/StockJournal.h"
 
@@ -20,8 +21,11 @@ class Db;
 // journal row of kind "5" per line with a difference, so that book stock from that date on equals
 // the count.
 //
-// Book stock, counted stock and difference are held in purchase units (3 decimals); the journal
-// counts content units. Messages go through ShowMessage, database failures through ReportDbError.
+// Book stock, counted stock and difference are held in purchase units as the exact quotients of
+// the content units they stand for (94 pieces at 12 a case are 94/12 cases, never 7.833), so that
+// what was counted comes back, posts and prints as counted; they are shown at 3 decimals. The
+// journal counts content units. Messages go through ShowMessage, database failures through
+// ReportDbError.
 
 // The first sort key (`SortCls1`) and the second (`SortCls2`).
 namespace StockTakeSort {
@@ -89,6 +93,15 @@ struct StockTakeEdit {
     StockTake take;
     std::optional<Record> asRead; // none for a new stock-take; else the header with the stamp of its lines
 };
+
+// A quantity in purchase units in content units: the product snapped at 9 decimals, so that a
+// quotient by the contents multiplied back is the quantity it was divided from.
+double TanaContents(double inCases, double perCase);
+// A quantity in purchase units split into whole purchase units and loose content units, worked
+// out from the content units it stands for (7 cases and 10 pieces for 94/12 cases at 12).
+CaseSplit SplitTanaQuantity(double inCases, double perCase);
+// A quantity in purchase units as the grid and the lists show it: at most 3 decimals.
+QString TanaQuantityText(double inCases);
 
 // The code a food shows: its ID when codeno is 0, else FoodsNo.
 QString TanaFoodCode(const TanaLine &line, int codeno);

@@ -25,7 +25,7 @@ ListColumn column(const QString &title, int left, int right, const char16_t *for
 
 QString figure(double v)
 {
-    return FormatFloat(v);
+    return TanaQuantityText(v);
 }
 
 // The frame of a report with row height h and head offset k: the table's top at `top` rows of h.
@@ -79,9 +79,9 @@ QList<TanaLine> StockTakePrintLines(Db &db, qint64 takeId, qint64 supplierId)
         l.difference = q.real(7);
         l.price = q.money(8);
         l.Note = q.text(9);
-        const CaseSplit b = SplitCaseFraction(l.book, l.Number);
-        const CaseSplit c = SplitCaseFraction(l.counted, l.Number);
-        const CaseSplit d = SplitCaseFraction(l.difference, l.Number);
+        const CaseSplit b = SplitTanaQuantity(l.book, l.Number);
+        const CaseSplit c = SplitTanaQuantity(l.counted, l.Number);
+        const CaseSplit d = SplitTanaQuantity(l.difference, l.Number);
         l.bookCases = b.cases, l.bookLoose = b.loose;
         l.countCases = c.cases, l.countLoose = c.loose;
         l.diffCases = d.cases, l.diffLoose = d.loose;

@@ -14,7 +14,10 @@
 #include "maintenance/DataClear.h"
 #include "purchasing/SireClaimClosing.h"
 #include "sales/ClaimClosing.h"
+#include "stock/CostOfSales.h"
+#include "stock/JournalRebuild.h"
 #include "stock/StockBook.h"
+#include "stock/StockTake.h"
 
 #include <QFile>
 #include <QProcess>
@@ -253,6 +256,7 @@ private Q_SLOTS:
     void initTestCase() { UsePrivateTestHome(); }
     void initTestCase_data() { AddEngineRows(); }
     void clearsWithoutMovingAYenOrAGram();
+    void theMonthAfterKeepsItsOpeningStock();
     void surveyFindsUnsettledBusiness_data();
     void surveyFindsUnsettledBusiness();
     void anEmptyDatabaseSettles();
@@ -328,6 +332,82 @@ void tst_DataClear::clearsWithoutMovingAYenOrAGram()
     QCOMPARE(refusal([&] { RunDataClear(db, ClearDate, Today, second, {}, Now); }),
              QStringLiteral("指定日までのデータは既に整理(削除)済みです。"));
     QCOMPARE(DumpDatabase(db), cleared);
+}
+
+// The cost of sales, the total-average price and the stock of the months after the cleared date,
+// as text; the cleared months themselves are gone.
+QStringList laterFigures(Db &db, qint64 food)
+{
+    QStringList out;
+    for (const CostOfSalesMonth &m : CostOfSalesMonths(db, DateRange{d(3, 1), d(5, 31)}))
+        out << QStringLiteral("%1-%2 sale %3 opening %4 bought %5 closing %6 used %7")
+                   .arg(m.YearNo)
+                   .arg(m.MonthNo)
+                   .arg(m.Sale.toString(), m.ZenTana.toString(), m.Sire.toString(), m.Tana.toString(), m.Siyou().toString());
+    out << QStringLiteral("average %1").arg(TotalAveragePrices(db, d(4, 30)).value(int(food)).toString());
+    out << QStringLiteral("stock %1").arg(BookStockOf(db, int(food), d(5, 31)));
+    return out;
+}
+
+// Cleared up to 03-31, the stock-take of that day stays (lines and all, its journal row carried):
+// April's cost of sales opens with its value, the total-average price of a later count starts from
+// its count, and a journal rebuild afterwards posts it no second time. The earlier ones of March and
+// February go, as do March's purchases.
+void tst_DataClear::theMonthAfterKeepsItsOpeningStock()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    Books b{db};
+    run(db, QStringLiteral("UPDATE FoundInfo SET StockFlg = 1"));
+    const qint64 f = b.food(QStringLiteral("キャベツ"));
+    const qint64 s = b.partner(Supp, 0);
+    auto take = [&](const QDate &on, qint64 value, double counted, qint64 price, double difference) {
+        const qint64 id = insertId(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate, SumPrice) VALUES (?, ?)"), {p(on), yen(value)});
+        run(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Zaiko, CostPrice, Difference, Number) "
+                               "VALUES (?, 1, ?, ?, ?, ?, 1000)"),
+            {p(id), p(f), p(counted), yen(price), p(difference)});
+        b.move(QStringLiteral("5"), id, f, 0, difference * 1000, on);
+        return id;
+    };
+    auto buy = [&](const QDate &on, double quantity, qint64 price) {
+        const qint64 id = b.slip(Supp, s, on, 0, on, 0);
+        run(db, QStringLiteral("UPDATE SireMast SET JunTotal = ? WHERE ID = ?"), {yen(qint64(quantity * double(price))), p(id)});
+        run(db, QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, JunPrice, Kenpin) VALUES (?, 1, ?, ?, ?, ?)"),
+            {p(id), p(f), p(quantity), yen(price), p(true)});
+        b.move(QStringLiteral("2"), id, f, quantity * 1000, 0, on);
+    };
+    buy(d(2, 10), 30, 90);
+    take(d(2, 29), 5000, 20, 90, 1);
+    buy(d(3, 5), 10, 100);
+    take(d(3, 15), 10000, 25, 95, 0.5);
+    const qint64 kept = take(d(3, 31), 18885, 18, 100, 0.25);
+    buy(d(4, 12), 5, 120);
+    run(db, QStringLiteral("INSERT INTO SaleMast (SalesDate, JunTotal, Genka) VALUES (?, ?, ?)"), {p(d(4, 10)), yen(3000), yen(1000)});
+    take(d(4, 30), 17000, 20, 110, 0.5);
+    const QStringList before = laterFigures(db, f);
+    QVERIFY2(before.contains(QStringLiteral("2024-4 sale 3000 opening 18885 bought 600 closing 17000 used 2485")),
+             qPrintable(before.join(u'|')));
+    QVERIFY2(before.contains(QStringLiteral("average 104.3478")), qPrintable(before.join(u'|')));
+
+    QString backup;
+    MT_TRY(RunDataClear(db, ClearDate, Today, backup, {}, Now));
+    // March, cleared, is no month of its own any more; everything after it is as it was.
+    QVERIFY2(before.first().startsWith(QStringLiteral("2024-3 ")), qPrintable(before.first()));
+    const QStringList after = laterFigures(db, f);
+    QCOMPARE(after, before.mid(1));
+    QCOMPARE(rows(db, QStringLiteral("SELECT ID FROM AdjuMast WHERE AdjuDate <= '2024-03-31'")), QStringList{QString::number(kept)});
+    QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM AdjuDetl WHERE ID = %1").arg(kept)), QStringList{QStringLiteral("1")});
+    QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM Stockfoods WHERE Card = '5' AND DueDate <= '2024-03-31'")),
+             QStringList{QStringLiteral("0")});
+    // What the survey lists for the cleared period is what a clear deletes: nothing is left.
+    for (const DataClearRange &r : SurveyDataClear(db, ClearDate).rows)
+        QVERIFY2(r.count == 0, qPrintable(r.label));
+
+    RebuildStockJournal(db, Today);
+    QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM Stockfoods WHERE Card = '5' AND DueDate <= '2024-03-31'")),
+             QStringList{QStringLiteral("0")});
+    QCOMPARE(laterFigures(db, f), after);
 }
 
 void tst_DataClear::surveyFindsUnsettledBusiness_data()

@@ -169,6 +169,7 @@ private Q_SLOTS:
     void slipNumbers();
     void stockMovements();
     void lastPrices();
+    void discountsAndReturnsAreNoLastPrice();
     void taxRowsByTheClosingDate();
     void lastPriceOfOneDay_data();
     void lastPriceOfOneDay();
@@ -592,6 +593,34 @@ void tst_PurchaseSlip::lastPrices()
     QVERIFY(SavePurchaseSlip(t.db(), older));
     QCOMPARE(shop.lastPrice(f), yen("100"));
     QCOMPARE(shop.lastPrice(g), yen("100"));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("伝票を削除します。よろしいですか？")});
+}
+
+// A discount (price below zero) or a return (quantity below zero) of a food is no purchase price:
+// neither later on the same slip nor on a newer slip does it become the food's last price, and
+// deleting the real purchase falls back to the one before it, never to a return.
+void tst_PurchaseSlip::discountsAndReturnsAreNoLastPrice()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int f = shop.food(QStringLiteral("台所用洗剤"), "398", Standard, 1, "0");
+    const QDate close(2024, 4, 30);
+    PurchaseSlipEdit first = slipOf(t.db(), s, 1, QDate(2024, 4, 5), close, {line(1, f, Standard, "380", 2)});
+    QVERIFY(SavePurchaseSlip(t.db(), first));
+    PurchaseSlipEdit bought = slipOf(t.db(), s, 1, QDate(2024, 4, 10), close,
+                                     {line(1, f, Standard, "398", 3), line(2, f, Standard, "-100", 1),
+                                      line(3, f, Standard, "398", -1), line(4, f, Standard, "-50", -1)});
+    QVERIFY(SavePurchaseSlip(t.db(), bought));
+    QCOMPARE(shop.lastPrice(f), yen("398"));
+    PurchaseSlipEdit returned = slipOf(t.db(), s, 1, QDate(2024, 4, 20), close,
+                                       {line(1, f, Standard, "410", -2), line(2, f, Standard, "-30", 1)});
+    QVERIFY(SavePurchaseSlip(t.db(), returned));
+    QCOMPARE(shop.lastPrice(f), yen("398"));
+    QVERIFY(DeletePurchaseSlip(t.db(), bought));
+    QCOMPARE(shop.lastPrice(f), yen("380"));
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("伝票を削除します。よろしいですか？")});
 }
 

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void newSlipWithTermsAndSave();
+    void typedDatesMoveOthersWhenFinished_data();
+    void typedDatesMoveOthersWhenFinished();
     void cashSlipTakesTaxPerSlip();
     void repriceOnTaxChange();
     void supplierSetsThePriceBasis_data();
@@ -262,6 +264,76 @@ void tst_SiireSlipWindow::newSlipWithTermsAndSave()
     QCOMPARE(m_messages->last(), QStringLiteral("編集中のデータを保存しますか？"));
     QCOMPARE(w->mode(), C::Mode::Browse);
     QCOMPARE(t->scalar(QStringLiteral("SELECT Total FROM SireMast")).toLongLong(), 4380LL * 10000);
+}
+
+void tst_SiireSlipWindow::typedDatesMoveOthersWhenFinished_data()
+{
+    QTest::addColumn<bool>("arrival"); // typed into 入荷日, else into 発注日
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("finish"); // "enter", "leave" or "save"
+    QTest::addColumn<QDate>("order");
+    QTest::addColumn<QDate>("arrived");
+    QTest::addColumn<QDate>("closing");
+    // From 発注日 2026/11/18 and 入荷日 2026/12/14, closing at the month end.
+    QTest::newRow("発注日 12/05: 入荷日 stays") << false << "20261205" << "enter" << QDate(2026, 12, 5) << QDate(2026, 12, 14)
+                                              << QDate(2026, 12, 31);
+    QTest::newRow("発注日 12/20: 入荷日 follows") << false << "20261220" << "leave" << QDate(2026, 12, 20)
+                                                << QDate(2026, 12, 20) << QDate(2026, 12, 31);
+    QTest::newRow("入荷日 11/10: 発注日 goes back") << true << "20261110" << "enter" << QDate(2026, 11, 10)
+                                                 << QDate(2026, 11, 10) << QDate(2026, 11, 30);
+    QTest::newRow("入荷日 2027/01/05 saved as typed") << true << "20270105" << "save" << QDate(2026, 11, 18)
+                                                   << QDate(2027, 1, 5) << QDate(2027, 1, 31);
+}
+
+// A date typed digit by digit moves no other date on its way (2026/11/18 to 12/05 passes 12/18,
+// past 入荷日 12/14); the finished date moves them as the rule asks: Enter, leaving the box, or a
+// save straight from the box.
+void tst_SiireSlipWindow::typedDatesMoveOthersWhenFinished()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, arrival);
+    QFETCH(QString, typed);
+    QFETCH(QString, finish);
+    QFETCH(QDate, order);
+    QFETCH(QDate, arrived);
+    QFETCH(QDate, closing);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int beef = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->ChangeArrivalDate(QDate(2026, 12, 14));
+    w->ChangeOrderDate(QDate(2026, 11, 18));
+    type(w->SireGrid1, 1, C::cCode, QString::number(beef));
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("1"));
+    const QList<QDate> before{w->HachuDate->date(), w->SiireDate->date(), w->SimeDate->date(), w->SihaDate->date()};
+    QCOMPARE(before, (QList<QDate>{QDate(2026, 11, 18), QDate(2026, 12, 14), QDate(2026, 12, 31), QDate(2027, 1, 10)}));
+
+    QDateEdit *box = arrival ? w->SiireDate : w->HachuDate;
+    QApplication::setActiveWindow(w.get());
+    box->setFocus();
+    box->setSelectedSection(QDateTimeEdit::YearSection);
+    for (const QChar c : typed) {
+        QTest::keyClicks(box, QString(c));
+        const QList<QDate> now{w->HachuDate->date(), w->SiireDate->date(), w->SimeDate->date(), w->SihaDate->date()};
+        QCOMPARE(now, before);
+    }
+    QCOMPARE(box->text(), QDate::fromString(typed, QStringLiteral("yyyyMMdd")).toString(QStringLiteral("yyyy/MM/dd")));
+    if (finish == u"enter")
+        QTest::keyClick(box, Qt::Key_Return);
+    else if (finish == u"leave")
+        w->DB_Memo->setFocus();
+    else
+        w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE((QList<QDate>{w->HachuDate->date(), w->SiireDate->date(), w->SimeDate->date()}),
+             (QList<QDate>{order, arrived, closing}));
+    if (finish == u"save") {
+        DbQuery q(t.db(), QStringLiteral("SELECT HachuDate, SiireDate, SimeDate FROM SireMast"));
+        QVERIFY(q.first());
+        QCOMPARE((QList<QDate>{q.date(0), q.date(1), q.date(2)}), (QList<QDate>{order, arrived, closing}));
+    }
 }
 
 void tst_SiireSlipWindow::cashSlipTakesTaxPerSlip()

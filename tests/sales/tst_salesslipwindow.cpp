@@ -313,6 +313,18 @@ void tst_SalesSlipWindow::termsProposeTheDates()
     w->SimeDate->setDate(QDate(2023, 5, 20));
     QCOMPARE(w->SihaDate->date(), QDate(2023, 6, 10));
     QCOMPARE(w->Head().SihaDate, QDate(2023, 6, 10));
+    // A sales date typed digit by digit proposes nothing on its way (it passes 2023/02/21); the
+    // finished one does.
+    w->SalesDate->setFocus();
+    w->SalesDate->setSelectedSection(QDateTimeEdit::YearSection);
+    for (const QChar c : QStringLiteral("20230219")) {
+        QTest::keyClicks(w->SalesDate, QString(c));
+        QCOMPARE((QList<QDate>{w->Head().SalesDate, w->SimeDate->date()}), (QList<QDate>{QDate(2023, 3, 21), QDate(2023, 5, 20)}));
+    }
+    QTest::keyClick(w->SalesDate, Qt::Key_Return);
+    QCOMPARE((QList<QDate>{w->Head().SalesDate, w->SimeDate->date(), w->SihaDate->date()}),
+             (QList<QDate>{QDate(2023, 2, 19), QDate(2023, 2, 20), QDate(2023, 3, 10)}));
+    w->SalesDate->setDate(QDate(2023, 3, 21));
 
     // Per-slip credit: the closing date is fixed, the collection date is typed.
     w->Keitai->setCurrentIndex(1);

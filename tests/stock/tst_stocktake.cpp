@@ -9,8 +9,10 @@
 #include "common/Rounding.h"
 #include "data/DbQuery.h"
 #include "ledger/StockJournal.h"
+#include "stock/CostOfSales.h"
 #include "stock/StockBook.h"
 #include "stock/StockTake.h"
+#include "stock/StockTakeReports.h"
 
 using namespace ledgerfix;
 
@@ -194,6 +196,8 @@ private Q_SLOTS:
     void bookStaysAsBuilt();
     void journalRows_data();
     void journalRows();
+    void countInCasesIsKeptExactly_data();
+    void countInCasesIsKeptExactly();
     void saveMoveDateAndDelete();
     void reloadRegroupsAndStoresTheTotal();
     void badInputIsRefused_data();
@@ -403,7 +407,7 @@ void tst_StockTake::recalcCases_data()
     const QString dl = QString::number(int(TanaCell::DiffLoose));
     // Book 2.5 purchase units.
     QTest::newRow("1 case 20 loose on 12") << 12.0 << QStringList{cc, "1", cl, "20"} << true
-                                           << QList<double>{2, 8, 0, -2, 2.667, -0.167};
+                                           << QList<double>{2, 8, 0, -2, 32.0 / 12, -2.0 / 12};
     QTest::newRow("difference 1 case on 12") << 12.0 << QStringList{dc, "1"} << true
                                              << QList<double>{1, 6, 1, 0, 1.5, 1};
     QTest::newRow("loose no number") << 12.0 << QStringList{cl, "abc"} << false << QList<double>{2, 6, 0, 0, 2.5, 0};
@@ -453,14 +457,15 @@ void tst_StockTake::bookStaysAsBuilt_data()
     QTest::addColumn<QString>("value");
     const int counted = int(TanaCell::Counted);
     const int difference = int(TanaCell::Difference);
-    QTest::newRow("butter, 実棚 2.3") << 450.0 << 1072.5 << counted << "2.3" << QList<double>{2.383, 2, 172.5}
-                                      << QList<double>{2.3, 2, 135, 0.083, 0, 37.35} << "230";
-    QTest::newRow("onions, 実棚 1.2") << 10000.0 << 14733.332 << counted << "1.2" << QList<double>{1.473, 1, 4733.332}
-                                      << QList<double>{1.2, 1, 2000, 0.273, 0, 2730} << "120";
-    QTest::newRow("parsley, 差異 0.267") << 3.0 << 6.8 << difference << "0.267" << QList<double>{2.267, 2, 0.8}
-                                         << QList<double>{2, 2, 0, 0.267, 0, 0.801} << "200";
-    QTest::newRow("chicken, 差異 -0.5") << 2000.0 << 2052.632 << difference << "-0.5" << QList<double>{1.026, 1, 52.632}
-                                        << QList<double>{1.526, 1, 1052, -0.5, 0, -1000} << "153";
+    // The totals are the exact quotients of the content units, the stock after the take the count.
+    QTest::newRow("butter, 実棚 2.3") << 450.0 << 1072.5 << counted << "2.3" << QList<double>{1072.5 / 450, 2, 172.5}
+                                      << QList<double>{2.3, 2, 135, (1072.5 - 1035) / 450, 0, 37.5} << "230";
+    QTest::newRow("onions, 実棚 1.2") << 10000.0 << 14733.332 << counted << "1.2" << QList<double>{14733.332 / 10000, 1, 4733.332}
+                                      << QList<double>{1.2, 1, 2000, (14733.332 - 12000) / 10000, 0, 2733.332} << "120";
+    QTest::newRow("parsley, 差異 0.267") << 3.0 << 6.8 << difference << "0.267" << QList<double>{6.8 / 3, 2, 0.8}
+                                         << QList<double>{(6.8 - 0.801) / 3, 1, 2.999, 0.267, 0, 0.801} << "200";
+    QTest::newRow("chicken, 差異 -0.5") << 2000.0 << 2052.632 << difference << "-0.5" << QList<double>{2052.632 / 2000, 1, 52.632}
+                                        << QList<double>{(2052.632 + 1000) / 2000, 1, 1052.632, -0.5, 0, -1000} << "153";
 }
 
 // Typing counted or difference changes those two, and the value, never the book: its whole and
@@ -505,6 +510,7 @@ void tst_StockTake::journalRows_data()
     QTest::newRow("surplus 0.25 x 10 comes in") << 10.0 << -0.25 << 2.5 << 0.0 << true;
     QTest::newRow("cut toward zero at 4 decimals") << 3.0 << 0.33333 << 0.0 << 0.9999 << true;
     QTest::newRow("below a ten-thousandth: none") << 1.0 << 0.00001 << 0.0 << 0.0 << false;
+    QTest::newRow("15.25 pieces at 7 held as a quotient") << 7.0 << 15.25 / 7 << 0.0 << 15.25 << true;
     QTest::newRow("no difference: none") << 12.0 << 0.0 << 0.0 << 0.0 << false;
 }
 
@@ -540,6 +546,75 @@ void tst_StockTake::journalRows()
         QCOMPARE(moves[0].WillDate, TakeDate);
         QCOMPARE(moves[0].CardNo, e.take.CardNo);
     }
+}
+
+void tst_StockTake::countInCasesIsKeptExactly_data()
+{
+    QTest::addColumn<QList<int>>("cells");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QList<double>>("parts"); // counted cases, loose; difference cases, loose
+    QTest::addColumn<double>("stock");        // pieces after the take
+    const int cc = int(TanaCell::CountCases), cl = int(TanaCell::CountLoose);
+    const int dc = int(TanaCell::DiffCases), dl = int(TanaCell::DiffLoose);
+    // Book 98.75 pieces at 12 a case: 8 cases 2.75.
+    QTest::newRow("実棚 7 箱 10 個") << QList<int>{cc, cl} << QStringList{"7", "10"} << QList<double>{7, 10, 0, 4.75} << 94.0;
+    QTest::newRow("差異 4.75 個") << QList<int>{dl} << QStringList{"4.75"} << QList<double>{7, 10, 0, 4.75} << 94.0;
+    QTest::newRow("差異 1 箱 3 個") << QList<int>{dc, dl} << QStringList{"1", "3"} << QList<double>{6, 11.75, 1, 3} << 83.75;
+    QTest::newRow("実棚 7.5 箱 typed whole") << QList<int>{int(TanaCell::Counted)} << QStringList{"7.5"}
+                                          << QList<double>{7, 6, 0, 8.75} << 90.0;
+}
+
+// What a clerk counts in cases and pieces is what the stock becomes: saved, read back, posted,
+// listed, ranked as a loss and printed, the count and the difference keep their pieces, and the
+// stock after the take is the count.
+void tst_StockTake::countInCasesIsKeptExactly()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QList<int>, cells);
+    QFETCH(QStringList, typed);
+    QFETCH(QList<double>, parts);
+    QFETCH(double, stock);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    const int cabbage = s.food(QStringLiteral("キャベツ"), 12, "1200", false);
+    s.setFood(cabbage, QStringLiteral("SupplierID"), 7);
+    AddStockMoves(t.db(), Purchase, 1, {row(1, cabbage, 98.75, 0, QDate(2024, 4, 1))});
+    StockTakeEdit e = newTake(t.db());
+    QCOMPARE(e.take.lines.size(), 1);
+    ScriptedMessages messages;
+    for (int i = 0; i < cells.size(); ++i)
+        QVERIFY(RecalcTanaLine(e.take.lines[0], TanaCell(cells[i]), typed[i], 0, 1));
+    const auto partsOf = [](const TanaLine &l) { return QList<double>{l.countCases, l.countLoose, l.diffCases, l.diffLoose}; };
+    QCOMPARE(partsOf(e.take.lines[0]), parts);
+    QVERIFY(SaveStockTake(t.db(), e));
+
+    // Read back, and saved once more as read: the same pieces.
+    for (int round = 0; round < 2; ++round) {
+        std::optional<StockTakeEdit> loaded = LoadStockTake(t.db(), e.take.ID, 0);
+        QVERIFY(loaded);
+        const TanaLine &l = loaded->take.lines[0];
+        QCOMPARE((QList<double>{l.bookCases, l.bookLoose}), (QList<double>{8, 2.75}));
+        QCOMPARE(partsOf(l), parts);
+        QCOMPARE(TanaQuantityText(l.counted), TanaQuantityText(stock / 12));
+        QVERIFY(SaveStockTake(t.db(), *loaded));
+    }
+    const QList<StockMove> moves = ReadStockMoves(t.db(), Take, e.take.ID);
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(moves[0].NumberR, 98.75 - stock);
+    QCOMPARE(BookStockOf(t.db(), cabbage, TakeDate), stock);
+    const QList<StockListLine> list = StockListAt(t.db(), TakeDate, 0);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE((QList<double>{list[0].quantity, list[0].split.cases, list[0].split.loose}),
+             (QList<double>{stock, parts[0], parts[1]}));
+    const QList<LossRankingRow> losses = LossRanking(t.db(), 2024, 4);
+    QCOMPARE(losses.size(), 1);
+    QCOMPARE((QList<double>{losses[0].ACase, losses[0].ABara}), (QList<double>{parts[2], parts[3]}));
+    QCOMPARE(losses[0].SaiPrice, Currency::fromYen(qint64((98.75 - stock) * 100)));
+    const QList<TanaLine> printed = StockTakePrintLines(t.db(), e.take.ID, 7);
+    QCOMPARE(printed.size(), 1);
+    QCOMPARE(partsOf(printed[0]), parts);
+    QVERIFY(messages.messages().empty());
 }
 
 // F counted 2.0 and saved; the date moved back after unlocking keeps the lines and moves their

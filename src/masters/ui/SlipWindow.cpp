@@ -10,6 +10,7 @@
 #include "data/FoundInfo.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -148,6 +149,7 @@ bool TSlipWindow::beginEdit()
 
 bool TSlipWindow::confirmLeave(bool serverLost)
 {
+    FinishTypedDates(this);
     linesGrid()->commitEditor();
     if (serverLost || m_state == EditState::Browse)
         return true;
@@ -183,6 +185,7 @@ void TSlipWindow::focusField(const QString &column)
 
 bool TSlipWindow::storeSlip(const std::function<bool(Db &)> &store, const std::function<void()> &adopt)
 {
+    FinishTypedDates(this);
     linesGrid()->commitEditor();
     if (m_state == EditState::Browse)
         return true;

@@ -14,6 +14,7 @@
 #include "purchasing/ui/SiireSlipWindowParts.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -116,10 +117,13 @@ void TfmSiireSlip::buildUi()
     SuppCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Z]*")), SuppCode));
     DB_SiireName = new QComboBox;
     DB_SiireName->setMinimumWidth(240);
+    // The header's dates move one another (order and arrival, closing and payment): only a
+    // finished date does, never a half-typed one.
     auto date = [] {
         auto *d = new QDateEdit;
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->setCalendarPopup(true);
+        ReportFinishedDatesOnly(d);
         return d;
     };
     HachuDate = date();

@@ -6,6 +6,7 @@
 
 #include "common/FixedLists.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -33,12 +34,15 @@ QLabel *caption(const QString &text, QWidget *parent)
     return l;
 }
 
+// The header's dates: the sales date proposes the closing dates, the closing date the collection
+// date, from a finished date only.
 QDateEdit *datePicker(const char *name, QWidget *parent)
 {
     auto *d = new QDateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     d->setCalendarPopup(true);
+    ReportFinishedDatesOnly(d);
     d->setMinimumWidth(110);
     return d;
 }

@@ -81,9 +81,8 @@ QString monthTakeName(const QDate &date)
 // A quantity as the grid shows it: nothing for 0 where blank zeros are asked for.
 QString quantityText(double v, bool blankZero)
 {
-    if (blankZero && v == 0)
-        return QString();
-    return FormatFloat(v);
+    const QString text = TanaQuantityText(v);
+    return blankZero && text == u"0" ? QString() : text;
 }
 
 // The rate typed: 100 when it is no number.

@@ -29,3 +29,15 @@ void SelectSectionOnClick(QDateEdit *edit)
     if (QLineEdit *line = edit->findChild<QLineEdit *>())
         line->installEventFilter(new SectionOnClick(edit));
 }
+
+void ReportFinishedDatesOnly(QDateEdit *edit)
+{
+    edit->setKeyboardTracking(false);
+}
+
+void FinishTypedDates(QWidget *root)
+{
+    for (QDateEdit *edit : root->findChildren<QDateEdit *>())
+        if (!edit->keyboardTracking())
+            edit->interpretText();
+}
