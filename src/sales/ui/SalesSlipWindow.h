@@ -13,6 +13,7 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class NumberedListDelegate;
 class QListWidget;
 class QPushButton;
 class QSplitter;
@@ -175,6 +176,7 @@ private:
 
     QList<SaleCustomer> m_customers;
     QList<SaleGoodsItem> m_goods;
+    NumberedListDelegate *m_goodsNumbers = nullptr;
     QDate m_periodStart;
     int m_goodsSort = -1;
     int m_lastTaxMode = 0;
