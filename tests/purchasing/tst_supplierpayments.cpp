@@ -680,7 +680,11 @@ void tst_SupplierPayments::historyAndTotalsFit()
         sub->show();
         w->PageControl1->setCurrentIndex(1);
         QCoreApplication::processEvents();
-        QVERIFY(!w->SireGrid2->cellText(1, 6).isEmpty());
+        // The slip adds its tax (tax mode 1): 税込金額 is the stored total, 外税 the tax and 合計 the
+        // sum of the line amounts, 12 x 12,345.
+        QCOMPARE(w->SireGrid2->fixedCellText(1, 4), QStringLiteral("162,954"));
+        QCOMPARE(w->SireGrid2->fixedCellText(1, 5), QStringLiteral("14,814"));
+        QCOMPARE(w->SireGrid2->fixedCellText(1, 6), QStringLiteral("148,140"));
         QStringList unfit = UnfitLists(w);
         KeepPicture(&area, QStringLiteral("purchase-totals-") + size);
         sub->showMaximized();

@@ -1076,8 +1076,7 @@ void PaymentSlipWindow::adjustColumnWidths()
     for (int c = 0; c < SlipGrid->colCount(); ++c)
         SlipGrid2->setColWidth(c, SlipGrid->colWidth(c));
     // Each column wide enough for its heading (and the dates for a date), also while the grid is
-    // empty; what the grid has
-    // beyond that is shared equally.
+    // empty; what the grid has beyond that is shared equally.
     const std::array<int, 6> needed = historyHeadingWidths();
     const int total = std::accumulate(needed.begin(), needed.end(), 0);
     const int extra = std::max(0, (DBGridEx1->viewport()->width() - 2 - total) / 6);

@@ -8,12 +8,12 @@
 
 #include <optional>
 
+class NumberedListDelegate;
 class QComboBox;
 class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class NumberedListDelegate;
 class QListWidget;
 class QPushButton;
 class QSplitter;

@@ -4,8 +4,6 @@
 // SalesSlipWindow.cpp.
 #include "sales/ui/SalesSlipWindow.h"
 
-#include "widgets/ui/NumberedList.h"
-
 #include "common/FixedLists.h"
 #include "widgets/TextRules.h"
 #include "widgets/ui/GridClipboard.h"
