@@ -40,6 +40,16 @@ double spendValue(const std::optional<Currency> &spend)
     return spend ? spend->toDouble() : 0.0;
 }
 
+// A year's spend per unit against the year before's: the ratio of the two uncut quotients, cut
+// once at two decimals, so that the year page and the month page's total row show one figure.
+std::optional<double> yearSpendRatio(const Sums &year, const Sums &before)
+{
+    if (before.units == 0)
+        return std::nullopt;
+    const double spend = year.units == 0 ? 0.0 : double(year.amount.raw()) / double(year.units);
+    return PercentOf(spend, double(before.amount.raw()) / double(before.units));
+}
+
 } // namespace
 
 std::optional<double> PercentOf(double a, double b)
@@ -91,10 +101,9 @@ std::vector<YearComparisonRow> QueryYearComparison(Db &db, SegmentUnit unit, QDa
         r.sumPrice = co.amount;
         r.numGuest = co.units;
         r.custPrice = wholeSpend(co);
-        const std::optional<Currency> prevSpend = wholeSpend(prev);
         r.paSumPrice = PercentOf(double(co.amount.raw()), double(prev.amount.raw()));
         r.paNumGuest = PercentOf(double(co.units), double(prev.units));
-        r.paCustPrice = PercentOf(spendValue(r.custPrice), spendValue(prevSpend));
+        r.paCustPrice = yearSpendRatio(co, prev);
         r.paZougenhi = PercentOf(double((co.amount - prev.amount).raw()), double(prev.amount.raw()));
         runCo += co.amount;
         runPrev += prev.amount;
@@ -144,7 +153,7 @@ std::vector<MonthComparisonRow> QueryMonthComparison(Db &db, SegmentUnit unit, i
     total.coNumGuest = co.units;
     total.zeNumGuest = ze.units;
     total.paNumGuest = PercentOf(double(co.units), double(ze.units));
-    // The year's spend from its sums, cut at two decimals; the ratio of the uncut quotients.
+    // The year's spend from its sums, cut at two decimals.
     const auto spend2 = [](const Sums &s) -> std::optional<Currency> {
         if (s.units == 0)
             return std::nullopt;
@@ -152,8 +161,7 @@ std::vector<MonthComparisonRow> QueryMonthComparison(Db &db, SegmentUnit unit, i
     };
     total.coCustPrice = spend2(co);
     total.zeCustPrice = spend2(ze);
-    if (co.units != 0 && ze.units != 0)
-        total.paCustPrice = PercentOf(double(co.amount.raw()) / double(co.units), double(ze.amount.raw()) / double(ze.units));
+    total.paCustPrice = yearSpendRatio(co, ze);
     rows.push_back(total);
 
     for (const auto &[month, pair] : byMonth) {

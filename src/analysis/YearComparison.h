@@ -29,7 +29,7 @@ struct YearComparisonRow {
     std::optional<Currency> custPrice; // whole yen; none without guests
     std::optional<double> paSumPrice;
     std::optional<double> paNumGuest;
-    std::optional<double> paCustPrice;
+    std::optional<double> paCustPrice; // of the years' uncut spends, as the month page's total row
     std::optional<double> paZougenhi; // growth of sales over the year before
     std::optional<double> paRuikeihi; // running sales / running sales of the years before
 };

@@ -204,3 +204,16 @@ void FillNutrientList(QStringList &lines, const NutrientLabels &labels, const Co
             lines << Fmt(u"%-14.14S %7.1n %-4S", name, sheet.ingr(k), labels.units[std::size_t(k - 1)]);
     }
 }
+
+QString LossRateRefusal(const QString &text, bool whole)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const std::optional<double> rate = ParseFloat(t);
+    if (!rate)
+        return whole ? QStringLiteral("減損率は数値で入力してください。") : QString();
+    if (*rate < 0 || *rate >= 100)
+        return QStringLiteral("減損率は0以上100未満の数値で入力してください。");
+    return {};
+}

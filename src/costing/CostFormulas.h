@@ -69,6 +69,12 @@ struct SheetRecalc {
 // then changes nothing.
 SheetRecalc RecalcSheet(CostSheet &sheet, std::vector<CostLine> &lines);
 
+// Why a typed loss rate can't be taken: a number from 0 to below 100 (at 100 nothing of the
+// ingredients would be left, and the cost would be a division by zero); empty when it can. An
+// empty text is 0. A text that is no number says so only with `whole` (a box left); while typing
+// it may be the start of one.
+QString LossRateRefusal(const QString &text, bool whole);
+
 // The layer captions "一層構成品" .. "七層構成品" of layers 1 to 7; empty for any other value.
 QString LayerCaption(int layer);
 

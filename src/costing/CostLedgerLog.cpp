@@ -65,6 +65,8 @@ void SaveCostLedgerLog(const QStringList &lines, const QString &folder)
 {
     const QByteArray bytes = encodeLog(lines);
     const QString path = CostLedgerLogPath(folder);
+    // A first run may find no documents folder yet: it is made, so that the log is kept.
+    QDir().mkpath(folder);
     // The older log stays whole until the new one has reached the disk.
     SafeFileWriter file(path);
     if (!file.open() || !file.write(bytes) || !file.commit())

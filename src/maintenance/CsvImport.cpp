@@ -1066,7 +1066,7 @@ ImportResult Importer::run()
     result.stored = int(m_inserted + m_updates.size());
     if (m_progress)
         m_progress(m_total, m_total);
-    result.report << QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(result.lines).arg(result.stored);
+    result.report << ImportCountText(result);
     if (m_first == 1 && m_read > 0)
         result.report << QStringLiteral("1行目　見出し");
     result.report << m_rejected;
@@ -1198,4 +1198,9 @@ ImportPreview PreviewFile(const QString &fileName)
         preview.error = reader.error().text;
     }
     return preview;
+}
+
+QString ImportCountText(const ImportResult &result)
+{
+    return QStringLiteral("%1 件中 %2件のデータを取り込みました。").arg(result.lines).arg(result.stored);
 }

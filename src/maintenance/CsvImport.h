@@ -64,6 +64,9 @@ struct ImportResult {
     QStringList report; // the summary line first
 };
 
+// "<lines> 件中 <stored>件のデータを取り込みました。": the report's first line.
+QString ImportCountText(const ImportResult &result);
+
 // Progress: the file's lines once (0, total), then the line reached, now and then, and (total,
 // total) at the end.
 using ImportProgress = std::function<void(int done, int total)>;

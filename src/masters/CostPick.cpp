@@ -49,7 +49,11 @@ PickStatement FoodPickStatement(const CostPickFilter &filter, int selectSort, in
     return s;
 }
 
-PickStatement ComponentPickStatement(const CostPickFilter &filter, int openCostNo, int selectSort, int codeno)
+namespace {
+
+// The sheets of the component page that pass the filters: the ones offered, or the ones left out
+// because picking them would make the open sheet contain itself.
+PickStatement componentStatement(const CostPickFilter &filter, int openCostNo, bool leftOut)
 {
     PickStatement s;
     // Users: every sheet that has the open sheet below it, through component lines at any depth.
@@ -57,17 +61,21 @@ PickStatement ComponentPickStatement(const CostPickFilter &filter, int openCostN
     QStringList sql{QStringLiteral("WITH RECURSIVE Users(CostNo) AS ("),
                     QStringLiteral(" SELECT CostNo FROM CostDetl WHERE FoodsID = ? AND clsid > 1"),
                     QStringLiteral(" UNION"),
-                    QStringLiteral(" SELECT D.CostNo FROM CostDetl D JOIN Users U ON D.FoodsID = U.CostNo AND D.clsid > 1)"),
-                    QStringLiteral("SELECT FreeInt, CostNo, GoodsCode, CostName,"),
-                    QStringLiteral(" CASE WHEN SauceCk <> 0 THEN Tani ELSE Unit END AS Tani,"),
-                    QStringLiteral(" CASE WHEN SauceCk <> 0 THEN Perfoods ELSE Genka END AS Tanka,"),
-                    QStringLiteral(" 100 - COALESCE(LossRate, 0) AS Yield,"),
-                    QStringLiteral(" CASE WHEN SauceCk <> 0 THEN Sauce ELSE 1 END AS Number,"),
-                    QStringLiteral(" Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8"),
-                    QStringLiteral("FROM CostMast"),
-                    QStringLiteral("WHERE FreeInt > 1 AND FreeInt < 7"),
-                    QStringLiteral(" AND CostNo <> ?"),
-                    QStringLiteral(" AND CostNo NOT IN (SELECT CostNo FROM Users)")};
+                    QStringLiteral(" SELECT D.CostNo FROM CostDetl D JOIN Users U ON D.FoodsID = U.CostNo AND D.clsid > 1)")};
+    if (leftOut)
+        sql << QStringLiteral("SELECT COUNT(*)");
+    else
+        sql << QStringLiteral("SELECT FreeInt, CostNo, GoodsCode, CostName,")
+            << QStringLiteral(" CASE WHEN SauceCk <> 0 THEN Tani ELSE Unit END AS Tani,")
+            << QStringLiteral(" CASE WHEN SauceCk <> 0 THEN Perfoods ELSE Genka END AS Tanka,")
+            << QStringLiteral(" 100 - COALESCE(LossRate, 0) AS Yield,")
+            << QStringLiteral(" CASE WHEN SauceCk <> 0 THEN Sauce ELSE 1 END AS Number,")
+            << QStringLiteral(" Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8");
+    sql << QStringLiteral("FROM CostMast") << QStringLiteral("WHERE FreeInt > 1 AND FreeInt < 7");
+    if (leftOut)
+        sql << QStringLiteral(" AND (CostNo = ? OR CostNo IN (SELECT CostNo FROM Users))");
+    else
+        sql << QStringLiteral(" AND CostNo <> ?") << QStringLiteral(" AND CostNo NOT IN (SELECT CostNo FROM Users)");
     s.params << DbValue::param(openCostNo) << DbValue::param(openCostNo);
     if (!filter.bunruiNo.isEmpty()) {
         sql << QStringLiteral("AND BunruiNo = ?");
@@ -81,9 +89,22 @@ PickStatement ComponentPickStatement(const CostPickFilter &filter, int openCostN
         sql << QStringLiteral("AND str_pos(CostName, ?) > 0");
         s.params << DbValue::param(filter.costName);
     }
-    sql << orderBy(selectSort, codeno, "CostName COLLATE ja, CostNo", "GoodsCode COLLATE ja, CostNo", "CostNo");
     s.sql = sql.join(QLatin1Char('\n'));
     return s;
+}
+
+} // namespace
+
+PickStatement ComponentPickStatement(const CostPickFilter &filter, int openCostNo, int selectSort, int codeno)
+{
+    PickStatement s = componentStatement(filter, openCostNo, false);
+    s.sql += QLatin1Char('\n') + orderBy(selectSort, codeno, "CostName COLLATE ja, CostNo", "GoodsCode COLLATE ja, CostNo", "CostNo");
+    return s;
+}
+
+PickStatement CycleLeftOutStatement(const CostPickFilter &filter, int openCostNo)
+{
+    return componentStatement(filter, openCostNo, true);
 }
 
 namespace {
@@ -153,4 +174,14 @@ PickedPurchasePrice PurchasePriceOfPick(const PickedFood &food, bool slipShowsGr
 {
     const GrossNet split = SplitNetGross(calendar, food.Taxation, food.TaxChk, roundingMode, food.Price, closingDate);
     return {split.net, slipShowsGross ? split.gross : split.net};
+}
+
+int CountCycleLeftOut(Db &db, const CostPickFilter &filter, int openCostNo)
+{
+    if (openCostNo <= 0)
+        return 0;
+    const PickStatement statement = CycleLeftOutStatement(filter, openCostNo);
+    DbQuery q(db, statement.sql);
+    bindAll(q, statement.params);
+    return q.first() ? q.integer(0) : 0;
 }

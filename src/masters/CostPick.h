@@ -51,6 +51,10 @@ PickStatement FoodPickStatement(const CostPickFilter &filter, int selectSort, in
 // make the open sheet contain itself). Narrowed by class, division and part of the name; ordered by
 // name, code or number as FoodPickStatement.
 PickStatement ComponentPickStatement(const CostPickFilter &filter, int openCostNo, int selectSort, int codeno);
+// How many sheets passing the same filters ComponentPickStatement leaves out for that reason (the
+// open sheet itself among them): one COUNT(*) row.
+PickStatement CycleLeftOutStatement(const CostPickFilter &filter, int openCostNo);
+int CountCycleLeftOut(Db &db, const CostPickFilter &filter, int openCostNo);
 
 // A food row of the ingredient page.
 struct PickedFood {

@@ -194,6 +194,16 @@ const SaleGoodsItem *SalesSlipEntry::findGoodsNo(int goodsNo) const
     return nullptr;
 }
 
+const SaleGoodsItem *SalesSlipEntry::lookUpGoodsNo(int goodsNo)
+{
+    if (const SaleGoodsItem *g = findGoodsNo(goodsNo))
+        return g;
+    if (!m_reloadGoods)
+        return nullptr;
+    m_reloadGoods();
+    return findGoodsNo(goodsNo);
+}
+
 void SalesSlipEntry::emptyRow(int row)
 {
     m_rows[std::size_t(row)] = emptyRowTexts();
@@ -228,7 +238,7 @@ bool SalesSlipEntry::commitCell(int row, int col, const QString &text)
     // A goods number no sellable item has is refused by name; an emptied one empties the line.
     if (col == SalesCol::GoodsNo && !text.trimmed().isEmpty()) {
         const std::optional<qint64> no = ParseInteger(text.trimmed());
-        if (!no || *no < 1 || *no > INT_MAX || !findGoodsNo(int(*no))) {
+        if (!no || *no < 1 || *no > INT_MAX || !lookUpGoodsNo(int(*no))) {
             ShowWarning(UnknownGoodsNoMessage(text.trimmed(), row));
             return false;
         }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class Db;
@@ -111,6 +112,10 @@ public:
     // Every goods item for sale, whatever the picker's class filter: the goods number column looks
     // items up here.
     void setGoods(const QList<SaleGoodsItem> &goods) { m_goods = goods; }
+    // Reads the register again (it calls setGoods): a goods number not among the items held is
+    // looked up once more before it is refused, so that an item made since the slip was opened, on
+    // this seat or another, can be sold.
+    void setGoodsReload(std::function<void()> reload) { m_reloadGoods = std::move(reload); }
 
     int rowCount() const { return int(m_rows.size()); }
     QString cell(int row, int col) const;
@@ -180,11 +185,13 @@ private:
     void emptyRow(int row);
     void fillFromGoods(int row, const SaleGoodsItem &item);
     const SaleGoodsItem *findGoodsNo(int goodsNo) const;
+    const SaleGoodsItem *lookUpGoodsNo(int goodsNo);
     QString shownName(const QString &name, const QString &taxation) const;
     void setTotalsTexts(const SaleTotals &t);
 
     SalesTaxContext m_context;
     QList<SaleGoodsItem> m_goods;
+    std::function<void()> m_reloadGoods;
     std::vector<QStringList> m_rows;
     QStringList m_totals;
     bool m_needsRecalc = false;

@@ -1,6 +1,7 @@
 #include "stock/StockTake.h"
 
 #include "common/Conversions.h"
+#include "common/Cp932.h"
 #include "common/Messages.h"
 #include "common/Rounding.h"
 #include "common/StockArithmetic.h"
@@ -212,7 +213,14 @@ QString TanaFoodCode(const TanaLine &line, int codeno)
 
 QString TanaContentsText(const TanaLine &line)
 {
-    return QStringLiteral("%1 %2").arg(FormatFloat(line.Number), 5).arg(line.Unit + u'/' + line.SiireUnit, -7);
+    // The contents right-aligned in five places and the units after them, as far as the 13 bytes
+    // that the grid and the printed lists give the text allow: a long unit ("本/ケース") takes
+    // places of the padding rather than being cut.
+    const QString number = FormatFloat(line.Number);
+    const QString units = line.Unit + u'/' + line.SiireUnit;
+    const int room = TanaContentsBytes - 1 - Cp932ByteLength(units);
+    const int places = std::clamp(room, int(number.size()), std::max(5, int(number.size())));
+    return QStringLiteral("%1 %2").arg(number, places).arg(units, -7);
 }
 
 QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2, int codeno)

@@ -106,6 +106,13 @@ QValidator::State TextRuleValidator::validate(QString &input, int &pos) const
         Q_EMIT notice(UnencodableText(FirstNonCp932Char(input)));
         return Invalid;
     }
+    if (m_valueRule) {
+        const QString why = m_valueRule(input);
+        if (!why.isEmpty()) {
+            Q_EMIT notice(why);
+            return Invalid;
+        }
+    }
     if (fits(input))
         return Acceptable;
 

@@ -52,6 +52,9 @@ public:
     // A limit in characters besides the one in bytes (0: none), kept the same way.
     void setMaxCharacters(int count) { m_maxChars = count; }
     int maxCharacters() const { return m_maxChars; }
+    // A rule on the value besides the characters: a text for which it answers a reason is refused
+    // as a whole, and notice() gives the reason (a loss rate of 150 as it is typed).
+    void setValueRule(std::function<QString(const QString &)> rule) { m_valueRule = std::move(rule); }
 
 Q_SIGNALS:
     void notice(const QString &text) const;
@@ -62,4 +65,5 @@ private:
     CharFilter m_filter;
     int m_maxBytes;
     int m_maxChars = 0;
+    std::function<QString(const QString &)> m_valueRule;
 };

@@ -96,7 +96,7 @@ void tst_YearComparison::years_data()
     QTest::newRow("guests") << SegmentUnit::Guest << QDate(2024, 6, 1)
                             << QStringList{"2022 1000000 - 100 - 10000 - - -",
                                            "2023 1200000 120.00 130 130.00 9230 92.30 20.00 220.00",
-                                           "2024 300000 25.00 20 15.38 15000 162.51 -75.00 113.63"};
+                                           "2024 300000 25.00 20 15.38 15000 162.50 -75.00 113.63"};
     QTest::newRow("parties") << SegmentUnit::Party << QDate(2024, 6, 1)
                              << QStringList{"2022 1000000 - 3 - 333333 - - -",
                                             "2023 1200000 120.00 3 100.00 400000 120.00 20.00 220.00",
@@ -121,6 +121,13 @@ void tst_YearComparison::years()
     for (const auto &r : rows)
         got << yearText(r);
     QCOMPARE(got, expected);
+    // The spend ratio of a year is the one of its month page's total row.
+    for (const auto &r : rows) {
+        std::vector<MonthComparisonRow> months;
+        MT_TRY(months = QueryMonthComparison(t.db(), unit, r.year));
+        QVERIFY(!months.empty() && months.front().total);
+        QCOMPARE(pct(months.front().paCustPrice), pct(r.paCustPrice));
+    }
 }
 
 void tst_YearComparison::sumsBeyondRangeRaise_data()

@@ -1,10 +1,12 @@
 // Every child window the program registers, opened from the main window's menu on a fresh
-// database (both engines): it opens at a size where its lists and their column titles fit, its own
+// database (both engines), in a main window of 1600x1000 and of 1024x768: as it opens and filling
+// the main window, its lists, their column titles and their dates fit, its own
 // 閉じる takes the whole child frame away, and the next menu call gives one working window again.
 #include "KeepPicture.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
+#include "WindowFit.h"
 
 #include "app/MainActions.h"
 #include "app/ui/Program.h"
@@ -44,63 +46,6 @@ bool triggerOwnClose(QWidget *window)
     return false;
 }
 
-// The widest line of a column title, as the grid's font draws it.
-int titleWidth(const QWidget &view, const QString &title)
-{
-    int width = 0;
-    for (const QString &line : title.split(u'\n'))
-        width = std::max(width, view.fontMetrics().horizontalAdvance(line.trimmed()));
-    return width;
-}
-
-// What does not fit in the window: fields that need more room than they get, a list wider than its
-// viewport, a column title wider than its column (or the cells it is drawn over).
-QStringList unfitLists(QWidget *window)
-{
-    QStringList faults;
-    // A page whose fields need more room than the window gives is cut off on the right.
-    for (QWidget *page : window->findChildren<QWidget *>()) {
-        if (!page->isVisibleTo(window) || !page->layout() || qobject_cast<QTableView *>(page->parentWidget()))
-            continue;
-        const int needed = page->minimumSizeHint().width();
-        if (needed > page->width())
-            faults << QStringLiteral("%1 %2: %3 wide in %4")
-                          .arg(QString::fromLatin1(page->metaObject()->className()), page->objectName())
-                          .arg(needed)
-                          .arg(page->width());
-    }
-    for (QTableView *view : window->findChildren<QTableView *>()) {
-        if (!view->isVisibleTo(window) || view->width() < 2)
-            continue;
-        QHeaderView *header = view->horizontalHeader();
-        int needed = 0;
-        for (int c = 0; c < header->count(); ++c)
-            needed += view->isColumnHidden(c) ? 0 : header->sectionSize(c);
-        const QString name = view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className()) : view->objectName();
-        if (needed > view->viewport()->width())
-            faults << QStringLiteral("%1: %2 wide in %3").arg(name).arg(needed).arg(view->viewport()->width());
-        auto *grid = qobject_cast<StringGrid *>(view);
-        for (int c = 0; c < header->count(); ++c) {
-            if (view->isColumnHidden(c) || header->sectionSize(c) <= 1)
-                continue;
-            QString title;
-            int room = header->sectionSize(c);
-            if (grid) {
-                if (grid->fixedRows() == 0)
-                    continue;
-                title = grid->cellText(0, c);
-                for (int s = 1; s < grid->columnSpan(0, c); ++s)
-                    room += grid->colWidth(c + s);
-            } else if (!header->isHidden()) {
-                title = view->model()->headerData(c, Qt::Horizontal).toString();
-            }
-            if (!title.isEmpty() && titleWidth(*view, title) + 2 > room)
-                faults << QStringLiteral("%1: title \"%2\" in %3 px").arg(name, title).arg(room);
-        }
-    }
-    return faults;
-}
-
 } // namespace
 
 class tst_ChildWindows : public QObject {
@@ -115,17 +60,21 @@ private Q_SLOTS:
 void tst_ChildWindows::openCloseAndOpenAgain_data()
 {
     QTest::addColumn<QString>("action");
+    QTest::addColumn<QSize>("screen");
     WindowRegistry registry;
     RegisterAllWindows(registry);
-    for (const MainActionDef &def : MainActionDefs())
-        if (!def.window.isEmpty() && registry.isChild(def.window))
-            QTest::newRow(qPrintable(def.name + u' ' + def.window)) << def.name;
+    for (const QSize screen : {QSize(1600, 1000), QSize(1024, 768)})
+        for (const MainActionDef &def : MainActionDefs())
+            if (!def.window.isEmpty() && registry.isChild(def.window))
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3x%4").arg(def.name, def.window).arg(screen.width()).arg(screen.height())))
+                    << def.name << screen;
 }
 
 void tst_ChildWindows::openCloseAndOpenAgain()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(QString, action);
+    QFETCH(QSize, screen);
     const MainActionDef *def = FindMainAction(action);
     QVERIFY(def);
     TestDatabase t(engine, TestSchema::Current);
@@ -135,6 +84,7 @@ void tst_ChildWindows::openCloseAndOpenAgain()
     main.dialogRunner = [](QDialog &) { return int(QDialog::Rejected); };
     PointSessionAt(program.dm, t);
     QVERIFY(main.OpenDatabase());
+    main.resize(screen);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QMdiArea *area = main.mdiArea();
@@ -144,22 +94,36 @@ void tst_ChildWindows::openCloseAndOpenAgain()
     QVERIFY2(first, qPrintable(messages.texts().join(u'|')));
     QCoreApplication::processEvents();
     QVERIFY(first->isVisible());
-    QVERIFY(KeepPicture(&main, QStringLiteral("child-") + action));
-    QStringList unfit = unfitLists(first);
+    const QString picture = QStringLiteral("child-%1-%2").arg(action).arg(screen.width());
+    QVERIFY(KeepPicture(&main, picture));
+    QStringList unfit;
     if (first->width() > area->viewport()->width())
         unfit << QStringLiteral("window: %1 wide in %2").arg(first->width()).arg(area->viewport()->width());
-    // The other pages of the window's tabs (a slip window's slip page) at the same size.
-    for (QTabWidget *tabs : first->findChildren<QTabWidget *>()) {
-        const int shown = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (i == shown || !tabs->isTabEnabled(i) || !tabs->isVisibleTo(first))
-                continue;
-            tabs->setCurrentIndex(i);
+    // As it opens, and filling the main window; each page of the window's tabs (a slip window's
+    // slip page) at each size.
+    for (const bool maximised : {false, true}) {
+        const QString when = maximised ? QStringLiteral("maximised: ") : QStringLiteral("as opened: ");
+        if (maximised) {
+            for (QMdiSubWindow *frame : area->subWindowList())
+                if (frame->widget() == first.data())
+                    frame->showMaximized();
             QCoreApplication::processEvents();
-            QVERIFY(KeepPicture(&main, QStringLiteral("child-%1-%2").arg(action).arg(i)));
-            unfit += unfitLists(first);
         }
-        tabs->setCurrentIndex(shown);
+        for (const QString &fault : UnfitLists(first))
+            unfit << when + fault;
+        for (QTabWidget *tabs : first->findChildren<QTabWidget *>()) {
+            const int shown = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == shown || !tabs->isTabEnabled(i) || !tabs->isVisibleTo(first))
+                    continue;
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                QVERIFY(KeepPicture(&main, QStringLiteral("%1-%2%3").arg(picture).arg(i).arg(maximised ? "-max" : "")));
+                for (const QString &fault : UnfitLists(first))
+                    unfit << when + fault;
+            }
+            tabs->setCurrentIndex(shown);
+        }
     }
     QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QStringLiteral("; "))));
 

@@ -1,5 +1,6 @@
 // The cost-ledger update dialog and its log window, offscreen: the run button follows the boxes, a
-// run ends with its message, and ログ shows the log of the last run.
+// run ends with its message, and ログ shows the log of the last run (also where the documents
+// folder was missing).
 #include "PrivateHome.h"
 #include "TestDatabase.h"
 
@@ -114,7 +115,8 @@ void tst_CostRecalcDialog::runAndShowItsLog()
     QTemporaryDir logs;
     TfmCostRecalc dialog(*dm, &progress);
     dialog.clock = [] { return kNow; };
-    dialog.logFolder = logs.path();
+    // A first run in a home without a documents folder: the folder is made for the log.
+    dialog.logFolder = logs.filePath(QStringLiteral("Documents"));
 
     // No run yet: no log to show.
     dialog.Button3Click();

@@ -11,6 +11,7 @@
 #include "common/IniFile.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
+#include "costing/CostGridRules.h"
 #include "costing/CostPhotos.h"
 #include "costing/CostSheetStore.h"
 #include "costing/ui/GenkaWindow.h"
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void cleanup();
     void copyNewStoresLinesUnderANewNumber();
     void newSheetNeedsAName();
+    void lossRateAndUnitCosts();
     void referenceModeWithoutWriteRight();
     void typedFractionRollsUp();
     void portionSwitchTakesThisSheetsTotal();
@@ -233,6 +235,12 @@ void tst_GenkaWindow::newSheetNeedsAName()
     QVERIFY(w->ListCostNos().isEmpty());
     w->eAdd->trigger();
     QCOMPARE(w->editState(), EditState::Insert);
+    // The first sheet page shown: the grid's columns take its whole width.
+    int columns = 0;
+    for (int c = 0; c < CostCell::Count; ++c)
+        columns += w->CostGrid->isColumnHidden(c) ? 0 : w->CostGrid->colWidth(c);
+    QVERIFY2(columns >= w->CostGrid->viewport()->width() * 9 / 10 && columns <= w->CostGrid->viewport()->width(),
+             qPrintable(QStringLiteral("%1 in %2").arg(columns).arg(w->CostGrid->viewport()->width())));
     w->ePost->trigger();
     QCOMPARE(m_messages->last(), QStringLiteral("商品名が必要です。"));
     QCOMPARE(w->editState(), EditState::Insert);
@@ -253,6 +261,51 @@ void tst_GenkaWindow::newSheetNeedsAName()
     QCOMPARE(w->editState(), EditState::Browse);
     QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM CostMast")).toInt(), 1);
     QCOMPARE(w->currentSheet().Price, Currency::fromYen(800));
+}
+
+// Under the sample settings (unit costs with 0 decimals) a unit cost of 0.5 or 0.25 shows its
+// decimals. A loss rate of 150 or 100 is refused as it is typed (the figures never show the cost
+// of such a rate); one that reaches the box otherwise is refused by 保存, with nothing stored.
+void tst_GenkaWindow::lossRateAndUnitCosts()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("UPDATE FoundInfo SET GenkaBeam1 = 0"));
+    const int salt = addFood(t.db(), QStringLiteral("塩"), 500, 1000);
+    CostLine half = line(1, 1, salt, QStringLiteral("400"), 0);
+    half.Price = Currency::fromRaw(Currency::Scale / 2);
+    CostLine quarter = line(2, 1, salt, QStringLiteral("1200"), 0);
+    quarter.Price = Currency::fromRaw(Currency::Scale / 4);
+    CostLine whole = line(3, 1, salt, QStringLiteral("1"), 120);
+    const int sheet = addSheet(t.db(), QStringLiteral("浅漬け"), {half, quarter, whole});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    m_registry->applyPreset(QStringLiteral("TfmGenka"), w, sheet);
+    QCOMPARE(w->CostGrid->fixedCellText(1, CostCell::Price), QStringLiteral("0.5"));
+    QCOMPARE(w->CostGrid->fixedCellText(2, CostCell::Price), QStringLiteral("0.25"));
+    QCOMPARE(w->CostGrid->fixedCellText(3, CostCell::Price), QStringLiteral("120"));
+
+    m_messages->clear();
+    w->LossRate->setFocus();
+    w->LossRate->selectAll();
+    QTest::keyClicks(w->LossRate, QStringLiteral("150"));
+    QCOMPARE(w->LossRate->text(), QStringLiteral("15"));
+    QCOMPARE(w->currentSheet().LossRate, 15.0);
+    QCOMPARE(w->currentSheet().SumTotal, Currency::fromYen(620));
+    QVERIFY(qAbs(w->currentSheet().Genka.toDouble() - 62000.0 / 85) < 0.001);
+    w->LossRate->selectAll();
+    QTest::keyClicks(w->LossRate, QStringLiteral("100"));
+    QCOMPARE(w->LossRate->text(), QStringLiteral("10"));
+    QVERIFY(w->currentSheet().Genka > w->currentSheet().SumTotal);
+    QCOMPARE(m_messages->texts(), QStringList());
+
+    w->LossRate->setText(QStringLiteral("100"));
+    Q_EMIT w->LossRate->textEdited(w->LossRate->text());
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("減損率は0以上100未満の数値で入力してください。")});
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT LossRate FROM CostMast")).toDouble(), 0.0);
 }
 
 void tst_GenkaWindow::referenceModeWithoutWriteRight()

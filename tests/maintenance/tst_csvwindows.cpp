@@ -180,9 +180,14 @@ void tst_CsvWindows::importWindow()
     w->MOStringGrid2->setCellText(2, 0, "1");
     w->CheckBox2->setChecked(true);
     w->Btn_ImportClick();
-    QCOMPARE(m_messages->last(), QStringLiteral("得意先台帳のインポートが完了しました。"));
+    QCOMPARE(m_messages->last(), QStringLiteral("得意先台帳のインポートが完了しました。\n3 件中 1件のデータを取り込みました。"));
     QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("3 件中 1件のデータを取り込みました。\n1行目　見出し\n3行目　得意先名（必須）"));
     QCOMPARE(t->scalar("SELECT CustomerNo FROM Customer WHERE CustomerName = '山田'").toString(), QStringLiteral("1"));
+    // The same file again: every line a duplicate or refused, and the message says none was taken.
+    w->PageControl1->setCurrentWidget(w->TabSheet1);
+    w->Btn_ImportClick();
+    QCOMPARE(m_messages->last(), QStringLiteral("得意先台帳のインポートが完了しました。\n3 件中 0件のデータを取り込みました。"));
+    QCOMPARE(t->scalar("SELECT COUNT(*) FROM Customer").toInt(), 1);
 
     w->PageControl1->setCurrentWidget(w->TabSheet3);
     QVERIFY(w->ePrint->isEnabled());

@@ -139,10 +139,12 @@ void tst_CostPick::components_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("leftOut"); // for a cycle, the open sheet among them
     QTest::newRow("every sheet that may be used")
-        << QString() << QStringList{QStringLiteral("だし"), QStringLiteral("ソース'A'"), QStringLiteral("自分を使う別系統")};
-    QTest::newRow("a quote in the name") << QStringLiteral("'A'") << QStringList{QStringLiteral("ソース'A'")};
-    QTest::newRow("percent finds nothing") << QStringLiteral("%") << QStringList{};
+        << QString() << QStringList{QStringLiteral("だし"), QStringLiteral("ソース'A'"), QStringLiteral("自分を使う別系統")} << 3;
+    QTest::newRow("a quote in the name") << QStringLiteral("'A'") << QStringList{QStringLiteral("ソース'A'")} << 0;
+    QTest::newRow("percent finds nothing") << QStringLiteral("%") << QStringList{} << 0;
+    QTest::newRow("only sheets left out match") << QStringLiteral("調書") << QStringList{} << 2;
 }
 
 void tst_CostPick::components()
@@ -150,6 +152,7 @@ void tst_CostPick::components()
     QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(QString, name);
     QFETCH(QStringList, expected);
+    QFETCH(int, leftOut);
     TestDatabase t(engine, TestSchema::Current);
     Db &db = t.db();
     const int open = addSheet(db, QStringLiteral("開いている調書"), 2);
@@ -171,6 +174,9 @@ void tst_CostPick::components()
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(names, expected);
+    int counted = -1;
+    MT_TRY(counted = CountCycleLeftOut(db, filter, open));
+    QCOMPARE(counted, leftOut);
 }
 
 void tst_CostPick::purchasePrice_data()

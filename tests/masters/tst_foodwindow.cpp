@@ -29,10 +29,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void newFoodAndSaveRules();
     void refusedNumbersKeepTheValue_data();
     void refusedNumbersKeepTheValue();
+    void refusedSaveShowsOneMessage();
     void deleteAndPriceFromLastPurchase();
     void optionsAndCompanySettings();
     void registeredWithItsReport();
@@ -362,6 +365,52 @@ void tst_FoodWindow::refusedNumbersKeepTheValue()
     QCOMPARE(stored.Price, Currency::fromYen(120));
     QCOMPARE(stored.Yield, 90.0);
     QCOMPARE(stored.Number, 2.0);
+}
+
+namespace {
+
+// Messages that take the focus while they are shown, as a message box does.
+class BoxMessages : public ScriptedMessages {
+public:
+    MsgAnswer show(MsgKind kind, MsgButtons buttons, const QString &text) override
+    {
+        QPointer<QWidget> focus = QApplication::focusWidget();
+        if (focus) {
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(focus, &out);
+        }
+        const MsgAnswer answer = ScriptedMessages::show(kind, buttons, text);
+        if (focus) {
+            QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(focus, &in);
+        }
+        return answer;
+    }
+};
+
+} // namespace
+
+// 保存 from the tool bar with 歩留り 0 still in its box: the save's one refusal, in one box (the
+// box taking the focus is no leaving of the field), and nothing stored.
+void tst_FoodWindow::refusedSaveShowsOneMessage()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s1 = addSupplier(t.db(), QStringLiteral("S1"), QStringLiteral("青果の丸十"));
+    FoodRow onion = NewFood(int(s1), false);
+    onion.FoodsName = QStringLiteral("玉ねぎ");
+    onion.Yield = 90;
+    SaveFood(t.db(), onion);
+    connect(t);
+    auto w = open();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    BoxMessages boxes;
+    type(w->Yield, QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), w->Yield);
+    QVERIFY(!w->SaveFood());
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("歩留り(%)には0より大きい数値を入力して下さい。")});
+    QCOMPARE(LoadFood(t.db(), onion.ID)->Yield, 90.0);
+    QCOMPARE(w->Yield->text(), QStringLiteral("0"));
 }
 
 void tst_FoodWindow::deleteAndPriceFromLastPurchase()

@@ -870,6 +870,27 @@ void tst_SiireSlipWindow::listPageDocumentsAreOfTheSelectedSlip()
     QCOMPARE(w->PageControl1->currentIndex(), 1);
     QCOMPARE(w->slip().slip.head.ID, ids[0]);
     QCOMPARE(w->mode(), C::Mode::Browse);
+
+    // A display period without slips: the slip page still holds the one shown last, but from the
+    // list there is no slip to send.
+    DbQuery(t.db(), QStringLiteral("UPDATE SireMast SET HachuDate = ?")).bind(0, QDate(2001, 4, 1)).exec();
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("oBetween"), 5);
+    w->PageControl1->setCurrentIndex(0);
+    w->eRefresh->trigger();
+    QCOMPARE(w->DBGridEx1->recordCount(), 0);
+    m_messages->clear();
+    opened.clear();
+    if (byMail) {
+        w->MailOrderSheet();
+        QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("メールで送る伝票はありません。")});
+        QVERIFY(opened.isEmpty());
+    } else {
+        TPrevX canvas;
+        PrintSettings ps;
+        QVERIFY(!w->PrintOrderSheet(canvas, ps));
+    }
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    QCOMPARE(card(ids[0]), QStringLiteral("発注"));
 }
 
 void tst_SiireSlipWindow::registered()

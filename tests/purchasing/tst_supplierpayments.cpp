@@ -6,6 +6,7 @@
 #include "PrivateHome.h"
 #include "KeepPicture.h"
 #include "TestDatabase.h"
+#include "WindowFit.h"
 
 #include "../print/PageItems.h"
 
@@ -169,6 +170,8 @@ private Q_SLOTS:
     void failedStoreLeavesNothing();
     void listReportAndWindows();
     void windowsOpenAsTheirPartsSay();
+    void historyAndTotalsFit_data();
+    void historyAndTotalsFit();
 };
 
 void tst_SupplierPayments::paymentSums_data()
@@ -612,6 +615,83 @@ void tst_SupplierPayments::windowsOpenAsTheirPartsSay()
         QVERIFY(sub->isMaximized());
         QVERIFY(sub->width() >= 960);
         QVERIFY(sub->height() >= 600);
+    }
+}
+
+void tst_SupplierPayments::historyAndTotalsFit_data()
+{
+    QTest::addColumn<QSize>("room");
+    // The child area of a main window on a screen of 1600x1000 and of 1024x768.
+    QTest::newRow("1600x1000") << QSize(1600, 880);
+    QTest::newRow("1024x768") << QSize(1024, 650);
+}
+
+// The payment history's dates, and the purchase slip's totals row as it opens and
+// maximised, show whole at both screen sizes.
+void tst_SupplierPayments::historyAndTotalsFit()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QSize, room);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the windows run on the local database");
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier("100000", 0, QStringLiteral("八百屋"));
+    const int beef = p.food(QStringLiteral("牛肉"), Standard);
+    p.slip(s, 1, 1, QDate(2026, 11, 5), QDate(2026, 11, 20), 1, {Line{1, beef, 12, "12345", Standard}});
+    DbQuery(t.db(), QStringLiteral("UPDATE SireMast SET Tax = ?, Total = ?"))
+        .bind(0, Currency::fromYen(14814)).bind(1, Currency::fromYen(162954)).exec();
+    for (const QDate closing : {QDate(2026, 10, 20), QDate(2026, 11, 20)}) {
+        DbQuery(t.db(), QStringLiteral("INSERT INTO BuysClMat (SupplierID, SimeDate, SihaDate, ZenClaim, ConMoney, ConTotal, "
+                                       "ConClaim) VALUES (?, ?, ?, ?, ?, ?, ?)"))
+            .bind(0, s).bind(1, closing).bind(2, closing.addMonths(1).addDays(-10)).bind(3, Currency::fromYen(1250000))
+            .bind(4, Currency::fromYen(1000000)).bind(5, Currency::fromYen(1162954)).bind(6, Currency::fromYen(1412954)).exec();
+    }
+    t.closeConnection();
+    Tdm dm;
+    dm.sessionSettings.SessionType = 0;
+    dm.sessionSettings.LocalDatabase = t.folder();
+    dm.applySessionSettings();
+    QVERIFY(dm.connectDatabase());
+    Services services(dm);
+    const QString size = QStringLiteral("%1x%2").arg(room.width()).arg(room.height());
+    {
+        QMdiArea area;
+        area.resize(room);
+        area.show();
+        auto *w = new TfmSireDbitSlip(services);
+        area.addSubWindow(w)->show();
+        w->eAdd->click();
+        w->setPartner(s);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->DBGridEx1->cellText(2, 0), QStringLiteral("2026/11/20"));
+        QCOMPARE(w->DBGridEx1->cellText(2, 1), QStringLiteral("2026/12/10"));
+        const QStringList unfit = UnfitLists(w);
+        QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QStringLiteral("; "))));
+        KeepPicture(&area, QStringLiteral("payment-history-") + size);
+    }
+    {
+        QMdiArea area;
+        area.resize(room);
+        area.show();
+        auto *w = new TfmSiireSlip(services);
+        QMdiSubWindow *sub = area.addSubWindow(w);
+        sub->show();
+        w->PageControl1->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        // The slip adds its tax (tax mode 1): 税込金額 is the stored total, 外税 the tax and 合計 the
+        // sum of the line amounts, 12 x 12,345.
+        QCOMPARE(w->SireGrid2->fixedCellText(1, 4), QStringLiteral("162,954"));
+        QCOMPARE(w->SireGrid2->fixedCellText(1, 5), QStringLiteral("14,814"));
+        QCOMPARE(w->SireGrid2->fixedCellText(1, 6), QStringLiteral("148,140"));
+        QStringList unfit = UnfitLists(w);
+        KeepPicture(&area, QStringLiteral("purchase-totals-") + size);
+        sub->showMaximized();
+        QCoreApplication::processEvents();
+        unfit += UnfitLists(w);
+        KeepPicture(&area, QStringLiteral("purchase-totals-max-") + size);
+        QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QStringLiteral("; "))));
     }
 }
 

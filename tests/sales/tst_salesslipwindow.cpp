@@ -20,6 +20,7 @@
 #include "sales/ui/SalesSlipWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/NumberedList.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void taxByTheClosingDate();
     void gridMenuCutCopyPaste();
     void newSlipWithoutCustomers();
+    void goodsMadeAfterTheWindowOpened();
     void cashDealTaxRule_data();
     void cashDealTaxRule();
     void invoicedSlipShowsItsState_data();
@@ -468,6 +470,45 @@ void tst_SalesSlipWindow::newSlipWithoutCustomers()
     w->eCancel->trigger();
     QCOMPARE(w->editState(), EditState::Browse);
     QVERIFY(!w->DetailPage->isEnabled());
+}
+
+// A goods item made after the window opened (here through another connection, as another seat
+// would) is sold by its number on the slip being typed, which keeps its other lines; a number no
+// item has is still refused by name. The goods list shows the new item too.
+void tst_SalesSlipWindow::goodsMadeAfterTheWindowOpened()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("レストラン桜"), 2, 31, 1, 31, 1);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    connect(t);
+    auto w = open();
+    QCOMPARE(w->DB_Shouhin->count(), 1);
+    w->eAdd->trigger();
+    typeCell(w->SalesGrid, 1, SalesCol::GoodsNo, QStringLiteral("101"));
+    typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("2"));
+    addGoods(t.db(), 205, QStringLiteral("季節の御膳"), "2500", Standard);
+    m_messages->clear();
+    typeCell(w->SalesGrid, 2, SalesCol::GoodsNo, QStringLiteral("205"));
+    typeCell(w->SalesGrid, 2, SalesCol::Quantity, QStringLiteral("1"));
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->SalesGrid->cellText(2, SalesCol::Name), QStringLiteral("季節の御膳"));
+    QCOMPARE(w->SalesGrid->cellText(2, SalesCol::Amount), QStringLiteral("2500"));
+    QCOMPARE(w->SalesGrid->cellText(1, SalesCol::Amount), QStringLiteral("2000"));
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(w->DB_Shouhin->count(), 2);
+    const QList<QListWidgetItem *> shown = w->DB_Shouhin->findItems(QStringLiteral("季節の御膳"), Qt::MatchExactly);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.front()->data(NumberedListRole).toString(), QStringLiteral("205"));
+
+    typeCell(w->SalesGrid, 3, SalesCol::GoodsNo, QStringLiteral("999"));
+    QCOMPARE(m_messages->texts(), QStringList{UnknownGoodsNoMessage(QStringLiteral("999"), 3)});
+    QCOMPARE(w->SalesGrid->cellText(3, SalesCol::Name), QString());
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    const qint64 id = t->scalar(QStringLiteral("SELECT MAX(ID) FROM SaleMast")).toLongLong();
+    QCOMPARE(storedLines(t.db(), id).mid(0, 2),
+             (QStringList{"1: 101/1 2 x 1000 = 2000 (1000) 課税", "2: 205/2 1 x 2500 = 2500 (2500) 課税"}));
 }
 
 void tst_SalesSlipWindow::cashDealTaxRule_data()

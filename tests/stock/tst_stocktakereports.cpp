@@ -62,6 +62,8 @@ private Q_SLOTS:
     void gridLinesAndPaging_data();
     void gridLinesAndPaging();
     void detailInCases();
+    void contentsShowWhole_data();
+    void contentsShowWhole();
     void oneSupplier_data();
     void oneSupplier();
 };
@@ -128,6 +130,41 @@ void tst_StockTakeReports::detailInCases()
     QCOMPARE(texts.count(QStringLiteral("      6")), 2);
     QCOMPARE(texts.count(QStringLiteral("    0")), 1); // difference cases; its loose 0 too
     QVERIFY(texts.contains(Fmt(u"%-50.50s", QStringLiteral("【乾物】"))));
+}
+
+void tst_StockTakeReports::contentsShowWhole_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("purchaseUnit");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short units keep five places") << 12.0 << "個" << "箱" << "   12 個/箱    ";
+    QTest::newRow("decimal contents") << 0.5 << "kg" << "袋" << "  0.5 kg/袋   ";
+    QTest::newRow("a long unit takes the padding") << 6.0 << "本" << "ケース" << "  6 本/ケース  ";
+}
+
+// The contents text of the grid and of the three printed lists shows the purchase unit whole
+// within the 13 bytes the lists give it ("6 本/ケー" was cut).
+void tst_StockTakeReports::contentsShowWhole()
+{
+    QFETCH(double, contents);
+    QFETCH(QString, unit);
+    QFETCH(QString, purchaseUnit);
+    QFETCH(QString, text);
+    TanaLine l = food(QStringLiteral("ビール"), 1, "100");
+    l.Number = contents;
+    l.Unit = unit;
+    l.SiireUnit = purchaseUnit;
+    QCOMPARE(TanaContentsText(l), text);
+    const QString whole = text.trimmed();
+    for (const StockTakeReport report : {StockTakeReport::CountSheet, StockTakeReport::List, StockTakeReport::Detail}) {
+        StockTakePrint p;
+        p.AdjuDate = TakeDate;
+        p.lines << l;
+        TPrevX canvas;
+        QVERIFY(PrintStockTakeReport(report, p, canvas, PrintSettings(), FoundInfoRow(), Today));
+        QVERIFY2(containsText(canvas.Page(0), whole), qPrintable(PageTexts(canvas.Page(0)).join(u'|')));
+    }
 }
 
 void tst_StockTakeReports::oneSupplier_data()

@@ -28,6 +28,14 @@ QString numberPicture(int decimals, const QString &fallback)
     }
 }
 
+// A unit cost shows at least the decimals the company settings give and as many more, up to the
+// four that money holds, as it needs: 0.5 and 0.25 are never shown as "1" and "0".
+QString unitCostPicture(int decimals)
+{
+    const int least = decimals >= 0 && decimals <= 3 ? decimals : 1;
+    return QStringLiteral("#,##0.") + QString(least, u'0') + QString(4 - least, u'#');
+}
+
 // Space on the name cell opens the picker instead of the cell's editor.
 class PickOnSpace : public QObject {
 public:
@@ -70,7 +78,7 @@ CostLineGrid::CostLineGrid(std::function<int()> remarkMode, std::function<bool()
             .right()
             .noInputMethod(),
         GridColumn(QStringLiteral("単位"), 30).centred(),
-        GridColumn(QStringLiteral("単価"), 60).text(14, KeyFilters::Decimal).numeric(NumberKind::Money).right().noInputMethod().masked(QStringLiteral("#,##0.0")),
+        GridColumn(QStringLiteral("単価"), 60).text(14, KeyFilters::Decimal).numeric(NumberKind::Money).right().noInputMethod().masked(unitCostPicture(-1)),
         GridColumn(QStringLiteral("歩留"), 36).right(),
         GridColumn(QStringLiteral("金額"), 65).right().masked(QStringLiteral("#,##0.00")),
         GridColumn(QStringLiteral("備考"), 100).text(RemarkBytes),
@@ -128,7 +136,7 @@ CostLineGrid::CostLineGrid(std::function<int()> remarkMode, std::function<bool()
 void CostLineGrid::setDecimals(int unitDecimals, int amountDecimals)
 {
     GridColumn c = m_lines->columnSpec(CostCell::Price);
-    c.mask = numberPicture(unitDecimals, QStringLiteral("#,##0.0"));
+    c.mask = unitCostPicture(unitDecimals);
     m_lines->setColumn(CostCell::Price, c);
     for (StringGrid *g : {m_lines, m_totals}) {
         GridColumn a = g->columnSpec(CostCell::Amount);

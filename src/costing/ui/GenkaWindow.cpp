@@ -529,10 +529,8 @@ std::optional<QString> TfmGenka::headerRefusal() const
     };
     if (notNumber(Price) || !NumberTextHolds(NumberKind::Money, Price->text()))
         return QStringLiteral("販売価格は数値で入力してください。");
-    if (notNumber(LossRate))
-        return QStringLiteral("減損率は数値で入力してください。");
-    if (StrToFloatSafe(LossRate->text()) < 0 || StrToFloatSafe(LossRate->text()) > 100)
-        return QStringLiteral("減損率は0から100までの数値で入力してください。");
+    if (const QString why = LossRateRefusal(LossRate->text(), true); !why.isEmpty())
+        return why;
     if (notNumber(Sauce))
         return QStringLiteral("仕上容量は数値で入力してください。");
     return std::nullopt;
@@ -971,6 +969,9 @@ void TfmGenka::eAddExecute()
     showSheetFields();
     m_loading = false;
     BasePanel->setEnabled(true);
+    // The sheet page may be shown for the first time (a fresh database has no sheet to load): its
+    // grid's columns take the width it now has.
+    ArrangeLayout();
     showState();
     CostName->setFocus();
 }

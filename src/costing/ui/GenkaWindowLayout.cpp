@@ -3,6 +3,7 @@
 // nutrient and rate tabs. What the controls do is in GenkaWindow.cpp and in the pieces.
 #include "costing/ui/GenkaWindow.h"
 
+#include "costing/CostFormulas.h"
 #include "costing/ui/CostLineGrid.h"
 #include "costing/ui/CostPhotoPanel.h"
 #include "costing/ui/CostSheetFigures.h"
@@ -219,6 +220,9 @@ QWidget *TfmGenka::buildHeader()
     SumTotal = readOnlyBox(box, "SumTotal");
     LossRate = numberBox(box, "LossRate", 60);
     LossRate->setAccessibleName(QStringLiteral("減損率"));
+    // A rate of 100 or more is refused as it is typed, with the reason at the box: the figures
+    // never show the cost of an impossible rate.
+    SetTextRule(LossRate, KeyFilters::Decimal, 14)->setValueRule([](const QString &text) { return LossRateRefusal(text, false); });
     Genka = readOnlyBox(box, "Genka");
     GenkaRate = readOnlyBox(box, "GenkaRate", 70);
     KaisouComp = readOnlyBox(box, "KaisouComp", 90);

@@ -1075,8 +1075,8 @@ void PaymentSlipWindow::adjustColumnWidths()
     SlipGrid->setColWidth(ColName, name);
     for (int c = 0; c < SlipGrid->colCount(); ++c)
         SlipGrid2->setColWidth(c, SlipGrid->colWidth(c));
-    // Each column wide enough for its heading, also while the grid is empty; what the grid has
-    // beyond that is shared equally.
+    // Each column wide enough for its heading (and the dates for a date), also while the grid is
+    // empty; what the grid has beyond that is shared equally.
     const std::array<int, 6> needed = historyHeadingWidths();
     const int total = std::accumulate(needed.begin(), needed.end(), 0);
     const int extra = std::max(0, (DBGridEx1->viewport()->width() - 2 - total) / 6);
@@ -1086,9 +1086,12 @@ void PaymentSlipWindow::adjustColumnWidths()
 
 std::array<int, 6> PaymentSlipWindow::historyHeadingWidths() const
 {
+    // The two dates are shown whole ("2026/11/30"); the amounts are drawn narrower when they must.
+    const QFontMetrics metrics = DBGridEx1->fontMetrics();
+    const int date = metrics.horizontalAdvance(QStringLiteral("8888/88/88")) + 8;
     std::array<int, 6> needed{};
     for (int c = 0; c < 6; ++c)
-        needed[c] = std::max(40, DBGridEx1->fontMetrics().horizontalAdvance(m_words.historyCaptions.value(c)) + 8);
+        needed[c] = std::max({40, metrics.horizontalAdvance(m_words.historyCaptions.value(c)) + 8, c < 2 ? date : 0});
     return needed;
 }
 

@@ -316,7 +316,9 @@ void TfmImport::Btn_ImportClick()
     m_reportTarget = name;
     Memo1->appendPlainText(result.report.join(QLatin1Char('\n')));
     StatusBar1->showMessage(QStringLiteral("%1 秒").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
-    ShowInformation(name + QStringLiteral("のインポートが完了しました。"));
+    // How many lines were taken is said here too, not only in the report: an import whose every
+    // line was a duplicate does not read as one that took everything.
+    ShowInformation(name + QStringLiteral("のインポートが完了しました。\n") + ImportCountText(result));
 }
 
 void TfmImport::ePrintExecute()

@@ -81,6 +81,7 @@ TfmCostDlg::TfmCostDlg(Services &services, QWidget *parent) : QDialog(parent), m
     PageControl1->addTab(buildFoodPage(), QStringLiteral("仕入材料"));
     PageControl1->addTab(buildSheetPage(), QStringLiteral("仕込素材"));
     StatusLabel = new QLabel(this);
+    StatusLabel->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);
     layout->addWidget(StatusLabel);
@@ -278,6 +279,7 @@ void TfmCostDlg::OpenLists(int page)
     const EnvOptions options = ReadEnvOptions(m_services.settings);
     const CostPickFilter f = filter();
     int rows = 0;
+    int leftOut = 0;
     try {
         if (page == 0) {
             m_foods = db ? LoadPickedFoods(*db, FoodPickStatement(f, options.SelectSort, options.codeno)) : std::vector<PickedFood>{};
@@ -296,6 +298,7 @@ void TfmCostDlg::OpenLists(int page)
             m_sheets = db ? LoadPickedSheets(*db, ComponentPickStatement(f, m_excluded, options.SelectSort, options.codeno))
                           : std::vector<PickedSheet>{};
             rows = int(m_sheets.size());
+            leftOut = db ? CountCycleLeftOut(*db, f, m_excluded) : 0;
             DBGridEx2->setRowCount(std::max(2, rows + 1));
             for (int r = 1; r < DBGridEx2->rowCount(); ++r)
                 DBGridEx2->clearRow(r);
@@ -314,7 +317,12 @@ void TfmCostDlg::OpenLists(int page)
     m_filling = true;
     PageControl1->setCurrentIndex(page);
     m_filling = false;
-    StatusLabel->setText(QStringLiteral("%1 件").arg(rows));
+    // The sheets left out so that the open sheet never contains itself are counted, with why.
+    QString status = QStringLiteral("%1 件").arg(rows);
+    if (page == 1 && leftOut > 0)
+        status += QStringLiteral("（この調書と、これを材料に使う調書の %1 件は、調書が自身を含むことになるため表示していません）")
+                      .arg(leftOut);
+    StatusLabel->setText(status);
     ArrangeColumns();
 }
 

@@ -333,8 +333,9 @@ void TfmSiireSlip::layoutGrids()
     SireGrid2->setColWidth(5, price);
     SireGrid2->setColWidth(4, amount);
     SireGrid2->setColWidth(6, amount);
-    const int rest = SireGrid2->viewport()->width() - SireGrid2->colWidth(0) - 3 * price - 2 * amount - 24;
-    SireGrid2->setColWidth(1, std::max(grown(263), rest));
+    // The remark takes the rest of the row, so that the figures and 合計 stay in sight at any width.
+    const int rest = SireGrid2->viewport()->width() - SireGrid2->colWidth(0) - 3 * price - 2 * amount;
+    SireGrid2->setColWidth(1, std::max(120, rest));
 }
 
 void TfmSiireSlip::buildGrids()

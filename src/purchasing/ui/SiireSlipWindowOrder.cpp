@@ -44,10 +44,12 @@ void TfmSiireSlip::MailOrderSheet()
     // An edited slip is settled first, so that the mail says what is stored.
     if (!ConfirmSavePending())
         return;
-    // From the list page the mail is of the slip selected there.
-    if (PageControl1->currentWidget() == ListPage && DBGrid1->currentRecord() >= 0)
+    // From the list page the mail is of the slip selected there; with none listed or selected
+    // there is none, whatever the slip page showed last.
+    const bool fromList = PageControl1->currentWidget() == ListPage;
+    if (fromList && DBGrid1->currentRecord() >= 0)
         showSelectedSlip();
-    if (!m_edit.asRead) {
+    if (!m_edit.asRead || (fromList && DBGrid1->currentRecord() < 0)) {
         ShowWarning(QStringLiteral("メールで送る伝票はありません。"));
         return;
     }
@@ -130,8 +132,8 @@ bool TfmSiireSlip::PrintOrderSheet(TPrevX &canvas, const PrintSettings &settings
 {
     if (!db())
         return false;
-    // From the list page the order sheet is of the slip selected there.
-    if (PageControl1->currentWidget() == ListPage && DBGrid1->currentRecord() >= 0 && !showSelectedSlip())
+    // From the list page the order sheet is of the slip selected there, and of none without one.
+    if (PageControl1->currentWidget() == ListPage && (DBGrid1->currentRecord() < 0 || !showSelectedSlip()))
         return false;
     if (!m_edit.asRead)
         return false;

@@ -15,6 +15,7 @@
 #include "sales/SalesSlip.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
+#include "widgets/ui/NumberedList.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -113,6 +114,7 @@ TfmSalesSlip::TfmSalesSlip(Services &services, QWidget *parent) : TSlipWindow(se
     fillRemarks();
     m_goodsSort = ini.readInteger(Whole, QStringLiteral("SelectSort"), 0);
     fillGoods();
+    m_entry.setGoodsReload([this] { fillGoods(); });
     // The class shown at creation does not filter the list.
     const QString bunrui = ini.readString(SaleSlipKeys::Section, QStringLiteral("SelectBunrui"), QStringLiteral("-1"));
     DB_Bunrui->setCurrentIndex(DB_Bunrui->findData(bunrui));
@@ -203,23 +205,26 @@ void TfmSalesSlip::fillCustomers()
 
 void TfmSalesSlip::fillGoods()
 {
-    m_goods.clear();
+    // A register that can't be read leaves the goods held before.
     if (db()) {
         try {
             m_goods = LoadSaleGoods(*db(), m_goodsSort != 0);
         } catch (const std::exception &e) {
             ReportDbError(e);
         }
+    } else {
+        m_goods.clear();
     }
     m_entry.setGoods(m_goods);
     DB_Shouhin->clear();
     const QString filter = Button1->text() == u"解除" ? DB_Bunrui->currentData().toString() : QString();
     for (int i = 0; i < m_goods.size(); ++i) {
         const SaleGoodsItem &g = m_goods[i];
-        auto *item = new QListWidgetItem(QStringLiteral("%1  %2").arg(g.GoodsNo, 4).arg(g.CostName), DB_Shouhin);
+        QListWidgetItem *item = AddNumberedItem(DB_Shouhin, QString::number(g.GoodsNo), g.CostName);
         item->setData(Qt::UserRole, i);
         item->setHidden(!filter.isEmpty() && g.BunruiNo != filter);
     }
+    m_goodsNumbers->fitNumbers();
 }
 
 void TfmSalesSlip::fillClasses()

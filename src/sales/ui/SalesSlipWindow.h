@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class NumberedListDelegate;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -175,6 +176,7 @@ private:
 
     QList<SaleCustomer> m_customers;
     QList<SaleGoodsItem> m_goods;
+    NumberedListDelegate *m_goodsNumbers = nullptr;
     QDate m_periodStart;
     int m_goodsSort = -1;
     int m_lastTaxMode = 0;

@@ -8,6 +8,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/DateEdits.h"
 #include "widgets/ui/GridClipboard.h"
+#include "widgets/ui/NumberedList.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -352,6 +353,7 @@ QWidget *TfmSalesSlip::buildPicker()
     DB_Shouhin = new QListWidget(PickerPanel);
     DB_Shouhin->setObjectName(QStringLiteral("DB_Shouhin"));
     DB_Shouhin->setToolTip(QStringLiteral("ダブルクリックで明細に入力"));
+    m_goodsNumbers = new NumberedListDelegate(DB_Shouhin);
     v->addWidget(DB_Shouhin, 1);
     connect(DB_Bunrui, &QComboBox::activated, this, &TfmSalesSlip::DB_BunruiClick);
     connect(Button1, &QPushButton::clicked, this, &TfmSalesSlip::Button1Click);

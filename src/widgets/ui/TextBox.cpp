@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,9 +61,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_edit) {
+            // A message box or a menu taking the focus for a moment is no leaving of the box: the
+            // box is checked when the user moves on, and one refusal shows one box.
+            const auto passing = [event] {
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+            };
             switch (event->type()) {
-            case QEvent::FocusIn: m_kept = m_edit->text(); break;
-            case QEvent::FocusOut: check(); break;
+            case QEvent::FocusIn:
+                if (!passing())
+                    m_kept = m_edit->text();
+                break;
+            case QEvent::FocusOut:
+                if (!passing())
+                    check();
+                break;
             case QEvent::KeyPress: {
                 const int key = static_cast<QKeyEvent *>(event)->key();
                 if (key == Qt::Key_Return || key == Qt::Key_Enter)
