@@ -12,6 +12,8 @@ packages=(
   postgresql postgresql-contrib
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth poppler-utils
+  # The sqlite3 shell: to open and check the database file by hand, and for the tests that do so.
+  sqlite3
   qt6-translations-l10n
   cups cups-client printer-driver-cups-pdf
   # The printing test starts its scheduler in a mount namespace of its own (unshare, mount, runuser).
@@ -34,10 +36,24 @@ if [[ ${1:-} == --check ]]; then
 fi
 
 if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  sudo=()
-  if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The variables go on the command line: sudo passes on none of the caller's. They keep every
+  # package from asking a question (a time zone, a changed configuration file) and waiting for it.
+  count="${#missing[@]} packages"
+  if ((${#missing[@]} == 1)); then count="1 package"; fi
+  as_root=(env)
+  if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      echo "setup: $count missing and there is no sudo: have root run scripts/setup.sh once" \
+        "(for example su -c ./scripts/setup.sh): ${missing[*]}" >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
+  echo "setup: installing $count with apt-get (this takes a few minutes): ${missing[*]}"
+  if [[ ${as_root[0]} == sudo ]]; then echo "setup: sudo may ask for your password; nothing else is asked"; fi
+  quiet=(DEBIAN_FRONTEND=noninteractive DEBCONF_NONINTERACTIVE_SEEN=true)
+  "${as_root[@]}" "${quiet[@]}" apt-get update -qq
+  "${as_root[@]}" "${quiet[@]}" apt-get install -y -qq --no-install-recommends \
+    -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "${missing[@]}"
+  echo "setup: the packages are installed"
 fi
