@@ -47,6 +47,7 @@ private Q_SLOTS:
     void buildCountSaveReopen();
     void caseLayoutCounting_data();
     void caseLayoutCounting();
+    void caseCountComesBackAsCounted();
     void enterMoves_data();
     void enterMoves();
     void codeColumnFollowsTheSetting();
@@ -319,6 +320,36 @@ void tst_TanaSlipWindow::caseLayoutCounting()
     // The value follows the counted total at the price (240 a case).
     const TanaLine &line = w->Lines().first();
     QCOMPARE(w->TanaGrid->cellText(1, TfmTanaSlip::kValue), RoundCurrByMode(0, 0, Currency::fromYen(240).times(line.counted)).toString());
+}
+
+// キャベツ, 12 pieces a case, 98.75 in the book: counted as 7 cases 10 pieces and saved, a fresh
+// window shows 7 cases 10 pieces again with 4.75 pieces short, and the stock is 94 pieces.
+void tst_TanaSlipWindow::caseCountComesBackAsCounted()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int cabbage = addFood(t.db(), QStringLiteral("キャベツ"), 12, "1200", false);
+    AddStockMoves(t.db(), QString::fromUtf16(StockMoveKind::Purchase), 1, {move(cabbage, 98.75, 0, QDate(2024, 4, 1))});
+    connect(t);
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("CaseUnit"), 1);
+    auto w = open();
+    startTake(*w, TakeDate);
+    typeCell(w->TanaGrid, 1, TfmTanaSlip::kCountCases, QStringLiteral("7"));
+    typeCell(w->TanaGrid, 1, TfmTanaSlip::kCountLoose, QStringLiteral("10"));
+    w->ePost->trigger();
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'|')));
+    QCOMPARE(BookStockOf(t.db(), cabbage, TakeDate), 94.0);
+
+    w.reset();
+    auto again = open();
+    again->PageControl1->setCurrentWidget(again->DetailPage);
+    QStringList shown;
+    for (int c : {int(TfmTanaSlip::kBookCases), int(TfmTanaSlip::kBookLoose), int(TfmTanaSlip::kCountCases),
+                  int(TfmTanaSlip::kCountLoose), int(TfmTanaSlip::kDiffCases), int(TfmTanaSlip::kDiffLoose)})
+        shown << again->TanaGrid->cellText(1, c);
+    QCOMPARE(shown, (QStringList{"8", "2.75", "7", "10", "", "4.75"}));
+    QCOMPARE(again->TanaGrid->cellText(1, TfmTanaSlip::kValue), QStringLiteral("9400"));
+    KeepPicture(again.get(), QStringLiteral("tanaslip-cases-reloaded"));
 }
 
 void tst_TanaSlipWindow::enterMoves_data()
