@@ -4,6 +4,7 @@
 // seats, a failed store, the list report, and the two windows offscreen.
 #include "LedgerFixture.h"
 #include "PrivateHome.h"
+#include "SessionFixture.h"
 #include "KeepPicture.h"
 #include "TestDatabase.h"
 #include "WindowFit.h"
@@ -632,8 +633,6 @@ void tst_SupplierPayments::historyAndTotalsFit()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(QSize, room);
-    if (engine != DbEngine::SQLite)
-        QSKIP("the windows run on the local database");
     TestDatabase t(engine, TestSchema::Current);
     ScriptedMessages messages;
     Purchases p{t.db()};
@@ -648,11 +647,8 @@ void tst_SupplierPayments::historyAndTotalsFit()
             .bind(0, s).bind(1, closing).bind(2, closing.addMonths(1).addDays(-10)).bind(3, Currency::fromYen(1250000))
             .bind(4, Currency::fromYen(1000000)).bind(5, Currency::fromYen(1162954)).bind(6, Currency::fromYen(1412954)).exec();
     }
-    t.closeConnection();
     Tdm dm;
-    dm.sessionSettings.SessionType = 0;
-    dm.sessionSettings.LocalDatabase = t.folder();
-    dm.applySessionSettings();
+    PointSessionAt(dm, t);
     QVERIFY(dm.connectDatabase());
     Services services(dm);
     const QString size = QStringLiteral("%1x%2").arg(room.width()).arg(room.height());

@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void caseLayoutCounting_data();
     void caseLayoutCounting();
     void caseCountComesBackAsCounted();
+    void contentsShowWhole_data();
+    void contentsShowWhole();
     void enterMoves_data();
     void enterMoves();
     void codeColumnFollowsTheSetting();
@@ -350,6 +353,46 @@ void tst_TanaSlipWindow::caseCountComesBackAsCounted()
     QCOMPARE(shown, (QStringList{"8", "2.75", "7", "10", "", "4.75"}));
     QCOMPARE(again->TanaGrid->cellText(1, TfmTanaSlip::kValue), QStringLiteral("9400"));
     KeepPicture(again.get(), QStringLiteral("tanaslip-cases-reloaded"));
+}
+
+void tst_TanaSlipWindow::contentsShowWhole_data()
+{
+    QTest::addColumn<int>("caseUnit");
+    QTest::newRow("plain") << 0;
+    QTest::newRow("cases and pieces") << 1;
+}
+
+// A long contents text ("1000 本/ケース") shows whole in the contents column, in either layout, and
+// the totals row keeps lined up under it.
+void tst_TanaSlipWindow::contentsShowWhole()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, caseUnit);
+    TestDatabase t(engine, TestSchema::Current);
+    const int beer = addFood(t.db(), QStringLiteral("瓶ビール"), 1000, "100", false);
+    DbQuery(t.db(), QStringLiteral("UPDATE FoodsPri SET Unit = ?, SiireUnit = ?"))
+        .bind(0, QStringLiteral("本")).bind(1, QStringLiteral("ケース")).exec();
+    AddStockMoves(t.db(), QString::fromUtf16(StockMoveKind::Purchase), 1, {move(beer, 2400, 0, QDate(2024, 4, 1))});
+    connect(t);
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("CaseUnit"), caseUnit);
+    auto w = open();
+    startTake(*w, TakeDate);
+    StringGrid *grid = w->TanaGrid;
+    const int row = rowOfFood(*w, beer);
+    QVERIFY(row > 0);
+    const QString shown = grid->fixedCellText(row, TfmTanaSlip::kContents).trimmed();
+    QCOMPARE(shown, QStringLiteral("1000 本/ケース"));
+    const std::optional<QFont> font = grid->columnSpec(TfmTanaSlip::kContents).font;
+    const int needed = QFontMetrics(font ? *font : grid->font()).horizontalAdvance(shown) + 4;
+    QVERIFY2(grid->colWidth(TfmTanaSlip::kContents) >= needed,
+             qPrintable(QStringLiteral("%1 in %2 px").arg(needed).arg(grid->colWidth(TfmTanaSlip::kContents))));
+    QCOMPARE(w->TanaGrid2->colWidth(TfmTanaSlip::kContents), grid->colWidth(TfmTanaSlip::kContents));
+    int columns = 0;
+    for (int c = grid->fixedCols(); c < grid->colCount(); ++c)
+        columns += grid->colWidth(c);
+    QVERIFY2(columns <= grid->viewport()->width(),
+             qPrintable(QStringLiteral("%1 in %2").arg(columns).arg(grid->viewport()->width())));
+    KeepPicture(w.get(), QStringLiteral("tanaslip-long-contents-%1").arg(caseUnit));
 }
 
 void tst_TanaSlipWindow::enterMoves_data()

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -492,6 +493,18 @@ void TfmTanaSlip::FitColumns()
     const int client = TanaGrid->viewport()->width();
     if (client <= 0)
         return;
+    // The contents column shows each line's contents and units whole, however wide its font draws
+    // them ("1000 本/ケース").
+    const std::optional<QFont> font = TanaGrid->columnSpec(kContents).font;
+    const QFontMetrics contentsFont(font ? *font : TanaGrid->font());
+    int contentsWidth = 84;
+    for (const TanaLine &l : m_lines) {
+        QString shown = l.isGroup ? QString() : TanaContentsText(l);
+        while (shown.endsWith(u' '))
+            shown.chop(1);
+        contentsWidth = std::max(contentsWidth, contentsFont.horizontalAdvance(shown) + 8);
+    }
+    TanaGrid->setColWidth(kContents, contentsWidth);
     // The name and the remark share what the window has beyond the other columns, in proportion to
     // their design widths (207 and the remark's).
     const int noteDesign = caseLayout() ? 134 : 120;
