@@ -88,6 +88,10 @@ if [[ -f $log ]]; then
   else
     echo "test.sh: no test case was skipped"
   fi
+  # Qt Test's totals of every test program: the cases (each data row and engine apart) that ran, and
+  # those skipped.
+  awk '/^Totals: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped/ { p += $2; f += $4; s += $6 }
+       END { printf "test.sh: %d test cases ran (%d passed, %d failed), %d were skipped\n", p + f, p, f, s }' "$log"
 fi
 
 after=$(real_state)

@@ -15,13 +15,7 @@ constexpr int Q = P / 4; // from a band's top to its text
 constexpr int Width = 2670;
 constexpr int BandRight = 2672;
 
-// A Windows colour value (blue, green, red from the high byte down).
-QColor bgr(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-const QColor FixedBorder = bgr(1726568);
+const QColor FixedBorder = ColorFromValue(1726568);
 
 void fill(TPrevX &canvas, const QColor &color, int x1, int y1, int x2, int y2)
 {
@@ -87,7 +81,7 @@ QString TaxReportPeriodLine(const TaxReportHead &head)
 
 QColor TaxGridTotalColor()
 {
-    return bgr(2458008);
+    return ColorFromValue(2458008);
 }
 
 QColor TaxReportTitleColor()
@@ -102,7 +96,7 @@ QColor TaxReportTotalColor()
 
 QColor TaxStripeColor()
 {
-    return bgr(13495283);
+    return ColorFromValue(13495283);
 }
 
 QStringList StandardSheetTitles(bool revised)

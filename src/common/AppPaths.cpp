@@ -33,9 +33,7 @@ QString GetTempDir()
 
 QString GetPrivateDir()
 {
-    const QString dir = GetTempDir() + QStringLiteral("/mensalto");
-    QDir().mkpath(dir);
-    return dir;
+    return GetTempDir() + QStringLiteral("/mensalto");
 }
 
 QString GetMyDocumentsDir()

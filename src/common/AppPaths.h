@@ -12,7 +12,8 @@ QString GetSampleDatabaseDir();
 inline constexpr char16_t SampleDatabaseName[] = u"サンプルデータ";
 // The system's temporary folder, without a trailing separator.
 QString GetTempDir();
-// <temporary folder>/mensalto, created when missing: scratch files of this user.
+// <temporary folder>/mensalto: scratch files of this user. Not created here: whatever writes the
+// first file there makes the folder.
 QString GetPrivateDir();
 // The user's documents folder, without a trailing separator.
 QString GetMyDocumentsDir();

@@ -43,7 +43,7 @@ int StrToIntSafe(QStringView text);
 Currency StrToCurrSafe(QStringView text);
 // A finite floating-point number; 0 otherwise.
 double StrToFloatSafe(QStringView text);
-// The same; the wider floating type of the old program is a double here.
+// The same, for the values read at extended precision: a double holds them here.
 double StrToExtSafe(QStringView text);
 // "True" or "False" in any letter case, or a number (0 false, any other true); false otherwise.
 bool StrToBoolSafe(QStringView text);

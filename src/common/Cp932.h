@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// Code page 932 (Shift_JIS as Windows writes it): the encoding of exchanged files and the measure
-// of text widths in the database and in report layouts.
+// Code page 932 (Shift_JIS with the NEC and IBM extensions): the encoding of exchanged files and
+// the measure of text widths in the database and in report layouts.
 
 // Bytes the text takes in code page 932: one for ASCII and half-width katakana, two for every other
 // character (whether the code page can encode it is CanEncodeCp932's question).

@@ -3,20 +3,15 @@
 #include "common/Conversions.h"
 #include "common/Drawing.h"
 #include "common/TextFormat.h"
+#include "print/PrintSettings.h"
 
 namespace {
 
 const QString Gothic = QStringLiteral("ＭＳ ゴシック");
 
-// Windows colour values (red in the low byte).
-QColor windowsColor(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 QColor headColor()
 {
-    return BlendColor(90, Qt::white, windowsColor(5657601));
+    return BlendColor(90, Qt::white, ColorFromValue(5657601));
 }
 
 QString monthText(const CostOfSalesMonth &m)
@@ -73,7 +68,7 @@ ListReport CostOfSalesMonthReport(CostOfSalesList which, const StockReportHead &
     r.pageAt = {2455, 125};
     r.createdAt = {2110, 180};
     r.rowsPerPage = 24;
-    r.stripeColor = windowsColor(profit ? 12049145 : 15199187);
+    r.stripeColor = ColorFromValue(profit ? 12049145 : 15199187);
     r.columns = {ListColumn{QStringLiteral("年月"), 0, 240, QStringLiteral("%4d / %2.2d"), CellAlign::Left, 50},
                  money(QStringLiteral("売上高"), 240, 483),
                  money(QStringLiteral("前月棚卸高"), 483, 726),
@@ -124,7 +119,7 @@ ListReport LossRankingReport(const StockReportHead &head, const QList<CostOfSale
     r.pageAt = {1580, 125};
     r.createdAt = {1230, 180};
     r.rowsPerPage = 40;
-    r.stripeColor = windowsColor(15199187);
+    r.stripeColor = ColorFromValue(15199187);
     r.columns = {ListColumn{QStringLiteral("＃"), 0, 80, QStringLiteral("%3d"), CellAlign::Left, 10},
                  ListColumn{QStringLiteral("材料番号"), 80, 280, QStringLiteral("%-10s"), CellAlign::Left, 90},
                  ListColumn{QStringLiteral("材料名"), 280, 920, QStringLiteral("%-34.34s"), CellAlign::Left, 290},

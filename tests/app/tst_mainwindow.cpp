@@ -25,8 +25,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLabel>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -37,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+
+#include <csignal>
 
 namespace {
 
@@ -99,6 +103,8 @@ private Q_SLOTS:
     void unwritableSettingsAreTold();
     void serverDownAtStartFallsBackForThisRun();
     void programSpeaksJapanese();
+    void programLeavesTheDatabaseAlone_data();
+    void programLeavesTheDatabaseAlone();
 
 private:
     void makeWindow();
@@ -836,6 +842,45 @@ void tst_MainWindow::programSpeaksJapanese()
             texts << a->text();
     QVERIFY2(texts.first().startsWith(QStringLiteral("元に戻す")), qPrintable(texts.join(u'|')));
     QVERIFY2(texts.last().startsWith(QStringLiteral("すべてを選択")), qPrintable(texts.join(u'|')));
+}
+
+void tst_MainWindow::programLeavesTheDatabaseAlone_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("main window closed") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP);
+}
+
+// A run of the program on the sample database, ended by closing the main window or by a signal
+// that asks the process to end, leaves the database file alone beside its identity: its journal
+// folded into it and removed, and no scratch folder made that nothing used.
+void tst_MainWindow::programLeavesTheDatabaseAlone()
+{
+    QFETCH(int, signal);
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+    const QString folder = GetSampleDatabaseDir();
+    QDir(folder).removeRecursively();
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    {
+        Program program;
+        program.fmMain->StartSession();
+        QVERIFY(program.dm.connected());
+        QVERIFY(QDir(folder).entryList(all).contains(QStringLiteral("mensalto.db-wal")));
+        if (signal == 0) {
+            QVERIFY(program.fmMain->close());
+        } else {
+            QCOMPARE(::raise(signal), 0);
+            while (program.dm.connected())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    QCOMPARE(QDir(folder).entryList(all), (QStringList{"mensalto.db", "mensalto.db-id"}));
+    QCOMPARE(QDir(temp.path()).entryList(all), QStringList());
 }
 
 QTEST_MAIN(tst_MainWindow)

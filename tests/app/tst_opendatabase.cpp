@@ -19,13 +19,8 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 class tst_OpenDatabase : public QObject {
     Q_OBJECT
@@ -309,35 +304,14 @@ void tst_OpenDatabase::stockInquiryAsksWithoutStockKeeping()
 void tst_OpenDatabase::readOnlyDatabaseSaysSo()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    // A role that may read every table and change none (dropped after the database).
-    std::unique_ptr<TestRole> reader;
-    if (engine == DbEngine::PostgreSQL)
-        reader = std::make_unique<TestRole>(QStringLiteral("pw"));
     TestDatabase t(engine, TestSchema::Current);
-    QString immutable;
-    const auto restore = qScopeGuard([&] {
-        if (!immutable.isEmpty())
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), immutable});
-        ::chmod(QFile::encodeName(t.folder()).constData(), 0700);
-    });
     attach(t);
-    if (engine == DbEngine::SQLite) {
-        t.closeConnection();
-        const QString file = Db::databaseFileIn(t.folder());
-        if (::geteuid() == 0) {
-            // Root may write any file but an immutable one.
-            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file}) != 0)
-                QSKIP("root may write anywhere, and this file system keeps no immutable files");
-            immutable = file;
-        } else {
-            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0444), 0);
-            QCOMPARE(::chmod(QFile::encodeName(t.folder()).constData(), 0555), 0);
-        }
-    } else {
-        t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader->name()));
-        t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader->name()));
-        m_dm->sessionSettings.RemoteUser = reader->name();
-        m_dm->sessionSettings.RemotePassword = QStringLiteral("pw");
+    const ReadOnlyUser reader(t);
+    if (!reader.why().isEmpty())
+        QSKIP(qPrintable(reader.why()));
+    if (engine == DbEngine::PostgreSQL) {
+        m_dm->sessionSettings.RemoteUser = reader.user();
+        m_dm->sessionSettings.RemotePassword = reader.password();
     }
     makeWindow();
     QVERIFY(m_main->OpenDatabase());

@@ -8,7 +8,10 @@
 #include "data/Connection.h"
 #include "common/SessionSettings.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_SessionSettings : public QObject {
@@ -25,8 +28,15 @@ private Q_SLOTS:
 
 void tst_SessionSettings::defaultsWithoutFile()
 {
+    // The scratch folder is named, not made: reading the settings leaves the temporary folder as it was.
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
     const IniFile ini;
     const TSessionSettings s = ReadSessionSettings(ini);
+    QCOMPARE(s.PrivateDir, QDir(temp.path()).filePath(QStringLiteral("mensalto")));
+    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QCOMPARE(s.LocalDatabase, GetSampleDatabaseDir());
     QVERIFY(s.LocalDatabase.endsWith(QStringLiteral("/Tessarine/Mensalto/MensaltoSample")));
     QCOMPARE(s.SessionType, 0);
@@ -38,7 +48,6 @@ void tst_SessionSettings::defaultsWithoutFile()
     QCOMPARE(s.RemotePort, 5432);
     QCOMPARE(s.RemoteTimeout, 300);
     QCOMPARE(s.RemoteEncryptionPassword, QStringLiteral("bvumotreslik"));
-    QVERIFY(s.PrivateDir.endsWith(QStringLiteral("/mensalto")));
 }
 
 void tst_SessionSettings::keys_data()

@@ -311,15 +311,13 @@ void tst_GenkaWindow::lossRateAndUnitCosts()
 void tst_GenkaWindow::referenceModeWithoutWriteRight()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    if (engine != DbEngine::PostgreSQL)
-        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
     TestDatabase t(engine, TestSchema::Current);
     const int food = addFood(t.db(), QStringLiteral("玉ねぎ"), 100, 1);
     const int a = addSheet(t.db(), QStringLiteral("ハンバーグ"), {line(1, 1, food, QStringLiteral("2"), 100)});
-    const TestRole reader(QStringLiteral("pw"));
-    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
-    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
-    connect(t, reader.name(), QStringLiteral("pw"));
+    const ReadOnlyUser reader(t);
+    if (!reader.why().isEmpty())
+        QSKIP(qPrintable(reader.why()));
+    connect(t, reader.user(), reader.password());
     TfmGenka *w = open();
     QVERIFY(w);
     w->ShowSheet(a);

@@ -4,6 +4,7 @@
 // left beside a writable database.
 #include "BuildPaths.h"
 #include "ChildProcess.h"
+#include "FullDisk.h"
 #include "TestDatabase.h"
 
 #include "data/BackupFile.h"
@@ -16,14 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-#include <cstring>
 #include <grp.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -512,12 +509,10 @@ void tst_FileSafety::fullDisk_data()
 void tst_FileSafety::fullDisk()
 {
     QFETCH(QString, work);
-    QTemporaryDir dir;
-    const QString small = dir.filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkpath(small));
-    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=320k") != 0)
-        QSKIP(qPrintable(QStringLiteral("a small file system cannot be mounted here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
-    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(small).constData(), MNT_DETACH); });
+    FullDisk disk(320 * 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.why()));
+    const QString small = disk.path();
 
     const QString payload(1500, u'満');
     if (work == u"save") {

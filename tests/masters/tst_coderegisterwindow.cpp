@@ -353,14 +353,12 @@ void tst_CodeRegisterWindow::payMethods()
 void tst_CodeRegisterWindow::referenceModeWithoutWriteRight()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    if (engine != DbEngine::PostgreSQL)
-        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
     TestDatabase t(engine, TestSchema::Current);
     addClasses(t.db());
-    const TestRole reader(QStringLiteral("pw"));
-    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
-    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
-    connect(t, reader.name(), QStringLiteral("pw"));
+    const ReadOnlyUser reader(t);
+    if (!reader.why().isEmpty())
+        QSKIP(qPrintable(reader.why()));
+    connect(t, reader.user(), reader.password());
     {
         auto w = open("TfmClsCustom");
         QCOMPARE(stateWord(*w), QStringLiteral("参照"));
@@ -377,8 +375,6 @@ void tst_CodeRegisterWindow::referenceModeWithoutWriteRight()
         w->close();
     }
     m_dm->disconnect();
-    t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(reader.name()));
-    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
 }
 
 QTEST_MAIN(tst_CodeRegisterWindow)

@@ -299,14 +299,12 @@ void tst_CustomerWindow::startingBalanceBeyondMoneyIsRefused()
 void tst_CustomerWindow::referenceModeWithoutWriteRight()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    if (engine != DbEngine::PostgreSQL)
-        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
     TestDatabase t(engine, TestSchema::Current);
     addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"));
-    const TestRole reader(QStringLiteral("pw"));
-    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
-    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
-    connect(t, reader.name(), QStringLiteral("pw"));
+    const ReadOnlyUser reader(t);
+    if (!reader.why().isEmpty())
+        QSKIP(qPrintable(reader.why()));
+    connect(t, reader.user(), reader.password());
     {
         auto w = open();
         QCOMPARE(stateWord(*w), QStringLiteral("参照"));
@@ -323,8 +321,6 @@ void tst_CustomerWindow::referenceModeWithoutWriteRight()
         QVERIFY(!m_messages->texts().contains(Question));
     }
     m_dm->disconnect();
-    t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(reader.name()));
-    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
 }
 
 void tst_CustomerWindow::deleteGuards()

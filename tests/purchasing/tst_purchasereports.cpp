@@ -414,13 +414,14 @@ void tst_PurchaseReports::mailAddressRefused()
     QCOMPARE(*refusal, QStringLiteral("仕入先登録の「E-Mail」に使えない文字（%1）があります。").arg(refusedChar));
 }
 
-// A message too long for a link goes as an unsent message file that reads back whole.
+// A message too long for a link goes as an unsent message file that reads back whole, into a folder
+// that the first such file makes.
 void tst_PurchaseReports::mailFile()
 {
     QTemporaryDir dir;
     const MailMessage m{QStringLiteral("山田商店"), QStringLiteral("order@yamada.example.jp"), QStringLiteral("発注書"),
                         OrderMailBody(mail(false, 1))};
-    const QString path = WriteMailFile(m, dir.path(), QStringLiteral("order.eml"));
+    const QString path = WriteMailFile(m, dir.filePath(QStringLiteral("mensalto")), QStringLiteral("order.eml"));
     QVERIFY(!path.isEmpty());
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));

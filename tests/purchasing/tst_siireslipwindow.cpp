@@ -369,7 +369,7 @@ void tst_SiireSlipWindow::repriceOnTaxChange()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
@@ -515,7 +515,7 @@ void tst_SiireSlipWindow::supplierIsTheSlips()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     addSupplier(t.db(), QStringLiteral("A1"), QStringLiteral("青果の丸十"), 20, 1, 10);
     const qint64 b = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 31, 7, 10, 1, 0);
@@ -616,7 +616,7 @@ void tst_SiireSlipWindow::rowCommands()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the grid alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the line grid's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     const qint64 s = addGreengrocer(t.db());
     for (int i = 1; i <= 150; ++i)
@@ -667,7 +667,7 @@ void tst_SiireSlipWindow::enterMoves()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the grid alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the line grid's own, the same on either engine");
     QFETCH(int, movement);
     QFETCH(int, fromCol);
     QFETCH(int, toRow);
@@ -687,7 +687,7 @@ void tst_SiireSlipWindow::checksOfASlipOnHold()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
@@ -1084,7 +1084,7 @@ void tst_SiireSlipWindow::pickerNeedsASupplier()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     connect(t);
     auto w = open();
@@ -1241,7 +1241,7 @@ void tst_SiireSlipWindow::ctrlClickFreesTheSupplier()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     const qint64 s = addGreengrocer(t.db());
     const qint64 b = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 20, 1, 10);
@@ -1274,7 +1274,7 @@ void tst_SiireSlipWindow::foodPanelKeepsItsWidth()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     addGreengrocer(t.db());
     connect(t);
@@ -1316,7 +1316,7 @@ void tst_SiireSlipWindow::elapsedSeconds()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     QFETCH(bool, shown);
     QFETCH(QString, afterRefresh);
     QFETCH(QString, afterLoad);
@@ -1340,18 +1340,16 @@ void tst_SiireSlipWindow::elapsedSeconds()
 void tst_SiireSlipWindow::readOnlyWritesNothing()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    if (engine != DbEngine::PostgreSQL)
-        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
     TestDatabase t(engine, TestSchema::Current);
     const qint64 s = addGreengrocer(t.db());
     const qint64 b = addSupplier(t.db(), QStringLiteral("B2"), QStringLiteral("魚河岸"), 20, 1, 10);
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
     m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 1);
     const qint64 id = storeSlip(t.db(), s, f, QDate(2024, 4, 1));
-    const TestRole reader(QStringLiteral("pw"));
-    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
-    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
-    connect(t, reader.name(), QStringLiteral("pw"));
+    const ReadOnlyUser reader(t);
+    if (!reader.why().isEmpty())
+        QSKIP(qPrintable(reader.why()));
+    connect(t, reader.user(), reader.password());
     const auto stored = [&] {
         return t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireMast")).toString() + u'/'
                + t->scalar(QStringLiteral("SELECT COUNT(*) FROM SireDetl")).toString() + u'/'
@@ -1411,8 +1409,6 @@ void tst_SiireSlipWindow::readOnlyWritesNothing()
     }
     QCOMPARE(stored(), before);
     m_dm->disconnect();
-    t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(reader.name()));
-    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
 }
 
 // The list's position in the main status bar as "n / m", and the question before an edited slip is
@@ -1421,7 +1417,7 @@ void tst_SiireSlipWindow::positionAndLeaveQuestion()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     const qint64 s = addGreengrocer(t.db());
     const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);

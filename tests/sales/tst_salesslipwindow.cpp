@@ -412,7 +412,7 @@ void tst_SalesSlipWindow::gridMenuCutCopyPaste()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the window alone");
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("レストラン桜"), 2, 31, 1, 31, 1);
     QCOMPARE(addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard), 1);
@@ -916,16 +916,14 @@ void tst_SalesSlipWindow::busyFlagKeepsActionsOut()
 void tst_SalesSlipWindow::referenceModeWithoutWriteRight()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    if (engine != DbEngine::PostgreSQL)
-        QSKIP("a SQLite file is writable for the superuser who runs the tests; the rights come from the file");
     TestDatabase t(engine, TestSchema::Current);
     const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
     addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
     const qint64 id = storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 1);
-    const TestRole reader(QStringLiteral("pw"));
-    t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(reader.name()));
-    t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader.name()));
-    connect(t, reader.name(), QStringLiteral("pw"));
+    const ReadOnlyUser reader(t);
+    if (!reader.why().isEmpty())
+        QSKIP(qPrintable(reader.why()));
+    connect(t, reader.user(), reader.password());
     {
         auto w = open();
         QCOMPARE(w->Head().ID, id);
@@ -949,8 +947,6 @@ void tst_SalesSlipWindow::referenceModeWithoutWriteRight()
         w->close();
     }
     m_dm->disconnect();
-    t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(reader.name()));
-    t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(reader.name()));
 }
 
 QTEST_MAIN(tst_SalesSlipWindow)

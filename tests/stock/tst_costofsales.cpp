@@ -284,7 +284,7 @@ void tst_CostOfSales::monthListPrintsOnPages()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("drawing only: once");
+        QSKIP("not run again on PostgreSQL: the report is drawn from rows in memory and reads no database");
     QList<CostOfSalesMonth> months;
     for (int i = 0; i < 25; ++i)
         months << monthRow(2022 + (4 + i - 1) / 12, (4 + i - 1) % 12 + 1, i == 0 ? "0" : "3000");
@@ -337,7 +337,7 @@ void tst_CostOfSales::lossRankingPrintsTheMonthRange()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("drawing only: once");
+        QSKIP("not run again on PostgreSQL: the report is drawn from rows in memory and reads no database");
     const QList<CostOfSalesMonth> months{monthRow(2024, 3, "1"), monthRow(2024, 4, "1"), monthRow(2024, 5, "1")};
     QList<LossRankingRow> rows;
     for (int i = 1; i <= 3; ++i) {

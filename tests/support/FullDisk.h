@@ -1,9 +1,15 @@
 #pragma once
 
 // A small file system of the test's own (tmpfs) that can be filled to the last byte, for what the
-// program does when a disk is full. It is mounted in a mount namespace of the test's main thread,
+// program does when a disk is full. It is mounted in a mount namespace of the test process's own,
 // so that nothing of it shows outside the test and nothing is left mounted however the test ends.
-// Mounting needs root (CAP_SYS_ADMIN); where it cannot be had, why() says so and the test skips.
+//
+// Mounting needs the right to mount (CAP_SYS_ADMIN). Root has it. An ordinary user has it in a user
+// namespace of its own, which a test program that includes this header enters as it starts, before
+// it runs a second thread (the kernel lets only a single thread in): the user keeps its own user and
+// group IDs, and of the rights the namespace gives it keeps the right to mount alone, so that file
+// permissions bind the test as before. Where neither can be had (a kernel that refuses user
+// namespaces to ordinary users), why() says so and the test skips.
 
 #include <QByteArray>
 #include <QDir>
@@ -14,16 +20,70 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace FullDiskNamespaces {
+
+inline QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+inline bool writeProcFile(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool whole = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return whole;
+}
+
+// An ordinary user's way to the right to mount: a user namespace and a mount namespace of the
+// process's own. Empty when the process is in them; else why not.
+inline QString enterAsOrdinaryUser()
+{
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray gid = QByteArray::number(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        if (errno == EINVAL)
+            return QStringLiteral("the test program ran a second thread before it could enter a user namespace of its own");
+        return QStringLiteral("an ordinary user needs a user namespace of its own to mount, and this machine refuses it "
+                              "(unshare: %1; Debian's kernel allows it unless kernel.unprivileged_userns_clone is 0)")
+            .arg(lastError());
+    }
+    // The same IDs inside as outside. An ordinary user's group map needs setgroups refused first.
+    if (!writeProcFile("/proc/self/uid_map", uid + ' ' + uid + " 1\n")
+        || !writeProcFile("/proc/self/setgroups", "deny") || !writeProcFile("/proc/self/gid_map", gid + ' ' + gid + " 1\n"))
+        return QStringLiteral("cannot keep the user's own IDs in the user namespace: ") + lastError();
+    // Of the rights the new namespace gives, only the right to mount stays: a test of a read-only
+    // file still finds it read-only.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective = CAP_TO_MASK(CAP_SYS_ADMIN);
+    data[CAP_TO_INDEX(CAP_SYS_ADMIN)].permitted = CAP_TO_MASK(CAP_SYS_ADMIN);
+    if (::syscall(SYS_capset, &header, data) != 0)
+        return QStringLiteral("cannot give up the other rights of the user namespace: ") + lastError();
+    return QString();
+}
+
+// Entered at start-up, while the program runs its first thread alone; root needs no user namespace.
+inline const QString ordinaryUserWhy = ::geteuid() != 0 ? enterAsOrdinaryUser() : QString();
+
+} // namespace FullDiskNamespaces
 
 class FullDisk {
 public:
     explicit FullDisk(qint64 bytes = 1024 * 1024)
     {
-        if (::geteuid() != 0) {
-            m_why = QStringLiteral("mounting a small file system needs root, and this test is not root");
+        if (!FullDiskNamespaces::ordinaryUserWhy.isEmpty()) {
+            m_why = FullDiskNamespaces::ordinaryUserWhy;
             return;
         }
         if (!m_dir.isValid()) {
@@ -31,10 +91,11 @@ public:
             return;
         }
         static const QString privateMounts = [] {
-            if (::unshare(CLONE_NEWNS) != 0)
-                return QStringLiteral("cannot have a mount namespace of its own (unshare): ") + QString::fromLocal8Bit(std::strerror(errno));
+            // Root takes a mount namespace of its own now; an ordinary user has one since start-up.
+            if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) != 0)
+                return QStringLiteral("cannot have a mount namespace of its own (unshare): ") + FullDiskNamespaces::lastError();
             if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                return QStringLiteral("cannot make the mounts private (is / a mount point?): ") + QString::fromLocal8Bit(std::strerror(errno));
+                return QStringLiteral("cannot make the mounts private (is / a mount point?): ") + FullDiskNamespaces::lastError();
             return QString();
         }();
         if (!privateMounts.isEmpty()) {
@@ -43,7 +104,7 @@ public:
         }
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
         if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
-            m_why = QStringLiteral("cannot mount a tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+            m_why = QStringLiteral("cannot mount a tmpfs: ") + FullDiskNamespaces::lastError();
             return;
         }
         m_mounted = true;

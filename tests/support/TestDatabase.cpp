@@ -9,12 +9,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QList<DbEngine> TestEngines()
 {
@@ -73,6 +78,58 @@ TestRole::~TestRole()
     } catch (const std::exception &) {
         // still granted something in a database not dropped yet: the throwaway cluster keeps it
     }
+}
+
+ReadOnlyUser::ReadOnlyUser(TestDatabase &t) : m_t(t)
+{
+    if (t.engine() == DbEngine::PostgreSQL) {
+        m_role = std::make_unique<TestRole>(password());
+        t->exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(m_role->name()));
+        t->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(m_role->name()));
+        return;
+    }
+    t.closeConnection(); // the last connection folds the journal back into the file
+    const QString file = Db::databaseFileIn(t.folder());
+    if (::geteuid() == 0) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file}) != 0) {
+            m_why = QStringLiteral("not run as root on a file system that keeps no immutable files: root may write "
+                                   "any other file, so a SQLite file cannot be made read-only for it");
+            t.reopen();
+            return;
+        }
+        m_immutable = file;
+    } else {
+        if (::chmod(QFile::encodeName(file).constData(), 0444) != 0 || ::chmod(QFile::encodeName(t.folder()).constData(), 0555) != 0)
+            m_why = QStringLiteral("cannot make the SQLite file and its folder read-only: ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    t.reopen();
+}
+
+ReadOnlyUser::~ReadOnlyUser()
+{
+    if (m_role) {
+        try {
+            m_t->exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(m_role->name()));
+            m_t->exec(QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(m_role->name()));
+        } catch (const std::exception &) {
+            // the role stays in the throwaway cluster
+        }
+        return;
+    }
+    if (!m_immutable.isEmpty())
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_immutable});
+    ::chmod(QFile::encodeName(m_t.folder()).constData(), 0700);
+    ::chmod(QFile::encodeName(Db::databaseFileIn(m_t.folder())).constData(), 0600);
+}
+
+QString ReadOnlyUser::user() const
+{
+    return m_role ? m_role->name() : QString();
+}
+
+QString ReadOnlyUser::password() const
+{
+    return m_t.engine() == DbEngine::PostgreSQL ? QStringLiteral("pw") : QString();
 }
 
 namespace {

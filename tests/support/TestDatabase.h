@@ -89,6 +89,30 @@ private:
     QString m_name;
 };
 
+// A user who may read the test database and change nothing in it. On PostgreSQL a login role of its
+// own (user(), password()) that may read every table there is now. On SQLite, where the rights come
+// from the file, the test itself with the database file and its folder made read-only; root, who may
+// write any file, gets the file made immutable instead. The fixture's own connection is opened again
+// on the read-only file. why() is empty when the user is ready, else it says why not and the test
+// skips with it. The rights are given back when it goes.
+class ReadOnlyUser {
+public:
+    explicit ReadOnlyUser(TestDatabase &t);
+    ~ReadOnlyUser();
+    ReadOnlyUser(const ReadOnlyUser &) = delete;
+    ReadOnlyUser &operator=(const ReadOnlyUser &) = delete;
+    const QString &why() const { return m_why; }
+    // Empty on SQLite: the test's own user.
+    QString user() const;
+    QString password() const;
+
+private:
+    TestDatabase &m_t;
+    std::unique_ptr<TestRole> m_role;
+    QString m_immutable;
+    QString m_why;
+};
+
 // Fails the current test with the text of a DbError (or any exception) that the expression raises.
 #define MT_TRY(expression)                                                                         \
     do {                                                                                            \

@@ -76,7 +76,7 @@ TfmMain::TfmMain(Services &services, WindowRegistry &registry, QWidget *parent)
 {
     setObjectName(QStringLiteral("fmMain"));
     dialogRunner = [](QDialog &d) { return d.exec(); };
-    // Windows open and close one another through these (a zoom, a cancel that closes the slips).
+    // The child windows open and close one another through these (a zoom, a cancel that closes the slips).
     m_services.showChild = [this](const QString &windowClass) -> QWidget * {
         MainActionDef def;
         def.window = windowClass;

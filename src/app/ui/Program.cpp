@@ -43,10 +43,12 @@ Program::Program()
     fmMain->refreshActionVisibility();
     // A first start gets a sample database to open.
     EnsureSampleDatabase();
+    endRequests = std::make_unique<EndRequests>([this] { fmMain->close(); });
 }
 
 Program::~Program()
 {
+    endRequests.reset();
     dm.loginPrompt = nullptr;
     dm.serverWait = nullptr;
     StringGrid::SetCellMovementSource({});

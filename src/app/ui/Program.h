@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/EndRequests.h"
 #include "app/ui/EnvOptionDialog.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MessageBoxSink.h"
@@ -41,4 +42,6 @@ public:
     std::unique_ptr<TfmPrevBox> prevBox;
     std::unique_ptr<TfmPrintDlg> printDlg;
     std::unique_ptr<TfmEnvOption> envOption;
+    // SIGTERM, SIGINT and SIGHUP close the main window.
+    std::unique_ptr<EndRequests> endRequests;
 };

@@ -39,7 +39,7 @@ constexpr int YearCol = 12;
 constexpr int MonthCol = 13;
 // Hidden column of the loss grid: the food.
 constexpr int FoodCol = 8;
-const QColor HeaderBorder(0x01, 0x53, 0x56); // 5657601 as a Windows colour value
+const QColor HeaderBorder(0x01, 0x53, 0x56); // 5657601 as a colour value with red in the low byte
 
 QString moneyText(Currency value)
 {
