@@ -461,7 +461,7 @@ void Db::configureSqlite(const SqliteOptions &options, bool readOnly)
     // Pages are read from the file's mapping rather than copied by a read call each: reports that
     // scan tables of a million rows spend much of their time there otherwise. A size the library
     // does not allow leaves reads as they were.
-    exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    exec(QStringLiteral("PRAGMA mmap_size = 0"));
     // The journal mode is stored in the file: set it only on our own databases and new ones, never
     // on somebody else's file that was opened by mistake.
     bool ours = appId == ApplicationId || tables == 0;

@@ -98,29 +98,29 @@ struct Lines {
 
 // The SUMs of `terms` over `lines` grouped by `key`, in the key's order, each ID with its name. The
 // name is joined after grouping by the ID alone: grouping by the name as well would compare every
-// line's text in the register's collation. On SQLite an ID key is summed by SqliteGroupSums, as the
-// engine would sort every line to group them; lines read across most of their table are joined to
-// their slips there too (`keyOfSlip`: the key is a column of the slip).
+// line's text in the register's collation. On SQLite an ID key is summed in the program, as the
+// engine would sort every line to group them: the slips that count are read first, then their
+// lines, as much of the table of lines as they take (`keyOfSlip`: the key is a column of the slip);
+// the names are read for the keys found only.
 std::vector<TotalsRow> groupedRows(Db &db, const QString &key, bool keyOfSlip, const Names &names, const QStringList &terms,
                                    const Lines &lines, const Shape &shape, int mode)
 {
     if (db.isSqlite() && !names.table.isEmpty()) {
-        const QString sumOf = terms.join(QStringLiteral(", "));
-        const std::map<qint64, std::vector<QVariant>> sums =
-            lines.scan.wide
-                ? SqliteJoinedGroupSums(
-                      db, QStringLiteral("SELECT M.ID%1 FROM %2 M NOT INDEXED WHERE %3")
-                              .arg(keyOfSlip ? QStringLiteral(", ") + key : QString(), lines.slipTable, lines.slipWhere),
-                      lines.params,
-                      QStringLiteral("SELECT D.ID%1, %2 FROM %3 D NOT INDEXED WHERE %4")
-                          .arg(keyOfSlip ? QString() : QStringLiteral(", ") + key, sumOf, lines.lineTable, lines.lineWhere),
-                      {}, keyOfSlip)
-                : SqliteGroupSums(db, QStringLiteral("SELECT %1, %2 %3").arg(key, sumOf, lines.sql()), lines.params);
-        std::unordered_map<qint64, QString> named;
-        DbQuery q(db, QStringLiteral("SELECT N.%1, N.%2 FROM %3 N %4").arg(names.key, names.name, names.table, names.more));
-        q.exec();
-        while (q.next())
-            named.emplace(q.int64(0), q.text(1));
+        const std::map<qint64, std::vector<QVariant>> sums = SqliteJoinedGroupSums(
+            db,
+            QStringLiteral("SELECT M.ID%1 FROM %2 M%3 WHERE %4")
+                .arg(keyOfSlip ? QStringLiteral(", ") + key : QString(), lines.slipTable, lines.scan.notIndexed(), lines.slipWhere),
+            lines.params,
+            {lines.lineTable,
+             QStringLiteral("D.ID%1, %2").arg(keyOfSlip ? QString() : QStringLiteral(", ") + key, terms.join(QStringLiteral(", "))),
+             lines.lineWhere},
+            keyOfSlip);
+        std::vector<qint64> keys;
+        keys.reserve(sums.size());
+        for (const auto &s : sums)
+            keys.push_back(s.first);
+        const std::unordered_map<qint64, QString> named = SqliteTextsOfKeys(
+            db, QStringLiteral("SELECT N.%1, N.%2 FROM %3 N %4 WHERE N.%1").arg(names.key, names.name, names.table, names.more), keys);
         std::vector<TotalsRow> rows;
         for (const auto &[id, values] : sums) {
             const auto name = named.find(id);
