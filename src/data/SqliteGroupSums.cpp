@@ -63,6 +63,29 @@ struct Sum {
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
 
+// One read transaction over all the statements of a piece of work, unless the connection is in a
+// transaction already: SQLite would otherwise begin and end one for each statement run, each key
+// looked up, at a cost many times the lookup's own. The reads see one state of the file, too.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3 *h) : m_h(h), m_own(h && sqlite3_get_autocommit(h) != 0)
+    {
+        if (m_own && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            raise(h);
+    }
+    ~ReadTransaction()
+    {
+        if (m_own && sqlite3_get_autocommit(m_h) == 0 && sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_h, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    sqlite3 *m_h;
+    bool m_own;
+};
+
 } // namespace
 
 namespace {
@@ -159,6 +182,7 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
                                                               const JoinedLines &lines, bool keyOfMaster,
                                                               std::optional<LineReading> reading)
 {
+    const ReadTransaction transaction(db.sqliteHandle());
     std::vector<QByteArray> held;
     // Each master that counts, with its key (or none, 0, when the key is the line's).
     std::unordered_map<qint64, std::optional<qint64>> keyOf;
@@ -263,6 +287,7 @@ std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &sel
     // A key looked up costs about as much as DenseShare rows read in key order.
     constexpr double DenseShare = 8;
     const bool range = double(keys.size()) * DenseShare >= double(keys.back()) - double(keys.front()) + 1;
+    const ReadTransaction transaction(db.sqliteHandle());
     std::vector<QByteArray> held;
     const Statement st = prepared(db, select + (range ? QStringLiteral(" BETWEEN ? AND ?") : QStringLiteral(" = ?")), {}, held);
     const auto take = [&] {
