@@ -101,6 +101,12 @@ const QStringList FloorTables{"FoundInfo", "Customer", "Supplier", "FoodsPri", "
                               "ClsSuppl", "ClsFoods1", "ClsFoods2", "Storage", "ClsMenu", "ClsDish", "HowToTo",
                               "SaleNote", "SireNote", "Employee", "PricUnit", "ZipDic"};
 
+// A column's name as SQL takes it whatever it is ("UpDate" is a keyword).
+QString quoted(const QString &name)
+{
+    return u'"' + name + u'"';
+}
+
 // The table's columns as the database has them, less the store file's own record number, which a
 // copy leaves to the new file.
 QStringList columnsOf(Db &db, const QString &table)
@@ -112,7 +118,7 @@ QStringList columnsOf(Db &db, const QString &table)
     QStringList names;
     while (q.next())
         if (q.text(0).compare(u"RecordID", Qt::CaseInsensitive) != 0)
-            names << q.text(0);
+            names << quoted(q.text(0));
     return names;
 }
 
@@ -124,9 +130,10 @@ QString selectedList(const QString &table, const QStringList &columns)
     static const QStringList identity{"deldate", "storeno", "storename"};
     QStringList names;
     for (const QString &c : columns) {
-        if ((table == u"Customer" || table == u"Supplier") && cleared.contains(c.toLower()))
+        const QString name = c.mid(1, c.size() - 2).toLower();
+        if ((table == u"Customer" || table == u"Supplier") && cleared.contains(name))
             names << QStringLiteral("0");
-        else if (table == u"FoundInfo" && identity.contains(c.toLower()))
+        else if (table == u"FoundInfo" && identity.contains(name))
             names << QStringLiteral("NULL");
         else
             names << c;
@@ -188,7 +195,7 @@ double sqliteFloor(const QString &sourceFile, const QString &targetFile)
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString c = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             if (c.compare(u"RecordID", Qt::CaseInsensitive) != 0)
-                columns << c;
+                columns << quoted(c);
         }
         sqlite3_finalize(st);
         sqliteExec(db, QStringLiteral("DELETE FROM main.") + t);
@@ -216,7 +223,7 @@ double postgresFloor(const PgConnectParams &source, const PgConnectParams &targe
                                           .constData());
         for (int r = 0; r < PQntuples(names); ++r)
             if (QString::fromUtf8(PQgetvalue(names, r, 0)).compare(u"RecordID", Qt::CaseInsensitive) != 0)
-                columns << QString::fromUtf8(PQgetvalue(names, r, 0));
+                columns << quoted(QString::fromUtf8(PQgetvalue(names, r, 0)));
         PQclear(names);
         PQclear(PQexec(out, QStringLiteral("DELETE FROM %1").arg(t).toUtf8().constData()));
         PQclear(PQexec(in, QStringLiteral("COPY (SELECT %2 FROM %1) TO STDOUT").arg(t, selectedList(t, columns)).toUtf8().constData()));
