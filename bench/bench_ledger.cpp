@@ -122,7 +122,7 @@ Balances floorBalances(Db &db, const QDate &from, const QDate &to)
 {
     const QString scan = db.isSqlite() ? QStringLiteral(" NOT INDEXED") : QString();
     DbQuery q(db, QStringLiteral(
-                      "SELECT X.ID, MIN(C.CustomerName), SUM(X.O), SUM(X.D), SUM(X.C) FROM ("
+                      "SELECT G.ID, C.CustomerName, G.O, G.D, G.C FROM (SELECT X.ID, SUM(X.O) AS O, SUM(X.D) AS D, SUM(X.C) AS C FROM ("
                       " SELECT ID, FirstClaim AS O, 0 AS D, 0 AS C FROM Customer"
                       " UNION ALL SELECT CustomerID, CASE WHEN SalesDate < ? THEN Total ELSE 0 END,"
                       "  CASE WHEN SalesDate >= ? THEN Total ELSE 0 END, 0 FROM SaleMast%1"
@@ -134,7 +134,7 @@ Balances floorBalances(Db &db, const QDate &from, const QDate &to)
                       " UNION ALL SELECT CustomerID, CASE WHEN MInnDate < ? THEN -SumMoney ELSE 0 END, 0,"
                       "  CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END FROM MInnMast%1"
                       "  WHERE MInnDate < ? OR MInnDate BETWEEN ? AND ?"
-                      ") X JOIN Customer C ON C.ID = X.ID GROUP BY X.ID")
+                      ") X GROUP BY X.ID) G JOIN Customer C ON C.ID = G.ID")
                       .arg(scan));
     int at = 0;
     for (int part = 0; part < 3; ++part, at += 5)
