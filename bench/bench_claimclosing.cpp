@@ -4,9 +4,9 @@
 // previous closing, lines, payments, one transaction per closing): customer invoices, then supplier
 // payment statements. The fair floor writes the same closing rows (read back from the run) into a
 // fresh database in as many transactions as the run committed, through statements prepared once
-// that insert up to 100 rows each (the heads' identities from their RETURNING rows); the same with
-// a statement per row is printed beside it, and one GROUP BY over the same slip lines for
-// reference. Each floor's rows are checked to equal the run's.
+// that insert up to 100 rows each (the heads' identities from their RETURNING rows), or one row
+// each; the ratio is taken against the faster of the two. One GROUP BY over the same slip lines
+// is printed for reference. Each floor's rows are checked to equal the run's.
 // Usage: bench_claimclosing [N]   PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
@@ -307,13 +307,14 @@ bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const C
             same = false;
         }
     }
-    std::printf("%-10s %-10s partners %6d  slip lines %7d  closing %7.2f s (%d closings, %lld lines, %lld commits)  "
-                "floor, the same rows %d to a statement in as many commits %6.2f s  ratio %5.2f\n",
-                engine, label, partners, partners * kSlipsPerPartner * kLinesPerSlip, seconds, counts.issued,
-                static_cast<long long>(lineCount(written)),
-                static_cast<long long>(commits), kRowsPerStatement, floors[0], seconds / floors[0]);
-    std::printf("%-10s %-10s the same rows one to a statement %6.2f s  ratio %5.2f\n", engine, label, floors[1],
-                seconds / floors[1]);
+    std::printf("%-10s %-10s partners %6d  slip lines %7d  closing %7.2f s (%d closings, %lld lines, %lld commits)\n", engine,
+                label, partners, partners * kSlipsPerPartner * kLinesPerSlip, seconds, counts.issued,
+                static_cast<long long>(lineCount(written)), static_cast<long long>(commits));
+    std::printf("%-10s %-10s floors, the same rows in as many commits: %d to a statement %6.2f s, one to a statement %6.2f s\n",
+                engine, label, kRowsPerStatement, floors[0], floors[1]);
+    const int fastest = floors[1] < floors[0] ? 1 : 0;
+    std::printf("%-10s %-10s ratio to the faster floor (%s) %5.2f\n", engine, label,
+                fastest ? "one to a statement" : "many to a statement", seconds / floors[fastest]);
     std::printf("%-10s %-10s for reference: one GROUP BY over the slip lines, writing nothing, %6.3f s  ratio %5.0f\n",
                 engine, label, groupBy, seconds / groupBy);
     std::fflush(stdout);

@@ -4,8 +4,9 @@
 // the file read in pieces, decoded by iconv, split plainly and written in one transaction by the
 // engine's own interface (SQLite: one prepared statement through the sqlite3 C interface, as the
 // sqlite3 shell's .import writes; PostgreSQL: COPY ... FROM STDIN through libpq, as psql's \copy
-// writes). The floor's rows and the program's are compared, and the peak memory of each (VmHWM of
-// /proc/self/status, reset before each run) is printed over the memory before it.
+// writes), each with the import's cache size. The floor's rows and the program's are compared. The
+// customer file's import and its floor each run in a process of their own, whose peak memory (VmHWM
+// of /proc/self/status, never reset) is printed over the memory before the work.
 // Usage: bench_csv [sales lines] [postal lines] [customers]   (default 500,000 124,000 660,000, a
 // customer file of about 100 MB). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -26,6 +27,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QCryptographicHash>
@@ -35,7 +38,6 @@
 #include <unicode/ucol.h>
 
 #include <iconv.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -184,14 +186,11 @@ struct Measured {
     double peakMb = 0; // the peak resident memory over the memory before
 };
 
-// The time of `work` and its peak memory: the kernel's high-water mark is reset first.
+// The time of `work` and its peak memory over the memory before it. Each is measured in a process
+// of its own (see runPhase), so the process's high-water mark is the phase's own, as any outside
+// tool sees it too.
 template <typename Work> Measured measured(Work work)
 {
-    malloc_trim(0); // what earlier work freed goes back, so that it is not counted as room
-    if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
     const long before = statusKb("VmRSS:");
     QElapsedTimer t;
     t.start();
@@ -314,7 +313,8 @@ int jaCompare(void *collator, int lenA, const void *a, int lenB, const void *b)
     return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
 }
 
-// A connection of the floor's own to the database file, with the text columns' collation.
+// A connection of the floor's own to the database file, with the text columns' collation and the
+// import's cache size.
 sqlite3 *openFloorFile(const QString &dbFile)
 {
     sqlite3 *h = nullptr;
@@ -323,6 +323,8 @@ sqlite3 *openFloorFile(const QString &dbFile)
     sqlite3_create_collation_v2(h, "ja", SQLITE_UTF8, ucol_open("ja", &status), jaCompare,
                                 [](void *c) { ucol_close(static_cast<UCollator *>(c)); });
     sqlite3_busy_timeout(h, 600000);
+    // The import's own page cache.
+    sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     return h;
 }
 
@@ -551,6 +553,59 @@ struct FloorTarget {
     QByteArray conninfo;
 };
 
+// The customer file imported in a process of its own: "import" through the program, "floor" by the
+// floor; the child prints its time and peak memory.
+Measured runPhase(const char *phase, const FloorTarget &target, const QString &csv, const QByteArray &stamp)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--phase"), QString::fromLatin1(phase), target.sqliteFile,
+                 QString::fromUtf8(target.conninfo), csv, QString::fromUtf8(stamp)});
+    child.waitForFinished(-1);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    Measured m;
+    if (child.exitCode() != 0 || figures.size() != 2) {
+        std::fprintf(stderr, "the %s phase failed\n", phase);
+        return m;
+    }
+    m.seconds = figures[0].toDouble();
+    m.peakMb = figures[1].toDouble();
+    return m;
+}
+
+// The child's side of runPhase: the database opened, then the phase measured.
+int phaseMain(const QStringList &args)
+{
+    const QString phase = args[0], sqliteFile = args[1], csv = args[3];
+    const QByteArray conninfo = args[2].toUtf8(), stamp = args[4].toUtf8();
+    Measured m;
+    if (phase == u"floor") {
+        m = measured([&] {
+            if (sqliteFile.isEmpty())
+                postgresFloor(conninfo, csv, stamp);
+            else
+                sqliteFloor(sqliteFile, csv, stamp);
+        });
+    } else {
+        std::unique_ptr<Db> db = sqliteFile.isEmpty() ? Db::openPostgres(PgConnectParams::fromConnInfo(QString::fromUtf8(conninfo)))
+                                                      : Db::openFolder(QFileInfo(sqliteFile).path());
+        ImportRequest c;
+        c.target = ImportTarget::Customer;
+        c.fileName = csv;
+        for (int i = 1; i <= 26; ++i)
+            c.mapping << i;
+        ImportResult cr;
+        m = measured([&] { cr = ImportRows(*db, c); });
+        if (!cr.ok) {
+            std::fprintf(stderr, "customer import %s\n", qPrintable(cr.error));
+            return 1;
+        }
+    }
+    std::printf("%.6f %.1f\n", m.seconds, m.peakMb);
+    return 0;
+}
+
 void measure(const char *engine, Db &db, const QString &dir, int sales, int postal, int customers, const FloorTarget &target)
 {
     QElapsedTimer t;
@@ -602,24 +657,11 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     std::printf("%-10s %-30s %9.1f MB\n", engine, "  customer file", double(QFile(cust).size()) / 1e6);
     emptyCustomers(db);
     const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
-    const Measured floor = measured([&] {
-        if (target.sqliteFile.isEmpty())
-            postgresFloor(target.conninfo, cust, stamp);
-        else
-            sqliteFloor(target.sqliteFile, cust, stamp);
-    });
+    const Measured floor = runPhase("floor", target, cust, stamp);
     qint64 floorRows = 0;
     const QByteArray floorDigest = customerRows(db, &floorRows);
     emptyCustomers(db);
-    ImportRequest c;
-    c.target = ImportTarget::Customer;
-    c.fileName = cust;
-    for (int i = 1; i <= 26; ++i)
-        c.mapping << i;
-    ImportResult cr;
-    const Measured program = measured([&] { cr = ImportRows(db, c); });
-    if (!cr.ok || cr.stored != customers)
-        std::fprintf(stderr, "%s: customer import %s\n", engine, qPrintable(cr.error));
+    const Measured program = runPhase("import", target, cust, stamp);
     qint64 programRows = 0;
     const QByteArray programDigest = customerRows(db, &programRows);
     if (programRows != customers || floorRows != customers || programDigest != floorDigest)
@@ -635,6 +677,8 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 7 && std::strcmp(argv[1], "--phase") == 0)
+        return phaseMain(app.arguments().mid(2));
     const int sales = argc > 1 ? std::atoi(argv[1]) : 500000;
     const int postal = argc > 2 ? std::atoi(argv[2]) : 124000;
     const int customers = argc > 3 ? std::atoi(argv[3]) : 660000;

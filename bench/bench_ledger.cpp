@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -106,13 +107,22 @@ void line(const char *engine, const char *what, double layer, double floor)
     std::printf("%-10s %-34s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, what, layer, floor, layer / floor);
 }
 
-// The same sums as the balances, in one statement; on SQLite the slips and payments up to the
-// period's end (most of their tables) are read in stored order, as one who knows the engine would.
-Currency floorBalances(Db &db, const QDate &from, const QDate &to, int &rows)
+// What the balances show of one customer: name, balance brought forward, debit, credit.
+struct Balance {
+    QString name;
+    Currency opening, debit, credit;
+    bool operator==(const Balance &) const = default;
+};
+using Balances = std::map<qint64, Balance>;
+
+// The same sums as the balances, in one statement, by customer (compared key by key with the
+// program's rows); on SQLite the slips and payments up to the period's end (most of their tables)
+// are read in stored order, as one who knows the engine would.
+Balances floorBalances(Db &db, const QDate &from, const QDate &to)
 {
     const QString scan = db.isSqlite() ? QStringLiteral(" NOT INDEXED") : QString();
     DbQuery q(db, QStringLiteral(
-                      "SELECT X.ID, SUM(X.O), SUM(X.D), SUM(X.C) FROM ("
+                      "SELECT G.ID, C.CustomerName, G.O, G.D, G.C FROM (SELECT X.ID, SUM(X.O) AS O, SUM(X.D) AS D, SUM(X.C) AS C FROM ("
                       " SELECT ID, FirstClaim AS O, 0 AS D, 0 AS C FROM Customer"
                       " UNION ALL SELECT CustomerID, CASE WHEN SalesDate < ? THEN Total ELSE 0 END,"
                       "  CASE WHEN SalesDate >= ? THEN Total ELSE 0 END, 0 FROM SaleMast%1"
@@ -124,19 +134,16 @@ Currency floorBalances(Db &db, const QDate &from, const QDate &to, int &rows)
                       " UNION ALL SELECT CustomerID, CASE WHEN MInnDate < ? THEN -SumMoney ELSE 0 END, 0,"
                       "  CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END FROM MInnMast%1"
                       "  WHERE MInnDate < ? OR MInnDate BETWEEN ? AND ?"
-                      ") X JOIN Customer C ON C.ID = X.ID GROUP BY X.ID")
+                      ") X GROUP BY X.ID) G JOIN Customer C ON C.ID = G.ID")
                       .arg(scan));
     int at = 0;
     for (int part = 0; part < 3; ++part, at += 5)
         q.bind(at, from).bind(at + 1, from).bind(at + 2, from).bind(at + 3, from).bind(at + 4, to);
     q.exec();
-    Currency total;
-    rows = 0;
-    while (q.next()) {
-        total += q.money(1) + q.money(2) - q.money(3);
-        ++rows;
-    }
-    return total;
+    Balances out;
+    while (q.next())
+        out.emplace(q.int64(0), Balance{q.text(1), q.money(2), q.money(3), q.money(4)});
+    return out;
 }
 
 struct FloorLedger {
@@ -200,18 +207,19 @@ void measure(const char *engine, Db &db)
         const char *name;
         QDate from, to;
     };
-    int rows = 0;
-    floorBalances(db, QDate(2024, 10, 1), QDate(2024, 10, 31), rows); // warms the engine's cache for both
+    floorBalances(db, QDate(2024, 10, 1), QDate(2024, 10, 31)); // warms the engine's cache for both
     for (const Period &p : {Period{"balances, one month", QDate(2024, 10, 1), QDate(2024, 10, 31)},
                             Period{"balances, fiscal year", QDate(2024, 4, 1), QDate(2025, 3, 31)}}) {
         t.restart();
-        const Currency floorTotal = floorBalances(db, p.from, p.to, rows);
+        const Balances floorRows = floorBalances(db, p.from, p.to);
         const double floor = seconds(t);
         const BalanceSummary s = BuildBalances(db, side, {p.from, p.to, false});
         const double layer = seconds(t);
-        if (s.balance != floorTotal || s.rows.size() != rows)
-            std::fprintf(stderr, "%s: %s differ: %s in %lld rows, floor %s in %d\n", engine, p.name,
-                         qPrintable(s.balance.toString()), qlonglong(s.rows.size()), qPrintable(floorTotal.toString()), rows);
+        Balances rows;
+        for (const PartnerBalance &b : s.rows)
+            rows.emplace(b.partnerId, Balance{b.name, b.opening, b.debit, b.credit});
+        if (rows != floorRows || rows.size() != size_t(s.rows.size()))
+            std::fprintf(stderr, "%s: %s differ: %lld rows, floor %zu\n", engine, p.name, qlonglong(s.rows.size()), floorRows.size());
         line(engine, p.name, layer, floor);
     }
     // The best of three runs of each, alternating.

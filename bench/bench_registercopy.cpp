@@ -1,9 +1,11 @@
 // The register copy of a large store into a fresh database of schema 2.1: 20,000 customers, 5,000
 // suppliers, 30,000 foods, 10,000 cost sheets with 60,000 lines and 124,000 postal codes, all 18
-// registers ticked. The floor is the plainest way of the same rows in one transaction: one
-// INSERT ... SELECT per table from the attached source (SQLite), one COPY out of the source and
-// into the target per table (PostgreSQL, libpq), the balances and the store's identity cleared in
-// the SELECT as the copy clears them; the floor's rows are checked to equal the copy's.
+// registers ticked. The floor is the plainest way of the same rows in one transaction, with its own
+// list of tables and the columns read from the database: one INSERT ... SELECT per table from the
+// attached source on the engine's own interface with the program's cache (SQLite), one COPY out of
+// the source and into the target per table (PostgreSQL, libpq), the balances and the store's
+// identity cleared in the SELECT as the copy clears them; the floor's rows are checked to equal the
+// copy's. Each clock starts before the source is opened.
 // Usage: bench_registercopy        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
@@ -92,36 +95,48 @@ void store(Db &db)
     tx.commit();
 }
 
-QStringList copiedTables()
+// The floor's own list of what a copy of every register writes: each register, the cost sheets
+// with their lines.
+const QStringList FloorTables{"FoundInfo", "Customer", "Supplier", "FoodsPri", "CostMast", "CostDetl", "ClsCusto",
+                              "ClsSuppl", "ClsFoods1", "ClsFoods2", "Storage", "ClsMenu", "ClsDish", "HowToTo",
+                              "SaleNote", "SireNote", "Employee", "PricUnit", "ZipDic"};
+
+// A column's name as SQL takes it whatever it is ("UpDate" is a keyword).
+QString quoted(const QString &name)
 {
-    QStringList all;
-    for (const QString &t : everyRegister())
-        all << TablesCopiedWith(t);
-    return all;
+    return u'"' + name + u'"';
 }
 
-QString columnList(const QString &table)
+// The table's columns as the database has them, less the store file's own record number, which a
+// copy leaves to the new file.
+QStringList columnsOf(Db &db, const QString &table)
 {
+    DbQuery q(db, db.isSqlite() ? QStringLiteral("SELECT name FROM pragma_table_info(?)")
+                                : QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema ="
+                                                 " current_schema() AND table_name = lower(?) ORDER BY ordinal_position"));
+    q.bind(0, table).exec();
     QStringList names;
-    for (const QString &c : FindTable(table)->copiedColumnNames())
-        names << SqlName(c);
-    return names.join(u',');
+    while (q.next())
+        if (q.text(0).compare(u"RecordID", Qt::CaseInsensitive) != 0)
+            names << quoted(q.text(0));
+    return names;
 }
 
 // The columns read from the source: the copy clears the old books' balances and the store's
 // identity, and so does the floor.
-QString selectedList(const QString &table)
+QString selectedList(const QString &table, const QStringList &columns)
 {
-    static const QStringList cleared{"FirstClaim", "ZanClaim", "LastClaim"};
-    static const QStringList identity{"DelDate", "StoreNo", "StoreName"};
+    static const QStringList cleared{"firstclaim", "zanclaim", "lastclaim"};
+    static const QStringList identity{"deldate", "storeno", "storename"};
     QStringList names;
-    for (const QString &c : FindTable(table)->copiedColumnNames()) {
-        if ((table == u"Customer" || table == u"Supplier") && cleared.contains(c))
+    for (const QString &c : columns) {
+        const QString name = c.mid(1, c.size() - 2).toLower();
+        if ((table == u"Customer" || table == u"Supplier") && cleared.contains(name))
             names << QStringLiteral("0");
-        else if (table == u"FoundInfo" && identity.contains(c))
+        else if (table == u"FoundInfo" && identity.contains(name))
             names << QStringLiteral("NULL");
         else
-            names << SqlName(c);
+            names << c;
     }
     return names.join(u',');
 }
@@ -130,8 +145,8 @@ QString selectedList(const QString &table)
 QStringList copiedRows(Db &db)
 {
     QStringList out;
-    for (const QString &t : copiedTables()) {
-        DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(columnList(t), t));
+    for (const QString &t : FloorTables) {
+        DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(columnsOf(db, t).join(u','), t));
         q.exec();
         while (q.next()) {
             QStringList row{t};
@@ -143,41 +158,76 @@ QStringList copiedRows(Db &db)
     return out;
 }
 
-double timedCopy(Db &source, const QString &target, const QStringList &servers)
+// The copy as a user starts it, the source opened first.
+template <typename OpenSource> double timedCopy(OpenSource openSource, const QString &target, const QStringList &servers)
 {
     QElapsedTimer timer;
     timer.start();
-    RegisterCopyTarget::open(source, target, servers)->copy(source, everyRegister());
+    const std::unique_ptr<Db> source = openSource();
+    RegisterCopyTarget::open(*source, target, servers)->copy(*source, everyRegister());
     return timer.nsecsElapsed() / 1e9;
 }
 
-double sqliteFloor(const QString &sourceFile, const QString &targetFolder)
+void sqliteExec(sqlite3 *db, const QString &sql)
 {
-    std::unique_ptr<Db> db = Db::openFolder(targetFolder);
-    DbQuery(*db, QStringLiteral("ATTACH DATABASE ? AS src")).bind(0, sourceFile).exec();
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s\n", error);
+        sqlite3_free(error);
+    }
+}
+
+// The target opened on the engine's own interface with the program's cache and commits, the source
+// attached, the tables' columns read from the target, one INSERT ... SELECT each.
+double sqliteFloor(const QString &sourceFile, const QString &targetFile)
+{
     QElapsedTimer timer;
     timer.start();
-    db->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    for (const QString &t : copiedTables()) {
-        db->exec(QStringLiteral("DELETE FROM main.") + t);
-        db->exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%1").arg(t, columnList(t), selectedList(t)));
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(targetFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqliteExec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA synchronous = FULL"));
+    sqliteExec(db, QStringLiteral("ATTACH DATABASE '%1' AS src").arg(QString(sourceFile).replace(u'\'', QStringLiteral("''"))));
+    sqliteExec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    for (const QString &t : FloorTables) {
+        QStringList columns;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(t).toUtf8().constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString c = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            if (c.compare(u"RecordID", Qt::CaseInsensitive) != 0)
+                columns << quoted(c);
+        }
+        sqlite3_finalize(st);
+        sqliteExec(db, QStringLiteral("DELETE FROM main.") + t);
+        sqliteExec(db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%1").arg(t, columns.join(u','), selectedList(t, columns)));
     }
-    db->exec(QStringLiteral("COMMIT"));
+    sqliteExec(db, QStringLiteral("COMMIT"));
+    sqlite3_close(db);
     return timer.nsecsElapsed() / 1e9;
 }
 
 double postgresFloor(const PgConnectParams &source, const PgConnectParams &target)
 {
-    PGconn *in = PQconnectdb(source.toConnInfo(true).toUtf8().constData());
-    PGconn *out = PQconnectdb(target.toConnInfo(true).toUtf8().constData());
     QElapsedTimer timer;
     timer.start();
+    PGconn *in = PQconnectdb(source.toConnInfo(true).toUtf8().constData());
+    PGconn *out = PQconnectdb(target.toConnInfo(true).toUtf8().constData());
     PQclear(PQexec(in, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     PQclear(PQexec(out, "BEGIN"));
-    for (const QString &t : copiedTables()) {
+    for (const QString &t : FloorTables) {
+        QStringList columns;
+        PGresult *names = PQexec(out, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema ="
+                                                     " current_schema() AND table_name = lower('%1') ORDER BY ordinal_position")
+                                          .arg(t)
+                                          .toUtf8()
+                                          .constData());
+        for (int r = 0; r < PQntuples(names); ++r)
+            if (QString::fromUtf8(PQgetvalue(names, r, 0)).compare(u"RecordID", Qt::CaseInsensitive) != 0)
+                columns << quoted(QString::fromUtf8(PQgetvalue(names, r, 0)));
+        PQclear(names);
         PQclear(PQexec(out, QStringLiteral("DELETE FROM %1").arg(t).toUtf8().constData()));
-        PQclear(PQexec(in, QStringLiteral("COPY (SELECT %2 FROM %1) TO STDOUT").arg(t, selectedList(t)).toUtf8().constData()));
-        PQclear(PQexec(out, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t, columnList(t)).toUtf8().constData()));
+        PQclear(PQexec(in, QStringLiteral("COPY (SELECT %2 FROM %1) TO STDOUT").arg(t, selectedList(t, columns)).toUtf8().constData()));
+        PQclear(PQexec(out, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t, columns.join(u',')).toUtf8().constData()));
         char *buffer = nullptr;
         int n = 0;
         while ((n = PQgetCopyData(in, &buffer, 0)) > 0) {
@@ -195,10 +245,9 @@ double postgresFloor(const PgConnectParams &source, const PgConnectParams &targe
     }
     PQclear(PQexec(out, "COMMIT"));
     PQclear(PQexec(in, "COMMIT"));
-    const double s = timer.nsecsElapsed() / 1e9;
     PQfinish(in);
     PQfinish(out);
-    return s;
+    return timer.nsecsElapsed() / 1e9;
 }
 
 void report(const char *engine, double run, double floor, Db &target, Db &floorDb)
@@ -228,8 +277,8 @@ int main(int argc, char *argv[])
         store(*Db::openFolder(source, o));
         CreateOrUpgradeDatabase(*Db::openFolder(target, o));
         CreateOrUpgradeDatabase(*Db::openFolder(floor, o));
-        const double f = sqliteFloor(Db::databaseFileIn(source), floor);
-        const double r = timedCopy(*Db::openFolder(source), target, {});
+        const double f = sqliteFloor(Db::databaseFileIn(source), Db::databaseFileIn(floor));
+        const double r = timedCopy([&] { return Db::openFolder(source); }, target, {});
         report("SQLite", r, f, *Db::openFolder(target), *Db::openFolder(floor));
     }
     if (const auto server = BenchPostgresServer()) {
@@ -240,7 +289,7 @@ int main(int argc, char *argv[])
         target.openWithSchema();
         floor.openWithSchema();
         const double f = postgresFloor(source.params(), floor.params());
-        const double r = timedCopy(*source.open(), target.params().database, {target.params().database});
+        const double r = timedCopy([&] { return source.open(); }, target.params().database, {target.params().database});
         report("PostgreSQL", r, f, *target.open(), *floor.open());
     }
     return 0;

@@ -1,8 +1,22 @@
-// The sales totals by goods (2,000 goods) and by customer (10,000 customers) over 1,000,000 sales
-// slip lines for a month and for a fiscal year, and the purchase ranking by ingredient over
-// 500,000 purchase lines, each next to its floor: one plain GROUP BY of the same sums.
-// Usage: bench_totals [sales lines] [purchase lines]. PostgreSQL is measured too when
-// MENSALTO_TEST_PG names a server.
+// The sales totals by goods (2,000 goods) and by customer (100,000 customers) and the purchase
+// totals by supplier (500) and ranking by ingredient (1,000) for the last month and the last fiscal
+// year of a store's history, each next to its floor: a plain GROUP BY of the same sums with the
+// names joined to the grouped keys, compared key by key (name and every figure).
+//
+// The store is shaped like a real one: its slips were entered day by day, so their IDs (and the
+// lines' rowids) follow their dates, over several fiscal years of history ending on 2025-03-31.
+// The SQLite file carries no planner statistics, as a user's file has none (the program gathers
+// none); PostgreSQL's are gathered, as its autovacuum would. The live database is read without a
+// memory map, as the program reads it.
+//
+// On SQLite the floor is the faster of two plans written the way one who knows the engine would:
+// the slips found through their date index, each slip's lines through their key ("by date"), or
+// every line read in stored order, each finding its slip by its rowid ("stored order"). Each
+// figure is the best of three turns of the program and its floors in alternation.
+//
+// Usage: bench_totals [sales lines] [purchase lines] [years of history, e.g. 1,3,8,10]
+// (default 2,000,000 sales lines, 500,000 purchase lines, 10 years). PostgreSQL is measured too
+// when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
 #include "data/Db.h"
@@ -19,20 +33,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace {
 
-const QDate First(2024, 4, 1);
-const int Days = 365;
-const int Customers = 10000;
+const QDate Last(2025, 3, 31);
+const int Customers = 100000;
 const int Goods = 2000;
 const int Suppliers = 500;
 const int Foods = 1000;
 const int LinesPerSlip = 5;
 
-void fill(Db &db, int salesLines, int purchaseLines)
+// The date of the `s`-th of `slips` slips (from 0) entered evenly from `first` to Last.
+QDate dateOf(const QDate &first, qint64 s, qint64 slips)
 {
+    return first.addDays(s * (first.daysTo(Last) + 1) / slips);
+}
+
+void fill(Db &db, int salesLines, int purchaseLines, int years)
+{
+    const QDate first(Last.year() - years, 4, 1);
     DbTransaction tx(db);
     {
         DbBulkInsert bulk(db, QStringLiteral("Customer"), {QStringLiteral("CustomerNo"), QStringLiteral("CustomerName")});
@@ -53,15 +74,14 @@ void fill(Db &db, int salesLines, int purchaseLines)
         DbBulkInsert lines(db, QStringLiteral("SaleDetl"),
                            {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("CostNo"), QStringLiteral("Number"),
                             QStringLiteral("Price"), QStringLiteral("SubTotal"), QStringLiteral("Genka"), QStringLiteral("Henpin")});
-        const int slips = salesLines / LinesPerSlip;
-        for (int s = 1; s <= slips; ++s) {
-            heads.addRow(qint64(s), qint64(1 + (s * 7919) % Customers), First.addDays((s * 31) % Days), qint64(s));
+        const qint64 slips = salesLines / LinesPerSlip;
+        for (qint64 s = 1; s <= slips; ++s) {
+            heads.addRow(s, 1 + (s * 7919) % Customers, dateOf(first, s - 1, slips), s);
             for (int l = 1; l <= LinesPerSlip; ++l) {
                 const bool ret = (s + l) % 40 == 0;
                 const double n = ret ? -1.0 : 1.0 + l % 3;
-                lines.addRow(qint64(s), l, qint64(1 + (s * 13 + l) % Goods), n, Currency::fromYen(500),
-                             Currency::fromYen(qint64(500 * n)), Currency::fromYen(180),
-                             ret ? Currency::fromYen(-500) : Currency());
+                lines.addRow(s, l, 1 + (s * 13 + l) % Goods, n, Currency::fromYen(500), Currency::fromYen(qint64(500 * n)),
+                             Currency::fromYen(180), ret ? Currency::fromYen(-500) : Currency());
             }
         }
         heads.finish();
@@ -84,13 +104,13 @@ void fill(Db &db, int salesLines, int purchaseLines)
         DbBulkInsert lines(db, QStringLiteral("SireDetl"),
                            {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Number"),
                             QStringLiteral("Price"), QStringLiteral("SubTotal"), QStringLiteral("JunPrice")});
-        const int slips = purchaseLines / LinesPerSlip;
-        for (int s = 1; s <= slips; ++s) {
-            heads.addRow(qint64(s), qint64(1 + s % Suppliers), First.addDays((s * 17) % Days), qint64(s),
+        const qint64 slips = purchaseLines / LinesPerSlip;
+        for (qint64 s = 1; s <= slips; ++s) {
+            heads.addRow(s, 1 + s % Suppliers, dateOf(first, s - 1, slips), s,
                          s % 10 == 0 ? QStringLiteral("発注") : QStringLiteral("入荷"));
             for (int l = 1; l <= LinesPerSlip; ++l)
-                lines.addRow(qint64(s), l, qint64(1 + (s * 7 + l) % Foods), 1.5 + l, Currency::fromYen(108),
-                             Currency::fromDouble(108 * (1.5 + l)), Currency::fromYen(100));
+                lines.addRow(s, l, 1 + (s * 7 + l) % Foods, 1.5 + l, Currency::fromYen(108), Currency::fromDouble(108 * (1.5 + l)),
+                             Currency::fromYen(100));
         }
         heads.finish();
         lines.finish();
@@ -105,107 +125,159 @@ double seconds(QElapsedTimer &t)
     return s;
 }
 
-void line(const char *engine, const QString &what, double layer, double floor)
-{
-    std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, qPrintable(what), layer, floor, layer / floor);
-}
-
-// How an engineer who knows SQLite joins the lines to their slips over a period that spans the
-// table: the lines read in stored order, each finding its slip by its rowid, no index walked.
-QString joinOf(Db &db, bool wholeTable, const QString &lines, const QString &slips)
-{
-    if (db.isSqlite() && wholeTable)
-        return QStringLiteral("FROM %1 D NOT INDEXED CROSS JOIN %2 M NOT INDEXED ON D.ID = M.ID").arg(lines, slips);
-    return QStringLiteral("FROM %1 D JOIN %2 M ON D.ID = M.ID").arg(lines, slips);
-}
-
-// The figures of one key as the totals show them: quantity, gross, returns, discounts, net, profit.
+// What a total shows of one key: its name, the quantity and the money figures.
 struct Figures {
+    QString name;
     double quantity = 0;
-    Currency money[5];
-    bool operator==(const Figures &o) const
-    {
-        return quantity == o.quantity && std::equal(std::begin(money), std::end(money), std::begin(o.money));
-    }
+    std::vector<Currency> money;
+    bool operator==(const Figures &o) const = default;
+};
+using Result = std::map<qint64, Figures>;
+
+Currency product(double raw)
+{
+    return Currency::fromRaw(std::llround(raw));
+}
+
+// One screen and the floor of its work: the sums of the lines (alias D) of the slips (alias M) in
+// the period by `key`, the names of the keys from `names` (alias N, its key and name columns).
+struct Case {
+    const char *name;
+    QString lineTable, slipTable, dateColumn, slipCondition;
+    QString key;
+    QString names, nameKey, nameColumn, namesJoin;
+    QStringList sums;                                     // the sum columns, in what the floor reads
+    std::function<Figures(DbQuery &, int at)> figures;    // a floor row's figures from column `at` on
+    std::function<std::vector<TotalsRow>(Db &, const DateRange &)> program;
+    std::function<Figures(const TotalsRow &)> shown;      // what the program's row shows
 };
 
-// The sales of the period grouped by one column, the plainest way.
-std::map<qint64, Figures> floorSales(Db &db, const QString &column, const DateRange &p, bool wholeTable)
+// The plainest GROUP BY of the case: grouped first, the names joined to the grouped keys after.
+// `storedOrder` (SQLite): every line read in stored order, each finding its slip by its rowid;
+// else the slips of the period found by their date, then their lines.
+Result floorOf(Db &db, const Case &c, const DateRange &p, bool storedOrder)
 {
-    DbQuery q(db, QStringLiteral("SELECT %1, SUM(CASE WHEN D.Price > 0 THEN D.Number ELSE 0 END),"
-                                 " SUM(D.SubTotal + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))),"
-                                 " SUM(COALESCE(D.Henpin, 0)), SUM(COALESCE(D.Waribiki, 0)), SUM(D.SubTotal),"
-                                 " SUM(D.Genka * D.Number) %2"
-                                 " WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000 GROUP BY %1")
-                      .arg(column, joinOf(db, wholeTable, QStringLiteral("SaleDetl"), QStringLiteral("SaleMast"))));
+    QStringList sums, outer;
+    for (qsizetype i = 0; i < c.sums.size(); ++i) {
+        sums << QStringLiteral("SUM(%1) AS s%2").arg(c.sums[i]).arg(i);
+        outer << QStringLiteral("G.s%1").arg(i);
+    }
+    const QString from = !db.isSqlite()  ? QStringLiteral("%1 D JOIN %2 M ON D.ID = M.ID")
+                         : storedOrder ? QStringLiteral("%1 D NOT INDEXED CROSS JOIN %2 M ON D.ID = M.ID")
+                                       : QStringLiteral("%2 M CROSS JOIN %1 D ON D.ID = M.ID");
+    DbQuery q(db, QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 FROM %5 WHERE M.%6 BETWEEN ? AND ?%7"
+                                 " AND D.ItemNo < 9000 GROUP BY %3) G JOIN %8 N ON N.%9 = G.k %10")
+                      .arg(c.nameColumn, outer.join(u','), c.key, sums.join(u','), from.arg(c.lineTable, c.slipTable), c.dateColumn,
+                           c.slipCondition, c.names, c.nameKey, c.namesJoin));
     q.bind(0, p.from).bind(1, p.to).exec();
-    std::map<qint64, Figures> out;
+    Result out;
     while (q.next()) {
-        Figures &f = out[q.int64(0)];
-        f.quantity = q.real(1);
-        for (int m = 0; m < 4; ++m)
-            f.money[m] = q.money(2 + m);
-        f.money[4] = f.money[3] - Currency::fromRaw(std::llround(q.real(6)));
+        Figures f = c.figures(q, 2);
+        f.name = q.text(1);
+        out.emplace(q.int64(0), std::move(f));
     }
     return out;
 }
 
-Currency floorPurchases(Db &db, const DateRange &p, bool wholeTable, int &rows)
+const QString salesQuantity = QStringLiteral("CASE WHEN D.Price > 0 THEN D.Number ELSE 0 END");
+const QStringList salesSums{salesQuantity, QStringLiteral("D.SubTotal + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))"),
+                            QStringLiteral("COALESCE(D.Henpin, 0)"), QStringLiteral("COALESCE(D.Waribiki, 0)"),
+                            QStringLiteral("D.SubTotal"), QStringLiteral("D.Genka * D.Number")};
+
+Figures salesFigures(DbQuery &q, int at)
 {
-    DbQuery q(db, QStringLiteral("SELECT D.FoodsID, SUM(D.JunPrice * D.Number) %1"
-                                 " WHERE M.SiireDate BETWEEN ? AND ? AND M.Card = '入荷' AND D.ItemNo < 9000"
-                                 " GROUP BY D.FoodsID")
-                      .arg(joinOf(db, wholeTable, QStringLiteral("SireDetl"), QStringLiteral("SireMast"))));
-    q.bind(0, p.from).bind(1, p.to).exec();
-    double total = 0;
-    rows = 0;
-    while (q.next()) {
-        total += q.real(1);
-        ++rows;
-    }
-    return Currency::fromRaw(qint64(total));
+    Figures f;
+    f.quantity = q.real(at);
+    for (int m = 1; m <= 4; ++m)
+        f.money.push_back(q.money(at + m));
+    f.money.push_back(f.money[3] - product(q.real(at + 5)));
+    return f;
 }
 
-void measure(const char *engine, Db &db)
+Figures shownTotals(const TotalsRow &r)
 {
-    QElapsedTimer t;
-    t.start();
-    const DateRange month{QDate(2024, 10, 1), QDate(2024, 10, 31)};
-    const DateRange year{First, QDate(2025, 3, 31)};
-    floorSales(db, QStringLiteral("D.CostNo"), year, true); // warms the engine's cache
-    struct Case {
-        const char *name;
-        int key;
-        QString column;
+    return {r.key, r.quantity, r.money};
+}
+
+Figures shownRanking(const TotalsRow &r)
+{
+    return {r.key, 0, r.money};
+}
+
+std::vector<Case> cases()
+{
+    const QString sales = QStringLiteral("SaleDetl"), slips = QStringLiteral("SaleMast"), date = QStringLiteral("SalesDate");
+    const QString buys = QStringLiteral("SireDetl"), buySlips = QStringLiteral("SireMast"), buyDate = QStringLiteral("SiireDate");
+    const QString received = QStringLiteral(" AND M.Card = '入荷'");
+    return {
+        {"sales totals by goods", sales, slips, date, {}, QStringLiteral("D.CostNo"), QStringLiteral("CostMast"),
+         QStringLiteral("CostNo"), QStringLiteral("CostName"), QStringLiteral("JOIN ClsMenu K ON K.BunruiNo = N.BunruiNo"), salesSums,
+         salesFigures, [](Db &db, const DateRange &p) { return QuerySalesTotals(db, 1, p, 0); }, shownTotals},
+        {"sales totals by customer", sales, slips, date, {}, QStringLiteral("M.CustomerID"), QStringLiteral("Customer"),
+         QStringLiteral("ID"), QStringLiteral("CustomerName"), {}, salesSums, salesFigures,
+         [](Db &db, const DateRange &p) { return QuerySalesTotals(db, 0, p, 0); }, shownTotals},
+        {"sales ranking by customer", sales, slips, date, {}, QStringLiteral("M.CustomerID"), QStringLiteral("Customer"),
+         QStringLiteral("ID"), QStringLiteral("CustomerName"), {}, {QStringLiteral("D.SubTotal")},
+         [](DbQuery &q, int at) { return Figures{{}, 0, {q.money(at)}}; },
+         [](Db &db, const DateRange &p) { return QuerySalesRanking(db, 0, false, p, 0); }, shownRanking},
+        {"purchase totals by supplier", buys, buySlips, buyDate, received, QStringLiteral("M.SupplierID"), QStringLiteral("Supplier"),
+         QStringLiteral("ID"), QStringLiteral("SupplierName"), {},
+         {QStringLiteral("D.Number"), QStringLiteral("D.SubTotal + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))"),
+          QStringLiteral("COALESCE(D.Henpin, 0)"), QStringLiteral("COALESCE(D.Waribiki, 0)"), QStringLiteral("D.SubTotal"),
+          QStringLiteral("D.JunPrice * D.Number")},
+         [](DbQuery &q, int at) {
+             Figures f;
+             f.quantity = q.real(at);
+             for (int m = 1; m <= 4; ++m)
+                 f.money.push_back(q.money(at + m));
+             f.money.push_back(product(q.real(at + 5)));
+             return f;
+         },
+         [](Db &db, const DateRange &p) { return QueryPurchaseTotals(db, 0, p, 0); }, shownTotals},
+        {"purchase ranking by ingredient", buys, buySlips, buyDate, received, QStringLiteral("D.FoodsID"), QStringLiteral("FoodsPri"),
+         QStringLiteral("ID"), QStringLiteral("FoodsName"), {}, {QStringLiteral("D.JunPrice * D.Number")},
+         [](DbQuery &q, int at) { return Figures{{}, 0, {product(q.real(at))}}; },
+         [](Db &db, const DateRange &p) { return QueryPurchaseRanking(db, 1, p, 0); }, shownRanking},
     };
-    for (const Case &c : {Case{"sales totals by goods", 1, QStringLiteral("D.CostNo")},
-                          Case{"sales totals by customer", 0, QStringLiteral("M.CustomerID")}})
+}
+
+bool measure(const char *engine, Db &db, int years)
+{
+    const DateRange month{QDate(2024, 10, 1), QDate(2024, 10, 31)};
+    const DateRange year{QDate(2024, 4, 1), Last};
+    bool same = true;
+    for (const Case &c : cases())
         for (const auto &[periodName, period] : {std::pair{"month", month}, std::pair{"year", year}}) {
-            t.restart();
-            // The data span the year: the year's lines are the whole table, the month's a twelfth.
-            const std::map<qint64, Figures> floorRows = floorSales(db, c.column, period, period.from == year.from);
-            const double floor = seconds(t);
-            const std::vector<TotalsRow> result = QuerySalesTotals(db, c.key, period, 0);
-            const double layer = seconds(t);
-            std::map<qint64, Figures> rows;
-            for (const TotalsRow &r : result) {
-                Figures &f = rows[r.keyId];
-                f.quantity = r.quantity;
-                std::copy(r.money.begin(), r.money.end(), f.money);
+            // Turns: each floor, then the program; the best of three of each.
+            const int plans = db.isSqlite() ? 2 : 1;
+            double floor[2] = {1e9, 1e9}, layer = 1e9;
+            Result floorRows[2], rows;
+            QElapsedTimer t;
+            for (int turn = 0; turn < 3; ++turn) {
+                for (int plan = 0; plan < plans; ++plan) {
+                    t.restart();
+                    floorRows[plan] = floorOf(db, c, period, plan == 1);
+                    floor[plan] = std::min(floor[plan], seconds(t));
+                }
+                const std::vector<TotalsRow> result = c.program(db, period);
+                layer = std::min(layer, seconds(t));
+                rows.clear();
+                for (const TotalsRow &r : result)
+                    rows.emplace(r.keyId, c.shown(r));
             }
-            if (rows != floorRows)
-                std::fprintf(stderr, "%s: %s differ: %zu rows, floor %zu\n", engine, c.name, rows.size(), floorRows.size());
-            line(engine, QStringLiteral("%1, %2").arg(QString::fromLatin1(c.name), QString::fromLatin1(periodName)), layer, floor);
+            for (int plan = 0; plan < plans; ++plan)
+                if (rows != floorRows[plan]) {
+                    same = false;
+                    std::fprintf(stderr, "%s: %s, %s differ from floor %d: %zu keys, the floor %zu\n", engine, c.name, periodName, plan,
+                                 rows.size(), floorRows[plan].size());
+                }
+            const int fastest = plans == 2 && floor[1] < floor[0] ? 1 : 0;
+            std::printf("%-10s %2d years  %-32s %-5s %6zu keys %8.4f s   floor %8.4f s%-15s ratio %5.2f\n", engine, years, c.name,
+                        periodName, rows.size(), layer, floor[fastest],
+                        plans == 1 ? "" : fastest ? " (stored order)" : " (by date)", layer / floor[fastest]);
+            std::fflush(stdout);
         }
-    t.restart();
-    int rows = 0;
-    floorPurchases(db, year, true, rows);
-    const double floor = seconds(t);
-    const std::vector<RankLine> ranking = RankLines(QueryPurchaseRanking(db, 1, year, 0));
-    const double layer = seconds(t);
-    if (int(ranking.size()) != rows)
-        std::fprintf(stderr, "%s: the ranking holds %zu rows, the floor %d\n", engine, ranking.size(), rows);
-    line(engine, QStringLiteral("purchase ranking by ingredient, year"), layer, floor);
+    return same;
 }
 
 } // namespace
@@ -213,12 +285,18 @@ void measure(const char *engine, Db &db)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int salesLines = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1000000;
+    const int salesLines = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000000;
     const int purchaseLines = argc > 2 ? std::max(100, std::atoi(argv[2])) : 500000;
+    QList<int> yearsList;
+    for (const QString &y : QString::fromLocal8Bit(argc > 3 ? argv[3] : "10").split(u','))
+        yearsList << std::max(1, y.toInt());
 
-    QTemporaryDir dir;
-    FillAndMeasureOnEachEngine(
-        dir.path(), [&](Db &db) { fill(db, salesLines, purchaseLines); },
-        [&](const char *engine, Db &db) { measure(engine, db); });
-    return 0;
+    bool same = true;
+    for (int years : yearsList) {
+        QTemporaryDir dir;
+        FillAndMeasureOnEachEngine(
+            dir.path(), [&](Db &db) { fill(db, salesLines, purchaseLines, years); },
+            [&](const char *engine, Db &db) { same = measure(engine, db, years) && same; }, false);
+    }
+    return same ? 0 : 1;
 }

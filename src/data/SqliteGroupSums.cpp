@@ -2,10 +2,15 @@
 
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/DbQuery.h"
 #include "data/SqliteBind.h"
+
+#include <QStringList>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -50,6 +55,29 @@ struct Sum {
 };
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
+
+// One read transaction over all the statements of a piece of work, unless the connection is in a
+// transaction already: SQLite would otherwise begin and end one for each statement run, each key
+// looked up, at a cost many times the lookup's own. The reads see one state of the file, too.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Db &db) : m_h(db.sqliteHandle()), m_own(m_h && sqlite3_get_autocommit(m_h) != 0)
+    {
+        if (m_own && sqlite3_exec(m_h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            RaiseSqliteError(db);
+    }
+    ~ReadTransaction()
+    {
+        if (m_own && sqlite3_get_autocommit(m_h) == 0 && sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_h, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    sqlite3 *m_h;
+    bool m_own;
+};
 
 } // namespace
 
@@ -127,13 +155,32 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &s
     return finished(groups);
 }
 
-std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QString &masters, const QVariantList &masterParams,
-                                                              const QString &lines, const QVariantList &lineParams,
-                                                              bool keyOfMaster)
+LineReading ChooseLineReading(qint64 masters, qint64 lowest, qint64 highest, qint64 tableLowest, qint64 tableHighest)
 {
+    if (masters <= 0 || highest < lowest || tableHighest < tableLowest)
+        return LineReading::EachMaster;
+    // The work of each reading in lines read in stored order: a line reached through the key index
+    // costs about RangeLine of those, a master's lines looked up by their ID about MasterLookup.
+    constexpr double RangeLine = 2.5;
+    constexpr double MasterLookup = 6;
+    const double everything = double(tableHighest) - double(tableLowest) + 1;
+    const double range = (double(highest) - double(lowest) + 1) * RangeLine;
+    const double each = double(masters) * MasterLookup;
+    if (everything <= range && everything <= each)
+        return LineReading::Everything;
+    return range <= each ? LineReading::IdRange : LineReading::EachMaster;
+}
+
+std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QString &masters, const QVariantList &masterParams,
+                                                              const JoinedLines &lines, bool keyOfMaster,
+                                                              std::optional<LineReading> reading)
+{
+    const ReadTransaction transaction(db);
     std::vector<QByteArray> held;
     // Each master that counts, with its key (or none, 0, when the key is the line's).
     std::unordered_map<qint64, std::optional<qint64>> keyOf;
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
     {
         const Statement st = prepared(db, masters, masterParams, held);
         int rc;
@@ -144,30 +191,120 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
             if (keyOfMaster)
                 key = sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER ? std::optional(sqlite3_column_int64(st.get(), 1))
                                                                           : std::nullopt;
-            keyOf.emplace(sqlite3_column_int64(st.get(), 0), key);
+            const qint64 id = sqlite3_column_int64(st.get(), 0);
+            keyOf.emplace(id, key);
+            lowest = std::min(lowest, id);
+            highest = std::max(highest, id);
         }
         if (rc != SQLITE_DONE)
             RaiseSqliteError(db);
     }
-    const Statement st = prepared(db, lines, lineParams, held);
+    if (keyOf.empty())
+        return {};
+    if (!reading) {
+        // Two seeks into the index of the lines' key.
+        const Statement span = prepared(
+            db, QStringLiteral("SELECT (SELECT MIN(ID) FROM %1), (SELECT MAX(ID) FROM %1)").arg(lines.table), {}, held);
+        if (sqlite3_step(span.get()) != SQLITE_ROW)
+            RaiseSqliteError(db);
+        reading = sqlite3_column_type(span.get(), 0) == SQLITE_INTEGER && sqlite3_column_type(span.get(), 1) == SQLITE_INTEGER
+                      ? ChooseLineReading(qint64(keyOf.size()), lowest, highest, sqlite3_column_int64(span.get(), 0),
+                                          sqlite3_column_int64(span.get(), 1))
+                      : LineReading::Everything;
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2 D").arg(lines.columns, lines.table);
+    QStringList where;
+    switch (*reading) {
+    case LineReading::Everything: sql += QStringLiteral(" NOT INDEXED"); break;
+    case LineReading::IdRange: where << QStringLiteral("D.ID BETWEEN ? AND ?"); break;
+    case LineReading::EachMaster: where << QStringLiteral("D.ID = ?"); break;
+    }
+    if (!lines.where.isEmpty())
+        where << QStringLiteral("(%1)").arg(lines.where);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const Statement st = prepared(db, sql, {}, held);
     const int first = keyOfMaster ? 1 : 2;
     const int columns = sqlite3_column_count(st.get()) - first;
     Groups groups;
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER)
-            continue;
-        const auto master = keyOf.find(sqlite3_column_int64(st.get(), 0));
-        if (master == keyOf.end())
-            continue;
-        if (keyOfMaster) {
-            if (master->second)
-                addRow(groups, *master->second, st.get(), first, columns);
-        } else if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) {
-            addRow(groups, sqlite3_column_int64(st.get(), 1), st.get(), first, columns);
+    // Adds the statement's rows up to its end.
+    const auto addRows = [&] {
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER)
+                continue;
+            const auto master = keyOf.find(sqlite3_column_int64(st.get(), 0));
+            if (master == keyOf.end())
+                continue;
+            if (keyOfMaster) {
+                if (master->second)
+                    addRow(groups, *master->second, st.get(), first, columns);
+            } else if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) {
+                addRow(groups, sqlite3_column_int64(st.get(), 1), st.get(), first, columns);
+            }
+        }
+        if (rc != SQLITE_DONE)
+            RaiseSqliteError(db);
+    };
+    switch (*reading) {
+    case LineReading::Everything:
+        addRows();
+        break;
+    case LineReading::IdRange:
+        sqlite3_bind_int64(st.get(), 1, lowest);
+        sqlite3_bind_int64(st.get(), 2, highest);
+        addRows();
+        break;
+    case LineReading::EachMaster: {
+        std::vector<qint64> ids;
+        ids.reserve(keyOf.size());
+        for (const auto &m : keyOf)
+            ids.push_back(m.first);
+        std::sort(ids.begin(), ids.end());
+        for (const qint64 id : ids) {
+            sqlite3_reset(st.get());
+            sqlite3_bind_int64(st.get(), 1, id);
+            addRows();
+        }
+        break;
+    }
+    }
+    return finished(groups);
+}
+
+std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &select, const std::vector<qint64> &keys)
+{
+    std::unordered_map<qint64, QString> texts;
+    if (keys.empty())
+        return texts;
+    // A key looked up costs about as much as DenseShare rows read in key order.
+    constexpr double DenseShare = 8;
+    const bool range = double(keys.size()) * DenseShare >= double(keys.back()) - double(keys.front()) + 1;
+    const ReadTransaction transaction(db);
+    std::vector<QByteArray> held;
+    const Statement st = prepared(db, select + (range ? QStringLiteral(" BETWEEN ? AND ?") : QStringLiteral(" = ?")), {}, held);
+    const auto take = [&] {
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER)
+                continue;
+            const qint64 key = sqlite3_column_int64(st.get(), 0);
+            if (!range || std::binary_search(keys.begin(), keys.end(), key))
+                texts.emplace(key, DbValue::toText(SqliteColumnValue(st.get(), 1)));
+        }
+        if (rc != SQLITE_DONE)
+            RaiseSqliteError(db);
+    };
+    if (range) {
+        sqlite3_bind_int64(st.get(), 1, keys.front());
+        sqlite3_bind_int64(st.get(), 2, keys.back());
+        take();
+    } else {
+        for (const qint64 key : keys) {
+            sqlite3_reset(st.get());
+            sqlite3_bind_int64(st.get(), 1, key);
+            take();
         }
     }
-    if (rc != SQLITE_DONE)
-        RaiseSqliteError(db);
-    return finished(groups);
+    return texts;
 }

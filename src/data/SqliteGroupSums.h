@@ -4,6 +4,8 @@
 #include <QVariant>
 
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class Db;
@@ -18,12 +20,43 @@ class Db;
 // out. `params` are bound in order (DbValue::param values). Keys come out in ascending order.
 std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &sql, const QVariantList &params);
 
-// The same for lines joined to their master rows in the program rather than by the engine, for
-// lines read in stored order across most of their table: SQLite would look each line's master up
-// in the masters' table. `masters` gives the ID of each master row that counts (and, with
-// `keyOfMaster`, the key after it); `lines` gives each line's master ID, its key unless
-// `keyOfMaster`, then the columns to sum. A line counts with its master (an inner join on the ID);
-// IDs and keys that are not integers match nothing. The parameters of each are bound in order.
+// How the lines of the master rows that count are read, for SqliteJoinedGroupSums.
+enum class LineReading {
+    Everything, // the whole table of lines in stored order
+    IdRange,    // the lines whose master ID lies from the least to the greatest master that counts,
+                // through the index that the lines' key (master ID first) has
+    EachMaster, // each master's lines looked up by its ID, in ascending order
+};
+
+// The reading that costs least for `masters` masters that count, of IDs from `lowest` to
+// `highest`, in a table of lines whose master IDs run from `tableLowest` to `tableHighest`. A store
+// enters its slips day by day, so the slips of a period mostly have neighbouring IDs: their lines
+// lie together, and walking their key range costs little more than reading just them. Where the
+// IDs are scattered, each master's lines are looked up; where they spread over most of the table,
+// the table is read whole.
+LineReading ChooseLineReading(qint64 masters, qint64 lowest, qint64 highest, qint64 tableLowest, qint64 tableHighest);
+
+// The table of lines that SqliteJoinedGroupSums reads, aliased D: `columns` gives each line's master
+// ID (D.ID), its key unless the key is the master's, then the columns to sum; `where` is the lines'
+// own condition, without parameters. The table has an index led by the master ID.
+struct JoinedLines {
+    QString table;
+    QString columns;
+    QString where;
+};
+
+// The same for lines joined to their master rows in the program rather than by the engine: SQLite
+// would look each line's master up in the masters' table, or walk the masters and look up each
+// one's lines, whatever share of the table they are. `masters` gives the ID of each master row that
+// counts (and, with `keyOfMaster`, the key after it), its parameters bound in order; the lines are
+// read as `reading` says, or as ChooseLineReading finds best when none is given. A line counts with
+// its master (an inner join on the ID); IDs and keys that are not integers match nothing.
 std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QString &masters, const QVariantList &masterParams,
-                                                              const QString &lines, const QVariantList &lineParams,
-                                                              bool keyOfMaster);
+                                                              const JoinedLines &lines, bool keyOfMaster,
+                                                              std::optional<LineReading> reading = std::nullopt);
+
+// The text of each of `keys` (ascending, without repeats) as `select` gives it: "SELECT key, text
+// FROM ... WHERE key", completed here by " = ?" for keys looked up one by one, or by
+// " BETWEEN ? AND ?" for the rows from the least key to the greatest read at once, when the keys
+// are dense enough among them. A key that `select` does not find has no text. A NULL text is "".
+std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &select, const std::vector<qint64> &keys);

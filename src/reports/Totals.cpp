@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -98,29 +99,29 @@ struct Lines {
 
 // The SUMs of `terms` over `lines` grouped by `key`, in the key's order, each ID with its name. The
 // name is joined after grouping by the ID alone: grouping by the name as well would compare every
-// line's text in the register's collation. On SQLite an ID key is summed by SqliteGroupSums, as the
-// engine would sort every line to group them; lines read across most of their table are joined to
-// their slips there too (`keyOfSlip`: the key is a column of the slip).
+// line's text in the register's collation. On SQLite an ID key is summed in the program, as the
+// engine would sort every line to group them: the slips that count are read first, then their
+// lines, as much of the table of lines as they take (`keyOfSlip`: the key is a column of the slip);
+// the names are read for the keys found only.
 std::vector<TotalsRow> groupedRows(Db &db, const QString &key, bool keyOfSlip, const Names &names, const QStringList &terms,
                                    const Lines &lines, const Shape &shape, int mode)
 {
     if (db.isSqlite() && !names.table.isEmpty()) {
-        const QString sumOf = terms.join(QStringLiteral(", "));
-        const std::map<qint64, std::vector<QVariant>> sums =
-            lines.scan.wide
-                ? SqliteJoinedGroupSums(
-                      db, QStringLiteral("SELECT M.ID%1 FROM %2 M NOT INDEXED WHERE %3")
-                              .arg(keyOfSlip ? QStringLiteral(", ") + key : QString(), lines.slipTable, lines.slipWhere),
-                      lines.params,
-                      QStringLiteral("SELECT D.ID%1, %2 FROM %3 D NOT INDEXED WHERE %4")
-                          .arg(keyOfSlip ? QString() : QStringLiteral(", ") + key, sumOf, lines.lineTable, lines.lineWhere),
-                      {}, keyOfSlip)
-                : SqliteGroupSums(db, QStringLiteral("SELECT %1, %2 %3").arg(key, sumOf, lines.sql()), lines.params);
-        std::unordered_map<qint64, QString> named;
-        DbQuery q(db, QStringLiteral("SELECT N.%1, N.%2 FROM %3 N %4").arg(names.key, names.name, names.table, names.more));
-        q.exec();
-        while (q.next())
-            named.emplace(q.int64(0), q.text(1));
+        const std::map<qint64, std::vector<QVariant>> sums = SqliteJoinedGroupSums(
+            db,
+            QStringLiteral("SELECT M.ID%1 FROM %2 M%3 WHERE %4")
+                .arg(keyOfSlip ? QStringLiteral(", ") + key : QString(), lines.slipTable, lines.scan.notIndexed(), lines.slipWhere),
+            lines.params,
+            {lines.lineTable,
+             QStringLiteral("D.ID%1, %2").arg(keyOfSlip ? QString() : QStringLiteral(", ") + key, terms.join(QStringLiteral(", "))),
+             lines.lineWhere},
+            keyOfSlip);
+        std::vector<qint64> keys;
+        keys.reserve(sums.size());
+        for (const auto &s : sums)
+            keys.push_back(s.first);
+        const std::unordered_map<qint64, QString> named = SqliteTextsOfKeys(
+            db, QStringLiteral("SELECT N.%1, N.%2 FROM %3 N %4 WHERE N.%1").arg(names.key, names.name, names.table, names.more), keys);
         std::vector<TotalsRow> rows;
         for (const auto &[id, values] : sums) {
             const auto name = named.find(id);
@@ -146,21 +147,27 @@ std::vector<TotalsRow> groupedRows(Db &db, const QString &key, bool keyOfSlip, c
             inner << QStringLiteral("%1 AS s%2").arg(sums[i]).arg(i);
             outer << QStringLiteral("G.s%1").arg(i);
         }
-        sql = QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 %5 GROUP BY %3) G JOIN %6 N ON N.%7 = G.k %8"
-                             " ORDER BY G.k")
+        // Put in key order here: asked for the order, the server may read the lines through the index
+        // on the key, every line ever stored, to spare itself a sort of the few groups.
+        sql = QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 %5 GROUP BY %3) G JOIN %6 N ON N.%7 = G.k %8")
                   .arg(names.name, outer.join(QStringLiteral(", ")), key, inner.join(QStringLiteral(", ")), lines.sql(), names.table,
                        names.key, names.more);
     }
     DbQuery q(db, sql);
     for (qsizetype i = 0; i < lines.params.size(); ++i)
         q.sqlQuery().bindValue(int(i), lines.params[i]);
-    return run(q, shape, mode);
+    std::vector<TotalsRow> rows = run(q, shape, mode);
+    if (!names.table.isEmpty())
+        std::sort(rows.begin(), rows.end(), [](const TotalsRow &a, const TotalsRow &b) { return a.keyId < b.keyId; });
+    return rows;
 }
 
-// The sales lines of the period by key; money: gross, returns, discounts, net, cost (Genka x
-// Number). `classJoin` keeps a goods item only with its class row (the totals by goods).
-std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint64 customerId, bool classJoin)
+// The sales lines of the period by key. The totals (`ranking` none) have the quantity and money:
+// gross, returns, discounts, net, cost (Genka x Number), and keep a goods item only with its class
+// row; a ranking has only the money: net, and the cost after it for a ranking by gross profit.
+std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint64 customerId, std::optional<bool> rankingByProfit)
 {
+    const bool classJoin = !rankingByProfit;
     QString keyExpr;
     Names names;
     switch (key) {
@@ -177,10 +184,25 @@ std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint6
         keyExpr = QStringLiteral("M.SalesDate");
         break;
     }
-    const QStringList terms{QStringLiteral("CASE WHEN D.Price > 0 THEN COALESCE(D.Number, 0) ELSE 0 END"),
-                            QStringLiteral("COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))"),
-                            QStringLiteral("COALESCE(D.Henpin, 0)"), QStringLiteral("COALESCE(D.Waribiki, 0)"),
-                            QStringLiteral("COALESCE(D.SubTotal, 0)"), QStringLiteral("COALESCE(D.Genka, 0) * COALESCE(D.Number, 0)")};
+    const QString net = QStringLiteral("COALESCE(D.SubTotal, 0)");
+    const QString cost = QStringLiteral("COALESCE(D.Genka, 0) * COALESCE(D.Number, 0)");
+    QStringList terms;
+    Shape shape;
+    shape.dateKey = key == 2;
+    if (!rankingByProfit) {
+        terms = {QStringLiteral("CASE WHEN D.Price > 0 THEN COALESCE(D.Number, 0) ELSE 0 END"),
+                 QStringLiteral("COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))"),
+                 QStringLiteral("COALESCE(D.Henpin, 0)"), QStringLiteral("COALESCE(D.Waribiki, 0)"), net, cost};
+        shape.withQuantity = true;
+        shape.product = {false, false, false, false, true};
+    } else if (*rankingByProfit) {
+        terms = {net, cost};
+        shape.product = {false, true};
+    } else {
+        terms = {net};
+        shape.product = {false};
+    }
+    shape.money = int(shape.product.size());
     const QString partner = filter(key, 0, customerId, QStringLiteral("M.CustomerID"));
     const RangeScan scan = partner.isEmpty() ? ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"),
                                                                 period.from, period.to)
@@ -189,8 +211,7 @@ std::vector<TotalsRow> salesSums(Db &db, int key, const DateRange &period, qint6
                 {DbValue::param(period.from), DbValue::param(period.to)}, QStringLiteral("D.ItemNo < 9000"), scan};
     if (!partner.isEmpty())
         lines.params << DbValue::param(customerId);
-    return groupedRows(db, keyExpr, key == 0, names, terms, lines, {key == 2, true, 5, {false, false, false, false, true}, false},
-                       ReadFoundInfo(db).TaxFrac_H);
+    return groupedRows(db, keyExpr, key == 0, names, terms, lines, shape, ReadFoundInfo(db).TaxFrac_H);
 }
 
 // The lines of the received purchase slips by key; money: gross, returns, discounts, net,
@@ -260,7 +281,7 @@ QList<TotalsParty> TotalsSuppliers(Db &db)
 
 std::vector<TotalsRow> QuerySalesTotals(Db &db, int key, const DateRange &period, qint64 customerId)
 {
-    std::vector<TotalsRow> rows = salesSums(db, key, period, customerId, true);
+    std::vector<TotalsRow> rows = salesSums(db, key, period, customerId, std::nullopt);
     for (TotalsRow &r : rows)
         r.money[4] = r.money[3] - r.money[4]; // net sales less cost: gross profit
     return rows;
@@ -268,9 +289,10 @@ std::vector<TotalsRow> QuerySalesTotals(Db &db, int key, const DateRange &period
 
 std::vector<TotalsRow> QuerySalesRanking(Db &db, int key, bool profit, const DateRange &period, qint64 customerId)
 {
-    std::vector<TotalsRow> rows = salesSums(db, key, period, customerId, false);
-    for (TotalsRow &r : rows)
-        r.money = {profit ? r.money[3] - r.money[4] : r.money[3]};
+    std::vector<TotalsRow> rows = salesSums(db, key, period, customerId, profit);
+    if (profit)
+        for (TotalsRow &r : rows)
+            r.money = {r.money[0] - r.money[1]};
     SortRanking(rows);
     return rows;
 }

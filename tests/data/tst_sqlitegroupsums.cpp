@@ -16,6 +16,10 @@ private Q_SLOTS:
     void boundValuesFilter();
     void joinedSameAsJoin_data();
     void joinedSameAsJoin();
+    void lineReading_data();
+    void lineReading();
+    void textsOfKeys_data();
+    void textsOfKeys();
 };
 
 namespace {
@@ -102,28 +106,38 @@ void tst_SqliteGroupSums::boundValuesFilter()
 void tst_SqliteGroupSums::joinedSameAsJoin_data()
 {
     QTest::addColumn<bool>("keyOfMaster");
-    QTest::newRow("key of the master") << true;
-    QTest::newRow("key of the line") << false;
+    QTest::addColumn<int>("reading"); // -1: as chosen
+    for (const bool keyOfMaster : {true, false})
+        for (const auto &[name, reading] : {std::pair{"chosen", -1}, std::pair{"everything", int(LineReading::Everything)},
+                                            std::pair{"ID range", int(LineReading::IdRange)},
+                                            std::pair{"each master", int(LineReading::EachMaster)}})
+            QTest::addRow("%s, %s", keyOfMaster ? "key of the master" : "key of the line", name) << keyOfMaster << reading;
 }
 
 void tst_SqliteGroupSums::joinedSameAsJoin()
 {
-    // Masters M (ID, K, F) of which those with F = ? count; lines L (ID, K, V) of masters that count,
-    // that do not, that are missing, and lines without a master ID or key.
+    // Masters M (ID, K, F) of which those with F = ? count; lines L (ID, K, V) of masters that count
+    // (the least and the greatest among them too), of one between them that does not, of one missing
+    // beyond them, lines without a master ID or key, and a line left out by its own condition.
     QFETCH(bool, keyOfMaster);
+    QFETCH(int, reading);
     TestDatabase t(DbEngine::SQLite);
     t->exec(QStringLiteral("CREATE TABLE M (ID INTEGER PRIMARY KEY, K, F)"));
     t->exec(QStringLiteral("CREATE TABLE L (ID, K, V)"));
-    t->exec(QStringLiteral("INSERT INTO M VALUES (1, 7, 1), (2, 5, 1), (3, 7, 0), (4, NULL, 1), (5, 'x', 1)"));
+    t->exec(QStringLiteral("CREATE INDEX L_ID ON L (ID)"));
+    t->exec(QStringLiteral("INSERT INTO M VALUES (1, 7, 1), (2, 5, 1), (3, 7, 0), (4, NULL, 1), (5, 'x', 1), (6, 7, 0)"));
     t->exec(QStringLiteral("INSERT INTO L VALUES (1, 2, 10), (1, 3, 1.5), (2, 2, 100), (3, 2, 1000), (4, 3, 10000),"
-                           " (5, 2, 3), (9, 2, 100000), (NULL, 2, 7), (2, NULL, 9), (2, 'y', 11), (1, 3, NULL)"));
+                           " (5, 2, 3), (6, 2, 30), (9, 2, 100000), (NULL, 2, 7), (2, NULL, 9), (2, 'y', 11), (1, 3, NULL),"
+                           " (2, 2, 500000)"));
     const QString key = keyOfMaster ? QStringLiteral("M.K") : QStringLiteral("L.K");
-    const auto sums = SqliteJoinedGroupSums(t.db(), QStringLiteral("SELECT M.ID%1 FROM M WHERE F = ?").arg(keyOfMaster ? QStringLiteral(", M.K") : QString()),
-                                            {DbValue::param(1)},
-                                            QStringLiteral("SELECT L.ID%1, L.V, 1 FROM L").arg(keyOfMaster ? QString() : QStringLiteral(", L.K")),
-                                            {}, keyOfMaster);
+    const auto sums = SqliteJoinedGroupSums(
+        t.db(), QStringLiteral("SELECT M.ID%1 FROM M WHERE F = ?").arg(keyOfMaster ? QStringLiteral(", M.K") : QString()),
+        {DbValue::param(1)},
+        {QStringLiteral("L"), QStringLiteral("D.ID%1, D.V, 1").arg(keyOfMaster ? QString() : QStringLiteral(", D.K")),
+         QStringLiteral("D.V IS NOT 500000")},
+        keyOfMaster, reading < 0 ? std::nullopt : std::optional(LineReading(reading)));
     DbQuery q(t.db(), QStringLiteral("SELECT %1, SUM(L.V), SUM(1) FROM L JOIN M ON L.ID = M.ID WHERE M.F = 1"
-                                     " AND typeof(%1) = 'integer' GROUP BY %1 ORDER BY %1").arg(key));
+                                     " AND L.V IS NOT 500000 AND typeof(%1) = 'integer' GROUP BY %1 ORDER BY %1").arg(key));
     q.exec();
     auto it = sums.begin();
     while (q.next()) {
@@ -137,6 +151,67 @@ void tst_SqliteGroupSums::joinedSameAsJoin()
         ++it;
     }
     QVERIFY(it == sums.end());
+}
+
+void tst_SqliteGroupSums::lineReading_data()
+{
+    // Slips of five lines each, IDs 1 to 400,000: ten years of a store, or one.
+    QTest::addColumn<qint64>("masters");
+    QTest::addColumn<qint64>("lowest");
+    QTest::addColumn<qint64>("highest");
+    QTest::addColumn<int>("reading");
+    QTest::newRow("a month of ten years, entered day by day") << qint64(3333) << qint64(396667) << qint64(400000)
+                                                               << int(LineReading::IdRange);
+    QTest::newRow("a year of three years, entered day by day") << qint64(133333) << qint64(266668) << qint64(400000)
+                                                                << int(LineReading::IdRange);
+    QTest::newRow("a month whose slips are scattered over the years") << qint64(3333) << qint64(12) << qint64(399990)
+                                                                       << int(LineReading::EachMaster);
+    QTest::newRow("the whole history") << qint64(400000) << qint64(1) << qint64(400000) << int(LineReading::Everything);
+    QTest::newRow("a year whose slips are scattered") << qint64(100000) << qint64(3) << qint64(399999)
+                                                       << int(LineReading::Everything);
+}
+
+void tst_SqliteGroupSums::lineReading()
+{
+    QFETCH(qint64, masters);
+    QFETCH(qint64, lowest);
+    QFETCH(qint64, highest);
+    QFETCH(int, reading);
+    QCOMPARE(int(ChooseLineReading(masters, lowest, highest, 1, 400000)), reading);
+}
+
+void tst_SqliteGroupSums::textsOfKeys_data()
+{
+    // The register R (ID 1 to 200, the name "n<ID>", none for 40) and its classes: rows of class 0
+    // have none and are never found.
+    QTest::addColumn<QList<qint64>>("keys");
+    QTest::addColumn<QStringList>("texts"); // by key, "-" for a key not found
+    QTest::newRow("few keys, looked up one by one") << QList<qint64>{3, 40, 99, 150, 250} << QStringList{"n3", "", "-", "n150", "-"};
+    QTest::newRow("dense keys, read as a range") << QList<qint64>{2, 3, 4, 6, 7, 9} << QStringList{"n2", "n3", "n4", "n6", "n7", "-"};
+    QTest::newRow("one key") << QList<qint64>{200} << QStringList{"n200"};
+    QTest::newRow("none") << QList<qint64>{} << QStringList{};
+}
+
+void tst_SqliteGroupSums::textsOfKeys()
+{
+    QFETCH(QList<qint64>, keys);
+    QFETCH(QStringList, texts);
+    TestDatabase t(DbEngine::SQLite);
+    t->exec(QStringLiteral("CREATE TABLE R (ID INTEGER PRIMARY KEY, Name, C)"));
+    t->exec(QStringLiteral("CREATE TABLE K (C PRIMARY KEY)"));
+    t->exec(QStringLiteral("INSERT INTO K VALUES (1)"));
+    t->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+                           " INSERT INTO R SELECT i, CASE WHEN i = 40 THEN NULL ELSE 'n' || i END, CASE WHEN i % 9 = 0 THEN 0 ELSE 1 END"
+                           " FROM n"));
+    const auto found = SqliteTextsOfKeys(t.db(), QStringLiteral("SELECT R.ID, R.Name FROM R JOIN K ON K.C = R.C WHERE R.ID"),
+                                         std::vector<qint64>(keys.begin(), keys.end()));
+    qsizetype expected = 0;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto it = found.find(keys[i]);
+        QCOMPARE(it == found.end() ? QStringLiteral("-") : it->second, texts[i]);
+        expected += texts[i] != u"-";
+    }
+    QCOMPARE(qsizetype(found.size()), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_SqliteGroupSums)
