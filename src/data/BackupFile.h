@@ -27,6 +27,8 @@
 // table with the same columns is emptied and refilled, any other is dropped and created again in
 // the file's layout; identity counters continue where they stood when the backup was made. Backups
 // of either engine restore into either engine.
+//
+// The code is in data/backup/, a file for each part of the work.
 
 // PRAGMA application_id of a backup file ("MNSB"); a database file carries Db::ApplicationId.
 inline constexpr int BackupApplicationId = 0x4D4E5342;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <utility>
+#include <vector>
+
+// Connections that read a SQLite file: a backup file, or the live database a backup is made of.
+namespace backup {
+
+// Connections that read a whole file (checks, checksums, a restore's source) read its pages from
+// a mapping of it rather than by a read call a page, which halves what a pass over the file costs.
+inline constexpr char MapWholeFile[] = "PRAGMA mmap_size = 1073741824";
+
+// The file's URI in the given mode ("ro", "rw"), for a connection opened with URIs.
+QString sqliteUri(const QString &fileName, const char *mode);
+
+// What the first 100 bytes of a file say of it.
+struct SqliteHeader {
+    bool sqlite = false;
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    bool pageCountValid = false;
+    quint32 applicationId = 0;
+};
+
+SqliteHeader readHeader(const QString &fileName);
+
+// A backup file opened for reading only.
+class BackupReader {
+public:
+    explicit BackupReader(const QString &fileName);
+    ~BackupReader() { close(); }
+    BackupReader(const BackupReader &) = delete;
+    BackupReader &operator=(const BackupReader &) = delete;
+
+    const QSqlDatabase &connection() const { return m_db; }
+    sqlite3 *handle() const;
+
+private:
+    void close();
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+// A connection of its own to a SQLite file, used by one thread. Raises DbError.
+sqlite3 *openReader(const QString &fileName, bool live);
+
+// Connections of their own, each closed with the set.
+struct Readers {
+    std::vector<sqlite3 *> handles;
+    Readers() = default;
+    Readers(Readers &&o) noexcept : handles(std::exchange(o.handles, {})) {}
+    Readers &operator=(Readers &&o) noexcept
+    {
+        std::swap(handles, o.handles);
+        return *this;
+    }
+    ~Readers()
+    {
+        for (sqlite3 *h : handles)
+            sqlite3_close_v2(h);
+    }
+    bool empty() const { return handles.empty(); }
+};
+
+// As many connections of their own to the file. Raises DbError.
+Readers fileReaders(const QString &fileName, int count);
+
+} // namespace backup
