@@ -1,6 +1,7 @@
 #include "data/backup/CopyText.h"
 
 #include "data/DbQuery.h"
+#include "data/backup/StorageKeys.h"
 
 #include <cctype>
 #include <cstring>
@@ -73,21 +74,14 @@ static QByteArray decodeBytea(const QByteArray &text)
 
 QVariant fromCopyText(const QByteArray &text, ColType type)
 {
-    switch (type) {
-    case ColType::VarChar:
-    case ColType::Memo: return QVariant(QString::fromUtf8(text));
-    case ColType::Boolean:
-    case ColType::SmallInt:
-    case ColType::Word:
-    case ColType::Integer:
-    case ColType::AutoInc:
-    case ColType::RecordId:
-    case ColType::Money:
-    case ColType::Decimal: {
+    if (holdsInteger(type)) {
         bool ok = false;
         const qint64 v = text.toLongLong(&ok);
         return ok ? QVariant(qlonglong(v)) : DbValue::param(DbValue::toInt64(QVariant(QString::fromLatin1(text))));
     }
+    switch (type) {
+    case ColType::VarChar:
+    case ColType::Memo: return QVariant(QString::fromUtf8(text));
     case ColType::Float: return DbValue::param(text.toDouble());
     case ColType::Date: return DbValue::param(DbValue::toDate(QVariant(QString::fromLatin1(text))));
     case ColType::Time: return DbValue::param(DbValue::toTime(QVariant(QString::fromLatin1(text.left(12)))));
@@ -99,6 +93,7 @@ QVariant fromCopyText(const QByteArray &text, ColType type)
             bytes = QByteArray("", 0);
         return QVariant(bytes);
     }
+    default: break;
     }
     return QVariant(QString::fromUtf8(text));
 }

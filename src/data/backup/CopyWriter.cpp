@@ -248,6 +248,14 @@ void CopyWriter::readField(CopyBatch &batch, CopyValue &v, int column, const cha
     }
     const bool escaped = std::memchr(p, '\\', size_t(n)) != nullptr;
     const ColType type = m_def.columns[column].type;
+    if (holdsInteger(type)) {
+        qint64 i = 0;
+        const auto [stop, error] = std::from_chars(p, p + n, i);
+        if (error == std::errc() && stop == p + n && n > 0 && p[0] != '+') {
+            integer(v, column, i);
+            return;
+        }
+    }
     switch (type) {
     case ColType::VarChar:
     case ColType::Memo: {
@@ -266,22 +274,6 @@ void CopyWriter::readField(CopyBatch &batch, CopyValue &v, int column, const cha
         }
         text(v, column, p, n);
         return;
-    }
-    case ColType::Boolean:
-    case ColType::SmallInt:
-    case ColType::Word:
-    case ColType::Integer:
-    case ColType::AutoInc:
-    case ColType::RecordId:
-    case ColType::Money:
-    case ColType::Decimal: {
-        qint64 i = 0;
-        const auto [stop, error] = std::from_chars(p, p + n, i);
-        if (error == std::errc() && stop == p + n && n > 0 && p[0] != '+') {
-            integer(v, column, i);
-            return;
-        }
-        break;
     }
     case ColType::Float:
         if (!escaped) {
@@ -304,9 +296,7 @@ void CopyWriter::readField(CopyBatch &batch, CopyValue &v, int column, const cha
             return;
         }
         break;
-    case ColType::Timestamp:
-    case ColType::Blob:
-    case ColType::Graphic: break;
+    default: break;
     }
     // Anything else as a record's value.
     const QVariant value = fromCopyText(unescapeCopy(p, n), type);

@@ -55,6 +55,21 @@ QString storageKey(const ColumnDef &c)
     return QString();
 }
 
+bool holdsInteger(ColType type)
+{
+    switch (type) {
+    case ColType::Boolean:
+    case ColType::SmallInt:
+    case ColType::Word:
+    case ColType::Integer:
+    case ColType::AutoInc:
+    case ColType::RecordId:
+    case ColType::Money:
+    case ColType::Decimal: return true;
+    default: return false;
+    }
+}
+
 Affinity affinityOf(const QString &declared)
 {
     const QString t = declared.toUpper();

@@ -12,6 +12,8 @@ namespace backup {
 // d date, t time, ts timestamp, l bytes.
 QString storageKey(const QString &declared);
 QString storageKey(const ColumnDef &c);
+// Whether a column of the type holds whole numbers (a Boolean as 0 or 1, money as its count).
+bool holdsInteger(ColType type);
 
 // The affinity SQLite gives a column of the declared type, by its rules in their order.
 enum class Affinity { Integer, Text, Blob, Real, Numeric };
