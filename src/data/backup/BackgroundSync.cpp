@@ -1,5 +1,7 @@
 #include "data/backup/BackgroundSync.h"
 
+#include "data/backup/Machinery.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -20,7 +22,7 @@ int syncPath(const QString &path, bool directory)
 
 void BackgroundSync::start(const QString &path)
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 || !machinery().backgroundSync)
         return;
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd >= 0)

@@ -16,6 +16,10 @@ int syncPath(const QString &path, bool directory);
 // then `finish` waits and tells the error number as syncPath does. The file is held open until then
 // (closing another descriptor of a file lets go of SQLite's locks on it), and `finish` is called
 // once no SQLite connection has it open.
+//
+// Kept for what it gains on SQLite, where the push overlaps the readers' end: a backup takes
+// 1.14-1.27 times as long without it (bench_backup, 300,000 lines, with and without it in turns);
+// on PostgreSQL 1.00-1.06.
 class BackgroundSync {
 public:
     BackgroundSync() = default;

@@ -2,6 +2,7 @@
 
 #include "data/BackupFile.h"
 #include "data/SqlFunctions.h"
+#include "data/backup/Machinery.h"
 #include "data/backup/Messages.h"
 
 #include <QAtomicInteger>
@@ -17,6 +18,13 @@ QString sqliteUri(const QString &fileName, const char *mode)
 {
     const QByteArray path = QUrl::toPercentEncoding(QFileInfo(fileName).absoluteFilePath(), "/");
     return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=") + QLatin1String(mode);
+}
+
+// The connection reads the whole file through a mapping, or by read calls (SQLite's default may map).
+static void mapWhole(sqlite3 *h, bool mapped)
+{
+    sqlite3_exec(h, mapped && machinery().mappedChecks ? "PRAGMA mmap_size = 1073741824" : "PRAGMA mmap_size = 0", nullptr, nullptr,
+                 nullptr);
 }
 
 static quint32 bigEndian32(const unsigned char *p)
@@ -43,7 +51,7 @@ SqliteHeader readHeader(const QString &fileName)
     return h;
 }
 
-BackupReader::BackupReader(const QString &fileName)
+BackupReader::BackupReader(const QString &fileName, bool mapped)
 {
     static QAtomicInteger<quint64> counter;
     m_name = QStringLiteral("mensalto-backup-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
@@ -66,7 +74,7 @@ BackupReader::BackupReader(const QString &fileName)
         RegisterSqliteFunctions(h);
         // The check reads the indexes out of order: a larger cache saves reading pages again.
         sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-        sqlite3_exec(h, MapWholeFile, nullptr, nullptr, nullptr);
+        mapWhole(h, mapped);
     }
 }
 
@@ -84,8 +92,7 @@ void BackupReader::close()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-// A connection of its own to a SQLite file, used by one thread. Raises DbError.
-sqlite3 *openReader(const QString &fileName, bool live)
+sqlite3 *openReader(const QString &fileName, bool live, bool mapped)
 {
     sqlite3 *h = nullptr;
     const int flags = (live ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
@@ -98,16 +105,16 @@ sqlite3 *openReader(const QString &fileName, bool live)
     }
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, 10000);
-    sqlite3_exec(h, MapWholeFile, nullptr, nullptr, nullptr);
+    mapWhole(h, !live && mapped);
     RegisterSqliteFunctions(h);
     return h;
 }
 
-Readers fileReaders(const QString &fileName, int count)
+Readers fileReaders(const QString &fileName, int count, bool mapped)
 {
     Readers r;
     for (int i = 0; i < count; ++i)
-        r.handles.push_back(openReader(fileName, false));
+        r.handles.push_back(openReader(fileName, false, mapped));
     return r;
 }
 

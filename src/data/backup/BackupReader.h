@@ -11,9 +11,11 @@
 // Connections that read a SQLite file: a backup file, or the live database a backup is made of.
 namespace backup {
 
-// Connections that read a whole file (checks, checksums, a restore's source) read its pages from
-// a mapping of it rather than by a read call a page, which halves what a pass over the file costs.
-inline constexpr char MapWholeFile[] = "PRAGMA mmap_size = 1073741824";
+// A file is read through a mapping only where the program has just written it and holds it: a file
+// shortened from outside while it is read through a mapping ends the process (SIGBUS), where a
+// read call reports the error. The live database and a file to restore are read by read calls. The
+// check of a server's backup just written reads its file through a mapping: the backup takes 1.25-1.67
+// times as long without it (bench_backup, 300,000 lines, with and without it in turns).
 
 // The file's URI in the given mode ("ro", "rw"), for a connection opened with URIs.
 QString sqliteUri(const QString &fileName, const char *mode);
@@ -32,7 +34,8 @@ SqliteHeader readHeader(const QString &fileName);
 // A backup file opened for reading only.
 class BackupReader {
 public:
-    explicit BackupReader(const QString &fileName);
+    // `mapped`: a file this process has just written and holds.
+    explicit BackupReader(const QString &fileName, bool mapped = false);
     ~BackupReader() { close(); }
     BackupReader(const BackupReader &) = delete;
     BackupReader &operator=(const BackupReader &) = delete;
@@ -46,8 +49,9 @@ private:
     QSqlDatabase m_db;
 };
 
-// A connection of its own to a SQLite file, used by one thread. Raises DbError.
-sqlite3 *openReader(const QString &fileName, bool live);
+// A connection of its own to a SQLite file, used by one thread: `live` the database itself (never
+// mapped), else a backup file (mapped when `mapped`: just written and held). Raises DbError.
+sqlite3 *openReader(const QString &fileName, bool live, bool mapped = false);
 
 // Connections of their own, each closed with the set.
 struct Readers {
@@ -68,6 +72,6 @@ struct Readers {
 };
 
 // As many connections of their own to the file. Raises DbError.
-Readers fileReaders(const QString &fileName, int count);
+Readers fileReaders(const QString &fileName, int count, bool mapped = false);
 
 } // namespace backup

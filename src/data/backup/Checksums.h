@@ -6,20 +6,23 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <vector>
 
-// The checksums of a backup's tables.
+// The checksums of a backup's tables. A table's checksum is SHA-256 over its rows in rowid order:
+// every value framed with its storage class (see ChecksumFraming.h), each row ended by a line feed.
+//
+// A table is read in one pass on one connection: reading pieces of a table on several connections
+// at once (their bytes put into the one digest in rowid order) gained nothing the backup or the
+// restore showed (0.80-1.23 of the time, bench_backup, 300,000 lines, both engines, loaded machine)
+// and is not done.
 namespace backup {
 
-// How many connections read rows for the checksums at once.
-int checksumReaders();
+// The checksums of the tables (names as the file stores them), in their order, and their rows,
+// read on the connection h (used by one thread). A set `cancel` stops the work early. Raises
+// DbError.
+QStringList tableChecksums(sqlite3 *h, const QStringList &tables, const std::atomic<bool> *cancel, QList<qint64> *rowCounts = nullptr);
 
-// The checksums of the tables (names as the file stores them), in their order, and their rows;
-// raises DbError. The readers read pieces of tables, the largest tables first; each reader is used
-// by one thread, and all must read the same rows (one file, or one snapshot). A set `cancel` stops
-// the work early with a DbError. `perPiece` sets how many rowids a piece spans (0: as many as
-// keep every reader busy).
-QStringList tableChecksums(const std::vector<sqlite3 *> &readers, const QStringList &tables, const std::atomic<bool> *cancel,
-                           QList<qint64> *rowCounts = nullptr, quint64 perPiece = 0);
+// The same on a connection of its own to a SQLite file; `mapped` for a file this process has just
+// written and holds. Raises DbError.
+QStringList fileChecksums(const QString &fileName, const QStringList &tables, bool mapped, const std::atomic<bool> *cancel = nullptr);
 
 } // namespace backup

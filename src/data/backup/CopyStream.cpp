@@ -1,6 +1,7 @@
 #include "data/backup/CopyStream.h"
 
 #include "data/PostgresHandle.h"
+#include "data/backup/Machinery.h"
 
 namespace backup {
 
@@ -8,7 +9,8 @@ CopyStream::CopyStream(Db &db, std::vector<CopySource> sources) : m_conn(Postgre
 {
     if (!m_conn)
         throw DbError(DbErrorKind::Other, QStringLiteral("no PostgreSQL connection"));
-    m_receiver = std::jthread([this] { receive(); });
+    if (machinery().copyReadAhead)
+        m_receiver = std::jthread([this] { receive(); });
 }
 
 // Stops at once: what is still received is let go, and the thread waited for.
@@ -24,6 +26,8 @@ CopyStream::~CopyStream()
 // received.
 qint64 CopyStream::writeNext(const std::function<void(qint64 rows)> &done)
 {
+    if (!m_receiver.joinable())
+        return writeInline(done);
     CopyWriter &writer = *m_sources.at(m_next++).writer;
     qint64 rows = 0;
     std::exception_ptr failure;
@@ -50,6 +54,63 @@ qint64 CopyStream::writeNext(const std::function<void(qint64 rows)> &done)
         // After a failure the rest of this query's rows are let go and no further query starts.
         m_halted = m_halted || failure != nullptr;
         m_written.push_back(std::move(batch));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return rows;
+}
+
+// Without the thread (for the benchmark): the rows of the next query received, read and written on
+// the caller's thread alone.
+qint64 CopyStream::writeInline(const std::function<void(qint64 rows)> &done)
+{
+    const CopySource &source = m_sources.at(m_next++);
+    PGresult *start = PQexec(m_conn, "COPY (" + source.select + ") TO STDOUT");
+    if (PQresultStatus(start) != PGRES_COPY_OUT)
+        throw PostgresResultError(m_conn, start);
+    PQclear(start);
+    CopyBatch batch;
+    qint64 rows = 0;
+    std::exception_ptr failure; // after a failure the rest of the rows are received and let go
+    const auto write = [&] {
+        if (!failure) {
+            source.writer->read(batch);
+            failure = batch.failure;
+        }
+        if (!failure) {
+            try {
+                source.writer->write(batch);
+                rows += qint64(batch.lines.size());
+                done(rows);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        batch.clear();
+    };
+    for (;;) {
+        char *line = nullptr;
+        const int n = PQgetCopyData(m_conn, &line, 0);
+        if (n < 0) {
+            if (!batch.lines.empty())
+                write();
+            if (n < -1 && !failure)
+                failure = std::make_exception_ptr(PostgresResultError(m_conn, nullptr));
+            break;
+        }
+        batch.lines.emplace_back(line, n);
+        if (batch.lines.size() == size_t(source.writer->batchLines()))
+            write();
+    }
+    PGresult *r = PQgetResult(m_conn);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        const DbError error = PostgresResultError(m_conn, r);
+        if (!failure)
+            failure = std::make_exception_ptr(error);
+    } else {
+        PQclear(r);
+        while (PGresult *rest = PQgetResult(m_conn))
+            PQclear(rest);
     }
     if (failure)
         std::rethrow_exception(failure);

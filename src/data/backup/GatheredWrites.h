@@ -7,6 +7,9 @@
 // of a commit's time otherwise; the layer below writes less than 128 KiB a call). Any other call
 // first writes out what is gathered; a write that fails is kept and told by every later call, and
 // by writeOutGathered.
+//
+// Kept for what it gains: a backup of a server takes 1.10-1.27 times as long without it
+// (bench_backup, 300,000 lines, with and without it in turns; the PostgreSQL backup alone uses it).
 namespace backup {
 
 namespace gathered {

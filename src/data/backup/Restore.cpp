@@ -82,7 +82,9 @@ public:
     {
         DbQuery attach(db, QStringLiteral("ATTACH DATABASE ? AS mensalto_backup"));
         attach.bind(0, sqliteUri(fileName, "ro")).exec();
-        db.exec(QStringLiteral("PRAGMA mensalto_backup.mmap_size = 1073741824"));
+        // Read by read calls, whatever the connection maps: a file shortened from outside is then
+        // reported as damaged rather than ending the process.
+        db.exec(QStringLiteral("PRAGMA mensalto_backup.mmap_size = 0"));
     }
     ~AttachedBackup()
     {

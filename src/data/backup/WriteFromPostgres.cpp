@@ -8,6 +8,8 @@
 #include "data/backup/CopyWriter.h"
 #include "data/backup/GatheredWrites.h"
 #include "data/backup/InfoRow.h"
+#include "data/backup/Machinery.h"
+#include "data/backup/Checksums.h"
 #include "data/backup/Messages.h"
 #include "data/backup/TableLayouts.h"
 
@@ -20,15 +22,15 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
 {
     SqliteOptions o;
     o.create = true;
-    o.vfs = QString::fromLatin1(gathered::name());
+    const bool gather = machinery().gatheredWrites;
+    if (gather)
+        o.vfs = QString::fromLatin1(gathered::name());
     std::unique_ptr<Db> file = Db::openSqliteFile(temp, o);
     // A temporary file that is thrown away on any failure and synced before it is renamed: no
-    // journal while it is written. Rows are only added to it, so that few of its pages are needed
-    // again once full: a small page cache, whose pages are used again, rather than fresh memory
-    // as large as the file (a fresh page costs more than writing a full one out early).
+    // journal while it is written. It is written through SQLite's own page cache of about 2 MB,
+    // whose pages are used again (a cache of 2 MB set here gained nothing: 0.94 of the time).
     file->exec(QStringLiteral("PRAGMA journal_mode = OFF"));
     file->exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    file->exec(QStringLiteral("PRAGMA cache_size = -2048"));
     DbTransaction snapshot(db, TxMode::ReadSnapshot);
     info.schemaVersion = sourceVersion(db);
     QList<TableLayout> layouts;
@@ -104,7 +106,8 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
     }
     writers.clear();
     tx.commit();
-    writeOutGathered(*file, target);
+    if (gather)
+        writeOutGathered(*file, target);
     // The rows go to the disk while their checksums are read.
     sync.start(temp);
     // The tables whose rows could not be followed as they were written are summed from the file
@@ -118,7 +121,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
             unsummed << i;
         }
     if (!names.isEmpty()) {
-        const QStringList read = TableChecksums(temp, names);
+        const QStringList read = fileChecksums(temp, names, true);
         for (int k = 0; k < unsummed.size(); ++k)
             sums[unsummed[k]] = read.value(k);
     }
@@ -132,7 +135,8 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
     snapshot.rollback();
     file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
     file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-    writeOutGathered(*file, target);
+    if (gather)
+        writeOutGathered(*file, target);
     return info;
 }
 

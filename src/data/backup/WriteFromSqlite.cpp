@@ -99,12 +99,11 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
     QList<qint64> counted; // rows of each table, as the checksums read them
     {
         DbTransaction snapshot(db, TxMode::ReadSnapshot);
-        const int workers = checksumReaders();
-        Readers readers;
+        Readers readers; // one reads the checksums, the other checks the database
         if (db.inTransaction() && db.transactionDepth() > 1)
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
         else
-            readers = snapshotReaders(db, workers + 1, [&] { db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")); });
+            readers = snapshotReaders(db, 2, [&] { db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")); });
         checked = !readers.empty();
 
         std::atomic<bool> cancel{false};
@@ -121,10 +120,9 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
             const QStringList scope = all.isEmpty() ? QStringList() : stored;
             sqlite3 *checker = readers.handles.back();
             checking = std::jthread([&, checker, scope] { verdict = quickCheck(checker, scope); });
-            const std::vector<sqlite3 *> summers(readers.handles.begin(), readers.handles.end() - 1);
-            summing = std::jthread([&, summers] {
+            summing = std::jthread([&, summer = readers.handles.front()] {
                 try {
-                    sums = tableChecksums(summers, stored, &cancel, &counted);
+                    sums = tableChecksums(summer, stored, &cancel, &counted);
                 } catch (const DbError &e) {
                     sumsFailure = e.message();
                 }
@@ -236,7 +234,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
     // Without readers of the snapshot, the checksums are the written file's own (the drops below
     // leave the tables kept as they are).
     if (!checked)
-        sums = TableChecksums(temp, stored);
+        sums = fileChecksums(temp, stored, true);
 
     // Keep only what was asked for.
     std::unique_ptr<Db> file = Db::openSqliteFile(temp);
