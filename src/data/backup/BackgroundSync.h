@@ -17,9 +17,8 @@ int syncPath(const QString &path, bool directory);
 // (closing another descriptor of a file lets go of SQLite's locks on it), and `finish` is called
 // once no SQLite connection has it open.
 //
-// Kept for what it gains on SQLite, where the push overlaps the readers' end: a backup takes
-// 1.14-1.27 times as long without it (bench_backup, 300,000 lines, with and without it in turns);
-// on PostgreSQL 1.00-1.06.
+// Kept for what it gains: a backup took 1.14-1.27 times as long without it on SQLite, 1.00-1.43 on
+// PostgreSQL (bench_backup 300000, with and without it in turns, three runs, machine load 17-35).
 class BackgroundSync {
 public:
     BackgroundSync() = default;

@@ -12,8 +12,8 @@
 //
 // A table is read in one pass on one connection: reading pieces of a table on several connections
 // at once (their bytes put into the one digest in rowid order) gained nothing the backup or the
-// restore showed (0.80-1.23 of the time, bench_backup, 300,000 lines, both engines, loaded machine)
-// and is not done.
+// restore showed (0.80-1.23 of the time without it, bench_backup 300000, both engines, two runs,
+// machine load 21-35) and is not done.
 namespace backup {
 
 // The checksums of the tables (names as the file stores them), in their order, and their rows,

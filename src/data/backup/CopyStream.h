@@ -26,8 +26,8 @@ struct CopySource {
 // before): what is received ahead stays bounded. Once anything fails no further query is started,
 // and the one being received is read to its end, so that the connection stays usable.
 //
-// Measured, the thread gains nothing on a loaded machine (a backup of a server takes 0.76-0.82 of
-// the time without it, bench_backup, 300,000 lines, with and without it in turns); it stays because
+// Measured, the thread gains nothing on a loaded machine (a backup of a server took 0.76-0.87 of
+// the time without it, bench_backup 300000, with and without it in turns, three runs); it stays because
 // a backup stopped inside a table is tested to let go of the next table's rows already coming in.
 class CopyStream {
 public:

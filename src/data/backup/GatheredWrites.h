@@ -8,8 +8,9 @@
 // first writes out what is gathered; a write that fails is kept and told by every later call, and
 // by writeOutGathered.
 //
-// Kept for what it gains: a backup of a server takes 1.10-1.27 times as long without it
-// (bench_backup, 300,000 lines, with and without it in turns; the PostgreSQL backup alone uses it).
+// Kept for what it gains: a backup of a server took 0.98-1.27 times as long without it, 1.10 and
+// more in two runs of three (bench_backup 300000, with and without it in turns, best of three and
+// six, machine load 17-35; the PostgreSQL backup alone uses it).
 namespace backup {
 
 namespace gathered {
