@@ -5,6 +5,19 @@
 
 namespace backup {
 
+// The end of a COPY whose rows are all received: its failure, if any; the connection takes the
+// next statement either way.
+static std::exception_ptr copyEnded(PGconn *conn)
+{
+    PGresult *r = PQgetResult(conn);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        return std::make_exception_ptr(PostgresResultError(conn, r));
+    PQclear(r);
+    while (PGresult *rest = PQgetResult(conn))
+        PQclear(rest);
+    return nullptr;
+}
+
 CopyStream::CopyStream(Db &db, std::vector<CopySource> sources) : m_conn(PostgresHandle(db)), m_sources(std::move(sources))
 {
     if (!m_conn)
@@ -102,16 +115,9 @@ qint64 CopyStream::writeInline(const std::function<void(qint64 rows)> &done)
         if (batch.lines.size() == size_t(source.writer->batchLines()))
             write();
     }
-    PGresult *r = PQgetResult(m_conn);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        const DbError error = PostgresResultError(m_conn, r);
-        if (!failure)
-            failure = std::make_exception_ptr(error);
-    } else {
-        PQclear(r);
-        while (PGresult *rest = PQgetResult(m_conn))
-            PQclear(rest);
-    }
+    const std::exception_ptr ended = copyEnded(m_conn);
+    if (!failure)
+        failure = ended;
     if (failure)
         std::rethrow_exception(failure);
     return rows;
@@ -194,12 +200,6 @@ std::exception_ptr CopyStream::receiveRows(CopyWriter &writer, CopyBatch &batch)
         if (batch.lines.size() == batchLines)
             full();
     }
-    PGresult *r = PQgetResult(m_conn);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK)
-        return std::make_exception_ptr(PostgresResultError(m_conn, r));
-    PQclear(r);
-    while (PGresult *rest = PQgetResult(m_conn))
-        PQclear(rest);
-    return nullptr;
+    return copyEnded(m_conn);
 }
 } // namespace backup
