@@ -13,7 +13,9 @@
 // checks), and what the table checksums cost: they are computed beside the page copy, so their
 // cost is the time the backup takes beyond the bare copy, at most (the quick check and the file's
 // own checks are in that time too); the limit is 15 % of the backup.
-// Usage: bench_backup [N]   (default 1,000,000)
+// Last, what each piece of the machinery that is there for speed alone gains: the backup and the
+// restore with it and without it, in turns.
+// Usage: bench_backup [N [TURNS]]   (default 1,000,000 lines, 3 turns)
 
 #include "SalesLines.h"
 
@@ -22,6 +24,7 @@
 #include "data/DbBulkInsert.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
+#include "data/backup/Machinery.h"
 #include "maintenance/Backup.h"
 
 #include <QCoreApplication>
@@ -278,22 +281,13 @@ QList<QByteArrayList> sortedRows(const CopyData &data)
     return out;
 }
 
-// One pass of the table checksums over a backup file, as the check before a restore makes it (on
-// several connections), and on one connection.
-std::pair<double, double> checksumPass(const QString &backupFile, const BackupInfo &info)
+// One pass of the table checksums over a backup file, as the check before a restore makes it.
+double checksumPass(const QString &backupFile, const BackupInfo &info)
 {
     QElapsedTimer timer;
     timer.start();
     TableChecksums(backupFile, info.tables);
-    const double parallel = timer.nsecsElapsed() / 1e9;
-    sqlite3 *h = nullptr;
-    sqlite3_open_v2(QFile::encodeName(backupFile).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    timer.restart();
-    for (const QString &t : info.tables)
-        TableChecksum(h, t);
-    const double single = timer.nsecsElapsed() / 1e9;
-    sqlite3_close_v2(h);
-    return {parallel, single};
+    return timer.nsecsElapsed() / 1e9;
 }
 
 void measure(const char *engine, Db &db, const QString &backupFile, double floorSeconds, qint64 floorBytes, double beforeBackup,
@@ -328,7 +322,7 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     timer.restart();
     RestoreBackup(db, backupFile);
     const Figures restore{timer.nsecsElapsed() / 1e9, backup.bytes, info.totalRows()};
-    const auto [sums, single] = checksumPass(backupFile, info);
+    const double sums = checksumPass(backupFile, info);
     print(engine, "backup", backup, floorSeconds, floorBytes);
     print(engine, "restore", restore, floorSeconds, floorBytes);
     if (db.isSqlite()) {
@@ -403,8 +397,7 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
         std::printf("%-10s bare page copy %.3f s (%.2f x the file copy); the backup beyond it %.3f s = %.1f %% of the backup "
                     "(checksums beside the copy, limit 15 %%)\n",
                     engine, bare, bare / floorSeconds, backup.seconds - bare, 100.0 * (backup.seconds - bare) / backup.seconds);
-    std::printf("%-10s a checksum pass over the file: %.3f s on several connections, %.3f s on one; %.1f %% of the restore\n",
-                engine, sums, single, 100.0 * sums / restore.seconds);
+    std::printf("%-10s a checksum pass over the file: %.3f s; %.1f %% of the restore\n", engine, sums, 100.0 * sums / restore.seconds);
 
     // What the backup and restore dialogs run around the same engine calls: the folder made, the
     // dated folder pruned after the backup, the name checked before the restore (limit 5 %).
@@ -420,12 +413,59 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                 100.0 * (dialogRestore - restore.seconds) / restore.seconds);
 }
 
+// What each piece of the backup's machinery that is there for speed alone gains: the backup (and,
+// where the piece serves it, the restore) with the piece and without it, in turns, the best of
+// `turns` each; the ratio is the time without over the time with (above 1: the piece gains).
+void machineryGains(const char *engine, Db &db, const QString &backupFile, int turns)
+{
+    struct Piece {
+        const char *name;
+        bool backup::Machinery::*on;
+        bool backup, restore; // what it serves on this engine
+    };
+    const bool sqlite = db.isSqlite();
+    const Piece pieces[] = {
+        {"the file layer that gathers page writes", &backup::Machinery::gatheredWrites, !sqlite, false},
+        {"the background sync thread", &backup::Machinery::backgroundSync, true, false},
+        {"the mapping of a file just written", &backup::Machinery::mappedChecks, !sqlite, false},
+        {"the second thread that reads COPY ahead", &backup::Machinery::copyReadAhead, !sqlite, false},
+    };
+    const QString description = QStringLiteral("メンサルト　mensalto210-fullbackup");
+    for (const Piece &piece : pieces) {
+        if (!piece.backup && !piece.restore)
+            continue;
+        double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}}; // [with, without][backup, restore]
+        for (int turn = 0; turn < turns; ++turn) {
+            for (int without = 0; without < 2; ++without) {
+                backup::machinery().*piece.on = without == 0;
+                QElapsedTimer timer;
+                timer.start();
+                WriteBackupFile(db, backupFile, description, db.tableNames());
+                best[without][0] = std::min(best[without][0], timer.nsecsElapsed() / 1e9);
+                if (piece.restore) {
+                    timer.restart();
+                    RestoreBackup(db, backupFile);
+                    best[without][1] = std::min(best[without][1], timer.nsecsElapsed() / 1e9);
+                }
+            }
+        }
+        backup::machinery().*piece.on = true;
+        std::printf("%-10s %s: backup %.3f s with, %.3f s without, %.2f", engine, piece.name, best[0][0], best[1][0],
+                    best[1][0] / best[0][0]);
+        if (piece.restore)
+            std::printf("; restore %.3f s with, %.3f s without, %.2f", best[0][1], best[1][1], best[1][1] / best[0][1]);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QTemporaryDir dir;
     double floorSeconds = 0;
     qint64 floorBytes = 0;
@@ -441,6 +481,7 @@ int main(int argc, char *argv[])
         floorSeconds = fileCopy(file, dir.filePath(QStringLiteral("copy.db")));
         QFile::remove(dir.filePath(QStringLiteral("copy.db")));
         measure("SQLite", *db, dir.filePath(QStringLiteral("sqlite.bkp")), floorSeconds, floorBytes, 53, 23);
+        machineryGains("SQLite", *db, dir.filePath(QStringLiteral("sqlite.bkp")), turns);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "SQLite: %s\n", e.what());
         return 1;
@@ -462,6 +503,7 @@ int main(int argc, char *argv[])
         FillSalesLines(*db, n);
         db->exec(QStringLiteral("VACUUM ANALYZE"));
         measure("PostgreSQL", *db, dir.filePath(QStringLiteral("postgres.bkp")), floorSeconds, floorBytes, 0, 0);
+        machineryGains("PostgreSQL", *db, dir.filePath(QStringLiteral("postgres.bkp")), turns);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "PostgreSQL: %s\n", e.what());
         rc = 1;

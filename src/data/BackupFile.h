@@ -27,6 +27,8 @@
 // table with the same columns is emptied and refilled, any other is dropped and created again in
 // the file's layout; identity counters continue where they stood when the backup was made. Backups
 // of either engine restore into either engine.
+//
+// The code is in data/backup/, a file for each part of the work.
 
 // PRAGMA application_id of a backup file ("MNSB"); a database file carries Db::ApplicationId.
 inline constexpr int BackupApplicationId = 0x4D4E5342;
@@ -119,9 +121,9 @@ BackupInfo ReadBackupFileInfo(const QString &fileName);
 // SHA-256 (hex) over the rows of one table of an open SQLite file, in key (rowid) order: every
 // value with its storage class, so that any changed byte of any value changes it.
 QString TableChecksum(sqlite3 *file, const QString &table);
-// The same for several tables of a SQLite file, in their order, read by several connections at
-// once (as a backup and the check of a backup compute them): a table in pieces of about
-// `rowidsPerPiece` rowids each, or, when 0, of as many as keep the connections busy. Raises DbError.
+// The same for several tables of a SQLite file, in their order, read on a connection of its own, a
+// table in one pass (`rowidsPerPiece` is no longer used: any value gives the same checksums).
+// Raises DbError.
 QStringList TableChecksums(const QString &fileName, const QStringList &tables, quint64 rowidsPerPiece = 0);
 
 // The whole check a restore makes before it touches anything. Raises BackupRefused.

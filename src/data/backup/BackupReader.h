@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <utility>
+#include <vector>
+
+// Connections that read a SQLite file: a backup file, or the live database a backup is made of.
+namespace backup {
+
+// A file is read through a mapping only where the program has just written it and holds it: a file
+// shortened from outside while it is read through a mapping ends the process (SIGBUS), where a
+// read call reports the error. The live database and a file to restore are read by read calls. The
+// check of a server's backup just written reads its file through a mapping: the backup took
+// 1.25-1.67 times as long without it (bench_backup 300000, with and without it in turns, three runs).
+
+// The file's URI in the given mode ("ro", "rw"), for a connection opened with URIs.
+QString sqliteUri(const QString &fileName, const char *mode);
+
+// What the first 100 bytes of a file say of it.
+struct SqliteHeader {
+    bool sqlite = false;
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    bool pageCountValid = false;
+    quint32 applicationId = 0;
+};
+
+SqliteHeader readHeader(const QString &fileName);
+
+// A backup file opened for reading only.
+class BackupReader {
+public:
+    // `mapped`: a file this process has just written and holds.
+    explicit BackupReader(const QString &fileName, bool mapped = false);
+    ~BackupReader() { close(); }
+    BackupReader(const BackupReader &) = delete;
+    BackupReader &operator=(const BackupReader &) = delete;
+
+    const QSqlDatabase &connection() const { return m_db; }
+    sqlite3 *handle() const;
+
+private:
+    void close();
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+// A connection of its own to a SQLite file, used by one thread: `live` the database itself (never
+// mapped), else a backup file (mapped when `mapped`: just written and held). Raises DbError.
+sqlite3 *openReader(const QString &fileName, bool live, bool mapped = false);
+
+// Connections of their own, each closed with the set.
+struct Readers {
+    std::vector<sqlite3 *> handles;
+    Readers() = default;
+    Readers(Readers &&o) noexcept : handles(std::exchange(o.handles, {})) {}
+    Readers &operator=(Readers &&o) noexcept
+    {
+        std::swap(handles, o.handles);
+        return *this;
+    }
+    ~Readers()
+    {
+        for (sqlite3 *h : handles)
+            sqlite3_close_v2(h);
+    }
+    bool empty() const { return handles.empty(); }
+};
+
+// As many connections of their own to the file. Raises DbError.
+Readers fileReaders(const QString &fileName, int count, bool mapped = false);
+
+} // namespace backup
