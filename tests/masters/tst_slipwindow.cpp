@@ -446,7 +446,7 @@ void tst_SlipWindow::wordToolBar()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the tool bar alone");
+        QSKIP("not run again on PostgreSQL: the tool bar's captions and hints read no database");
     TestDatabase t(engine, TestSchema::Current);
     WindowRegistry registry;
     registry.addDialog(

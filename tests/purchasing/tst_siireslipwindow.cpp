@@ -897,7 +897,7 @@ void tst_SiireSlipWindow::registered()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("registration only");
+        QSKIP("not run again on PostgreSQL: the window's registration reads no database");
     WindowRegistry registry;
     RegisterPurchasingWindows(registry);
     QVERIFY(registry.has(QStringLiteral("TfmSiireSlip")));

@@ -475,7 +475,7 @@ void tst_SupplierPayments::listReportAndWindows()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the windows run on the local database");
+        QSKIP("not run again on PostgreSQL: the windows' own paths are the same on either engine; the payments and statements they save are tested on both by the cases above");
     TestDatabase t(engine, TestSchema::Current);
     ScriptedMessages messages;
     Purchases p{t.db()};
@@ -544,7 +544,7 @@ void tst_SupplierPayments::windowsOpenAsTheirPartsSay()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     if (engine != DbEngine::SQLite)
-        QSKIP("the windows run on the local database");
+        QSKIP("not run again on PostgreSQL: where the windows open and what they show whole reads the same on either engine");
     TestDatabase t(engine, TestSchema::Current);
     ScriptedMessages messages;
     Purchases p{t.db()};
