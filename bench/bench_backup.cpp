@@ -2,17 +2,18 @@
 // SQLite and, when MENSALTO_TEST_PG names a server, on PostgreSQL. Prints MB/s (of the backup file)
 // and rows/s next to a plain copy of the same SQLite database file, synced to disk; next to the
 // figures before the backups carried checksums (SQLite: 53 MB/s backup, 23 MB/s restore). The
-// floors, written apart from the program: on SQLite its online backup of the database into a file
-// (the backup's), and the backup file attached and each table emptied and filled by one
-// INSERT ... SELECT in one transaction (the restore's); on PostgreSQL the same tables written out
-// by COPY in one snapshot, and read back by COPY into the emptied tables in one transaction. Each
-// restore floor is checked to leave the same rows as the restore. The PostgreSQL backup also gets the
-// floor that leaves a file on the disk, as a backup does: the same COPY text written to a file and
-// synced.
-// For SQLite it also prints SQLite's bare page copy of the file (what the backup does before its
-// checks), and what the table checksums cost: they are computed beside the page copy, so their
-// cost is the time the backup takes beyond the bare copy, at most (the quick check and the file's
-// own checks are in that time too); the limit is 15 % of the backup.
+// floors, written apart from the program: on SQLite the backup's fair floor, the work a backup must
+// do on the engine's own interface: its online backup of the database into a file, the checksums
+// of the tables computed as the backup stores them (and checked to equal the ones it stored), the
+// database or the file checked by PRAGMA quick_check, synced; the faster of two ways of arranging
+// it (the checks after the copy or beside it). Then the backup file attached and each table
+// emptied and filled by one INSERT ... SELECT in one transaction (the restore's); on PostgreSQL the
+// same tables written out by COPY in one snapshot, and read back by COPY into the emptied tables in
+// one transaction. Each restore floor is checked to leave the same rows as the restore. The
+// PostgreSQL backup also gets the floor that leaves a file on the disk, as a backup does: the same
+// COPY text written to a file and synced, and what SQLite alone takes to build the same file.
+// For SQLite it also prints SQLite's bare page copy of the file (the online backup alone), and
+// what the backup takes beyond it.
 // Last, what each piece of the machinery that is there for speed alone gains: the backup and the
 // restore with it and without it, in turns.
 // Usage: bench_backup [N [TURNS]]   (default 1,000,000 lines, 3 turns)
@@ -33,10 +34,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QtEndian>
+
 #include <libpq-fe.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
+#include <thread>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -79,14 +85,11 @@ void print(const char *engine, const char *what, const Figures &f, double floorS
                 (mb / f.seconds) > 0 ? floorMbs / (mb / f.seconds) : 0.0);
 }
 
-// SQLite's online backup of the database file alone, into a file without a journal, synced: the
-// copy a backup of a SQLite database starts with. The file is left for the caller to compare.
-double barePageCopy(const QString &from, const QString &to)
+// SQLite's online backup of the database file read on connection source into a file without a
+// journal (the copy a backup of a SQLite database starts with); not synced.
+void onlineBackup(sqlite3 *source, const QString &to)
 {
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3 *source = nullptr, *dest = nullptr;
-    sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3 *dest = nullptr;
     sqlite3_open_v2(QFile::encodeName(to).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_backup *b = sqlite3_backup_init(dest, "main", source, "main");
@@ -94,11 +97,181 @@ double barePageCopy(const QString &from, const QString &to)
     }
     sqlite3_backup_finish(b);
     sqlite3_close_v2(dest);
-    sqlite3_close_v2(source);
-    const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY);
+}
+
+sqlite3 *openFile(const QString &fileName, int flags)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, flags, nullptr);
+    // Read with read calls, as the program reads the live database.
+    sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    return h;
+}
+
+void syncFile(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY);
     ::fsync(fd);
     ::close(fd);
+}
+
+// SQLite's online backup of the database file alone, synced. The file is left for the caller to
+// compare.
+double barePageCopy(const QString &from, const QString &to)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *source = openFile(from, SQLITE_OPEN_READONLY);
+    onlineBackup(source, to);
+    sqlite3_close_v2(source);
+    syncFile(to);
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The table checksums a backup stores, computed on the engine's own interface: each table's rows in
+// rowid order, each value as its storage class's letter ('I' and the integer in 8 bytes, 'F' and
+// the real number's 8 bytes, 'T' or 'B' and the length in 4 bytes then the bytes, 'N'; little-endian),
+// a line feed after each row, SHA-256 over the whole. With the row count of each table.
+struct Sums {
+    QStringList hex;
+    QList<qint64> rows;
+};
+
+Sums floorChecksums(sqlite3 *h, const QStringList &tables)
+{
+    Sums out;
+    std::string frames;
+    frames.reserve(1 << 17);
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    const auto put = [&frames](const auto &value) { frames.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    for (const QString &t : tables) {
+        EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, ("SELECT * FROM \"" + t.toUtf8() + "\" ORDER BY rowid").constData(), -1, &st, nullptr);
+        const int columns = sqlite3_column_count(st);
+        qint64 rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                switch (const int type = sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    frames += 'I';
+                    put(qToLittleEndian<qint64>(sqlite3_column_int64(st, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    frames += 'F';
+                    put(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_TEXT:
+                case SQLITE_BLOB: {
+                    const char *p = type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(st, c))
+                                                        : static_cast<const char *>(sqlite3_column_blob(st, c));
+                    const int n = sqlite3_column_bytes(st, c);
+                    frames += type == SQLITE_TEXT ? 'T' : 'B';
+                    put(qToLittleEndian<quint32>(quint32(n)));
+                    frames.append(p, size_t(n));
+                    break;
+                }
+                default: frames += 'N';
+                }
+            }
+            frames += '\n';
+            ++rows;
+            if (frames.size() >= 65536) {
+                EVP_DigestUpdate(md, frames.data(), frames.size());
+                frames.clear();
+            }
+        }
+        sqlite3_finalize(st);
+        EVP_DigestUpdate(md, frames.data(), frames.size());
+        frames.clear();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(md, digest, &length);
+        out.hex << QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+        out.rows << rows;
+    }
+    EVP_MD_CTX_free(md);
+    return out;
+}
+
+// True when PRAGMA quick_check of connection h answers "ok".
+bool quickCheckOk(sqlite3 *h)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr);
+    const bool ok = sqlite3_step(st) == SQLITE_ROW && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0
+        && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// The fair floors of a SQLite backup: the page copy and what a backup does beyond it, the checksums
+// of the tables it holds and the check of the file (PRAGMA quick_check, and the rows of every table
+// there), synced. Two ways, each with threads where they gain: after the copy, the written file's
+// checksums and its quick check each on a connection of its own, and the sync, at the same time;
+// beside the copy, the checksums and the quick check of the database on connections reading the
+// very snapshot the copy reads (taken while one more connection holds the write lock), then the rows
+// of each table counted in the written file.
+struct BackupFloor {
+    double seconds = 0;
+    Sums sums;
+    bool checked = false;
+};
+
+BackupFloor backupFloorAfterCopy(const QString &from, const QString &to, const QStringList &tables)
+{
+    BackupFloor f;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *source = openFile(from, SQLITE_OPEN_READONLY);
+    onlineBackup(source, to);
+    sqlite3_close_v2(source);
+    std::thread sync(syncFile, to);
+    sqlite3 *summer = openFile(to, SQLITE_OPEN_READONLY), *checker = openFile(to, SQLITE_OPEN_READONLY);
+    std::thread summing([&] { f.sums = floorChecksums(summer, tables); });
+    f.checked = quickCheckOk(checker);
+    summing.join();
+    sync.join();
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_close_v2(summer);
+    sqlite3_close_v2(checker);
+    return f;
+}
+
+BackupFloor backupFloorBesideCopy(const QString &from, const QString &to, const QStringList &tables)
+{
+    BackupFloor f;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *lock = openFile(from, SQLITE_OPEN_READWRITE);
+    sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3 *copier = openFile(from, SQLITE_OPEN_READONLY), *summer = openFile(from, SQLITE_OPEN_READONLY),
+            *checker = openFile(from, SQLITE_OPEN_READONLY);
+    for (sqlite3 *h : {copier, summer, checker})
+        sqlite3_exec(h, "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(lock);
+    std::thread summing([&] { f.sums = floorChecksums(summer, tables); });
+    bool sourceOk = false;
+    std::thread checking([&] { sourceOk = quickCheckOk(checker); });
+    onlineBackup(copier, to);
+    std::thread sync(syncFile, to);
+    summing.join();
+    checking.join();
+    sqlite3 *written = openFile(to, SQLITE_OPEN_READONLY);
+    f.checked = sourceOk;
+    for (int i = 0; i < tables.size(); ++i) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(written, ("SELECT COUNT(*) FROM \"" + tables[i].toUtf8() + "\"").constData(), -1, &st, nullptr);
+        f.checked = f.checked && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == f.sums.rows.value(i);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(written);
+    sync.join();
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    for (sqlite3 *h : {copier, summer, checker})
+        sqlite3_close_v2(h);
+    return f;
 }
 
 // The backup file attached to a floor's connection as floor_backup.
@@ -312,6 +485,15 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
     timer.start();
     const BackupInfo info = WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
     const Figures backup{timer.nsecsElapsed() / 1e9, QFileInfo(backupFile).size(), info.totalRows()};
+    // The fair floors of the same tables.
+    BackupFloor after, beside;
+    if (db.isSqlite()) {
+        const QString floorFile = backupFile + QStringLiteral(".fair");
+        after = backupFloorAfterCopy(db.fileName(), floorFile, info.tables);
+        QFile::remove(floorFile);
+        beside = backupFloorBesideCopy(db.fileName(), floorFile, info.tables);
+        QFile::remove(floorFile);
+    }
     // SQLite's restore floor starts from the very database the restore starts from: a copy of its
     // file (a restore that followed another would find the pages laid out by the first).
     const QString floorDatabase = backupFile + QStringLiteral(".floor.db");
@@ -336,7 +518,20 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
         const bool same = liveChecksums(floorDatabase, info.tables) == liveChecksums(db.fileName(), info.tables);
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(floorDatabase + QLatin1String(suffix));
-        std::printf("%-10s backup %.3f s, floor (SQLite's online backup into a file, synced) %.3f s  ratio %.2f%s\n", engine,
+        // The fair floors computed the very checksums the backup stored, and found the file sound.
+        const auto sameSums = [&](const BackupFloor &f) {
+            bool same = f.checked && f.sums.hex.size() == info.tables.size();
+            for (int i = 0; same && i < info.tables.size(); ++i)
+                same = f.sums.hex[i] == info.checksums.value(info.tables[i].toLower())
+                    && f.sums.rows[i] == info.rowCount(info.tables[i]);
+            return same;
+        };
+        const double fair = std::min(after.seconds, beside.seconds);
+        std::printf("%-10s backup %.3f s, fair floor (SQLite's online backup, the checksums of the tables, the file checked, synced): "
+                    "the checks after the copy %.3f s, beside it %.3f s  ratio %.2f to the faster%s\n",
+                    engine, backup.seconds, after.seconds, beside.seconds, backup.seconds / fair,
+                    sameSums(after) && sameSums(beside) ? "" : "  (a floor's checksums differ from the backup's)");
+        std::printf("%-10s backup %.3f s, the online backup alone (into a file, synced) %.3f s  ratio %.2f%s\n", engine,
                     backup.seconds, bare, backup.seconds / bare, sameCopy ? "" : "  (the floor's rows differ from the backup's)");
         std::printf("%-10s restore %.3f s, floor (the file attached, each table by INSERT ... SELECT, one transaction) %.3f s  "
                     "ratio %.2f%s\n",
@@ -394,8 +589,7 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
         std::printf("%-10s before the checksums: backup %.1f MB/s, restore %.1f MB/s; now %.1f and %.1f MB/s\n", engine, beforeBackup,
                     beforeRestore, mb / backup.seconds, mb / restore.seconds);
     if (bare > 0)
-        std::printf("%-10s bare page copy %.3f s (%.2f x the file copy); the backup beyond it %.3f s = %.1f %% of the backup "
-                    "(checksums beside the copy, limit 15 %%)\n",
+        std::printf("%-10s bare page copy %.3f s (%.2f x the file copy); the backup beyond it %.3f s = %.1f %% of the backup\n",
                     engine, bare, bare / floorSeconds, backup.seconds - bare, 100.0 * (backup.seconds - bare) / backup.seconds);
     std::printf("%-10s a checksum pass over the file: %.3f s; %.1f %% of the restore\n", engine, sums, 100.0 * sums / restore.seconds);
 

@@ -1,14 +1,14 @@
 #include "data/Db.h"
 
-#include "common/SafeFileWriter.h"
 #include "data/DbQuery.h"
 #include "data/LockService.h"
+#include "data/PostgresConnectError.h"
 #include "data/PostgresHandle.h"
 #include "data/SqlFunctions.h"
+#include "data/SqliteFilesBeside.h"
 
 #include <QAtomicInteger>
 #include <QMultiHash>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,18 +18,20 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
-#include <QUrl>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <poll.h>
 #include <mutex>
-#include <optional>
-#include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
+
+using namespace sqlitefiles;
+
+static_assert(std::u16string_view(Db::JournalOwnerSuffix) == std::u16string_view(sqlitefiles::JournalOwnerSuffix),
+              "the record beside the database is named one way");
 
 namespace {
 
@@ -39,195 +41,21 @@ QString nextConnectionName()
     return QStringLiteral("mensalto-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-QString sqliteUri(const QString &fileName, const char *mode)
-{
-    const QByteArray path = QUrl::toPercentEncoding(QFileInfo(fileName).absoluteFilePath(), "/");
-    return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=") + QLatin1String(mode);
-}
-
-// ---- the journal beside the database file -------------------------------------------------------
-
-struct FileId {
-    bool exists = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-};
-
-FileId fileIdOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {true, quint64(st.st_dev), quint64(st.st_ino)};
-}
-
-qint64 fileSize(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return st.st_size;
-}
-
 bool isProgramDatabase(const QString &fileName)
 {
     return QFileInfo(fileName).fileName() == QString::fromUtf16(Db::SqliteFileName);
 }
 
-const char IdentitySelect[] = "SELECT Value FROM DbIdentity WHERE Name = 'database'";
-
-// The identity stored in the database file itself, read without the journal beside it (an
-// immutable open reads the main file only). An empty text for a readable file without one; nothing
-// when the file cannot be read as a database.
-std::optional<QString> identityInMainFile(const QString &fileName)
+// Why connecting with the parameters failed (PostgresConnectError.h).
+DbError connectFailure(const PgConnectParams &p, const QSqlError &error)
 {
-    sqlite3 *h = nullptr;
-    const QByteArray uri = (sqliteUri(fileName, "ro") + QStringLiteral("&immutable=1")).toUtf8();
-    if (sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(h);
-        return std::nullopt;
-    }
-    std::optional<QString> result;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, IdentitySelect, -1, &st, nullptr) != SQLITE_OK) {
-        if (QString::fromUtf8(sqlite3_errmsg(h)).startsWith(QLatin1String("no such table")))
-            result = QString();
-    } else {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        else if (rc == SQLITE_DONE)
-            result = QString();
-    }
-    sqlite3_finalize(st);
-    sqlite3_close_v2(h);
-    return result;
+    return DiagnosePostgresConnect(p.user, p.database, p.toConnInfo(false), error);
 }
 
-QString ownerFileOf(const QString &fileName)
+bool hasSqliteHeader(const QString &fileName)
 {
-    return fileName + QString::fromUtf16(Db::JournalOwnerSuffix);
-}
-
-std::optional<QString> readOwner(const QString &fileName)
-{
-    QFile f(ownerFileOf(fileName));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(f.read(200)).trimmed();
-}
-
-// Another process has the database open: it holds SQLite's shared lock on the shared-memory file.
-bool journalInUseElsewhere(const QString &fileName)
-{
-    const int fd = ::open(QFile::encodeName(fileName + QStringLiteral("-shm")).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 120; // SQLite's lock bytes of the shared-memory file
-    lock.l_len = 9;
-    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
-bool mayWrite(const QString &path)
-{
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-}
-
-// SQLite makes the journal and its shared-memory index beside the database with the database
-// file's mode, and a connection that could only read leaves them behind when it closes. A database
-// once opened while its file was read-only thus keeps read-only files beside it after the file is
-// made writable again, and SQLite, reading through them, would refuse every save. Where the
-// database file and its folder may be written, such files are given the database file's write
-// bits again; an index that still cannot be written is removed (SQLite makes it again from the
-// journal) unless another program has it open. Gives the notice naming each file that still
-// blocks writing, or an empty text.
-QString mendFilesBeside(const QString &fileName)
-{
-    struct stat database;
-    const QString folder = QFileInfo(fileName).absolutePath();
-    if (::stat(QFile::encodeName(fileName).constData(), &database) != 0 || !mayWrite(fileName) || !mayWrite(folder))
-        return QString();
-    QStringList blocking;
-    for (const char *suffix : {"-wal", "-shm"}) {
-        const QString path = fileName + QLatin1String(suffix);
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st;
-        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        // Read-only by its mode counts even for a user whom the mode does not stop (root), so that
-        // the file is left fit for every user who may write the database.
-        const bool readOnlyMode = (st.st_mode & 0222) == 0 && (database.st_mode & 0222) != 0;
-        if (!readOnlyMode && mayWrite(path))
-            continue;
-        if (::chmod(native.constData(), (st.st_mode | (database.st_mode & 0666)) & 07777) == 0 && mayWrite(path))
-            continue;
-        if (qstrcmp(suffix, "-shm") == 0 && !journalInUseElsewhere(fileName) && ::unlink(native.constData()) == 0)
-            continue;
-        blocking << QDir::toNativeSeparators(path);
-    }
-    if (blocking.isEmpty())
-        return QString();
-    return QStringLiteral("データベース %1 のそばにある SQLite の作業ファイル %2 に書き込めないため、データベースを読み取り専用で開きました。\n"
-                          "このファイルに書き込めるようにすると（持ち主や属性を確かめてください）、保存できるようになります。")
-        .arg(QDir::toNativeSeparators(fileName), blocking.join(QStringLiteral("、")));
-}
-
-QString asideName(const QString &path, const QString &stamp)
-{
-    QString name = path + u'.' + stamp + QStringLiteral(".unused");
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = path + u'.' + stamp + QStringLiteral("-%1.unused").arg(n);
-    return name;
-}
-
-// A write-ahead journal left beside the database file is applied by SQLite whenever it is valid,
-// whichever database wrote it. One written for another database (the file was replaced by a copy
-// of another store's, say) would fold foreign pages into this one, so it is moved aside unapplied
-// and the database opens as it is. Gives the notice for the user, or an empty text.
-QString guardJournal(const QString &fileName)
-{
-    const QString wal = fileName + QStringLiteral("-wal");
-    if (fileSize(wal) <= 0)
-        return QString();
-    const std::optional<QString> owner = readOwner(fileName);
-    if (!owner)
-        return QString(); // written before identities were recorded: nothing to tell it by
-    const std::optional<QString> own = identityInMainFile(fileName);
-    if (!own || *own == *owner)
-        return QString();
-    if (journalInUseElsewhere(fileName))
-        return QString();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const QString walAside = asideName(wal, stamp);
-    if (::rename(QFile::encodeName(wal).constData(), QFile::encodeName(walAside).constData()) != 0)
-        throw DbError(DbErrorKind::IoError,
-                      QStringLiteral("データベース %1 のそばに別のデータベースのジャーナルファイルが残っていますが、移動できません。")
-                          .arg(QDir::toNativeSeparators(fileName)),
-                      QString(), errno);
-    QFile::remove(fileName + QStringLiteral("-shm"));
-    QFile::rename(ownerFileOf(fileName), asideName(ownerFileOf(fileName), stamp));
-    return QStringLiteral("データベース %1 のそばに、このデータベースのものではないジャーナルファイル（未反映の保存データ）が"
-                          "残っていました。\n適用せずに %2 へ移動し、データベースをそのまま開きました。")
-        .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(walAside));
-}
-
-// Records beside the database which database its journal belongs to (only when it changes).
-// Gives the notice for the user when the record cannot be written; then no record is left at all,
-// since one naming another database would have this database's own journal moved aside.
-QString writeOwner(const QString &fileName, const QString &identity)
-{
-    if (readOwner(fileName) == identity)
-        return QString();
-    const QString error = WriteFileWhole(ownerFileOf(fileName), identity.toUtf8() + '\n');
-    if (error.isEmpty())
-        return QString();
-    QFile::remove(ownerFileOf(fileName));
-    return error + QStringLiteral("\nデータベース %1 はそのまま開きました。").arg(QDir::toNativeSeparators(fileName));
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 // Waiting for another connection's lock: SQLite's own handler sleeps up to 100 ms between tries, so
@@ -244,141 +72,7 @@ int busyWait(void *context, int count)
     return 1;
 }
 
-bool hasSqliteHeader(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
-// Why a PostgreSQL connection failed, told from the client library's message and, when that is
-// not clear, by asking whether the server answers at all.
-DbError diagnosePostgresConnect(const PgConnectParams &p, const QSqlError &error)
-{
-    const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    auto has = [&](const char *needle) { return message.contains(QLatin1String(needle), Qt::CaseInsensitive); };
-    if (has("no password supplied")) {
-        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28P01"));
-        e.setPasswordRequired(true);
-        return e;
-    }
-    if (has("password authentication failed") || has("authentication failed")) {
-        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28P01"));
-        e.setUserText(QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：%1）。").arg(p.user));
-        return e;
-    }
-    if (has("role \"") && has("does not exist")) {
-        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28000"));
-        e.setUserText(QStringLiteral("ユーザー「%1」はデータベースサーバに登録されていません。").arg(p.user));
-        return e;
-    }
-    if (has("pg_hba.conf")) {
-        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28000"));
-        e.setUserText(QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
-                                     "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。")
-                          .arg(p.user, p.database));
-        return e;
-    }
-    if (has("does not exist") && has("database")) {
-        DbError e(DbErrorKind::NoData, message, QStringLiteral("3D000"));
-        e.setUserText(QStringLiteral("データベース「%1」はデータベースサーバにありません。").arg(p.database));
-        return e;
-    }
-    if (has("too many clients") || has("remaining connection slots"))
-        return DbError(DbErrorKind::TooManyConnections, message, QStringLiteral("53300"));
-    // No answer within the timeout, or nothing listening: the server is not there.
-    if (has("timeout expired") || has("Connection refused") || has("No route to host") || has("Network is unreachable"))
-        return DbError(DbErrorKind::ServerUnreachable, message);
-    if (has("permission denied")) {
-        DbError e(DbErrorKind::NoRights, message, QStringLiteral("42501"));
-        e.setUserText(QStringLiteral("ユーザー %1 にはデータベース %2 に接続する権限がありません。").arg(p.user, p.database));
-        return e;
-    }
-    const QByteArray conninfo = p.toConnInfo(false).toUtf8() + " connect_timeout=5";
-    const char *keys[] = {"dbname", nullptr};
-    const char *values[] = {conninfo.constData(), nullptr};
-    if (PQpingParams(keys, values, 1) == PQPING_NO_RESPONSE)
-        return DbError(DbErrorKind::ServerUnreachable, message);
-    return DbError(DbErrorKind::Other, message);
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-PgConnectParams PgConnectParams::fromConnInfo(const QString &connInfo)
-{
-    PgConnectParams p;
-    qsizetype i = 0;
-    const qsizetype n = connInfo.size();
-    while (i < n) {
-        while (i < n && connInfo[i].isSpace())
-            ++i;
-        const qsizetype keyStart = i;
-        while (i < n && connInfo[i] != u'=' && !connInfo[i].isSpace())
-            ++i;
-        const QString key = connInfo.mid(keyStart, i - keyStart).toLower();
-        while (i < n && connInfo[i].isSpace())
-            ++i;
-        if (i >= n || connInfo[i] != u'=')
-            break;
-        ++i;
-        while (i < n && connInfo[i].isSpace())
-            ++i;
-        QString value;
-        if (i < n && connInfo[i] == u'\'') {
-            ++i;
-            while (i < n && connInfo[i] != u'\'') {
-                if (connInfo[i] == u'\\' && i + 1 < n)
-                    ++i;
-                value += connInfo[i++];
-            }
-            ++i;
-        } else {
-            while (i < n && !connInfo[i].isSpace()) {
-                if (connInfo[i] == u'\\' && i + 1 < n)
-                    ++i;
-                value += connInfo[i++];
-            }
-        }
-        if (key == u"host")
-            p.host = value;
-        else if (key == u"hostaddr")
-            p.address = value;
-        else if (key == u"port")
-            p.port = value.toInt();
-        else if (key == u"dbname")
-            p.database = value;
-        else if (key == u"user")
-            p.user = value;
-        else if (key == u"password")
-            p.password = value;
-        else if (key == u"connect_timeout")
-            p.connectTimeoutSec = value.toInt();
-    }
-    return p;
-}
-
-QString PgConnectParams::toConnInfo(bool withPassword) const
-{
-    auto quote = [](QString v) -> QString {
-        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-        return u'\'' + v + u'\'';
-    };
-    QStringList parts;
-    if (!host.isEmpty())
-        parts << QStringLiteral("host=") + quote(host);
-    if (!address.isEmpty())
-        parts << QStringLiteral("hostaddr=") + quote(address);
-    parts << QStringLiteral("port=%1").arg(port);
-    if (!database.isEmpty())
-        parts << QStringLiteral("dbname=") + quote(database);
-    if (!user.isEmpty())
-        parts << QStringLiteral("user=") + quote(user);
-    if (withPassword && !password.isEmpty())
-        parts << QStringLiteral("password=") + quote(password);
-    parts << QStringLiteral("connect_timeout=%1").arg(connectTimeoutSec);
-    return parts.join(u' ');
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -665,7 +359,7 @@ std::unique_ptr<Db> Db::openPostgres(const PgConnectParams &params)
     db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), db->m_connectionName);
     db->setPostgresOptions(params);
     if (!db->m_db.open())
-        throw diagnosePostgresConnect(params, db->m_db.lastError());
+        throw connectFailure(params, db->m_db.lastError());
     db->configurePostgres();
     return db;
 }
@@ -727,7 +421,7 @@ void Db::reachPostgres(const PgConnectParams &params, const std::function<bool()
         message = QString::fromUtf8(PQerrorMessage(trial)).trimmed();
     PQfinish(trial);
     if (!ok)
-        throw diagnosePostgresConnect(params, QSqlError(QString(), message, QSqlError::ConnectionError));
+        throw connectFailure(params, QSqlError(QString(), message, QSqlError::ConnectionError));
 }
 
 void Db::reconnect(const PgConnectParams &params, const std::function<bool()> &keepWaiting)
@@ -744,7 +438,7 @@ void Db::reconnect(const PgConnectParams &params, const std::function<bool()> &k
     setPostgresOptions(params);
     if (!m_db.open()) {
         m_serverLost = true;
-        throw diagnosePostgresConnect(params, m_db.lastError());
+        throw connectFailure(params, m_db.lastError());
     }
     m_serverLost = false;
     configurePostgres();

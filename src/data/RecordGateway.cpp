@@ -5,6 +5,7 @@
 
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
+#include "data/GatewayStatement.h"
 #include "data/KeyList.h"
 #include "data/SqliteBind.h"
 
@@ -20,260 +21,9 @@
 
 namespace {
 
-// Binds a value that is not null, held as a Record holds it for `column`, straight from that form:
-// a text without a copy (it must live until the statement has run), a flag, a whole number or money
-// as an integer. False, with nothing bound, for a column of any other kind, which the caller
-// converts (RecordDetail::param) first. SQLite's result code in `rc`.
-bool BindHeldValue(sqlite3_stmt *st, int at, const ColumnDef &column, const QVariant &value, int &rc)
-{
-    switch (column.type) {
-    case ColType::VarChar:
-    case ColType::Memo: {
-        const QString &text = *static_cast<const QString *>(value.constData());
-        rc = sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
-        return true;
-    }
-    case ColType::Boolean:
-        rc = sqlite3_bind_int(st, at, value.toBool() ? 1 : 0);
-        return true;
-    case ColType::SmallInt:
-    case ColType::Word:
-    case ColType::Integer:
-    case ColType::AutoInc:
-    case ColType::RecordId:
-        rc = sqlite3_bind_int64(st, at, value.toLongLong());
-        return true;
-    case ColType::Money:
-    case ColType::Decimal:
-        rc = sqlite3_bind_int64(st, at, static_cast<const Currency *>(value.constData())->raw());
-        return true;
-    default:
-        return false;
-    }
-}
-
-// One prepared statement, run many times, kept by the connection for the next gateway of the same
-// table (Db::takeSqliteStatement, DbQuery Kept). On SQLite it is the engine's own statement on the
-// connection's handle (values bound as Qt's driver binds them, without its per-call bookkeeping);
-// on PostgreSQL a DbQuery.
-class Statement {
-public:
-    Statement(Db &db, const QString &sql) : m_db(db), m_sql(sql)
-    {
-        if (sqlite3 *h = db.sqliteHandle()) {
-            m_h = h;
-            m_st = db.takeSqliteStatement(sql);
-            m_params.resize(sqlite3_bind_parameter_count(m_st));
-        } else {
-            m_query = std::make_unique<DbQuery>(db, sql, Kept);
-        }
-    }
-    ~Statement()
-    {
-        if (m_st)
-            m_db.giveBackSqliteStatement(m_sql, m_st);
-    }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    void bind(int position, const QVariant &value)
-    {
-        if (!m_st) {
-            m_query->sqlQuery().bindValue(position, value);
-            return;
-        }
-        // The engine reads texts and bytes from m_params until the next bind of the position.
-        QVariant &p = m_params[position];
-        p = value;
-        const int at = position + 1;
-        int rc = SQLITE_OK;
-        if (p.isNull()) {
-            rc = sqlite3_bind_null(m_st, at);
-        } else {
-            switch (p.typeId()) {
-            case QMetaType::QString: {
-                const QString &s = *static_cast<const QString *>(p.constData());
-                rc = sqlite3_bind_text16(m_st, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
-                break;
-            }
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(m_st, at, p.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray &b = *static_cast<const QByteArray *>(p.constData());
-                rc = sqlite3_bind_blob(m_st, at, b.constData(), int(b.size()), SQLITE_STATIC);
-                break;
-            }
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(m_st, at, p.toLongLong());
-                break;
-            default: {
-                p = QVariant(p.toString());
-                const QString &s = *static_cast<const QString *>(p.constData());
-                rc = sqlite3_bind_text16(m_st, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
-            raise();
-    }
-
-    // Binds a value as a Record holds it for a column, as RecordDetail::param converts it; on SQLite
-    // texts, numbers, money and Booleans go to the engine without the conversion, and the engine
-    // reads a text from the value itself: it must stay unchanged until the statement has run.
-    void bind(int position, const ColumnDef &column, const QVariant &value)
-    {
-        if (!m_st || value.isNull()) {
-            bind(position, RecordDetail::param(column, value));
-            return;
-        }
-        int rc = SQLITE_OK;
-        if (!BindHeldValue(m_st, position + 1, column, value, rc)) {
-            bind(position, RecordDetail::param(column, value));
-            return;
-        }
-        if (rc != SQLITE_OK)
-            raise();
-    }
-
-    // Runs a statement that returns no rows; the number of rows it changed.
-    qint64 run()
-    {
-        if (!m_st) {
-            m_query->exec();
-            return m_query->numRowsAffected();
-        }
-        const int rc = sqlite3_step(m_st);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-            raiseAndReset();
-        sqlite3_reset(m_st);
-        return sqlite3_changes64(m_h);
-    }
-    // SQLite: the rowid of the last insert of the connection.
-    qint64 lastInsertRowId() const { return sqlite3_last_insert_rowid(m_h); }
-
-    // Runs a query; true when it has a first row, which becomes the current one.
-    bool first()
-    {
-        if (!m_st)
-            return m_query->first();
-        return step();
-    }
-    bool next()
-    {
-        if (!m_st)
-            return m_query->next();
-        return step();
-    }
-    // A value of the current row, as the engine gives it.
-    QVariant value(int column) const
-    {
-        if (!m_st)
-            return m_query->value(column);
-        return SqliteColumnValue(m_st, column);
-    }
-    // A value of the current row as a Record holds it for a column (RecordDetail::fromDb); on
-    // SQLite the engine's integers, reals and texts are taken as they are where they fit.
-    QVariant value(int position, const ColumnDef &column) const
-    {
-        if (m_st) {
-            switch (sqlite3_column_type(m_st, position)) {
-            case SQLITE_NULL:
-                return QVariant();
-            case SQLITE_INTEGER: {
-                const qint64 n = sqlite3_column_int64(m_st, position);
-                switch (column.type) {
-                case ColType::SmallInt:
-                case ColType::Word:
-                case ColType::Integer:
-                case ColType::AutoInc:
-                case ColType::RecordId:
-                    return QVariant(qlonglong(n));
-                case ColType::Boolean:
-                    return QVariant(n != 0);
-                case ColType::Money:
-                case ColType::Decimal:
-                    return QVariant::fromValue(Currency::fromRaw(n));
-                default:
-                    break;
-                }
-                break;
-            }
-            case SQLITE_FLOAT:
-                if (column.type == ColType::Float)
-                    return QVariant(sqlite3_column_double(m_st, position));
-                break;
-            case SQLITE_TEXT:
-                // A timestamp stays the engine's text (Record::resolve).
-                if (column.isText() || column.type == ColType::Timestamp) {
-                    const void *text = sqlite3_column_text16(m_st, position);
-                    const int bytes = sqlite3_column_bytes16(m_st, position);
-                    return QVariant(QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar))));
-                }
-                break;
-            default:
-                break;
-            }
-        }
-        const QVariant v = value(position);
-        if (column.type == ColType::Timestamp && v.typeId() == QMetaType::QString && !v.isNull())
-            return v; // the version column's text: Record::resolve
-        return RecordDetail::fromDb(column, v);
-    }
-
-    // Ends a query, releasing what it holds.
-    void finish()
-    {
-        if (m_st)
-            sqlite3_reset(m_st);
-        else
-            m_query->finish();
-    }
-
-private:
-    bool step()
-    {
-        const int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            raiseAndReset();
-        sqlite3_reset(m_st);
-        return false;
-    }
-    [[noreturn]] void raiseAndReset()
-    {
-        const DbError e = error();
-        sqlite3_reset(m_st);
-        throw e;
-    }
-    [[noreturn]] void raise() const { throw error(); }
-    // The failure of the handle's last call, as Db::translate classifies SQLite's failures.
-    DbError error() const
-    {
-        const int code = sqlite3_extended_errcode(m_h);
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_h));
-        const DbErrorKind kind = ClassifySqliteError(code, message);
-        int ioCode = 0;
-        if (kind == DbErrorKind::IoError)
-            ioCode = sqlite3_system_errno(m_h) ? sqlite3_system_errno(m_h) : code;
-        return DbError(kind, message, QString::number(code), ioCode);
-    }
-
-    Db &m_db;
-    QString m_sql;
-    sqlite3 *m_h = nullptr;
-    sqlite3_stmt *m_st = nullptr;
-    QList<QVariant> m_params;
-    std::unique_ptr<DbQuery> m_query;
-};
-
 // Ends a query when the scope ends, also on an exception: an open SQLite read keeps its snapshot.
 struct Finisher {
-    Statement &statement;
+    GatewayStatement &statement;
     ~Finisher() { statement.finish(); }
 };
 
@@ -371,13 +121,13 @@ struct RecordGateway::Impl {
     QString columnList;
     std::optional<Record> fresh; // newRecord's defaults of freshDay
     QDate freshDay;
-    std::unique_ptr<Statement> insert, update, remove, load;
-    QHash<int, std::shared_ptr<Statement>> loadWhere; // by column and kind of match
+    std::unique_ptr<GatewayStatement> insert, update, remove, load;
+    QHash<int, std::shared_ptr<GatewayStatement>> loadWhere; // by column and kind of match
 
-    Statement &statement(std::unique_ptr<Statement> &slot, const std::function<QString()> &sql)
+    GatewayStatement &statement(std::unique_ptr<GatewayStatement> &slot, const std::function<QString()> &sql)
     {
         if (!slot)
-            slot = std::make_unique<Statement>(db, sql());
+            slot = std::make_unique<GatewayStatement>(db, sql());
         return *slot;
     }
     QString where() const
@@ -401,7 +151,7 @@ struct RecordGateway::Impl {
         if (&record.table() != &t && record.table().name != t.name)
             throw std::invalid_argument("a record of another table");
     }
-    Record readRow(Statement &st) const
+    Record readRow(GatewayStatement &st) const
     {
         QList<QVariant> values;
         values.reserve(t.columns.size());
@@ -438,7 +188,7 @@ struct RecordGateway::Impl {
         return stored;
     }
     // Binds the written columns from position 0; the next free position.
-    int bindWritten(Statement &st, const QList<QVariant> &values) const
+    int bindWritten(GatewayStatement &st, const QList<QVariant> &values) const
     {
         int at = 0;
         for (int c : written)
@@ -446,7 +196,7 @@ struct RecordGateway::Impl {
         return at;
     }
     // Binds the row as read (key and compared columns) from position at.
-    void bindAsRead(Statement &st, int at, const Record &record) const
+    void bindAsRead(GatewayStatement &st, int at, const Record &record) const
     {
         for (int k : key)
             st.bind(at++, t.columns[k], record.m_stored[k]);
@@ -571,7 +321,7 @@ std::optional<Record> RecordGateway::load(const QVariantList &keyValues)
 {
     if (keyValues.size() != d->key.size())
         throw std::invalid_argument(QStringLiteral("%1 has %2 key columns").arg(d->t.name).arg(d->key.size()).toStdString());
-    Statement &st = d->statement(d->load, [&] {
+    GatewayStatement &st = d->statement(d->load, [&] {
         QStringList parts;
         for (int k : d->key)
             parts << SqlName(d->t.columns[k].name) + QStringLiteral(" = ?");
@@ -602,16 +352,16 @@ QList<Record> RecordGateway::loadWhere(const QString &column, const QVariant &va
     else if (def.isText() ? v.toString().isEmpty() && !def.noNull && !d->isKey[c]
                           : def.nullZero && RecordDetail::param(def, v).toDouble() == 0)
         match = EqualOrNull;
-    std::shared_ptr<Statement> &slot = d->loadWhere[c * 3 + match];
+    std::shared_ptr<GatewayStatement> &slot = d->loadWhere[c * 3 + match];
     if (!slot) {
         const QString name = SqlName(def.name);
         const QString condition = match == Equal ? name + QStringLiteral(" = ?")
             : match == Null                      ? name + QStringLiteral(" IS NULL")
                                                  : QStringLiteral("(%1 IS NULL OR %1 = ?)").arg(name);
-        slot = std::make_shared<Statement>(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+        slot = std::make_shared<GatewayStatement>(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
                                                       .arg(d->columnList, SqlName(d->t.name), condition, d->orderByKey()));
     }
-    Statement &st = *slot;
+    GatewayStatement &st = *slot;
     if (match != Null)
         st.bind(0, RecordDetail::param(def, v));
     const Finisher done{st};
@@ -626,7 +376,7 @@ void RecordGateway::insert(Record &record)
     d->checkRecord(record);
     QList<QVariant> values = d->toStore(record, d->stamp(nullptr));
     const bool returning = d->identity >= 0 && !d->db.isSqlite();
-    Statement &st = d->statement(d->insert, [&] {
+    GatewayStatement &st = d->statement(d->insert, [&] {
         QStringList names;
         QStringList marks;
         for (int c : d->written) {
@@ -677,7 +427,7 @@ void RecordGateway::insertAll(QList<Record> &records)
         QStringList rows;
         for (qsizetype i = 0; i < n; ++i)
             rows << rowMarks;
-        Statement st(d->db, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        GatewayStatement st(d->db, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                                 .arg(SqlName(d->t.name), names.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))));
         int position = 0;
         for (qsizetype i = at; i < at + n; ++i)
@@ -811,7 +561,7 @@ void RecordGateway::update(Record &record)
     if (!record.isStored())
         throw std::logic_error("update of a record that was never read");
     const QList<QVariant> values = d->toStore(record, d->stamp(&record));
-    Statement &st = d->statement(d->update, [&] {
+    GatewayStatement &st = d->statement(d->update, [&] {
         QStringList sets;
         for (int c : d->written)
             sets << SqlName(d->t.columns[c].name) + QStringLiteral(" = ?");
@@ -829,7 +579,7 @@ void RecordGateway::remove(Record &record)
     d->checkRecord(record);
     if (!record.isStored())
         throw std::logic_error("delete of a record that was never read");
-    Statement &st = d->statement(d->remove, [&] {
+    GatewayStatement &st = d->statement(d->remove, [&] {
         return QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlName(d->t.name), d->where());
     });
     d->bindAsRead(st, 0, record);

@@ -1,0 +1,54 @@
+#include "data/PostgresConnectError.h"
+
+#include <QSqlError>
+
+#include <libpq-fe.h>
+
+DbError DiagnosePostgresConnect(const QString &user, const QString &database, const QString &connInfo, const QSqlError &error)
+{
+    const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    auto has = [&](const char *needle) { return message.contains(QLatin1String(needle), Qt::CaseInsensitive); };
+    if (has("no password supplied")) {
+        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28P01"));
+        e.setPasswordRequired(true);
+        return e;
+    }
+    if (has("password authentication failed") || has("authentication failed")) {
+        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28P01"));
+        e.setUserText(QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：%1）。").arg(user));
+        return e;
+    }
+    if (has("role \"") && has("does not exist")) {
+        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28000"));
+        e.setUserText(QStringLiteral("ユーザー「%1」はデータベースサーバに登録されていません。").arg(user));
+        return e;
+    }
+    if (has("pg_hba.conf")) {
+        DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28000"));
+        e.setUserText(QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
+                                     "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。")
+                          .arg(user, database));
+        return e;
+    }
+    if (has("does not exist") && has("database")) {
+        DbError e(DbErrorKind::NoData, message, QStringLiteral("3D000"));
+        e.setUserText(QStringLiteral("データベース「%1」はデータベースサーバにありません。").arg(database));
+        return e;
+    }
+    if (has("too many clients") || has("remaining connection slots"))
+        return DbError(DbErrorKind::TooManyConnections, message, QStringLiteral("53300"));
+    // No answer within the timeout, or nothing listening: the server is not there.
+    if (has("timeout expired") || has("Connection refused") || has("No route to host") || has("Network is unreachable"))
+        return DbError(DbErrorKind::ServerUnreachable, message);
+    if (has("permission denied")) {
+        DbError e(DbErrorKind::NoRights, message, QStringLiteral("42501"));
+        e.setUserText(QStringLiteral("ユーザー %1 にはデータベース %2 に接続する権限がありません。").arg(user, database));
+        return e;
+    }
+    const QByteArray conninfo = connInfo.toUtf8() + " connect_timeout=5";
+    const char *keys[] = {"dbname", nullptr};
+    const char *values[] = {conninfo.constData(), nullptr};
+    if (PQpingParams(keys, values, 1) == PQPING_NO_RESPONSE)
+        return DbError(DbErrorKind::ServerUnreachable, message);
+    return DbError(DbErrorKind::Other, message);
+}
