@@ -81,9 +81,9 @@ QString KeyListRow::text(int column) const
             if (!last.isNull() && QByteArrayView(utf8, length) == QByteArrayView(last))
                 return m_lastText[column];
             last = QByteArray(utf8, length);
-            const void *text = sqlite3_column_text16(m_st, column);
-            const int bytes = sqlite3_column_bytes16(m_st, column);
-            m_lastText[column] = QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
+            // Decoded here from the engine's own bytes: asking the engine for UTF-16 would have it
+            // convert the text and keep a second copy of it.
+            m_lastText[column] = QString::fromUtf8(utf8, length);
             return m_lastText[column];
         }
         default:
