@@ -2,11 +2,15 @@
 // of 3 lines each per partner (300,000 lines), taxed on the closing, and a payment each. The run lists
 // the open groups and issues every one through the closing engine (run lock, partner lock, re-check,
 // previous closing, lines, payments, one transaction per closing): customer invoices, then supplier
-// payment statements. The fair floor writes the same closing rows (read back from the run) into a
-// fresh database in as many transactions as the run committed, through statements prepared once
-// that insert up to 100 rows each (the heads' identities from their RETURNING rows), or one row
-// each; the ratio is taken against the faster of the two. One GROUP BY over the same slip lines
-// is printed for reference. Each floor's rows are checked to equal the run's.
+// payment statements. The run changes no row but the closings it writes (checked on SQLite). The
+// fair floor reads what the closings are made of from the run's database (the open groups' slip
+// lines with their slips and items, the payments, the opening balances: one plain statement each,
+// checked partner by partner against the run's closings) and writes the same closing rows (read
+// back from the run) into a fresh database in as many transactions as the run committed, through
+// statements prepared once that insert up to 100 rows each (the heads' identities from their
+// RETURNING rows), or one row each; the ratio is taken against the faster of the two. One GROUP BY
+// over the same slip lines is printed for reference. Each floor's rows are checked to equal the
+// run's.
 // Usage: bench_claimclosing [N]   PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
