@@ -204,8 +204,6 @@ QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const Q
                        "ORDER BY M.SimeDate, M.SihaDate, M.%1")
             .arg(side.partnerColumn, side.partnerNameColumn, side.slipMast, side.partnerTable, CreditSlips,
                  slipCondition(side), side.closingMast);
-    DbQuery q(db, sql);
-    q.bind(0, endDate).exec();
     QList<ClosingGroup> groups;
     QList<ClosingGroup> overflowed;
     bool groupOverflows = false;
@@ -217,7 +215,7 @@ QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const Q
         overflowed << g;
         groupOverflows = false;
     };
-    while (q.next()) {
+    ReadRows(db, sql, [&](const KeyListRow &q) {
         const QDate closing = q.date(0);
         const QDate due = q.date(1);
         const qint64 partnerId = q.int64(2);
@@ -234,13 +232,13 @@ QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const Q
         ClosingGroup &g = groups.last();
         ++g.slips;
         if (groupOverflows)
-            continue;
+            return;
         try {
             g.total += q.money(4);
         } catch (const CurrencyOverflow &) {
             groupOverflows = true;
         }
-    }
+    }, {DbValue::param(endDate)});
     finishGroup();
     if (overflowing)
         *overflowing = overflowed;
