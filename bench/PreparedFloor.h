@@ -17,6 +17,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -30,6 +31,10 @@ public:
     virtual qint64 run(int statement, const QList<QByteArray> &params) = 0;
     // Runs a prepared statement; every row it returns, each value as text.
     virtual QList<QList<QByteArray>> rows(int statement, const QList<QByteArray> &params) = 0;
+    // Runs a prepared statement; each row it returns handed to row, its values as the engine's own
+    // text, seen only during the call.
+    virtual void scan(int statement, const QList<QByteArray> &params,
+                      const std::function<void(const QList<QByteArrayView> &)> &row) = 0;
     // SQL with $1, $2, ... for its parameters.
     virtual void prepare(int statement, const QByteArray &sql, int paramCount) = 0;
     virtual bool prepared(int statement) const = 0;
@@ -85,6 +90,22 @@ public:
             throw std::runtime_error(sqlite3_errmsg(m_db));
         sqlite3_reset(st);
         return out;
+    }
+    void scan(int statement, const QList<QByteArray> &params,
+              const std::function<void(const QList<QByteArrayView> &)> &row) override
+    {
+        sqlite3_stmt *st = m_statements.value(statement);
+        bindAll(st, params);
+        QList<QByteArrayView> values(sqlite3_column_count(st));
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < values.size(); ++c)
+                values[c] = QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            row(values);
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
     }
     bool prepared(int statement) const override { return m_statements.contains(statement); }
 
@@ -162,6 +183,25 @@ public:
         if (!ok)
             throw std::runtime_error(PQerrorMessage(m_conn));
         return out;
+    }
+    void scan(int statement, const QList<QByteArray> &params,
+              const std::function<void(const QList<QByteArrayView> &)> &row) override
+    {
+        QList<const char *> values;
+        for (const QByteArray &p : params)
+            values << (p.isNull() ? nullptr : p.constData());
+        PGresult *r = PQexecPrepared(m_conn, QByteArray::number(statement).constData(), int(values.size()),
+                                     values.constData(), nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        QList<QByteArrayView> fields(ok ? PQnfields(r) : 0);
+        for (int i = 0; ok && i < PQntuples(r); ++i) {
+            for (int c = 0; c < fields.size(); ++c)
+                fields[c] = QByteArrayView(PQgetvalue(r, i, c), PQgetlength(r, i, c));
+            row(fields);
+        }
+        PQclear(r);
+        if (!ok)
+            throw std::runtime_error(PQerrorMessage(m_conn));
     }
     bool prepared(int statement) const override { return m_prepared.contains(statement); }
 

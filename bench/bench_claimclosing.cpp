@@ -2,11 +2,15 @@
 // of 3 lines each per partner (300,000 lines), taxed on the closing, and a payment each. The run lists
 // the open groups and issues every one through the closing engine (run lock, partner lock, re-check,
 // previous closing, lines, payments, one transaction per closing): customer invoices, then supplier
-// payment statements. The fair floor writes the same closing rows (read back from the run) into a
-// fresh database in as many transactions as the run committed, through statements prepared once
-// that insert up to 100 rows each (the heads' identities from their RETURNING rows), or one row
-// each; the ratio is taken against the faster of the two. One GROUP BY over the same slip lines
-// is printed for reference. Each floor's rows are checked to equal the run's.
+// payment statements. The run changes no row but the closings it writes (checked on SQLite). The
+// fair floor reads what the closings are made of from the run's database (the open groups' slip
+// lines with their slips and items, the payments, the opening balances: one plain statement each,
+// checked partner by partner against the run's closings) and writes the same closing rows (read
+// back from the run) into a fresh database in as many transactions as the run committed, through
+// statements prepared once that insert up to 100 rows each (the heads' identities from their
+// RETURNING rows), or one row each; the ratio is taken against the faster of the two. One GROUP BY
+// over the same slip lines is printed for reference. Each floor's rows are checked to equal the
+// run's.
 // Usage: bench_claimclosing [N]   PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
@@ -265,6 +269,96 @@ double writeFloor(const QList<Head> &heads, Db &to, const ClosingRunSide &side, 
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The floor's own reading of what the closings are made of, from the run's database: the slip
+// lines of the open groups with their slips and their items' names and units, in the closings'
+// order, the payments up to the closing date and the partners' opening balances, each in one plain
+// statement. By partner, what it found, to be checked against the run's closings.
+struct FloorSide {
+    const char *partners;  // "Customer"
+    const char *partner;   // "CustomerID"
+    const char *lines;     // the slip lines with their slips and items
+    const char *payments;
+};
+
+const FloorSide &floorSide(const ClosingRunSide &side)
+{
+    static const FloorSide sales{"Customer", "CustomerID",
+                                 "SELECT M.CustomerID, M.SalesDate, M.ID, M.SalesNo, M.TaxJob, D.ItemNo, D.GoodsNo, C.CostName, "
+                                 "D.Number, C.Unit, D.Price, D.SubTotal, D.Taxation FROM SaleMast M JOIN SaleDetl D ON D.ID = M.ID "
+                                 "LEFT JOIN CostMast C ON C.CostNo = D.CostNo WHERE M.SimeDate <= $1 AND M.Fix_0 IN (1, 2) "
+                                 "ORDER BY M.CustomerID, M.SimeDate, M.SihaDate, M.SalesDate, M.ID, D.ItemNo",
+                                 "SELECT CustomerID, MInnDate, ID, CardNo, SumMoney FROM MInnMast WHERE MInnDate <= $1 "
+                                 "ORDER BY CustomerID, MInnDate, CardNo"};
+    static const FloorSide purchases{"Supplier", "SupplierID",
+                                     "SELECT M.SupplierID, M.SiireDate, M.ID, M.SiireNo, M.Taxjob, D.ItemNo, D.FoodsID, C.FoodsName, "
+                                     "D.Number, C.SiireUnit, D.Price, D.SubTotal, D.Taxation FROM SireMast M "
+                                     "JOIN SireDetl D ON D.ID = M.ID LEFT JOIN FoodsPri C ON C.ID = D.FoodsID "
+                                     "WHERE M.SimeDate <= $1 AND M.Fix_0 IN (1, 2) AND M.Card = '入荷' "
+                                     "ORDER BY M.SupplierID, M.SimeDate, M.SihaDate, M.SiireDate, M.ID, D.ItemNo",
+                                     "SELECT SupplierID, MOutDate, ID, CardNo, SumMoney FROM MOutMast WHERE MOutDate <= $1 "
+                                     "ORDER BY SupplierID, MOutDate, CardNo"};
+    return side.side == PartnerSide::Customer ? sales : purchases;
+}
+
+struct FloorInputs {
+    qint64 lines = 0;
+    qint64 amount = 0;
+    qint64 paid = 0;
+    QByteArray opening;
+};
+
+double readFloor(Floor &floor, const ClosingRunSide &side, QHash<QByteArray, FloorInputs> &out)
+{
+    const FloorSide &f = floorSide(side);
+    constexpr int Lines = 300001, Payments = 300002, Partners = 300003;
+    if (!floor.prepared(Lines)) {
+        floor.prepare(Lines, f.lines, 1);
+        floor.prepare(Payments, f.payments, 1);
+        floor.prepare(Partners, QByteArray("SELECT ID, FirstClaim, TaxFrac FROM ") + f.partners, 0);
+    }
+    out.clear();
+    QElapsedTimer timer;
+    timer.start();
+    const QList<QByteArray> closing{text(kClosing)};
+    QByteArray last;
+    FloorInputs *at = nullptr;
+    floor.scan(Lines, closing, [&](const QList<QByteArrayView> &r) {
+        if (!at || r[0] != QByteArrayView(last)) {
+            last = r[0].toByteArray();
+            at = &out[last];
+        }
+        ++at->lines;
+        at->amount += r[11].toLongLong();
+    });
+    floor.scan(Payments, closing, [&](const QList<QByteArrayView> &r) {
+        out[r[0].toByteArray()].paid += r[4].toLongLong();
+    });
+    floor.scan(Partners, {}, [&](const QList<QByteArrayView> &r) {
+        const auto found = out.find(r[0].toByteArray());
+        if (found != out.end())
+            found->opening = r[1].isEmpty() ? QByteArray("0") : r[1].toByteArray();
+    });
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Whether what the floor read makes the run's closings: each partner's slip lines, their amounts,
+// payments and opening balance.
+bool sameInputs(const QHash<QByteArray, FloorInputs> &read, const QList<Head> &heads)
+{
+    if (read.size() != heads.size())
+        return false;
+    for (const Head &h : heads) {
+        const FloorInputs in = read.value(h.values[0]);
+        qint64 slipLines = 0;
+        for (const QList<QByteArray> &l : h.lines)
+            slipLines += l[1] == "1";
+        if (in.lines != slipLines || text(in.amount) != h.values[6] || text(in.paid) != h.values[4]
+            || in.opening != h.values[3])
+            return false;
+    }
+    return true;
+}
+
 qsizetype lineCount(const QList<Head> &heads)
 {
     qsizetype n = 0;
@@ -288,6 +382,7 @@ bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const C
 {
     const double groupBy = floorSeconds(db, mast, detl, side.partnerColumn, partners);
     const qint64 commitsBefore = db.commitCount();
+    const qint64 changesBefore = db.isSqlite() ? sqlite3_total_changes64(db.sqliteHandle()) : 0;
     QElapsedTimer run;
     run.start();
     const QList<ClosingGroup> groups = ListOpenClosings(db, side, kClosing);
@@ -296,12 +391,30 @@ bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const C
     const qint64 commits = db.commitCount() - commitsBefore;
     const QList<Head> written = closingRows(db, side);
     bool same = true;
+    // The run writes the closings' heads and lines and nothing else (no slip or partner row is
+    // changed), so the floor writes those rows alone.
+    if (db.isSqlite()) {
+        const qint64 changed = sqlite3_total_changes64(db.sqliteHandle()) - changesBefore;
+        if (changed != written.size() + lineCount(written)) {
+            std::fprintf(stderr, "%s %s: the run changed %lld rows, not only its closings\n", engine, label,
+                         static_cast<long long>(changed));
+            same = false;
+        }
+    }
     double floors[2] = {};
+    const std::unique_ptr<Floor> reader = FloorOf(db);
+    QHash<QByteArray, FloorInputs> read;
+    double reading = 0;
     for (bool oneRow : {false, true}) {
         floorDb.exec(QStringLiteral("DELETE FROM ") + side.closingDetl);
         floorDb.exec(QStringLiteral("DELETE FROM ") + side.closingMast);
         floorDb.exec(QStringLiteral("VACUUM")); // each floor starts from the same file
-        floors[oneRow] = writeFloor(written, floorDb, side, commits, oneRow);
+        reading = readFloor(*reader, side, read);
+        floors[oneRow] = reading + writeFloor(written, floorDb, side, commits, oneRow);
+        if (!sameInputs(read, written)) {
+            std::fprintf(stderr, "%s %s: what the floor read differs from the run's closings\n", engine, label);
+            same = false;
+        }
         if (!sameRows(closingRows(floorDb, side), written)) {
             std::fprintf(stderr, "%s %s: the floor's rows differ from the run's\n", engine, label);
             same = false;
@@ -310,8 +423,9 @@ bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const C
     std::printf("%-10s %-10s partners %6d  slip lines %7d  closing %7.2f s (%d closings, %lld lines, %lld commits)\n", engine,
                 label, partners, partners * kSlipsPerPartner * kLinesPerSlip, seconds, counts.issued,
                 static_cast<long long>(lineCount(written)), static_cast<long long>(commits));
-    std::printf("%-10s %-10s floors, the same rows in as many commits: %d to a statement %6.2f s, one to a statement %6.2f s\n",
-                engine, label, kRowsPerStatement, floors[0], floors[1]);
+    std::printf("%-10s %-10s floors, the slips read and the same rows written in as many commits: %d to a statement %6.2f s, "
+                "one to a statement %6.2f s (the read %.2f s)\n",
+                engine, label, kRowsPerStatement, floors[0], floors[1], reading);
     const int fastest = floors[1] < floors[0] ? 1 : 0;
     std::printf("%-10s %-10s ratio to the faster floor (%s) %5.2f\n", engine, label,
                 fastest ? "one to a statement" : "many to a statement", seconds / floors[fastest]);

@@ -1,5 +1,6 @@
 // The customer balances for a month and for a fiscal year, and the year's ledger of the busiest
-// customer, each next to its floor: the same sums in one plain UNION ALL ... GROUP BY, and the
+// customer, each next to its floor: the same sums in one statement, each table grouped by customer
+// and the groups joined to the customers' names, and the
 // customer's balance brought forward in one statement and its lines in one plain UNION ALL ...
 // ORDER BY.
 // Usage: bench_ledger [customers] [slips]   (default 10,000 customers, 200,000 slips of 5 lines =
@@ -116,26 +117,31 @@ struct Balance {
 using Balances = std::map<qint64, Balance>;
 
 // The same sums as the balances, in one statement, by customer (compared key by key with the
-// program's rows); on SQLite the slips and payments up to the period's end (most of their tables)
-// are read in stored order, as one who knows the engine would.
+// program's rows): each table grouped by customer on its own, the groups joined to the customers
+// with their names and opening balances. On SQLite the slips and payments up to the period's end
+// (most of their tables) are read in stored order and the invoices' tax lines each find their
+// invoice by its key, as one who knows the engine would.
 Balances floorBalances(Db &db, const QDate &from, const QDate &to)
 {
     const QString scan = db.isSqlite() ? QStringLiteral(" NOT INDEXED") : QString();
+    const QString join = db.isSqlite() ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN");
     DbQuery q(db, QStringLiteral(
-                      "SELECT G.ID, C.CustomerName, G.O, G.D, G.C FROM (SELECT X.ID, SUM(X.O) AS O, SUM(X.D) AS D, SUM(X.C) AS C FROM ("
-                      " SELECT ID, FirstClaim AS O, 0 AS D, 0 AS C FROM Customer"
-                      " UNION ALL SELECT CustomerID, CASE WHEN SalesDate < ? THEN Total ELSE 0 END,"
-                      "  CASE WHEN SalesDate >= ? THEN Total ELSE 0 END, 0 FROM SaleMast%1"
-                      "  WHERE COALESCE(Fix_0, 0) <> 0 AND (SalesDate < ? OR SalesDate BETWEEN ? AND ?)"
-                      " UNION ALL SELECT M.CustomerID, CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END,"
-                      "  CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END, 0"
-                      "  FROM SaleClDel D JOIN SaleClMat M ON D.ID = M.ID"
-                      "  WHERE D.ItemNo IN (9201, 9222) AND (M.SimeDate < ? OR M.SimeDate BETWEEN ? AND ?)"
-                      " UNION ALL SELECT CustomerID, CASE WHEN MInnDate < ? THEN -SumMoney ELSE 0 END, 0,"
-                      "  CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END FROM MInnMast%1"
-                      "  WHERE MInnDate < ? OR MInnDate BETWEEN ? AND ?"
-                      ") X GROUP BY X.ID) G JOIN Customer C ON C.ID = G.ID")
-                      .arg(scan));
+                      "SELECT C.ID, C.CustomerName, COALESCE(C.FirstClaim, 0) + COALESCE(S.O, 0) + COALESCE(T.O, 0) - COALESCE(P.O, 0),"
+                      " COALESCE(S.D, 0) + COALESCE(T.D, 0), COALESCE(P.C, 0) FROM Customer C"
+                      " LEFT JOIN (SELECT CustomerID AS ID, SUM(CASE WHEN SalesDate < ? THEN Total ELSE 0 END) AS O,"
+                      "  SUM(CASE WHEN SalesDate >= ? THEN Total ELSE 0 END) AS D FROM SaleMast%1"
+                      "  WHERE COALESCE(Fix_0, 0) <> 0 AND (SalesDate < ? OR SalesDate BETWEEN ? AND ?) GROUP BY CustomerID) S"
+                      "  ON S.ID = C.ID"
+                      " LEFT JOIN (SELECT M.CustomerID AS ID, SUM(CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END) AS O,"
+                      "  SUM(CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END) AS D"
+                      "  FROM SaleClDel D %2 SaleClMat M ON M.ID = D.ID"
+                      "  WHERE D.ItemNo IN (9201, 9222) AND (M.SimeDate < ? OR M.SimeDate BETWEEN ? AND ?) GROUP BY M.CustomerID) T"
+                      "  ON T.ID = C.ID"
+                      " LEFT JOIN (SELECT CustomerID AS ID, SUM(CASE WHEN MInnDate < ? THEN SumMoney ELSE 0 END) AS O,"
+                      "  SUM(CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END) AS C FROM MInnMast%1"
+                      "  WHERE MInnDate < ? OR MInnDate BETWEEN ? AND ? GROUP BY CustomerID) P"
+                      "  ON P.ID = C.ID")
+                      .arg(scan, join));
     int at = 0;
     for (int part = 0; part < 3; ++part, at += 5)
         q.bind(at, from).bind(at + 1, from).bind(at + 2, from).bind(at + 3, from).bind(at + 4, to);

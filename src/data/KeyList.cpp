@@ -81,9 +81,9 @@ QString KeyListRow::text(int column) const
             if (!last.isNull() && QByteArrayView(utf8, length) == QByteArrayView(last))
                 return m_lastText[column];
             last = QByteArray(utf8, length);
-            const void *text = sqlite3_column_text16(m_st, column);
-            const int bytes = sqlite3_column_bytes16(m_st, column);
-            m_lastText[column] = QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
+            // Decoded here from the engine's own bytes: asking the engine for UTF-16 would have it
+            // convert the text and keep a second copy of it.
+            m_lastText[column] = QString::fromUtf8(utf8, length);
             return m_lastText[column];
         }
         default:
@@ -173,38 +173,62 @@ struct KeptSqlite {
 
 } // namespace
 
+namespace {
+
+// Runs one statement text on the engine's own handle: the leading values bound first, then the keys.
+void readSqlite(Db &db, const QString &text, const QList<qint64> &keys, const std::function<void(const KeyListRow &)> &eachRow,
+                const QVariantList &leading, std::vector<QByteArray> &held)
+{
+    const KeptSqlite kept{db, text, db.takeSqliteStatement(text)};
+    int at = 1;
+    held.clear();
+    for (const QVariant &v : leading) {
+        int rc = SQLITE_OK;
+        if (!BindSqliteNumber(kept.st, at, v, rc)) {
+            held.push_back(v.toString().toUtf8());
+            rc = sqlite3_bind_text(kept.st, at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
+        }
+        if (rc != SQLITE_OK)
+            RaiseSqliteError(db);
+        ++at;
+    }
+    for (qint64 key : keys)
+        if (sqlite3_bind_int64(kept.st, at++, key) != SQLITE_OK)
+            RaiseSqliteError(db);
+    const KeyListRow row(kept.st);
+    int rc;
+    while ((rc = sqlite3_step(kept.st)) == SQLITE_ROW)
+        eachRow(row);
+    if (rc != SQLITE_DONE)
+        RaiseSqliteError(db);
+}
+
+} // namespace
+
 void ReadForKeyList(Db &db, const QString &sql, const QList<qint64> &keys,
                     const std::function<void(const KeyListRow &)> &eachRow, const QVariantList &leading)
 {
-    sqlite3 *h = db.sqliteHandle();
-    if (!h) {
+    if (!db.sqliteHandle()) {
         RunForKeyList(db, sql, keys, [&](DbQuery &q) { eachRow(KeyListRow(&q)); }, leading);
         return;
     }
     std::vector<QByteArray> held; // the bound texts, alive until the statement is done
-    for (const QList<qint64> &piece : KeyListPieces(keys)) {
-        const QString text = sql.arg(KeyListMarks(piece.size()));
-        const KeptSqlite kept{db, text, db.takeSqliteStatement(text)};
-        int at = 1;
-        held.clear();
-        for (const QVariant &v : leading) {
-            int rc = SQLITE_OK;
-            if (!BindSqliteNumber(kept.st, at, v, rc)) {
-                held.push_back(v.toString().toUtf8());
-                rc = sqlite3_bind_text(kept.st, at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
-            }
-            if (rc != SQLITE_OK)
-                RaiseSqliteError(db);
-            ++at;
-        }
-        for (qint64 key : piece)
-            if (sqlite3_bind_int64(kept.st, at++, key) != SQLITE_OK)
-                RaiseSqliteError(db);
-        const KeyListRow row(kept.st);
-        int rc;
-        while ((rc = sqlite3_step(kept.st)) == SQLITE_ROW)
-            eachRow(row);
-        if (rc != SQLITE_DONE)
-            RaiseSqliteError(db);
+    for (const QList<qint64> &piece : KeyListPieces(keys))
+        readSqlite(db, sql.arg(KeyListMarks(piece.size())), piece, eachRow, leading, held);
+}
+
+void ReadRows(Db &db, const QString &sql, const std::function<void(const KeyListRow &)> &eachRow, const QVariantList &leading)
+{
+    if (!db.sqliteHandle()) {
+        DbQuery q(db, sql);
+        int position = 0;
+        for (const QVariant &v : leading)
+            q.sqlQuery().bindValue(position++, v);
+        q.exec();
+        while (q.next())
+            eachRow(KeyListRow(&q));
+        return;
     }
+    std::vector<QByteArray> held;
+    readSqlite(db, sql, {}, eachRow, leading, held);
 }

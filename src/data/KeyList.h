@@ -31,7 +31,7 @@ QString KeyListMarks(qsizetype count);
 void RunForKeyList(Db &db, const QString &sql, const QList<qint64> &keys,
                    const std::function<void(DbQuery &)> &eachRow = {}, const QVariantList &leading = {});
 
-// The current row of a statement that ReadForKeyList runs, read as DbQuery reads it (the same
+// The current row of a statement that ReadForKeyList or ReadRows runs, read as DbQuery reads it (the same
 // conversions, DbValue in data/DbQuery.h). On SQLite the values come from the engine's own
 // statement, without the general query class's copy of every row into variants.
 class KeyListRow {
@@ -42,11 +42,13 @@ public:
     double real(int column) const;
     Currency money(int column) const { return Currency::fromRaw(int64(column)); }
     QDate date(int column) const;
+    // The current row of the engine's own statement (ReadForKeyList and ReadRows make them).
+    explicit KeyListRow(sqlite3_stmt *st) : m_st(st) {}
 
 private:
     friend void ReadForKeyList(Db &, const QString &, const QList<qint64> &, const std::function<void(const KeyListRow &)> &,
                                const QVariantList &);
-    explicit KeyListRow(sqlite3_stmt *st) : m_st(st) {}
+    friend void ReadRows(Db &, const QString &, const std::function<void(const KeyListRow &)> &, const QVariantList &);
     explicit KeyListRow(DbQuery *q) : m_query(q) {}
     QVariant value(int column) const; // as the Qt driver gives it
     sqlite3_stmt *m_st = nullptr;
@@ -61,3 +63,8 @@ private:
 // results. Raises DbError.
 void ReadForKeyList(Db &db, const QString &sql, const QList<qint64> &keys,
                     const std::function<void(const KeyListRow &)> &eachRow, const QVariantList &leading = {});
+
+// One statement that reads many rows, its values bound in order: eachRow is called on every row,
+// read on SQLite from the engine's own statement as ReadForKeyList reads it. Raises DbError.
+void ReadRows(Db &db, const QString &sql, const std::function<void(const KeyListRow &)> &eachRow,
+              const QVariantList &leading = {});

@@ -67,11 +67,15 @@ void insertSqliteRows(Db &db, const QString &table, const QStringList &names, co
             .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     };
     const qsizetype rowCount = qsizetype(values.size()) / std::max(1, width);
+    // The texts of a statement as UTF-8, the database's own form, alive until it has run: bound as
+    // UTF-16 the engine would convert each of them itself, more slowly.
+    std::vector<QByteArray> texts;
     for (qsizetype at = 0; at < rowCount; at += groupRows) {
         const int n = int(std::min<qsizetype>(groupRows, rowCount - at));
         const QString sql = statementOf(n);
         sqlite3_stmt *st = db.takeSqliteStatement(sql);
         const auto giveBack = qScopeGuard([&] { db.giveBackSqliteStatement(sql, st); });
+        texts.clear();
         int position = 1;
         for (qsizetype r = at; r < at + n; ++r) {
             for (int i = 0; i < width; ++i, ++position) {
@@ -80,6 +84,9 @@ void insertSqliteRows(Db &db, const QString &table, const QStringList &names, co
                 int rc = SQLITE_OK;
                 if (v.isNull()) {
                     rc = sqlite3_bind_null(st, position);
+                } else if (v.typeId() == QMetaType::QString && column.isText()) {
+                    texts.push_back(static_cast<const QString *>(v.constData())->toUtf8());
+                    rc = sqlite3_bind_text(st, position, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
                 } else if (!BindHeldValue(st, position, column, v, rc)) {
                     // Dates and the like repeat from row to row: converted once each.
                     if (lastValue[i] != v) {

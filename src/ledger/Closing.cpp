@@ -204,8 +204,6 @@ QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const Q
                        "ORDER BY M.SimeDate, M.SihaDate, M.%1")
             .arg(side.partnerColumn, side.partnerNameColumn, side.slipMast, side.partnerTable, CreditSlips,
                  slipCondition(side), side.closingMast);
-    DbQuery q(db, sql);
-    q.bind(0, endDate).exec();
     QList<ClosingGroup> groups;
     QList<ClosingGroup> overflowed;
     bool groupOverflows = false;
@@ -217,7 +215,7 @@ QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const Q
         overflowed << g;
         groupOverflows = false;
     };
-    while (q.next()) {
+    ReadRows(db, sql, [&](const KeyListRow &q) {
         const QDate closing = q.date(0);
         const QDate due = q.date(1);
         const qint64 partnerId = q.int64(2);
@@ -234,13 +232,13 @@ QList<ClosingGroup> ListOpenClosings(Db &db, const ClosingRunSide &side, const Q
         ClosingGroup &g = groups.last();
         ++g.slips;
         if (groupOverflows)
-            continue;
+            return;
         try {
             g.total += q.money(4);
         } catch (const CurrencyOverflow &) {
             groupOverflows = true;
         }
-    }
+    }, {DbValue::param(endDate)});
     finishGroup();
     if (overflowing)
         *overflowing = overflowed;
@@ -369,9 +367,17 @@ QHash<qint64, ClosingInputs> readClosingInputs(Db &db, const ClosingRunSide &sid
                    {DbValue::param(closing), DbValue::param(due)});
     QHash<qint64, QList<ClosingSlipRow>> linesOf; // by slip ID, by line code
     linesOf.reserve(slipIds.size());
+    // What the item register says of the lines' items, read once per item: the lines of a batch
+    // name a few hundred items thousands of times. An item the register lacks reads as NULL texts.
+    struct Item {
+        QString name;
+        QString unit;
+        QString taxation;
+    };
+    QHash<qint64, Item> items;
     ReadForKeyList(db,
                    withKeys(QStringLiteral("SELECT D.ID, D.ItemNo, D.%1, C.%2, D.Number, C.%3, D.Price, D.SubTotal, "
-                                           "D.Taxation, C.Taxation FROM %4 D LEFT JOIN %5 C ON C.%6 = D.%7 "
+                                           "D.Taxation, C.Taxation, D.%7, C.%6 IS NULL FROM %4 D LEFT JOIN %5 C ON C.%6 = D.%7 "
                                            "WHERE D.ID IN (@keys) ORDER BY D.ID, D.ItemNo")
                                 .arg(side.lineCodeColumn, side.itemNameColumn, side.itemUnitColumn, side.slipDetl,
                                      side.itemTable, side.itemKeyColumn, side.lineItemColumn)),
@@ -379,23 +385,33 @@ QHash<qint64, ClosingInputs> readClosingInputs(Db &db, const ClosingRunSide &sid
                        ClosingSlipRow r;
                        r.itemNo = q.integer(1);
                        r.code = q.int64(2);
-                       r.name = q.text(3);
                        r.number = q.real(4);
-                       r.unit = q.text(5);
                        r.price = q.money(6);
                        r.subTotal = q.money(7);
                        r.lineTaxation = q.text(8);
-                       r.itemTaxation = q.text(9);
-                       linesOf[q.int64(0)] << r;
+                       if (q.integer(11) != 0) {
+                           r.name = q.text(3);
+                           r.unit = q.text(5);
+                           r.itemTaxation = q.text(9);
+                       } else {
+                           const qint64 key = q.int64(10);
+                           auto known = items.constFind(key);
+                           if (known == items.constEnd())
+                               known = items.insert(key, Item{q.text(3), q.text(5), q.text(9)});
+                           r.name = known->name;
+                           r.unit = known->unit;
+                           r.itemTaxation = known->taxation;
+                       }
+                       linesOf[q.int64(0)] << std::move(r);
                    });
     for (const Slip &slip : std::as_const(slips)) {
         QList<ClosingSlipRow> &to = inputs[slip.partner].slipLines;
-        for (ClosingSlipRow r : std::as_const(linesOf[slip.id])) {
+        for (ClosingSlipRow &r : linesOf[slip.id]) {
             r.date = slip.date;
             r.slipId = slip.id;
             r.slipNo = slip.no;
             r.mode = slip.mode;
-            to << r;
+            to << std::move(r);
         }
     }
 
