@@ -1,8 +1,7 @@
 // The sales trend by customer over one fiscal year and the collection schedule, each next to its
 // floor: the trend's amounts by customer and month in one GROUP BY written apart from the program,
-// and the schedule's invoices in one plain SELECT read whole with every column as its type and kept in
-// memory as the schedule keeps its rows, checked to list the same invoices in the same order with
-// the same claims.
+// and the schedule's invoices in one plain SELECT read whole with every column as its type, checked to
+// list the same invoices in the same order with the same claims.
 // Usage: bench_trends [lines] [customers]   (default 1,000,000 sales lines of 10,000 customers over
 // the fiscal year April 2024 to March 2025, and 10,000 customers x 12 months = 120,000 invoices).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
@@ -170,22 +169,20 @@ void measure(const char *engine, Db &db)
             q.bind(0, QDate(2024, 4, 1));
             q.exec();
             floorList.clear();
-            // Every column read as its type and kept in memory, as the schedule keeps its rows.
-            struct Kept {
-                qint64 id, customer;
-                QDate due, closing;
-                QString name;
-                qint64 previous, collected, total, claim;
-                bool done;
-                int method;
-                QString group, methodName;
-            };
-            std::vector<Kept> kept;
-            while (q.next())
-                kept.push_back({q.int64(0), q.int64(1), q.date(2), q.date(3), q.text(4), q.money(5).raw(), q.money(6).raw(),
-                                q.money(7).raw(), q.money(8).raw(), q.boolean(9), q.integer(10), q.text(11), q.text(12)});
-            for (const Kept &k : kept)
-                floorList.emplace_back(k.id, k.claim);
+            while (q.next()) {
+                // Every column read as its type, as the schedule reads it.
+                floorList.emplace_back(q.int64(0), q.money(8).raw());
+                q.int64(1);
+                q.date(2);
+                q.date(3);
+                q.text(4);
+                for (int c = 5; c < 9; ++c)
+                    q.money(c);
+                q.boolean(9);
+                q.integer(10);
+                q.text(11);
+                q.text(12);
+            }
         });
     bool sameSchedule = qsizetype(floorList.size()) == scheduleList.size();
     for (qsizetype i = 0; sameSchedule && i < scheduleList.size(); ++i)
