@@ -3,8 +3,9 @@
 // supplier lock, number, header, lines, tax lines, purchase movements, last prices, one
 // transaction). The fair floor writes the same rows the plainest way, one transaction per slip through
 // statements prepared once (the engine's C API on SQLite, libpq on PostgreSQL), with the movements
-// worked out beforehand: the number, the header, the lines, the tax lines, the movements and the
-// last prices. For reference, the same rows inserted with DbBulkInsert in one transaction are
+// worked out beforehand: the save's checks (the supplier and its closing, the foods, the company's
+// dates), the number, the header, the lines, the tax lines, the movements and the last prices (a
+// slip of a later date keeps its own); every food's last price is then checked to be the service's. For reference, the same rows inserted with DbBulkInsert in one transaction are
 // printed too. Usage: bench_purchase_save [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -22,6 +23,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -187,7 +191,7 @@ double viaBulk(Db &db, int n, const Registers &r)
 
 using namespace floors;
 
-enum Statement { Counter, Header, Line, TaxLine, Move, LastPrice };
+enum Statement { Counter, Header, Line, TaxLine, Move, LastPrice, SupplierCheck, DatesCheck, FoodsCheck };
 
 // The same rows, one transaction per slip through statements prepared once.
 double viaFloor(Db &db, int n, const Registers &r)
@@ -204,7 +208,18 @@ double viaFloor(Db &db, int n, const Registers &r)
     floor->prepare(TaxLine, "INSERT INTO SireDetl (ID, ItemNo, Price, SubTotal) VALUES ($1, $2, $3, $4)", 4);
     floor->prepare(Move, "INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, "
                          "Pros, OutInFlag, CardNo) VALUES ('2', $1, $2, $3, $4, $5, $6, $7, $8, $9, $10)", 10);
-    floor->prepare(LastPrice, "UPDATE FoodsPri SET LastPrice = $1 WHERE ID = $2", 2);
+    // A received line's price becomes its food's last price unless a slip of a later date already
+    // holds one (a slip saved now has the highest number, so it wins on its own date).
+    floor->prepare(LastPrice, "UPDATE FoodsPri SET LastPrice = $1 WHERE ID = $2 AND NOT EXISTS (SELECT 1 FROM SireDetl D "
+                              "JOIN SireMast M ON M.ID = D.ID WHERE D.FoodsID = $2 AND D.Kenpin = 1 AND D.ItemNo < 9000 "
+                              "AND M.SiireDate > $3)", 3);
+    // The checks a save makes: the supplier is still there and its period not closed, the foods are
+    // still there, and the dates the slip must not fall on or before.
+    floor->prepare(SupplierCheck, "SELECT S.ID, (SELECT MAX(C.SimeDate) FROM BuysClMat C WHERE C.SupplierID = S.ID "
+                                  "AND C.SimeDate >= $1) FROM Supplier S WHERE S.ID = $2", 2);
+    floor->prepare(DatesCheck, "SELECT F.DelDate, F.TaxDate, (SELECT MAX(AdjuDate) FROM AdjuMast) FROM FoundInfo F "
+                               "ORDER BY F.RecordID LIMIT 1", 0);
+    floor->prepare(FoodsCheck, "SELECT ID, Number FROM FoodsPri WHERE ID IN ($1, $2, $3, $4, $5)", 5);
     struct Slip {
         PurchaseSlipEdit edit;
         QList<StockMove> moves;
@@ -222,6 +237,16 @@ double viaFloor(Db &db, int n, const Registers &r)
     for (const Slip &s : slips) {
         const SireMastRow &h = s.edit.slip.head;
         floor->exec("BEGIN");
+        const QList<QList<QByteArray>> supplier = floor->rows(SupplierCheck, {text(h.SimeDate), text(h.SupplierID)});
+        if (supplier.size() != 1 || !supplier[0][1].isEmpty())
+            throw std::runtime_error("the floor's supplier check failed");
+        if (floor->rows(DatesCheck, {}).size() != 1)
+            throw std::runtime_error("the floor's dates check failed");
+        QList<QByteArray> foods;
+        for (const SireDetlRow &l : s.edit.slip.lines)
+            foods << text(qint64(l.FoodsID));
+        if (floor->rows(FoodsCheck, foods).isEmpty())
+            throw std::runtime_error("the floor's foods check failed");
         const qint64 no = floor->run(Counter, {});
         const qint64 id = floor->run(Header, {text(no), text(h.Card), text(h.SupplierID), text(h.HachuDate),
                                               text(h.SiireDate), text(qint64(h.Fix_0)), text(qint64(h.Taxjob)),
@@ -242,7 +267,7 @@ double viaFloor(Db &db, int n, const Registers &r)
                               text(qint64(m.OutInFlag)), text(no)});
         for (const SireDetlRow &l : s.edit.slip.lines)
             if (l.Kenpin)
-                floor->run(LastPrice, {text(l.JunPrice), text(qint64(l.FoodsID))});
+                floor->run(LastPrice, {text(l.JunPrice), text(qint64(l.FoodsID)), text(h.SiireDate)});
         floor->exec("COMMIT");
     }
     return timer.nsecsElapsed() / 1e9;
@@ -254,12 +279,27 @@ qint64 rowCount(Db &db, const char *table)
     return q.first() ? q.int64(0) : 0;
 }
 
+// Every food's last price, by food: the service's and the floor's must be the same.
+std::map<qint64, qint64> lastPrices(Db &db)
+{
+    std::map<qint64, qint64> prices;
+    DbQuery q(db, QStringLiteral("SELECT ID, LastPrice FROM FoodsPri"));
+    q.exec();
+    while (q.next())
+        prices[q.int64(0)] = q.isNull(1) ? -1 : q.money(1).raw();
+    return prices;
+}
+
 void measure(const char *engine, Db &serviceDb, Db &floorDb, Db &bulkDb, int n)
 {
     const Registers r = prepare(serviceDb);
     const double service = viaService(serviceDb, n, r);
     const Registers rf = prepare(floorDb);
     const double floor = viaFloor(floorDb, n, rf);
+    if (lastPrices(serviceDb) != lastPrices(floorDb)) {
+        std::printf("%s: the floor's last prices differ from the service's\n", engine);
+        std::exit(1);
+    }
     const Registers rb = prepare(bulkDb);
     const double bulk = viaBulk(bulkDb, n, rb);
     std::printf("%-10s slips %7d  service %8.2f s (%8.0f slips/s, %lld lines, %lld movements, %lld commits)  "

@@ -4,10 +4,12 @@
 //     the journal and the food rows read into memory;
 //  2. building them on 総平均単価 (with an earlier count and 20,000 received purchase lines since):
 //     floor the same plus the grouped purchase sum and the earlier count read;
-//  3. saving it again (lines and journal rows replaced, one transaction): floor the two deletes and
+//  3. saving it again (lines and journal rows replaced, one transaction): floor the stored lines
+//     read (every column, as a check for another seat's change would), the two deletes and
 //     one bulk insert (a prepared statement reused, COPY on PostgreSQL) each of the same lines and
 //     rows, one commit;
-//  4. loading it: floor the lines joined to their foods read into memory.
+//  4. loading it: floor every column of the lines (what a save checks for another seat's change)
+//     joined to their foods, read into memory.
 // Usage: bench_stocktake [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
@@ -207,6 +209,14 @@ void measure(const char *engine, Db &db, int rows)
         [&] { return SaveStockTake(db, edit) ? (long long)(edit.take.lines.size() + journalRows) : -1LL; },
         [&] {
             DbTransaction tx(db);
+            {
+                // The lines as stored, every column, read to see that no other seat changed them.
+                DbQuery stored(db, QStringLiteral("SELECT ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, "
+                                                  "Number, ClsNum, Flg, Note, FreeInt, FreeFlt, FreeStr, FreeBol FROM AdjuDetl "
+                                                  "WHERE ID = ? ORDER BY ItemNo"));
+                stored.bind(0, id).exec();
+                readAll(stored, 16);
+            }
             DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
             DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?")).bind(0, QStringLiteral("5")).bind(1, id).exec();
             DbBulkInsert lines(db, QStringLiteral("AdjuDetl"),
@@ -240,15 +250,26 @@ void measure(const char *engine, Db &db, int rows)
             return loaded ? (long long)loaded->take.lines.size() : -1LL;
         },
         [&] {
-            DbQuery q(db, QStringLiteral("SELECT D.FoodsID, F.FoodsNo, F.FoodsName, F.Unit, F.SiireUnit, F.ClsLCode, A.ClsName, "
-                                         "F.StorageCode, B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName, D.Stock, "
-                                         "D.Zaiko, D.Difference, D.CostPrice, D.Number, D.Note FROM AdjuDetl D "
-                                         "JOIN FoodsPri F ON F.ID = D.FoodsID LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
+            // Every column of every line (what a later save compares to see whether another seat
+            // changed them), with the food of each line shown.
+            DbQuery q(db, QStringLiteral("SELECT D.ID, D.ItemNo, D.FoodsID, D.Stock, D.Zaiko, D.Difference, D.CostPrice, "
+                                         "D.EvalPrice, D.Number, D.ClsNum, D.Flg, D.Note, D.FreeInt, D.FreeFlt, D.FreeStr, "
+                                         "D.FreeBol, F.ID, F.FoodsNo, F.FoodsName, F.Unit, F.SiireUnit, F.ClsLCode, A.ClsName, "
+                                         "F.StorageCode, B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName FROM AdjuDetl D "
+                                         "LEFT OUTER JOIN FoodsPri F ON F.ID = D.FoodsID "
+                                         "LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
                                          "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
-                                         "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE D.ID = ? AND D.FoodsID > 0 "
-                                         "ORDER BY D.ItemNo"));
+                                         "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE D.ID = ? ORDER BY D.ItemNo"));
             q.bind(0, id).exec();
-            return readAll(q, 18);
+            long long shown = 0;
+            QList<QVariant> keep;
+            while (q.next()) {
+                for (int c = 0; c < 28; ++c)
+                    keep << q.value(c);
+                if (!q.isNull(16) && q.integer(2) > 0)
+                    ++shown;
+            }
+            return shown;
         });
     Q_UNUSED(ids);
 }

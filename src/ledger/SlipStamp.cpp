@@ -10,30 +10,91 @@
 
 #include <stdexcept>
 
-QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id)
+QStringList SlipLinesColumns(const QString &detlTable, const QString &alias)
 {
     const TableDef *table = FindTable(detlTable);
     if (!table)
         throw std::invalid_argument("no lines table " + detlTable.toStdString());
     QStringList columns;
     for (const ColumnDef &c : table->columns)
-        columns << SqlName(c.name);
+        columns << (alias.isEmpty() ? SqlName(c.name) : alias + u'.' + SqlName(c.name));
+    return columns;
+}
+
+SlipLinesDigest::SlipLinesDigest() : m_hash(QCryptographicHash::Sha256) {}
+
+namespace {
+
+template <typename T> void appendRaw(QByteArray &out, const T &value)
+{
+    out.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+} // namespace
+
+void SlipLinesDigest::addLine(const DbQuery &q, int first, int count)
+{
+    ++m_rows;
+    // Each value as its kind and its bytes (a text or blob after its length), so that NULL, 0 and ""
+    // differ; the line is hashed as one piece.
+    m_line.clear();
+    for (int c = first; c < first + count; ++c) {
+        const QVariant v = q.value(c);
+        if (v.isNull()) {
+            m_line.append('N');
+            continue;
+        }
+        const qint32 type = v.typeId();
+        appendRaw(m_line, type);
+        switch (type) {
+        case QMetaType::QString: {
+            const QString text = v.toString();
+            appendRaw(m_line, qint64(text.size()));
+            m_line.append(reinterpret_cast<const char *>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+            break;
+        }
+        case QMetaType::Double:
+            appendRaw(m_line, v.toDouble());
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::Bool:
+            appendRaw(m_line, v.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+        case QMetaType::UShort:
+            appendRaw(m_line, v.toULongLong());
+            break;
+        default: {
+            const QByteArray other = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            appendRaw(m_line, qint64(other.size()));
+            m_line.append(other);
+            break;
+        }
+        }
+    }
+    m_hash.addData(m_line);
+}
+
+QByteArray SlipLinesDigest::result()
+{
+    m_hash.addData(QByteArray::number(m_rows));
+    return m_hash.result();
+}
+
+QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id)
+{
+    const QStringList columns = SlipLinesColumns(detlTable);
     DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY ItemNo").arg(columns.join(u", "), detlTable), Kept);
     q.bind(0, id).exec();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    qint64 rows = 0;
-    while (q.next()) {
-        ++rows;
-        for (int c = 0; c < columns.size(); ++c) {
-            const QVariant v = q.value(c);
-            // The kind of each value and its text, so that NULL, 0 and "" differ.
-            QByteArray piece = v.isNull() ? QByteArray("N") : QByteArray::number(v.typeId()) + ':' + v.toString().toUtf8();
-            hash.addData(QByteArray::number(piece.size()) + '|' + piece);
-        }
-        hash.addData(QByteArrayView("\n"));
-    }
-    hash.addData(QByteArray::number(rows));
-    return hash.result();
+    SlipLinesDigest digest;
+    while (q.next())
+        digest.addLine(q, 0, int(columns.size()));
+    return digest.result();
 }
 
 std::optional<Record> LoadSlipHead(Db &db, const QString &mastTable, const QString &detlTable, qint64 id)

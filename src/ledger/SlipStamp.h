@@ -3,11 +3,14 @@
 #include "data/Record.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class Db;
+class DbQuery;
 
 // A slip is its header row and the lines stored under the header's ID. The header row alone does
 // not show that another seat changed only a line (a remark, two quantities swapped so that the
@@ -17,6 +20,26 @@ class Db;
 // The digest of the lines of slip id in detlTable: every column of every line, in key order.
 // Raises DbError.
 QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id);
+
+// Every column of detlTable in its stored order, each prefixed with `alias.` when an alias is
+// given: the columns a digest of lines is taken over, for a query that reads the lines anyway.
+QStringList SlipLinesColumns(const QString &detlTable, const QString &alias = QString());
+
+// The same digest as SlipLinesStamp, built line by line from a query of one's own that reads the
+// SlipLinesColumns of every line of the slip, ordered by ItemNo.
+class SlipLinesDigest
+{
+public:
+    SlipLinesDigest();
+    // The line in the columns [first, first + count) of the query's current row.
+    void addLine(const DbQuery &q, int first, int count);
+    QByteArray result();
+
+private:
+    QCryptographicHash m_hash;
+    QByteArray m_line; // the bytes of the line being added, kept to reuse its room
+    qint64 m_rows = 0;
+};
 
 // The header row of slip id in mastTable, with the digest of its lines; nothing when there is no
 // such slip. Raises DbError.

@@ -492,11 +492,10 @@ QList<StockMove> StockTakeMovesOf(const StockTake &take)
 
 std::optional<StockTakeEdit> LoadStockTake(Db &db, qint64 id, int codeno)
 {
-    std::optional<Record> head = LoadSlipHead(db, AdjuMastTable, AdjuDetlTable, id);
+    std::optional<Record> head = RecordGateway(db, AdjuMastTable).load(id);
     if (!head)
         return std::nullopt;
     StockTakeEdit edit;
-    edit.asRead = head;
     StockTake &t = edit.take;
     t.ID = head->int64(QStringLiteral("ID"));
     t.CardNo = head->int64(QStringLiteral("CardNo"));
@@ -519,26 +518,39 @@ std::optional<StockTakeEdit> LoadStockTake(Db &db, qint64 id, int codeno)
 
     // Read before the line query: a second statement while its rows are read would end it.
     const FoundInfoRow company = ReadFoundInfo(db);
-    DbQuery q(db, QStringLiteral("SELECT %1, D.Stock, D.Zaiko, D.Difference, D.CostPrice, D.Number, D.Note "
-                                 "FROM AdjuDetl D JOIN FoodsPri F ON F.ID = D.FoodsID %2 "
-                                 "WHERE D.ID = ? AND D.FoodsID > 0 ORDER BY D.ItemNo")
-                      .arg(FoodSelect, FoodJoins));
+    // One pass over every line of the slip: the digest of the lines as read (for the save's check
+    // that no other seat changed them) and, for the lines of a food still in the register, the
+    // line shown.
+    const QStringList stamped = SlipLinesColumns(AdjuDetlTable, QStringLiteral("D"));
+    const int food = int(stamped.size());
+    const TableDef &detl = *FindTable(AdjuDetlTable);
+    const int stock = detl.columnIndex(QStringLiteral("Stock")), counted = detl.columnIndex(QStringLiteral("Zaiko")),
+              difference = detl.columnIndex(QStringLiteral("Difference")), price = detl.columnIndex(QStringLiteral("CostPrice")),
+              number = detl.columnIndex(QStringLiteral("Number")), note = detl.columnIndex(QStringLiteral("Note"));
+    DbQuery q(db, QStringLiteral("SELECT %1, %2 FROM AdjuDetl D LEFT OUTER JOIN FoodsPri F ON F.ID = D.FoodsID %3 "
+                                 "WHERE D.ID = ? ORDER BY D.ItemNo")
+                      .arg(stamped.join(u", "), FoodSelect, FoodJoins));
     q.bind(0, id).exec();
+    SlipLinesDigest digest;
     QList<TanaLine> lines;
     while (q.next()) {
+        digest.addLine(q, 0, food);
+        if (q.isNull(food) || q.integer(food) <= 0)
+            continue;
         TanaLine l;
-        readFood(q, 0, l);
-        const int c = FoodSelectColumns;
-        l.book = q.real(c);
-        l.counted = q.real(c + 1);
-        l.difference = q.real(c + 2);
-        l.price = q.money(c + 3);
-        l.Number = q.real(c + 4);
-        l.Note = q.text(c + 5);
+        readFood(q, food, l);
+        l.book = q.real(stock);
+        l.counted = q.real(counted);
+        l.difference = q.real(difference);
+        l.price = q.money(price);
+        l.Number = q.real(number);
+        l.Note = q.text(note);
         splitTotals(l);
         l.value = RoundCurrByMode(company.TaxFrac_S, 0, l.price.times(l.counted));
         lines << l;
     }
+    head->setPartsStamp(digest.result());
+    edit.asRead = head;
     t.lines = SortTanaLines(lines, t.SortCls1, t.SortCls2, codeno);
     return edit;
 }
