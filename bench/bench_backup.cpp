@@ -7,7 +7,8 @@
 // of the tables computed as the backup stores them (and checked to equal the ones it stored), the
 // database or the file checked by PRAGMA quick_check, synced; the faster of two ways of arranging
 // it (the checks after the copy or beside it). Then the backup file attached and each table
-// emptied and filled by one INSERT ... SELECT in one transaction (the restore's); on PostgreSQL the
+// emptied and filled by one INSERT ... SELECT in one transaction, the file's quick check and
+// checksums beside it (the restore's); on PostgreSQL the
 // same tables written out by COPY in one snapshot, and read back by COPY into the emptied tables in
 // one transaction. Each restore floor is checked to leave the same rows as the restore. The
 // PostgreSQL backup also gets the floor that leaves a file on the disk, as a backup does: the same
@@ -285,14 +286,20 @@ void attachBackup(sqlite3 *h, const QString &backupFile)
     sqlite3_finalize(attach);
 }
 
-// SQLite's restore floor: the backup file attached to a connection of its own to a copy of the
-// database as the restore found it (the sqlite3 C interface), and in one transaction each table
-// emptied and filled by one INSERT ... SELECT into the tables and indexes as they stand, as the
-// restore fills them.
-double sqliteRestoreFloor(const QString &database, const QString &backupFile, const QStringList &tables)
+// SQLite's restore floor, the work a restore must do: the backup file attached to a connection of
+// its own to a copy of the database as the restore found it (the sqlite3 C interface), and in one
+// transaction each table emptied and filled by one INSERT ... SELECT into the tables and indexes as
+// they stand, as the restore fills them; beside it, on connections of their own, the file checked
+// by PRAGMA quick_check and the checksums of its tables computed, the transaction committed once
+// both are done.
+BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFile, const QStringList &tables)
 {
+    BackupFloor f;
     QElapsedTimer timer;
     timer.start();
+    sqlite3 *summer = openFile(backupFile, SQLITE_OPEN_READONLY), *checker = openFile(backupFile, SQLITE_OPEN_READONLY);
+    std::thread summing([&] { f.sums = floorChecksums(summer, tables); });
+    std::thread checking([&] { f.checked = quickCheckOk(checker); });
     sqlite3 *h = nullptr;
     sqlite3_open_v2(QFile::encodeName(database).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(h, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
@@ -306,10 +313,15 @@ double sqliteRestoreFloor(const QString &database, const QString &backupFile, co
             sqlite3_free(error);
         }
     }
+    summing.join();
+    checking.join();
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_exec(h, "DETACH DATABASE floor_backup", nullptr, nullptr, nullptr);
     sqlite3_close_v2(h);
-    return timer.nsecsElapsed() / 1e9;
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_close_v2(summer);
+    sqlite3_close_v2(checker);
+    return f;
 }
 
 // What building the backup file costs SQLite alone, without a server or any check: a new file
@@ -514,7 +526,7 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
             written << info.checksums.value(t.toLower());
         const bool sameCopy = liveChecksums(bareFile, info.tables) == written;
         QFile::remove(bareFile);
-        const double restoreFloor = sqliteRestoreFloor(floorDatabase, backupFile, info.tables);
+        const BackupFloor restoreFloor = sqliteRestoreFloor(floorDatabase, backupFile, info.tables);
         const bool same = liveChecksums(floorDatabase, info.tables) == liveChecksums(db.fileName(), info.tables);
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(floorDatabase + QLatin1String(suffix));
@@ -533,10 +545,11 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                     sameSums(after) && sameSums(beside) ? "" : "  (a floor's checksums differ from the backup's)");
         std::printf("%-10s backup %.3f s, the online backup alone (into a file, synced) %.3f s  ratio %.2f%s\n", engine,
                     backup.seconds, bare, backup.seconds / bare, sameCopy ? "" : "  (the floor's rows differ from the backup's)");
-        std::printf("%-10s restore %.3f s, floor (the file attached, each table by INSERT ... SELECT, one transaction) %.3f s  "
-                    "ratio %.2f%s\n",
-                    engine, restore.seconds, restoreFloor, restore.seconds / restoreFloor,
-                    same ? "" : "  (the floor's rows differ from the restore's)");
+        std::printf("%-10s restore %.3f s, fair floor (the file attached, each table by INSERT ... SELECT in one transaction, "
+                    "beside it the file's quick check and the checksums of its tables) %.3f s  ratio %.2f%s%s\n",
+                    engine, restore.seconds, restoreFloor.seconds, restore.seconds / restoreFloor.seconds,
+                    same ? "" : "  (the floor's rows differ from the restore's)",
+                    sameSums(restoreFloor) ? "" : "  (the floor's checksums differ from the backup's)");
     } else {
         CopyData restored;
         postgresBackupFloor(db.pgParams(), info.tables, restored);
@@ -622,7 +635,6 @@ void machineryGains(const char *engine, Db &db, const QString &backupFile, int t
         {"the file layer that gathers page writes", &backup::Machinery::gatheredWrites, !sqlite, false},
         {"the background sync thread", &backup::Machinery::backgroundSync, true, false},
         {"the mapping of a file just written", &backup::Machinery::mappedChecks, !sqlite, false},
-        {"the second thread that reads COPY ahead", &backup::Machinery::copyReadAhead, !sqlite, false},
     };
     const QString description = QStringLiteral("メンサルト　mensalto210-fullbackup");
     for (const Piece &piece : pieces) {

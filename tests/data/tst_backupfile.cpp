@@ -356,20 +356,18 @@ void tst_BackupFile::checksumsAreTheRowsWritten()
 
 void tst_BackupFile::backupStoppedInsideATable_data()
 {
-    QTest::addColumn<bool>("nextTableBegun");
-    QTest::newRow("while the table's rows come in") << false;
-    QTest::newRow("once the next table's rows come in") << true;
+    QTest::addColumn<bool>("tableAfter");
+    QTest::newRow("the last table") << false;
+    QTest::newRow("a table after it") << true;
 }
 
 // A backup of a server that fails in the middle of a large table (the disk fills up, say) leaves
-// no file, and the connection goes on working: the next backup is whole. The rows of the next
-// table may be coming in by then (more of them than are taken in ahead): they are let go too. The
-// first table is small enough for the rest of its rows to be taken in ahead while the first
-// progress report holds the writing up, so that the next table's rows do begin to come in.
+// no file, and the connection goes on working: the next backup is whole. A table after it is not
+// begun.
 void tst_BackupFile::backupStoppedInsideATable()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    QFETCH(bool, nextTableBegun);
+    QFETCH(bool, tableAfter);
     if (engine != DbEngine::PostgreSQL)
         QSKIP("a SQLite database is copied by pages, not by rows");
     TestDatabase t(engine, TestSchema::Current);
@@ -386,7 +384,7 @@ void tst_BackupFile::backupStoppedInsideATable()
     t->exec(QStringLiteral("ANALYZE ManyRows"));
     t->exec(QStringLiteral("ANALYZE MoreRows"));
     QStringList tables{QStringLiteral("ManyRows")};
-    if (nextTableBegun)
+    if (tableAfter)
         tables << QStringLiteral("MoreRows");
     const qint64 backend = t->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
     const std::unique_ptr<Db> watcher = t.connect();
@@ -402,8 +400,7 @@ void tst_BackupFile::backupStoppedInsideATable()
         WriteBackupFile(t.db(), file, Description, tables, [&](int percent) {
             if (percent > 0 && percent < 70) {
                 stoppedAt = percent;
-                if (nextTableBegun)
-                    QTRY_VERIFY_WITH_TIMEOUT(readingMoreRows(), 600000);
+                QVERIFY(!readingMoreRows());
                 throw DbError(DbErrorKind::IoError, QStringLiteral("disk full"), QString(), 28);
             }
         });
@@ -412,10 +409,11 @@ void tst_BackupFile::backupStoppedInsideATable()
         QCOMPARE(e.kind(), DbErrorKind::IoError);
     }
     QVERIFY(stoppedAt > 0);
+    QVERIFY(!readingMoreRows());
     QCOMPARE(filesIn(dir.path()), QStringList());
     BackupInfo info;
     MT_TRY(info = WriteBackupFile(t.db(), file, Description, tables));
-    QCOMPARE(info.totalRows(), nextTableBegun ? 108000 : 8000);
+    QCOMPARE(info.totalRows(), tableAfter ? 108000 : 8000);
     MT_TRY(CheckBackupFile(file));
 }
 

@@ -53,7 +53,7 @@ CopyWriter::~CopyWriter()
     EVP_MD_CTX_free(m_context);
 }
 
-// On the receiving thread: the batch's lines into values, the rows into the checksum. A value
+// The batch's lines into values, the rows into the checksum. A value
 // that cannot be read leaves its failure in the batch.
 void CopyWriter::read(CopyBatch &batch)
 {
@@ -75,7 +75,7 @@ void CopyWriter::read(CopyBatch &batch)
     }
 }
 
-// On the caller's thread: the batch's rows into the table. Raises DbError.
+// The batch's rows into the table. Raises DbError.
 void CopyWriter::write(const CopyBatch &batch)
 {
     const int rows = int(batch.lines.size());

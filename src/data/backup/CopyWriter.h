@@ -31,13 +31,12 @@ struct CopyValue {
     enum Kind : char { Null, Integer, Real, Text, Bytes } kind;
 };
 
-// Lines of COPY's text output: received, read into values on the receiving thread, then written.
+// Lines of COPY's text output: received, read into values, then written.
 struct CopyBatch {
     std::vector<std::pair<char *, int>> lines;
     std::vector<CopyValue> values; // row by row
     std::deque<QByteArray> held;  // texts and bytes the values point to outside the lines
-    std::exception_ptr failure;   // the lines could not all be read, or (at the end) the query failed
-    bool end = false;             // no lines: the query's rows are all received
+    std::exception_ptr failure;   // the lines could not all be read
     CopyBatch() = default;
     CopyBatch(CopyBatch &&other) noexcept { *this = std::move(other); }
     CopyBatch &operator=(CopyBatch &&other) noexcept
@@ -48,7 +47,6 @@ struct CopyBatch {
             values.swap(other.values);
             held.swap(other.held);
             failure = std::exchange(other.failure, nullptr);
-            end = std::exchange(other.end, false);
         }
         return *this;
     }
@@ -61,16 +59,14 @@ struct CopyBatch {
         lines.clear();
         held.clear();
         failure = nullptr;
-        end = false;
     }
 };
 
-// The rows of COPY's text output written into a table of a backup file: on the thread that
-// receives them each line is read into values as a record's values would be bound (see
-// fromCopyText), and beside it the table's checksum is summed over the rows as the file will store
-// them, for as long as the rows come in rowid order and every value is stored as it is bound (else
-// there is none, and the caller sums the file's own rows). The caller's thread binds the values
-// of a batch to a statement of as many rows.
+// The rows of COPY's text output written into a table of a backup file: each line received is
+// read into values as a record's values would be bound (see fromCopyText), and beside it the
+// table's checksum is summed over the rows as the file will store them, for as long as the rows
+// come in rowid order and every value is stored as it is bound (else there is none, and the caller
+// sums the file's own rows). The values of a batch are then bound to a statement of as many rows.
 class CopyWriter {
 public:
     CopyWriter(Db &file, const TableDef &def);
@@ -81,10 +77,10 @@ public:
     // Lines a batch takes: the rows of one statement.
     int batchLines() const { return m_groupRows; }
 
-    // On the receiving thread: the batch's lines into values, the rows into the checksum. A value
+    // The batch's lines into values, the rows into the checksum. A value
     // that cannot be read leaves its failure in the batch.
     void read(CopyBatch &batch);
-    // On the caller's thread: the batch's rows into the table. Raises DbError.
+    // The batch's rows into the table. Raises DbError.
     void write(const CopyBatch &batch);
     // Once every batch is read: the checksum, or empty when the rows could not be followed as the
     // file stores them.
