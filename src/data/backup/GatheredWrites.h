@@ -8,9 +8,11 @@
 // first writes out what is gathered; a write that fails is kept and told by every later call, and
 // by writeOutGathered.
 //
-// Kept for what it gains: a backup of a server took 0.98-1.27 times as long without it, 1.10 and
-// more in two runs of three (bench_backup 300000, with and without it in turns, best of three and
-// six, machine load 17-35; the PostgreSQL backup alone uses it).
+// Measured, it gains little: a backup of a server took 0.98-1.27 times as long without it under load
+// (bench_backup 300000, with and without it in turns, best of three and six, load 17-35) and 1.01
+// on a quiet machine. It stays because a failed write is told through it as the backup file's
+// ("バックアップファイルを書き込めません。" with the backup's name), not as the engine's wording of the
+// temporary file; the PostgreSQL backup alone uses it.
 namespace backup {
 
 namespace gathered {
