@@ -4,7 +4,10 @@
 #include "common/Rounding.h"
 #include "common/Errors.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -26,32 +29,6 @@ std::pair<double, double> WholeAndLoose(double qty, double perCase)
 
 } // namespace
 
-std::optional<StockTakeLine> CalcStockTakeLine(QStringView bookCases, QStringView bookLoose, QStringView countCases,
-                                               QStringView countLoose, QStringView perCase)
-{
-    const double n = StrToExtSafe(perCase);
-    if (n == 0)
-        return std::nullopt;
-    const double book = StrToExtSafe(bookCases) * n + StrToExtSafe(bookLoose);
-    const double count = StrToExtSafe(countCases) * n + StrToExtSafe(countLoose);
-    const double diff = book - count;
-    const auto [countWhole, countRest] = WholeAndLoose(count, n);
-    const auto [diffWhole, diffLoose] = WholeAndLoose(diff, n);
-    const double figures[] = {
-        countWhole,
-        countRest,
-        diffWhole,
-        diffLoose,
-        RoundHalfTo(3, count / n),
-        RoundHalfTo(3, diff / n),
-    };
-    for (double f : figures)
-        if (!std::isfinite(f))
-            return std::nullopt;
-    return StockTakeLine{FloatToStrSafe(figures[0]), FloatToStrSafe(figures[1]), FloatToStrSafe(figures[2]),
-                         FloatToStrSafe(figures[3]), FloatToStrSafe(figures[4]), FloatToStrSafe(figures[5])};
-}
-
 CaseSplit SplitIntoCases(double qty, double perCase)
 {
     if (qty == 0 || perCase == 0)
@@ -67,18 +44,6 @@ CaseSplit SplitIntoCases(double qty, double perCase)
     return s;
 }
 
-CaseSplit SplitCaseFraction(double inCases, double perCase)
-{
-    if (inCases == 0 || perCase == 0)
-        return {};
-    CaseSplit s;
-    s.cases = std::fabs(inCases) >= 1 ? std::trunc(inCases) : 0.0;
-    s.loose = RoundHalfTo(3, perCase * (inCases - s.cases));
-    if (!std::isfinite(s.cases) || !std::isfinite(s.loose))
-        return {};
-    return s;
-}
-
 double MultiplyTexts(QStringView a, QStringView b)
 {
     const double product = StrToExtSafe(b) * StrToExtSafe(a);
@@ -88,4 +53,135 @@ double MultiplyTexts(QStringView a, QStringView b)
         // Beyond the range of the cut a double has no decimals left to cut (or is no number).
         return std::isfinite(product) ? product : 0.0;
     }
+}
+
+namespace {
+
+__int128 powerOfTen(int n)
+{
+    __int128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// a x b, nothing when the product leaves 127 bits.
+std::optional<__int128> checkedTimes(__int128 a, __int128 b)
+{
+    __int128 r;
+    if (__builtin_mul_overflow(a, b, &r))
+        return std::nullopt;
+    return r;
+}
+
+// Decimals up to which an exact quotient is worked out; a figure beyond is no typed quantity.
+constexpr int MaxExactDecimals = 30;
+
+} // namespace
+
+std::optional<ExactDecimal> ExactDecimalOf(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e18)
+        return std::nullopt;
+    if (value == 0)
+        return ExactDecimal{};
+    // The shortest scientific text that reads back to the value: "8.5101e+01".
+    char text[64];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific);
+    if (r.ec != std::errc())
+        return std::nullopt;
+    *r.ptr = '\0';
+    const char *p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    __int128 digits = 0;
+    int count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        digits = digits * 10 + (*p - '0');
+        ++count;
+    }
+    if (p == r.ptr)
+        return std::nullopt;
+    const int exponent = std::atoi(p + 1);
+    int decimals = count - 1 - exponent;
+    if (decimals < 0) {
+        digits *= powerOfTen(-decimals);
+        decimals = 0;
+    }
+    if (decimals > MaxExactDecimals)
+        return std::nullopt;
+    // Trailing zeros of the digits are no decimals.
+    while (decimals > 0 && digits % 10 == 0) {
+        digits /= 10;
+        --decimals;
+    }
+    return ExactDecimal{negative ? -digits : digits, decimals};
+}
+
+Currency RoundQuotientByMode(int mode, __int128 numerator, __int128 denominator)
+{
+    if (denominator == 0)
+        throw CurrencyDivisionByZero();
+    if (denominator < 0)
+        numerator = -numerator, denominator = -denominator;
+    if (mode == -1 || mode == 5) {
+        const std::optional<__int128> scaled = checkedTimes(numerator, Currency::Scale);
+        if (!scaled)
+            throw CurrencyOverflow();
+        return Currency::fromQuotient(*scaled, denominator);
+    }
+    __int128 q = numerator / denominator;
+    const __int128 rest = numerator % denominator;
+    switch (mode) {
+    case 1:
+        break;
+    case 2:
+        if (rest > 0)
+            q += 1;
+        break;
+    default: {
+        const __int128 a = rest < 0 ? -rest : rest;
+        if (a >= denominator - a)
+            q += numerator < 0 ? -1 : 1;
+        break;
+    }
+    }
+    const __int128 limit = std::numeric_limits<std::int64_t>::max() / Currency::Scale;
+    if (q > limit || q < -limit)
+        throw CurrencyOverflow();
+    return Currency::fromYen(static_cast<std::int64_t>(q));
+}
+
+Currency StockValue(int mode, Currency price, double quantity, double perCase)
+{
+    if (quantity == 0 || perCase == 0 || price.isZero())
+        return Currency();
+    const std::optional<ExactDecimal> q = ExactDecimalOf(quantity);
+    const std::optional<ExactDecimal> n = ExactDecimalOf(perCase);
+    if (q && n) {
+        // price.raw / 10^4 x (q.digits / 10^q.decimals) / (n.digits / 10^n.decimals)
+        const std::optional<__int128> a = checkedTimes(price.raw(), q->digits);
+        const std::optional<__int128> numerator = a ? checkedTimes(*a, powerOfTen(n->decimals)) : std::nullopt;
+        const std::optional<__int128> denominator = checkedTimes(powerOfTen(q->decimals + 4), n->digits);
+        if (numerator && denominator)
+            return RoundQuotientByMode(mode, *numerator, *denominator);
+    }
+    return RoundCurrByMode(mode, 0, price.times(quantity / perCase));
+}
+
+double JournalQuantity(double contents, bool roundUp)
+{
+    const std::optional<ExactDecimal> q = ExactDecimalOf(contents);
+    if (!q || q->decimals > MaxExactDecimals - 4 || std::fabs(contents) >= 1e11)
+        return roundUp ? RoundUpTo(4, contents) : RoundDownTo(4, contents);
+    if (q->decimals <= 4)
+        return contents + 0.0;
+    const __int128 unit = powerOfTen(q->decimals - 4);
+    __int128 w = q->digits / unit; // toward zero
+    if (roundUp && q->digits % unit > 0)
+        w += 1;
+    return double(static_cast<std::int64_t>(w)) / 10000.0 + 0.0;
 }

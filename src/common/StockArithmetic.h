@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Currency.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -8,25 +10,6 @@
 // Stock quantities are held in pieces; a food's contents per case (pieces per case) turn them into
 // whole cases and loose pieces. Whole cases are cut toward zero; loose pieces and case totals are
 // rounded half away from zero at 3 decimals.
-
-// One line of a stock-take as its grid shows it, every figure as the shortest number text.
-struct StockTakeLine {
-    QString countCases; // counted whole cases
-    QString countLoose; // counted loose pieces
-    QString diffCases;  // book minus counted: whole cases
-    QString diffLoose;  // book minus counted: loose pieces
-    QString countInCases; // counted, in cases
-    QString diffInCases;  // difference, in cases
-};
-
-// From the book and the counted cases and pieces (texts of the grid; a text that is no number counts
-// 0) and the pieces per case: the counted quantity and the difference (book minus counted) split
-// into whole cases and loose pieces, and both in cases. Nothing when the pieces per case are 0 (or
-// the figures overflow): the line cannot be split then. The stock-take window also calls it with
-// the difference in the place of the count when the user edits the difference, so that the roles
-// swap.
-std::optional<StockTakeLine> CalcStockTakeLine(QStringView bookCases, QStringView bookLoose, QStringView countCases,
-                                               QStringView countLoose, QStringView perCase);
 
 struct CaseSplit {
     double cases = 0;   // whole cases
@@ -37,14 +20,37 @@ struct CaseSplit {
 // A quantity of pieces in cases: inCases rounded at 3 decimals, its whole cases cut toward zero
 // from the exact quotient, and the pieces left over (25 pieces at 12 per case: 2.083 cases, 2 cases
 // and 1 piece; 2999.6 at 1000: 3.000 cases, 2 cases and 999.6 pieces). Loose pieces that round to a
-// whole case are carried (23.9999 at 12: 2 cases and 0), as CalcStockTakeLine splits. All 0 unless
+// whole case are carried (23.9999 at 12: 2 cases and 0). All 0 unless
 // the quantity and the pieces per case are both non-zero.
 CaseSplit SplitIntoCases(double qty, double perCase);
 
-// A quantity in cases (as typed) split into whole cases and loose pieces: 0.5 case at 12 per case
-// is 0 cases and 6 pieces, -1.25 is -1 case and -3 pieces. Both 0 unless the quantity and the
-// pieces per case are both non-zero.
-CaseSplit SplitCaseFraction(double inCases, double perCase);
-
 // The product of two number texts (0 for a text that is no number), cut toward zero at 4 decimals.
 double MultiplyTexts(QStringView a, QStringView b);
+
+// A quantity as the decimal it was typed as: digits / 10^decimals, read from the shortest text
+// that gives back the same double (85.101 g, where the double itself is 85.100999999999999).
+// Nothing for a value that is not finite or beyond 1e18.
+struct ExactDecimal {
+    __int128 digits = 0;
+    int decimals = 0;
+};
+std::optional<ExactDecimal> ExactDecimalOf(double value);
+
+// numerator / denominator yen (denominator not 0) to whole yen by the rounding mode (as
+// RoundCurrByMode: 0 half away from zero, 1 toward zero, 2 up, -1 and 5 kept at four decimals, any
+// other value half away from zero), worked on the exact quotient. Raises CurrencyOverflow when the
+// result is out of range.
+Currency RoundQuotientByMode(int mode, __int128 numerator, __int128 denominator);
+
+// The value of a stock: `quantity` content units at `price` per purchase unit of `perCase` content
+// units, the exact product rounded once to whole yen by the mode (85.101 g of a 1000 g pack at 1980
+// yen are worth 168.49998 yen, 168 half away from zero). 0 when the quantity or the contents are
+// 0. Quantity and contents are taken as the decimals they were typed as; a figure with more digits
+// than the exact product can hold is valued through doubles. Raises CurrencyOverflow.
+Currency StockValue(int mode, Currency price, double quantity, double perCase);
+
+// A quantity in content units as the stock journal holds it, at most four decimals: a quantity of
+// at most four decimals (as typed: 2.877 g, never 2.8769) as it is; beyond them cut toward zero,
+// or, with roundUp, rounded toward plus infinity, on the exact decimal (-114.99995 up is
+// -114.9999, never -115.0000 nor, from a binary -114.99999999999999, -114.9999 for -115).
+double JournalQuantity(double contents, bool roundUp);

@@ -149,7 +149,9 @@ QList<LossRankingRow> LossRanking(Db &db, int year, int month)
         r.Difference = q.real(5);
         r.CostPrice = q.money(6);
         r.FoodsID = q.integer(7);
-        r.SaiPrice = Currency::fromRaw(r.CostPrice.times(r.Difference).raw() / Currency::Scale * Currency::Scale);
+        // The loss cut to whole yen from the exact product: 60.101 g short at 1980 a 1000 g pack
+        // (118.99998 yen) is 118.
+        r.SaiPrice = TanaValue(TaxRounding::TowardZero, r.CostPrice, r.Difference, r.Number);
         const CaseSplit split = SplitTanaQuantity(r.Difference, r.Number);
         r.ACase = r.Number == 0 ? std::trunc(r.Difference) : split.cases;
         r.ABara = split.loose;

@@ -18,6 +18,7 @@
 #include "ledger/StockJournal.h"
 #include "purchasing/PurchaseSlipService.h"
 #include "sales/SalesSlip.h"
+#include "stock/StockTake.h"
 
 #include <QDir>
 
@@ -184,8 +185,8 @@ void inOutRows(Db &db)
     writeRows(db, StockMoveKind::InOut, rows);
 }
 
-// Stock-take lines with a difference: contents x difference rounded up, a shortage out and a
-// surplus in. A stock-take that a data clear kept (dated up to the cleared date) has none: the
+// Stock-take lines with a difference: the difference in content units as the save posts it, but
+// rounded up where it has more than 4 decimals; a shortage out and a surplus in. A stock-take that a data clear kept (dated up to the cleared date) has none: the
 // carried stock holds its movements.
 void stockTakeRows(Db &db)
 {
@@ -201,7 +202,7 @@ void stockTakeRows(Db &db)
             q.bind(0, cleared);
         q.exec();
         while (q.next()) {
-            const double c = RoundUpTo(4, q.real(5) * q.real(6));
+            const double c = TanaJournalQuantity(q.real(5), q.real(6), true);
             StockMove m;
             m.ItemNo = q.integer(3);
             m.FoodsID = q.integer(4);

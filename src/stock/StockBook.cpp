@@ -27,12 +27,21 @@ qint64 countOf(const DbQuery &q, int column)
 
 const QString NetQuantity = QStringLiteral("COALESCE(NumberL, 0) - COALESCE(NumberR, 0)");
 
-QHash<int, double> netPerFood(DbQuery &q)
+QHash<int, StockQuantity> netCountPerFood(DbQuery &q)
 {
     q.exec();
-    QHash<int, double> out;
+    QHash<int, StockQuantity> out;
     while (q.next())
-        out.insert(q.integer(0), StockQuantity{countOf(q, 1)}.rounded());
+        out.insert(q.integer(0), StockQuantity{countOf(q, 1)});
+    return out;
+}
+
+QHash<int, double> roundedPerFood(const QHash<int, StockQuantity> &counts)
+{
+    QHash<int, double> out;
+    out.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out.insert(it.key(), it->rounded());
     return out;
 }
 
@@ -80,17 +89,22 @@ QHash<int, double> BookStockAt(Db &db, const QDate &asOf)
                                  "GROUP BY FoodsID")
                       .arg(countSum(NetQuantity)));
     q.bind(0, asOf);
-    return netPerFood(q);
+    return roundedPerFood(netCountPerFood(q));
 }
 
 double BookStockOf(Db &db, int foodsId, const QDate &asOf)
+{
+    return BookStockCountOf(db, foodsId, asOf).rounded();
+}
+
+StockQuantity BookStockCountOf(Db &db, int foodsId, const QDate &asOf)
 {
     // Read food after food (a history each): kept prepared.
     DbQuery q(db, QStringLiteral("SELECT %1 FROM Stockfoods WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate <= ?")
                       .arg(countSum(NetQuantity)),
               Kept);
     q.bind(0, foodsId).bind(1, asOf);
-    return q.first() ? StockQuantity{countOf(q, 0)}.rounded() : 0.0;
+    return q.first() ? StockQuantity{countOf(q, 0)} : StockQuantity();
 }
 
 QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QString &ordered, const QString &onHold)
@@ -127,22 +141,36 @@ QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QStr
 
 QHash<int, double> StockBefore(Db &db, const QDate &start)
 {
+    return roundedPerFood(StockCountBefore(db, start));
+}
+
+QHash<int, StockQuantity> StockCountBefore(Db &db, const QDate &start)
+{
     DbQuery q(db, QStringLiteral("SELECT FoodsID, %1 FROM Stockfoods WHERE OutInFlag = 1 AND DueDate < ? "
                                  "GROUP BY FoodsID")
                       .arg(countSum(NetQuantity)));
     q.bind(0, start);
-    return netPerFood(q);
+    return netCountPerFood(q);
 }
 
 QHash<int, StockFlow> StockFlowBetween(Db &db, const QDate &from, const QDate &to)
+{
+    QHash<int, StockFlow> out;
+    const QHash<int, StockFlowCount> counts = StockFlowCountBetween(db, from, to);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out.insert(it.key(), StockFlow{it->in.rounded(), it->out.rounded()});
+    return out;
+}
+
+QHash<int, StockFlowCount> StockFlowCountBetween(Db &db, const QDate &from, const QDate &to)
 {
     DbQuery q(db, QStringLiteral("SELECT FoodsID, %1, %2 FROM Stockfoods WHERE OutInFlag = 1 AND DueDate >= ? "
                                  "AND DueDate <= ? GROUP BY FoodsID")
                       .arg(countSum(QStringLiteral("COALESCE(NumberL, 0)")), countSum(QStringLiteral("COALESCE(NumberR, 0)"))));
     q.bind(0, from).bind(1, to).exec();
-    QHash<int, StockFlow> out;
+    QHash<int, StockFlowCount> out;
     while (q.next())
-        out.insert(q.integer(0), StockFlow{StockQuantity{countOf(q, 1)}.rounded(), StockQuantity{countOf(q, 2)}.rounded()});
+        out.insert(q.integer(0), StockFlowCount{StockQuantity{countOf(q, 1)}, StockQuantity{countOf(q, 2)}});
     return out;
 }
 
@@ -190,10 +218,6 @@ Currency StockUnitPrice(const TaxCalendar &calendar, int priceBase, int mode, co
                          Currency());
 }
 
-Currency StockAmount(double inPurchaseUnits, Currency unitPrice, int mode)
-{
-    return RoundCurrByMode(mode, 0, unitPrice.times(inPurchaseUnits));
-}
 
 QList<StockListLine> StockListAt(Db &db, const QDate &asOf, int priceBase)
 {
@@ -211,7 +235,9 @@ QList<StockListLine> StockListAt(Db &db, const QDate &asOf, int priceBase)
         line.quantity = StockQuantity{countOf(q, 13)}.rounded();
         line.split = SplitIntoCases(line.quantity, line.food.Number);
         line.unitPrice = StockUnitPrice(calendar, priceBase, company.TaxFrac_S, line.food, asOf);
-        line.amount = StockAmount(line.split.inCases, line.unitPrice, company.TaxFrac_S);
+        // The stock as counted, not its 3-decimal figure in purchase units: the value a stock-take
+        // of the same count gives.
+        line.amount = StockValue(company.TaxFrac_S, line.unitPrice, line.quantity, line.food.Number);
         out << line;
     }
     return out;

@@ -59,6 +59,8 @@ struct StockQuantity {
 QHash<int, double> BookStockAt(Db &db, const QDate &asOf);
 // The same for one food (0 when it has no counting rows).
 double BookStockOf(Db &db, int foodsId, const QDate &asOf);
+// The same, the exact sum before its rounding.
+StockQuantity BookStockCountOf(Db &db, int foodsId, const QDate &asOf);
 
 // What the journal holds of every food at date asOf, read in one pass over its rows with
 // DueDate <= asOf: the book stock (as BookStockAt) and the open orders of two states: the NumberL
@@ -75,6 +77,8 @@ QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QStr
 // The carry-over into a period that starts on `start`: the book stock per food over rows with
 // DueDate < start (rows of that day excluded).
 QHash<int, double> StockBefore(Db &db, const QDate &start);
+// The same, the exact sums before their rounding.
+QHash<int, StockQuantity> StockCountBefore(Db &db, const QDate &start);
 
 // What came in and went out of a food within a period, each rounded at three decimals.
 struct StockFlow {
@@ -85,6 +89,12 @@ struct StockFlow {
 // The flows per food over the counting rows with from <= DueDate <= to. A food without such rows
 // is not in the map.
 QHash<int, StockFlow> StockFlowBetween(Db &db, const QDate &from, const QDate &to);
+// The same, the exact sums before their rounding.
+struct StockFlowCount {
+    StockQuantity in;
+    StockQuantity out;
+};
+QHash<int, StockFlowCount> StockFlowCountBetween(Db &db, const QDate &from, const QDate &to);
 
 // ---- single movements ---------------------------------------------------------------------------
 
@@ -135,12 +145,11 @@ QStringList StockPriceBaseNames();
 // when it is not 0 (else the standard value again). mode is the purchasing side's rounding
 // (FoundInfo.TaxFrac_S).
 Currency StockUnitPrice(const TaxCalendar &calendar, int priceBase, int mode, const StockFood &food, const QDate &date);
-// The value of a stock in purchase units at a unit price: their product to whole yen by the mode.
-// Raises CurrencyOverflow when out of range.
-Currency StockAmount(double inPurchaseUnits, Currency unitPrice, int mode);
 
 // One line of the stock list: a food, its book stock in content units, that stock in purchase
-// units split into cases and loose content units (SplitIntoCases), and its value.
+// units split into cases and loose content units (SplitIntoCases), and its value: the stock in
+// content units at the unit price per purchase unit, to whole yen once (StockValue), as a
+// stock-take of the same count values it.
 struct StockListLine {
     StockFood food;
     double quantity = 0; // content units, rounded at three decimals

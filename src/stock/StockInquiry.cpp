@@ -154,8 +154,8 @@ StockListResult stockList(Db &db, const QDate &asOf, int grouping, const std::op
 
 InOutResult inOutSummary(Db &db, const QDate &start, const QDate &end, int grouping, const std::optional<QString> &groupKey)
 {
-    const QHash<int, double> carried = StockBefore(db, start);
-    const QHash<int, StockFlow> flows = StockFlowBetween(db, start, end);
+    const QHash<int, StockQuantity> carried = StockCountBefore(db, start);
+    const QHash<int, StockFlowCount> flows = StockFlowCountBetween(db, start, end);
     QList<InOutRow> foods;
     for (const StockFood &food : StockManagedFoods(db)) {
         const bool hasCarry = carried.contains(food.ID);
@@ -164,12 +164,16 @@ InOutResult inOutSummary(Db &db, const QDate &start, const QDate &end, int group
             continue;
         InOutRow row;
         row.food = food;
-        row.carryOver = inPurchaseUnits(carried.value(food.ID), food.Number);
+        // The stock at the end is worked in content units and shown in purchase units, so that it
+        // is the stock list's figure for that day, not a sum of three rounded figures.
+        StockQuantity stock = carried.value(food.ID);
+        row.carryOver = inPurchaseUnits(stock.rounded(), food.Number);
         if (flow != flows.constEnd()) {
-            row.in = inPurchaseUnits(flow->in, food.Number);
-            row.out = inPurchaseUnits(flow->out, food.Number);
+            row.in = inPurchaseUnits(flow->in.rounded(), food.Number);
+            row.out = inPurchaseUnits(flow->out.rounded(), food.Number);
+            stock.count += flow->in.count - flow->out.count;
         }
-        row.stock = RoundHalfTo(3, row.carryOver + row.in - row.out) + 0.0;
+        row.stock = inPurchaseUnits(stock.rounded(), food.Number);
         foods << row;
     }
     filterAndOrder(foods, grouping, groupKey, [](const InOutRow &r) -> const StockFood & { return r.food; });
@@ -219,21 +223,24 @@ StockHistory history(Db &db, int foodsId, const QDate &start, const QDate &end)
         return h;
     const double number = food.real(0);
     food.finish();
-    h.carryOver = inPurchaseUnits(BookStockOf(db, foodsId, start.addDays(-1)), number);
+    // The running stock is carried in content units and shown in purchase units: a sum of line
+    // figures rounded in purchase units would drift from the stock (12 cans at 7 a case are 1.714
+    // cases, where seven lines of 0.143 come to 1.001 per case).
+    StockQuantity running = BookStockCountOf(db, foodsId, start.addDays(-1));
+    h.carryOver = inPurchaseUnits(running.rounded(), number);
     h.finalStock = h.carryOver;
 
     // The rows come in line order: each line is closed when the next one starts, and reading stops
     // at the first line beyond the limit.
     qint64 totalIn = 0, totalOut = 0; // ten-thousandths
-    double running = h.carryOver;
     HistoryLine line;
     StockQuantity in, out;
     bool open = false;
     auto close = [&] {
         line.in = inPurchaseUnits(double(in.count) / 10000.0, number);
         line.out = inPurchaseUnits(double(out.count) / 10000.0, number);
-        running = RoundHalfTo(3, line.in + running - line.out) + 0.0;
-        line.stock = running;
+        running.count += in.count - out.count;
+        line.stock = inPurchaseUnits(running.rounded(), number);
         totalIn += std::llround(line.in * 10000.0);
         totalOut += std::llround(line.out * 10000.0);
         h.lines << line;

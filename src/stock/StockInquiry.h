@@ -69,7 +69,7 @@ struct InOutRow {
     double carryOver = 0; // 繰越: before the start
     double in = 0;        // 入庫 within the period
     double out = 0;       // 出庫 within the period
-    double stock = 0;     // 在庫 = RoundHalfTo(3, 繰越 + 入庫 - 出庫)
+    double stock = 0;     // 在庫: the stock at the end in content units, in purchase units
 };
 struct InOutResult {
     QList<InOutRow> rows;
@@ -96,7 +96,7 @@ struct HistoryLine {
     QString counterpart; // supplier, customer, the in/out line's note, the stock-take's name
     double in = 0;       // purchase units, rounded at three decimals
     double out = 0;
-    double stock = 0; // running stock after the line
+    double stock = 0; // running stock after the line: kept in content units, in purchase units
 };
 struct StockHistory {
     double carryOver = 0; // purchase units before the start

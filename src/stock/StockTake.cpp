@@ -201,6 +201,18 @@ CaseSplit SplitTanaQuantity(double inCases, double perCase)
     return s;
 }
 
+Currency TanaValue(int mode, Currency price, double inCases, double perCase)
+{
+    if (perCase == 0)
+        return StockValue(mode, price, inCases, 1);
+    return StockValue(mode, price, TanaContents(inCases, perCase), perCase);
+}
+
+double TanaJournalQuantity(double difference, double perCase, bool roundUp)
+{
+    return JournalQuantity(TanaContents(difference, perCase), roundUp);
+}
+
 QString TanaQuantityText(double inCases)
 {
     return FormatFloat(RoundHalfTo(3, inCases));
@@ -354,8 +366,8 @@ QList<TanaLine> BuildStockTakeLines(Db &db, const QDate &date, int basis, int ra
         l.countLoose = l.bookLoose;
         const Currency p = PickUnitPrice(calendar, basis, mode, q.text(c + 3), date, q.boolean(c + 1), q.money(c),
                                          q.money(c + 2), averages.value(l.FoodsID));
-        l.price = RoundCurrByMode(mode, 0, p.times(double(rate) / 100.0));
-        l.value = RoundCurrByMode(mode, 0, l.price.times(l.counted));
+        l.price = RoundQuotientByMode(mode, static_cast<__int128>(p.raw()) * rate, __int128(100) * Currency::Scale);
+        l.value = TanaValue(mode, l.price, l.counted, l.Number);
         lines << l;
     }
     return SortTanaLines(lines, sortCls1, sortCls2, codeno);
@@ -457,7 +469,7 @@ bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode
         break;
     }
     try {
-        l.value = RoundCurrByMode(mode, 0, l.price.times(l.counted));
+        l.value = TanaValue(mode, l.price, l.counted, n);
     } catch (const std::exception &) {
         ShowWarning(QStringLiteral("無効な数値が入力されました。"));
         return false;
@@ -473,7 +485,7 @@ QList<StockMove> StockTakeMovesOf(const StockTake &take)
         const TanaLine &l = take.lines[i];
         if (l.isGroup || l.FoodsID <= 0)
             continue;
-        const double q = RoundDownTo(4, TanaContents(l.difference, l.Number));
+        const double q = TanaJournalQuantity(l.difference, l.Number, false);
         if (q == 0)
             continue;
         StockMove m;
@@ -546,7 +558,7 @@ std::optional<StockTakeEdit> LoadStockTake(Db &db, qint64 id, int codeno)
         l.Number = q.real(number);
         l.Note = q.text(note);
         splitTotals(l);
-        l.value = RoundCurrByMode(company.TaxFrac_S, 0, l.price.times(l.counted));
+        l.value = TanaValue(company.TaxFrac_S, l.price, l.counted, l.Number);
         lines << l;
     }
     head->setPartsStamp(digest.result());

@@ -100,6 +100,13 @@ double TanaContents(double inCases, double perCase);
 // A quantity in purchase units split into whole purchase units and loose content units, worked
 // out from the content units it stands for (7 cases and 10 pieces for 94/12 cases at 12).
 CaseSplit SplitTanaQuantity(double inCases, double perCase);
+// The value of a quantity in purchase units at a price per purchase unit: the exact product,
+// worked from the content units the quantity stands for, rounded once to whole yen by the mode
+// (StockValue). Without contents the quantity is taken in purchase units as it is.
+Currency TanaValue(int mode, Currency price, double inCases, double perCase);
+// A difference in purchase units as the journal takes it, in content units: the exact quantity
+// where it has at most 4 decimals; beyond them cut toward zero (a save) or rounded up (a rebuild).
+double TanaJournalQuantity(double difference, double perCase, bool roundUp);
 // A quantity in purchase units as the grid and the lists show it: at most 3 decimals.
 QString TanaQuantityText(double inCases);
 
@@ -138,8 +145,9 @@ enum class TanaCell { Counted, Difference, Price, CountCases, CountLoose, DiffCa
 // refused.
 bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode, int row);
 
-// The journal rows of a saved stock-take: per food line the difference x contents cut toward zero
-// at 4 decimals, a shortage out and a surplus in, none for 0; dated on the stock-take.
+// The journal rows of a saved stock-take: per food line the difference in content units
+// (TanaJournalQuantity, cut beyond 4 decimals), a shortage out and a surplus in, none for 0;
+// dated on the stock-take.
 QList<StockMove> StockTakeMovesOf(const StockTake &take);
 
 // The stock-take with this ID, its lines by ItemNo regrouped by its keys (a stored first key 4 is

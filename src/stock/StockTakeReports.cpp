@@ -85,7 +85,7 @@ QList<TanaLine> StockTakePrintLines(Db &db, qint64 takeId, qint64 supplierId)
         l.bookCases = b.cases, l.bookLoose = b.loose;
         l.countCases = c.cases, l.countLoose = c.loose;
         l.diffCases = d.cases, l.diffLoose = d.loose;
-        l.value = RoundCurrByMode(mode, 0, l.price.times(l.counted));
+        l.value = TanaValue(mode, l.price, l.counted, l.Number);
         out << l;
     }
     return out;

@@ -1,51 +1,25 @@
 #include "common/StockArithmetic.h"
 
+#include "common/Rounding.h"
+
 #include <QTest>
+
+#include <limits>
 
 class tst_StockArithmetic : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void stockTakeLine_data();
-    void stockTakeLine();
-    void stockTakeLineRefusesNoPerCase();
     void splitIntoCases_data();
     void splitIntoCases();
-    void splitCaseFraction_data();
-    void splitCaseFraction();
     void multiplyTexts_data();
     void multiplyTexts();
+    void exactDecimal_data();
+    void exactDecimal();
+    void stockValue_data();
+    void stockValue();
+    void journalQuantity_data();
+    void journalQuantity();
 };
-
-void tst_StockArithmetic::stockTakeLine_data()
-{
-    QTest::addColumn<QStringList>("inputs"); // book cases, book loose, counted cases, counted loose, per case
-    QTest::addColumn<QStringList>("outputs"); // counted cases, loose; difference cases, loose; counted and difference in cases
-    QTest::newRow("count below book") << QStringList{"3", "4", "2", "10", "12"} << QStringList{"2", "10", "0", "6", "2.833", "0.5"};
-    QTest::newRow("count above book") << QStringList{"3", "4", "4", "0", "12"} << QStringList{"4", "0", "0", "-8", "4", "-0.667"};
-    QTest::newRow("loose beyond a case") << QStringList{"0", "30", "0", "25", "12"} << QStringList{"2", "1", "0", "5", "2.083", "0.417"};
-    QTest::newRow("fractional pieces") << QStringList{"1", "0.5", "0", "0.25", "2"} << QStringList{"0", "0.25", "1", "0.25", "0.125", "1.125"};
-    QTest::newRow("unreadable texts count 0") << QStringList{"x", "", "1", "abc", "6"} << QStringList{"1", "0", "-1", "0", "1", "-1"};
-    QTest::newRow("loose rounding to a case is carried") << QStringList{"3", "0", "0", "23.9999", "12"} << QStringList{"2", "0", "1", "0", "2", "1"};
-    QTest::newRow("carried below zero") << QStringList{"0", "0", "0", "23.9999", "12"} << QStringList{"2", "0", "-2", "0", "2", "-2"};
-    QTest::newRow("roles swapped: difference in the count") << QStringList{"3", "4", "0", "6", "12"} << QStringList{"0", "6", "2", "10", "0.5", "2.833"};
-}
-
-void tst_StockArithmetic::stockTakeLine()
-{
-    QFETCH(QStringList, inputs);
-    QFETCH(QStringList, outputs);
-    const std::optional<StockTakeLine> line = CalcStockTakeLine(inputs[0], inputs[1], inputs[2], inputs[3], inputs[4]);
-    QVERIFY(line);
-    QCOMPARE(QStringList({line->countCases, line->countLoose, line->diffCases, line->diffLoose, line->countInCases, line->diffInCases}),
-             outputs);
-}
-
-void tst_StockArithmetic::stockTakeLineRefusesNoPerCase()
-{
-    QVERIFY(!CalcStockTakeLine(u"3", u"4", u"2", u"10", u"0"));
-    QVERIFY(!CalcStockTakeLine(u"3", u"4", u"2", u"10", u""));
-    QVERIFY(!CalcStockTakeLine(u"1e308", u"0", u"0", u"0", u"1e308"));
-}
 
 void tst_StockArithmetic::splitIntoCases_data()
 {
@@ -80,30 +54,6 @@ void tst_StockArithmetic::splitIntoCases()
     QCOMPARE(s.loose + 0.0, loose); // + 0.0: -0 compares equal to 0
 }
 
-void tst_StockArithmetic::splitCaseFraction_data()
-{
-    QTest::addColumn<double>("inCases");
-    QTest::addColumn<double>("perCase");
-    QTest::addColumn<double>("cases");
-    QTest::addColumn<double>("loose");
-    QTest::newRow("half a case") << 0.5 << 12.0 << 0.0 << 6.0;
-    QTest::newRow("negative") << -1.25 << 12.0 << -1.0 << -3.0;
-    QTest::newRow("typed case total") << 2.083 << 12.0 << 2.0 << 0.996;
-    QTest::newRow("no pieces per case") << 1.5 << 0.0 << 0.0 << 0.0;
-    QTest::newRow("no quantity") << 0.0 << 12.0 << 0.0 << 0.0;
-}
-
-void tst_StockArithmetic::splitCaseFraction()
-{
-    QFETCH(double, inCases);
-    QFETCH(double, perCase);
-    QFETCH(double, cases);
-    QFETCH(double, loose);
-    const CaseSplit s = SplitCaseFraction(inCases, perCase);
-    QCOMPARE(s.cases + 0.0, cases);
-    QCOMPARE(s.loose, loose);
-}
-
 void tst_StockArithmetic::multiplyTexts_data()
 {
     QTest::addColumn<QString>("a");
@@ -122,6 +72,86 @@ void tst_StockArithmetic::multiplyTexts()
     QFETCH(QString, b);
     QFETCH(double, product);
     QCOMPARE(MultiplyTexts(a, b), product);
+}
+
+void tst_StockArithmetic::exactDecimal_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("85.101 as typed") << 85.101 << "85101" << 3;
+    QTest::newRow("a product snapped back") << RoundHalfTo(9, 0.085101 * 1000) << "85101" << 3;
+    QTest::newRow("whole") << 1000.0 << "1000" << 0;
+    QTest::newRow("negative") << -114.99995 << "-11499995" << 5;
+    QTest::newRow("small") << 1e-5 << "1" << 5;
+    QTest::newRow("zero") << 0.0 << "0" << 0;
+}
+
+// A double is read as the shortest decimal that gives it back.
+void tst_StockArithmetic::exactDecimal()
+{
+    QFETCH(double, value);
+    QFETCH(QString, digits);
+    QFETCH(int, decimals);
+    const std::optional<ExactDecimal> d = ExactDecimalOf(value);
+    QVERIFY(d);
+    QCOMPARE(QString::number(qint64(d->digits)), digits);
+    QCOMPARE(d->decimals, decimals);
+    QVERIFY(!ExactDecimalOf(std::numeric_limits<double>::infinity()));
+    QVERIFY(!ExactDecimalOf(1e20));
+}
+
+void tst_StockArithmetic::stockValue_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("perCase");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("168.49998 half away") << 0 << "1980" << 85.101 << 1000.0 << "168";
+    QTest::newRow("118.99998 toward zero") << 1 << "1980" << 60.101 << 1000.0 << "118";
+    QTest::newRow("118.99998 up") << 2 << "1980" << 60.101 << 1000.0 << "119";
+    QTest::newRow("94 pieces at 12 a case") << 0 << "2400" << 94.0 << 12.0 << "18800";
+    QTest::newRow("a half") << 0 << "1" << 0.5 << 1.0 << "1";
+    QTest::newRow("a negative half") << 0 << "1" << -0.5 << 1.0 << "-1";
+    QTest::newRow("negative up") << 2 << "3" << -0.5 << 1.0 << "-1";
+    QTest::newRow("kept at 4 decimals") << -1 << "1980" << 85.101 << 1000.0 << "168.5";
+    QTest::newRow("price with decimals") << 0 << "100.5" << 1.5 << 1.0 << "151";
+    QTest::newRow("no contents") << 0 << "100" << 5.0 << 0.0 << "0";
+}
+
+// A stock's value: the exact product rounded once by the mode.
+void tst_StockArithmetic::stockValue()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, price);
+    QFETCH(double, quantity);
+    QFETCH(double, perCase);
+    QFETCH(QString, value);
+    QCOMPARE(StockValue(mode, *Currency::parse(price), quantity, perCase).toString(), value);
+}
+
+void tst_StockArithmetic::journalQuantity_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<double>("cut");
+    QTest::addColumn<double>("up");
+    QTest::newRow("2.877 as it is") << 2.877 << 2.877 << 2.877;
+    QTest::newRow("-115 from a binary product") << RoundHalfTo(9, -115.0 / 450 * 450) << -115.0 << -115.0;
+    QTest::newRow("beyond 4 decimals") << 0.87655 << 0.8765 << 0.8766;
+    QTest::newRow("negative beyond 4 decimals") << -114.99995 << -114.9999 << -114.9999;
+    QTest::newRow("below a ten-thousandth") << 0.00001 << 0.0 << 0.0001;
+}
+
+// The journal takes a quantity of at most 4 decimals as it is; beyond them the save cuts and the
+// rebuild rounds up, on the exact decimal.
+void tst_StockArithmetic::journalQuantity()
+{
+    QFETCH(double, contents);
+    QFETCH(double, cut);
+    QFETCH(double, up);
+    QCOMPARE(JournalQuantity(contents, false), cut);
+    QCOMPARE(JournalQuantity(contents, true), up);
 }
 
 QTEST_APPLESS_MAIN(tst_StockArithmetic)

@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "LedgerFixture.h"
 
+#include "common/Rounding.h"
 #include "data/DbQuery.h"
 #include "ledger/StockJournal.h"
 #include "stock/StockInquiry.h"
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void historyCutAt1000Lines();
     void historyCounterpartOfAStockTake();
     void foodWithoutContents();
+    void runningStockIsTheStock();
 };
 
 void tst_StockInquiry::stockListValuation_data()
@@ -383,6 +385,44 @@ void tst_StockInquiry::foodWithoutContents()
     const StockListResult list = stockList(t.db(), QDate(2024, 4, 30), GroupNone, std::nullopt, StockPriceStandard);
     QCOMPARE(list.rows.size(), 1);
     QCOMPARE(list.rows[0].line.split.inCases, 0.0);
+}
+
+// Canned tomatoes at 7 cans a case, moved a can at a time: no line is a whole number of cases. The
+// history's running stock is the stock after each line, shown in cases, and ends where the summary
+// and the stock list of the same day stand: 12 cans, 1.714 cases (a sum of lines of 0.143 would
+// come to 1.716).
+void tst_StockInquiry::runningStockIsTheStock()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int tomato = food(t.db(), QStringLiteral("トマト缶"), 7);
+    AddStockMoves(t.db(), Purchase, 1, {row(1, tomato, 3, 0, QDate(2024, 3, 31), 1)});
+    QList<double> expected; // the running stock in cases after each line
+    int cans = 3;
+    for (int day = 1; day <= 12; ++day) {
+        // A day's sale is listed before its in/out line (by kind).
+        if (day % 4 == 0) {
+            AddStockMoves(t.db(), Sales, 200 + day, {row(1, tomato, 0, 1, QDate(2024, 4, day), 200 + day)});
+            expected << RoundHalfTo(3, --cans / 7.0);
+        }
+        AddStockMoves(t.db(), InOut, 100 + day, {row(1, tomato, 1, 0, QDate(2024, 4, day), 100 + day)});
+        expected << RoundHalfTo(3, ++cans / 7.0);
+    }
+    QCOMPARE(cans, 12);
+    const QDate start(2024, 4, 1), end(2024, 4, 30);
+    const StockHistory h = StockInquiry::history(t.db(), tomato, start, end);
+    QCOMPARE(h.carryOver, 0.429);
+    QList<double> running;
+    for (const HistoryLine &l : h.lines)
+        running << l.stock;
+    QCOMPARE(running, expected);
+    QCOMPARE(h.finalStock, 1.714);
+    const InOutResult summary = StockInquiry::inOutSummary(t.db(), start, end, GroupNone, std::nullopt);
+    QCOMPARE(summary.rows.size(), 1);
+    QCOMPARE(summary.rows[0].stock, h.finalStock);
+    const StockListResult list = stockList(t.db(), end, GroupNone, std::nullopt, StockPriceStandard);
+    QCOMPARE(list.rows.size(), 1);
+    QCOMPARE(list.rows[0].line.split.inCases, h.finalStock);
 }
 
 QTEST_GUILESS_MAIN(tst_StockInquiry)

@@ -10,6 +10,7 @@
 #include "data/DbQuery.h"
 #include "ledger/StockJournal.h"
 #include "stock/CostOfSales.h"
+#include "stock/JournalRebuild.h"
 #include "stock/StockBook.h"
 #include "stock/StockTake.h"
 #include "stock/StockTakeReports.h"
@@ -192,12 +193,18 @@ private Q_SLOTS:
     void recalcPlain();
     void recalcCases_data();
     void recalcCases();
+    void recalcCasesSplits_data();
+    void recalcCasesSplits();
+    void splitQuantity_data();
+    void splitQuantity();
     void bookStaysAsBuilt_data();
     void bookStaysAsBuilt();
     void journalRows_data();
     void journalRows();
     void countInCasesIsKeptExactly_data();
     void countInCasesIsKeptExactly();
+    void exactCountEverywhere_data();
+    void exactCountEverywhere();
     void saveMoveDateAndDelete();
     void reloadRegroupsAndStoresTheTotal();
     void badInputIsRefused_data();
@@ -446,6 +453,84 @@ void tst_StockTake::recalcCases()
     QCOMPARE(messages.messages().size(), size_t(taken ? 0 : 1));
 }
 
+void tst_StockTake::recalcCasesSplits_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<QList<double>>("book");   // whole purchase units, loose content units
+    QTest::addColumn<bool>("asDifference");    // the figures typed are the difference, not the count
+    QTest::addColumn<QStringList>("typed");    // whole purchase units, loose content units
+    QTest::addColumn<QList<double>>("parts");  // counted whole, loose; difference whole, loose
+    QTest::addColumn<QStringList>("totals");   // counted and difference in purchase units, as shown
+    QTest::newRow("count below book") << 12.0 << QList<double>{3, 4} << false << QStringList{"2", "10"}
+                                      << QList<double>{2, 10, 0, 6} << QStringList{"2.833", "0.5"};
+    QTest::newRow("count above book") << 12.0 << QList<double>{3, 4} << false << QStringList{"4", "0"}
+                                      << QList<double>{4, 0, 0, -8} << QStringList{"4", "-0.667"};
+    QTest::newRow("loose beyond a case") << 12.0 << QList<double>{0, 30} << false << QStringList{"0", "25"}
+                                         << QList<double>{2, 1, 0, 5} << QStringList{"2.083", "0.417"};
+    QTest::newRow("fractional pieces") << 2.0 << QList<double>{1, 0.5} << false << QStringList{"0", "0.25"}
+                                       << QList<double>{0, 0.25, 1, 0.25} << QStringList{"0.125", "1.125"};
+    QTest::newRow("loose rounding to a case is carried") << 12.0 << QList<double>{3, 0} << false << QStringList{"0", "23.9999"}
+                                                         << QList<double>{2, 0, 1, 0} << QStringList{"2", "1"};
+    QTest::newRow("carried below zero") << 12.0 << QList<double>{0, 0} << false << QStringList{"0", "23.9999"}
+                                        << QList<double>{2, 0, -2, 0} << QStringList{"2", "-2"};
+    QTest::newRow("roles swapped: the difference typed") << 12.0 << QList<double>{3, 4} << true << QStringList{"0", "6"}
+                                                         << QList<double>{2, 10, 0, 6} << QStringList{"2.833", "0.5"};
+}
+
+// The case display's arithmetic as the grid runs it, whole units typed first, then loose units:
+// whole purchase units cut toward zero, loose content units at 3 decimals, a loose figure beyond a
+// case or rounding to a whole case carried into the cases.
+void tst_StockTake::recalcCasesSplits()
+{
+    QFETCH(double, contents);
+    QFETCH(QList<double>, book);
+    QFETCH(bool, asDifference);
+    QFETCH(QStringList, typed);
+    QFETCH(QList<double>, parts);
+    QFETCH(QStringList, totals);
+    TanaLine l;
+    l.FoodsID = 1;
+    l.Number = contents;
+    // The line as a new stock-take builds it from the book's pieces.
+    const double pieces = book[0] * contents + book[1];
+    const CaseSplit split = SplitIntoCases(pieces, contents);
+    l.book = l.counted = pieces / contents;
+    l.bookCases = l.countCases = split.cases;
+    l.bookLoose = l.countLoose = split.loose;
+    ScriptedMessages messages;
+    QVERIFY(RecalcTanaLine(l, asDifference ? TanaCell::DiffCases : TanaCell::CountCases, typed[0], 0, 1));
+    QVERIFY(RecalcTanaLine(l, asDifference ? TanaCell::DiffLoose : TanaCell::CountLoose, typed[1], 0, 1));
+    QCOMPARE((QList<double>{l.countCases + 0.0, l.countLoose + 0.0, l.diffCases + 0.0, l.diffLoose + 0.0}), parts);
+    QCOMPARE((QStringList{TanaQuantityText(l.counted), TanaQuantityText(l.difference)}), totals);
+    QVERIFY(messages.messages().empty());
+}
+
+void tst_StockTake::splitQuantity_data()
+{
+    QTest::addColumn<double>("inCases");
+    QTest::addColumn<double>("perCase");
+    QTest::addColumn<double>("cases");
+    QTest::addColumn<double>("loose");
+    QTest::newRow("half a case") << 0.5 << 12.0 << 0.0 << 6.0;
+    QTest::newRow("negative") << -1.25 << 12.0 << -1.0 << -3.0;
+    QTest::newRow("typed case total") << 2.083 << 12.0 << 2.0 << 0.996;
+    QTest::newRow("a quotient of pieces") << 94.0 / 12 << 12.0 << 7.0 << 10.0;
+    QTest::newRow("no pieces per case") << 1.5 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("no quantity") << 0.0 << 12.0 << 0.0 << 0.0;
+}
+
+// A quantity in purchase units as the lists and prints split it: whole units and loose contents.
+void tst_StockTake::splitQuantity()
+{
+    QFETCH(double, inCases);
+    QFETCH(double, perCase);
+    QFETCH(double, cases);
+    QFETCH(double, loose);
+    const CaseSplit s = SplitTanaQuantity(inCases, perCase);
+    QCOMPARE(s.cases + 0.0, cases);
+    QCOMPARE(s.loose + 0.0, loose);
+}
+
 void tst_StockTake::bookStaysAsBuilt_data()
 {
     QTest::addColumn<double>("contents");
@@ -614,6 +699,99 @@ void tst_StockTake::countInCasesIsKeptExactly()
     const QList<TanaLine> printed = StockTakePrintLines(t.db(), e.take.ID, 7);
     QCOMPARE(printed.size(), 1);
     QCOMPARE(partsOf(printed[0]), parts);
+    QVERIFY(messages.messages().empty());
+}
+
+void tst_StockTake::exactCountEverywhere_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<double>("book");        // content units
+    QTest::addColumn<QStringList>("count");  // whole purchase units, loose content units
+    QTest::addColumn<QString>("price");      // per purchase unit
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("saved");       // the journal's difference (out; in below 0) after a save
+    QTest::addColumn<double>("rebuilt");     // the same after a rebuild
+    QTest::addColumn<QString>("loss");       // the loss ranking's amount; empty: not ranked
+    // 168.49998 yen: half away from zero once, not from 168.5000.
+    QTest::newRow("85.101 g of a 1000 g pack at 1980") << 1000.0 << 100.0 << QStringList{"0", "85.101"} << "1980"
+                                                      << "168" << 14.899 << 14.899 << "29";
+    // 118.99998 yen cut to 118, not 119.
+    QTest::newRow("60.101 g short at 1980") << 1000.0 << 1000.0 << QStringList{"0", "939.899"} << "1980" << "1861"
+                                            << 60.101 << 60.101 << "118";
+    QTest::newRow("a book of 1002.877 g counted 1 pack") << 1000.0 << 1002.877 << QStringList{"1", "0"} << "1980" << "1980"
+                                                         << 2.877 << 2.877 << "5";
+    QTest::newRow("butter at 450 g a piece, 115 g over") << 450.0 << 900.0 << QStringList{"2", "115"} << "450" << "1015"
+                                                         << -115.0 << -115.0 << "";
+    QTest::newRow("61 pieces over at 7 a case") << 7.0 << 7.0 << QStringList{"9", "5"} << "700" << "6800" << -61.0 << -61.0
+                                                << "";
+    // 7.833 x 2400 would be 18,799.
+    QTest::newRow("94 pieces at 12 a case at 2400") << 12.0 << 100.0 << QStringList{"7", "10"} << "2400" << "18800" << 6.0
+                                                    << 6.0 << "1200";
+    // More than 4 decimals: the save cuts, the rebuild rounds up.
+    QTest::newRow("0.87655 g short") << 1000.0 << 1.0 << QStringList{"0", "0.12345"} << "1000" << "0" << 0.8765 << 0.8766
+                                     << "0";
+}
+
+// One count, one figure: the line's value is the exact product rounded once, and so are the
+// stock list's value of the same stock and the loss ranking's cut amount; the journal posts the
+// difference as counted, so that the stock after the take is the count, on save and on rebuild.
+void tst_StockTake::exactCountEverywhere()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(double, contents);
+    QFETCH(double, book);
+    QFETCH(QStringList, count);
+    QFETCH(QString, price);
+    QFETCH(QString, value);
+    QFETCH(double, saved);
+    QFETCH(double, rebuilt);
+    QFETCH(QString, loss);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    const int f = s.food(QStringLiteral("F"), contents, qPrintable(price), false);
+    s.setFood(f, QStringLiteral("SupplierID"), 7);
+    // The book comes from a received purchase slip, so that a rebuild finds it again.
+    s.purchase(f, QDate(2024, 4, 1), book / contents, "1");
+    RebuildStockJournal(t.db(), QDate(2024, 4, 1));
+    QCOMPARE(BookStockOf(t.db(), f, TakeDate), book);
+    StockTakeEdit e = newTake(t.db());
+    QCOMPARE(e.take.lines.size(), 1);
+    ScriptedMessages messages;
+    QVERIFY(RecalcTanaLine(e.take.lines[0], TanaCell::CountCases, count[0], 0, 1));
+    QVERIFY(RecalcTanaLine(e.take.lines[0], TanaCell::CountLoose, count[1], 0, 1));
+    QCOMPARE(e.take.lines[0].value.toString(), value);
+    QVERIFY(SaveStockTake(t.db(), e));
+    QCOMPARE(sumPrice(t.db(), e.take.ID), value);
+    const std::optional<StockTakeEdit> loaded = LoadStockTake(t.db(), e.take.ID, 0);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->take.lines[0].value.toString(), value);
+    const QList<TanaLine> printed = StockTakePrintLines(t.db(), e.take.ID, 7);
+    QCOMPARE(printed.size(), 1);
+    QCOMPARE(printed[0].value.toString(), value);
+
+    const QList<LossRankingRow> losses = LossRanking(t.db(), 2024, 4);
+    QCOMPARE(losses.size(), loss.isEmpty() ? 0 : 1);
+    if (!loss.isEmpty())
+        QCOMPARE(losses[0].SaiPrice.toString(), loss);
+
+    const double counted = count[0].toDouble() * contents + count[1].toDouble();
+    const bool exact = saved == rebuilt;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            RebuildStockJournal(t.db(), QDate(2024, 5, 1));
+        const double posted = pass == 0 ? saved : rebuilt;
+        const QList<StockMove> moves = ReadStockMoves(t.db(), Take, e.take.ID);
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves[0].NumberR - moves[0].NumberL, posted);
+        if (exact) {
+            QCOMPARE(BookStockOf(t.db(), f, TakeDate), counted);
+            // The stock list values the same stock as the stock-take valued the count.
+            const QList<StockListLine> list = StockListAt(t.db(), TakeDate, StockPriceStandard);
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list[0].amount.toString(), value);
+        }
+    }
     QVERIFY(messages.messages().empty());
 }
 

@@ -30,7 +30,7 @@ TanaLine food(const QString &name, double book, const char *price)
     l.Unit = QStringLiteral("個");
     l.SiireUnit = QStringLiteral("箱");
     l.book = l.counted = book;
-    const CaseSplit s = SplitCaseFraction(book, 12);
+    const CaseSplit s = SplitTanaQuantity(book, 12);
     l.bookCases = l.countCases = s.cases;
     l.bookLoose = l.countLoose = s.loose;
     l.price = yen(price);
