@@ -188,6 +188,8 @@ private Q_SLOTS:
     void valuation();
     void totalAverage_data();
     void totalAverage();
+    void rateAppliedOnce_data();
+    void rateAppliedOnce();
     void groupsAndOrder();
     void recalcPlain_data();
     void recalcPlain();
@@ -315,6 +317,34 @@ void tst_StockTake::totalAverage()
         QVERIFY(RecalcTanaLine(lines[0], TanaCell::Counted, QStringLiteral("12"), 0, 1));
         QCOMPARE(lines[0].value.toString(), QStringLiteral("1296"));
     }
+}
+
+void tst_StockTake::rateAppliedOnce_data()
+{
+    QTest::addColumn<QString>("lastPrice");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("33.000033 up") << "100.0001" << 33 << 2 << "34";
+    QTest::newRow("52.5 toward zero") << "105" << 50 << 1 << "52";
+    QTest::newRow("49.5 half away") << "150" << 33 << 0 << "50";
+}
+
+// The valuation price is the basis price times the rate, rounded once by the stock rounding.
+void tst_StockTake::rateAppliedOnce()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, lastPrice);
+    QFETCH(int, rate);
+    QFETCH(int, mode);
+    QFETCH(QString, price);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.setCompany(QStringLiteral("TaxFrac_S"), DbValue::param(mode));
+    s.food(QStringLiteral("A"), 1, "1000", false, qPrintable(lastPrice));
+    const QList<TanaLine> lines = BuildStockTakeLines(t.db(), TakeDate, StockTakeBasis::Last, rate, 0, 0, 0);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].price.toString(), price);
 }
 
 // Group rows come before the first food of each group; foods without a class fall under
