@@ -389,8 +389,8 @@ void tst_StockInquiry::foodWithoutContents()
 
 // Canned tomatoes at 7 cans a case, moved a can at a time: no line is a whole number of cases. The
 // history's running stock is the stock after each line, shown in cases, and ends where the summary
-// and the stock list of the same day stand: 12 cans, 1.714 cases (a sum of lines of 0.143 would
-// come to 1.716).
+// and the stock list of the same day stand: 11 cans, 1.571 cases (a sum of lines of 0.143 would come
+// to 1.573; the summary's 0.429 + 1.714 - 0.571 to 1.572).
 void tst_StockInquiry::runningStockIsTheStock()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -401,14 +401,14 @@ void tst_StockInquiry::runningStockIsTheStock()
     int cans = 3;
     for (int day = 1; day <= 12; ++day) {
         // A day's sale is listed before its in/out line (by kind).
-        if (day % 4 == 0) {
+        if (day % 4 == 0 || day == 6) {
             AddStockMoves(t.db(), Sales, 200 + day, {row(1, tomato, 0, 1, QDate(2024, 4, day), 200 + day)});
             expected << RoundHalfTo(3, --cans / 7.0);
         }
         AddStockMoves(t.db(), InOut, 100 + day, {row(1, tomato, 1, 0, QDate(2024, 4, day), 100 + day)});
         expected << RoundHalfTo(3, ++cans / 7.0);
     }
-    QCOMPARE(cans, 12);
+    QCOMPARE(cans, 11);
     const QDate start(2024, 4, 1), end(2024, 4, 30);
     const StockHistory h = StockInquiry::history(t.db(), tomato, start, end);
     QCOMPARE(h.carryOver, 0.429);
@@ -416,7 +416,7 @@ void tst_StockInquiry::runningStockIsTheStock()
     for (const HistoryLine &l : h.lines)
         running << l.stock;
     QCOMPARE(running, expected);
-    QCOMPARE(h.finalStock, 1.714);
+    QCOMPARE(h.finalStock, 1.571);
     const InOutResult summary = StockInquiry::inOutSummary(t.db(), start, end, GroupNone, std::nullopt);
     QCOMPARE(summary.rows.size(), 1);
     QCOMPARE(summary.rows[0].stock, h.finalStock);
