@@ -20,6 +20,14 @@ real_state() {
   done | sort
 }
 
+# Nor may a test program leave anything in the temporary folder (a folder named after it there,
+# as QTemporaryDir names them, made during the run and still there after it).
+temp_root=${TMPDIR:-/tmp}
+run_start=$(mktemp "$temp_root/mensalto-test-run.XXXXXX")
+temp_left() {
+  find "$temp_root" -mindepth 1 -maxdepth 1 -newer "$run_start" \( -name 'tst_*' -o -name 'bench_*' \) -printf '%p\n' | sort
+}
+
 before=$(real_state)
 cd "$root/build"
 status=0
@@ -40,6 +48,14 @@ if [[ -f $log ]]; then
   # those skipped.
   awk '/^Totals: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped/ { p += $2; f += $4; s += $6 }
        END { printf "test.sh: %d test cases ran (%d passed, %d failed), %d were skipped\n", p + f, p, f, s }' "$log"
+fi
+
+left=$(temp_left)
+rm -f "$run_start"
+if [[ -n $left ]]; then
+  echo "test.sh: test programs left these in the temporary folder $temp_root (another test run at the same time may have made them):" >&2
+  echo "$left" | sed 's/^/  /' >&2
+  status=1
 fi
 
 after=$(real_state)

@@ -3,21 +3,23 @@
 // and rows/s next to a plain copy of the same SQLite database file, synced to disk; next to the
 // figures before the backups carried checksums (SQLite: 53 MB/s backup, 23 MB/s restore). The
 // floors, written apart from the program: on SQLite the backup's fair floor, the work a backup must
-// do on the engine's own interface: its online backup of the database into a file, the checksums
-// of the tables computed as the backup stores them (and checked to equal the ones it stored), the
-// database or the file checked by PRAGMA quick_check, synced; the faster of two ways of arranging
-// it (the checks after the copy or beside it). Then the backup file attached and each table
-// emptied and filled by one INSERT ... SELECT in one transaction, the file's quick check and
-// checksums beside it (the restore's); on PostgreSQL the
-// same tables written out by COPY in one snapshot, and read back by COPY into the emptied tables in
-// one transaction. Each restore floor is checked to leave the same rows as the restore. The
-// PostgreSQL backup also gets the floor that leaves a file on the disk, as a backup does: the same
-// COPY text written to a file and synced, and what SQLite alone takes to build the same file.
-// For SQLite it also prints SQLite's bare page copy of the file (the online backup alone), and
-// what the backup takes beyond it.
-// Last, what each piece of the machinery that is there for speed alone gains: the backup and the
-// restore with it and without it, in turns.
-// Usage: bench_backup [N [TURNS]]   (default 1,000,000 lines, 3 turns)
+// do on the engine's own interface with the program's best means: its online backup of the
+// database into a file, the checksums of the tables computed as the backup stores them (the rows
+// handed to a function inside the engine, as the backup hashes them; checked to equal the ones it
+// stored), the database or the file checked by PRAGMA quick_check, synced; the faster of two ways
+// of arranging it (the checks after the copy, on the file just written read through a mapping, or
+// beside it on the live database). Then the backup file attached and each table emptied and filled
+// by one INSERT ... SELECT in one transaction, the file's quick check and checksums beside it (the
+// restore's); on PostgreSQL the same tables written out by COPY in one snapshot, and read back by
+// COPY into the emptied tables in one transaction. Each restore floor is checked to leave the same
+// rows as the restore. The PostgreSQL backup is held to an expert's whole job: COPY out streamed
+// into SQLite's build of the same file (the tables as the backup file declares them, each value
+// framed into its table's checksum as it is stored, the indexes, the file's quick check while it is
+// synced), the reading and the writing overlapping; beside it COPY out alone, kept in memory or
+// written to a file and synced. For SQLite it also prints SQLite's bare page copy of the file (the
+// online backup alone), and what the backup takes beyond it. The backups and their floors are run
+// again in alternating turns, the best of three each.
+// Usage: bench_backup [N]   (default 1,000,000 lines)
 
 #include "SalesLines.h"
 
@@ -26,7 +28,6 @@
 #include "data/DbBulkInsert.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
-#include "data/backup/Machinery.h"
 #include "maintenance/Backup.h"
 
 #include <QCoreApplication>
@@ -42,10 +43,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string_view>
 #include <string>
 #include <thread>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -134,64 +142,103 @@ double barePageCopy(const QString &from, const QString &to)
 // the real number's 8 bytes, 'T' or 'B' and the length in 4 bytes then the bytes, 'N'; little-endian),
 // a line feed after each row, SHA-256 over the whole. With the row count of each table.
 struct Sums {
+    QStringList names; // where the tables are not the caller's list
     QStringList hex;
     QList<qint64> rows;
 };
 
-Sums floorChecksums(sqlite3 *h, const QStringList &tables)
+// The framing of one value, appended to out.
+void frame(std::string &out, sqlite3_value *v)
 {
-    Sums out;
-    std::string frames;
-    frames.reserve(1 << 17);
+    const auto put = [&out](const auto &value) { out.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    switch (const int type = sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        out += 'I';
+        put(qToLittleEndian<qint64>(sqlite3_value_int64(v)));
+        break;
+    case SQLITE_FLOAT:
+        out += 'F';
+        put(sqlite3_value_double(v));
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char *p = type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_value_text(v))
+                                            : static_cast<const char *>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
+        out += type == SQLITE_TEXT ? 'T' : 'B';
+        put(qToLittleEndian<quint32>(quint32(n)));
+        out.append(p, size_t(n));
+        break;
+    }
+    default: out += 'N';
+    }
+}
+
+// One table's digest as its rows reach it.
+struct Digest {
     EVP_MD_CTX *md = EVP_MD_CTX_new();
-    const auto put = [&frames](const auto &value) { frames.append(reinterpret_cast<const char *>(&value), sizeof value); };
-    for (const QString &t : tables) {
+    std::string frames;
+    qint64 rows = 0;
+    Digest()
+    {
         EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, ("SELECT * FROM \"" + t.toUtf8() + "\" ORDER BY rowid").constData(), -1, &st, nullptr);
-        const int columns = sqlite3_column_count(st);
-        qint64 rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (const int type = sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    frames += 'I';
-                    put(qToLittleEndian<qint64>(sqlite3_column_int64(st, c)));
-                    break;
-                case SQLITE_FLOAT:
-                    frames += 'F';
-                    put(sqlite3_column_double(st, c));
-                    break;
-                case SQLITE_TEXT:
-                case SQLITE_BLOB: {
-                    const char *p = type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(st, c))
-                                                        : static_cast<const char *>(sqlite3_column_blob(st, c));
-                    const int n = sqlite3_column_bytes(st, c);
-                    frames += type == SQLITE_TEXT ? 'T' : 'B';
-                    put(qToLittleEndian<quint32>(quint32(n)));
-                    frames.append(p, size_t(n));
-                    break;
-                }
-                default: frames += 'N';
-                }
-            }
-            frames += '\n';
-            ++rows;
-            if (frames.size() >= 65536) {
-                EVP_DigestUpdate(md, frames.data(), frames.size());
-                frames.clear();
-            }
+        frames.reserve(1 << 17);
+    }
+    ~Digest() { EVP_MD_CTX_free(md); }
+    void endRow()
+    {
+        frames += '\n';
+        ++rows;
+        if (frames.size() >= 65536) {
+            EVP_DigestUpdate(md, frames.data(), frames.size());
+            frames.clear();
         }
-        sqlite3_finalize(st);
+    }
+    QString hex()
+    {
         EVP_DigestUpdate(md, frames.data(), frames.size());
         frames.clear();
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
         EVP_DigestFinal_ex(md, digest, &length);
-        out.hex << QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-        out.rows << rows;
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
     }
-    EVP_MD_CTX_free(md);
+};
+
+// floor_row(value, ...): the values of one row framed into the digest, inside the engine (one call
+// a row rather than every value read back through the interface).
+void floorRow(sqlite3_context *context, int count, sqlite3_value **values)
+{
+    auto *d = static_cast<Digest *>(sqlite3_user_data(context));
+    for (int c = 0; c < count; ++c)
+        frame(d->frames, values[c]);
+    d->endRow();
+    sqlite3_result_int(context, 1);
+}
+
+// The checksums, each table's rows in rowid order (its own tree read in order, NOT INDEXED) handed
+// to floor_row inside the engine.
+Sums floorChecksums(sqlite3 *h, const QStringList &tables)
+{
+    Sums out;
+    for (const QString &t : tables) {
+        Digest d;
+        sqlite3_create_function_v2(h, "floor_row", -1, SQLITE_UTF8, &d, floorRow, nullptr, nullptr, nullptr);
+        QByteArrayList columns;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, ("PRAGMA table_info(\"" + t.toUtf8() + "\")").constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columns << "\"" + QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))) + "\"";
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(h, ("SELECT count(floor_row(" + columns.join(',') + ")) FROM \"" + t.toUtf8() + "\" NOT INDEXED").constData(),
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(st);
+        sqlite3_create_function_v2(h, "floor_row", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        out.hex << d.hex();
+        out.rows << d.rows;
+    }
     return out;
 }
 
@@ -229,6 +276,9 @@ BackupFloor backupFloorAfterCopy(const QString &from, const QString &to, const Q
     sqlite3_close_v2(source);
     std::thread sync(syncFile, to);
     sqlite3 *summer = openFile(to, SQLITE_OPEN_READONLY), *checker = openFile(to, SQLITE_OPEN_READONLY);
+    // The file just written is read through a mapping, as its pages are in memory.
+    for (sqlite3 *h : {summer, checker})
+        sqlite3_exec(h, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     std::thread summing([&] { f.sums = floorChecksums(summer, tables); });
     f.checked = quickCheckOk(checker);
     summing.join();
@@ -324,53 +374,277 @@ BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFil
     return f;
 }
 
-// What building the backup file costs SQLite alone, without a server or any check: a new file
-// (written as the backup writes its own, without a journal), the tables of the backup file
-// attached created as it declares them and filled row by row (a WHERE clause keeps SQLite from
-// copying its stored records as they are: a backup of a server makes every record from values),
-// then the indexes, committed and synced.
-double sqliteBuildFloor(const QString &backupFile, const QString &target)
+// A server's backup as an expert would write it on the engines' own interfaces, the whole job:
+// each table read by COPY out in one snapshot on a thread of its own, its rows streamed into a new
+// SQLite file (no journal) built as the backup file declares its tables, each value stored as the
+// column's affinity stores it and framed into the table's checksum as it is stored; then the
+// indexes, committed, and the file checked by PRAGMA quick_check while it is synced. The reading
+// and the writing overlap: the reader hands the writer the COPY data in pieces.
+struct PieceQueue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::string> pieces; // an empty piece ends a table
+    void push(std::string piece)
+    {
+        {
+            std::lock_guard lock(mutex);
+            pieces.push_back(std::move(piece));
+        }
+        ready.notify_one();
+    }
+    std::string pop()
+    {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [this] { return !pieces.empty(); });
+        std::string piece = std::move(pieces.front());
+        pieces.pop_front();
+        return piece;
+    }
+};
+
+enum class Affinity { Integer, Real, Numeric, Text, Blob };
+
+Affinity affinityOf(QByteArray declared)
 {
+    declared = declared.toUpper();
+    if (declared.contains("INT"))
+        return Affinity::Integer;
+    if (declared.contains("CHAR") || declared.contains("CLOB") || declared.contains("TEXT"))
+        return Affinity::Text;
+    if (declared.isEmpty() || declared.contains("BLOB"))
+        return Affinity::Blob;
+    if (declared.contains("REAL") || declared.contains("FLOA") || declared.contains("DOUB"))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// A COPY text field unescaped into out.
+void unescapeCopy(std::string_view field, std::string &out)
+{
+    out.clear();
+    for (size_t i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '\\' && i + 1 < field.size()) {
+            c = field[++i];
+            switch (c) {
+            case 't': c = '\t'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 'b': c = '\b'; break;
+            case 'f': c = '\f'; break;
+            case 'v': c = '\v'; break;
+            default: break;
+            }
+        }
+        out += c;
+    }
+}
+
+int hexDigit(char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// One field bound to parameter `at` as the column's affinity stores it, and framed as stored.
+void bindField(sqlite3_stmt *st, int at, std::string_view field, Affinity affinity, std::string &scratch, std::string &blob,
+               std::string &frames)
+{
+    const auto put = [&frames](const auto &value) { frames.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    if (field == "\\N") {
+        sqlite3_bind_null(st, at);
+        frames += 'N';
+        return;
+    }
+    unescapeCopy(field, scratch);
+    if (affinity == Affinity::Blob && scratch.size() >= 2 && scratch[0] == '\\' && scratch[1] == 'x') {
+        blob.clear();
+        for (size_t i = 2; i + 1 < scratch.size(); i += 2)
+            blob += char(hexDigit(scratch[i]) << 4 | hexDigit(scratch[i + 1]));
+        sqlite3_bind_blob(st, at, blob.data(), int(blob.size()), SQLITE_STATIC);
+        frames += 'B';
+        put(qToLittleEndian<quint32>(quint32(blob.size())));
+        frames += blob;
+        return;
+    }
+    if (affinity == Affinity::Integer || affinity == Affinity::Numeric || affinity == Affinity::Real) {
+        const char *begin = scratch.c_str();
+        char *end = nullptr;
+        errno = 0;
+        const long long i = std::strtoll(begin, &end, 10);
+        if (affinity != Affinity::Real && !scratch.empty() && *end == '\0' && errno == 0) {
+            sqlite3_bind_int64(st, at, i);
+            frames += 'I';
+            put(qToLittleEndian<qint64>(i));
+            return;
+        }
+        const double d = std::strtod(begin, &end);
+        if (!scratch.empty() && *end == '\0' && std::isfinite(d)) {
+            // A whole real number in an integer or numeric column is stored as that integer.
+            if (affinity != Affinity::Real && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+                sqlite3_bind_int64(st, at, qint64(d));
+                frames += 'I';
+                put(qToLittleEndian<qint64>(qint64(d)));
+            } else {
+                sqlite3_bind_double(st, at, d);
+                frames += 'F';
+                put(d);
+            }
+            return;
+        }
+    }
+    sqlite3_bind_text(st, at, scratch.data(), int(scratch.size()), SQLITE_TRANSIENT);
+    frames += 'T';
+    put(qToLittleEndian<quint32>(quint32(scratch.size())));
+    frames += scratch;
+}
+
+BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &backupFile, const QString &target)
+{
+    BackupFloor f;
     for (const char *suffix : {"", "-journal"})
         QFile::remove(target + QLatin1String(suffix));
+    // The layout of the file: its tables and their columns as the backup file declares them (what
+    // the backup makes from the server's catalog), the tables the server holds.
+    struct Table {
+        QByteArray name, create;
+        QByteArrayList columns;
+        std::vector<Affinity> affinities;
+    };
+    std::vector<Table> tables;
+    QByteArrayList indexes;
+    {
+        sqlite3 *b = openFile(backupFile, SQLITE_OPEN_READONLY);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(b, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' ORDER BY rowid",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            const QByteArray sql(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+            if (type == "index")
+                indexes << sql;
+            else if (type == "table")
+                tables.push_back({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), sql, {}, {}});
+        }
+        sqlite3_finalize(st);
+        for (Table &t : tables) {
+            sqlite3_prepare_v2(b, ("PRAGMA table_info(\"" + t.name + "\")").constData(), -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                t.columns << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+                t.affinities.push_back(affinityOf(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(b);
+    }
+    PGconn *c = PQconnectdb(params.toConnInfo(true).toUtf8().constData());
+    std::vector<bool> onServer;
+    for (const Table &t : tables) {
+        const QByteArray name = t.name.toLower();
+        const char *values[] = {name.constData()};
+        PGresult *r = PQexecParams(c, "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, values, nullptr, nullptr, 0);
+        onServer.push_back(PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't');
+        PQclear(r);
+    }
+
     QElapsedTimer timer;
     timer.start();
+    PieceQueue queue;
+    std::thread reader([&] {
+        PQclear(PQexec(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (!onServer[i])
+                continue;
+            // The columns in the server's order, which the backup file keeps.
+            PGresult *started = PQexec(c, ("COPY \"" + tables[i].name.toLower() + "\" TO STDOUT").constData());
+            if (PQresultStatus(started) != PGRES_COPY_OUT)
+                std::fprintf(stderr, "floor: %s: %s", tables[i].name.constData(), PQresultErrorMessage(started));
+            PQclear(started);
+            std::string piece;
+            char *buffer = nullptr;
+            int n = 0;
+            while ((n = PQgetCopyData(c, &buffer, 0)) > 0) {
+                piece.append(buffer, size_t(n));
+                PQfreemem(buffer);
+                if (piece.size() >= (1 << 18)) {
+                    queue.push(std::move(piece));
+                    piece.clear();
+                }
+            }
+            while (PGresult *r = PQgetResult(c))
+                PQclear(r);
+            if (!piece.empty())
+                queue.push(std::move(piece));
+            queue.push({});
+        }
+        PQclear(PQexec(c, "COMMIT"));
+    });
+
     sqlite3 *h = nullptr;
     sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-    attachBackup(h, backupFile);
-    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-    const auto statements = [h](const char *select) {
-        QList<QByteArray> sql;
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, select, -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            sql << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return sql;
-    };
-    const auto run = [h](const QByteArray &sql) {
-        char *error = nullptr;
-        if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::fprintf(stderr, "floor: %s: %s\n", sql.constData(), error);
-            sqlite3_free(error);
+    sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536; BEGIN", nullptr, nullptr, nullptr);
+    std::string scratch, blob;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const Table &t = tables[i];
+        sqlite3_exec(h, t.create.constData(), nullptr, nullptr, nullptr);
+        if (!onServer[i])
+            continue;
+        QByteArray marks;
+        for (qsizetype k = 0; k < t.columns.size(); ++k)
+            marks += k ? ",?" : "?";
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(h, ("INSERT INTO \"" + t.name + "\" VALUES (" + marks + ")").constData(), -1, &insert, nullptr);
+        Digest d;
+        std::string rest; // a row cut by the end of a piece
+        for (;;) {
+            std::string piece = queue.pop();
+            if (piece.empty())
+                break;
+            if (!rest.empty()) {
+                rest += piece;
+                piece.swap(rest);
+                rest.clear();
+            }
+            size_t at = 0;
+            for (;;) {
+                const size_t end = piece.find('\n', at);
+                if (end == std::string::npos) {
+                    rest.assign(piece, at, std::string::npos);
+                    break;
+                }
+                const std::string_view line(piece.data() + at, end - at);
+                size_t from = 0;
+                for (int k = 0; k < int(t.columns.size()); ++k) {
+                    const size_t tab = line.find('\t', from);
+                    const std::string_view field = line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
+                    bindField(insert, k + 1, field, t.affinities[size_t(k)], scratch, blob, d.frames);
+                    from = tab + 1;
+                }
+                if (sqlite3_step(insert) != SQLITE_DONE)
+                    std::fprintf(stderr, "floor: %s: %s\n", t.name.constData(), sqlite3_errmsg(h));
+                sqlite3_reset(insert);
+                d.endRow();
+                at = end + 1;
+            }
         }
-    };
-    const QList<QByteArray> tables =
-        statements("SELECT name FROM floor_backup.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid");
-    for (const QByteArray &create :
-         statements("SELECT sql FROM floor_backup.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"))
-        run(create);
-    for (const QByteArray &t : tables)
-        run("INSERT INTO main.\"" + t + "\" SELECT * FROM floor_backup.\"" + t + "\" WHERE 1");
-    for (const QByteArray &index : statements("SELECT sql FROM floor_backup.sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"))
-        run(index);
+        sqlite3_finalize(insert);
+        f.sums.names << QString::fromUtf8(t.name);
+        f.sums.hex << d.hex();
+        f.sums.rows << d.rows;
+    }
+    reader.join();
+    for (const QByteArray &index : indexes)
+        sqlite3_exec(h, index.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(h);
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY);
-    ::fsync(fd);
-    ::close(fd);
-    return timer.nsecsElapsed() / 1e9;
+    std::thread sync(syncFile, target);
+    sqlite3 *checker = openFile(target, SQLITE_OPEN_READONLY);
+    sqlite3_exec(checker, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    f.checked = quickCheckOk(checker);
+    sqlite3_close_v2(checker);
+    sync.join();
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    PQfinish(c);
+    return f;
 }
 
 // The checksums of the database's tables, to tell that two restores left the same rows.
@@ -550,6 +824,26 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                     engine, restore.seconds, restoreFloor.seconds, restore.seconds / restoreFloor.seconds,
                     same ? "" : "  (the floor's rows differ from the restore's)",
                     sameSums(restoreFloor) ? "" : "  (the floor's checksums differ from the backup's)");
+        // The backup and its fair floors again in turns, the best of three each.
+        double best = 1e9, bestAfter = 1e9, bestBeside = 1e9;
+        bool sameTurns = true;
+        for (int turn = 0; turn < 3; ++turn) {
+            const QString floorFile = backupFile + QStringLiteral(".fair");
+            const BackupFloor a = backupFloorAfterCopy(db.fileName(), floorFile, info.tables);
+            QFile::remove(floorFile);
+            timer.restart();
+            WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
+            best = std::min(best, timer.nsecsElapsed() / 1e9);
+            const BackupFloor b = backupFloorBesideCopy(db.fileName(), floorFile, info.tables);
+            QFile::remove(floorFile);
+            sameTurns = sameTurns && sameSums(a) && sameSums(b);
+            bestAfter = std::min(bestAfter, a.seconds);
+            bestBeside = std::min(bestBeside, b.seconds);
+        }
+        std::printf("%-10s backup in turns, best of three: %.3f s; fair floor: the checks after the copy %.3f s, beside it %.3f s  "
+                    "ratio %.2f to the faster%s\n",
+                    engine, best, bestAfter, bestBeside, best / std::min(bestAfter, bestBeside),
+                    sameTurns ? "" : "  (a floor's checksums differ from the backup's)");
     } else {
         CopyData restored;
         postgresBackupFloor(db.pgParams(), info.tables, restored);
@@ -569,12 +863,13 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                     restore.seconds, restoreFloor, restore.seconds / restoreFloor,
                     same ? "" : "  (the floor's rows differ from the restore's)");
         // The figures above are each one run, the backup the first of the process; on a shared
-        // machine one run can be slowed by its neighbours. The backup and its two floors again, in
-        // turns, the best of three each.
-        double best = 1e9, bestFloor = 1e9, bestFileFloor = 1e9, bestBuild = 1e9;
-        const QString built = backupFile + QStringLiteral(".built");
+        // machine one run can be slowed by its neighbours. The backup and its floors again, in
+        // turns, the best of three each; the floor this backup is held to is the whole job.
+        double best = 1e9, bestFloor = 1e9, bestFileFloor = 1e9;
+        BackupFloor whole;
+        whole.seconds = 1e9;
+        const QString built = backupFile + QStringLiteral(".whole");
         for (int turn = 0; turn < 3; ++turn) {
-            bestBuild = std::min(bestBuild, sqliteBuildFloor(backupFile, built));
             CopyData data;
             bestFloor = std::min(bestFloor, postgresBackupFloor(db.pgParams(), db.tableNames(), data));
             const QString dump = backupFile + QStringLiteral(".copy");
@@ -583,18 +878,30 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
             timer.restart();
             WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
             best = std::min(best, timer.nsecsElapsed() / 1e9);
+            BackupFloor w = postgresWholeFloor(db.pgParams(), backupFile, built);
+            if (w.seconds < whole.seconds)
+                whole = w;
         }
+        // The whole job's floor stored the rows the backup holds, computed the checksums it stored
+        // and found the file sound.
+        bool sameWhole = whole.checked && !whole.sums.names.isEmpty();
+        // (Tables the file holds beside the listed ones, such as its schema's own, are built too.)
+        for (int i = 0; sameWhole && i < whole.sums.names.size(); ++i)
+            if (info.tables.contains(whole.sums.names[i], Qt::CaseInsensitive))
+                sameWhole = whole.sums.hex[i] == info.checksums.value(whole.sums.names[i].toLower())
+                    && whole.sums.rows[i] == info.rowCount(whole.sums.names[i]);
         QStringList sums;
         for (const QString &t : info.tables)
             sums << info.checksums.value(t.toLower());
-        const bool sameBuild = liveChecksums(built, info.tables) == sums;
+        sameWhole = sameWhole && liveChecksums(built, info.tables) == sums;
         QFile::remove(built);
         std::printf("%-10s backup in turns, best of three: %.3f s; floor (COPY out) %.3f s  ratio %.2f; floor (into a file, synced) "
                     "%.3f s  ratio %.2f\n",
                     engine, best, bestFloor, best / bestFloor, bestFileFloor, best / bestFileFloor);
-        std::printf("%-10s   and what SQLite alone takes to build the same file (the backup attached, its tables filled row by row, "
-                    "the indexes, synced; no checks) %.3f s  ratio %.2f%s\n",
-                    engine, bestBuild, best / bestBuild, sameBuild ? "" : "  (the floor's rows differ from the backup's)");
+        std::printf("%-10s   against the whole job (COPY out streamed into SQLite's build of the same file, each value framed into "
+                    "its table's checksum as stored, the indexes, the file's quick check while it is synced) %.3f s  ratio %.2f%s\n",
+                    engine, whole.seconds, best / whole.seconds,
+                    sameWhole ? "" : "  (the floor's rows or checksums differ from the backup's)");
     }
     std::fflush(stdout);
     const double mb = backup.bytes / 1048576.0;
@@ -620,58 +927,12 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                 100.0 * (dialogRestore - restore.seconds) / restore.seconds);
 }
 
-// What each piece of the backup's machinery that is there for speed alone gains: the backup (and,
-// where the piece serves it, the restore) with the piece and without it, in turns, the best of
-// `turns` each; the ratio is the time without over the time with (above 1: the piece gains).
-void machineryGains(const char *engine, Db &db, const QString &backupFile, int turns)
-{
-    struct Piece {
-        const char *name;
-        bool backup::Machinery::*on;
-        bool backup, restore; // what it serves on this engine
-    };
-    const bool sqlite = db.isSqlite();
-    const Piece pieces[] = {
-        {"the file layer that gathers page writes", &backup::Machinery::gatheredWrites, !sqlite, false},
-        {"the background sync thread", &backup::Machinery::backgroundSync, true, false},
-        {"the mapping of a file just written", &backup::Machinery::mappedChecks, !sqlite, false},
-    };
-    const QString description = QStringLiteral("メンサルト　mensalto210-fullbackup");
-    for (const Piece &piece : pieces) {
-        if (!piece.backup && !piece.restore)
-            continue;
-        double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}}; // [with, without][backup, restore]
-        for (int turn = 0; turn < turns; ++turn) {
-            for (int without = 0; without < 2; ++without) {
-                backup::machinery().*piece.on = without == 0;
-                QElapsedTimer timer;
-                timer.start();
-                WriteBackupFile(db, backupFile, description, db.tableNames());
-                best[without][0] = std::min(best[without][0], timer.nsecsElapsed() / 1e9);
-                if (piece.restore) {
-                    timer.restart();
-                    RestoreBackup(db, backupFile);
-                    best[without][1] = std::min(best[without][1], timer.nsecsElapsed() / 1e9);
-                }
-            }
-        }
-        backup::machinery().*piece.on = true;
-        std::printf("%-10s %s: backup %.3f s with, %.3f s without, %.2f", engine, piece.name, best[0][0], best[1][0],
-                    best[1][0] / best[0][0]);
-        if (piece.restore)
-            std::printf("; restore %.3f s with, %.3f s without, %.2f", best[0][1], best[1][1], best[1][1] / best[0][1]);
-        std::printf("\n");
-        std::fflush(stdout);
-    }
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QTemporaryDir dir;
     double floorSeconds = 0;
     qint64 floorBytes = 0;
@@ -687,7 +948,6 @@ int main(int argc, char *argv[])
         floorSeconds = fileCopy(file, dir.filePath(QStringLiteral("copy.db")));
         QFile::remove(dir.filePath(QStringLiteral("copy.db")));
         measure("SQLite", *db, dir.filePath(QStringLiteral("sqlite.bkp")), floorSeconds, floorBytes, 53, 23);
-        machineryGains("SQLite", *db, dir.filePath(QStringLiteral("sqlite.bkp")), turns);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "SQLite: %s\n", e.what());
         return 1;
@@ -709,7 +969,6 @@ int main(int argc, char *argv[])
         FillSalesLines(*db, n);
         db->exec(QStringLiteral("VACUUM ANALYZE"));
         measure("PostgreSQL", *db, dir.filePath(QStringLiteral("postgres.bkp")), floorSeconds, floorBytes, 0, 0);
-        machineryGains("PostgreSQL", *db, dir.filePath(QStringLiteral("postgres.bkp")), turns);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "PostgreSQL: %s\n", e.what());
         rc = 1;

@@ -9,6 +9,13 @@
 // the floor of the same statements prepared once on the engine's own API (SQLite's C API, libpq),
 // with wall-clock and processor times.
 //
+// The slip lines' paths and their floors run in alternating turns, the best of three each.
+//
+// The DbQuery row measures the general query class used row by row: on SQLite it binds through
+// Qt's SQL driver (a variant and a placeholder per value), which the program's many-row writes do
+// not use (they go through DbBulkInsert or the record gateway's statements on the engine's own
+// interface); it is there to show what that class costs per row.
+//
 // Usage: bench_insert [N] [M]   (defaults 1,000,000 and 200,000)
 
 #include "BenchDatabases.h"
@@ -23,11 +30,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -67,6 +76,7 @@ Line lineAt(int i)
 
 double viaDataLayer(Db &db, int n)
 {
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS SaleDetl"));
     db.exec(createSql(db.isPostgres()));
     QElapsedTimer timer;
     timer.start();
@@ -745,16 +755,24 @@ int main(int argc, char *argv[])
     const int m = argc > 2 ? std::atoi(argv[2]) : 200000;
 
     QTemporaryDir dir;
-    double layer = 0;
-    double bulk = 0;
+    // The program's paths and the floor in alternating turns, the best of three each: other work on
+    // a shared machine only ever slows a turn.
+    double layer = 1e9;
+    double bulk = 1e9;
+    double floor = 1e9;
     {
         SqliteOptions o;
         o.create = true;
         auto db = Db::openFolder(dir.path(), o);
-        layer = viaDataLayer(*db, n);
-        bulk = viaBulkInsert(*db, n);
+        for (int turn = 0; turn < 3; ++turn) {
+            const QString floorFile = dir.filePath(QStringLiteral("floor.db"));
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(floorFile + QLatin1String(suffix));
+            floor = std::min(floor, sqliteFloor(floorFile, n));
+            layer = std::min(layer, viaDataLayer(*db, n));
+            bulk = std::min(bulk, viaBulkInsert(*db, n));
+        }
     }
-    const double floor = sqliteFloor(dir.filePath(QStringLiteral("floor.db")), n);
     report("SQLite", "DbQuery", n, layer, floor);
     report("SQLite", "DbBulkInsert", n, bulk, floor);
 
@@ -774,16 +792,21 @@ int main(int argc, char *argv[])
     if (const auto server = BenchPostgresServer()) {
         BenchPostgresDatabase pg(*server);
         const PgConnectParams &p = pg.params();
-        double pgLayer = 0;
-        double pgBulk = 0;
-        {
-            auto db = Db::openPostgres(p);
-            pgLayer = viaDataLayer(*db, n);
-            pgBulk = viaBulkInsert(*db, n);
+        double pgLayer = 1e9;
+        double pgBulk = 1e9;
+        double pgRowFloor = 1e9;
+        double pgFloor = 1e9;
+        qint64 rowFloorRows = 0;
+        for (int turn = 0; turn < 3; ++turn) {
+            pgRowFloor = std::min(pgRowFloor, postgresRowFloor(p, n));
+            rowFloorRows = saleDetlRows(p);
+            {
+                auto db = Db::openPostgres(p);
+                pgLayer = std::min(pgLayer, viaDataLayer(*db, n));
+                pgBulk = std::min(pgBulk, viaBulkInsert(*db, n));
+            }
+            pgFloor = std::min(pgFloor, postgresFloor(p, n));
         }
-        const double pgRowFloor = postgresRowFloor(p, n);
-        const qint64 rowFloorRows = saleDetlRows(p);
-        const double pgFloor = postgresFloor(p, n);
         if (rowFloorRows != n || saleDetlRows(p) != n)
             std::fprintf(stderr, "postgres: the floors wrote %lld and %lld rows, not %d\n", qlonglong(rowFloorRows),
                          qlonglong(saleDetlRows(p)), n);

@@ -216,11 +216,22 @@ void measure(const char *engine, Db &db)
     floorBalances(db, QDate(2024, 10, 1), QDate(2024, 10, 31)); // warms the engine's cache for both
     for (const Period &p : {Period{"balances, one month", QDate(2024, 10, 1), QDate(2024, 10, 31)},
                             Period{"balances, fiscal year", QDate(2024, 4, 1), QDate(2025, 3, 31)}}) {
-        t.restart();
-        const Balances floorRows = floorBalances(db, p.from, p.to);
-        const double floor = seconds(t);
-        const BalanceSummary s = BuildBalances(db, side, {p.from, p.to, false});
-        const double layer = seconds(t);
+        // The best of three turns of each, alternating, the floor first and last by turns.
+        double floor = 1e9, layer = 1e9;
+        Balances floorRows;
+        BalanceSummary s;
+        for (int run = 0; run < 3; ++run) {
+            for (int part = 0; part < 2; ++part) {
+                t.restart();
+                if ((run + part) % 2 == 0) {
+                    floorRows = floorBalances(db, p.from, p.to);
+                    floor = std::min(floor, seconds(t));
+                } else {
+                    s = BuildBalances(db, side, {p.from, p.to, false});
+                    layer = std::min(layer, seconds(t));
+                }
+            }
+        }
         Balances rows;
         for (const PartnerBalance &b : s.rows)
             rows.emplace(b.partnerId, Balance{b.name, b.opening, b.debit, b.credit});

@@ -1,7 +1,10 @@
 // The sales totals by goods (2,000 goods) and by customer (100,000 customers) and the purchase
 // totals by supplier (500) and ranking by ingredient (1,000) for the last month and the last fiscal
 // year of a store's history, each next to its floor: a plain GROUP BY of the same sums with the
-// names joined to the grouped keys, compared key by key (name and every figure).
+// names joined to the grouped keys, compared key by key (name and every figure). A ranking is timed
+// as its window makes it, the rows and their ranking lines (share, running amount and share), next
+// to the floor's own lines made from its sums, compared position by position. Prices vary from
+// line to line, so that a ranking is more than ties (the keys that tie are counted and printed).
 //
 // The store is shaped like a real one: its slips were entered day by day, so their IDs (and the
 // lines' rowids) follow their dates, over several fiscal years of history ending on 2025-03-31.
@@ -80,8 +83,10 @@ void fill(Db &db, int salesLines, int purchaseLines, int years)
             for (int l = 1; l <= LinesPerSlip; ++l) {
                 const bool ret = (s + l) % 40 == 0;
                 const double n = ret ? -1.0 : 1.0 + l % 3;
-                lines.addRow(s, l, 1 + (s * 13 + l) % Goods, n, Currency::fromYen(500), Currency::fromYen(qint64(500 * n)),
-                             Currency::fromYen(180), ret ? Currency::fromYen(-500) : Currency());
+                // Prices that differ from line to line, so that the keys of a ranking seldom tie.
+                const qint64 price = 100 + (s * 7919 + l * 613) % 49999;
+                lines.addRow(s, l, 1 + (s * 13 + l) % Goods, n, Currency::fromYen(price), Currency::fromYen(qint64(price * n)),
+                             Currency::fromYen(price * 2 / 5), ret ? Currency::fromYen(-price) : Currency());
             }
         }
         heads.finish();
@@ -108,9 +113,11 @@ void fill(Db &db, int salesLines, int purchaseLines, int years)
         for (qint64 s = 1; s <= slips; ++s) {
             heads.addRow(s, 1 + s % Suppliers, dateOf(first, s - 1, slips), s,
                          s % 10 == 0 ? QStringLiteral("発注") : QStringLiteral("入荷"));
-            for (int l = 1; l <= LinesPerSlip; ++l)
-                lines.addRow(s, l, 1 + (s * 7 + l) % Foods, 1.5 + l, Currency::fromYen(108), Currency::fromDouble(108 * (1.5 + l)),
-                             Currency::fromYen(100));
+            for (int l = 1; l <= LinesPerSlip; ++l) {
+                const qint64 price = 80 + (s * 7919 + l * 613) % 4999;
+                lines.addRow(s, l, 1 + (s * 7 + l) % Foods, 1.5 + l, Currency::fromYen(price), Currency::fromDouble(double(price) * (1.5 + l)),
+                             Currency::fromYen(price * 9 / 10));
+            }
         }
         heads.finish();
         lines.finish();
@@ -150,6 +157,7 @@ struct Case {
     std::function<Figures(DbQuery &, int at)> figures;    // a floor row's figures from column `at` on
     std::function<std::vector<TotalsRow>(Db &, const DateRange &)> program;
     std::function<Figures(const TotalsRow &)> shown;      // what the program's row shows
+    bool ranking = false;                                 // the window shows the ranking lines of the rows
 };
 
 // The plainest GROUP BY of the case: grouped first, the names joined to the grouped keys after.
@@ -219,7 +227,7 @@ std::vector<Case> cases()
         {"sales ranking by customer", sales, slips, date, {}, QStringLiteral("M.CustomerID"), QStringLiteral("Customer"),
          QStringLiteral("ID"), QStringLiteral("CustomerName"), {}, {QStringLiteral("D.SubTotal")},
          [](DbQuery &q, int at) { return Figures{{}, 0, {q.money(at)}}; },
-         [](Db &db, const DateRange &p) { return QuerySalesRanking(db, 0, false, p, 0); }, shownRanking},
+         [](Db &db, const DateRange &p) { return QuerySalesRanking(db, 0, false, p, 0); }, shownRanking, true},
         {"purchase totals by supplier", buys, buySlips, buyDate, received, QStringLiteral("M.SupplierID"), QStringLiteral("Supplier"),
          QStringLiteral("ID"), QStringLiteral("SupplierName"), {},
          {QStringLiteral("D.Number"), QStringLiteral("D.SubTotal + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))"),
@@ -237,8 +245,64 @@ std::vector<Case> cases()
         {"purchase ranking by ingredient", buys, buySlips, buyDate, received, QStringLiteral("D.FoodsID"), QStringLiteral("FoodsPri"),
          QStringLiteral("ID"), QStringLiteral("FoodsName"), {}, {QStringLiteral("D.JunPrice * D.Number")},
          [](DbQuery &q, int at) { return Figures{{}, 0, {product(q.real(at))}}; },
-         [](Db &db, const DateRange &p) { return QueryPurchaseRanking(db, 1, p, 0); }, shownRanking},
+         [](Db &db, const DateRange &p) { return QueryPurchaseRanking(db, 1, p, 0); }, shownRanking, true},
     };
+}
+
+// A ranking's lines as the floor makes them from its sums: largest amount first, each line's share
+// of the total in percent to 4 decimals (half away from zero), the running amount and share.
+struct FloorRank {
+    Currency amount, cumulative;
+    double share = 0, cumulativeShare = 0;
+};
+
+std::vector<FloorRank> floorRankLines(const Result &sums)
+{
+    std::vector<Currency> amounts;
+    amounts.reserve(sums.size());
+    qint64 total = 0;
+    for (const auto &[key, f] : sums) {
+        amounts.push_back(f.money.front());
+        total += f.money.front().raw();
+    }
+    std::sort(amounts.begin(), amounts.end(), [](Currency a, Currency b) { return a.raw() > b.raw(); });
+    std::vector<FloorRank> lines;
+    lines.reserve(amounts.size());
+    qint64 running = 0;
+    double runningShare = 0;
+    for (Currency a : amounts) {
+        FloorRank l;
+        l.amount = a;
+        l.share = total == 0 ? 0.0 : std::round(double(a.raw()) / double(total) * 100.0 * 10000.0) / 10000.0;
+        running += a.raw();
+        runningShare = std::round((runningShare + l.share) * 10000.0) / 10000.0;
+        l.cumulative = Currency::fromRaw(running);
+        l.cumulativeShare = runningShare;
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+// The ranking lines agree position by position (ties may list their keys in either order: the
+// figures of a position are the same).
+bool sameLines(const std::vector<RankLine> &program, const std::vector<FloorRank> &floor)
+{
+    if (program.size() != floor.size())
+        return false;
+    for (size_t i = 0; i < floor.size(); ++i)
+        if (program[i].amount != floor[i].amount || program[i].cumulative != floor[i].cumulative
+            || std::fabs(program[i].share - floor[i].share) > 1e-6 || std::fabs(program[i].cumulativeShare - floor[i].cumulativeShare) > 1e-6)
+            return false;
+    return true;
+}
+
+// The number of keys whose amount equals the one before in the ranking.
+int ties(const std::vector<FloorRank> &lines)
+{
+    int n = 0;
+    for (size_t i = 1; i < lines.size(); ++i)
+        n += lines[i].amount == lines[i - 1].amount;
+    return n;
 }
 
 bool measure(const char *engine, Db &db, int years)
@@ -252,19 +316,32 @@ bool measure(const char *engine, Db &db, int years)
             const int plans = db.isSqlite() ? 2 : 1;
             double floor[2] = {1e9, 1e9}, layer = 1e9;
             Result floorRows[2], rows;
+            std::vector<FloorRank> floorLines[2];
+            std::vector<RankLine> lines;
             QElapsedTimer t;
             for (int turn = 0; turn < 3; ++turn) {
                 for (int plan = 0; plan < plans; ++plan) {
                     t.restart();
                     floorRows[plan] = floorOf(db, c, period, plan == 1);
+                    if (c.ranking)
+                        floorLines[plan] = floorRankLines(floorRows[plan]);
                     floor[plan] = std::min(floor[plan], seconds(t));
                 }
+                // What the window does: the rows, and for a ranking its lines.
                 const std::vector<TotalsRow> result = c.program(db, period);
+                if (c.ranking)
+                    lines = RankLines(result);
                 layer = std::min(layer, seconds(t));
                 rows.clear();
                 for (const TotalsRow &r : result)
                     rows.emplace(r.keyId, c.shown(r));
             }
+            if (c.ranking)
+                for (int plan = 0; plan < plans; ++plan)
+                    if (!sameLines(lines, floorLines[plan])) {
+                        same = false;
+                        std::fprintf(stderr, "%s: %s, %s: the ranking lines differ from floor %d\n", engine, c.name, periodName, plan);
+                    }
             for (int plan = 0; plan < plans; ++plan)
                 if (rows != floorRows[plan]) {
                     same = false;
@@ -272,9 +349,12 @@ bool measure(const char *engine, Db &db, int years)
                                  rows.size(), floorRows[plan].size());
                 }
             const int fastest = plans == 2 && floor[1] < floor[0] ? 1 : 0;
-            std::printf("%-10s %2d years  %-32s %-5s %6zu keys %8.4f s   floor %8.4f s%-15s ratio %5.2f\n", engine, years, c.name,
+            std::printf("%-10s %2d years  %-32s %-5s %6zu keys %8.4f s   floor %8.4f s%-15s ratio %5.2f", engine, years, c.name,
                         periodName, rows.size(), layer, floor[fastest],
                         plans == 1 ? "" : fastest ? " (stored order)" : " (by date)", layer / floor[fastest]);
+            if (c.ranking)
+                std::printf("   (%d ties)", ties(floorLines[fastest]));
+            std::printf("\n");
             std::fflush(stdout);
         }
     return same;

@@ -49,10 +49,15 @@ if ((${#missing[@]})); then
     fi
     as_root=(sudo)
   fi
-  echo "setup: installing $count with apt-get (this takes a few minutes): ${missing[*]}"
+  echo "setup: installing $count with apt-get, and what they need (on a fresh Debian 12 about 300 packages" \
+    "in all; this takes a few minutes): ${missing[*]}"
   if [[ ${as_root[0]} == sudo ]]; then echo "setup: sudo may ask for your password; nothing else is asked"; fi
   quiet=(DEBIAN_FRONTEND=noninteractive DEBCONF_NONINTERACTIVE_SEEN=true)
   "${as_root[@]}" "${quiet[@]}" apt-get update -qq
+  # The exact number, now that the package lists are read: a simulation needs no root.
+  if all=$(apt-get install -s --no-install-recommends "${missing[@]}" 2>/dev/null | grep -c '^Inst '); then
+    echo "setup: apt-get installs $all packages: the $count above and what they need"
+  fi
   "${as_root[@]}" "${quiet[@]}" apt-get install -y -qq --no-install-recommends \
     -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "${missing[@]}"
   echo "setup: the packages are installed"

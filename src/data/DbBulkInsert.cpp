@@ -40,8 +40,8 @@ QString pgError(PGconn *conn)
 
 } // namespace
 
-DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &columns)
-    : m_db(db), m_table(table), m_columns(columns)
+DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &columns, BulkSending sending)
+    : m_db(db), m_table(table), m_columns(columns), m_overlapped(sending == BulkSending::Overlapped)
 {
     if (db.isSqlite()) {
         // The engine's own statements: the general query class's work per value (named
@@ -62,6 +62,11 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
 
 DbBulkInsert::~DbBulkInsert()
 {
+    if (m_answerDue) {
+        // Left by a failure: the connection is made ready for the statements that undo the work.
+        while (PGresult *r = PQgetResult(static_cast<PGconn *>(m_conn)))
+            PQclear(r);
+    }
     for (void *statement : {m_group, m_single})
         if (statement)
             sqlite3_finalize(static_cast<sqlite3_stmt *>(statement));
@@ -172,7 +177,9 @@ void DbBulkInsert::add(const QVariantList &values)
         appendCopyValue(i, values[i]);
     }
     m_buffer += '\n';
-    if (m_buffer.size() >= (1 << 20))
+    // An overlapped chunk is sent whole into the socket's buffers, so that the caller goes on at
+    // once; a waited one may be larger, as it is waited for anyway.
+    if (m_buffer.size() >= (m_overlapped ? (1 << 18) : (1 << 20)))
         flush();
 }
 
@@ -208,12 +215,14 @@ void DbBulkInsert::appendCopyValue(qsizetype column, const QVariant &v)
     m_buffer += m_lastUtf8[column];
 }
 
-// The buffered rows as one whole COPY: the connection is free again between two flushes, so that
-// several inserts can fill their tables side by side.
+// The buffered rows as one whole COPY: a waited insert leaves the connection free between two
+// flushes, so that several inserts can fill their tables side by side.
 void DbBulkInsert::flush()
 {
     if (m_buffer.isEmpty())
         return;
+    if (m_answerDue)
+        readAnswer();
     auto *conn = static_cast<PGconn *>(m_conn);
     auto raise = [&](PGresult *r) { throw PostgresResultError(conn, r); };
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, m_columns.join(QStringLiteral(", "))).toUtf8();
@@ -224,6 +233,16 @@ void DbBulkInsert::flush()
     if (PQputCopyData(conn, m_buffer.constData(), int(m_buffer.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1)
         throw DbError(DbErrorKind::ServerUnreachable, pgError(conn));
     m_buffer.clear();
+    m_answerDue = true;
+    if (!m_overlapped)
+        readAnswer();
+}
+
+// The server's answer to the chunk sent last.
+void DbBulkInsert::readAnswer()
+{
+    auto *conn = static_cast<PGconn *>(m_conn);
+    m_answerDue = false;
     PGresult *failed = nullptr;
     while (PGresult *done = PQgetResult(conn)) {
         if (PQresultStatus(done) != PGRES_COMMAND_OK && !failed)
@@ -232,7 +251,7 @@ void DbBulkInsert::flush()
             PQclear(done);
     }
     if (failed)
-        raise(failed);
+        throw PostgresResultError(conn, failed);
 }
 
 void DbBulkInsert::finish()
@@ -242,6 +261,8 @@ void DbBulkInsert::finish()
     m_finished = true;
     if (!m_sqlite) {
         flush();
+        if (m_answerDue)
+            readAnswer();
         return;
     }
     // The rows short of a whole group, one by one.

@@ -17,9 +17,18 @@ struct sqlite3;
 // inserts between add() calls). It runs inside the caller's transaction. Values are given as
 // DbValue::param() gives them (see DbQuery.h), so any value a DbQuery binds can be added. A row the
 // engine refuses is reported by the add() that sends its group, or by finish().
+//
+// On a server a chunk is sent whole and its answer waited for, so that the connection is free
+// between two add() calls. An insert that has the connection to itself until finish() may be made
+// Overlapped: a chunk's answer is read only before the next chunk is sent (and by finish()), so that
+// the server writes one chunk while the caller makes the next. A row the server refused is then
+// reported by a later add(), or by finish(), which must come before the commit; should anything
+// else use the connection meanwhile, it fails, as the server's refusal left the transaction failed.
+enum class BulkSending { Waited, Overlapped };
+
 class DbBulkInsert {
 public:
-    DbBulkInsert(Db &db, const QString &table, const QStringList &columns);
+    DbBulkInsert(Db &db, const QString &table, const QStringList &columns, BulkSending sending = BulkSending::Waited);
     ~DbBulkInsert();
     DbBulkInsert(const DbBulkInsert &) = delete;
     DbBulkInsert &operator=(const DbBulkInsert &) = delete;
@@ -33,6 +42,7 @@ public:
 
 private:
     void flush();
+    void readAnswer();
     void appendCopyValue(qsizetype column, const QVariant &v);
     void *prepareSqlite(int rows);
     void writeSqlite(void *statement, qsizetype from, qsizetype rows);
@@ -54,6 +64,8 @@ private:
     QList<QByteArray> m_lastUtf8;
     void *m_conn = nullptr; // PostgreSQL: the connection's PGconn during COPY
     QByteArray m_buffer;
+    bool m_overlapped = false;
+    bool m_answerDue = false; // a chunk was sent whose answer has not been read
     qint64 m_rows = 0;
     bool m_finished = false;
 };

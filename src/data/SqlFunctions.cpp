@@ -291,27 +291,31 @@ void RegisterSqliteFunctions(sqlite3 *h)
 
 void EnsurePostgresSqlFunctions(Db &db, bool raiseErrors)
 {
+    // Each is PARALLEL SAFE: the server plans a statement for one process when it calls a function
+    // not so marked (it looks before it inlines the function's body), so a grouping over a large
+    // table would be read by one process alone. A database whose functions were made without the
+    // mark gets them made again, by their owner; a function another role owns is left as it is.
     static const char *const statements[] = {
         "CREATE COLLATION IF NOT EXISTS ja (provider = icu, locale = 'ja')",
-        "CREATE OR REPLACE FUNCTION year_of(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+        "CREATE OR REPLACE FUNCTION year_of(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
         "AS 'SELECT CAST(EXTRACT(YEAR FROM $1) AS integer)'",
-        "CREATE OR REPLACE FUNCTION month_of(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+        "CREATE OR REPLACE FUNCTION month_of(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
         "AS 'SELECT CAST(EXTRACT(MONTH FROM $1) AS integer)'",
-        "CREATE OR REPLACE FUNCTION day_of(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+        "CREATE OR REPLACE FUNCTION day_of(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
         "AS 'SELECT CAST(EXTRACT(DAY FROM $1) AS integer)'",
-        "CREATE OR REPLACE FUNCTION iso_weekday(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+        "CREATE OR REPLACE FUNCTION iso_weekday(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
         "AS 'SELECT CAST(EXTRACT(ISODOW FROM $1) AS integer)'",
-        "CREATE OR REPLACE FUNCTION hour_of(time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+        "CREATE OR REPLACE FUNCTION hour_of(time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
         "AS 'SELECT CAST(EXTRACT(HOUR FROM $1) AS integer)'",
-        "CREATE OR REPLACE FUNCTION hour_of(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+        "CREATE OR REPLACE FUNCTION hour_of(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
         "AS 'SELECT CAST(EXTRACT(HOUR FROM $1) AS integer)'",
         "CREATE OR REPLACE FUNCTION trunc_to(double precision, integer) RETURNS double precision LANGUAGE sql "
-        "IMMUTABLE STRICT AS 'SELECT CAST(trunc(CAST($1 AS numeric), $2) AS double precision)'",
+        "IMMUTABLE STRICT PARALLEL SAFE AS 'SELECT CAST(trunc(CAST($1 AS numeric), $2) AS double precision)'",
         "CREATE OR REPLACE FUNCTION round_to(double precision, integer) RETURNS double precision LANGUAGE sql "
-        "IMMUTABLE STRICT AS 'SELECT CAST(round(CAST($1 AS numeric), $2) AS double precision)'",
+        "IMMUTABLE STRICT PARALLEL SAFE AS 'SELECT CAST(round(CAST($1 AS numeric), $2) AS double precision)'",
         "CREATE OR REPLACE FUNCTION safe_div(double precision, double precision) RETURNS double precision "
-        "LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CASE WHEN $2 = 0 THEN NULL ELSE $1 / $2 END'",
-        "CREATE OR REPLACE FUNCTION str_pos(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+        "LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS 'SELECT CASE WHEN $2 = 0 THEN NULL ELSE $1 / $2 END'",
+        "CREATE OR REPLACE FUNCTION str_pos(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
         "AS 'SELECT strpos($1, $2)'",
     };
     try {
@@ -320,7 +324,8 @@ void EnsurePostgresSqlFunctions(Db &db, bool raiseErrors)
         const qint64 present = db.scalar(QStringLiteral(
             "SELECT CASE WHEN COALESCE(has_schema_privilege(current_schema(), 'CREATE'), false) THEN "
             "(SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-            "WHERE n.nspname = current_schema() AND p.proname IN "
+            "WHERE n.nspname = current_schema() AND (p.proparallel = 's' OR NOT pg_has_role(p.proowner, 'USAGE')) "
+            "AND p.proname IN "
             "('year_of','month_of','day_of','iso_weekday','hour_of','trunc_to','round_to','safe_div','str_pos')) "
             "+ (SELECT COUNT(*) FROM pg_collation c JOIN pg_namespace n ON n.oid = c.collnamespace "
             "WHERE n.nspname = current_schema() AND c.collname = 'ja') ELSE -1 END")).toLongLong();

@@ -1020,8 +1020,10 @@ void Importer::prepareZip()
 
 void Importer::insert(const QString &table, const QStringList &columns, const QVariantList &params)
 {
+    // Nothing else uses the connection until the insert is finished: lookups are read before the
+    // first line, updates after the last.
     if (!m_insert)
-        m_insert = std::make_unique<DbBulkInsert>(m_db, table, columns);
+        m_insert = std::make_unique<DbBulkInsert>(m_db, table, columns, BulkSending::Overlapped);
     m_insert->add(params);
     ++m_inserted;
 }

@@ -780,7 +780,11 @@ void tst_MainWindow::unwritableSettingsAreTold()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString path = dir.filePath(QStringLiteral("Tessarine/Mensalto.ini"));
+    const QString before = m_dm->ini().fileName();
     m_dm->ini().setFileName(path);
+    // The window saves its settings once more when it goes, after this folder is removed: they go
+    // back where they were, so that no folder is made again in its place.
+    const auto back = qScopeGuard([&] { m_dm->ini().setFileName(before); });
     QVERIFY(m_main->close());
     QCOMPARE(m_messages->texts().size(), 1);
     const QString text = m_messages->texts().constFirst();

@@ -5,6 +5,10 @@
 #include "data/DbBulkInsert.h"
 #include "data/DbTransaction.h"
 
+#include <optional>
+
+Q_DECLARE_METATYPE(BulkSending)
+
 class tst_BulkInsert : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -12,6 +16,7 @@ private Q_SLOTS:
     void valuesArriveUnchanged();
     void everyRowArrivesInOrder_data();
     void everyRowArrivesInOrder();
+    void refusedRowLeavesNothing_data();
     void refusedRowLeavesNothing();
     void insertsSideBySide();
 };
@@ -115,24 +120,55 @@ void tst_BulkInsert::everyRowArrivesInOrder()
     QCOMPARE(stored, expected);
 }
 
+void tst_BulkInsert::refusedRowLeavesNothing_data()
+{
+    // Rows of about 2 KB each, so that the rows fill several chunks on a server. A row the server
+    // refused is reported before the transaction can commit, however its chunk was sent, and an
+    // insert dropped unfinished leaves the connection ready for the rollback and the next statement.
+    QTest::addColumn<BulkSending>("sending");
+    QTest::addColumn<int>("duplicateAt"); // the row that repeats an earlier key; -1: none
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("waited, in the first chunk") << BulkSending::Waited << 5 << 1000 << true;
+    QTest::newRow("waited, in the last row") << BulkSending::Waited << 999 << 1000 << true;
+    QTest::newRow("overlapped, none") << BulkSending::Overlapped << -1 << 1000 << true;
+    QTest::newRow("overlapped, in the first chunk") << BulkSending::Overlapped << 5 << 1000 << true;
+    QTest::newRow("overlapped, in the last row") << BulkSending::Overlapped << 999 << 1000 << true;
+    QTest::newRow("overlapped, dropped unfinished") << BulkSending::Overlapped << -1 << 300 << false;
+}
+
 void tst_BulkInsert::refusedRowLeavesNothing()
 {
     QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(BulkSending, sending);
+    QFETCH(int, duplicateAt);
+    QFETCH(int, rows);
+    QFETCH(bool, finished);
     TestDatabase t(engine);
     createTable(t.db());
+    const QByteArray blob(1000, 'b');
+    std::optional<DbErrorKind> refused;
     try {
         DbTransaction tx(t.db());
-        DbBulkInsert bulk(t.db(), QStringLiteral("rows"), kColumns);
-        for (int i = 0; i < 100; ++i)
-            bulk.addRow(i % 60, QStringLiteral("x"), Currency(), QDate(), QDateTime(), false, 0.0, QByteArray());
-        bulk.finish();
-        tx.commit();
-        QFAIL("duplicate keys were accepted");
+        DbBulkInsert bulk(t.db(), QStringLiteral("rows"), kColumns, sending);
+        for (int i = 0; i < rows; ++i)
+            bulk.addRow(i == duplicateAt ? 0 : i, QStringLiteral("x"), Currency(), QDate(), QDateTime(), false, 0.0, blob);
+        if (finished) {
+            bulk.finish();
+            tx.commit();
+        }
     } catch (const DbError &e) {
-        QCOMPARE(e.kind(), DbErrorKind::Duplicate);
+        refused = e.kind();
     }
-    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM rows")).toLongLong(), qint64(0));
-    MT_TRY(t->exec(QStringLiteral("INSERT INTO rows (id) VALUES (1)")));
+    if (duplicateAt >= 0) {
+        QVERIFY2(refused, "a duplicate key was accepted");
+        QCOMPARE(*refused, DbErrorKind::Duplicate);
+    } else {
+        QVERIFY(!refused);
+    }
+    const qint64 kept = duplicateAt < 0 && finished ? rows : 0;
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM rows")).toLongLong(), kept);
+    MT_TRY(t->exec(QStringLiteral("INSERT INTO rows (id) VALUES (-1)")));
 }
 
 // Two tables filled row by row in turn on one connection, with other statements between the rows:

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void japaneseOrder();
     void sharedFunctions_data();
     void sharedFunctions();
+    void serverFunctionsLeavePlansParallel();
     void datePartsOverTheCalendar();
     void datePartsOfStoredText_data();
     void datePartsOfStoredText();
@@ -228,6 +229,28 @@ void tst_DbValues::sharedFunctions()
         QCOMPARE(DbValue::toReal(got), expected.toDouble());
     else
         QCOMPARE(DbValue::toInt64(got), expected.toLongLong());
+}
+
+void tst_DbValues::serverFunctionsLeavePlansParallel()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::PostgreSQL)
+        QSKIP("SQLite reads on one thread whatever its functions are");
+    TestDatabase t(engine);
+    // A function the server may not run in a parallel worker keeps every statement that calls it on
+    // one process, however large the table it scans.
+    const QString notParallel = QStringLiteral(
+        "SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() "
+        "AND p.proparallel <> 's' AND p.proname IN ('year_of','month_of','day_of','iso_weekday','hour_of','trunc_to',"
+        "'round_to','safe_div','str_pos')");
+    QCOMPARE(t->scalar(notParallel).toLongLong(), 0);
+    // A database whose functions were made before they were marked gets them marked when it is opened.
+    t->exec(QStringLiteral("ALTER FUNCTION year_of(timestamp) PARALLEL UNSAFE"));
+    t->exec(QStringLiteral("ALTER FUNCTION hour_of(time) PARALLEL RESTRICTED"));
+    QCOMPARE(t->scalar(notParallel).toLongLong(), 2);
+    t.reopen();
+    QCOMPARE(t->scalar(notParallel).toLongLong(), 0);
+    QCOMPARE(DbValue::toInt64(t->scalar(QStringLiteral("SELECT year_of(CAST('2024-02-29' AS DATE))"))), 2024);
 }
 
 void tst_DbValues::datePartsOverTheCalendar()

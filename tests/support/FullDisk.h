@@ -55,7 +55,9 @@ inline QString enterAsOrdinaryUser()
         if (errno == EINVAL)
             return QStringLiteral("the test program ran a second thread before it could enter a user namespace of its own");
         return QStringLiteral("an ordinary user needs a user namespace of its own to mount, and this machine refuses it "
-                              "(unshare: %1; Debian's kernel allows it unless kernel.unprivileged_userns_clone is 0)")
+                              "(unshare: %1): either the kernel (Debian's allows it unless kernel.unprivileged_userns_clone "
+                              "is 0, or user.max_user_namespaces is 0) or the chroot or container the tests run in (its "
+                              "seccomp filter, or a chroot, where the kernel refuses a new user namespace)")
             .arg(lastError());
     }
     // The same IDs inside as outside. An ordinary user's group map needs setgroups refused first.

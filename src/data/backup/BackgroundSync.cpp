@@ -1,6 +1,5 @@
 #include "data/backup/BackgroundSync.h"
 
-#include "data/backup/Machinery.h"
 
 #include <QFile>
 
@@ -22,7 +21,7 @@ int syncPath(const QString &path, bool directory)
 
 void BackgroundSync::start(const QString &path)
 {
-    if (m_fd >= 0 || !machinery().backgroundSync)
+    if (m_fd >= 0)
         return;
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd >= 0)

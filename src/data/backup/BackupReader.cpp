@@ -2,7 +2,6 @@
 
 #include "data/BackupFile.h"
 #include "data/SqlFunctions.h"
-#include "data/backup/Machinery.h"
 #include "data/backup/Messages.h"
 
 #include <QAtomicInteger>
@@ -23,8 +22,7 @@ QString sqliteUri(const QString &fileName, const char *mode)
 // The connection reads the whole file through a mapping, or by read calls (SQLite's default may map).
 static void mapWhole(sqlite3 *h, bool mapped)
 {
-    sqlite3_exec(h, mapped && machinery().mappedChecks ? "PRAGMA mmap_size = 1073741824" : "PRAGMA mmap_size = 0", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(h, mapped ? "PRAGMA mmap_size = 1073741824" : "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
 }
 
 static quint32 bigEndian32(const unsigned char *p)

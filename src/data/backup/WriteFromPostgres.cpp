@@ -8,7 +8,6 @@
 #include "data/backup/CopyWriter.h"
 #include "data/backup/GatheredWrites.h"
 #include "data/backup/InfoRow.h"
-#include "data/backup/Machinery.h"
 #include "data/backup/Checksums.h"
 #include "data/backup/Messages.h"
 #include "data/backup/TableLayouts.h"
@@ -22,9 +21,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
 {
     SqliteOptions o;
     o.create = true;
-    const bool gather = machinery().gatheredWrites;
-    if (gather)
-        o.vfs = QString::fromLatin1(gathered::name());
+    o.vfs = QString::fromLatin1(gathered::name());
     std::unique_ptr<Db> file = Db::openSqliteFile(temp, o);
     // A temporary file that is thrown away on any failure and synced before it is renamed: no
     // journal while it is written. It is written through SQLite's own page cache of about 2 MB,
@@ -106,8 +103,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
     }
     writers.clear();
     tx.commit();
-    if (gather)
-        writeOutGathered(*file, target);
+    writeOutGathered(*file, target);
     // The rows go to the disk while their checksums are read.
     sync.start(temp);
     // The tables whose rows could not be followed as they were written are summed from the file
@@ -135,8 +131,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
     snapshot.rollback();
     file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
     file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-    if (gather)
-        writeOutGathered(*file, target);
+    writeOutGathered(*file, target);
     return info;
 }
 
