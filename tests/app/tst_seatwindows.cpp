@@ -380,7 +380,9 @@ void tst_SeatWindows::refusedLoginKeepsTheSavedSession_data()
     QTest::addColumn<QString>("database"); // typed at the login box
     QTest::addColumn<QString>("reason");
     const QString hba = QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
-                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。");
+                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。\n"
+                                       "ユーザー名とデータベース名の入力に誤りがないか確かめてください。"
+                                       "誤りがなければ、この行を加えるようサーバの管理者に依頼してください。");
     QTest::newRow("unknown user") << "nosuchuser" << "clerk-secret" << "mensalto" << hba.arg(QStringLiteral("nosuchuser"), QStringLiteral("mensalto"));
     QTest::newRow("no pg_hba line") << "clerk1" << "clerk-secret" << "postgres" << hba.arg(QStringLiteral("clerk1"), QStringLiteral("postgres"));
     QTest::newRow("wrong password") << "clerk1" << "clerk-secrets" << "mensalto"

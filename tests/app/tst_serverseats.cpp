@@ -201,7 +201,9 @@ void tst_ServerSeats::refusedLoginSaysWhy_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("reason"); // what the server refused, in Japanese
     const QString hba = QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
-                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。");
+                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。\n"
+                                       "ユーザー名とデータベース名の入力に誤りがないか確かめてください。"
+                                       "誤りがなければ、この行を加えるようサーバの管理者に依頼してください。");
     QTest::newRow("wrong password") << "clerk1" << "clerk-secrets" << "mensalto"
                                     << QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：clerk1）。");
     // The README's lines let in the store's roles only: an unknown user meets no line.
