@@ -164,7 +164,8 @@ private:
     // Opens a database of the server. A seat with no user name or database asks for them first;
     // while the server refuses the login (a wrong name or password, no pg_hba.conf line, no right
     // to connect, no such database) its reason is shown and the login box asked again. Raises
-    // DbError, or SilentAbort when the login or the wait was cancelled.
+    // DbError, or SilentAbort when the login or the wait was cancelled; a cancelled login box
+    // leaves the login held before as it was.
     std::unique_ptr<Db> openServerDatabase(QString database);
     // Opens the server database of params behind the wait (serverWait).
     std::unique_ptr<Db> openPostgresWaiting(const PgConnectParams &params);
