@@ -224,8 +224,14 @@ QString Tdm::locationText() const
 {
     if (!m_db)
         return QString();
-    if (sessionSettings.SessionType != 0)
-        return QStringLiteral("\\\\Remote\\") + m_db->pgParams().database;
+    // Named as the user knows it: the server and its database, the sample data by its name, any
+    // other folder by its path.
+    if (m_db->isPostgres()) {
+        const PgConnectParams &p = m_db->pgParams();
+        return QStringLiteral("サーバ %1:%2 のデータベース %3").arg(p.hostOrAddress()).arg(p.port).arg(p.database);
+    }
+    if (QDir::cleanPath(m_db->folder()) == QDir::cleanPath(GetSampleDatabaseDir()))
+        return sampleName();
     return QDir::toNativeSeparators(m_db->folder());
 }
 

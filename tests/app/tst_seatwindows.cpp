@@ -363,7 +363,9 @@ void tst_SeatWindows::freshSeatReachesTheLoginBox()
     QVERIFY(asked[0].askDatabase);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
     QCOMPARE(main.actionState(), 20);
-    QCOMPARE(main.panelText(0), QStringLiteral("\\\\Remote\\mensalto"));
+    QCOMPARE(main.panelText(0), QStringLiteral("サーバ 127.0.0.1:%1 のデータベース mensalto").arg(m_store->port()));
+    main.show();
+    QVERIFY(KeepPicture(&main, QStringLiteral("status-server")));
     // The database chosen is kept for the next start; the password never is.
     QVERIFY(main.close());
     const IniFile onDisk(GetIniFileName());
