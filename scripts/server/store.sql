@@ -65,4 +65,8 @@ GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO :"staff";
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO :"readers";
 
 -- Seats on other machines reach the server over the network (from the next start of the server).
+-- Set on the first run only (the one that makes the owner): a later run, for another database,
+-- leaves what the administrator has set since as it is.
+\if :new_owner
 ALTER SYSTEM SET listen_addresses = '*';
+\endif

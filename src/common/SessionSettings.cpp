@@ -56,4 +56,8 @@ void WriteSessionSettings(IniFile &ini, const TSessionSettings &s)
     ini.writeString(kSection, QStringLiteral("Remote Service"), s.RemoteService);
     ini.writeInteger(kSection, QStringLiteral("Remote Timeout"), s.RemoteTimeout);
     ini.writeBool(kSection, QStringLiteral("Remote Encrypt"), s.RemoteEncryption);
+    // The keepalive is set on the options' database page: what it accepted is kept for the next
+    // run. A value typed into the file by hand was read at start and goes back as it was.
+    ini.writeBool(kSection, QStringLiteral("Remote Pinging"), s.RemotePing);
+    ini.writeInteger(kSection, QStringLiteral("Remote Ping Interval"), s.RemotePingInterval);
 }

@@ -45,6 +45,6 @@ inline constexpr int DefaultPostgresPort = 5432;
 // out of its field's range takes its default.
 TSessionSettings ReadSessionSettings(const IniFile &ini);
 // Writes LocalDatabase and LockProtocol, then SessionType, RemoteDatabase, Remote Host, Remote
-// Address, Remote Port, Remote Service, Remote Timeout and Remote Encrypt. Other keys, typed into
-// the file by hand, stay as they are.
+// Address, Remote Port, Remote Service, Remote Timeout, Remote Encrypt, Remote Pinging and Remote
+// Ping Interval. Other keys, typed into the file by hand, stay as they are.
 void WriteSessionSettings(IniFile &ini, const TSessionSettings &s);

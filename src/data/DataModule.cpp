@@ -99,6 +99,9 @@ std::unique_ptr<Db> Tdm::openPostgresWaiting(const PgConnectParams &params)
 std::unique_ptr<Db> Tdm::openServerDatabase(QString database)
 {
     database = database.trimmed();
+    // The login held when asked: a login box cancelled here gives it back, so that the session it
+    // serves (another database of the same server, say) goes on as it was.
+    const LoginOverride held = login;
     QString user = login.given ? login.user : sessionSettings.RemoteUser;
     // Without a user name libpq would log in with the system's, and without a database reach one
     // named after the user: a seat that has not both asks before its first contact.
@@ -115,7 +118,7 @@ std::unique_ptr<Db> Tdm::openServerDatabase(QString database)
             request.database = database;
             request.askDatabase = true;
             if (!loginPrompt(request)) {
-                login = {};
+                login = held;
                 throw SilentAbort();
             }
             login.given = true;
@@ -221,8 +224,14 @@ QString Tdm::locationText() const
 {
     if (!m_db)
         return QString();
-    if (sessionSettings.SessionType != 0)
-        return QStringLiteral("\\\\Remote\\") + m_db->pgParams().database;
+    // Named as the user knows it: the server and its database, the sample data by its name, any
+    // other folder by its path.
+    if (m_db->isPostgres()) {
+        const PgConnectParams &p = m_db->pgParams();
+        return QStringLiteral("サーバ %1:%2 のデータベース %3").arg(p.hostOrAddress()).arg(p.port).arg(p.database);
+    }
+    if (QDir::cleanPath(m_db->folder()) == QDir::cleanPath(GetSampleDatabaseDir()))
+        return sampleName();
     return QDir::toNativeSeparators(m_db->folder());
 }
 

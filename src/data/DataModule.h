@@ -103,8 +103,8 @@ public:
     void disconnect();
     Db *db() { return m_db.get(); }
     bool connected() const { return m_db != nullptr; }
-    // Where the data lives, as the status bar shows it: the local folder, or "\\Remote\" and the
-    // server database name.
+    // The database in use as the status bar names it: "サンプルデータ", another local folder's
+    // path, or the server ("host:port") and its database.
     QString locationText() const;
 
     // The session type becomes local after a failed connection. The type configured before stays
@@ -112,6 +112,8 @@ public:
     void fallBackToLocal();
     // This run works locally only because the configured server failed (fallBackToLocal).
     bool fellBackToLocal() const { return m_configuredSessionType && *m_configuredSessionType != sessionSettings.SessionType; }
+    // The session type the settings file keeps: the configured one while this run fell back.
+    int savedSessionType() const { return m_configuredSessionType ? *m_configuredSessionType : sessionSettings.SessionType; }
     // The user chose a connection (dialog OK): the settings file keeps what is chosen now.
     void choiceStored() { m_configuredSessionType.reset(); }
 
@@ -164,7 +166,8 @@ private:
     // Opens a database of the server. A seat with no user name or database asks for them first;
     // while the server refuses the login (a wrong name or password, no pg_hba.conf line, no right
     // to connect, no such database) its reason is shown and the login box asked again. Raises
-    // DbError, or SilentAbort when the login or the wait was cancelled.
+    // DbError, or SilentAbort when the login or the wait was cancelled; a cancelled login box
+    // leaves the login held before as it was.
     std::unique_ptr<Db> openServerDatabase(QString database);
     // Opens the server database of params behind the wait (serverWait).
     std::unique_ptr<Db> openPostgresWaiting(const PgConnectParams &params);

@@ -41,6 +41,13 @@ QString nextConnectionName()
     return QStringLiteral("mensalto-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+// The connections of a server database's later sessions (see Db::reconnect) are named after its
+// first one.
+QString laterSessionPrefix(const QString &firstConnection)
+{
+    return firstConnection + u'/';
+}
+
 bool isProgramDatabase(const QString &fileName)
 {
     return QFileInfo(fileName).fileName() == QString::fromUtf16(Db::SqliteFileName);
@@ -91,6 +98,10 @@ Db::~Db()
     }
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+    const QString later = laterSessionPrefix(m_connectionName);
+    for (const QString &name : QSqlDatabase::connectionNames())
+        if (name.startsWith(later))
+            QSqlDatabase::removeDatabase(name);
 }
 
 QString NotOursText(const QString &fileName)
@@ -435,6 +446,12 @@ void Db::reconnect(const PgConnectParams &params, const std::function<bool()> &k
     // handle may well sit at the old one's address, and would pass for it.
     dropKeptStatements();
     m_db.close();
+    // The new session gets a connection of its own. A statement prepared on the old one and still
+    // held (by a query a window keeps, say) stays bound to the old, closed connection: freeing it
+    // (the driver's DEALLOCATE) never reaches the new session, inside its transaction or out, and
+    // DbQuery prepares it anew before running it again. The old connections are removed with the
+    // Db.
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), laterSessionPrefix(m_connectionName) + nextConnectionName());
     setPostgresOptions(params);
     if (!m_db.open()) {
         m_serverLost = true;

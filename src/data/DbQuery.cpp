@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include <cmath>
+#include <utility>
 
 namespace DbValue {
 
@@ -322,6 +323,19 @@ DbQuery::~DbQuery()
 
 DbQuery &DbQuery::exec()
 {
+    // Prepared on a session that has ended since (the server restarted and the connection was
+    // made again): prepared anew on the session in use, with the values bound. The old statement
+    // is never run there, nor freed there.
+    if (m_query.driver() != m_db->connection().driver()) {
+        const QVariantList values = m_query.boundValues();
+        QSqlQuery fresh(m_db->connection());
+        fresh.setForwardOnly(m_query.isForwardOnly());
+        if (!fresh.prepare(m_query.lastQuery()))
+            m_db->raise(fresh.lastError());
+        for (int i = 0; i < values.size(); ++i)
+            fresh.bindValue(i, values[i]);
+        m_query = std::move(fresh);
+    }
     if (!m_query.exec())
         m_db->raise(m_query.lastError());
     return *this;

@@ -25,8 +25,12 @@ DbError DiagnosePostgresConnect(const QString &user, const QString &database, co
     }
     if (has("pg_hba.conf")) {
         DbError e(DbErrorKind::AccessDenied, message, QStringLiteral("28000"));
+        // The server answers a mistyped user or database name the same way as a missing line:
+        // both are said, the one the clerk can mend first.
         e.setUserText(QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
-                                     "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。")
+                                     "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。\n"
+                                     "ユーザー名とデータベース名の入力に誤りがないか確かめてください。"
+                                     "誤りがなければ、この行を加えるようサーバの管理者に依頼してください。")
                           .arg(user, database));
         return e;
     }

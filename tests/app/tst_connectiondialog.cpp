@@ -39,7 +39,7 @@ private Q_SLOTS:
     void okStoresChoiceAndRecentFolders_data();
     void okStoresChoiceAndRecentFolders();
     void remoteNotAllowed();
-    void serverDownFallsBackToLocal();
+    void serverDownStaysOnTheServer();
     void cancelAfterRemoteRestoresLocal();
     void postgresChosenInDialogOpens();
 
@@ -240,8 +240,9 @@ void tst_ConnectionDialog::remoteNotAllowed()
     QCOMPARE(m_dm->sessionType(), 0);
 }
 
-void tst_ConnectionDialog::serverDownFallsBackToLocal()
+void tst_ConnectionDialog::serverDownStaysOnTheServer()
 {
+    QVERIFY(QDir().mkpath(GetSampleDatabaseDir()));
     const RefusingPort down;
     {
         IniFile ini(GetIniFileName());
@@ -258,15 +259,29 @@ void tst_ConnectionDialog::serverDownFallsBackToLocal()
     QVERIFY(m_dialog->SessionPanel->isVisibleTo(m_dialog.get()));
     QVERIFY(m_dialog->LocalRadioButton->isChecked());
     QTest::mouseClick(m_dialog->RemoteRadioButton, Qt::LeftButton);
-    // Why is said where the user is; the remote side is marked unusable and the local side is back.
+    // Why is said where the user is; the remote side is marked unusable and stays chosen, with the
+    // database of the settings: nothing local is put in its place.
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral(
                                       "データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。")});
     QCOMPARE(m_dialog->RemoteRadioButton->text(), QStringLiteral("リモート（利用できません）"));
+    QVERIFY(m_dialog->RemoteRadioButton->isChecked());
+    QCOMPARE(m_dm->sessionSettings.SessionType, 1);
+    QCOMPARE(m_dialog->Label1->text(), QStringLiteral("接続先（リモート）"));
+    QVERIFY(!m_dialog->AvailableDatabasesComboBox->isEditable());
+    QCOMPARE(m_dialog->AvailableDatabasesComboBox->count(), 1);
+    QCOMPARE(m_dialog->AvailableDatabasesComboBox->currentText(), QStringLiteral("shop"));
+    QVERIFY(!m_dialog->SelectButton->isVisibleTo(m_dialog.get()));
+    QVERIFY(m_dialog->btn_Connect->isEnabled());
+    QVERIFY(!m_dm->serverLost());
+    // The local side is there when picked by hand.
+    QTest::mouseClick(m_dialog->LocalRadioButton, Qt::LeftButton);
     QVERIFY(m_dialog->LocalRadioButton->isChecked());
     QCOMPARE(m_dm->sessionSettings.SessionType, 0);
     QCOMPARE(m_dialog->Label1->text(), QStringLiteral("接続先（ローカルデータベース）"));
     QVERIFY(m_dialog->AvailableDatabasesComboBox->isEditable());
-    QVERIFY(!m_dm->serverLost());
+    QCOMPARE(m_dialog->AvailableDatabasesComboBox->currentText(), sample());
+    QVERIFY(m_dialog->btn_Connect->isEnabled());
+    QCOMPARE(m_messages->texts().size(), 1);
 }
 
 void tst_ConnectionDialog::cancelAfterRemoteRestoresLocal()
@@ -345,7 +360,7 @@ void tst_ConnectionDialog::postgresChosenInDialogOpens()
     QCOMPARE(asked, QStringList{p.user});
     QCOMPARE(m_messages->texts(), QStringList());
     QCOMPARE(m_main->actionState(), 20);
-    QCOMPARE(m_main->panelText(0), QStringLiteral("\\\\Remote\\") + p.database);
+    QCOMPARE(m_main->panelText(0), QStringLiteral("サーバ %1:%2 のデータベース %3").arg(p.hostOrAddress()).arg(p.port).arg(p.database));
     QCOMPARE(m_dm->sessionSettings.SessionType, 1);
     QCOMPARE(m_dm->sessionSettings.RemoteDatabase, p.database);
     const IniFile onDisk(GetIniFileName());

@@ -1,10 +1,12 @@
 // The main window offscreen: the two action states, which actions show, child windows, the
 // maintenance checks, the busy flag, the status bar and the close sequence.
+#include "KeepPicture.h"
 #include "PrivateHome.h"
 #include "RefusingPort.h"
 #include "TestDatabase.h"
 
 #include "app/OpenDatabase.h"
+#include "app/SampleDatabase.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Program.h"
 #include "widgets/ui/Services.h"
@@ -34,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -102,6 +105,7 @@ private Q_SLOTS:
     void failingExitBackupKeepsWindowOpen();
     void unwritableSettingsAreTold();
     void serverDownAtStartFallsBackForThisRun();
+    void serverSeatAnsweredWithEnterOpensNothing();
     void programSpeaksJapanese();
     void programLeavesTheDatabaseAlone_data();
     void programLeavesTheDatabaseAlone();
@@ -827,6 +831,94 @@ void tst_MainWindow::serverDownAtStartFallsBackForThisRun()
     QVERIFY(m_main->close());
     const IniFile onDisk(GetIniFileName());
     QCOMPARE(onDisk.readInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), -1), 1);
+    QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase")), QStringLiteral("shop"));
+}
+
+void tst_MainWindow::serverSeatAnsweredWithEnterOpensNothing()
+{
+    // A seat set to a server that cannot be reached, with the sample database beside it: every
+    // question of the start is answered with Enter (the message, the question's default いいえ,
+    // then 接続先). Nothing opens, and the settings file still names the server.
+    const auto removeSample = qScopeGuard([] { QDir(GetSampleDatabaseDir()).removeRecursively(); });
+    QVERIFY(EnsureSampleDatabase());
+    const RefusingPort down;
+    {
+        IniFile ini(GetIniFileName());
+        ini.writeBool(QStringLiteral("Option"), QStringLiteral("UserRemotePoss"), true);
+        TSessionSettings s = ReadSessionSettings(ini);
+        s.SessionType = 1;
+        s.RemoteAddress = QStringLiteral("127.0.0.1");
+        s.RemotePort = std::uint16_t(down.port());
+        s.RemoteTimeout = 5;
+        s.RemoteDatabase = QStringLiteral("shop");
+        WriteSessionSettings(ini, s);
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("Remote User"), QStringLiteral("clerk"));
+        WriteRecentFolders(ini, {QString::fromUtf16(SampleDatabaseName)});
+        QVERIFY(ini.save());
+    }
+    auto fileText = [] {
+        QFile f(GetIniFileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = fileText();
+    makeWindow();
+    TfmConnection connection(*m_dm, m_main.get());
+    m_main->setConnectionDialog(&connection);
+    // Enter in the dialog as it comes up: its default button.
+    QStringList shown;
+    std::function<void(TfmConnection &)> pick;
+    bool pictureKept = true;
+    m_main->dialogRunner = [&](QDialog &d) {
+        auto &dialog = static_cast<TfmConnection &>(d);
+        shown << QStringLiteral("%1|%2|%3|%4")
+                     .arg(dialog.RemoteRadioButton->isChecked() ? u"remote" : u"local", dialog.RemoteRadioButton->text(),
+                          dialog.AvailableDatabasesComboBox->currentText())
+                     .arg(dialog.btn_Connect->isEnabled());
+        dialog.show();
+        if (pick)
+            pick(dialog);
+        else
+            pictureKept = KeepPicture(&dialog, QStringLiteral("connection-server-unreachable")) && pictureKept;
+        QTest::keyClick(dialog.AvailableDatabasesComboBox, Qt::Key_Return);
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    };
+    const QString lost = QStringLiteral("データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。");
+    const QString question = QString::fromUtf16(ServerUnreachableAtStartQuestion);
+    m_main->StartSession();
+    // 接続先 came up on the server and its database, 接続 its default: the server was tried again
+    // and said so.
+    QCOMPARE(shown, QStringList{QStringLiteral("remote|リモート（利用できません）|shop|1")});
+    QCOMPARE(m_messages->texts(), (QStringList{lost, question, lost}));
+    QVERIFY(!m_dm->connected());
+    QCOMPARE(m_main->actionState(), 0);
+    QVERIFY(m_main->panelText(0).isEmpty());
+    QCOMPARE(fileText(), before);
+    QVERIFY(pictureKept);
+    // 接続先 once more, Enter: the same again, never the sample.
+    m_messages->clear();
+    m_main->edbOpenExecute();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.last(), shown.first());
+    QCOMPARE(m_messages->texts(), QStringList{lost});
+    QVERIFY(!m_dm->connected());
+    QCOMPARE(fileText(), before);
+
+    // The local side picked by hand: the sample opens, is named so, and is the seat's choice now.
+    m_messages->clear();
+    pick = [](TfmConnection &dialog) { QTest::mouseClick(dialog.LocalRadioButton, Qt::LeftButton); };
+    m_main->edbOpenExecute();
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+    QVERIFY(m_dm->connected());
+    QCOMPARE(m_main->actionState(), 20);
+    QCOMPARE(m_main->panelText(0), QString::fromUtf16(SampleDatabaseName));
+    m_main->show();
+    QVERIFY(KeepPicture(m_main.get(), QStringLiteral("status-sample")));
+    QVERIFY(m_main->close());
+    const IniFile onDisk(GetIniFileName());
+    QCOMPARE(onDisk.readInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), -1), 0);
+    QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("LocalDatabase")), QString::fromUtf16(SampleDatabaseName));
     QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase")), QStringLiteral("shop"));
 }
 

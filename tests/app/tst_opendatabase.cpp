@@ -174,7 +174,10 @@ void tst_OpenDatabase::endsInItsState()
     QVERIFY(m_dm->connected());
     QVERIFY(!m_dm->flags.ServerLost);
     const QString where = engine == DbEngine::SQLite ? QDir::toNativeSeparators(t.folder())
-                                                     : QStringLiteral("\\\\Remote\\") + t.pgParams().database;
+                                                     : QStringLiteral("サーバ %1:%2 のデータベース %3")
+                                                           .arg(t.pgParams().hostOrAddress())
+                                                           .arg(t.pgParams().port)
+                                                           .arg(t.pgParams().database);
     QCOMPARE(m_main->panelText(0), where);
     QCOMPARE(m_dm->loaded(), state == 20);
     if (state == 20) {

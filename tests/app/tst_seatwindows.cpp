@@ -121,6 +121,7 @@ private slots:
     void refusedLoginKeepsTheSavedSession_data();
     void refusedLoginKeepsTheSavedSession();
     void newDatabaseInTheChosenServerDatabase();
+    void cancelledNewDatabaseLoginKeepsTheSession();
     void loginBoxAndWait_data();
     void loginBoxAndWait();
 
@@ -362,7 +363,9 @@ void tst_SeatWindows::freshSeatReachesTheLoginBox()
     QVERIFY(asked[0].askDatabase);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
     QCOMPARE(main.actionState(), 20);
-    QCOMPARE(main.panelText(0), QStringLiteral("\\\\Remote\\mensalto"));
+    QCOMPARE(main.panelText(0), QStringLiteral("サーバ 127.0.0.1:%1 のデータベース mensalto").arg(m_store->port()));
+    main.show();
+    QVERIFY(KeepPicture(&main, QStringLiteral("status-server")));
     // The database chosen is kept for the next start; the password never is.
     QVERIFY(main.close());
     const IniFile onDisk(GetIniFileName());
@@ -380,7 +383,9 @@ void tst_SeatWindows::refusedLoginKeepsTheSavedSession_data()
     QTest::addColumn<QString>("database"); // typed at the login box
     QTest::addColumn<QString>("reason");
     const QString hba = QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
-                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。");
+                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。\n"
+                                       "ユーザー名とデータベース名の入力に誤りがないか確かめてください。"
+                                       "誤りがなければ、この行を加えるようサーバの管理者に依頼してください。");
     QTest::newRow("unknown user") << "nosuchuser" << "clerk-secret" << "mensalto" << hba.arg(QStringLiteral("nosuchuser"), QStringLiteral("mensalto"));
     QTest::newRow("no pg_hba line") << "clerk1" << "clerk-secret" << "postgres" << hba.arg(QStringLiteral("clerk1"), QStringLiteral("postgres"));
     QTest::newRow("wrong password") << "clerk1" << "clerk-secrets" << "mensalto"
@@ -478,6 +483,64 @@ void tst_SeatWindows::newDatabaseInTheChosenServerDatabase()
     QCOMPARE(dm.db()->pgParams().database, QStringLiteral("mensalto2"));
     QCOMPARE(DetectDbVersion(*dm.db()), 210);
     dm.disconnect();
+}
+
+void tst_SeatWindows::cancelledNewDatabaseLoginKeepsTheSession()
+{
+    // The owner works on the store's database; 新規作成 names one that no pg_hba.conf line lets the
+    // owner into. The refusal is said, the login box comes back and is cancelled, the dialog stays
+    // and is cancelled too: the seat is back on the store's database, still logged in.
+    writeSeatIni(QString(), QStringLiteral("mensalto"));
+    ScriptedMessages messages;
+    MainSeat seat;
+    Tdm &dm = seat.dm;
+    TfmMain &main = *seat.main;
+    int asked = 0;
+    dm.loginPrompt = [&](LoginRequest &r) {
+        if (++asked > 1)
+            return false;
+        r.user = QStringLiteral("mensalto_owner");
+        r.password = QStringLiteral("owner-secret");
+        r.database = QStringLiteral("mensalto");
+        return true;
+    };
+    main.StartSession();
+    QCOMPARE(asked, 1);
+    QCOMPARE(main.actionState(), 20);
+    QStringList shownWhileOpen;
+    bool stayedOpen = false;
+    main.dialogRunner = [&](QDialog &d) {
+        auto *dialog = qobject_cast<TfmNewDatabase *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->show();
+        if (!dialog->RemoteRadioButton->isChecked())
+            return int(QDialog::Rejected);
+        dialog->AvailableDatabasesComboBox->setEditText(QStringLiteral("postgres"));
+        dialog->ExeButton->click();
+        shownWhileOpen = messages.texts();
+        stayedOpen = dialog->isVisible();
+        dialog->CancelButton->click();
+        return dialog->result();
+    };
+    main.NewDataExecute();
+    QVERIFY(stayedOpen);
+    const QString refused = QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
+                                           "（サーバの pg_hba.conf にこのコンピュータ、ユーザー mensalto_owner、データベース postgres の行がありません）。\n"
+                                           "ユーザー名とデータベース名の入力に誤りがないか確かめてください。"
+                                           "誤りがなければ、この行を加えるようサーバの管理者に依頼してください。");
+    QCOMPARE(shownWhileOpen, QStringList{refused});
+    QCOMPARE(messages.texts(), QStringList{refused});
+    // The login box was asked once for the refused database and never again.
+    QCOMPARE(asked, 2);
+    QVERIFY(dm.login.given);
+    QCOMPARE(dm.login.user, QStringLiteral("mensalto_owner"));
+    QCOMPARE(main.actionState(), 20);
+    QVERIFY(dm.db());
+    QCOMPARE(dm.db()->pgParams().database, QStringLiteral("mensalto"));
+    QCOMPARE(dm.sessionSettings.RemoteDatabase, QStringLiteral("mensalto"));
+    QVERIFY(dm.checkSessionAlive());
+    QVERIFY(main.close());
 }
 
 void tst_SeatWindows::loginBoxAndWait_data()

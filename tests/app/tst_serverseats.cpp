@@ -10,6 +10,8 @@
 #include "data/Connection.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "data/Schema.h"
 #include "data/SlipCounter.h"
 #include "data/WriteRights.h"
@@ -62,6 +64,7 @@ private slots:
     void timeoutIsTheConnectTimeout_data();
     void timeoutIsTheConnectTimeout();
     void seatComesBackAfterRestart();
+    void noDeadStatementAfterRestart();
     void changedPasswordIsAskedFor();
 
 private:
@@ -201,7 +204,9 @@ void tst_ServerSeats::refusedLoginSaysWhy_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("reason"); // what the server refused, in Japanese
     const QString hba = QStringLiteral("データベースサーバがこのコンピュータからの接続を許可していません"
-                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。");
+                                       "（サーバの pg_hba.conf にこのコンピュータ、ユーザー %1、データベース %2 の行がありません）。\n"
+                                       "ユーザー名とデータベース名の入力に誤りがないか確かめてください。"
+                                       "誤りがなければ、この行を加えるようサーバの管理者に依頼してください。");
     QTest::newRow("wrong password") << "clerk1" << "clerk-secrets" << "mensalto"
                                     << QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：clerk1）。");
     // The README's lines let in the store's roles only: an unknown user meets no line.
@@ -337,6 +342,55 @@ void tst_ServerSeats::seatComesBackAfterRestart()
     // Statements of the lost session freed on the new one leave standard error alone.
     for (const QString &m : std::as_const(g_qtMessages))
         QVERIFY2(!m.contains(QLatin1String("Unable to free statement")), qPrintable(m));
+}
+
+void tst_ServerSeats::noDeadStatementAfterRestart()
+{
+    // Statements prepared on a session that the restart of the server ended, still held when the
+    // seat connects again (as a window may hold them): a save afterwards, freeing them inside and
+    // outside its transaction and running one of them again, leaves no error in the server's log.
+    ScriptedMessages messages;
+    std::unique_ptr<Tdm> dm = seat(QStringLiteral("clerk1"), QStringLiteral("clerk-secret"));
+    QVERIFY(dm->connectDatabase());
+    Db *db = dm->db();
+    const QString count = QStringLiteral("SELECT count(*) FROM ClsCusto WHERE Code <> ?");
+    auto own = std::make_unique<DbQuery>(*db, count);
+    auto kept = std::make_unique<DbQuery>(*db, count, Kept);
+    auto again = std::make_unique<DbQuery>(*db, count);
+    for (DbQuery *q : {own.get(), kept.get(), again.get()}) {
+        q->bind(0, QStringLiteral("-"));
+        QVERIFY(q->first());
+    }
+    MT_TRY(NextCounterValue(*db, QStringLiteral("SaleMast"))); // statements kept idle by the connection
+
+    QVERIFY(m_store->cluster().stop());
+    QVERIFY(m_store->cluster().start());
+    QVERIFY(dm->checkSessionAlive());
+    QCOMPARE(dm->db(), db);
+    const qsizetype logFrom = m_store->cluster().logText().size();
+
+    const qint64 before = db->scalar(QStringLiteral("SELECT count(*) FROM ClsCusto")).toLongLong();
+    try {
+        DbTransaction tx(*db);
+        NextCounterValue(*db, QStringLiteral("SaleMast"));
+        own.reset();
+        kept.reset();
+        DbQuery insert(*db, QStringLiteral("INSERT INTO ClsCusto (Code, ClsName) VALUES (?, ?)"), Kept);
+        insert.bind(0, QStringLiteral("R1")).bind(1, QStringLiteral("再起動後")).exec();
+        tx.commit();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM ClsCusto")).toLongLong(), before + 1);
+    // The one held runs again, on the session in use, with its value.
+    MT_TRY(QVERIFY(again->first()));
+    QCOMPARE(again->int64(0), before + 1);
+    again.reset();
+    MT_TRY(NextCounterValue(*db, QStringLiteral("SaleMast")));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+    const QString log = m_store->cluster().logText().mid(logFrom);
+    QVERIFY2(!log.contains(QLatin1String("ERROR")), qPrintable(log));
+    QVERIFY(!log.contains(QLatin1String("qpsqlpstmt")));
 }
 
 void tst_ServerSeats::changedPasswordIsAskedFor()

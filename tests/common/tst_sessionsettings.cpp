@@ -22,6 +22,7 @@ private Q_SLOTS:
     void keys_data();
     void keys();
     void writeKeepsHandTypedKeys();
+    void keepaliveWrittenAndReadBack();
     void connectionParameters();
     void serverDatabases();
 };
@@ -96,7 +97,7 @@ void tst_SessionSettings::writeKeepsHandTypedKeys()
 {
     IniFile ini;
     ini.parse(QStringLiteral("[Session Info]\nRemote User=clerk\nRemoteUser Password=secret\nLockWaitTime=250\n"
-                             "Remote Compression=3\n"));
+                             "Remote Compression=3\nRemote Ping Interval=45\n"));
     TSessionSettings s = ReadSessionSettings(ini);
     s.SessionType = 1;
     s.RemoteDatabase = QStringLiteral("shop");
@@ -104,13 +105,35 @@ void tst_SessionSettings::writeKeepsHandTypedKeys()
     s.RemoteUser = QStringLiteral("someone");
     WriteSessionSettings(ini, s);
     QCOMPARE(ini.keys(QStringLiteral("Session Info")),
-             (QStringList{"Remote User", "RemoteUser Password", "LockWaitTime", "Remote Compression", "LocalDatabase",
-                          "LockProtocol", "SessionType", "RemoteDatabase", "Remote Host", "Remote Address", "Remote Port",
-                          "Remote Service", "Remote Timeout", "Remote Encrypt"}));
+             (QStringList{"Remote User", "RemoteUser Password", "LockWaitTime", "Remote Compression", "Remote Ping Interval",
+                          "LocalDatabase", "LockProtocol", "SessionType", "RemoteDatabase", "Remote Host", "Remote Address",
+                          "Remote Port", "Remote Service", "Remote Timeout", "Remote Encrypt", "Remote Pinging"}));
+    // A keepalive interval typed by hand goes back as it was read.
+    QCOMPARE(ini.readString(QStringLiteral("Session Info"), QStringLiteral("Remote Ping Interval")), QStringLiteral("45"));
     QCOMPARE(ini.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteUser Password")), QStringLiteral("secret"));
     QCOMPARE(ini.readString(QStringLiteral("Session Info"), QStringLiteral("Remote User")), QStringLiteral("clerk"));
     QCOMPARE(ReadSessionSettings(ini).SessionType, 1);
     QVERIFY(!ini.toText().contains(QStringLiteral("changed")));
+}
+
+// The keepalive (接続信号 and its seconds) set on the options' database page reaches the next run.
+void tst_SessionSettings::keepaliveWrittenAndReadBack()
+{
+    IniFile ini;
+    TSessionSettings s = ReadSessionSettings(ini);
+    QVERIFY(!s.RemotePing);
+    s.RemotePing = true;
+    s.RemotePingInterval = 30;
+    WriteSessionSettings(ini, s);
+    IniFile next;
+    next.parse(ini.toText());
+    TSessionSettings read = ReadSessionSettings(next);
+    QVERIFY(read.RemotePing);
+    QCOMPARE(read.RemotePingInterval, 30);
+    read.RemotePing = false;
+    WriteSessionSettings(next, read);
+    QVERIFY(!ReadSessionSettings(next).RemotePing);
+    QCOMPARE(ReadSessionSettings(next).RemotePingInterval, 30);
 }
 
 void tst_SessionSettings::connectionParameters()

@@ -77,6 +77,14 @@ void TfmConnection::PrepareDialog()
     LocalRadioButton->setEnabled(true);
     RemoteRadioButton->setEnabled(true);
     AvailableDatabasesComboBox->setEnabled(true);
+    // A seat whose server could not be reached at the last try stays on it: the dialog shows that
+    // server's database without reaching for it unasked (接続 tries it again), and the local side
+    // is there to be picked by hand, never preselected.
+    if (m_dm.remoteSessionAllowed && m_dm.fellBackToLocal() && m_dm.savedSessionType() == 1) {
+        RemoteRadioButton->setChecked(true);
+        ShowServerUnreachable(m_dm.flags.ServerLost); // not so after a cancelled login
+        return;
+    }
     const int type = m_dm.sessionSettings.SessionType;
     if (type == 1 && !RemoteRadioButton->isChecked()) {
         RemoteRadioButton->setChecked(true);
@@ -141,17 +149,33 @@ void TfmConnection::RemoteRadioButtonClick()
             ReportDbError(e);
             return;
         }
-        // The server cannot be used now: why is said here (a cancelled login says nothing), and
-        // the local side comes back.
-        if (!dynamic_cast<const SilentAbort *>(&e))
+        // The server cannot be used now: why is said here (a cancelled login says nothing). The
+        // dialog stays on the server, so that Enter never lands on a local database the user did
+        // not pick.
+        const bool cancelled = dynamic_cast<const SilentAbort *>(&e) != nullptr;
+        if (!cancelled)
             ReportDbError(e);
-        if (RemoteRadioButton->isChecked())
-            RemoteRadioButton->setText(QStringLiteral("リモート（利用できません）"));
-        m_dm.sessionSettings.SessionType = 0;
-        m_dm.applySessionSettings();
-        LocalRadioButton->setChecked(true);
-        LocalRadioButtonClick();
+        ShowServerUnreachable(!cancelled);
     }
+}
+
+void TfmConnection::ShowServerUnreachable(bool unreachable)
+{
+    Label1->setText(QStringLiteral("接続先（リモート）"));
+    SelectButton->setVisible(false);
+    QComboBox *box = AvailableDatabasesComboBox;
+    {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->setEditable(false);
+        const QString saved = m_dm.sessionSettings.RemoteDatabase;
+        if (!saved.isEmpty())
+            box->addItem(saved);
+        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+    }
+    if (unreachable)
+        RemoteRadioButton->setText(QStringLiteral("リモート（利用できません）"));
+    AvailableDatabasesComboBoxChange();
 }
 
 void TfmConnection::FillDatabaseList()

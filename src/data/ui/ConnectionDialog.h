@@ -46,6 +46,10 @@ public:
     void done(int result) override;
 
 private:
+    // The server side as it stands when the server cannot be used: its database of the settings
+    // the one entry, 接続 there to try again; unreachable marks the remote button so.
+    void ShowServerUnreachable(bool unreachable);
+
     Tdm &m_dm;
 };
 

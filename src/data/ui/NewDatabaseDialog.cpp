@@ -266,8 +266,9 @@ void TfmNewDatabase::ExeButtonClick()
         m_previousRemote = m_dm.sessionSettings.RemoteDatabase;
         m_dm.sessionSettings.RemoteDatabase = name.left(255);
         if (!m_dm.connectDatabase()) {
+            // Refused or cancelled (said already): the dialog stays for another name or its
+            // キャンセル, which returns to the database worked on before.
             m_dm.sessionSettings.RemoteDatabase = m_previousRemote;
-            accept();
             return;
         }
         AvailableDatabasesComboBox->setEditText(m_dm.sessionSettings.RemoteDatabase); // as the login box left it
