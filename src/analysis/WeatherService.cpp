@@ -4,6 +4,7 @@
 #include "common/Cp932.h"
 #include "common/IniFile.h"
 #include "common/SafeFileWriter.h"
+#include "common/WorkInProgress.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -151,6 +152,7 @@ QByteArray FetchWeatherPage(const QUrl &url, int timeoutSeconds, const QString &
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { end(Stop::TimedOut); });
     if (!reply->isFinished()) {
         timer.start(std::chrono::milliseconds(deadline.remainingTime()));
+        const WorkInProgress work; // the deadline ends it
         loop.exec();
     }
     timer.stop();

@@ -9,6 +9,7 @@
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/WriteRights.h"
+#include "common/WorkInProgress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -425,7 +426,7 @@ bool QueryProgress(RunFlags &flags, int percentDone)
         abort = true;
         flags.ProgressAborted = false;
     }
-    QCoreApplication::processEvents();
+    LetEventsRun();
     if (flags.ProgressAborted) { // pressed while the events ran
         abort = true;
         flags.ProgressAborted = false;

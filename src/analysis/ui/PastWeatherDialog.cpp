@@ -9,6 +9,7 @@
 #include "data/FoundInfo.h"
 #include "widgets/ui/HeaderPanel.h"
 #include "widgets/ui/Services.h"
+#include "common/WorkInProgress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,7 +151,7 @@ void TfmTenki::Button1Click()
 {
     if (m_running)
         return;
-    QCoreApplication::processEvents();
+    LetEventsRun();
     FetchCheckedBlocks();
 }
 
@@ -226,7 +227,7 @@ bool TfmTenki::StorePastWeather(const QList<int> &months)
     Gauge1->setValue(0);
     const QList<PastWeatherBlock> blocks = FetchPastWeather(settings, prefCode, pointCode, year, months, [this](int done) {
         Gauge1->setValue(done);
-        QCoreApplication::processEvents();
+        LetEventsRun();
     });
     QList<WeatherDay> days;
     QStringList errors;

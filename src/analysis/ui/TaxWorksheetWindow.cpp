@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "common/RunFlags.h"
 #include "common/TextFormat.h"
+#include "common/WorkInProgress.h"
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
@@ -328,8 +329,16 @@ void Tfmtaxes2::RefreshWorksheets()
     m_shownEnd = m_end;
     m_shownYear = Nendo->currentText();
     try {
+        // A request to end the program meanwhile stops the query as a cancel does.
+        const WorkInProgress read([this] { m_services.flags.ProgressAborted = true; });
         QueryProgressScope progress(m_db, m_services.flags);
-        m_rows = BuildTaxWorksheet(m_db, m_start, m_end, m_revised, todayDate());
+        try {
+            m_rows = BuildTaxWorksheet(m_db, m_start, m_end, m_revised, todayDate());
+        } catch (...) {
+            if (!progress.aborted())
+                throw;
+            m_rows.clear(); // cancelled: nothing failed, nothing to tell
+        }
     } catch (const std::exception &e) {
         // A failed aggregation leaves every tab empty.
         m_rows.clear();

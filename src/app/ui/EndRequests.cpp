@@ -1,5 +1,8 @@
 #include "app/ui/EndRequests.h"
 
+#include "app/ui/MessageBoxSink.h"
+#include "common/WorkInProgress.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QThread>
@@ -39,6 +42,7 @@ EndRequests::EndRequests(std::function<void()> closeMainWindow, QObject *parent)
         char bytes[16];
         while (::read(g_pair[1], bytes, sizeof bytes) > 0) {
         }
+        ++m_received;
         answer();
     });
     struct sigaction action = {};
@@ -61,16 +65,43 @@ EndRequests::~EndRequests()
     g_pair[0] = g_pair[1] = -1;
 }
 
+void EndRequests::answerLater()
+{
+    if (m_waiting)
+        return;
+    m_waiting = true;
+    QTimer::singleShot(100, this, [this] {
+        m_waiting = false;
+        answer();
+    });
+}
+
 void EndRequests::answer()
 {
-    // A dialog runs an event loop of its own, with its caller waiting below it: the main window is
-    // closed only from the program's own loop, after every dialog has returned. A question that
-    // cannot be cancelled waits for its answer; whether it is there is looked at again shortly.
-    if (QThread::currentThread()->loopLevel() > 1) {
-        if (QWidget *dialog = QApplication::activeModalWidget())
-            dialog->close();
-        QTimer::singleShot(100, this, &EndRequests::answer);
+    // Work that lets events run is below this call: it goes on when the call returns, so the
+    // main window (and the database it works on) is closed only once it is over. A read stops
+    // at once as its own キャンセル stops it; work that writes finishes.
+    if (WorkInProgress::any()) {
+        WorkInProgress::cancelReads();
+        answerLater();
         return;
     }
+    // A dialog runs an event loop of its own, with its caller waiting below it: the main window is
+    // closed only from the program's own loop, after every dialog has returned. A question about
+    // unsaved work, or one that cannot be cancelled, waits for its answer; whether it is there is
+    // looked at again shortly.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (dialog && !dialog->property(KeptOnEndRequest).toBool())
+            dialog->close();
+        answerLater();
+        return;
+    }
+    // A request that came while the close ran (asking its questions) was answered by that close.
+    if (m_closing || m_answered == m_received)
+        return;
+    m_closing = true;
     m_closeMainWindow();
+    m_closing = false;
+    m_answered = m_received;
 }

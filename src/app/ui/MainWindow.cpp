@@ -21,6 +21,7 @@
 #include "data/FoundInfo.h"
 #include "data/WeatherLog.h"
 #include "data/ui/ConnectionDialog.h"
+#include "common/WorkInProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -835,6 +836,7 @@ void TfmMain::closeEvent(QCloseEvent *event)
         m_dm.applySessionSettings(); // disconnects and closes the session
     }
     SaveSettings();
+    m_closed = true;
     event->accept();
 }
 
@@ -846,7 +848,7 @@ void TfmMain::edbOpenExecute()
         return;
     m_dm.savedSession = m_dm.sessionSettings;
     fmConnection->PrepareDialog();
-    QCoreApplication::processEvents();
+    LetEventsRun();
     const int result = dialogRunner ? dialogRunner(*fmConnection) : fmConnection->exec();
     WaitCursor wait;
     if (result == QDialog::Accepted) {

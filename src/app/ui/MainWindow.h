@@ -37,6 +37,8 @@ public:
     ~TfmMain() override;
 
     Tdm &dm() { return m_dm; }
+    // Whether the window's close went through (the database closed, the settings saved).
+    bool closed() const { return m_closed; }
     TVersionInfo VersionInfo;
     QString IniFileName;
 
@@ -164,4 +166,5 @@ private:
     int m_state = StateNoDatabase;
     int m_statusIcon = -1;
     bool m_shown = false;
+    bool m_closed = false;
 };

@@ -1,5 +1,7 @@
 #include "app/ui/MessageBoxSink.h"
 
+#include "masters/EditSession.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -108,6 +110,9 @@ MsgAnswer MessageBoxSink::show(MsgKind kind, MsgButtons buttons, const QString &
 {
     QMessageBox box(QApplication::activeWindow());
     QPushButton *first = SetUpMessageBox(box, kind, buttons, text).first;
+    // Only the user answers whether edited data is saved.
+    if (text == SavePendingQuestion)
+        box.setProperty(KeptOnEndRequest, true);
     box.exec();
     const bool firstChosen = box.clickedButton() == first;
     switch (buttons) {

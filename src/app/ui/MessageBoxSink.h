@@ -10,6 +10,10 @@ class QFontMetrics;
 class QMessageBox;
 class QPushButton;
 
+// The property of a dialog that a request to end the program leaves open (true): set on the box
+// of a question about unsaved work.
+inline constexpr char KeptOnEndRequest[] = "keptOnEndRequest";
+
 // Shows every message of the program in a message box above the active window.
 class MessageBoxSink : public MessageSink {
 public:

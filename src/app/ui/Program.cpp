@@ -43,7 +43,11 @@ Program::Program()
     fmMain->refreshActionVisibility();
     // A first start gets a sample database to open.
     EnsureSampleDatabase();
-    endRequests = std::make_unique<EndRequests>([this] { fmMain->close(); });
+    // A window closed already (by the user, while the request waited for a question) stays so.
+    endRequests = std::make_unique<EndRequests>([this] {
+        if (!fmMain->closed())
+            fmMain->close();
+    });
 }
 
 Program::~Program()

@@ -1,6 +1,7 @@
 #include "common/ui/ProgBarDlg.h"
 
 #include "common/RunFlags.h"
+#include "common/WorkInProgress.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ void TfmProgBarDlg::start(const QString &stepText, const QString &counter, int m
     show();
     raise();
     Label2->repaint();
-    QCoreApplication::processEvents();
+    LetEventsRun();
 }
 
 void TfmProgBarDlg::setStep(const QString &stepText)
@@ -88,7 +89,7 @@ void TfmProgBarDlg::finish()
 void TfmProgBarDlg::QueryProgress(int percentDone)
 {
     setProgress(percentDone);
-    QCoreApplication::processEvents();
+    LetEventsRun();
 }
 
 void TfmProgBarDlg::StepProgress(int percentDone)

@@ -10,6 +10,7 @@
 #include "costing/ui/LogForm.h"
 #include "data/DataModule.h"
 #include "widgets/ui/HeaderPanel.h"
+#include "common/WorkInProgress.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -168,7 +169,7 @@ bool TfmCostRecalc::UpdateCostLedger()
             dialog->setProgress(0);
             dialog->setCounter(QString());
         }
-        QCoreApplication::processEvents();
+        LetEventsRun();
     };
     run.progress.advance = [dialog, sinceEvents](int row, int count) {
         // The window stays responsive without redrawing after every one of many thousand rows.
@@ -179,7 +180,7 @@ bool TfmCostRecalc::UpdateCostLedger()
             dialog->setProgress(row);
             dialog->setCounter(count > 0 ? QStringLiteral("%1/%2").arg(row).arg(count) : QString());
         }
-        QCoreApplication::processEvents();
+        LetEventsRun();
     };
     return ::UpdateCostLedger(*db, options, run);
 }

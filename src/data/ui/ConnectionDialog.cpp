@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/ui/DatabaseChoice.h"
 #include "common/ui/WaitCursor.h"
+#include "common/WorkInProgress.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -116,7 +117,7 @@ void TfmConnection::LocalRadioButtonClick()
         AvailableDatabasesComboBox->setCompleter(nullptr);
         m_dm.sessionSettings.SessionType = 0;
         m_dm.applySessionSettings();
-        QCoreApplication::processEvents();
+        LetEventsRun();
         m_dm.activateSession();
         FillDatabaseList();
         if (AvailableDatabasesComboBox->currentText().isEmpty())
@@ -138,7 +139,7 @@ void TfmConnection::RemoteRadioButtonClick()
         AvailableDatabasesComboBox->setEditable(false);
         m_dm.sessionSettings.SessionType = 1;
         m_dm.applySessionSettings();
-        QCoreApplication::processEvents();
+        LetEventsRun();
         m_dm.activateSession();
         FillDatabaseList();
         RemoteRadioButton->setText(QStringLiteral("リモート（クライアント/サーバ）"));

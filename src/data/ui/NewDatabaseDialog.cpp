@@ -10,6 +10,7 @@
 #include "common/SessionSettings.h"
 #include "data/ui/DatabaseChoice.h"
 #include "common/ui/WaitCursor.h"
+#include "common/WorkInProgress.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,7 +61,7 @@ UpgradeProgress progressOn(TfmProgBarDlg *dialog)
         if (dialog)
             dialog->QueryProgress(percent);
         else
-            QCoreApplication::processEvents();
+            LetEventsRun();
     };
     return p;
 }
@@ -159,7 +160,7 @@ void TfmNewDatabase::LocalRadioButtonClick()
         m_dm.sessionSettings.SessionType = 0;
         m_dm.applySessionSettings();
         Panel3->setEnabled(true);
-        QCoreApplication::processEvents();
+        LetEventsRun();
         m_dm.activateSession();
         FillDatabaseList();
         if (AvailableDatabasesComboBox->currentText().isEmpty())
@@ -184,7 +185,7 @@ void TfmNewDatabase::RemoteRadioButtonClick()
         Panel3->setEnabled(true);
         m_dm.sessionSettings.SessionType = 1;
         m_dm.applySessionSettings();
-        QCoreApplication::processEvents();
+        LetEventsRun();
         m_dm.activateSession();
         FillDatabaseList();
         RemoteRadioButton->setText(QStringLiteral("リモート（クライアント/サーバ）"));

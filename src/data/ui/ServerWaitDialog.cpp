@@ -1,5 +1,7 @@
 #include "data/ui/ServerWaitDialog.h"
 
+#include "common/WorkInProgress.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +46,9 @@ bool ServerWaitDialog::keepWaiting()
         adjustSize();
         show();
     }
-    // Before the wait is shown the windows only repaint; once it is, it takes the input.
+    // Before the wait is shown the windows only repaint; once it is, it takes the input. A request
+    // to end the program meanwhile gives up the wait as キャンセル does.
+    const WorkInProgress wait([this] { reject(); });
     QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     return !m_cancelled;
 }

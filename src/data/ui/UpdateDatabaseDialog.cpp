@@ -6,6 +6,7 @@
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
 #include "data/DatabaseUpgrade.h"
+#include "common/WorkInProgress.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -102,7 +103,7 @@ void TfmUpdateDatabase::UpgradeDatabase()
             if (dialog)
                 dialog->QueryProgress(percent);
             else
-                QCoreApplication::processEvents();
+                LetEventsRun();
         };
         result = UpgradeWithSafetyBackup(*m_dm.db(), progress);
     }

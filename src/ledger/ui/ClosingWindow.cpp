@@ -12,6 +12,7 @@
 #include "data/WriteRights.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "common/WorkInProgress.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -264,7 +265,7 @@ void ClosingWindow::Btn_Claim1Click()
         ShowMainGauge(int(ticked.size()));
         RunClosings(
             *db(), m_side, ticked, QDate::currentDate(), [](int done) { SetMainGaugeProgress(done); },
-            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+            [] { LetEventsRun(QEventLoop::ExcludeUserInputEvents); });
         HideMainGauge();
     }
     if (!ticked.isEmpty())

@@ -8,6 +8,7 @@
 #include "widgets/ui/FolderBrowser.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "common/WorkInProgress.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -283,7 +284,7 @@ TfmDataCopy::CopyResult TfmDataCopy::CopyTables(const QString &target)
                     progress->setCounter(QStringLiteral("%1/%2").arg(index).arg(total));
                     progress->setProgress(index - 1);
                 }
-                QCoreApplication::processEvents();
+                LetEventsRun();
             });
             if (progress)
                 progress->setProgress(count);

@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "maintenance/DbRepair.h"
+#include "common/WorkInProgress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +47,7 @@ void setVerdict(QLabel *label, const QString &verdict, const QString &good)
 // Runs pending window events while the work goes on; the dialog's buttons are off meanwhile.
 void pollEvents()
 {
-    QApplication::processEvents();
+    LetEventsRun();
 }
 
 } // namespace

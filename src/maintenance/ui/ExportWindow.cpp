@@ -7,6 +7,7 @@
 #include "maintenance/CsvExport.h"
 #include "maintenance/ui/ImpExpFieldsDialog.h"
 #include "widgets/ui/Services.h"
+#include "common/WorkInProgress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,7 +167,7 @@ void TfmExport::Button3Click()
                 progress->Gauge1->setMaximum(int(qMin<qint64>(total, INT_MAX)));
             if (done % 256 == 0 || done == total) {
                 progress->setProgress(int(qMin<qint64>(done, INT_MAX)));
-                QApplication::processEvents();
+                LetEventsRun();
             }
         });
     }

@@ -14,6 +14,7 @@
 #include "widgets/ui/GridHelpers.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "common/WorkInProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -297,7 +298,7 @@ void TfmImport::Btn_ImportClick()
                 progress->setProgress(done);
                 if (done == total)
                     progress->setStep(QStringLiteral("レポート出力中"));
-                QApplication::processEvents();
+                LetEventsRun();
             });
         } catch (const std::exception &e) {
             ReportDbError(e);

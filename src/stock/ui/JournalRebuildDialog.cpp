@@ -8,6 +8,7 @@
 #include "stock/JournalRebuild.h"
 #include "widgets/ui/HeaderPanel.h"
 #include "widgets/ui/Services.h"
+#include "common/WorkInProgress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ void TfmFoodsHistory::RunRebuild()
         hooks.step = [dialog](const QString &step) {
             if (dialog)
                 dialog->setStep(step);
-            QCoreApplication::processEvents();
+            LetEventsRun();
         };
         hooks.progress = [dialog](int done, int total) {
             if (!dialog)

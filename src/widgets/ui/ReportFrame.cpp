@@ -4,6 +4,7 @@
 #include "common/MainStatus.h"
 #include "common/Messages.h"
 #include "common/RunFlags.h"
+#include "common/WorkInProgress.h"
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
@@ -321,8 +322,16 @@ void ReportFrame::Refresh(int periodCode)
     setPeriod(GetPresetPeriod(periodCode, m_dm.foundInfo().StartMonth, period(), todayDate()));
     try {
         if (Db *db = m_dm.db()) {
+            // A request to end the program meanwhile stops the query as a cancel does.
+            const WorkInProgress read([this] { m_dm.flags.ProgressAborted = true; });
             QueryProgressScope progress(*db, m_dm.flags);
-            Query(period());
+            try {
+                Query(period());
+            } catch (...) {
+                if (!progress.aborted())
+                    throw;
+                // Cancelled: nothing failed, nothing to tell.
+            }
         } else {
             Query(period());
         }

@@ -1,0 +1,349 @@
+// Requests to end the program from outside (SIGTERM, as a session manager sends it) that come while
+// the program works or asks about unsaved work: a whole program run offscreen, the signal raised
+// from inside the work itself (its first letting events run), so that nothing races the clock.
+#include "../sales/AccountFixture.h"
+#include "PrivateHome.h"
+#include "RefusingPort.h"
+#include "SessionFixture.h"
+#include "TestDatabase.h"
+
+#include "app/ui/Program.h"
+#include "common/AppPaths.h"
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "common/WorkInProgress.h"
+#include "data/DbTransaction.h"
+#include "ledger/PartnerLock.h"
+#include "masters/EditSession.h"
+#include "reports/ui/TotalsWindows.h"
+#include "sales/ui/SaleClaimIssWindow.h"
+#include "widgets/ui/StringGrid.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <optional>
+
+using namespace account;
+
+namespace {
+
+const QDate Oct5(2024, 10, 5);
+const QDate October(2024, 10, 31);
+
+// Raises SIGTERM from inside the next work that lets events run, and lets events run there until
+// the request has been read: what the request does then, it does inside that work. `inside` tells
+// that there was work under way when it came; `after` runs once the request was read, still there.
+void endFromInsideWork(Program &program, bool &inside, std::function<void()> after = {})
+{
+    QTimer::singleShot(0, [&program, &inside, after] {
+        inside = WorkInProgress::any();
+        const int before = program.endRequests->received();
+        ::raise(SIGTERM);
+        const QDeadlineTimer bound(60000);
+        while (program.endRequests->received() == before && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (after)
+            after();
+    });
+}
+
+// Runs the program's event loop, as its main() does, with `start` as the first thing it does, until
+// the main window has been closed (at most a generous minute).
+bool runUntilClosed(Program &program, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (program.fmMain->closed())
+            loop.quit();
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, start);
+    watch.start();
+    bound.start(60000);
+    loop.exec();
+    return program.fmMain->closed();
+}
+
+// What the end of a run left beside a SQLite database: the database and its identity alone.
+QStringList filesBeside(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A child window with an edited slip: its close asks the question about unsaved work and keeps the
+// answer (はい saves).
+class EditedSlip : public QWidget {
+public:
+    explicit EditedSlip(QList<MsgAnswer> &answers) : m_answers(answers) {}
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        m_answers << ShowMessage(MsgKind::Warning, MsgButtons::YesNo, SavePendingQuestion);
+        e->accept();
+    }
+
+private:
+    QList<MsgAnswer> &m_answers;
+};
+
+QMessageBox *openQuestion()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return box && box->text() == SavePendingQuestion ? box : nullptr;
+}
+
+QPushButton *buttonOf(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == text)
+            return qobject_cast<QPushButton *>(b);
+    return nullptr;
+}
+
+} // namespace
+
+class tst_EndRequests : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void reportQueryIsCancelledThenTheProgramEnds();
+    void closingRunFinishesThenTheProgramEnds_data();
+    void closingRunFinishesThenTheProgramEnds();
+    void serverWaitIsGivenUpThenTheProgramEnds();
+    void unsavedQuestionStaysOpen_data();
+    void unsavedQuestionStaysOpen();
+};
+
+void tst_EndRequests::initTestCase()
+{
+    UsePrivateTestHome();
+}
+
+void tst_EndRequests::init()
+{
+    QFile::remove(GetIniFileName());
+}
+
+// 売上集計表（得意先別） refreshing on a store of many sales: the query stops as a cancel stops it,
+// then the program ends as its main window's close ends it.
+void tst_EndRequests::reportQueryIsCancelledThenTheProgramEnds()
+{
+    TestDatabase t(DbEngine::SQLite, TestSchema::Current);
+    {
+        Db &db = t.db();
+        DbTransaction tx(db);
+        DbQuery(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES ('A', 'A商店')")).exec();
+        DbQuery(db, QStringLiteral("INSERT INTO CostMast (CostName) VALUES ('定食')")).exec();
+        // 3000 slips of one sale on 2024-10-05, 3000 of two on 2024-10-06.
+        for (int slip = 1; slip <= 6000; ++slip) {
+            const bool later = slip > 3000;
+            DbQuery(db, QStringLiteral("INSERT INTO SaleMast (SalesNo, SalesDate, CustomerID) VALUES (?, ?, 1)"))
+                .bind(0, slip)
+                .bind(1, later ? Oct5.addDays(1) : Oct5)
+                .exec();
+            DbQuery(db, QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal) "
+                                       "VALUES (?, 1, 1, ?, ?, ?)"))
+                .bind(0, slip)
+                .bind(1, later ? 2 : 1)
+                .bind(2, yen("100"))
+                .bind(3, yen(later ? "200" : "100"))
+                .exec();
+        }
+        tx.commit();
+    }
+    t.closeConnection();
+
+    Program program;
+    ScriptedMessages messages;
+    PointSessionAt(program.dm, t);
+    program.dm.applySessionSettings();
+    QVERIFY(program.fmMain->OpenDatabase());
+    QWidget *window = program.registry.createChild(QStringLiteral("TfmSalesTotal"), program.services, nullptr);
+    auto *report = qobject_cast<TotalsWindow *>(window);
+    QVERIFY(report);
+    program.fmMain->mdiArea()->addSubWindow(window)->show();
+    report->setPeriod({QDate(2024, 10, 1), October});
+    ReportFrame::ApplyKeyPreset(report, 0);
+    QCOMPARE(report->ResultGrid->cellText(1, 2), QStringLiteral("9000"));
+    QVERIFY(messages.texts().isEmpty());
+
+    // The next refresh, of the later slips alone, has the request come during its query.
+    report->setPeriod({Oct5.addDays(1), October});
+    bool inside = false;
+    QString shown;
+    QStringList said;
+    QVERIFY(runUntilClosed(program, [&] {
+        endFromInsideWork(program, inside);
+        report->eRefresh->trigger();
+        shown = report->ResultGrid->cellText(1, 2);
+        said = messages.texts();
+    }));
+    QVERIFY(inside);
+    // Stopped, not failed: nothing said, and no part of the later slips' figures shown.
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
+    QVERIFY(shown.isEmpty());
+    QVERIFY(!program.dm.flags.ProgressAborted);
+    QVERIFY(!program.dm.connected());
+    QCOMPARE(filesBeside(t.folder()), (QStringList{"mensalto.db", "mensalto.db-id"}));
+    QVERIFY(QFile::exists(GetIniFileName()));
+}
+
+void tst_EndRequests::closingRunFinishesThenTheProgramEnds_data()
+{
+    AddEngineRows();
+}
+
+// The invoice closing run waits for a customer whose account another seat holds: the request that
+// comes meanwhile lets the run finish (both invoices issued, the result said), then the program
+// ends as its main window's close ends it.
+void tst_EndRequests::closingRunFinishesThenTheProgramEnds()
+{
+    QFETCH(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    qint64 held = 0;
+    {
+        Shop shop{t.db()};
+        held = shop.customer("0", 0, QStringLiteral("使用中の店"));
+        const qint64 free = shop.customer("0", 0, QStringLiteral("空きの店"));
+        const int g = shop.goods(QStringLiteral("定食"), Standard);
+        QVERIFY(saveSale(t.db(), held, 1, Oct5, October, {line(1, g, Standard, "100", 1)}) > 0);
+        QVERIFY(saveSale(t.db(), free, 1, Oct5, October, {line(1, g, Standard, "200", 1)}) > 0);
+    }
+    std::unique_ptr<Db> seat = t.connect();
+    std::optional<PartnerLock> saving;
+    saving.emplace(*seat, PartnerSide::Customer, QList<qint64>{held}, PartnerLockMode::Shared);
+    QVERIFY(saving->acquired());
+    t.closeConnection();
+
+    Program program;
+    ScriptedMessages messages;
+    PointSessionAt(program.dm, t);
+    program.dm.applySessionSettings();
+    QVERIFY(program.fmMain->OpenDatabase());
+    auto *run = new TfmSaleClaimIss(program.services);
+    program.fmMain->mdiArea()->addSubWindow(run)->show();
+    run->EndDate->setDate(October);
+    run->eRefresh->click();
+    QCOMPARE(run->groups().size(), 2);
+    run->Btn_Select->click();
+    messages.clear();
+
+    // The request comes while the run waits; the other seat lets the customer go after it.
+    bool inside = false;
+    QVERIFY(runUntilClosed(program, [&] {
+        endFromInsideWork(program, inside, [&] { saving.reset(); });
+        run->Btn_Claim1->click();
+    }));
+    QVERIFY(inside);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("2 件の請求書を発行（締め処理）しました。")});
+    QVERIFY(!program.dm.connected());
+    QCOMPARE(count(*seat, QStringLiteral("SELECT COUNT(*) FROM SaleClMat")), qint64(2));
+    if (engine == DbEngine::SQLite) {
+        seat.reset();
+        QCOMPARE(filesBeside(t.folder()), (QStringList{"mensalto.db", "mensalto.db-id", "mensalto.lck"}));
+    }
+}
+
+// The start-up waits for a server machine that does not answer: the request gives the wait up as
+// its キャンセル does (saying nothing), then the program ends as its main window's close ends it;
+// the settings keep the server.
+void tst_EndRequests::serverWaitIsGivenUpThenTheProgramEnds()
+{
+    const SilentPort silent;
+    {
+        IniFile ini(GetIniFileName());
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), 1);
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Port"), silent.port());
+        ini.writeInteger(QStringLiteral("Session Info"), QStringLiteral("Remote Timeout"), 300);
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("Remote User"), QStringLiteral("clerk"));
+        ini.writeString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase"), QStringLiteral("shop"));
+        ini.save();
+    }
+    Program program;
+    ScriptedMessages messages;
+    QStringList dialogs;
+    program.fmMain->dialogRunner = [&](QDialog &dialog) {
+        dialogs << dialog.objectName();
+        return int(QDialog::Rejected);
+    };
+    bool inside = false;
+    QVERIFY(runUntilClosed(program, [&] {
+        endFromInsideWork(program, inside);
+        program.fmMain->StartSession();
+    }));
+    QVERIFY(inside);
+    QVERIFY(!program.dm.connected());
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+    const IniFile onDisk(GetIniFileName());
+    QCOMPARE(onDisk.readInteger(QStringLiteral("Session Info"), QStringLiteral("SessionType"), -1), 1);
+    QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase")), QStringLiteral("shop"));
+}
+
+void tst_EndRequests::unsavedQuestionStaysOpen_data()
+{
+    QTest::addColumn<bool>("userCloses");
+    QTest::newRow("asked by a first SIGTERM, a second comes") << false;
+    QTest::newRow("asked by the user's close, a SIGTERM comes") << true;
+}
+
+// The question about an edited slip, open while a request to end comes, stays open until the user
+// answers it; はい then saves the slip and the program ends once, as its close goes on.
+void tst_EndRequests::unsavedQuestionStaysOpen()
+{
+    QFETCH(bool, userCloses);
+    Program program;
+    QList<MsgAnswer> answers;
+    auto *slip = new EditedSlip(answers);
+    program.fmMain->mdiArea()->addSubWindow(slip)->show();
+
+    QPointer<QMessageBox> question;
+    bool openAfterRequest = false;
+    int requestsSeen = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!question) {
+            question = openQuestion();
+            if (question)
+                ::raise(SIGTERM); // the second request, or the first one during the user's close
+            return;
+        }
+        if (program.endRequests->received() < (userCloses ? 1 : 2) || requestsSeen)
+            return;
+        // The request has been answered: the question is still there for the user.
+        requestsSeen = program.endRequests->received();
+        openAfterRequest = question->isVisible();
+        if (QPushButton *yes = buttonOf(question, QStringLiteral("はい(&Y)")))
+            yes->click();
+    });
+    watch.start();
+    QVERIFY(runUntilClosed(program, [&] {
+        if (userCloses)
+            program.fmMain->close();
+        else
+            ::raise(SIGTERM);
+    }));
+    QCOMPARE(requestsSeen, userCloses ? 1 : 2);
+    QVERIFY(openAfterRequest);
+    QCOMPARE(answers, QList<MsgAnswer>{MsgAnswer::Yes});
+}
+
+QTEST_MAIN(tst_EndRequests)
+#include "tst_endrequests.moc"
