@@ -238,6 +238,34 @@ void foodsToLines(CostLedgerData &data, bool useLastPrice, const QDate &today, C
     log << countLine(rows.size(), int(pending.size())) << QString();
 }
 
+// --- Before anything is written -----------------------------------------------------------------
+
+QString sheetKey(const LedgerSheet &sheet)
+{
+    return QStringLiteral("ID=%1「%2」").arg(sheet.CostNo).arg(sheet.CostName);
+}
+
+QString lossRateFault(const LedgerSheet &sheet)
+{
+    if (!sheet.LossRate)
+        return sheetKey(sheet) + QStringLiteral("の減損率が空です。");
+    return sheetKey(sheet) + QStringLiteral("の減損率が %1 です（0 以上 100 未満が必要です）。").arg(FloatToStrSafe(*sheet.LossRate));
+}
+
+// What a sheet holds that the roll-up cannot turn into a cost: a loss rate that is empty, negative
+// or 100 and more (its cost after loss would be infinite or negative, and that of every sheet
+// above it with it), and no portions on a portioned sheet (its cost per portion would be 0).
+QStringList sheetFaults(const LedgerSheet &sheet)
+{
+    QStringList faults;
+    if (!sheet.LossRate || !(*sheet.LossRate >= 0.0 && *sheet.LossRate < 100.0))
+        faults << lossRateFault(sheet);
+    if (sheet.SauceCk && !(sheet.Sauce.value_or(0.0) > 0.0))
+        faults << sheetKey(sheet) + QStringLiteral("は店内調理品ですが、仕上容量が%1です（0 より大きい数値が必要です）。")
+                                        .arg(sheet.Sauce ? u' ' + FloatToStrSafe(*sheet.Sauce) + u' ' : QStringLiteral("空"));
+    return faults;
+}
+
 // --- Step 3 -------------------------------------------------------------------------------------
 
 // The lines of one sheet (a range of the sorted lines) and its header, null when it is gone.
@@ -350,9 +378,12 @@ private:
     // The sheet's totals from its sums; true when they changed and were written.
     bool rollSheet(LedgerSheet &sheet, const Sums &s, int j)
     {
-        if (!s.yield || *s.yield == 0.0) {
-            const CostLedgerStop stop(sheet.CostNo, sheet.CostName);
-            m_log << stop.message();
+        if (QStringList faults = sheetFaults(sheet); !faults.isEmpty() || !s.yield || *s.yield == 0.0) {
+            // The check before the run lets no such sheet through; this is the last guard.
+            if (faults.isEmpty())
+                faults << lossRateFault(sheet);
+            const CostLedgerStop stop(faults);
+            m_log << stop.lines();
             throw stop;
         }
         m_genka = Currency::fromDouble(static_cast<double>(Extended(s.sumTotal) * 100.0L / *s.yield));
@@ -497,13 +528,54 @@ bool LedgerLine::sameValues(const LedgerLine &o) const
            && std::equal(std::begin(Ingr), std::end(Ingr), std::begin(o.Ingr));
 }
 
-CostLedgerStop::CostLedgerStop(int costNo, const QString &costName)
-    : std::runtime_error(QStringLiteral("ID=%1「%2」の減損率が空か 100 のため、材料原価を計算できません。")
-                             .arg(costNo)
-                             .arg(costName)
-                             .toStdString())
-    , m_costNo(costNo)
+namespace {
+
+constexpr qsizetype kFaultsShown = 20; // in the message; the log holds every one
+
+QString stopText(const QStringList &faults)
 {
+    QStringList text{QString::fromUtf16(CostLedgerStopHeading)};
+    text << faults.mid(0, kFaultsShown);
+    if (faults.size() > kFaultsShown)
+        text << QStringLiteral("ほか %1 件（すべてログにあります）").arg(faults.size() - kFaultsShown);
+    return text.join(u'\n');
+}
+
+} // namespace
+
+CostLedgerStop::CostLedgerStop(QStringList faults)
+    : std::runtime_error(stopText(faults).toStdString())
+    , m_faults(std::move(faults))
+{
+}
+
+QStringList CostLedgerStop::lines() const
+{
+    return QStringList{QString::fromUtf16(CostLedgerStopHeading)} + m_faults;
+}
+
+QStringList CostLedgerFaults(const CostLedgerData &data)
+{
+    std::unordered_map<int, const LedgerSheet *> sheets;
+    for (const LedgerSheet &s : data.sheets)
+        sheets.emplace(s.CostNo, &s);
+    std::vector<int> withLines;
+    RecipeGraph graph;
+    for (const LedgerLine &line : data.lines) {
+        if (withLines.empty() || withLines.back() != line.CostNo)
+            withLines.push_back(line.CostNo);
+        if (line.clsid > CostLineKind::Food)
+            graph.addLine(line.CostNo, {line.ItemNo, line.clsid, line.FoodsID, QString(), 0});
+    }
+    std::sort(withLines.begin(), withLines.end());
+    withLines.erase(std::unique(withLines.begin(), withLines.end()), withLines.end());
+    QStringList faults;
+    for (int costNo : withLines)
+        if (const auto it = sheets.find(costNo); it != sheets.end())
+            faults << sheetFaults(*it->second);
+    for (const QList<int> &chain : graph.cycles())
+        faults << QString::fromUtf8(RecipeCycleError(chain).what());
+    return faults;
 }
 
 QStringList CostLedgerLogHeader(const QDateTime &now)
@@ -521,6 +593,14 @@ void RunCostLedgerSteps(CostLedgerData &data, const CostLedgerOptions &options, 
         return std::tie(a.CostNo, a.ItemNo, a.FoodsID) < std::tie(b.CostNo, b.ItemNo, b.FoodsID);
     });
     const QDate today = now.date();
+
+    if (options.rollUp) {
+        if (const QStringList faults = CostLedgerFaults(data); !faults.isEmpty()) {
+            const CostLedgerStop stop(faults);
+            log << stop.lines();
+            throw stop;
+        }
+    }
 
     if (options.lastToStandard)
         lastToStandard(data, today, writer, progress, log);

@@ -112,24 +112,36 @@ struct CostLedgerProgress {
     std::function<void(int row, int count)> advance;
 };
 
-// The roll-up cannot go on: a sheet's loss rate is empty or 100, so its cost after loss has no
-// value. The message names the sheet.
+// The heading of the refusal, above one line per fault.
+inline constexpr char16_t CostLedgerStopHeading[] = u"原価台帳を更新できません。次の調書を修正してください。";
+
+// The roll-up cannot go on: a sheet holds figures that give no cost (see CostLedgerFaults). The
+// message is the heading and the faults, each naming its sheet.
 class CostLedgerStop : public std::runtime_error {
 public:
-    CostLedgerStop(int costNo, const QString &costName);
-    int costNo() const { return m_costNo; }
+    explicit CostLedgerStop(QStringList faults);
+    const QStringList &faults() const { return m_faults; }
+    // The heading and every fault, as the log takes them.
+    QStringList lines() const;
     QString message() const { return QString::fromUtf8(what()); }
 
 private:
-    int m_costNo;
+    QStringList m_faults;
 };
+
+// One line per fault that keeps the roll-up from giving a cost, each naming its sheet, in the order
+// of the sheets: of the sheets with lines, a loss rate that is empty, negative or 100 and more, and a
+// portioned sheet without portions (0, negative or empty); then every cycle of sheets that contain
+// themselves.
+QStringList CostLedgerFaults(const CostLedgerData &data);
 
 // The log's first two lines: "原価台帳更新　" with the date and time, and an empty line.
 QStringList CostLedgerLogHeader(const QDateTime &now);
 
 // Runs steps 1 to 4 over data, writing through writer and appending to log as it goes. `now` gives
-// today for the tax rates and the time stamp of the sheets written. Raises CostLedgerStop (after
-// logging its message) or whatever the writer raises; the log then ends where the work stopped, and
+// today for the tax rates and the time stamp of the sheets written. With the roll-up asked for, a
+// fault of CostLedgerFaults raises CostLedgerStop before anything is written (after logging its
+// lines); otherwise it raises whatever the writer raises; the log then ends where the work stopped, and
 // the caller rolls back what was written.
 void RunCostLedgerSteps(CostLedgerData &data, const CostLedgerOptions &options, const QDateTime &now,
                         CostLedgerWriter &writer, const CostLedgerProgress &progress, QStringList &log);

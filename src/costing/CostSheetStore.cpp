@@ -206,6 +206,8 @@ SheetSaveResult SaveCostSheet(Db &db, CostSheetRecord &record, bool confirmedUse
         return refused(QString::fromUtf16(BunruiRequiredText));
     if (sheet.SauceCk && !sheet.Sauce)
         sheet.Sauce = 1.0;
+    if (sheet.SauceCk && !(*sheet.Sauce > 0.0))
+        return refused(QString::fromUtf16(PortionsRequiredText));
 
     RecordGateway sheets(db, sheetTable());
     RecordGateway lines(db, lineTable());

@@ -18,6 +18,8 @@ class Db;
 
 inline constexpr char16_t CostNameRequiredText[] = u"商品名が必要です。";
 inline constexpr char16_t BunruiRequiredText[] = u"商品分類（メニュー）が必要です。";
+// A portioned sheet is used by the portion: without portions its cost per portion would be 0.
+inline constexpr char16_t PortionsRequiredText[] = u"仕上容量には0より大きい数値を入力して下さい。";
 inline constexpr char16_t UsedByOtherSheetsQuestion[] = u"他の調書で使用しています。よろしいですか。";
 inline constexpr char16_t UsedAsComponentText[] = u"原価調書で使用しているため削除できません。";
 inline constexpr char16_t UsedElsewhereText[] = u"伝票で使用しているため削除できません。";

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -134,12 +135,17 @@ const LedgerLine &lineOf(const CostLedgerData &d, int costNo, int itemNo)
 
 
 
+// Plants a fault in the roll-up fixture.
+using Plant = std::function<void(CostLedgerData &)>;
+
 QStringList golden(const char *text)
 {
     return QString::fromUtf8(text).split(u'\n');
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Plant)
 
 class tst_CostLedger : public QObject {
     Q_OBJECT
@@ -153,9 +159,10 @@ private Q_SLOTS:
     void foodValuesIntoLines_data();
     void foodValuesIntoLines();
     void failedLineIsLeftAsItWas();
-    void eightLayersAndCycles();
-    void emptyOrFullLossStops_data();
-    void emptyOrFullLossStops();
+    void eightLayers();
+    void impossibleFiguresRefused_data();
+    void impossibleFiguresRefused();
+    void manyFaultsInTheLog();
     void portionsAndQuantities();
     void logFileInCp932WithCrLf();
 };
@@ -359,9 +366,8 @@ void tst_CostLedger::failedLineIsLeftAsItWas()
     QVERIFY(!w.written.contains(QStringLiteral("line 10.1")));
 }
 
-// Sheets 1 .. 8 each use the one before as a component stored with kind 2 (sheet 1 holds a food);
-// sheets 31 and 32 use each other.
-void tst_CostLedger::eightLayersAndCycles()
+// Sheets 1 .. 8 each use the one before as a component stored with kind 2 (sheet 1 holds a food).
+void tst_CostLedger::eightLayers()
 {
     CostLedgerData d;
     d.foods.push_back(food(1, "1000", 1000, 100));
@@ -371,10 +377,6 @@ void tst_CostLedger::eightLayersAndCycles()
         if (no > 1)
             d.lines.push_back(line(no, 1, 2, no - 1, "1"));
     }
-    d.sheets.push_back(sheet(31, "A"));
-    d.sheets.push_back(sheet(32, "B"));
-    d.lines.push_back(line(31, 1, 2, 32, "1"));
-    d.lines.push_back(line(32, 1, 2, 31, "1"));
     CostLedgerOptions o;
     o.rollUp = true;
     MemoryWriter w;
@@ -386,57 +388,114 @@ void tst_CostLedger::eightLayersAndCycles()
     QCOMPARE(layers, (QList<int>{2, 3, 4, 5, 6, 7, 7, 7}));
     QCOMPARE(lineOf(d, 8, 1).clsid, 7);
     const qsizetype step4 = log.indexOf(QStringLiteral("4. ７層を超える組立品のチェック"));
-    QCOMPARE(log.mid(step4 + 2), (QStringList{"ID= 7", "ID= 8", "ID= 31", "ID= 32",
-                                              "4 件の商品が７層を超えています。修正が必要です。",
-                                              "原価台帳の構成が循環しています（ID= 31 → 32 → 31）。構成を修正してください。",
-                                              ""}));
-    // Layer 3 takes sheets 2 to 8 and the pair at once (all stored with kind 2).
-    QVERIFY(log.contains(QStringLiteral("9 レコード中 9 件の処理をしました。")));
+    QCOMPARE(log.mid(step4 + 2),
+             (QStringList{"ID= 7", "ID= 8", "2 件の商品が７層を超えています。修正が必要です。", ""}));
+    // Layer 3 takes sheets 2 to 8 at once (all stored with kind 2).
+    QVERIFY(log.contains(QStringLiteral("7 レコード中 7 件の処理をしました。")));
 }
 
-void tst_CostLedger::emptyOrFullLossStops_data()
+void tst_CostLedger::impossibleFiguresRefused_data()
 {
-    QTest::addColumn<double>("lossRate"); // -1: empty
-    QTest::newRow("loss 100") << 100.0;
-    QTest::newRow("empty loss rate") << -1.0;
+    QTest::addColumn<Plant>("plant");
+    QTest::addColumn<QStringList>("faults");
+    const auto dishLoss = [](std::optional<double> rate) {
+        return Plant([rate](CostLedgerData &d) { d.sheets[0].LossRate = rate; });
+    };
+    QTest::newRow("loss 150") << dishLoss(150) << QStringList{"ID=20「料理」の減損率が 150 です（0 以上 100 未満が必要です）。"};
+    QTest::newRow("loss 100") << dishLoss(100) << QStringList{"ID=20「料理」の減損率が 100 です（0 以上 100 未満が必要です）。"};
+    QTest::newRow("loss -10") << dishLoss(-10) << QStringList{"ID=20「料理」の減損率が -10 です（0 以上 100 未満が必要です）。"};
+    QTest::newRow("empty loss rate") << dishLoss(std::nullopt) << QStringList{"ID=20「料理」の減損率が空です。"};
+    QTest::newRow("portions 0") << Plant([](CostLedgerData &d) { d.sheets[1].Sauce = 0; })
+                                << QStringList{"ID=10「ソース」は店内調理品ですが、仕上容量が 0 です（0 より大きい数値が必要です）。"};
+    QTest::newRow("portions empty")
+        << Plant([](CostLedgerData &d) { d.sheets[1].Sauce.reset(); })
+        << QStringList{"ID=10「ソース」は店内調理品ですが、仕上容量が空です（0 より大きい数値が必要です）。"};
+    // The sauce holds the dish, which holds the sauce; with it a sheet of loss 150 that holds a
+    // food only, and the faults in the order of the sheets.
+    QTest::newRow("cycle and loss")
+        << Plant([](CostLedgerData &d) {
+               d.lines.push_back(line(10, 2, 3, 20, "1"));
+               LedgerSheet other = sheet(5, "前菜");
+               other.LossRate = 150;
+               d.sheets.push_back(other);
+               d.lines.push_back(line(5, 1, 1, 1, "10"));
+           })
+        << QStringList{"ID=5「前菜」の減損率が 150 です（0 以上 100 未満が必要です）。",
+                       "原価台帳の構成が循環しています（ID= 10 → 20 → 10）。構成を修正してください。"};
 }
 
-void tst_CostLedger::emptyOrFullLossStops()
+// Figures that give no cost stop the run before it writes anything, whatever step they would meet
+// first, and the message names every sheet at fault.
+void tst_CostLedger::impossibleFiguresRefused()
 {
-    QFETCH(double, lossRate);
+    QFETCH(Plant, plant);
+    QFETCH(QStringList, faults);
     CostLedgerData d = rollUpFixture();
-    LedgerSheet &dish = d.sheets[0];
-    if (lossRate < 0)
-        dish.LossRate.reset();
-    else
-        dish.LossRate = lossRate;
+    plant(d);
     MemoryWriter w;
     QStringList log = CostLedgerLogHeader(kNow);
     try {
         RunCostLedgerSteps(d, allSteps(), kNow, w, {}, log);
         QFAIL("the run went on");
     } catch (const CostLedgerStop &e) {
-        QCOMPARE(e.costNo(), 20);
-        QCOMPARE(e.message(), QStringLiteral("ID=20「料理」の減損率が空か 100 のため、材料原価を計算できません。"));
-        QCOMPARE(log.last(), e.message());
+        QCOMPARE(e.faults(), faults);
+        QCOMPARE(e.message(), QString::fromUtf16(CostLedgerStopHeading) + u'\n' + faults.join(u'\n'));
     }
-    // Layer 2 was done before the stop; the caller rolls it back.
-    QVERIFY(log.contains(QStringLiteral("< 3 層構成品 >")));
-    QVERIFY(!log.contains(QStringLiteral("< 4 層構成品 >")));
+    QCOMPARE(log, CostLedgerLogHeader(kNow) + QStringList{QString::fromUtf16(CostLedgerStopHeading)} + faults);
+    QCOMPARE(w.written, QStringList());
+    QCOMPARE(sheetNo(d, 10).Genka.toString(), QStringLiteral("0"));
+    QCOMPARE(d.foods[1].Price.toString(), QStringLiteral("0"));
+
+    // Without the roll-up the figures are not used: the other steps run, and the check of step 4
+    // still names a cycle.
+    CostLedgerOptions o = allSteps();
+    o.rollUp = false;
+    const QStringList without = run(d, o, w);
+    QVERIFY(w.written.contains(QStringLiteral("food 2")));
+    for (const QString &fault : faults)
+        QCOMPARE(without.contains(fault), fault.startsWith(QStringLiteral("原価台帳の構成が循環")));
 }
 
-// A portioned sheet with 0 portions costs 0 per portion and so do the lines using it; a quantity
-// that is no number counts 0; the run goes on.
+// A fault on a sheet beyond the refusal's count is in the log, not in the message.
+void tst_CostLedger::manyFaultsInTheLog()
+{
+    CostLedgerData d = rollUpFixture();
+    for (int no = 101; no <= 125; ++no) {
+        LedgerSheet s = sheet(no, "皿");
+        s.LossRate = 100;
+        d.sheets.push_back(s);
+        d.lines.push_back(line(no, 1, 1, 1, "1"));
+    }
+    MemoryWriter w;
+    QStringList log;
+    try {
+        RunCostLedgerSteps(d, allSteps(), kNow, w, {}, log);
+        QFAIL("the run went on");
+    } catch (const CostLedgerStop &e) {
+        QCOMPARE(e.faults().size(), 25);
+        QStringList shown = e.message().split(u'\n');
+        QCOMPARE(shown.size(), 22);
+        QCOMPARE(shown[20], QStringLiteral("ID=120「皿」の減損率が 100 です（0 以上 100 未満が必要です）。"));
+        QCOMPARE(shown.last(), QStringLiteral("ほか 5 件（すべてログにあります）"));
+        QCOMPARE(log.last(), QStringLiteral("ID=125「皿」の減損率が 100 です（0 以上 100 未満が必要です）。"));
+    }
+}
+
+// A sheet with 0 portions that is not portioned costs 0 per portion, and the lines using it take its
+// cost after loss; a quantity that is no number counts 0; the run goes on.
 void tst_CostLedger::portionsAndQuantities()
 {
     CostLedgerData d = rollUpFixture();
+    d.sheets[1].SauceCk = false;
     d.sheets[1].Sauce = 0;
+    d.sheets[1].Unit = QStringLiteral("g");
     d.lines.push_back(line(20, 2, 2, 10, "abc"));
     MemoryWriter w;
     run(d, allSteps(), w);
     QCOMPARE(sheetNo(d, 10).Genka.toString(), QStringLiteral("200"));
     QCOMPARE(sheetNo(d, 10).Perfoods.toString(), QStringLiteral("0"));
-    QCOMPARE(lineOf(d, 20, 1).Price.toString(), QStringLiteral("0"));
+    QCOMPARE(lineOf(d, 20, 1).Price.toString(), QStringLiteral("200"));
+    QCOMPARE(lineOf(d, 20, 1).SubTotal.toString(), QStringLiteral("100"));
     QCOMPARE(lineOf(d, 20, 2).SubTotal.toString(), QStringLiteral("0"));
     QCOMPARE(sheetNo(d, 20).FreeInt, 3);
 }

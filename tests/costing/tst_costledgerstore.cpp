@@ -108,7 +108,8 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void rollUpInTheDatabase();
     void secondRunChangesNothing();
-    void lossOf100RollsEverythingBack();
+    void impossibleFiguresChangeNothing_data();
+    void impossibleFiguresChangeNothing();
     void refusedLineIsLeftAsItWas();
     void supplierRounding();
     void otherWriterHoldsTheTables();
@@ -164,22 +165,43 @@ void tst_CostLedgerStore::secondRunChangesNothing()
     QCOMPARE(fileLines(m_logs.path()), log);
 }
 
-void tst_CostLedgerStore::lossOf100RollsEverythingBack()
+void tst_CostLedgerStore::impossibleFiguresChangeNothing_data()
+{
+    QTest::addColumn<QString>("plant"); // SQL that stores the fault in the roll-up fixture
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("loss 150") << QStringLiteral("UPDATE CostMast SET LossRate = 150 WHERE CostNo = 20")
+                              << QStringLiteral("ID=20「料理」の減損率が 150 です（0 以上 100 未満が必要です）。");
+    QTest::newRow("loss -10") << QStringLiteral("UPDATE CostMast SET LossRate = -10 WHERE CostNo = 20")
+                              << QStringLiteral("ID=20「料理」の減損率が -10 です（0 以上 100 未満が必要です）。");
+    QTest::newRow("loss 100") << QStringLiteral("UPDATE CostMast SET LossRate = 100 WHERE CostNo = 20")
+                              << QStringLiteral("ID=20「料理」の減損率が 100 です（0 以上 100 未満が必要です）。");
+    QTest::newRow("cycle") << QStringLiteral("INSERT INTO CostDetl (CostNo, ItemNo, clsid, FoodsID, NumberStr, Price, "
+                                             "SubTotal, Yield) VALUES (10, 2, 3, 20, '1', 0, 0, 0)")
+                           << QStringLiteral("原価台帳の構成が循環しています（ID= 10 → 20 → 10）。構成を修正してください。");
+    QTest::newRow("portions 0") << QStringLiteral("UPDATE CostMast SET Sauce = 0 WHERE CostNo = 10")
+                                << QStringLiteral("ID=10「ソース」は店内調理品ですが、仕上容量が 0 です（0 より大きい数値が必要です）。");
+}
+
+// Figures stored by another program that give no cost: the update refuses before it writes, names
+// the sheet, leaves every table as it was and never says it is done.
+void tst_CostLedgerStore::impossibleFiguresChangeNothing()
 {
     QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, plant);
+    QFETCH(QString, fault);
     TestDatabase t(engine, TestSchema::Current);
-    fillRollUp(t.db(), 100.0);
+    fillRollUp(t.db());
+    t->exec(plant);
     const QStringList before = DumpDatabase(t.db());
     ScriptedMessages messages;
     QStringList log;
     QVERIFY(!UpdateCostLedger(t.db(), allSteps(), runAt(), &log));
-    const QString stop = QStringLiteral("ID=20「料理」の減損率が空か 100 のため、材料原価を計算できません。");
-    QCOMPARE(messages.texts(), QStringList{stop});
+    const QString heading = QString::fromUtf16(CostLedgerStopHeading);
+    QCOMPARE(messages.texts(), QStringList{heading + u'\n' + fault});
     QCOMPARE(messages.messages().front().kind, MsgKind::Error);
     QCOMPARE(DumpDatabase(t.db()), before);
-    QCOMPARE(log.last(), stop);
+    QCOMPARE(log, CostLedgerLogHeader(kNow) + (QStringList{heading, fault}));
     QCOMPARE(fileLines(m_logs.path()), log);
-    QVERIFY(log.contains(QStringLiteral("ID=2 , 0→1099"))); // done, logged, and rolled back
 }
 
 // A trigger refuses the update of the sauce's line: only that line stays as it was, the run goes

@@ -146,6 +146,19 @@ void tst_CostRecalcDialog::runAndShowItsLog()
                                                   "0→0 , 0→0 , 0→2")));
         },
         [&] { dialog.Button3->click(); });
+
+    // A loss rate stored by another program that gives no cost: refused with the sheet named, never
+    // done, nothing written.
+    messages.clear();
+    dm->db()->exec(QStringLiteral("UPDATE CostMast SET LossRate = 150 WHERE CostNo = 10"));
+    dm->db()->exec(QStringLiteral("UPDATE FoodsPri SET Price = 20000000 WHERE ID = 1"));
+    dialog.ExeButton->click();
+    QCOMPARE(messages.texts(), (QStringList{"原価台帳を更新できません。次の調書を修正してください。\n"
+                                            "ID=10「ソース」の減損率が 150 です（0 以上 100 未満が必要です）。",
+                                            "原価台帳の更新に失敗しました。"}));
+    DbQuery after(*dm->db(), QStringLiteral("SELECT SumTotal FROM CostMast WHERE CostNo = 10"));
+    QVERIFY(after.first());
+    QCOMPARE(after.money(0).toString(), QStringLiteral("200"));
 }
 
 QTEST_MAIN(tst_CostRecalcDialog)

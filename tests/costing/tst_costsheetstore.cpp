@@ -165,6 +165,8 @@ void tst_CostSheetStore::refusedInput_data()
     QTest::newRow("name not in code page 932") << "CostName" << "カレー🍛" << QStringList{"商品名", "🍛"};
     QTest::newRow("unit of row 3 too long") << "Unit" << "ｋｇｋｇ" << QStringList{"3 行目", "単位", "6"};
     QTest::newRow("quantity of row 3 too long") << "NumberStr" << "12345678901" << QStringList{"3 行目", "数量", "10"};
+    QTest::newRow("portioned with 0 portions") << "Sauce" << "0" << QStringList{"仕上容量には0より大きい数値を入力して下さい。"};
+    QTest::newRow("portioned with -2 portions") << "Sauce" << "-2" << QStringList{"仕上容量には0より大きい数値を入力して下さい。"};
     QTest::newRow("NUL in the remark of row 3") << "Note" << QStringLiteral("a") + QChar(0) + "b"
                                                 << QStringList{"3 行目", "備考", "NUL"};
 }
@@ -189,7 +191,10 @@ void tst_CostSheetStore::refusedInput()
             r.sheet.CostName = value;
         else if (field == u"BunruiNo")
             r.sheet.BunruiNo = value;
-        else if (field == u"Unit")
+        else if (field == u"Sauce") {
+            r.sheet.SauceCk = true;
+            r.sheet.Sauce = value.toDouble();
+        } else if (field == u"Unit")
             r.lines[1].Unit = value;
         else if (field == u"NumberStr")
             r.lines[1].NumberStr = value;
