@@ -25,13 +25,9 @@
 #include <cstdio>
 #include <poll.h>
 #include <mutex>
-#include <string_view>
 #include <unistd.h>
 
 using namespace sqlitefiles;
-
-static_assert(std::u16string_view(Db::JournalOwnerSuffix) == std::u16string_view(sqlitefiles::JournalOwnerSuffix),
-              "the record beside the database is named one way");
 
 namespace {
 
@@ -157,6 +153,10 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString &fileName, const SqliteOpti
         throw e;
     }
 
+    // SQLite's files beside the database that this user cannot open: the open is refused before
+    // anything beside the database is mended or moved.
+    if (info.exists())
+        refuseFilesOfAnotherUser(info.absoluteFilePath());
     QStringList notices;
     if (info.exists() && isProgramDatabase(fileName)) {
         const QString notice = guardJournal(info.absoluteFilePath());

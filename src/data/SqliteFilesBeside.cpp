@@ -1,6 +1,7 @@
 #include "data/SqliteFilesBeside.h"
 
 #include "common/SafeFileWriter.h"
+#include "data/Db.h"
 #include "data/DbError.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +24,17 @@ namespace {
 
 QString ownerFileOf(const QString &fileName)
 {
-    return fileName + QString::fromUtf16(JournalOwnerSuffix);
+    return fileName + QString::fromUtf16(Db::JournalOwnerSuffix);
+}
+
+QString userName(uid_t uid)
+{
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
 }
 
 std::optional<QString> readOwner(const QString &fileName)
@@ -34,11 +46,13 @@ std::optional<QString> readOwner(const QString &fileName)
 }
 
 // Another process has the database open: it holds SQLite's shared lock on the shared-memory file.
+// A shared-memory file that is there but cannot be opened to look (another user's, say) counts as
+// in use: nothing tells it is not.
 bool journalInUseElsewhere(const QString &fileName)
 {
-    const int fd = ::open(QFile::encodeName(fileName + QStringLiteral("-shm")).constData(), O_RDONLY);
+    const int fd = ::open(QFile::encodeName(fileName + QStringLiteral("-shm")).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno != ENOENT;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -114,13 +128,48 @@ bool mayWrite(const QString &path)
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+// SQLite's files beside the database that this user may not open are another user's, whose seat
+// has the database open (or had, and ended without closing it): SQLite cannot open the database
+// then, not even to read, and they are neither removed nor moved, since the seat may be using them.
+void refuseFilesOfAnotherUser(const QString &fileName)
+{
+    QStringList files, owners;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString path = fileName + QLatin1String(suffix);
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        struct stat st;
+        if (errno == ENOENT || ::lstat(native.constData(), &st) != 0)
+            continue;
+        files << QDir::toNativeSeparators(path);
+        const QString owner = userName(st.st_uid);
+        if (!owners.contains(owner))
+            owners << owner;
+    }
+    if (files.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("データベース %1 を開けません。別のユーザー（%2）の席がこのデータベースを使っていて、"
+                       "そのそばにある SQLite の作業ファイル %3 をこのユーザーは開けないためです。\n"
+                       "その席がデータベースを閉じてから開き直してください。席を閉じても開けない場合は、"
+                       "これらのファイルをこのユーザーも読み書きできるようにしてください。")
+            .arg(QDir::toNativeSeparators(fileName), owners.join(QStringLiteral("、")), files.join(QStringLiteral("、")));
+    DbError e(DbErrorKind::AccessDenied, text);
+    e.setUserText(text);
+    throw e;
+}
+
 // SQLite makes the journal and its shared-memory index beside the database with the database
 // file's mode, and a connection that could only read leaves them behind when it closes. A database
 // once opened while its file was read-only thus keeps read-only files beside it after the file is
 // made writable again, and SQLite, reading through them, would refuse every save. Where the
 // database file and its folder may be written, such files are given the database file's write
 // bits again; an index that still cannot be written is removed (SQLite makes it again from the
-// journal) unless another program has it open. Gives the notice naming each file that still
+// journal) unless another program has it open or it cannot be looked at. Gives the notice naming each file that still
 // blocks writing, or an empty text.
 QString mendFilesBeside(const QString &fileName)
 {

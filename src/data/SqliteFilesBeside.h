@@ -5,12 +5,9 @@
 #include <optional>
 
 // The files beside a SQLite database: SQLite's write-ahead journal and its shared-memory index
-// (-wal, -shm), and this program's record of the database that journal belongs to (-id), read and
-// mended before a connection opens the database.
+// (-wal, -shm), and this program's record of the database that journal belongs to
+// (Db::JournalOwnerSuffix), read and mended before a connection opens the database.
 namespace sqlitefiles {
-
-// Beside the database file: the record of the database its journal belongs to.
-inline constexpr char16_t JournalOwnerSuffix[] = u"-id";
 
 // The identity of a database, as the file itself holds it.
 inline constexpr char IdentitySelect[] = "SELECT Value FROM DbIdentity WHERE Name = 'database'";
@@ -33,6 +30,10 @@ bool mayWrite(const QString &path);
 // The identity stored in the database file itself, without the journal beside it; an empty text
 // for a readable file without one, nothing when the file cannot be read as a database.
 std::optional<QString> identityInMainFile(const QString &fileName);
+
+// Raises DbError (AccessDenied, naming the files and their owner) when SQLite's files beside the
+// database are there and this user may not open them: another user's seat holds them.
+void refuseFilesOfAnotherUser(const QString &fileName);
 
 // Gives read-only journal files beside a writable database the database's write bits again; the
 // notice naming each file that still keeps the database from being written, or an empty text.

@@ -1,7 +1,7 @@
 // The local database file under real faults: a seat killed while it saves, the file replaced by
 // another store's copy, deleted or moved while it is open, shortened while it is read, a read-only
 // folder with journal data that was never folded into the file, read-only files of SQLite's own
-// left beside a writable database.
+// left beside a writable database, SQLite's files of another user's live seat.
 #include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "FullDisk.h"
@@ -37,6 +37,7 @@ private Q_SLOTS:
     void readOnlyFolderWithJournal();
     void readOnlyFilesBeside_data();
     void readOnlyFilesBeside();
+    void liveFilesOfAnotherUser();
     void unreadableFileIsNamed_data();
     void unreadableFileIsNamed();
     void fullDisk_data();
@@ -129,6 +130,19 @@ qint64 killSavingSeat(const QString &file, int saved)
 qint64 rowCount(Db &db)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM big")).toLongLong();
+}
+
+struct FileIdentity {
+    bool exists = false;
+    ino_t inode = 0;
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_ino};
 }
 
 QStringList asideFiles(const QString &folder)
@@ -457,6 +471,78 @@ void tst_FileSafety::readOnlyFilesBeside()
         QCOMPARE(e.kind(), DbErrorKind::NoRights);
     }
     QCOMPARE(rowCount(*db), rows);
+}
+
+// A seat of one user has the database open in WAL mode, its journal and shared-memory index made
+// under umask 077 (only that user may open them), and then lets every user write the database file.
+// A seat of a second user cannot look at those files: they count as in use, and nothing beside the
+// database is removed or moved (removing the index under the live seat loses its saves). SQLite
+// cannot open the database for that user, even to read: the open is refused, naming the files and
+// the user whose seat holds them.
+void tst_FileSafety::liveFilesOfAnotherUser()
+{
+    if (!runsAsRoot())
+        QSKIP("needs processes of two users other than the test's own, which only root can start; this test is not root");
+    // Two users by number alone (the second has no entry in the user list): nobody, and another.
+    const uid_t holderUser = 65534;
+    const uid_t seatUser = 65533;
+    const auto runAs = [](uid_t user) {
+        return [user] {
+            ::umask(077);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(3);
+        };
+    };
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    makeDatabase(dir.path(), 3);
+    const QString file = fileIn(dir.path());
+    for (const QString &f : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+        QCOMPARE(::chown(QFile::encodeName(dir.filePath(f)).constData(), holderUser, holderUser), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(f)).constData(), 0600), 0);
+    }
+
+    QProcess holder;
+    holder.setChildProcessModifier(runAs(holderUser));
+    holder.start(m_child, {QStringLiteral("hold"), QStringLiteral("sqlite:") + file, QStringLiteral("big")});
+    QCOMPARE(ReadChildLine(holder), QByteArray("held"));
+    const auto endHolder = qScopeGuard([&holder] {
+        holder.closeWriteChannel();
+        WaitForChildEnd(holder);
+    });
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    const QString index = file + QStringLiteral("-shm");
+    const QString journal = file + QStringLiteral("-wal");
+    const FileIdentity indexBefore = identityOf(index);
+    QVERIFY(indexBefore.exists);
+    QVERIFY(QFileInfo::exists(journal));
+    QCOMPARE(QFileInfo(index).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+
+    QProcess seat;
+    seat.setChildProcessModifier(runAs(seatUser));
+    seat.start(m_child, {QStringLiteral("count"), QStringLiteral("sqlite:") + file, QStringLiteral("big")});
+    const QString answer = QString::fromUtf8(ReadChildLine(seat));
+    WaitForChildEnd(seat);
+
+    // Nothing beside the database was removed or moved.
+    const FileIdentity indexAfter = identityOf(index);
+    QVERIFY(indexAfter.exists);
+    QCOMPARE(indexAfter.inode, indexBefore.inode);
+    QVERIFY(QFileInfo::exists(journal));
+    QVERIFY(asideFiles(dir.path()).isEmpty());
+    // The open was refused, naming the files and whose they are.
+    QVERIFY2(answer.startsWith(QStringLiteral("error ")), qPrintable(answer));
+    for (const QString &said : {QDir::toNativeSeparators(file), QDir::toNativeSeparators(index), QDir::toNativeSeparators(journal),
+                                QStringLiteral("別のユーザー（nobody）の席")})
+        QVERIFY2(answer.contains(said), qPrintable(answer));
+
+    // The holder's seat goes on, and what it holds is whole.
+    holder.closeWriteChannel();
+    WaitForChildEnd(holder);
+    std::unique_ptr<Db> db;
+    MT_TRY(db = Db::openFolder(dir.path()));
+    QCOMPARE(rowCount(*db), 3);
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 void tst_FileSafety::unreadableFileIsNamed_data()
