@@ -634,7 +634,6 @@ void machineryGains(const char *engine, Db &db, const QString &backupFile, int t
     const Piece pieces[] = {
         {"the file layer that gathers page writes", &backup::Machinery::gatheredWrites, !sqlite, false},
         {"the background sync thread", &backup::Machinery::backgroundSync, true, false},
-        {"the mapping of a file just written", &backup::Machinery::mappedChecks, !sqlite, false},
     };
     const QString description = QStringLiteral("メンサルト　mensalto210-fullbackup");
     for (const Piece &piece : pieces) {

@@ -7,7 +7,6 @@ namespace backup {
 struct Machinery {
     bool gatheredWrites = true; // a server's backup writes its file through the gathering file layer
     bool backgroundSync = true; // the file is pushed to the disk on a thread of its own while it is checked
-    bool mappedChecks = true;   // the checks of a file just written read it through a mapping
 };
 
 Machinery &machinery();
