@@ -141,6 +141,11 @@ public:
 
     bool inTransaction() const { return m_txDepth > 0; }
     int transactionDepth() const { return m_txDepth; }
+    // The open transaction (its outermost level) only reads (DbReadTransaction, TxMode::ReadSnapshot):
+    // nothing may be saved inside it, and a DbTransaction that would write is refused.
+    bool inReadTransaction() const { return m_txDepth > 0 && m_txReads; }
+    // The open transaction (its outermost level) may write.
+    bool inWriteTransaction() const { return m_txDepth > 0 && !m_txReads; }
     // PostgreSQL: a statement of the open transaction failed, so it can only be rolled back.
     bool transactionFailed() const;
 
@@ -196,6 +201,7 @@ private:
     quint64 m_fileDevice = 0;
     quint64 m_fileInode = 0;
     int m_txDepth = 0;
+    bool m_txReads = false; // the outermost open transaction only reads
     mutable bool m_serverLost = false;
     std::unique_ptr<LockService> m_locks;
     struct KeptStatements;

@@ -12,6 +12,10 @@ QString savepointName(int level)
 
 DbTransaction::DbTransaction(Db &db, TxMode mode) : m_db(db), m_level(db.m_txDepth + 1), m_mode(mode)
 {
+    // SQLite would take a save inside a read as the read's own, to be kept or lost with it (or fail to
+    // begin it, or refuse its first write); a server refuses every write of a READ ONLY transaction.
+    if (mode == TxMode::Write && db.inReadTransaction())
+        throw DbError(DbErrorKind::Other, QString::fromUtf16(SavedNothingWhileRead));
     // Nothing is saved into a file that is no longer the database at the path.
     if (m_level == 1 && mode == TxMode::Write)
         db.checkFileStillThere();
@@ -25,6 +29,8 @@ DbTransaction::DbTransaction(Db &db, TxMode mode) : m_db(db), m_level(db.m_txDep
                                     : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     db.exec(sql);
     db.m_txDepth = m_level;
+    if (m_level == 1)
+        db.m_txReads = mode == TxMode::ReadSnapshot;
 }
 
 DbTransaction::~DbTransaction()

@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "data/SqliteBind.h"
 
 #include <QStringList>
@@ -55,33 +56,6 @@ struct Sum {
 };
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
-
-// One read transaction over all the statements of a piece of work, unless the connection is in a
-// transaction already: SQLite would otherwise begin and end one for each statement run, each key
-// looked up, at a cost many times the lookup's own. The reads see one state of the file, too.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(Db &db) : m_h(db.sqliteHandle()), m_own(m_h && sqlite3_get_autocommit(m_h) != 0)
-    {
-        if (m_own && sqlite3_exec(m_h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            RaiseSqliteError(db);
-    }
-    ~ReadTransaction()
-    {
-        if (m_own && sqlite3_get_autocommit(m_h) == 0 && sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(m_h, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    ReadTransaction(const ReadTransaction &) = delete;
-    ReadTransaction &operator=(const ReadTransaction &) = delete;
-
-private:
-    sqlite3 *m_h;
-    bool m_own;
-};
-
-} // namespace
-
-namespace {
 
 Statement prepared(Db &db, const QString &sql, const QVariantList &params, std::vector<QByteArray> &held)
 {
@@ -175,7 +149,10 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
                                                               const JoinedLines &lines, bool keyOfMaster,
                                                               std::optional<LineReading> reading)
 {
-    const ReadTransaction transaction(db);
+    // One read over all the statements: SQLite would otherwise begin and end a transaction for each
+    // statement run, each master looked up, at a cost many times the lookup's own. The reads see one
+    // state of the file, too.
+    const DbReadTransaction transaction(db);
     std::vector<QByteArray> held;
     // Each master that counts, with its key (or none, 0, when the key is the line's).
     std::unordered_map<qint64, std::optional<qint64>> keyOf;
@@ -280,7 +257,7 @@ std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &sel
     // A key looked up costs about as much as DenseShare rows read in key order.
     constexpr double DenseShare = 8;
     const bool range = double(keys.size()) * DenseShare >= double(keys.back()) - double(keys.front()) + 1;
-    const ReadTransaction transaction(db);
+    const DbReadTransaction transaction(db); // as in SqliteJoinedGroupSums
     std::vector<QByteArray> held;
     const Statement st = prepared(db, select + (range ? QStringLiteral(" BETWEEN ? AND ?") : QStringLiteral(" = ?")), {}, held);
     const auto take = [&] {

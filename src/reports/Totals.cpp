@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/Rounding.h"
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 #include "data/RangeScan.h"
 #include "data/SqliteGroupSums.h"
@@ -102,11 +103,12 @@ struct Lines {
 // line's text in the register's collation. On SQLite an ID key is summed in the program, as the
 // engine would sort every line to group them: the slips that count are read first, then their
 // lines, as much of the table of lines as they take (`keyOfSlip`: the key is a column of the slip);
-// the names are read for the keys found only.
+// the names are read for the keys found only, in the same read as the sums.
 std::vector<TotalsRow> groupedRows(Db &db, const QString &key, bool keyOfSlip, const Names &names, const QStringList &terms,
                                    const Lines &lines, const Shape &shape, int mode)
 {
     if (db.isSqlite() && !names.table.isEmpty()) {
+        const DbReadTransaction read(db);
         const std::map<qint64, std::vector<QVariant>> sums = SqliteJoinedGroupSums(
             db,
             QStringLiteral("SELECT M.ID%1 FROM %2 M%3 WHERE %4")

@@ -12,6 +12,8 @@
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/backup/BackupReader.h"
+#include "data/backup/Checksums.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void refusesBadFiles();
     void killedRestoreLeavesDatabaseAsItWas();
     void failedBackupKeepsTheOldFile();
+    void fileGoneWhileCheckedFails();
     void olderLayoutsComeBackAsTheyWere();
     void columnsInAnotherOrderComeBackByName();
     void nulInTextRestoresWhereItCanBeStored();
@@ -146,6 +149,17 @@ private:
     rlimit m_before{};
     void (*m_handler)(int) = SIG_DFL;
 };
+
+// A table ManyRows of `rows` short rows.
+void addManyRows(Db &db, int rows)
+{
+    db.exec(QStringLiteral("CREATE TABLE ManyRows (k INTEGER PRIMARY KEY, s VARCHAR(40))"));
+    DbTransaction tx(db);
+    DbQuery insert(db, QStringLiteral("INSERT INTO ManyRows VALUES (?, ?)"));
+    for (int k = 1; k <= rows; ++k)
+        insert.bind(0, k).bind(1, QStringLiteral("行 %1 の摘要").arg(k)).exec();
+    tx.commit();
+}
 
 } // namespace
 
@@ -480,14 +494,8 @@ void tst_BackupFile::backupOnAFullDisk()
     QFETCH(bool, largeTable);
     TestDatabase t(engine, TestSchema::Current);
     MT_TRY(fillEveryTable(t.db()));
-    if (largeTable) {
-        t->exec(QStringLiteral("CREATE TABLE ManyRows (k INTEGER PRIMARY KEY, s VARCHAR(40))"));
-        DbTransaction tx(t.db());
-        DbQuery insert(t.db(), QStringLiteral("INSERT INTO ManyRows VALUES (?, ?)"));
-        for (int k = 1; k <= 100000; ++k)
-            insert.bind(0, k).bind(1, QStringLiteral("行 %1 の摘要").arg(k)).exec();
-        tx.commit();
-    }
+    if (largeTable)
+        addManyRows(t.db(), 100000);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("shop.bkp"));
     MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
@@ -792,6 +800,43 @@ void tst_BackupFile::failedBackupKeepsTheOldFile()
     QCOMPARE(readAll(file), good);
     QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("shop.bkp")});
     MT_TRY(CheckBackupFile(file));
+}
+
+// A backup file cut short while it is read, as when the medium it is written on goes away during
+// the check that follows the writing (a USB stick pulled): the check's reads fail, and that is said.
+// Read through a mapping, the first page past the file's new end would end the program (SIGBUS).
+void tst_BackupFile::fileGoneWhileCheckedFails()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("a backup file is SQLite's whatever the engine");
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(fillEveryTable(t.db()));
+    addManyRows(t.db(), 20000);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
+
+    // The check's own connection has begun to read the file when the file is cut short.
+    sqlite3 *checker = nullptr;
+    MT_TRY(checker = backup::openReader(file, false));
+    const auto closeChecker = qScopeGuard([checker] { sqlite3_close_v2(checker); });
+    sqlite3_stmt *rows = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(checker, "SELECT k, s FROM ManyRows", -1, &rows, nullptr), SQLITE_OK);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(sqlite3_step(rows), SQLITE_ROW);
+    QFile cut(file);
+    QVERIFY(cut.open(QIODevice::ReadWrite));
+    QVERIFY(cut.resize(cut.size() / 4));
+    cut.close();
+    int rc;
+    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(rows);
+    QVERIFY2(rc != SQLITE_DONE, "a file cut short was read to its end");
+    // The checksums the check compares raise, and the check of the whole file refuses it.
+    QVERIFY_THROWS_EXCEPTION(DbError, backup::tableChecksums(checker, {QStringLiteral("ManyRows")}, nullptr));
+    QVERIFY_THROWS_EXCEPTION(BackupRefused, CheckBackupFile(file));
 }
 
 void tst_BackupFile::olderLayoutsComeBackAsTheyWere()

@@ -119,6 +119,13 @@ void tst_ReadFailures::damagedPageRaisesAndNamesTheFile()
         QCOMPARE(int(e.kind()), int(DbErrorKind::NotOurs));
         QCOMPARE(DbErrorText(e), NotOursText(file));
     }
+    // The dump that tests compare databases by raises too, rather than give half the table.
+    try {
+        const QStringList dump = DumpDatabase(t.db());
+        QFAIL(qPrintable(QStringLiteral("the dump ended without an error after %1 lines").arg(dump.size())));
+    } catch (const DbError &e) {
+        QCOMPARE(DbErrorText(e), NotOursText(file));
+    }
 }
 
 void tst_ReadFailures::moneySumsAreExactAtAnySize_data()

@@ -17,6 +17,9 @@ private Q_SLOTS:
     void commitKeepsEverything();
     void nestedGuardIsASavepoint();
     void commitAfterSwallowedFailureRaises();
+    void saveInsideAReadIsRefused_data();
+    void saveInsideAReadIsRefused();
+    void readInsideASaveJoinsIt();
     void killedWriterLeavesDatabaseIntact();
 };
 
@@ -130,6 +133,97 @@ void tst_Transactions::commitAfterSwallowedFailureRaises()
         MT_TRY(tx.commit());
         QCOMPARE(count(t.db()), 1);
     }
+}
+
+void tst_Transactions::saveInsideAReadIsRefused_data()
+{
+    QTest::addColumn<QString>("guard");
+    QTest::newRow("a transaction") << "DbTransaction";
+    QTest::newRow("a transaction of its own") << "OwnTransaction";
+    QTest::newRow("a read snapshot around the read") << "ReadSnapshot";
+}
+
+// A save begun while the connection is inside a read (window events run during a long read) is
+// refused with its message before it sends anything: the read goes on, and nothing of the save is
+// written, neither then nor when the read ends. Once the read is over, the same save goes through.
+void tst_Transactions::saveInsideAReadIsRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, guard);
+    TestDatabase t(engine);
+    createItems(t.db());
+    for (int id = 1; id <= 3; ++id)
+        insert(t.db(), id);
+    const auto save = [&](int first) {
+        if (guard == u"OwnTransaction") {
+            OwnTransaction tx(t.db());
+            insert(t.db(), first);
+            insert(t.db(), first + 1);
+            tx.commit();
+        } else {
+            DbTransaction tx(t.db());
+            insert(t.db(), first);
+            insert(t.db(), first + 1);
+            tx.commit();
+        }
+    };
+    {
+        std::optional<DbTransaction> snapshot;
+        std::optional<DbReadTransaction> read;
+        if (guard == u"ReadSnapshot")
+            snapshot.emplace(t.db(), TxMode::ReadSnapshot);
+        else
+            read.emplace(t.db());
+        QVERIFY(t->inReadTransaction());
+        QCOMPARE(count(t.db()), 3);
+        try {
+            save(10);
+            QFAIL("a save inside a read was done");
+        } catch (const DbError &e) {
+            QCOMPARE(DbErrorText(e), QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
+        }
+        QVERIFY(t->inReadTransaction());
+        QCOMPARE(t->transactionDepth(), 1);
+        QCOMPARE(count(t.db()), 3);
+        if (snapshot)
+            MT_TRY(snapshot->commit());
+    }
+    QVERIFY(!t->inTransaction());
+    QCOMPARE(count(*t.connect()), 3);
+    MT_TRY(save(10));
+    QCOMPARE(count(*t.connect()), 5);
+}
+
+// A read inside a save joins it: it sees what the save has written so far, and the save commits.
+void tst_Transactions::readInsideASaveJoinsIt()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine);
+    createItems(t.db());
+    {
+        DbTransaction tx(t.db());
+        insert(t.db(), 1);
+        {
+            DbReadTransaction read(t.db());
+            QVERIFY(!read.ownsTransaction());
+            QVERIFY(t->inWriteTransaction());
+            QCOMPARE(count(t.db()), 1);
+            // Work of the save that keeps its own guard still writes.
+            OwnTransaction own(t.db());
+            insert(t.db(), 2);
+            MT_TRY(own.commit());
+        }
+        QCOMPARE(t->transactionDepth(), 1);
+        MT_TRY(tx.commit());
+    }
+    QCOMPARE(count(*t.connect()), 2);
+    // A read of its own begins and ends its transaction.
+    {
+        DbReadTransaction read(t.db());
+        QVERIFY(read.ownsTransaction());
+        QVERIFY(t->inReadTransaction());
+    }
+    QVERIFY(!t->inTransaction());
 }
 
 void tst_Transactions::killedWriterLeavesDatabaseIntact()

@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 class tst_Totals : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void salesTotals();
     void aSlipOfTwentyTrillionYenIsExact();
     void damagedLinesRaise();
+    void saveStartedDuringTheRead();
     void salesRanking_data();
     void salesRanking();
     void purchases_data();
@@ -213,6 +216,84 @@ void tst_Totals::damagedLinesRaise()
             QCOMPARE(DbErrorText(e), NotOursText(file));
         }
     }
+}
+
+// Window events run during a long totals read (the report's progress handler, polled by the engine
+// every few thousand steps), and one of them may start a save: the save is refused with its message
+// and nothing of it is written, the totals are those of the book as it was, and the same save goes
+// through whole once the read is over. A server's statement lets no events run while it reads: there
+// the save comes between two reads of one snapshot.
+void tst_Totals::saveStartedDuringTheRead()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const SalesBook b = salesBook(t.db());
+    {
+        // Lines enough for a read that lets events run.
+        DbTransaction tx(t.db());
+        DbQuery q(t.db(), QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal) "
+                                         "VALUES ((SELECT MIN(ID) FROM SaleMast), ?, ?, 0, 0, 0)"));
+        for (int i = 10; i < 3000; ++i)
+            q.bind(0, i).bind(1, b.g2).exec();
+        tx.commit();
+    }
+    // A slip of G1 5 x 100 in two lines: saved whole or not at all.
+    const auto save = [&b](Db &db) {
+        DbTransaction tx(db);
+        const qint64 slip = insert(db, QStringLiteral("INSERT INTO SaleMast (SalesNo, SalesDate, CustomerID) VALUES (2, ?, ?) RETURNING ID"),
+                                   {DbValue::param(Oct5), b.customer});
+        for (int item = 1; item <= 2; ++item)
+            exec(db, QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal) VALUES (?, ?, ?, ?, 100, ?)"),
+                 {slip, item, b.g1, item == 1 ? 2 : 3, yen(item == 1 ? 200 : 300)});
+        tx.commit();
+    };
+    const QStringList before = describe(QuerySalesTotals(t.db(), 1, October, 0), true);
+    QCOMPARE(before.first(), QStringLiteral("G1/2/3000/-1000/0/2000/1200"));
+
+    struct Events {
+        std::function<void()> save;
+        QStringList outcomes;
+    } events;
+    events.save = [&] {
+        if (!events.outcomes.isEmpty())
+            return;
+        try {
+            save(t.db());
+            events.outcomes << QStringLiteral("committed");
+        } catch (const DbError &e) {
+            events.outcomes << DbErrorText(e);
+        }
+    };
+    const auto poll = [](void *context) {
+        static_cast<Events *>(context)->save();
+        return false;
+    };
+    QStringList during;
+    if (engine == DbEngine::SQLite) {
+        t->setProgressHandler(poll, &events);
+        try {
+            during = describe(QuerySalesTotals(t.db(), 1, October, 0), true);
+        } catch (const std::exception &e) {
+            t->setProgressHandler(nullptr, nullptr);
+            QFAIL(e.what());
+        }
+        t->setProgressHandler(nullptr, nullptr);
+    } else {
+        DbReadTransaction read(t.db());
+        MT_TRY(during = describe(QuerySalesTotals(t.db(), 1, October, 0), true));
+        poll(&events);
+        MT_TRY(QCOMPARE(describe(QuerySalesTotals(t.db(), 1, October, 0), true), during));
+    }
+    QCOMPARE(events.outcomes, QStringList{QString::fromUtf16(DbTransaction::SavedNothingWhileRead)});
+    QCOMPARE(during, before);
+    QVERIFY(!t->inTransaction());
+    const auto slips = [&t] { return t.connect()->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(); };
+    QCOMPARE(slips(), 1);
+    QCOMPARE(describe(QuerySalesTotals(*t.connect(), 1, October, 0), true), before);
+
+    MT_TRY(save(t.db()));
+    QCOMPARE(slips(), 2);
+    QCOMPARE(describe(QuerySalesTotals(t.db(), 1, October, 0), true).first(), QStringLiteral("G1/7/3500/-1000/0/2500/1700"));
 }
 
 void tst_Totals::salesRanking_data()

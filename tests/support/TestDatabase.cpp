@@ -332,6 +332,9 @@ QStringList DumpDatabase(Db &db)
             db.raise(ix.lastError());
         while (ix.next())
             lines << QStringLiteral("  index ") + ix.value(0).toString();
+        // A step that failed ends the rows as their end does: only the failure leaves an error.
+        if (ix.lastError().isValid())
+            db.raise(ix.lastError());
         QSqlQuery rows(db.connection());
         rows.setForwardOnly(true);
         if (!rows.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)))
@@ -350,6 +353,8 @@ QStringList DumpDatabase(Db &db)
             }
             values << QStringLiteral("  row ") + row.join(u'|');
         }
+        if (rows.lastError().isValid())
+            db.raise(rows.lastError());
         values.sort();
         lines << values;
     }

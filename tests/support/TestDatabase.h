@@ -124,5 +124,6 @@ private:
     } while (false)
 
 // Everything a database holds, as text lines: each table with its columns and types, its indexes,
-// and its rows in a fixed order. Two dumps are equal when the databases hold the same.
+// and its rows in a fixed order. Two dumps are equal when the databases hold the same. A read that
+// fails (a damaged page) raises DbError rather than give the rows before it.
 QStringList DumpDatabase(Db &db);

@@ -7,8 +7,9 @@
 // Files pushed to the disk before a backup is renamed into place.
 namespace backup {
 
-// Pushes a file (or a folder's entries) to the disk. The error number when the disk refused what
-// was written (some file systems tell a full disk only then), else 0.
+// Pushes a file (or a folder's entries) to the disk. The error number when the file or folder
+// cannot be opened for it or the disk refused what was written (some file systems tell a full disk
+// only then), else 0. A file system that keeps nothing to push (EINVAL, ENOTSUP) counts as pushed.
 int syncPath(const QString &path, bool directory);
 
 // Pushes a file being written to the disk on a thread of its own, from once the bulk of it is

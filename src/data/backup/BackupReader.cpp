@@ -19,10 +19,11 @@ QString sqliteUri(const QString &fileName, const char *mode)
     return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=") + QLatin1String(mode);
 }
 
-// The connection reads the whole file through a mapping, or by read calls (SQLite's default may map).
-static void mapWhole(sqlite3 *h, bool mapped)
+// The connection reads by read calls, never through a mapping (see openReader), also where the
+// library's default maps.
+static void readWithoutMapping(sqlite3 *h)
 {
-    sqlite3_exec(h, mapped ? "PRAGMA mmap_size = 1073741824" : "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
 }
 
 static quint32 bigEndian32(const unsigned char *p)
@@ -49,7 +50,7 @@ SqliteHeader readHeader(const QString &fileName)
     return h;
 }
 
-BackupReader::BackupReader(const QString &fileName, bool mapped)
+BackupReader::BackupReader(const QString &fileName)
 {
     static QAtomicInteger<quint64> counter;
     m_name = QStringLiteral("mensalto-backup-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
@@ -72,7 +73,7 @@ BackupReader::BackupReader(const QString &fileName, bool mapped)
         RegisterSqliteFunctions(h);
         // The check reads the indexes out of order: a larger cache saves reading pages again.
         sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-        mapWhole(h, mapped);
+        readWithoutMapping(h);
     }
 }
 
@@ -90,7 +91,7 @@ void BackupReader::close()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-sqlite3 *openReader(const QString &fileName, bool live, bool mapped)
+sqlite3 *openReader(const QString &fileName, bool live)
 {
     sqlite3 *h = nullptr;
     const int flags = (live ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
@@ -103,16 +104,16 @@ sqlite3 *openReader(const QString &fileName, bool live, bool mapped)
     }
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, 10000);
-    mapWhole(h, !live && mapped);
+    readWithoutMapping(h);
     RegisterSqliteFunctions(h);
     return h;
 }
 
-Readers fileReaders(const QString &fileName, int count, bool mapped)
+Readers fileReaders(const QString &fileName, int count)
 {
     Readers r;
     for (int i = 0; i < count; ++i)
-        r.handles.push_back(openReader(fileName, false, mapped));
+        r.handles.push_back(openReader(fileName, false));
     return r;
 }
 

@@ -34,8 +34,7 @@ SqliteHeader readHeader(const QString &fileName);
 // A backup file opened for reading only.
 class BackupReader {
 public:
-    // `mapped`: a file this process has just written and holds.
-    explicit BackupReader(const QString &fileName, bool mapped = false);
+    explicit BackupReader(const QString &fileName);
     ~BackupReader() { close(); }
     BackupReader(const BackupReader &) = delete;
     BackupReader &operator=(const BackupReader &) = delete;
@@ -49,9 +48,12 @@ private:
     QSqlDatabase m_db;
 };
 
-// A connection of its own to a SQLite file, used by one thread: `live` the database itself (never
-// mapped), else a backup file (mapped when `mapped`: just written and held). Raises DbError.
-sqlite3 *openReader(const QString &fileName, bool live, bool mapped = false);
+// A connection of its own to a SQLite file, used by one thread: `live` the database itself, else a
+// backup file. Raises DbError.
+// Every file is read by read calls, never through a mapping: a medium that goes away while it is
+// read (a USB stick pulled during the check of a backup just written) fails the read, which is said,
+// where a mapped page would end the process (SIGBUS).
+sqlite3 *openReader(const QString &fileName, bool live);
 
 // Connections of their own, each closed with the set.
 struct Readers {
@@ -72,6 +74,6 @@ struct Readers {
 };
 
 // As many connections of their own to the file. Raises DbError.
-Readers fileReaders(const QString &fileName, int count, bool mapped = false);
+Readers fileReaders(const QString &fileName, int count);
 
 } // namespace backup

@@ -166,9 +166,9 @@ QStringList tableChecksums(sqlite3 *h, const QStringList &tables, const std::ato
     return sums;
 }
 
-QStringList fileChecksums(const QString &fileName, const QStringList &tables, bool mapped, const std::atomic<bool> *cancel)
+QStringList fileChecksums(const QString &fileName, const QStringList &tables, const std::atomic<bool> *cancel)
 {
-    return tableChecksums(fileReaders(fileName, 1, mapped).handles.front(), tables, cancel);
+    return tableChecksums(fileReaders(fileName, 1).handles.front(), tables, cancel);
 }
 
 } // namespace backup
@@ -183,5 +183,5 @@ QString TableChecksum(sqlite3 *file, const QString &table)
 QStringList TableChecksums(const QString &fileName, const QStringList &tables, quint64 rowidsPerPiece)
 {
     Q_UNUSED(rowidsPerPiece) // every table is read in one pass
-    return backup::fileChecksums(fileName, tables, false);
+    return backup::fileChecksums(fileName, tables);
 }

@@ -21,8 +21,7 @@ namespace backup {
 // DbError.
 QStringList tableChecksums(sqlite3 *h, const QStringList &tables, const std::atomic<bool> *cancel, QList<qint64> *rowCounts = nullptr);
 
-// The same on a connection of its own to a SQLite file; `mapped` for a file this process has just
-// written and holds. Raises DbError.
-QStringList fileChecksums(const QString &fileName, const QStringList &tables, bool mapped, const std::atomic<bool> *cancel = nullptr);
+// The same on a connection of its own to a SQLite file. Raises DbError.
+QStringList fileChecksums(const QString &fileName, const QStringList &tables, const std::atomic<bool> *cancel = nullptr);
 
 } // namespace backup

@@ -18,7 +18,7 @@ DeepFileCheck::DeepFileCheck(const QString &fileName, const BackupInfo &info, Fi
     if (level == FileCheck::Written)
         return;
     try {
-        m_checker = openReader(fileName, false, level != FileCheck::Thorough);
+        m_checker = openReader(fileName, false);
         sqlite3_exec(m_checker, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     } catch (const DbError &e) {
         m_structureFailure = e.message();
@@ -30,7 +30,7 @@ DeepFileCheck::DeepFileCheck(const QString &fileName, const BackupInfo &info, Fi
     if (info.formatVersion >= 2 && level == FileCheck::Thorough) {
         m_summing = std::jthread([this] {
             try {
-                m_sums = fileChecksums(m_fileName, m_tables, false, &m_cancel);
+                m_sums = fileChecksums(m_fileName, m_tables, &m_cancel);
             } catch (const DbError &e) {
                 m_sumsFailure = e.message();
             }
@@ -96,7 +96,7 @@ BackupInfo checkBackupFile(const QString &fileName, const BackupExpectation &exp
     // A file that fails here and is damaged besides is refused as damaged, as a check that read
     // the whole file first would refuse it.
     try {
-        BackupReader reader(fileName, level != FileCheck::Thorough);
+        BackupReader reader(fileName);
         for (const QString &t : info.tables) {
             QSqlQuery q(reader.connection());
             q.setForwardOnly(true);

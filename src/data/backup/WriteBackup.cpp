@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace backup {
 
@@ -138,7 +139,16 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
         throw cannotWrite(target.filePath(), error);
     }
     temp.release();
-    syncPath(target.absolutePath(), true);
+    // Until the folder is pushed too, the rename (and with it the file under its name) may be lost to
+    // a power cut or a medium pulled now.
+    if (const int error = syncPath(target.absolutePath(), true)) {
+        const QString text = QStringLiteral("バックアップファイル %1 は書き込みましたが、フォルダの内容をディスクに書き込めませんでした（%2）。\n"
+                                            "このバックアップは失われているおそれがあります。もう一度バックアップしてください。")
+                                 .arg(QDir::toNativeSeparators(target.filePath()), QString::fromLocal8Bit(std::strerror(error)));
+        DbError e(DbErrorKind::IoError, text, QString(), error);
+        e.setUserText(text);
+        throw e;
+    }
     report(progress, 100);
     return info;
 }

@@ -117,7 +117,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
             unsummed << i;
         }
     if (!names.isEmpty()) {
-        const QStringList read = fileChecksums(temp, names, true);
+        const QStringList read = fileChecksums(temp, names);
         for (int k = 0; k < unsummed.size(); ++k)
             sums[unsummed[k]] = read.value(k);
     }

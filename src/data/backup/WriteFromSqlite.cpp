@@ -234,7 +234,7 @@ BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const Q
     // Without readers of the snapshot, the checksums are the written file's own (the drops below
     // leave the tables kept as they are).
     if (!checked)
-        sums = fileChecksums(temp, stored, true);
+        sums = fileChecksums(temp, stored);
 
     // Keep only what was asked for.
     std::unique_ptr<Db> file = Db::openSqliteFile(temp);
