@@ -21,3 +21,8 @@ Currency MoneyOrZero(long double value);
 // The amount net of tax of a price that includes tax (amountIsGross) or not, by the class's rate on
 // the day, kept at currency precision; the amount itself when that fails.
 Currency NetOfTax(const TaxCalendar &calendar, QStringView taxation, bool amountIsGross, Currency amount, QDate day);
+
+// The decimals a unit cost is shown with: `decimals` (the company's setting), except where that
+// would show a unit cost that is not zero as 0: then every decimal it keeps (up to four, without
+// trailing zeros), so that 0.4582 reads 0.4582 and never 0, while 1.2345 keeps the setting.
+int UnitCostDecimals(Currency value, int decimals);

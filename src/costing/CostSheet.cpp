@@ -3,6 +3,7 @@
 #include "common/Rounding.h"
 #include "costing/CostMoney.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,6 +39,24 @@ Currency MoneyOrZero(long double value)
     } catch (const std::exception &) {
         return Currency();
     }
+}
+
+int UnitCostDecimals(Currency value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 4);
+    const unsigned long long magnitude = value.raw() < 0 ? 0ULL - static_cast<unsigned long long>(value.raw())
+                                                         : static_cast<unsigned long long>(value.raw());
+    // Half a unit of the last decimal shown, in ten-thousandths: at most that rounds to 0 (a
+    // tie too, by halves to even).
+    unsigned long long half = 5;
+    for (int d = decimals; d < 3; ++d)
+        half *= 10;
+    if (magnitude == 0 || decimals == 4 || magnitude > half)
+        return decimals;
+    int kept = 4;
+    for (unsigned long long frac = magnitude % Currency::Scale; frac % 10 == 0 && kept > 0; frac /= 10)
+        --kept;
+    return std::max(kept, decimals);
 }
 
 Currency NetOfTax(const TaxCalendar &calendar, QStringView taxation, bool amountIsGross, Currency amount, QDate day)

@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/RecipeUnfold.h"
 #include "common/TextFormat.h"
+#include "costing/CostMoney.h"
 #include "costing/CostPhotos.h"
 #include "costing/CostSheetStore.h"
 #include "data/DbError.h"
@@ -148,6 +149,11 @@ QString CostNumberPattern(int decimals)
     return QStringLiteral("%8.%1n").arg(clampDecimals(decimals));
 }
 
+QString CostUnitCostText(Currency price, int decimals)
+{
+    return Fmt(QStringLiteral("%8.%1n").arg(UnitCostDecimals(price, clampDecimals(decimals))), price);
+}
+
 namespace {
 
 const QString Gothic = QStringLiteral("ＭＳ ゴシック");
@@ -281,7 +287,7 @@ void drawContents(SheetPainter &p, const CostPrintPage &page, const QString &cap
     p.text(20, y2, Fmt(u"%18s", u"単位当り材料原価："));
     if (s.SauceCk) {
         p.text(260, y1, Fmt(u"%12.2n %-4.4s", s.portions(), s.Tani));
-        p.text(260, y2, Fmt(u"%12.2n %-4.4s", s.Perfoods, u"円"));
+        p.text(260, y2, Fmt(QStringLiteral("%12.%1n %-4.4s").arg(UnitCostDecimals(s.Perfoods, 2)), s.Perfoods, u"円"));
     }
     p.text(580, captionY, Fmt(u"%10s%-6s", u"商品単位：", s.Unit));
     p.text(580, y1, Fmt(u"%10s%-6s", u"課税区分：", s.Taxation));
@@ -303,7 +309,6 @@ struct LineColumns {
 void drawLines(SheetPainter &p, const CostPrintPage &page, const CostPrintOptions &options, const LineColumns &col,
                const QString &face)
 {
-    const QString pricePattern = CostNumberPattern(page.priceDecimals);
     const QString amountPattern = CostNumberPattern(page.amountDecimals);
     p.font(face, 9);
     int n = 0;
@@ -321,7 +326,7 @@ void drawLines(SheetPainter &p, const CostPrintPage &page, const CostPrintOption
         }
         p.text(col.numberX, y, Fmt(u"%8s", l.NumberStr));
         p.text(col.unitX, y, Fmt(u"%-4.4s", l.Unit));
-        p.text(col.priceX, y, Fmt(pricePattern, l.Price));
+        p.text(col.priceX, y, CostUnitCostText(l.Price, page.priceDecimals));
         if (l.Yield != 0)
             p.text(col.yieldX, y, Fmt(u"%3.n%%", l.Yield));
         if (!l.SubTotal.isZero())

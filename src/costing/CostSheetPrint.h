@@ -94,6 +94,9 @@ QList<int> CostSheetPageOrder(const RecipeGraph &graph, int costNo, bool contPri
 
 // Number patterns of the unit-price and amount columns by their decimal counts ("%8.0n" to "%8.3n").
 QString CostNumberPattern(int decimals);
+// A unit cost of a recipe line as printed: the company's decimals, or all it keeps where those
+// would print a cost that is not zero as 0 (UnitCostDecimals).
+QString CostUnitCostText(Currency price, int decimals);
 
 // One page of each layout onto the canvas's current page.
 void DrawSheetOld(TPrevX &canvas, const PrintSettings &settings, const CostPrintPage &page,

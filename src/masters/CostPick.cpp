@@ -51,6 +51,23 @@ PickStatement FoodPickStatement(const CostPickFilter &filter, int selectSort, in
 
 namespace {
 
+// The class, division and name filters of the component page.
+void appendSheetFilters(QStringList &sql, QVariantList &params, const CostPickFilter &filter)
+{
+    if (!filter.bunruiNo.isEmpty()) {
+        sql << QStringLiteral("AND BunruiNo = ?");
+        params << DbValue::param(filter.bunruiNo);
+    }
+    if (!filter.kubunNo.isEmpty()) {
+        sql << QStringLiteral("AND KubunNo = ?");
+        params << DbValue::param(filter.kubunNo);
+    }
+    if (!filter.costName.isEmpty()) {
+        sql << QStringLiteral("AND str_pos(CostName, ?) > 0");
+        params << DbValue::param(filter.costName);
+    }
+}
+
 // The sheets of the component page that pass the filters: the ones offered, or the ones left out
 // because picking them would make the open sheet contain itself.
 PickStatement componentStatement(const CostPickFilter &filter, int openCostNo, bool leftOut)
@@ -77,18 +94,7 @@ PickStatement componentStatement(const CostPickFilter &filter, int openCostNo, b
     else
         sql << QStringLiteral(" AND CostNo <> ?") << QStringLiteral(" AND CostNo NOT IN (SELECT CostNo FROM Users)");
     s.params << DbValue::param(openCostNo) << DbValue::param(openCostNo);
-    if (!filter.bunruiNo.isEmpty()) {
-        sql << QStringLiteral("AND BunruiNo = ?");
-        s.params << DbValue::param(filter.bunruiNo);
-    }
-    if (!filter.kubunNo.isEmpty()) {
-        sql << QStringLiteral("AND KubunNo = ?");
-        s.params << DbValue::param(filter.kubunNo);
-    }
-    if (!filter.costName.isEmpty()) {
-        sql << QStringLiteral("AND str_pos(CostName, ?) > 0");
-        s.params << DbValue::param(filter.costName);
-    }
+    appendSheetFilters(sql, s.params, filter);
     s.sql = sql.join(QLatin1Char('\n'));
     return s;
 }
@@ -184,4 +190,22 @@ int CountCycleLeftOut(Db &db, const CostPickFilter &filter, int openCostNo)
     DbQuery q(db, statement.sql);
     bindAll(q, statement.params);
     return q.first() ? q.integer(0) : 0;
+}
+
+LayerLeftOut CountLayerLeftOut(Db &db, const CostPickFilter &filter, int openCostNo)
+{
+    QStringList sql{QStringLiteral("SELECT COALESCE(SUM(CASE WHEN COALESCE(FreeInt, 0) <= 1 THEN 1 ELSE 0 END), 0),"),
+                    QStringLiteral(" COALESCE(SUM(CASE WHEN FreeInt >= 7 THEN 1 ELSE 0 END), 0)"),
+                    QStringLiteral("FROM CostMast"),
+                    QStringLiteral("WHERE (COALESCE(FreeInt, 0) <= 1 OR FreeInt >= 7) AND CostNo <> ?")};
+    QVariantList params{DbValue::param(openCostNo)};
+    appendSheetFilters(sql, params, filter);
+    DbQuery q(db, sql.join(QLatin1Char('\n')));
+    bindAll(q, params);
+    LayerLeftOut out;
+    if (q.first()) {
+        out.withoutLines = q.integer(0);
+        out.lastLayer = q.integer(1);
+    }
+    return out;
 }

@@ -55,6 +55,14 @@ PickStatement ComponentPickStatement(const CostPickFilter &filter, int openCostN
 // open sheet itself among them): one COUNT(*) row.
 PickStatement CycleLeftOutStatement(const CostPickFilter &filter, int openCostNo);
 int CountCycleLeftOut(Db &db, const CostPickFilter &filter, int openCostNo);
+// The sheets passing the same filters that ComponentPickStatement leaves out for their layer (the
+// open sheet not among them): saved without lines (layer 1), which give a component nothing, and of
+// the last layer (7 and above), whose use would build an eighth.
+struct LayerLeftOut {
+    int withoutLines = 0;
+    int lastLayer = 0;
+};
+LayerLeftOut CountLayerLeftOut(Db &db, const CostPickFilter &filter, int openCostNo);
 
 // A food row of the ingredient page.
 struct PickedFood {

@@ -85,6 +85,7 @@ struct SaleGoodsItem {
     Currency Genka;
     bool TaxFlg = false; // the price includes tax
     QString Taxation;
+    bool operator==(const SaleGoodsItem &) const = default;
 };
 
 // The goods for sale (GoodsFlg), by goods number or by name. Raises DbError.

@@ -2,6 +2,7 @@
 // table and the nutrient list.
 #include "common/Conversions.h"
 #include "costing/CostFormulas.h"
+#include "costing/CostMoney.h"
 #include "data/FoundInfo.h"
 
 #include <QTest>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void rateTable_data();
     void rateTable();
     void nutrientList();
+    void unitCostDecimals_data();
+    void unitCostDecimals();
 };
 
 // Lines as "itemNo clsid foodsId numberStr price".
@@ -392,6 +395,39 @@ void tst_CostFormulas::nutrientList()
     QStringList lines{"old"};
     FillNutrientList(lines, NutrientLabelsFor(company), sheet);
     QCOMPARE(lines, (QStringList{"エネルギー     1,234.6 kcal", "とても長い栄養     0.0 g   "}));
+}
+
+void tst_CostFormulas::unitCostDecimals_data()
+{
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("0.4582 at 0") << "0.4582" << 0 << 4;
+    QTest::newRow("0.495 at 0") << "0.495" << 0 << 3;
+    QTest::newRow("0.5 at 0 (a tie that could round to 0)") << "0.5" << 0 << 1;
+    QTest::newRow("0.5001 at 0") << "0.5001" << 0 << 0;
+    QTest::newRow("1.2345 at 0") << "1.2345" << 0 << 0;
+    QTest::newRow("35.7503 at 0") << "35.7503" << 0 << 0;
+    QTest::newRow("-0.3 at 0") << "-0.3" << 0 << 1;
+    QTest::newRow("0 at 0") << "0" << 0 << 0;
+    QTest::newRow("0.04 at 1") << "0.04" << 1 << 2;
+    QTest::newRow("0.06 at 1") << "0.06" << 1 << 1;
+    QTest::newRow("0.0004 at 3") << "0.0004" << 3 << 4;
+    QTest::newRow("0.0005 at 3") << "0.0005" << 3 << 4;
+    QTest::newRow("0.0006 at 3") << "0.0006" << 3 << 3;
+    QTest::newRow("0.003 at 2 keeps at least the setting") << "0.003" << 2 << 3;
+}
+
+// The decimals of the setting, except where they would show a unit cost that is not zero as 0.
+void tst_CostFormulas::unitCostDecimals()
+{
+    QFETCH(QString, cost);
+    QFETCH(int, setting);
+    QFETCH(int, shown);
+    const Currency value = *Currency::parse(cost);
+    QCOMPARE(UnitCostDecimals(value, setting), shown);
+    // Never 0 for a cost that is not.
+    QCOMPARE(value.format(shown).toDouble() == 0.0, value.isZero());
 }
 
 QTEST_APPLESS_MAIN(tst_CostFormulas)

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void nestedPages_data();
     void nestedPages();
     void missingSheetPrintsNothing();
+    void smallUnitCostsKeepTheirDecimals_data();
+    void smallUnitCostsKeepTheirDecimals();
 };
 
 namespace {
@@ -411,6 +413,56 @@ void tst_CostSheetPrint::missingSheetPrintsNothing()
     TPrevX canvas;
     QVERIFY(!PrintCostSheet(canvas, zeroMargins(), t.db(), 99, 1, {99}, CostPrintOptions()));
     QCOMPARE(canvas.PageCount(), 0);
+}
+
+void tst_CostSheetPrint::smallUnitCostsKeepTheirDecimals_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("priceX");
+    QTest::addColumn<int>("perfoodsY");
+    QTest::newRow("older") << 0 << 800 << 1710;
+    QTest::newRow("newer") << 1 << 1005 << 1747;
+}
+
+// With unit costs shown without decimals (the company's setting), a unit cost below one yen prints
+// with the decimals it keeps instead of 0; one above keeps the setting; so does the cost per
+// portion, of its two decimals.
+void tst_CostSheetPrint::smallUnitCostsKeepTheirDecimals()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, variant);
+    QFETCH(int, priceX);
+    QFETCH(int, perfoodsY);
+    TestDatabase t(engine, TestSchema::Current);
+    const Fixture f = addFixture(t.db());
+    t->exec(QStringLiteral("UPDATE FoundInfo SET GenkaBeam1 = 0"));
+    CostSheetRecord r;
+    r.sheet.CostName = QStringLiteral("香味だれ");
+    r.sheet.BunruiNo = QStringLiteral("M1");
+    r.sheet.SauceCk = true;
+    r.sheet.Sauce = 400;
+    r.sheet.Tani = QStringLiteral("g");
+    r.sheet.SumTotal = *Currency::parse(u"1.3845");
+    r.sheet.Genka = r.sheet.SumTotal;
+    r.sheet.Perfoods = *Currency::parse(u"0.0034");
+    r.sheet.FreeInt = 2;
+    const int onion = t->scalar(QStringLiteral("SELECT MIN(ID) FROM FoodsPri")).toInt();
+    r.lines = {line(1, 1, onion, "1", "g", "0.4582", "0.4582"), line(2, 1, onion, "1", "g", "0.495", "0.495"),
+               line(3, 1, onion, "1", "g", "1.2345", "1.2345")};
+    const int costNo = save(t.db(), r);
+    QVERIFY(costNo > 0);
+    Q_UNUSED(f);
+    CostPrintOptions o;
+    o.today = QDate(2024, 6, 3);
+    TPrevX canvas;
+    QVERIFY(PrintCostSheet(canvas, zeroMargins(), t.db(), costNo, variant, {costNo}, o));
+    QVERIFY(KeepReport(canvas, QStringLiteral("small-unit-costs-") + QString::fromLatin1(QTest::currentDataTag())));
+    const TPrevPage &page = canvas.Page(0);
+    QCOMPARE(textAtOrNone(page, priceX, 452), QStringLiteral("  0.4582"));
+    QCOMPARE(textAtOrNone(page, priceX, 500), QStringLiteral("   0.495"));
+    QCOMPARE(textAtOrNone(page, priceX, 548), QStringLiteral("       1"));
+    const QString perfoods = textAtOrNone(page, 260, perfoodsY);
+    QVERIFY2(perfoods.startsWith(QStringLiteral("      0.0034 円")), qPrintable(perfoods));
 }
 
 QTEST_MAIN(tst_CostSheetPrint)

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void referenceModeWithoutWriteRight();
     void typedFractionRollsUp();
     void portionSwitchTakesThisSheetsTotal();
+    void unitCostsShownAsKept();
     void rowInsertGuardsTheLastRow();
     void draggedRowKeepsItsNewNumber();
     void jumpIntoComponentAndBack();
@@ -390,6 +391,53 @@ void tst_GenkaWindow::portionSwitchTakesThisSheetsTotal()
     QCOMPARE(w->Sauce->text(), QStringLiteral("2"));
     QCOMPARE(w->currentSheet().Perfoods, Currency::fromYen(100)); // 200 / 2 portions
     QCOMPARE(w->editState(), EditState::Edit);
+}
+
+// A unit cost typed with more decimals than money keeps shows what is kept, before and after the
+// save; with unit costs shown without decimals, a cost per portion below one yen shows its decimals
+// while one above keeps the setting; a portioned sheet without portions is refused.
+void tst_GenkaWindow::unitCostsShownAsKept()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("UPDATE FoundInfo SET GenkaBeam1 = 0"));
+    const int food = addFood(t.db(), QStringLiteral("生姜"), 100, 1);
+    const int a = addSheet(t.db(), QStringLiteral("生姜だれ"), {line(1, 1, food, QStringLiteral("1"), 100)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    type(w->CostGrid, 1, CostCell::Price, QStringLiteral("0.12345"));
+    QCOMPARE(w->CostGrid->cellText(1, CostCell::Price), QStringLiteral("0.1234"));
+    QCOMPARE(w->CostGrid->fixedCellText(1, CostCell::Price), QStringLiteral("0.1234"));
+    QCOMPARE(w->currentSheet().SumTotal, *Currency::parse(u"0.1234"));
+
+    w->SauceCk->click();
+    QCOMPARE(w->Sauce->text(), QStringLiteral("1"));
+    QCOMPARE(w->Perfoods->text(), QStringLiteral("0.1234"));
+    w->Sauce->setText(QStringLiteral("0"));
+    Q_EMIT w->Sauce->textEdited(w->Sauce->text());
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("仕上容量には0より大きい数値を入力して下さい。")});
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(LoadCostSheet(t.db(), a)->lines[0].Price, Currency::fromYen(100));
+    w->Sauce->setText(QStringLiteral("10"));
+    Q_EMIT w->Sauce->textEdited(w->Sauce->text());
+    QCOMPARE(w->Perfoods->text(), QStringLiteral("0.0123"));
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(LoadCostSheet(t.db(), a)->lines[0].Price, *Currency::parse(u"0.1234"));
+    w->ShowSheet(a);
+    QCOMPARE(w->CostGrid->fixedCellText(1, CostCell::Price), QStringLiteral("0.1234"));
+    QCOMPARE(w->Perfoods->text(), QStringLiteral("0.0123"));
+
+    // Above one yen the setting holds: 357.503 in 10 portions is 35.7503, shown 36.
+    type(w->CostGrid, 1, CostCell::Price, QStringLiteral("357.503"));
+    QCOMPARE(w->currentSheet().Perfoods, *Currency::parse(u"35.7503"));
+    QCOMPARE(w->Perfoods->text(), QStringLiteral("36"));
 }
 
 // A line dragged by its row number to another row is stored under that row's number.

@@ -1,6 +1,7 @@
 // The picker dialog as its callers use it, offscreen on both engines: the component page only for
 // a cost sheet, the filters kept from one showing to the next (one dialog for the run), the code
 // column by [Whole] codeno, and the row handed back on OK or a double-click.
+#include "KeepPicture.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
@@ -13,6 +14,7 @@
 #include "widgets/ui/StringGrid.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -36,6 +38,9 @@ struct Fixture {
         db.exec(QStringLiteral("INSERT INTO FoodsPri (FoodsNo, FoodsName, SupplierID, FreeBol, Number, Price, Yield, Unit) "
                                "VALUES ('A1', '玉ねぎ', 1, 0, 5, 3000000, 100, '個'), ('B1', '鯖', 2, 0, 1, 2000000, 60, '尾')"));
         db.exec(QStringLiteral("INSERT INTO CostMast (CostName, BunruiNo, FreeInt, SauceCk, Genka) VALUES ('だし', '01', 2, 0, 500000)"));
+        // Left out for their layers: a sheet saved without lines and one of the last layer.
+        db.exec(QStringLiteral("INSERT INTO CostMast (CostName, BunruiNo, FreeInt, SauceCk, Genka) "
+                               "VALUES ('空の調書', '01', 1, 0, 0), ('七層の料理', '01', 7, 0, 900000)"));
         PointSessionAt(dm, t);
         connected = dm.connectDatabase();
     }
@@ -73,6 +78,14 @@ void tst_CostDlg::pagesByMode()
     QCOMPARE(dlg.PageControl1->isTabVisible(1), components);
     QCOMPARE(dlg.PageControl1->currentIndex(), components ? 1 : 0);
     QCOMPARE(int(components ? dlg.sheets().size() : dlg.foods().size()), components ? 1 : 2);
+    // The sheets left out are counted, each with why.
+    QVERIFY(KeepPicture(&dlg, QStringLiteral("costdlg-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').replace(u'/', u'-')));
+    if (components)
+        QCOMPARE(dlg.StatusLabel->text(),
+                 QStringLiteral("1 件（材料のない調書の 1 件は、構成品にしても材料がないため表示していません）"
+                                "（七層構成品の 1 件は、構成品に使うと７層を超えるため表示していません）"));
+    else
+        QCOMPARE(dlg.StatusLabel->text(), QStringLiteral("2 件"));
     dlg.hide();
 }
 

@@ -140,11 +140,15 @@ void tst_CostPick::components_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("leftOut"); // for a cycle, the open sheet among them
+    QTest::addColumn<int>("withoutLines");
+    QTest::addColumn<int>("lastLayer");
     QTest::newRow("every sheet that may be used")
-        << QString() << QStringList{QStringLiteral("だし"), QStringLiteral("ソース'A'"), QStringLiteral("自分を使う別系統")} << 3;
-    QTest::newRow("a quote in the name") << QStringLiteral("'A'") << QStringList{QStringLiteral("ソース'A'")} << 0;
-    QTest::newRow("percent finds nothing") << QStringLiteral("%") << QStringList{} << 0;
-    QTest::newRow("only sheets left out match") << QStringLiteral("調書") << QStringList{} << 2;
+        << QString() << QStringList{QStringLiteral("だし"), QStringLiteral("ソース'A'"), QStringLiteral("自分を使う別系統")} << 3
+        << 1 << 1;
+    QTest::newRow("a quote in the name") << QStringLiteral("'A'") << QStringList{QStringLiteral("ソース'A'")} << 0 << 0 << 0;
+    QTest::newRow("percent finds nothing") << QStringLiteral("%") << QStringList{} << 0 << 0 << 0;
+    QTest::newRow("only sheets left out match") << QStringLiteral("調書") << QStringList{} << 2 << 0 << 0;
+    QTest::newRow("only sheets left out for their layer") << QStringLiteral("層") << QStringList{} << 0 << 1 << 1;
 }
 
 void tst_CostPick::components()
@@ -177,6 +181,12 @@ void tst_CostPick::components()
     int counted = -1;
     MT_TRY(counted = CountCycleLeftOut(db, filter, open));
     QCOMPARE(counted, leftOut);
+    QFETCH(int, withoutLines);
+    QFETCH(int, lastLayer);
+    LayerLeftOut byLayer;
+    MT_TRY(byLayer = CountLayerLeftOut(db, filter, open));
+    QCOMPARE(byLayer.withoutLines, withoutLines);
+    QCOMPARE(byLayer.lastLayer, lastLayer);
 }
 
 void tst_CostPick::purchasePrice_data()

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void duplicateNumberQuestion();
     void deleteGuards();
     void reportAndClosing();
+    void classMadeSinceTheWindowOpened();
 
 private:
     void connect(TestDatabase &t);
@@ -362,6 +363,31 @@ void tst_GoodsWindow::reportAndClosing()
     QCOMPARE(m_dm->ini().readInteger(QStringLiteral("Goods"), QStringLiteral("SortIndex"), -1), 3);
     QCOMPARE(m_dm->ini().readInteger(QStringLiteral("Goods"), QStringLiteral("OrderIndex"), -1), 0);
     QVERIFY(!printDlg.Reports().isAttached(GoodsListReportName));
+}
+
+// A class made (and a sheet given it) while the register is open: the sheet's 商品分類 box shows
+// the class by its name, and the list names it too.
+void tst_GoodsWindow::classMadeSinceTheWindowOpened()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addClasses(t.db());
+    addSheet(t.db(), QStringLiteral("焼魚"), QStringLiteral("M1"), 30, true);
+    connect(t);
+    TfmGoods *w = open();
+    QVERIFY(w);
+    QCOMPARE(w->BunruiNo->count(), 2);
+    t->exec(QStringLiteral("INSERT INTO ClsMenu (BunruiNo, BunruiName) VALUES ('M3', '中華')"));
+    addSheet(t.db(), QStringLiteral("麻婆豆腐"), QStringLiteral("M3"), 40, true);
+    w->eRefresh->trigger();
+    QCOMPARE(shownNames(*w), (QStringList{QStringLiteral("焼魚"), QStringLiteral("麻婆豆腐")}));
+    w->DBGrid1->setCurrentRecord(1);
+    QCOMPARE(w->session().current().CostName, QStringLiteral("麻婆豆腐"));
+    QCOMPARE(w->BunruiNo->currentText(), QStringLiteral("中華"));
+    QCOMPARE(w->DBGrid1->model()->index(1, 2).data().toString(), QStringLiteral("中華"));
+    w->DBGrid1->setCurrentRecord(0);
+    QCOMPARE(w->BunruiNo->currentText(), QStringLiteral("和食"));
+    QCOMPARE(m_messages->texts(), QStringList());
 }
 
 QTEST_MAIN(tst_GoodsWindow)

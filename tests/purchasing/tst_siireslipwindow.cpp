@@ -60,6 +60,7 @@ private Q_SLOTS:
     void supplierSetsThePriceBasis();
     void storedLinesKeepTheirRows();
     void supplierIsTheSlips();
+    void suppliersReadAgain();
     void overflowBlocksTheSave();
     void statementLocksTheHeader();
     void rowCommands();
@@ -540,6 +541,52 @@ void tst_SiireSlipWindow::supplierIsTheSlips()
     QCOMPARE(w->slip().slip.head.SupplierID, b);
     w->ePost->trigger();
     QCOMPARE(t->scalar(QStringLiteral("SELECT SupplierID FROM SireMast")).toLongLong(), b);
+}
+
+// After 印刷 and 更新, which read the register again, the box still names the slip's own supplier,
+// not the first one the register lists; a supplier registered while the window is open is taken by
+// its code, with its name, and stored.
+void tst_SiireSlipWindow::suppliersReadAgain()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addSupplier(t.db(), QStringLiteral("S001"), QStringLiteral("山田青果"), 31, 1, 10);
+    const qint64 tanaka = addSupplier(t.db(), QStringLiteral("S003"), QStringLiteral("田中食品"), 20, 1, 10);
+    PurchaseSlipEdit edit;
+    edit.slip.head.Card = QStringLiteral("入荷");
+    edit.slip.head.SupplierID = tanaka;
+    edit.slip.head.Fix_0 = 2;
+    edit.slip.head.Taxjob = 1;
+    edit.slip.head.HachuDate = edit.slip.head.SiireDate = QDate(2024, 4, 1);
+    edit.slip.head.SimeDate = QDate(2024, 4, 20);
+    edit.slip.head.SihaDate = QDate(2024, 5, 10);
+    QVERIFY(SavePurchaseSlip(t.db(), edit));
+    connect(t);
+    auto w = open();
+    QVERIFY(w->LocateSlip(edit.slip.head.ID));
+    QCOMPARE(w->DB_SiireName->currentText(), QStringLiteral("田中食品"));
+    for (QAction *a : {w->ePrint, w->eRefresh}) {
+        a->trigger();
+        QCOMPARE(w->SuppCode->text(), QStringLiteral("S003"));
+        QCOMPARE(w->DB_SiireName->currentText(), QStringLiteral("田中食品"));
+    }
+
+    const qint64 later = addSupplier(t.db(), QStringLiteral("S009"), QStringLiteral("海の幸商店"), 31, 1, 10, 0, 0);
+    w->eAdd->trigger();
+    QCOMPARE(w->DB_SiireName->currentText(), QStringLiteral("山田青果"));
+    w->SuppCode->setText(QStringLiteral("S009"));
+    Q_EMIT w->SuppCode->editingFinished();
+    QCOMPARE(w->slip().slip.head.SupplierID, later);
+    QCOMPARE(w->DB_SiireName->currentText(), QStringLiteral("海の幸商店"));
+    QCOMPARE(w->Fix_0->currentIndex(), 0);
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(w->mode(), TfmSiireSlip::Mode::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT SupplierID FROM SireMast WHERE ID <> %1").arg(edit.slip.head.ID)).toLongLong(),
+             later);
+    QCOMPARE(w->DB_SiireName->currentText(), QStringLiteral("海の幸商店"));
+    w->eRefresh->trigger();
+    QCOMPARE(w->DB_SiireName->currentText(), QStringLiteral("海の幸商店"));
 }
 
 // A number too large for money: the message, no totals, and no save until a recalculation works.

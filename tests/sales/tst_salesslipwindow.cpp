@@ -29,10 +29,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void gridMenuCutCopyPaste();
     void newSlipWithoutCustomers();
     void goodsMadeAfterTheWindowOpened();
+    void goodsListFollowsTheRegister();
     void cashDealTaxRule_data();
     void cashDealTaxRule();
     void invoicedSlipShowsItsState_data();
@@ -56,6 +60,7 @@ private Q_SLOTS:
     void copyThenNewStartsFromDefaults();
     void customerFromTheRegister_data();
     void customerFromTheRegister();
+    void customerRegisteredSince();
     void leavingAnEditedSlip_data();
     void leavingAnEditedSlip();
     void repriceOnTaxModeChange();
@@ -511,6 +516,36 @@ void tst_SalesSlipWindow::goodsMadeAfterTheWindowOpened()
              (QStringList{"1: 101/1 2 x 1000 = 2000 (1000) 課税", "2: 205/2 1 x 2500 = 2500 (2500) 課税"}));
 }
 
+// Goods registered while another window stood in front show in the goods list when the slip window
+// comes forward again, without a typed number or 更新.
+void tst_SalesSlipWindow::goodsListFollowsTheRegister()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("レストラン桜"), 2, 31, 1, 31, 1);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    connect(t);
+    QMdiArea area;
+    area.resize(1200, 760);
+    area.show();
+    auto *w = new TfmSalesSlip(*m_services);
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    sub->show();
+    QMdiSubWindow *other = area.addSubWindow(new QWidget);
+    other->show();
+    area.setActiveSubWindow(sub);
+    QCOMPARE(w->DB_Shouhin->count(), 1);
+    area.setActiveSubWindow(other);
+    addGoods(t.db(), 205, QStringLiteral("季節の御膳"), "2500", Standard);
+    QCOMPARE(w->DB_Shouhin->count(), 1);
+    area.setActiveSubWindow(sub);
+    QCOMPARE(w->DB_Shouhin->count(), 2);
+    const QList<QListWidgetItem *> shown = w->DB_Shouhin->findItems(QStringLiteral("季節の御膳"), Qt::MatchExactly);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.front()->data(NumberedListRole).toString(), QStringLiteral("205"));
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
 void tst_SalesSlipWindow::cashDealTaxRule_data()
 {
     QTest::addColumn<int>("customerTaxjob");
@@ -703,6 +738,39 @@ void tst_SalesSlipWindow::customerFromTheRegister()
     QCOMPARE(w->CustCode->text(), pick ? QStringLiteral("B1") : QStringLiteral("A1"));
     QCOMPARE(w->Keitai->currentText(), pick ? QStringLiteral("現金販売") : QStringLiteral("掛（締め請求）"));
     QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// A customer registered while the window is open is taken by its code, with its name and terms;
+// 更新 keeps the box on the slip's customer, not the first one of the register.
+void tst_SalesSlipWindow::customerRegisteredSince()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    const qint64 later = addCustomer(t.db(), QStringLiteral("C9"), QStringLiteral("新規食堂"), 0, 31, 1, 31, 0);
+    // The code typed into the box and the box left, whether or not the window has the focus.
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w->CustCode, &in);
+    w->CustCode->setText(QStringLiteral("C9"));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(w->CustCode, &out);
+    QCOMPARE(w->Head().CustomerID, later);
+    QCOMPARE(w->CustCode->text(), QStringLiteral("C9"));
+    QCOMPARE(w->DB_CustomerName->currentText(), QStringLiteral("新規食堂"));
+    QCOMPARE(w->Keitai->currentText(), QStringLiteral("現金販売"));
+    QCOMPARE(m_messages->texts(), QStringList());
+    typeCell(w->SalesGrid, 1, SalesCol::GoodsNo, QStringLiteral("101"));
+    typeCell(w->SalesGrid, 1, SalesCol::Quantity, QStringLiteral("1"));
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT CustomerID FROM SaleMast")).toLongLong(), later);
+    w->eRefresh->trigger();
+    QCOMPARE(w->DB_CustomerName->currentText(), QStringLiteral("新規食堂"));
     QCOMPARE(m_messages->texts(), QStringList());
 }
 

@@ -8,6 +8,7 @@
 #include "common/RunFlags.h"
 #include "costing/CostFormulas.h"
 #include "costing/CostGridRules.h"
+#include "costing/CostMoney.h"
 #include "costing/CostPhotos.h"
 #include "costing/CostSheetPrint.h"
 #include "costing/CostSheetStore.h"
@@ -57,6 +58,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -641,7 +643,7 @@ void TfmGenka::showTotals()
     const int amountDecimals = m_amountDecimals < 0 ? 0 : m_amountDecimals;
     SumTotal->setText(CostMoneyText(s.SumTotal, amountDecimals) + QStringLiteral(" 円"));
     Genka->setText(CostMoneyText(s.Genka, amountDecimals) + QStringLiteral(" 円"));
-    Perfoods->setText(CostMoneyText(s.Perfoods, m_unitDecimals < 0 ? 1 : m_unitDecimals));
+    Perfoods->setText(CostMoneyText(s.Perfoods, UnitCostDecimals(s.Perfoods, m_unitDecimals < 0 ? 1 : m_unitDecimals)));
     TaxPrice->setText(CostMoneyText(fields.TaxPrice, 1) + QStringLiteral(" 円"));
     GenkaRate->setText(CostRateText(fields.GenkaRate));
     Riekiritu->setText(CostRateText(fields.Riekiritu));
@@ -753,6 +755,17 @@ void TfmGenka::cellEdited(int row, int col, const QString &oldText)
         // The amount can't be worked out (the message was shown): the cell keeps what it held.
         CostGrid->setCellText(row, col, oldText);
         RecalcSheet();
+        return;
+    }
+    if (col == CostCell::Price) {
+        // A unit cost is kept at four decimals: the cell shows what is kept, not the digits typed
+        // beyond them (0.12345 keeps 0.1234, which a picture rounding the typed text would show as
+        // 0.1235).
+        const QString typed = CostGrid->cellText(row, col).trimmed();
+        if (const std::optional<Currency> kept = Currency::parse(typed); kept && kept->toString() != typed) {
+            const QScopedValueRollback<bool> loading(m_loading, true);
+            CostGrid->setCellText(row, col, kept->toString());
+        }
     }
 }
 

@@ -280,6 +280,7 @@ void TfmCostDlg::OpenLists(int page)
     const CostPickFilter f = filter();
     int rows = 0;
     int leftOut = 0;
+    LayerLeftOut byLayer;
     try {
         if (page == 0) {
             m_foods = db ? LoadPickedFoods(*db, FoodPickStatement(f, options.SelectSort, options.codeno)) : std::vector<PickedFood>{};
@@ -299,6 +300,8 @@ void TfmCostDlg::OpenLists(int page)
                           : std::vector<PickedSheet>{};
             rows = int(m_sheets.size());
             leftOut = db ? CountCycleLeftOut(*db, f, m_excluded) : 0;
+            if (db)
+                byLayer = CountLayerLeftOut(*db, f, m_excluded);
             DBGridEx2->setRowCount(std::max(2, rows + 1));
             for (int r = 1; r < DBGridEx2->rowCount(); ++r)
                 DBGridEx2->clearRow(r);
@@ -317,11 +320,16 @@ void TfmCostDlg::OpenLists(int page)
     m_filling = true;
     PageControl1->setCurrentIndex(page);
     m_filling = false;
-    // The sheets left out so that the open sheet never contains itself are counted, with why.
+    // The sheets left out are counted, with why: so that the open sheet never contains itself, and
+    // for their layer.
     QString status = QStringLiteral("%1 件").arg(rows);
     if (page == 1 && leftOut > 0)
         status += QStringLiteral("（この調書と、これを材料に使う調書の %1 件は、調書が自身を含むことになるため表示していません）")
                       .arg(leftOut);
+    if (page == 1 && byLayer.withoutLines > 0)
+        status += QStringLiteral("（材料のない調書の %1 件は、構成品にしても材料がないため表示していません）").arg(byLayer.withoutLines);
+    if (page == 1 && byLayer.lastLayer > 0)
+        status += QStringLiteral("（七層構成品の %1 件は、構成品に使うと７層を超えるため表示していません）").arg(byLayer.lastLayer);
     StatusLabel->setText(status);
     ArrangeColumns();
 }

@@ -518,7 +518,15 @@ void TfmGoods::fieldChanged(const QString &column)
 
 std::optional<GoodsRow> TfmGoods::loadRow(const QVariant &key)
 {
-    return LoadGoods(*db(), key.toLongLong());
+    std::optional<GoodsRow> row = LoadGoods(*db(), key.toLongLong());
+    // A class or division made since the window read its choices is read with them again, so that
+    // its box shows its name.
+    const auto unknown = [](const QString &code, const QHash<QString, QString> &names) {
+        return !code.isEmpty() && !names.contains(code);
+    };
+    if (row && (unknown(row->BunruiNo, m_classNames) || unknown(row->KubunNo, m_divisionNames)))
+        fillChoices();
+    return row;
 }
 
 GoodsRow TfmGoods::newRow()

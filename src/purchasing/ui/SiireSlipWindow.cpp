@@ -292,7 +292,7 @@ void TfmSiireSlip::LoadSlip()
     DB_Memo->setText(h.Memo);
     const std::optional<SupplierTerms> terms = supplierTerms(h.SupplierID);
     SuppCode->setText(terms ? terms->SupplierNo : QString());
-    DB_SiireName->setCurrentIndex(DB_SiireName->findData(h.SupplierID));
+    showSupplierInBox();
     for (int r = 1; r < SireGrid1->rowCount(); ++r)
         SireGrid1->clearRow(r);
     int last = 0;

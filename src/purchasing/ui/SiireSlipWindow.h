@@ -207,6 +207,8 @@ private:
     void openFoodList();
     void applyCodeColumn();
     void fillSupplierBox();
+    // The slip's supplier in the box, read from the register again when the box does not hold it.
+    void showSupplierInBox();
     void onCellEdited(int row, int col, const QString &oldText);
     void onCheckToggled(int row);
     void reactToCell(int row, int col);

@@ -34,6 +34,19 @@ void TfmSiireSlip::fillSupplierBox()
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
+    // The box keeps showing the slip's supplier, not the first one it was filled with.
+    DB_SiireName->setCurrentIndex(DB_SiireName->findData(m_edit.slip.head.SupplierID));
+}
+
+void TfmSiireSlip::showSupplierInBox()
+{
+    const qint64 id = m_edit.slip.head.SupplierID;
+    if (id > 0 && DB_SiireName->findData(id) < 0) {
+        fillSupplierBox(); // a supplier registered since the box was filled
+        return;
+    }
+    const PageFill filling(*this);
+    DB_SiireName->setCurrentIndex(DB_SiireName->findData(id));
 }
 
 std::optional<TfmSiireSlip::SupplierTerms> TfmSiireSlip::supplierTerms(qint64 id) const
@@ -175,7 +188,7 @@ void TfmSiireSlip::ChooseSupplier(qint64 supplierId)
     {
         const PageFill filling(*this);
         SuppCode->setText(t->SupplierNo);
-        DB_SiireName->setCurrentIndex(DB_SiireName->findData(t->ID));
+        showSupplierInBox();
         Fix_0->setCurrentIndex(t->Fix_0);
         Zei->setCurrentIndex(t->Taxjob);
     }

@@ -201,6 +201,9 @@ void TfmSalesSlip::fillCustomers()
     view->horizontalHeader()->setStretchLastSection(true);
     view->setMinimumWidth(221);
     DB_CustomerName->setView(view);
+    // The box keeps showing the slip's customer.
+    const SaleCustomer *c = customer();
+    DB_CustomerName->setCurrentIndex(c ? DB_CustomerName->findData(c->ID, Qt::UserRole) : -1);
 }
 
 void TfmSalesSlip::fillGoods()
@@ -215,6 +218,29 @@ void TfmSalesSlip::fillGoods()
     } else {
         m_goods.clear();
     }
+    showGoods();
+}
+
+void TfmSalesSlip::frameActivated()
+{
+    // Goods registered or changed in another window while this one stood behind.
+    if (!db() || busy())
+        return;
+    QList<SaleGoodsItem> goods;
+    try {
+        goods = LoadSaleGoods(*db(), m_goodsSort != 0);
+    } catch (const std::exception &e) {
+        ReportDbError(e);
+        return;
+    }
+    if (goods == m_goods)
+        return; // the list keeps its place
+    m_goods = std::move(goods);
+    showGoods();
+}
+
+void TfmSalesSlip::showGoods()
+{
     m_entry.setGoods(m_goods);
     DB_Shouhin->clear();
     const QString filter = Button1->text() == u"解除" ? DB_Bunrui->currentData().toString() : QString();
@@ -282,6 +308,21 @@ const SaleCustomer *TfmSalesSlip::customer() const
     return nullptr;
 }
 
+const SaleCustomer *TfmSalesSlip::customerByCode(const QString &code)
+{
+    const auto find = [&]() -> const SaleCustomer * {
+        for (const SaleCustomer &c : m_customers)
+            if (c.CustomerNo == code)
+                return &c;
+        return nullptr;
+    };
+    if (const SaleCustomer *c = find())
+        return c;
+    // A customer registered since the list was read.
+    fillCustomers();
+    return find();
+}
+
 void TfmSalesSlip::refreshContext()
 {
     if (!db())
@@ -308,6 +349,8 @@ void TfmSalesSlip::showHead()
 void TfmSalesSlip::showHeadControls()
 {
     DB_No->setText(m_head.SalesNo > 0 ? QString::number(m_head.SalesNo) : QString());
+    if (m_head.CustomerID > 0 && !customer())
+        fillCustomers(); // a customer registered since the list was read
     const SaleCustomer *c = customer();
     CustCode->setText(c ? c->CustomerNo : QString());
     m_oldCustCode = CustCode->text();
@@ -667,16 +710,16 @@ void TfmSalesSlip::custCodeExit()
     const QString text = CustCode->text().trimmed();
     if (text == m_oldCustCode)
         return;
-    const auto it = std::find_if(m_customers.begin(), m_customers.end(),
-                                 [&](const SaleCustomer &c) { return c.CustomerNo == text; });
-    if (it == m_customers.end() || !beginEdit()) {
+    const SaleCustomer *found = customerByCode(text);
+    const qint64 id = found ? found->ID : 0;
+    if (id == 0 || !beginEdit()) {
         CustCode->setText(m_oldCustCode);
         return;
     }
     m_oldCustCode = text;
-    if (it->ID == m_head.CustomerID)
+    if (id == m_head.CustomerID)
         return;
-    m_head.CustomerID = it->ID;
+    m_head.CustomerID = id;
     CustomerChosen();
 }
 

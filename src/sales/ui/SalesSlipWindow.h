@@ -142,6 +142,7 @@ protected:
     void clearSlipPage() override { ClearSlip(); }
     void showSlipHead() override { showHead(); }
     void optionsChanged() override;
+    void frameActivated() override;
 
 private:
     QWidget *buildHeader();
@@ -149,6 +150,8 @@ private:
     QWidget *buildPicker();
     void fillCustomers();
     void fillGoods();
+    // The goods held into the entry and the list, with the class filter.
+    void showGoods();
     void fillClasses();
     void fillRemarks();
     // The header and the entry into the controls.
@@ -161,6 +164,8 @@ private:
     void applyEntryAccess();
     void proposeClosingDates();
     const SaleCustomer *customer() const;
+    // The customer of the code, read from the register again when the list does not hold it.
+    const SaleCustomer *customerByCode(const QString &code);
     void refreshContext();
     void custCodeExit();
     void cellEdited(int row, int col);
