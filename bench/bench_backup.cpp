@@ -14,9 +14,9 @@
 // COPY into the emptied tables in one transaction. Each restore floor is checked to leave the same
 // rows as the restore. The PostgreSQL backup is held to an expert's whole job: COPY out read into
 // values and framed into each table's checksum on one thread, streamed into SQLite's build of the
-// same file on another (the tables as the backup file declares them, many rows to a statement, the
-// indexes, the file's quick check while it is synced); beside it COPY out alone, kept in memory or
-// written to a file and synced. For SQLite it also prints SQLite's bare page copy of the file (the
+// same file on another (the tables as the backup file declares them, many rows to a statement, each
+// table's indexes once its rows are in, the file's quick check while it is synced); beside it COPY
+// out alone, kept in memory or written to a file and synced. For SQLite it also prints SQLite's bare page copy of the file (the
 // online backup alone), and what the backup takes beyond it. The backups and their floors are run
 // again in alternating turns, the best of three each.
 // Usage: bench_backup [N]   (default 1,000,000 lines)
@@ -378,8 +378,9 @@ BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFil
 // each table read by COPY out in one snapshot on a thread of its own, which also reads the lines
 // into values as the column's affinity stores them and frames each into the table's checksum; the
 // values streamed in batches into a new SQLite file (no journal) built as the backup file declares
-// its tables, many rows to a prepared statement; then the indexes, committed, and the file checked
-// by PRAGMA quick_check while it is synced. The reading and the writing overlap.
+// its tables, many rows to a prepared statement, each table's indexes once its rows are in;
+// committed, and the file checked by PRAGMA quick_check while it is synced. The reading and the
+// writing overlap.
 enum class Affinity { Integer, Real, Numeric, Text, Blob };
 
 Affinity affinityOf(QByteArray declared)
@@ -528,23 +529,30 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
     struct Table {
         QByteArray name, create;
         std::vector<Affinity> affinities;
+        QByteArrayList indexes;
     };
     std::vector<Table> tables;
-    QByteArrayList indexes;
+    QList<std::pair<QByteArray, QByteArray>> indexes; // table, statement
     {
         sqlite3 *b = openFile(backupFile, SQLITE_OPEN_READONLY);
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(b, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' ORDER BY rowid",
+        sqlite3_prepare_v2(b,
+                           "SELECT type, name, sql, tbl_name FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' "
+                           "ORDER BY rowid",
                            -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             const QByteArray sql(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
             if (type == "index")
-                indexes << sql;
+                indexes << std::pair{QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))), sql};
             else if (type == "table")
-                tables.push_back({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), sql, {}});
+                tables.push_back({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), sql, {}, {}});
         }
         sqlite3_finalize(st);
+        for (const auto &[table, sql] : std::as_const(indexes))
+            for (Table &t : tables)
+                if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+                    t.indexes << sql;
         for (Table &t : tables) {
             sqlite3_prepare_v2(b, ("PRAGMA table_info(\"" + t.name + "\")").constData(), -1, &st, nullptr);
             while (sqlite3_step(st) == SQLITE_ROW)
@@ -660,10 +668,11 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
         }
         sqlite3_finalize(many);
         sqlite3_finalize(one);
+        // Each table's indexes once its rows are in, while the next table's rows are received.
+        for (const QByteArray &index : t.indexes)
+            sqlite3_exec(h, index.constData(), nullptr, nullptr, nullptr);
     }
     reader.join();
-    for (const QByteArray &index : indexes)
-        sqlite3_exec(h, index.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(h);
     std::thread sync(syncFile, target);
@@ -929,8 +938,8 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                     "%.3f s  ratio %.2f\n",
                     engine, best, bestFloor, best / bestFloor, bestFileFloor, best / bestFileFloor);
         std::printf("%-10s   against the whole job (COPY out read into values and framed into each table's checksum on one thread, "
-                    "streamed into SQLite's build of the same file on another, many rows to a statement, the indexes, the "
-                    "file's quick check while it is synced) %.3f s  ratio %.2f%s\n",
+                    "streamed into SQLite's build of the same file on another, many rows to a statement, each table's indexes "
+                    "once its rows are in, the file's quick check while it is synced) %.3f s  ratio %.2f%s\n",
                     engine, whole.seconds, best / whole.seconds,
                     sameWhole ? "" : "  (the floor's rows or checksums differ from the backup's)");
     }
