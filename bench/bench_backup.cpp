@@ -12,11 +12,11 @@
 // by one INSERT ... SELECT in one transaction, the file's quick check and checksums beside it (the
 // restore's); on PostgreSQL the same tables written out by COPY in one snapshot, and read back by
 // COPY into the emptied tables in one transaction. Each restore floor is checked to leave the same
-// rows as the restore. The PostgreSQL backup is held to an expert's whole job: COPY out streamed
-// into SQLite's build of the same file (the tables as the backup file declares them, each value
-// framed into its table's checksum as it is stored, the indexes, the file's quick check while it is
-// synced), the reading and the writing overlapping; beside it COPY out alone, kept in memory or
-// written to a file and synced. For SQLite it also prints SQLite's bare page copy of the file (the
+// rows as the restore. The PostgreSQL backup is held to an expert's whole job: COPY out read into
+// values and framed into each table's checksum on one thread, streamed into SQLite's build of the
+// same file on another (the tables as the backup file declares them, many rows to a statement, each
+// table's indexes once its rows are in, the file's quick check while it is synced); beside it COPY
+// out alone, kept in memory or written to a file and synced. For SQLite it also prints SQLite's bare page copy of the file (the
 // online backup alone), and what the backup takes beyond it. The backups and their floors are run
 // again in alternating turns, the best of three each.
 // Usage: bench_backup [N]   (default 1,000,000 lines)
@@ -375,33 +375,12 @@ BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFil
 }
 
 // A server's backup as an expert would write it on the engines' own interfaces, the whole job:
-// each table read by COPY out in one snapshot on a thread of its own, its rows streamed into a new
-// SQLite file (no journal) built as the backup file declares its tables, each value stored as the
-// column's affinity stores it and framed into the table's checksum as it is stored; then the
-// indexes, committed, and the file checked by PRAGMA quick_check while it is synced. The reading
-// and the writing overlap: the reader hands the writer the COPY data in pieces.
-struct PieceQueue {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<std::string> pieces; // an empty piece ends a table
-    void push(std::string piece)
-    {
-        {
-            std::lock_guard lock(mutex);
-            pieces.push_back(std::move(piece));
-        }
-        ready.notify_one();
-    }
-    std::string pop()
-    {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [this] { return !pieces.empty(); });
-        std::string piece = std::move(pieces.front());
-        pieces.pop_front();
-        return piece;
-    }
-};
-
+// each table read by COPY out in one snapshot on a thread of its own, which also reads the lines
+// into values as the column's affinity stores them and frames each into the table's checksum; the
+// values streamed in batches into a new SQLite file (no journal) built as the backup file declares
+// its tables, many rows to a prepared statement, each table's indexes once its rows are in;
+// committed, and the file checked by PRAGMA quick_check while it is synced. The reading and the
+// writing overlap.
 enum class Affinity { Integer, Real, Numeric, Text, Blob };
 
 Affinity affinityOf(QByteArray declared)
@@ -418,10 +397,60 @@ Affinity affinityOf(QByteArray declared)
     return Affinity::Numeric;
 }
 
-// A COPY text field unescaped into out.
-void unescapeCopy(std::string_view field, std::string &out)
+// One value as it is stored: a text's or bytes' bytes lie in the batch.
+struct Value {
+    char kind; // 'N', 'I', 'F', 'T', 'B' as framed
+    qint64 integer;
+    double real;
+    size_t at, size;
+};
+
+// Rows of one table read into values; the last batch of a table has `end` set and its checksum.
+struct Batch {
+    std::vector<Value> values;
+    std::string bytes;
+    bool end = false;
+    QString hex;
+    qint64 rows = 0;
+};
+
+struct BatchQueue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Batch> batches;
+    void push(Batch b)
+    {
+        {
+            std::lock_guard lock(mutex);
+            batches.push_back(std::move(b));
+        }
+        ready.notify_one();
+    }
+    Batch pop()
+    {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [this] { return !batches.empty(); });
+        Batch b = std::move(batches.front());
+        batches.pop_front();
+        return b;
+    }
+};
+
+int hexDigit(char c)
 {
-    out.clear();
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// A COPY text field read into a value as the column's affinity stores it, its bytes appended to
+// `bytes`, and framed into `frames`.
+Value readField(std::string_view field, Affinity affinity, std::string &scratch, std::string &bytes, std::string &frames)
+{
+    const auto put = [&frames](const auto &value) { frames.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    if (field == "\\N") {
+        frames += 'N';
+        return {'N', 0, 0, 0, 0};
+    }
+    scratch.clear();
     for (size_t i = 0; i < field.size(); ++i) {
         char c = field[i];
         if (c == '\\' && i + 1 < field.size()) {
@@ -436,66 +465,58 @@ void unescapeCopy(std::string_view field, std::string &out)
             default: break;
             }
         }
-        out += c;
+        scratch += c;
     }
-}
-
-int hexDigit(char c)
-{
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-// One field bound to parameter `at` as the column's affinity stores it, and framed as stored.
-void bindField(sqlite3_stmt *st, int at, std::string_view field, Affinity affinity, std::string &scratch, std::string &blob,
-               std::string &frames)
-{
-    const auto put = [&frames](const auto &value) { frames.append(reinterpret_cast<const char *>(&value), sizeof value); };
-    if (field == "\\N") {
-        sqlite3_bind_null(st, at);
-        frames += 'N';
-        return;
-    }
-    unescapeCopy(field, scratch);
     if (affinity == Affinity::Blob && scratch.size() >= 2 && scratch[0] == '\\' && scratch[1] == 'x') {
-        blob.clear();
+        const size_t at = bytes.size();
         for (size_t i = 2; i + 1 < scratch.size(); i += 2)
-            blob += char(hexDigit(scratch[i]) << 4 | hexDigit(scratch[i + 1]));
-        sqlite3_bind_blob(st, at, blob.data(), int(blob.size()), SQLITE_STATIC);
+            bytes += char(hexDigit(scratch[i]) << 4 | hexDigit(scratch[i + 1]));
+        const size_t n = bytes.size() - at;
         frames += 'B';
-        put(qToLittleEndian<quint32>(quint32(blob.size())));
-        frames += blob;
-        return;
+        put(qToLittleEndian<quint32>(quint32(n)));
+        frames.append(bytes, at, n);
+        return {'B', 0, 0, at, n};
     }
-    if (affinity == Affinity::Integer || affinity == Affinity::Numeric || affinity == Affinity::Real) {
+    if (affinity != Affinity::Text && affinity != Affinity::Blob && !scratch.empty()) {
         const char *begin = scratch.c_str();
         char *end = nullptr;
         errno = 0;
         const long long i = std::strtoll(begin, &end, 10);
-        if (affinity != Affinity::Real && !scratch.empty() && *end == '\0' && errno == 0) {
-            sqlite3_bind_int64(st, at, i);
+        if (affinity != Affinity::Real && *end == '\0' && errno == 0) {
             frames += 'I';
             put(qToLittleEndian<qint64>(i));
-            return;
+            return {'I', i, 0, 0, 0};
         }
         const double d = std::strtod(begin, &end);
-        if (!scratch.empty() && *end == '\0' && std::isfinite(d)) {
+        if (*end == '\0' && std::isfinite(d)) {
             // A whole real number in an integer or numeric column is stored as that integer.
             if (affinity != Affinity::Real && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
-                sqlite3_bind_int64(st, at, qint64(d));
                 frames += 'I';
                 put(qToLittleEndian<qint64>(qint64(d)));
-            } else {
-                sqlite3_bind_double(st, at, d);
-                frames += 'F';
-                put(d);
+                return {'I', qint64(d), 0, 0, 0};
             }
-            return;
+            frames += 'F';
+            put(d);
+            return {'F', 0, d, 0, 0};
         }
     }
-    sqlite3_bind_text(st, at, scratch.data(), int(scratch.size()), SQLITE_TRANSIENT);
+    const size_t at = bytes.size();
+    bytes += scratch;
     frames += 'T';
     put(qToLittleEndian<quint32>(quint32(scratch.size())));
     frames += scratch;
+    return {'T', 0, 0, at, scratch.size()};
+}
+
+void bindValue(sqlite3_stmt *st, int at, const Value &v, const std::string &bytes)
+{
+    switch (v.kind) {
+    case 'I': sqlite3_bind_int64(st, at, v.integer); break;
+    case 'F': sqlite3_bind_double(st, at, v.real); break;
+    case 'T': sqlite3_bind_text(st, at, bytes.data() + v.at, int(v.size), SQLITE_STATIC); break;
+    case 'B': sqlite3_bind_blob(st, at, bytes.data() + v.at, int(v.size), SQLITE_STATIC); break;
+    default: sqlite3_bind_null(st, at);
+    }
 }
 
 BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &backupFile, const QString &target)
@@ -507,31 +528,35 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
     // the backup makes from the server's catalog), the tables the server holds.
     struct Table {
         QByteArray name, create;
-        QByteArrayList columns;
         std::vector<Affinity> affinities;
+        QByteArrayList indexes;
     };
     std::vector<Table> tables;
-    QByteArrayList indexes;
+    QList<std::pair<QByteArray, QByteArray>> indexes; // table, statement
     {
         sqlite3 *b = openFile(backupFile, SQLITE_OPEN_READONLY);
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(b, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' ORDER BY rowid",
+        sqlite3_prepare_v2(b,
+                           "SELECT type, name, sql, tbl_name FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' "
+                           "ORDER BY rowid",
                            -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             const QByteArray sql(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
             if (type == "index")
-                indexes << sql;
+                indexes << std::pair{QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))), sql};
             else if (type == "table")
                 tables.push_back({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), sql, {}, {}});
         }
         sqlite3_finalize(st);
+        for (const auto &[table, sql] : std::as_const(indexes))
+            for (Table &t : tables)
+                if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+                    t.indexes << sql;
         for (Table &t : tables) {
             sqlite3_prepare_v2(b, ("PRAGMA table_info(\"" + t.name + "\")").constData(), -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                t.columns << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+            while (sqlite3_step(st) == SQLITE_ROW)
                 t.affinities.push_back(affinityOf(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))));
-            }
             sqlite3_finalize(st);
         }
         sqlite3_close_v2(b);
@@ -548,33 +573,48 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
 
     QElapsedTimer timer;
     timer.start();
-    PieceQueue queue;
+    BatchQueue queue;
     std::thread reader([&] {
         PQclear(PQexec(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        std::string scratch;
         for (size_t i = 0; i < tables.size(); ++i) {
             if (!onServer[i])
                 continue;
+            const std::vector<Affinity> &affinities = tables[i].affinities;
             // The columns in the server's order, which the backup file keeps.
             PGresult *started = PQexec(c, ("COPY \"" + tables[i].name.toLower() + "\" TO STDOUT").constData());
             if (PQresultStatus(started) != PGRES_COPY_OUT)
                 std::fprintf(stderr, "floor: %s: %s", tables[i].name.constData(), PQresultErrorMessage(started));
             PQclear(started);
-            std::string piece;
-            char *buffer = nullptr;
+            Digest d;
+            Batch batch;
+            char *line = nullptr;
             int n = 0;
-            while ((n = PQgetCopyData(c, &buffer, 0)) > 0) {
-                piece.append(buffer, size_t(n));
-                PQfreemem(buffer);
-                if (piece.size() >= (1 << 18)) {
-                    queue.push(std::move(piece));
-                    piece.clear();
+            // Each PQgetCopyData gives one line of COPY's text output.
+            while ((n = PQgetCopyData(c, &line, 0)) > 0) {
+                std::string_view text(line, size_t(n));
+                if (!text.empty() && text.back() == '\n')
+                    text.remove_suffix(1);
+                size_t from = 0;
+                for (size_t k = 0; k < affinities.size(); ++k) {
+                    const size_t tab = text.find('\t', from);
+                    const std::string_view field = text.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
+                    batch.values.push_back(readField(field, affinities[k], scratch, batch.bytes, d.frames));
+                    from = tab + 1;
+                }
+                PQfreemem(line);
+                d.endRow();
+                if (batch.values.size() >= 16384 * affinities.size() / 8) {
+                    queue.push(std::move(batch));
+                    batch = Batch();
                 }
             }
             while (PGresult *r = PQgetResult(c))
                 PQclear(r);
-            if (!piece.empty())
-                queue.push(std::move(piece));
-            queue.push({});
+            batch.end = true;
+            batch.hex = d.hex();
+            batch.rows = d.rows;
+            queue.push(std::move(batch));
         }
         PQclear(PQexec(c, "COMMIT"));
     });
@@ -582,58 +622,57 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
     sqlite3 *h = nullptr;
     sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536; BEGIN", nullptr, nullptr, nullptr);
-    std::string scratch, blob;
     for (size_t i = 0; i < tables.size(); ++i) {
         const Table &t = tables[i];
         sqlite3_exec(h, t.create.constData(), nullptr, nullptr, nullptr);
         if (!onServer[i])
             continue;
-        QByteArray marks;
-        for (qsizetype k = 0; k < t.columns.size(); ++k)
-            marks += k ? ",?" : "?";
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(h, ("INSERT INTO \"" + t.name + "\" VALUES (" + marks + ")").constData(), -1, &insert, nullptr);
-        Digest d;
-        std::string rest; // a row cut by the end of a piece
+        const size_t width = t.affinities.size();
+        // Many rows to a statement: the engine's insert program runs once for all of them.
+        const size_t group = std::max<size_t>(1, std::min<size_t>(64, size_t(sqlite3_limit(h, SQLITE_LIMIT_VARIABLE_NUMBER, -1)) / width));
+        const auto prepare = [&](size_t rows) {
+            QByteArray row = "(";
+            for (size_t k = 0; k < width; ++k)
+                row += k ? ",?" : "?";
+            row += ")";
+            QByteArray sql = "INSERT INTO \"" + t.name + "\" VALUES ";
+            for (size_t r = 0; r < rows; ++r)
+                sql += r ? "," + row : row;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+            return st;
+        };
+        sqlite3_stmt *many = prepare(group), *one = prepare(1);
+        const auto write = [&](sqlite3_stmt *st, const Batch &b, size_t firstRow, size_t rows) {
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t k = 0; k < width; ++k)
+                    bindValue(st, int(r * width + k + 1), b.values[(firstRow + r) * width + k], b.bytes);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                std::fprintf(stderr, "floor: %s: %s\n", t.name.constData(), sqlite3_errmsg(h));
+            sqlite3_reset(st);
+        };
         for (;;) {
-            std::string piece = queue.pop();
-            if (piece.empty())
+            Batch b = queue.pop();
+            const size_t rows = b.values.size() / width;
+            size_t r = 0;
+            for (; r + group <= rows; r += group)
+                write(many, b, r, group);
+            for (; r < rows; ++r)
+                write(one, b, r, 1);
+            if (b.end) {
+                f.sums.names << QString::fromUtf8(t.name);
+                f.sums.hex << b.hex;
+                f.sums.rows << b.rows;
                 break;
-            if (!rest.empty()) {
-                rest += piece;
-                piece.swap(rest);
-                rest.clear();
-            }
-            size_t at = 0;
-            for (;;) {
-                const size_t end = piece.find('\n', at);
-                if (end == std::string::npos) {
-                    rest.assign(piece, at, std::string::npos);
-                    break;
-                }
-                const std::string_view line(piece.data() + at, end - at);
-                size_t from = 0;
-                for (int k = 0; k < int(t.columns.size()); ++k) {
-                    const size_t tab = line.find('\t', from);
-                    const std::string_view field = line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
-                    bindField(insert, k + 1, field, t.affinities[size_t(k)], scratch, blob, d.frames);
-                    from = tab + 1;
-                }
-                if (sqlite3_step(insert) != SQLITE_DONE)
-                    std::fprintf(stderr, "floor: %s: %s\n", t.name.constData(), sqlite3_errmsg(h));
-                sqlite3_reset(insert);
-                d.endRow();
-                at = end + 1;
             }
         }
-        sqlite3_finalize(insert);
-        f.sums.names << QString::fromUtf8(t.name);
-        f.sums.hex << d.hex();
-        f.sums.rows << d.rows;
+        sqlite3_finalize(many);
+        sqlite3_finalize(one);
+        // Each table's indexes once its rows are in, while the next table's rows are received.
+        for (const QByteArray &index : t.indexes)
+            sqlite3_exec(h, index.constData(), nullptr, nullptr, nullptr);
     }
     reader.join();
-    for (const QByteArray &index : indexes)
-        sqlite3_exec(h, index.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(h);
     std::thread sync(syncFile, target);
@@ -898,8 +937,9 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
         std::printf("%-10s backup in turns, best of three: %.3f s; floor (COPY out) %.3f s  ratio %.2f; floor (into a file, synced) "
                     "%.3f s  ratio %.2f\n",
                     engine, best, bestFloor, best / bestFloor, bestFileFloor, best / bestFileFloor);
-        std::printf("%-10s   against the whole job (COPY out streamed into SQLite's build of the same file, each value framed into "
-                    "its table's checksum as stored, the indexes, the file's quick check while it is synced) %.3f s  ratio %.2f%s\n",
+        std::printf("%-10s   against the whole job (COPY out read into values and framed into each table's checksum on one thread, "
+                    "streamed into SQLite's build of the same file on another, many rows to a statement, each table's indexes "
+                    "once its rows are in, the file's quick check while it is synced) %.3f s  ratio %.2f%s\n",
                     engine, whole.seconds, best / whole.seconds,
                     sameWhole ? "" : "  (the floor's rows or checksums differ from the backup's)");
     }
