@@ -7,6 +7,7 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "data/SchemaAdditions.h"
 #include "data/WriteRights.h"
 
 #include <functional>
@@ -68,8 +69,8 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     if (!TablesAtCurrentVersion(db))
         return fail(window, QStringLiteral("接続に失敗しました。テーブルバージョンが一致していません。"));
 
-    // Indexes added to the schema since the database was made (the one-closing-per-period keys of
-    // the invoice and payment statement records, say) are made now, by a user who may write. The
+    // Indexes and tables added to the schema since the database was made (the one-closing-per-period
+    // keys of the invoice and payment statement records, say) are made now, by a user who may write. The
     // database works without them, so a failure is shown and the open goes on; the next open tries
     // again. So is a SQLite file of earlier builds, whose text columns declared the program's own
     // collation: its tables are rebuilt without it, so that any SQLite tool can read the file.
@@ -79,6 +80,8 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
             leftForLater << QStringLiteral("以前の形式のテーブルの作り直し");
         if (!doOnTheSide(dm, [&db] { AddMissingIndexes(db); }))
             leftForLater << QStringLiteral("索引の追加");
+        if (!doOnTheSide(dm, [&db] { AddMissingTables(db); }))
+            leftForLater << QStringLiteral("テーブルの追加");
         if (!leftForLater.isEmpty())
             ShowMessage(MsgKind::Warning, MsgButtons::Ok,
                         QStringLiteral("別のユーザーがデータベースを使用中のため、%1を今回は行いませんでした。\n"

@@ -68,7 +68,7 @@ bool RestoreBackupFile(Db &db, const QString &fileName, const BackupProgress &pr
 // What the close sequence does: [Option] BackupType for a local session, nothing for a remote one.
 enum class ExitBackupKind { None, ShowDialog, Silent };
 ExitBackupKind ExitBackupFor(const IniFile &ini, const TSessionSettings &s);
-// The silent backup at exit: the 42 tables of schema 2.1 into the default backup name, then the
+// The silent backup at exit: the 43 tables of schema 2.1 into the default backup name, then the
 // folder pruned to [Option] MaxBackupCount backups of this database (MaxBackupCountOf). Pruning follows only a backup that was written and
 // checked; a failure raises DbError and deletes nothing. Gives the file written.
 QString RunSilentBackup(Db &db, const IniFile &ini, const TSessionSettings &s, const BackupProgress &progress = {});

@@ -14,7 +14,7 @@
 // after a failed one. Used by the update dialog, and by the new-database dialog when the folder it
 // is given already holds an older database of this program.
 
-// What the progress dialog shows while it runs: a step text with its counter ("3/46"), and the
+// What the progress dialog shows while it runs: a step text with its counter ("3/47"), and the
 // gauge (0 to 100). Raising SilentAbort from either cancels like a failure.
 struct UpgradeProgress {
     std::function<void(const QString &step, const QString &counter)> step;

@@ -2,6 +2,7 @@
 // the text checks of the data layer.
 
 #include "data/Schema.h"
+#include "data/SchemaAdditions.h"
 
 #include "common/Cp932.h"
 #include "common/Currency.h"
@@ -382,8 +383,8 @@ int DetectDbVersion(Db &db)
 bool RequiredTableMissing(Db &db)
 {
     const QSet<QString> present = lowerTableNames(db);
-    for (const QString &name : GetRequiredTables())
-        if (!present.contains(name.toLower()))
+    for (const TableDef &t : GetMasterTableList())
+        if (t.required && !IsAddedTable(t) && !present.contains(t.name.toLower()))
             return true;
     return false;
 }

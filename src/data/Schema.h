@@ -84,7 +84,7 @@ struct IndexDef {
 };
 
 struct TableDef {
-    int number = 0;                  // position in the master-table list, 1 to 46
+    int number = 0;                  // position in the master-table list, 1 to 47
     QString name;
     QString description;             // the master-list text (progress, Cardtbl, messages)
     QString tableDescription;        // the description stored with the table in SchemaInfo
@@ -122,12 +122,12 @@ inline constexpr char16_t CurrentDbName[] = u"mensalto210";
 // The metadata table: TableName, Description, UserMajor, UserMinor per table.
 inline constexpr char16_t SchemaInfoTable[] = u"SchemaInfo";
 
-// The 46 tables in master-list order.
+// The 47 tables in master-list order.
 const QList<TableDef> &GetMasterTableList();
 // The 18 register tables that the register copy offers, in the copyable list's order (each
 // table's text there is FindTable(name)->copyDescription).
 QStringList GetCopyableTables();
-// The 42 tables of schema 2.1, in master-list order.
+// The 43 tables of schema 2.1, in master-list order.
 QStringList GetRequiredTables();
 // A table of the master-table list by name, without regard to case; nullptr when unknown.
 const TableDef *FindTable(const QString &name);
@@ -150,9 +150,9 @@ QString SqlSortTerm(const ColumnDef &column);
 
 // Brings the database to schema 2.1 in one transaction: upgrades the tables of older versions in
 // master-list order, creates the missing tables with their indexes, seeds what the fixed tables
-// lack (the FoundInfo row, the 46 Cardtbl rows, the 75 HowToTo codes; the unit words of a PricUnit
+// lack (the FoundInfo row, the 47 Cardtbl rows, the 75 HowToTo codes; the unit words of a PricUnit
 // created in this run), drops the old tables and stamps every table it made with version 2.1.
-// progress(index, count, description) is called before each entry (index 1 to 46). Any failure
+// progress(index, count, description) is called before each entry (index 1 to 47). Any failure
 // rolls everything back and raises DbError (a SilentAbort raised by progress passes as it is).
 void CreateOrUpgradeDatabase(Db &db,
                              const std::function<void(int index, int count, const QString &description)> &progress = {});
@@ -178,7 +178,8 @@ QStringList CollatedTables(Db &db);
 // 100, 150, 160, 170, 180, 200 or 210 by FoundInfo's version and its first row's DbName; 0 for
 // anything else or no FoundInfo. Errors are shown through ReportDbError and give 0.
 int DetectDbVersion(Db &db);
-// The 42 tables of schema 2.1 (GetRequiredTables): true when one of them does not exist.
+// The tables of schema 2.1 (GetRequiredTables) but those added since its first layout
+// (SchemaAdditions.h), which the open makes when missing: true when one of them does not exist.
 bool RequiredTableMissing(Db &db);
 // True when at least one required table exists and every existing one is at version 2.1.
 bool TablesAtCurrentVersion(Db &db);

@@ -2,6 +2,7 @@
 // also upgrades older tables.
 
 #include "data/Schema.h"
+#include "data/SchemaAdditions.h"
 #include "data/SchemaUpgrade.h"
 
 #include "data/DbQuery.h"
@@ -356,6 +357,27 @@ QStringList AddMissingIndexes(Db &db)
         // The table's own statements: the table first, then one per index in their order.
         db.exec(GetCreateTableSql(db.engine(), *table).value(1 + i));
         made << SqlIndexName(*table, index);
+    }
+    tx.commit();
+    return made;
+}
+
+QStringList AddMissingTables(Db &db)
+{
+    QStringList made;
+    QList<const TableDef *> missing;
+    for (const TableDef &t : GetMasterTableList())
+        if (IsAddedTable(t) && !db.tableExists(t.name))
+            missing << &t;
+    if (missing.isEmpty())
+        return made;
+    DbTransaction tx(db);
+    for (const TableDef *t : missing) {
+        // Another seat opening the same database may have made it meanwhile.
+        if (db.tableExists(t->name))
+            continue;
+        createTable(db, *t);
+        made << t->name;
     }
     tx.commit();
     return made;

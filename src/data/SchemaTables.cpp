@@ -11,6 +11,7 @@
 // "UNIQUE Name(col, col)".
 
 #include "data/Schema.h"
+#include "data/SchemaAdditions.h"
 
 #include "common/Currency.h"
 
@@ -265,6 +266,11 @@ const TableText Tables[] = {
      u"ID AUTOINC; TableName VARCHAR(12); Description VARCHAR(12); LastTime TIMESTAMP; CardID INTEGER;"
      u"CardNo INTEGER; Version INTEGER spare; LastUser VARCHAR(20) spare",
      u"", nullptr, nullptr},
+    // What a data clear keeps of the received purchases it deletes after the stock-take it keeps:
+    // per food the quantity in purchase units and the net amount, up to the cleared date DelDate,
+    // after the stock-take AdjuID (0: none). Read by the total-average valuation only.
+    {47, u"AdjuKuri", u"棚卸繰越仕入", u"棚卸繰越仕入", 0, nullptr, u"FoodsID",
+     u"AdjuID INTEGER; DelDate DATE; FoodsID INTEGER; SireNumber FLOAT; SireTotal MONEY", u"", nullptr, nullptr},
 };
 
 [[noreturn]] void badTable(const TableText &source, const QString &what)
@@ -478,4 +484,10 @@ const QList<TableDef> &GetMasterTableList()
 {
     static const QList<TableDef> list = buildAll();
     return list;
+}
+
+bool IsAddedTable(const TableDef &table)
+{
+    // The first layout of 2.1 ends with Cardtbl, number 46.
+    return table.required && table.number > 46;
 }

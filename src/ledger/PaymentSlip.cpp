@@ -245,7 +245,9 @@ bool SavePaymentSlip(Db &db, const PaymentSlipSide &side, PaymentSlipEdit &edit)
 {
     try {
         PaymentSlip slip = edit.slip;
-        if (!passesChecks(db, side, slip))
+        // A stored slip of the cleared period stays as it is, even when given a later date.
+        const auto storedAfterCleared = [&] { return !edit.asRead || afterClearedDate(db, edit.asRead->date(side.dateColumn)); };
+        if (!passesChecks(db, side, slip) || !storedAfterCleared())
             return false;
         // Trailing empty rows are no lines.
         while (!slip.rows.isEmpty() && slip.rows.last().isEmpty())
@@ -264,7 +266,7 @@ bool SavePaymentSlip(Db &db, const PaymentSlipSide &side, PaymentSlipEdit &edit)
             ShowWarning(side.partnerGoneMessage);
             return false;
         }
-        if (!afterClearedDate(db, slip.date)) {
+        if (!afterClearedDate(db, slip.date) || !storedAfterCleared()) {
             tx.rollback();
             return false;
         }
@@ -317,14 +319,22 @@ bool SavePaymentSlip(Db &db, const PaymentSlipSide &side, PaymentSlipEdit &edit)
 
 bool DeletePaymentSlip(Db &db, const PaymentSlipSide &side, const PaymentSlipEdit &edit)
 {
-    if (!AsksToDeleteSlip(edit.asRead.has_value()))
-        return false;
     try {
+        // A slip of the cleared period is neither changed nor deleted.
+        if (edit.asRead && !afterClearedDate(db, edit.asRead->date(side.dateColumn)))
+            return false;
+        if (!AsksToDeleteSlip(edit.asRead.has_value()))
+            return false;
         Record record = *edit.asRead;
         const qint64 id = record.int64(QStringLiteral("ID"));
         PartnerLock lock(db, side.side, {record.int64(side.partnerColumn)}, PartnerLockMode::Shared);
         lock.raiseWhenBusy(side.partnerTable);
         DbTransaction tx(db);
+        // A clear may have run while the question was open.
+        if (!afterClearedDate(db, edit.asRead->date(side.dateColumn))) {
+            tx.rollback();
+            return false;
+        }
         if (IsPaymentSlipClosed(db, side, id)) {
             tx.rollback();
             ShowWarning(side.heldDeleteMessage);

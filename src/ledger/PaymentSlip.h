@@ -112,7 +112,7 @@ bool IsPaymentSlipClosed(Db &db, const PaymentSlipSide &side, qint64 slipId);
 //   7. no closing of the partner on or after the date.
 // Then, in one transaction with the partner's account locked (the old and the new partner of a
 // changed slip), the partner must still be in the register and the date after the cleared-up-to
-// date; a slip that a closing holds is refused, and so is one that another seat changed or deleted
+// date (the stored date of a changed slip too, checked before the locks as well); a slip that a closing holds is refused, and so is one that another seat changed or deleted
 // since it was read (its header or any line); check 7 is made again; the slip number comes from the counter.
 // The header stores SumMoney and the five class sums; a line is stored for every row with a code,
 // ItemNo its row, an empty due date as NULL. True when stored: edit then holds the stored slip.
@@ -120,8 +120,9 @@ bool IsPaymentSlipClosed(Db &db, const PaymentSlipSide &side, qint64 slipId);
 bool SavePaymentSlip(Db &db, const PaymentSlipSide &side, PaymentSlipEdit &edit);
 
 // Deletes the slip after "伝票を削除します。よろしいですか？" (Yes/No): header and lines in one
-// transaction with the partner's account locked. A slip that a closing holds, or that another seat
-// changed or deleted since it was read, is refused. Without a stored slip: "削除する伝票はありま
+// transaction with the partner's account locked. A slip dated on or before the cleared-up-to date
+// is refused with the save's message (before the question and again in the transaction); so is one
+// that a closing holds, or that another seat changed or deleted since it was read. Without a stored slip: "削除する伝票はありま
 // せん。". True when deleted.
 bool DeletePaymentSlip(Db &db, const PaymentSlipSide &side, const PaymentSlipEdit &edit);
 

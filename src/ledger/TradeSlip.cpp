@@ -220,7 +220,10 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
                                     TradeSlipSave &steps)
 {
     try {
-        if (!SlipDatesAccepted(steps.dates()) || !LineFiguresHold(steps.lineFigures()) || !steps.passesChecks(db))
+        // A stored slip of the cleared period stays as it is, even when given a later date.
+        const auto storedAfterCleared = [&] { return !asRead || AfterClearedDate(db, side, asRead->date(side.dateColumn)); };
+        if (!SlipDatesAccepted(steps.dates()) || !LineFiguresHold(steps.lineFigures()) || !steps.passesChecks(db)
+            || !storedAfterCleared())
             return std::nullopt;
         const bool stockKeeping = ReadFoundInfo(db).StockFlg;
         const bool isNew = !asRead;
@@ -243,7 +246,7 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
         qint64 id = isNew ? 0 : asRead->int64(QStringLiteral("ID"));
         // What was checked before the locks may have changed meanwhile.
         if (!partnerStillThere(db, side, steps.partnerId()) || !AfterClearedDate(db, side, steps.slipDate())
-            || !itemsStillThere(db, side, id, items))
+            || !storedAfterCleared() || !itemsStillThere(db, side, id, items))
             return std::nullopt;
         if (!isNew) {
             if (!notHeld(db, side, id))
@@ -295,15 +298,19 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
 
 bool DeleteTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead, const TradeSlipDelete &steps)
 {
-    if (!AsksToDeleteSlip(asRead.has_value()))
-        return false;
     try {
+        // A slip of the cleared period is neither changed nor deleted.
+        if (asRead && !AfterClearedDate(db, side, asRead->date(side.dateColumn)))
+            return false;
+        if (!AsksToDeleteSlip(asRead.has_value()))
+            return false;
         Record record = *asRead;
         const qint64 id = record.int64(QStringLiteral("ID"));
         PartnerLock lock(db, side.side, {record.int64(side.partnerColumn)}, PartnerLockMode::Shared);
         lock.raiseWhenBusy(side.partnerTable);
         DbTransaction tx(db);
-        if (!notHeld(db, side, id))
+        // A clear may have run while the question was open.
+        if (!AfterClearedDate(db, side, asRead->date(side.dateColumn)) || !notHeld(db, side, id))
             return false;
         if (steps.beforeRemove)
             steps.beforeRemove(db, id);

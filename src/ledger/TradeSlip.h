@@ -39,6 +39,7 @@ struct TradeSlipSide {
     QString closingMast;   // "SaleClMat"
     QString closingDetl;   // "SaleClDel"
     QString moveCard;      // the stock-journal kind of the slip's movements
+    QString dateColumn;    // "SalesDate": the slip's own date, which the cleared-up-to date refuses
     // The words of the side's messages.
     QString noPartnerMessage;   // no partner of the register chosen
     QString clearedWords;       // after the quoted cleared-up-to date: "までの伝票は削除済みです。"
@@ -206,7 +207,9 @@ public:
 // Stores a slip. After the side's checks, in one transaction with the partner's account locked (the
 // old partner of asRead too) and the lines' items locked shared, the partner must still be in the
 // register, the date after the cleared-up-to date and every item a line names still in the
-// register (or already named by the stored slip); a slip that a closing holds is refused, and so is
+// register (or already named by the stored slip); a stored slip dated on or before the cleared-up-to
+// date is refused whatever its new date (before the locks and again in the transaction); a slip
+// that a closing holds is refused, and so is
 // one that another seat changed or deleted since it was read (its header or any of its lines: the
 // header as read carries the digest of its lines, LoadSlipHead), and a credit slip is checked again
 // against the partner's closings; the number comes from the counter (a slip without one takes the next; a kept
@@ -225,8 +228,10 @@ struct TradeSlipDelete {
 };
 
 // Deletes the slip shown, after "伝票を削除します。よろしいですか？" (Yes/No): its header, its lines
-// and its movements, in one transaction with the partner's account locked. A slip that a closing
-// holds, or that another seat changed or deleted since it was read (header or lines), is refused. Without a stored
-// slip: "削除する伝票はありません。". True when deleted.
+// and its movements, in one transaction with the partner's account locked. A slip dated on or
+// before the cleared-up-to date is refused with the save's message (before the question, and again
+// in the transaction); so is one that a closing holds, or that another seat changed or deleted
+// since it was read (header or lines). Without a stored slip: "削除する伝票はありません。". True
+// when deleted.
 bool DeleteTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead,
                      const TradeSlipDelete &steps = {});

@@ -45,7 +45,7 @@ struct BackupRunResult {
     QStringList pruned;   // backups deleted afterwards (mode 0 only)
 };
 
-// Writes the 42 tables of schema 2.1 into fileName with the manual backup's description. Only a
+// Writes the 43 tables of schema 2.1 into fileName with the manual backup's description. Only a
 // backup that was written and checked is followed by pruning, and only in mode 0: the folder of the
 // new file then keeps the newest `keep` backups of this database (other files are never touched).
 // A folder that cannot be made raises DbError naming it; any failure raises DbError and deletes

@@ -3,6 +3,7 @@
 #include "data/BackupService.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/SchemaAdditions.h"
 #include "data/SlipNumbers.h"
 #include "data/TableLock.h"
 #include "ledger/PartnerBalances.h"
@@ -10,6 +11,7 @@
 #include "purchasing/SireClaimClosing.h"
 #include "sales/ClaimClosing.h"
 #include "stock/StockBook.h"
+#include "stock/StockTake.h"
 
 #include <algorithm>
 
@@ -126,7 +128,7 @@ const QStringList ChangedTables{
     QStringLiteral("SaleClDel"), QStringLiteral("SireMast"),  QStringLiteral("SireDetl"),   QStringLiteral("MOutMast"),
     QStringLiteral("MOutDetl"),  QStringLiteral("BuysClMat"), QStringLiteral("BuysClDel"),  QStringLiteral("ShipMast"),
     QStringLiteral("ShipDetl"),  QStringLiteral("AdjuMast"),  QStringLiteral("AdjuDetl"),   QStringLiteral("PrediDay"),
-    QStringLiteral("Predicti")};
+    QStringLiteral("Predicti"),  QStringLiteral("AdjuKuri")};
 // The company row, locked first and against readers too: a slip save reads DelDate inside its own
 // transaction, so it either ends before the clear starts (and the survey under the lock sees its
 // slip) or reads the new DelDate after the clear.
@@ -258,6 +260,8 @@ void CheckDataClearDate(Db &db, const QDate &clearUpTo, const QDate &today)
 void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearStepHook &step, const QDateTime &now,
                     int lockTimeoutMs)
 {
+    // A database made before the table that keeps the deleted purchases' figures gets it first.
+    AddMissingTables(db);
     std::optional<DbTransaction> tx;
     BeginLocked(db, tx, ChangedTables, lockTimeoutMs, CompanyTable);
     // Read again under the lock: another seat may have cleared or saved since the survey.
@@ -284,6 +288,9 @@ void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearS
     at(6);
     deleteSlips(db, QStringLiteral("SaleClMat"), QStringLiteral("SaleClDel"), QStringLiteral("SimeDate"), d);
     at(7);
+    // A later total-average valuation still counts the received purchases after the stock-take
+    // that stays: their figures are kept before the slips go.
+    KeepClearedReceivedPurchases(db, d);
     deleteSlips(db, QStringLiteral("SireMast"), QStringLiteral("SireDetl"), QStringLiteral("SiireDate"), d,
                 QString::fromUtf16(StockMoveKind::Purchase));
     at(8);

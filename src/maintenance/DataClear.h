@@ -17,7 +17,9 @@ class Db;
 // unsettled among them; only a survey that finds nothing unsettled lets the clear run. The clear
 // moves no yen and no gram: each partner's FirstClaim becomes its balance at the date by the
 // ledger rule (PartnerBalances), each food's stock at the date becomes one carry-forward row of
-// the stock journal, and everything dated up to the date goes, all in one transaction under the
+// the stock journal, what a later total-average valuation still needs of the received purchases
+// after the stock-take that stays is kept per food (KeepClearedReceivedPurchases), and everything
+// dated up to the date but that stock-take goes, all in one transaction under the
 // write lock of the tables it changes. A failure, a cancel or a killed process leaves every table
 // as it was.
 

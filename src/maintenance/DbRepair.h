@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-// Verifying, repairing and optimising the 42 tables of schema 2.1, one table after another, on a
+// Verifying, repairing and optimising the 43 tables of schema 2.1, one table after another, on a
 // connection of its own (the caller closes the program's shared connection first and opens it
 // again afterwards).
 //

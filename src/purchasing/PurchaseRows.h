@@ -104,6 +104,9 @@ struct SireDetlRow {
     QString SiireUnit;   // purchase unit
 
     bool isFoodLine() const { return FoodsID > 0; }
+    // A discount: a quantity above zero at a price below zero. It lowers what was paid and brings
+    // in no goods.
+    bool isDiscount() const { return Number > 0 && (Price < Currency() || JunPrice < Currency()); }
 };
 
 struct PurchaseSlip {

@@ -104,6 +104,7 @@ const TradeSlipSide &purchaseSide()
         .closingMast = QStringLiteral("BuysClMat"),
         .closingDetl = QStringLiteral("BuysClDel"),
         .moveCard = PurchaseMoveCard,
+        .dateColumn = QStringLiteral("SiireDate"),
         .noPartnerMessage = QStringLiteral("仕入先を選択して下さい。"),
         .clearedWords = QStringLiteral("までの伝票はすでに削除済みです。"),
         .closedWords = QStringLiteral("に支払の締切処理が済んでいます。締切の取消しを行う必要があります。"),
@@ -360,7 +361,7 @@ QList<StockMove> PurchaseMovesOf(const SireMastRow &head, const QList<SireDetlRo
 {
     QList<StockMove> moves;
     for (const SireDetlRow &line : lines) {
-        if (!line.isFoodLine())
+        if (!line.isFoodLine() || line.isDiscount())
             continue;
         StockMove m;
         m.ItemNo = line.ItemNo;

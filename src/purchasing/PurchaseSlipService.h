@@ -53,8 +53,9 @@ std::optional<QDate> FindHoldingStatement(Db &db, qint64 slipId);
 // The message of a slip refused because of a payment statement closed on closing.
 QString PaymentClosedMessage(const QDate &closing);
 
-// The purchase movements of a slip: one per food line, in content units (NumberL = contents x
-// quantity rounded up at four decimals), effective when the line is received, planned on the order
+// The purchase movements of a slip: one per food line but a discount (SireDetlRow::isDiscount),
+// which moves no stock, in content units (NumberL = contents x quantity rounded up at four
+// decimals; a return's is below zero), effective when the line is received, planned on the order
 // date and effective on the arrival date, with the slip's state and number.
 QList<StockMove> PurchaseMovesOf(const SireMastRow &head, const QList<SireDetlRow> &lines);
 

@@ -95,6 +95,7 @@ const TradeSlipSide &salesSide()
         .closingMast = QStringLiteral("SaleClMat"),
         .closingDetl = QStringLiteral("SaleClDel"),
         .moveCard = SalesCard,
+        .dateColumn = QStringLiteral("SalesDate"),
         .noPartnerMessage = QStringLiteral("得意先名の選択が必要です。"),
         .clearedWords = QStringLiteral("までの伝票は削除済みです。"),
         .closedWords = QStringLiteral("に請求の締切処理が済んでいます。請求の取消しを行う必要があります。"),

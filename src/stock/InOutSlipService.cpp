@@ -83,6 +83,17 @@ QString quoted(const QDate &date)
     return u'"' + ShortDateText(date) + u'"';
 }
 
+// A date on or before the cleared-up-to date: the two-line warning, and true.
+bool refusesClearedDate(Db &db, const QDate &date)
+{
+    QDate cleared = date;
+    if (!IsInDeletedPeriod(db, cleared))
+        return false;
+    ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
+                QStringLiteral("以降の伝票入力のみ有効です。"));
+    return true;
+}
+
 // The stored lines of slip id with their foods as they are now.
 QList<InOutLine> readLines(Db &db, qint64 id)
 {
@@ -259,15 +270,17 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit)
             ShowWarning(QStringLiteral("入出庫先の入力が必要です。"));
             return false;
         }
-        QDate cleared = slip.ShipDate;
-        if (!slip.ShipDate.isValid() || IsInDeletedPeriod(db, cleared)) {
-            if (!slip.ShipDate.isValid())
-                ShowWarning(QStringLiteral("入出庫日を入力して下さい。"));
-            else
-                ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
-                            QStringLiteral("以降の伝票入力のみ有効です。"));
+        if (!slip.ShipDate.isValid()) {
+            ShowWarning(QStringLiteral("入出庫日を入力して下さい。"));
             return false;
         }
+        // A stored slip of the cleared period stays as it is, even when given a later date.
+        const auto afterCleared = [&] {
+            return !refusesClearedDate(db, slip.ShipDate)
+                && !(edit.asRead && refusesClearedDate(db, edit.asRead->date(QStringLiteral("ShipDate"))));
+        };
+        if (!afterCleared())
+            return false;
         if (const std::optional<QString> refusal = inputRefusal(slip)) {
             ShowWarning(*refusal);
             return false;
@@ -279,11 +292,8 @@ bool SaveInOutSlip(Db &db, InOutSlipEdit &edit)
         const bool isNew = !edit.asRead;
         DbTransaction tx(db);
         // Again inside the transaction: a data clear may have run since the check above.
-        cleared = slip.ShipDate;
-        if (IsInDeletedPeriod(db, cleared)) {
+        if (!afterCleared()) {
             tx.rollback();
-            ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
-                        QStringLiteral("以降の伝票入力のみ有効です。"));
             return false;
         }
         const std::optional<qint64> number = AssignSlipNumber(db, ShipMastTable, isNew ? slip.ShipNo : edit.asRead->int64(QStringLiteral("ShipNo")));
@@ -353,12 +363,21 @@ bool DeleteInOutSlip(Db &db, const InOutSlipEdit &edit)
         ShowWarning(QStringLiteral("削除するレコードがありません。"));
         return false;
     }
-    if (!AsksToDeleteSlip(true))
-        return false;
     try {
+        // A slip of the cleared period is neither changed nor deleted.
+        const QDate stored = edit.asRead->date(QStringLiteral("ShipDate"));
+        if (refusesClearedDate(db, stored))
+            return false;
+        if (!AsksToDeleteSlip(true))
+            return false;
         Record record = *edit.asRead;
         const qint64 id = record.int64(QStringLiteral("ID"));
         DbTransaction tx(db);
+        // A clear may have run while the question was open.
+        if (refusesClearedDate(db, stored)) {
+            tx.rollback();
+            return false;
+        }
         RecordGateway heads(db, shipMast());
         heads.remove(record);
         refuseChangedLines(db, id, edit.linesAsRead);

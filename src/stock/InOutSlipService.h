@@ -86,8 +86,8 @@ QString ContentsText(double number, const QString &unit);
 InOutSlipEdit CopyInOutSlip(const InOutSlip &shown, const QDate &today);
 
 // Stores the slip. Checks first, in this order, and stops at the first that fails with its message
-// (warning): a counterpart ("入出庫先の入力が必要です。"); the date after the cleared-up-to date
-// (the two-line warning of the cleared period); the texts within their columns and every quantity
+// (warning): a counterpart ("入出庫先の入力が必要です。"); the date, and a stored slip's own date,
+// after the cleared-up-to date (the two-line warning of the cleared period); the texts within their columns and every quantity
 // a number (the message names the row and the field); a stock-take after the slip date asks whether
 // to go on (No ends the save). Then, in one transaction: the slip number (a new slip takes the next
 // of the counter; a kept number raises the counter to it and never lowers it), the header and the
@@ -98,7 +98,9 @@ InOutSlipEdit CopyInOutSlip(const InOutSlip &shown, const QDate &today);
 bool SaveInOutSlip(Db &db, InOutSlipEdit &edit);
 
 // Deletes the slip shown, after "伝票を削除します。よろしいですか？" (Yes/No): header, lines and
-// journal rows, whatever the stock-keeping switch, in one transaction; refused when another seat
-// changed or deleted its header or its lines since they were read. Without a stored slip: "削除するレコードがありません。".
+// journal rows, whatever the stock-keeping switch, in one transaction; refused when the slip is
+// dated on or before the cleared-up-to date (the save's message, before the question and again in
+// the transaction), and when another seat changed or deleted its header or its lines since they
+// were read. Without a stored slip: "削除するレコードがありません。".
 // True when deleted.
 bool DeleteInOutSlip(Db &db, const InOutSlipEdit &edit);

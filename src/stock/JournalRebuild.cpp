@@ -114,7 +114,7 @@ void purchaseRows(Db &db)
     std::vector<Slip<SireMastRow, SireDetlRow>> slips;
     {
         DbQuery q(db, QStringLiteral("SELECT M.ID, M.SiireNo, M.HachuDate, M.SiireDate, M.Card, D.ItemNo, D.FoodsID, "
-                                     "D.Number, D.Kenpin, F.Number "
+                                     "D.Number, D.Kenpin, F.Number, D.Price, D.JunPrice "
                                      "FROM SireMast M JOIN SireDetl D ON D.ID = M.ID "
                                      "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID "
                                      "WHERE D.ItemNo < ? ORDER BY M.ID, D.ItemNo"));
@@ -136,6 +136,8 @@ void purchaseRows(Db &db)
             l.Number = q.real(7);
             l.Kenpin = q.boolean(8);
             l.Contents = q.real(9);
+            l.Price = q.money(10);
+            l.JunPrice = q.money(11);
             slips.back().lines << l;
         }
     }

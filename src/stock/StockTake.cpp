@@ -29,6 +29,7 @@ namespace {
 const QString AdjuMastTable = QStringLiteral("AdjuMast");
 const QString AdjuDetlTable = QStringLiteral("AdjuDetl");
 const QString TakeCard = QString::fromUtf16(StockMoveKind::StockTake);
+const QString ClearedPurchasesTable = QStringLiteral("AdjuKuri");
 
 // A figure beyond this many purchase units is taken for a typing slip.
 constexpr double QuantityLimit = 1e9;
@@ -287,13 +288,84 @@ QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2,
     return out;
 }
 
+void AddReceivedLine(ReceivedSum &sum, double quantity, const Currency &netPrice)
+{
+    sum.amount += netPrice.times(quantity);
+    // A discount (a quantity bought at a price below zero) brings in no goods: it lowers what the
+    // goods cost, not how many there are. A return (a quantity below zero) takes its goods out.
+    if (!(quantity > 0 && netPrice < Currency()))
+        sum.quantity += quantity;
+}
+
+QHash<int, ReceivedSum> ReceivedPurchaseSums(Db &db, const QDate &after, const QDate &upTo)
+{
+    // Received lines only, whatever the state of their slip.
+    DbQuery q(db, after.isValid()
+                      ? QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
+                                       "WHERE D.Kenpin = 1 AND D.FoodsID > 0 AND M.SiireDate <= ? AND M.SiireDate > ?")
+                      : QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
+                                       "WHERE D.Kenpin = 1 AND D.FoodsID > 0 AND M.SiireDate <= ?"));
+    q.bind(0, upTo);
+    if (after.isValid())
+        q.bind(1, after);
+    q.exec();
+    QHash<int, ReceivedSum> sums;
+    while (q.next())
+        AddReceivedLine(sums[q.integer(0)], q.real(1), q.money(2));
+    return sums;
+}
+
+QHash<int, ReceivedSum> ClearedReceivedPurchases(Db &db, qint64 stockTakeId, const QDate &delDate)
+{
+    QHash<int, ReceivedSum> sums;
+    if (!delDate.isValid() || !db.tableExists(ClearedPurchasesTable))
+        return sums;
+    DbQuery q(db, QStringLiteral("SELECT FoodsID, SireNumber, SireTotal FROM AdjuKuri WHERE AdjuID = ? AND DelDate = ?"));
+    q.bind(0, stockTakeId).bind(1, delDate).exec();
+    while (q.next()) {
+        ReceivedSum &s = sums[q.integer(0)];
+        s.quantity += q.real(1);
+        s.amount += q.money(2);
+    }
+    return sums;
+}
+
+void KeepClearedReceivedPurchases(Db &db, const QDate &clearUpTo)
+{
+    // The stock-take the clear keeps: the last one up to the date.
+    qint64 keptId = 0;
+    QDate keptDate;
+    {
+        DbQuery q(db, QStringLiteral("SELECT ID, AdjuDate FROM AdjuMast WHERE AdjuDate <= ? ORDER BY AdjuDate DESC, ID DESC LIMIT 1"));
+        q.bind(0, clearUpTo);
+        if (q.first()) {
+            keptId = q.int64(0);
+            keptDate = q.date(1);
+        }
+    }
+    QHash<int, ReceivedSum> sums = ReceivedPurchaseSums(db, keptDate, clearUpTo);
+    // An earlier clear after the same stock-take kept what it deleted: carried on with the rest.
+    const QHash<int, ReceivedSum> earlier = ClearedReceivedPurchases(db, keptId, LoadDelDate(db));
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
+        ReceivedSum &s = sums[it.key()];
+        s.quantity += it->quantity;
+        s.amount += it->amount;
+    }
+    DbQuery(db, QStringLiteral("DELETE FROM AdjuKuri")).exec();
+    QList<int> foods = sums.keys();
+    std::sort(foods.begin(), foods.end());
+    DbQuery insert(db, QStringLiteral("INSERT INTO AdjuKuri (AdjuID, DelDate, FoodsID, SireNumber, SireTotal) VALUES (?, ?, ?, ?, ?)"));
+    for (int food : foods) {
+        const ReceivedSum &s = sums.value(food);
+        if (s.quantity == 0 && s.amount.isZero())
+            continue;
+        insert.bind(0, keptId).bind(1, clearUpTo).bind(2, food).bind(3, s.quantity).bind(4, s.amount).exec();
+    }
+}
+
 QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date)
 {
-    struct Sum {
-        double quantity = 0;
-        Currency amount;
-    };
-    QHash<int, Sum> sums;
+    QHash<int, ReceivedSum> sums;
     qint64 previousId = 0;
     QDate previousDate;
     {
@@ -308,32 +380,35 @@ QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date)
         DbQuery q(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = ? AND FoodsID > 0"));
         q.bind(0, previousId).exec();
         while (q.next()) {
-            Sum &s = sums[q.integer(0)];
+            ReceivedSum &s = sums[q.integer(0)];
             s.quantity += q.real(1);
             s.amount += q.money(2).times(q.real(1));
         }
     }
-    // Received lines only, whatever the state of their slip.
-    DbQuery q(db, previousId > 0
-                      ? QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
-                                       "WHERE D.Kenpin = 1 AND M.SiireDate <= ? AND M.SiireDate > ?")
-                      : QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
-                                       "WHERE D.Kenpin = 1 AND M.SiireDate <= ?"));
-    q.bind(0, date);
-    if (previousId > 0)
-        q.bind(1, previousDate);
-    q.exec();
-    while (q.next()) {
-        Sum &s = sums[q.integer(0)];
-        s.quantity += q.real(1);
-        s.amount += q.money(2).times(q.real(1));
+    const QHash<int, ReceivedSum> received = ReceivedPurchaseSums(db, previousDate, date);
+    for (auto it = received.cbegin(); it != received.cend(); ++it) {
+        ReceivedSum &s = sums[it.key()];
+        s.quantity += it->quantity;
+        s.amount += it->amount;
     }
+    // The received lines a data clear deleted after the stock-take it kept, up to its date, count
+    // as they did before it: they belong to this period when that stock-take opens it.
+    const QDate delDate = LoadDelDate(db);
+    if (delDate.isValid() && date > delDate) {
+        const QHash<int, ReceivedSum> cleared = ClearedReceivedPurchases(db, previousId, delDate);
+        for (auto it = cleared.cbegin(); it != cleared.cend(); ++it) {
+            ReceivedSum &s = sums[it.key()];
+            s.quantity += it->quantity;
+            s.amount += it->amount;
+        }
+    }
+    // The quotient of the exact sums: the counts keep every decimal of what was counted (94/12
+    // cases), and a divisor cut to fewer decimals would move the average off the price.
     QHash<int, Currency> out;
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        const double divisor = RoundHalfTo(4, it->quantity);
-        if (divisor == 0)
+        if (std::fabs(it->quantity) < 5e-10)
             continue;
-        out.insert(it.key(), Currency::fromDouble(it->amount.toDouble() / divisor));
+        out.insert(it.key(), it->amount.dividedBy(it->quantity));
     }
     return out;
 }
@@ -665,7 +740,12 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
             ShowWarning(QStringLiteral("実施日を入力して下さい。"));
             return false;
         }
-        if (RefusesClearedStockTakeDate(db, take.AdjuDate))
+        // A stored stock-take of the cleared period stays as it is, even when given a later date.
+        const auto afterCleared = [&] {
+            return !RefusesClearedStockTakeDate(db, take.AdjuDate)
+                && !(edit.asRead && RefusesClearedStockTakeDate(db, edit.asRead->date(QStringLiteral("AdjuDate"))));
+        };
+        if (!afterCleared())
             return false;
         if (const std::optional<QString> refusal = inputRefusal(take)) {
             ShowWarning(*refusal);
@@ -679,10 +759,8 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
         const bool isNew = !edit.asRead;
         DbTransaction tx(db);
         // Again inside the transaction: a data clear may have run while the question was open.
-        QDate cleared = take.AdjuDate;
-        if (IsInDeletedPeriod(db, cleared)) {
+        if (!afterCleared()) {
             tx.rollback();
-            warnCleared(cleared);
             return false;
         }
         const std::optional<qint64> number =
@@ -748,12 +826,21 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
 
 bool DeleteStockTake(Db &db, const StockTakeEdit &edit)
 {
-    if (!AsksToDeleteSlip(edit.asRead.has_value()))
-        return false;
     try {
+        // A stock-take of the cleared period is neither changed nor deleted: the one a clear keeps
+        // opens the month after it, and no other can be entered in its place.
+        if (edit.asRead && RefusesClearedStockTakeDate(db, edit.asRead->date(QStringLiteral("AdjuDate"))))
+            return false;
+        if (!AsksToDeleteSlip(edit.asRead.has_value()))
+            return false;
         Record record = *edit.asRead;
         const qint64 id = record.int64(QStringLiteral("ID"));
         DbTransaction tx(db);
+        // A clear may have run while the question was open.
+        if (RefusesClearedStockTakeDate(db, record.date(QStringLiteral("AdjuDate")))) {
+            tx.rollback();
+            return false;
+        }
         RecordGateway heads(db, adjuMast());
         heads.remove(record);
         CheckSlipLinesAsRead(db, AdjuDetlTable, *edit.asRead);

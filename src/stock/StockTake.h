@@ -121,10 +121,34 @@ QString TanaContentsText(const TanaLine &line);
 // when the first key is 1 to 3; earlier group rows are dropped.
 QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2, int codeno);
 
+// The received purchase lines of a food as the total average counts them: the quantities in
+// purchase units and the amounts at the net price. A discount (a quantity above zero at a price
+// below zero) lowers the amount and adds no quantity; a return (a quantity below zero) takes both.
+struct ReceivedSum {
+    double quantity = 0;
+    Currency amount;
+};
+void AddReceivedLine(ReceivedSum &sum, double quantity, const Currency &netPrice);
+// The received purchase lines (Kenpin) of every food dated after `after` (no lower bound when
+// invalid) up to `upTo`, whatever the state of their slip. Raises DbError.
+QHash<int, ReceivedSum> ReceivedPurchaseSums(Db &db, const QDate &after, const QDate &upTo);
+
+// What a data clear keeps of the purchases it deletes (table AdjuKuri): per food the received
+// quantity and amount after the stock-take it keeps (the last one up to its date; none: all of
+// them) up to its date, so that a later total-average valuation opened by that stock-take comes out
+// as it did before the clear. Runs in the clear's transaction before the purchases go, while
+// DelDate still holds the previous clear's date: figures an earlier clear kept after the same
+// stock-take are carried on. Raises DbError.
+void KeepClearedReceivedPurchases(Db &db, const QDate &clearUpTo);
+// The figures kept by the clear up to delDate after the stock-take stockTakeId (0: none); nothing
+// for any other clear or stock-take, or in a database without the table. Raises DbError.
+QHash<int, ReceivedSum> ClearedReceivedPurchases(Db &db, qint64 stockTakeId, const QDate &delDate);
+
 // The total-average price per purchase unit of each food at `date`: (the counted stock of the
 // latest earlier stock-take x its price + the received purchase lines after that stock-take up to
-// the date) / (that stock + those quantities). Without an earlier stock-take every received
-// purchase up to the date counts, with no opening stock. A food whose divisor is 0 has none.
+// the date) / (that stock + those quantities), from the exact sums. Without an earlier stock-take
+// every received purchase up to the date counts, with no opening stock. The lines a data clear
+// deleted in that period count through what it kept of them. A food whose divisor is 0 has none.
 // Raises DbError.
 QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date);
 
@@ -162,7 +186,8 @@ bool RefusesClearedStockTakeDate(Db &db, const QDate &date);
 // A new stock-take on or before the latest one's date asks whether to go on; false on No.
 bool ConfirmsNewStockTakeDate(Db &db, const QDate &date);
 
-// Stores the stock-take: checks the name, the cleared period, the rate (1 to 100) and the texts
+// Stores the stock-take: checks the name, the cleared period (its date, and a stored one's own
+// date), the rate (1 to 100) and the texts
 // against their columns (a message naming the field, nothing written), asks when a stock-take
 // follows its date, then in one transaction the cleared period once more (another seat may have
 // cleared the data while the question was open: the cleared-period warning, nothing written), the
@@ -173,5 +198,7 @@ bool ConfirmsNewStockTakeDate(Db &db, const QDate &date);
 bool SaveStockTake(Db &db, StockTakeEdit &edit);
 
 // Deletes the stock-take shown after asking: header, lines and journal rows in one transaction;
-// refused when another seat changed or deleted the header or a line since it was read.
+// refused when it is dated on or before the cleared-up-to date (the save's warning, before the
+// question and again in the transaction) and when another seat changed or deleted the header or a
+// line since it was read.
 bool DeleteStockTake(Db &db, const StockTakeEdit &edit);

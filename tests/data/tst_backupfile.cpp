@@ -188,7 +188,7 @@ void tst_BackupFile::roundTripGivesBackEveryRow()
     QCOMPARE(read.tables, written.tables);
     QCOMPARE(read.rowCount(QStringLiteral("SaleMast")), 3);
     QCOMPARE(read.rowCount(QStringLiteral("FoundInfo")), 4);
-    QCOMPARE(read.rowCount(QStringLiteral("Cardtbl")), 49);
+    QCOMPARE(read.rowCount(QStringLiteral("Cardtbl")), 50);
     QCOMPARE(read.schemaVersion, CurrentSchemaVersion);
     QCOMPARE(read.sourceEngine, engine);
     QVERIFY(started <= read.created && read.created <= QDateTime::currentDateTime());

@@ -88,7 +88,7 @@ void tst_DatabaseUpgrade::outcomes()
     UpgradeProgress progress;
     progress.step = [&](const QString &step, const QString &counter) {
         currentStep = step;
-        if (counter.isEmpty() || counter == u"1/46")
+        if (counter.isEmpty() || counter == u"1/47")
             steps << step + (counter.isEmpty() ? QString() : u' ' + counter);
     };
     progress.gauge = [&](int percent) {
@@ -112,7 +112,7 @@ void tst_DatabaseUpgrade::outcomes()
     if (outcome != UpgradeOutcome::NoBackup) {
         QVERIFY(result.backupFile.endsWith(QStringLiteral("_mensalto200_fullbackup.bkp")));
         QCOMPARE(steps.first(), QStringLiteral("バックアップ中"));
-        QCOMPARE(steps.value(1), QStringLiteral("基本情報 1/46"));
+        QCOMPARE(steps.value(1), QStringLiteral("基本情報 1/47"));
     }
     if (outcome == UpgradeOutcome::Restored || outcome == UpgradeOutcome::NotRestored)
         QCOMPARE(steps.last(), QStringLiteral("バックアップ復元中"));

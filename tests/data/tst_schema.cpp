@@ -4,6 +4,7 @@
 
 #include "data/DbQuery.h"
 #include "data/Schema.h"
+#include "data/SchemaAdditions.h"
 
 #include <QMap>
 
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void columnDefaults();
     void secondRunChangesNothing();
     void missingTablesAndRowsAreCompleted();
+    void tablesAddedSinceAreMadeAtOpen();
     void missingIndexesAreAdded_data();
     void missingIndexesAreAdded();
     void failureHalfWayLeavesNoTable_data();
@@ -162,10 +164,10 @@ void tst_Schema::createsEveryRequiredTable()
     MT_TRY(CreateOrUpgradeDatabase(t.db(), [&](int i, int n, const QString &d) {
         labels << QStringLiteral("%1/%2 %3").arg(i).arg(n).arg(d);
     }));
-    QCOMPARE(labels.size(), 46);
-    QCOMPARE(labels.first(), u"1/46 基本情報"_qs);
-    QCOMPARE(labels[40], u"41/46 売上予想数"_qs);
-    QCOMPARE(labels.last(), u"46/46 伝票番号"_qs);
+    QCOMPARE(labels.size(), 47);
+    QCOMPARE(labels.first(), u"1/47 基本情報"_qs);
+    QCOMPARE(labels[40], u"41/47 売上予想数"_qs);
+    QCOMPARE(labels.last(), u"47/47 棚卸繰越仕入"_qs);
 
     QSet<QString> expected{u"schemainfo"_qs};
     for (const QString &name : GetRequiredTables())
@@ -394,11 +396,35 @@ void tst_Schema::missingTablesAndRowsAreCompleted()
     QCOMPARE(db.scalar(QStringLiteral("SELECT HowtoName FROM HowToTo WHERE HowtoNo = 101")).toString(), u"お札"_qs);
     QCOMPARE(db.scalar(QStringLiteral("SELECT HowtoName FROM HowToTo WHERE HowtoNo = 102")).toString(), u"小切手"_qs);
     QCOMPARE(db.scalar(QStringLiteral("SELECT Bunrui FROM HowToTo WHERE HowtoNo = 515")).toString(), u"その他"_qs);
-    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM Cardtbl")), 46);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM Cardtbl")), 47);
     QCOMPARE(count(db, QStringLiteral("SELECT CardNo FROM Cardtbl WHERE TableName = 'SireMast'")), 7);
     QVERIFY(db.scalar(QStringLiteral("SELECT CardNo FROM Cardtbl WHERE TableName = 'SaleMast'")).isNull());
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM FoundInfo")), 1);
     QCOMPARE(DetectDbVersion(db), 210);
+}
+
+// A database of 2.1 made before a table was added to it still counts as complete, and gets the
+// table (empty, at 2.1) when a user who may write opens it; its other tables stay as they were.
+void tst_Schema::tablesAddedSinceAreMadeAtOpen()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    db.exec(QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES ('C1', 'ABC')"));
+    db.exec(QStringLiteral("DROP TABLE AdjuKuri"));
+    db.exec(QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = 'AdjuKuri'"));
+    QVERIFY(!RequiredTableMissing(db));
+    QVERIFY(TablesAtCurrentVersion(db));
+    QCOMPARE(AddMissingTables(db), QStringList{QStringLiteral("AdjuKuri")});
+    QVERIFY(db.tableExists(QStringLiteral("AdjuKuri")));
+    QCOMPARE(ReadTableVersion(db, QStringLiteral("AdjuKuri")), std::optional(CurrentSchemaVersion));
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM AdjuKuri")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM Customer")), 1);
+    QCOMPARE(AddMissingTables(db), QStringList());
+    // Dropping a table of the first layout still leaves the database incomplete.
+    db.exec(QStringLiteral("DROP TABLE tenki"));
+    QVERIFY(RequiredTableMissing(db));
+    QCOMPARE(AddMissingTables(db), QStringList());
 }
 
 void tst_Schema::failureHalfWayLeavesNoTable_data()

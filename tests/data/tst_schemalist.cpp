@@ -22,7 +22,7 @@ private Q_SLOTS:
 void tst_SchemaList::masterTableList()
 {
     const QList<TableDef> &list = GetMasterTableList();
-    QCOMPARE(list.size(), 46);
+    QCOMPARE(list.size(), 47);
     for (int i = 0; i < list.size(); ++i)
         QCOMPARE(list[i].number, i + 1);
     QStringList old;
@@ -32,9 +32,9 @@ void tst_SchemaList::masterTableList()
     QCOMPARE(old, (QStringList{u"CardID"_qs, u"Post"_qs, u"Goods"_qs, u"Messages"_qs}));
 
     const QStringList required = GetRequiredTables();
-    QCOMPARE(required.size(), 42);
+    QCOMPARE(required.size(), 43);
     QCOMPARE(required.first(), u"FoundInfo"_qs);
-    QCOMPARE(required.last(), u"Cardtbl"_qs);
+    QCOMPARE(required.last(), u"AdjuKuri"_qs);
 
     // Progress labels and Cardtbl rows show the list's own texts, which differ from some tables'.
     QCOMPARE(FindTable(u"costmast"_qs)->description, u"原価表題"_qs);

@@ -637,7 +637,7 @@ void tst_SchemaUpgrade::upgrade()
     QCOMPARE(db.scalar(u"SELECT HowtoName FROM HowToTo WHERE HowtoNo = 101"_qs).toString(), u"現金払い"_qs);
 
     // Counters: from CardID in 1.0 to 1.6, kept in Cardtbl afterwards.
-    QCOMPARE(count(db, u"SELECT COUNT(*) FROM Cardtbl"_qs), 46);
+    QCOMPARE(count(db, u"SELECT COUNT(*) FROM Cardtbl"_qs), 47);
     const char *const headers[] = {"SaleMast", "MInnMast", "SaleClMat", "SireMast", "MOutMast", "BuysClMat", "ShipMast", "AdjuMast"};
     for (int i = 0; i < 8; ++i) {
         const QString table = QString::fromLatin1(headers[i]);

@@ -257,6 +257,8 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void clearsWithoutMovingAYenOrAGram();
     void theMonthAfterKeepsItsOpeningStock();
+    void aLaterTotalAverageStaysAsItWas_data();
+    void aLaterTotalAverageStaysAsItWas();
     void surveyFindsUnsettledBusiness_data();
     void surveyFindsUnsettledBusiness();
     void anEmptyDatabaseSettles();
@@ -408,6 +410,112 @@ void tst_DataClear::theMonthAfterKeepsItsOpeningStock()
     QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM Stockfoods WHERE Card = '5' AND DueDate <= '2024-03-31'")),
              QStringList{QStringLiteral("0")});
     QCOMPARE(laterFigures(db, f), after);
+}
+
+void tst_DataClear::aLaterTotalAverageStaysAsItWas_data()
+{
+    QTest::addColumn<bool>("earlierCount");  // 45.5 kg counted at 3000 on 02-29
+    QTest::addColumn<QList<QDate>>("clears");
+    QTest::addColumn<bool>("keptFigures");   // false: as a clear of an earlier version left the file
+    QTest::addColumn<QString>("priceAfter");
+    QTest::addColumn<QString>("valueAfter");
+    // (45.5 x 3000 + 45 x 3200) / 90.5 = 3099.45 a kg; 80.123 kg are worth 248,301.
+    QTest::newRow("a clear between two stock-takes") << true << QList<QDate>{d(3, 31)} << true << "3099" << "248301";
+    QTest::newRow("two clears after the same stock-take") << true << QList<QDate>{d(3, 31), d(4, 30)} << true << "3099" << "248301";
+    // (10 x 3000 + 35 x 3200) / 45 = 3155.56, with no count to start from.
+    QTest::newRow("no stock-take up to the clear") << false << QList<QDate>{d(3, 31)} << true << "3156" << "252868";
+    // Without the kept figures only the purchases left count: (45.5 x 3000 + 35 x 3200) / 80.5.
+    QTest::newRow("cleared by an earlier version") << true << QList<QDate>{d(3, 31)} << false << "3087" << "247340";
+}
+
+// A clear keeps the stock-take up to its date but deletes the purchases after it; a later
+// stock-take valued by total average still counts them through the figures the clear kept, so
+// its value and the cost of sales of every month after the clear come out as before. The purchase
+// slips themselves are gone.
+void tst_DataClear::aLaterTotalAverageStaysAsItWas()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, earlierCount);
+    QFETCH(QList<QDate>, clears);
+    QFETCH(bool, keptFigures);
+    QFETCH(QString, priceAfter);
+    QFETCH(QString, valueAfter);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    Books b{db};
+    run(db, QStringLiteral("UPDATE FoundInfo SET StockFlg = 1"));
+    const qint64 f = insertId(db, QStringLiteral("INSERT INTO FoodsPri (FoodsName, Number, Unit, SiireUnit) VALUES (?, 1, 'kg', 'kg')"),
+                              {p(QStringLiteral("牛肉"))});
+    const qint64 s = b.partner(Supp, 0);
+    b.move(QStringLiteral("4"), 1, f, 45.5, 0, d(2, 1));
+    if (earlierCount) {
+        const qint64 id = insertId(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate, SumPrice, PriceType) VALUES (?, ?, 2)"),
+                                   {p(d(2, 29)), yen(136500)});
+        run(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, Number) "
+                               "VALUES (?, 1, ?, 45.5, 45.5, 0, ?, 1)"),
+            {p(id), p(f), yen(3000)});
+    }
+    auto buy = [&](const QDate &on, double quantity, qint64 price) {
+        const qint64 id = b.slip(Supp, s, on, 0, on, 0);
+        run(db, QStringLiteral("UPDATE SireMast SET JunTotal = ? WHERE ID = ?"), {yen(qint64(quantity * double(price))), p(id)});
+        run(db, QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, JunPrice, Kenpin) VALUES (?, 1, ?, ?, ?, ?)"),
+            {p(id), p(f), p(quantity), yen(price), p(true)});
+        b.move(QStringLiteral("2"), id, f, quantity, 0, on);
+    };
+    buy(d(3, 10), 10, earlierCount ? 3200 : 3000);
+    buy(d(4, 10), 35, 3200);
+    b.move(QStringLiteral("4"), 2, f, 0, 10.377, d(5, 20));
+    run(db, QStringLiteral("INSERT INTO SaleMast (SalesDate, JunTotal, Genka) VALUES (?, ?, ?)"), {p(d(5, 12)), yen(90000), yen(40000)});
+
+    // The stock-take of 05-31 valued by total average, stored; its price and value, and the cost of
+    // sales of the months from `from` on, as text. The stock-take is taken away again.
+    auto later = [&](const QDate &from) {
+        const QList<TanaLine> lines = BuildStockTakeLines(db, d(5, 31), StockTakeBasis::Average, 100, 0, 0, 0);
+        const TanaLine *l = nullptr;
+        for (const TanaLine &line : lines)
+            if (line.FoodsID == int(f))
+                l = &line;
+        if (!l)
+            return QStringList{QStringLiteral("no line")};
+        const qint64 id = insertId(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate, SumPrice, PriceType) VALUES (?, ?, 2)"),
+                                   {p(d(5, 31)), p(StockTakeTotal(lines))});
+        run(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, Number) "
+                               "VALUES (?, 1, ?, ?, ?, 0, ?, 1)"),
+            {p(id), p(f), p(l->book), p(l->counted), p(l->price)});
+        QStringList out{QStringLiteral("average %1 price %2 value %3 counted %4")
+                            .arg(TotalAveragePrices(db, d(5, 31)).value(int(f)).toString(), l->price.toString(),
+                                 l->value.toString())
+                            .arg(l->counted)};
+        for (const CostOfSalesMonth &m : CostOfSalesMonths(db, DateRange{from, d(6, 30)}))
+            out << QStringLiteral("%1-%2 sale %3 opening %4 bought %5 closing %6 used %7")
+                       .arg(m.YearNo)
+                       .arg(m.MonthNo)
+                       .arg(m.Sale.toString(), m.ZenTana.toString(), m.Sire.toString(), m.Tana.toString(), m.Siyou().toString());
+        run(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?"), {p(id)});
+        run(db, QStringLiteral("DELETE FROM AdjuMast WHERE ID = ?"), {p(id)});
+        return out;
+    };
+    const QDate from = clears.last().addDays(1);
+    const QStringList before = later(from);
+    if (earlierCount)
+        QVERIFY2(before.first().startsWith(QStringLiteral("average 3099.4475 price 3099 value 248301 counted 80.123")),
+                 qPrintable(before.join(u'|')));
+    QVERIFY2(before.filter(QStringLiteral("2024-5 sale 90000 ")).join(u'|').contains(
+                 QStringLiteral(" closing %1 ").arg(earlierCount ? QStringLiteral("248301") : QStringLiteral("252868"))),
+             qPrintable(before.join(u'|')));
+
+    for (const QDate &clear : clears) {
+        QString backup;
+        MT_TRY(RunDataClear(db, clear, Today, backup, {}, Now));
+    }
+    if (!keptFigures)
+        run(db, QStringLiteral("DELETE FROM AdjuKuri"));
+    QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM SireMast WHERE SiireDate <= '%1'").arg(clears.last().toString(Qt::ISODate))),
+             QStringList{QStringLiteral("0")});
+    const QStringList after = later(from);
+    QVERIFY2(after.first().contains(QStringLiteral(" price %1 value %2 ").arg(priceAfter, valueAfter)), qPrintable(after.join(u'|')));
+    if (keptFigures)
+        QCOMPARE(after, before);
 }
 
 void tst_DataClear::surveyFindsUnsettledBusiness_data()

@@ -210,12 +210,12 @@ void tst_DbRepair::soundDatabaseThroughTheDialog()
 
     QCOMPARE(listLines(d.ListView1), expectedLines(QStringLiteral("◆修復◆"), QStringLiteral("正常"))
                                          + expectedLines(QStringLiteral("◆最適化◆"), QStringLiteral("完了")));
-    QCOMPARE(d.Chk_TableNum->text(), QStringLiteral("42"));
+    QCOMPARE(d.Chk_TableNum->text(), QStringLiteral("43"));
     QCOMPARE(d.VerifyTableNum->text(), QStringLiteral("0"));
     QCOMPARE(d.RepairTableNum->text(), QStringLiteral("0"));
     QCOMPARE(d.Panel3->text(), QStringLiteral("正常"));
     QVERIFY(d.Panel3->styleSheet().contains(QStringLiteral("blue")));
-    QCOMPARE(d.Chk_OptiTableNum->text(), QStringLiteral("42"));
+    QCOMPARE(d.Chk_OptiTableNum->text(), QStringLiteral("43"));
     QCOMPARE(d.Panel5->text(), QStringLiteral("完了"));
     QVERIFY(d.Panel5->styleSheet().contains(QStringLiteral("blue")));
     QVERIFY(!d.TableNameLabel->isVisible() && !d.Gauge1->isVisible());
@@ -234,9 +234,9 @@ void tst_DbRepair::soundDatabaseThroughTheDialog()
     dm.disconnect();
     const RepairOutcome again = VerifyAndRepairTables(RepairTarget::of(t.db()), events);
     QCOMPARE(again.verdict(), QStringLiteral("正常"));
-    QCOMPARE(positions.size(), 42);
-    QCOMPARE(labels.first(), FindTable(GetRequiredTables().first())->description + QStringLiteral("  1/ 42"));
-    QCOMPARE(labels.last(), FindTable(GetRequiredTables().last())->description + QStringLiteral("  42/ 42"));
+    QCOMPARE(positions.size(), 43);
+    QCOMPARE(labels.first(), FindTable(GetRequiredTables().first())->description + QStringLiteral("  1/ 43"));
+    QCOMPARE(labels.last(), FindTable(GetRequiredTables().last())->description + QStringLiteral("  43/ 43"));
 }
 
 void tst_DbRepair::damagedPages_data()
@@ -299,8 +299,8 @@ void tst_DbRepair::damagedPages()
     const RepairOutcome out = VerifyAndRepairTables(target);
     QVERIFY2(!out.error, qPrintable(errorText(out.error) + u'\n' + words(out.rows).join(u' ') + u'\n' + out.savedCopy + u' ' + out.damagedFile));
     QCOMPARE(wordOf(out.rows, QStringLiteral("SaleDetl")), QStringLiteral("修復"));
-    QCOMPARE(words(out.rows).count(QStringLiteral("正常")), 41);
-    QCOMPARE(out.checked, 42);
+    QCOMPARE(words(out.rows).count(QStringLiteral("正常")), 42);
+    QCOMPARE(out.checked, 43);
     QCOMPARE(out.damaged, 1);
     QCOMPARE(out.repaired, 1);
     QCOMPARE(out.verdict(), QStringLiteral("正常"));
@@ -474,17 +474,17 @@ void tst_DbRepair::droppedRequiredTable()
     t->exec(QStringLiteral("DROP TABLE Customer"));
     const RepairTarget target = RepairTarget::of(t.db());
     const RepairOutcome repair = VerifyAndRepairTables(target);
-    QCOMPARE(repair.rows.size(), 41);
+    QCOMPARE(repair.rows.size(), 42);
     QCOMPARE(wordOf(repair.rows, QStringLiteral("Customer")), QString());
-    QCOMPARE(words(repair.rows).count(QStringLiteral("正常")), 41);
-    QCOMPARE(repair.checked, 41);
+    QCOMPARE(words(repair.rows).count(QStringLiteral("正常")), 42);
+    QCOMPARE(repair.checked, 42);
     QCOMPARE(repair.verdict(), QStringLiteral("エラー"));
 
     const OptimizeOutcome optimise = OptimizeTables(target);
-    QCOMPARE(optimise.rows.size(), 42);
+    QCOMPARE(optimise.rows.size(), 43);
     QCOMPARE(wordOf(optimise.rows, QStringLiteral("Customer")), QStringLiteral("エラー"));
-    QCOMPARE(words(optimise.rows).count(QStringLiteral("完了")), 41);
-    QCOMPARE(optimise.done, 42);
+    QCOMPARE(words(optimise.rows).count(QStringLiteral("完了")), 42);
+    QCOMPARE(optimise.done, 43);
     QCOMPARE(optimise.failed, 0);
     QCOMPARE(optimise.verdict(), QStringLiteral("完了"));
     QVERIFY2(!repair.error, qPrintable(errorText(repair.error)));
@@ -510,22 +510,22 @@ void tst_DbRepair::otherProcessHoldsTheDatabase()
     QVERIFY2(!repair.error, qPrintable(errorText(repair.error)));
     QVERIFY2(!optimise.error, qPrintable(errorText(optimise.error)));
     // The tasks go on past a table in use, to the last one.
-    QCOMPARE(repair.rows.size(), 42);
-    QCOMPARE(optimise.rows.size(), 42);
+    QCOMPARE(repair.rows.size(), 43);
+    QCOMPARE(optimise.rows.size(), 43);
     QCOMPARE(optimise.rows.last().table, GetRequiredTables().last());
     if (engine == DbEngine::SQLite) {
         // Readers go on beside a writer; compacting the file waits for it.
-        QCOMPARE(words(repair.rows).count(QStringLiteral("正常")), 42);
-        QCOMPARE(words(optimise.rows).count(QStringLiteral("使用中")), 42);
-        QCOMPARE(optimise.failed, 42);
+        QCOMPARE(words(repair.rows).count(QStringLiteral("正常")), 43);
+        QCOMPARE(words(optimise.rows).count(QStringLiteral("使用中")), 43);
+        QCOMPARE(optimise.failed, 43);
         QCOMPARE(optimise.verdict(), QStringLiteral("--"));
     } else {
         QCOMPARE(wordOf(repair.rows, QStringLiteral("SaleMast")), QStringLiteral("使用中"));
-        QCOMPARE(words(repair.rows).count(QStringLiteral("正常")), 41);
+        QCOMPARE(words(repair.rows).count(QStringLiteral("正常")), 42);
         QCOMPARE(repair.inUse, 1);
         QCOMPARE(repair.verdict(), QStringLiteral("エラー"));
         QCOMPARE(wordOf(optimise.rows, QStringLiteral("SaleMast")), QStringLiteral("使用中"));
-        QCOMPARE(words(optimise.rows).count(QStringLiteral("完了")), 41);
+        QCOMPARE(words(optimise.rows).count(QStringLiteral("完了")), 42);
         QCOMPARE(optimise.failed, 1);
         QCOMPARE(optimise.verdict(), QStringLiteral("未完了"));
     }
@@ -605,7 +605,7 @@ void tst_DbRepair::unconnectedDatabaseIsServed()
     d.Button1->click();
     QCOMPARE(m_messages->texts().size(), 1);
     QVERIFY2(m_messages->last().contains(QDir::toNativeSeparators(empty.path())), qPrintable(m_messages->last()));
-    QCOMPARE(d.ListView1->topLevelItemCount(), 43);
+    QCOMPARE(d.ListView1->topLevelItemCount(), 44);
 }
 
 QTEST_MAIN(tst_DbRepair)

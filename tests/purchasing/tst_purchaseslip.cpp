@@ -175,6 +175,9 @@ private Q_SLOTS:
     void lastPriceOfOneDay();
     void failureMidwayLeavesNothing();
     void heldSlipRefusesChangeAndDelete();
+    void clearedSlipStays_data();
+    void clearedSlipStays();
+    void discountMovesNoStock();
     void closingInProgressKeepsSavesOut();
     void rowHeldAloneKeepsTheSaveOut_data();
     void rowHeldAloneKeepsTheSaveOut();
@@ -768,6 +771,85 @@ void tst_PurchaseSlip::heldSlipRefusesChangeAndDelete()
     QVERIFY(!DeletePurchaseSlip(t.db(), edit));
     QCOMPARE(messages.texts(), (QStringList{QStringLiteral("伝票を削除します。よろしいですか？"), closed}));
     QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+void tst_PurchaseSlip::clearedSlipStays_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QDate>("delDate");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("deleted, dated on the cleared date") << "delete" << Arrival << false;
+    QTest::newRow("deleted, dated before it") << "delete" << QDate(2024, 10, 31) << false;
+    QTest::newRow("a line changed") << "line" << QDate(2024, 10, 31) << false;
+    QTest::newRow("moved after the cleared date") << "move" << QDate(2024, 10, 31) << false;
+    QTest::newRow("deleted, dated the day after") << "delete" << Arrival.addDays(-1) << true;
+    QTest::newRow("moved, dated the day after") << "move" << Arrival.addDays(-1) << true;
+}
+
+// A stored slip whose arrival date is on or before the cleared-up-to date is neither deleted nor
+// changed, even when moved to a later date, with the save's own warning: nothing is written.
+void tst_PurchaseSlip::clearedSlipStays()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, action);
+    QFETCH(QDate, delDate);
+    QFETCH(bool, done);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    shop.stockKeeping(true);
+    const qint64 s = shop.supplier(0);
+    const int f = shop.food(QStringLiteral("卵"), "90", Standard);
+    ScriptedMessages messages;
+    PurchaseSlipEdit edit = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, f, Standard, "100", 2)});
+    edit.slip.head.Fix_0 = 0;
+    QVERIFY(SavePurchaseSlip(t.db(), edit));
+    DbQuery(t.db(), QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, delDate).exec();
+    const QStringList before = DumpDatabase(t.db());
+    messages.clear();
+    messages.answer(MsgAnswer::Yes);
+    bool result = false;
+    if (action == u"delete") {
+        result = DeletePurchaseSlip(t.db(), edit);
+    } else {
+        if (action == u"line")
+            edit.slip.lines[0].Number = 3;
+        else
+            edit.slip.head.SiireDate = edit.slip.head.SimeDate = QDate(2024, 11, 10);
+        recalc(t.db(), edit);
+        result = SavePurchaseSlip(t.db(), edit);
+    }
+    QCOMPARE(result, done);
+    if (done)
+        return;
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("\"%1\"までの伝票はすでに削除済みです。\"%2\"以降の伝票入力のみ有効です。")
+                                               .arg(delDate.toString(u"yyyy/MM/dd"), delDate.addDays(1).toString(u"yyyy/MM/dd"))});
+    QCOMPARE(DumpDatabase(t.db()), before);
+}
+
+// A discount (a quantity bought at a price below zero) brings in no goods: its line gets no stock
+// movement, while a return (a quantity below zero) still takes its goods out.
+void tst_PurchaseSlip::discountMovesNoStock()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    shop.stockKeeping(true);
+    const qint64 s = shop.supplier();
+    const int f = shop.food(QStringLiteral("玉ねぎ"), "500", Standard, 10);
+    PurchaseSlipEdit edit = slipOf(t.db(), s, 1, Arrival, Closing,
+                                   {line(1, f, Standard, "500", 3), line(2, f, Standard, "-500", 1),
+                                    line(3, f, Standard, "500", -1)});
+    QVERIFY(SavePurchaseSlip(t.db(), edit));
+    QList<int> items;
+    double stock = 0;
+    for (const StockMove &m : ReadStockMoves(t.db(), PurchaseCardKind, edit.slip.head.ID)) {
+        items << m.ItemNo;
+        stock += m.NumberL - m.NumberR;
+    }
+    QCOMPARE(items, (QList<int>{1, 3}));
+    QCOMPARE(stock, 20.0);
+    QCOMPARE(messages.texts(), QStringList());
 }
 
 // While another seat closes the supplier's account, its slips can be neither saved nor deleted.

@@ -162,6 +162,7 @@ private Q_SLOTS:
     void paymentChecks_data();
     void paymentChecks();
     void closedPaymentStaysAsItIs();
+    void clearedPaymentStays();
     void workedStatements();
     void closingDateEdgesAndCarriedBalance();
     void statementTaxRounding_data();
@@ -270,6 +271,38 @@ void tst_SupplierPayments::closedPaymentStaysAsItIs()
     QVERIFY(!SaveDbitSlip(t.db(), edit));
     QCOMPARE(sumsOf(t.db(), edit.slip.ID).value(0), QStringLiteral("5000"));
     QCOMPARE(ListDbitSlips(t.db(), {}, {}).value(0).closed, true);
+}
+
+// A payment dated on or before the cleared-up-to date is neither deleted nor changed, even when
+// moved to a later date: the save's own warning, nothing written.
+void tst_SupplierPayments::clearedPaymentStays()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Purchases p{t.db()};
+    const qint64 s = p.supplier();
+    PaymentSlipEdit edit = paymentOf(s, QDate(2024, 10, 20), {payLine("101", "5000")});
+    QVERIFY(SaveDbitSlip(t.db(), edit));
+    DbQuery(t.db(), QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, QDate(2024, 10, 31)).exec();
+    const QStringList before = DumpDatabase(t.db());
+    const QString cleared = QStringLiteral("\"2024/10/31\"までの伝票は削除済みです。\r\n\"2024/11/01\"以降の伝票入力のみ有効です。");
+    messages.clear();
+    messages.answer(MsgAnswer::Yes);
+    QVERIFY(!DeleteDbitSlip(t.db(), edit));
+    QCOMPARE(messages.texts(), QStringList{cleared});
+    PaymentSlipEdit moved = edit;
+    moved.slip.date = QDate(2024, 11, 10);
+    messages.clear();
+    QVERIFY(!SaveDbitSlip(t.db(), moved));
+    QCOMPARE(messages.texts(), QStringList{cleared});
+    QCOMPARE(DumpDatabase(t.db()), before);
+
+    // The day before it, both go through.
+    DbQuery(t.db(), QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, QDate(2024, 10, 19)).exec();
+    QVERIFY(SaveDbitSlip(t.db(), moved));
+    messages.answer(MsgAnswer::Yes);
+    QVERIFY(DeleteDbitSlip(t.db(), moved));
 }
 
 // FirstClaim 10000; the mode-1 slip (4200 + tax 380) arrived 2024-10-05, closing 10-31; a payment of

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void resaveWithStockKeepingOffLeavesNoRows();
     void clearedPeriodIsRefused_data();
     void clearedPeriodIsRefused();
+    void clearedSlipStays_data();
+    void clearedSlipStays();
     void laterStockTakeAsks_data();
     void laterStockTakeAsks();
     void keptNumberNeverLowersTheCounter();
@@ -241,6 +243,56 @@ void tst_InOutSlip::clearedPeriodIsRefused()
                                                               "\"2024/04/01\"以降の伝票入力のみ有効です。")});
         QCOMPARE(e.slip.ID, qint64(0));
     }
+}
+
+void tst_InOutSlip::clearedSlipStays_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QDate>("delDate");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("deleted, dated on the cleared date") << "delete" << SlipDate << false;
+    QTest::newRow("deleted, dated before it") << "delete" << QDate(2024, 4, 30) << false;
+    QTest::newRow("a line changed") << "line" << QDate(2024, 4, 30) << false;
+    QTest::newRow("moved after the cleared date") << "move" << QDate(2024, 4, 30) << false;
+    QTest::newRow("deleted, dated the day after") << "delete" << SlipDate.addDays(-1) << true;
+    QTest::newRow("moved, dated the day after") << "move" << SlipDate.addDays(-1) << true;
+}
+
+// A stored slip dated on or before the cleared-up-to date is neither deleted nor changed, even when
+// moved to a later date, with the save's own warning: nothing is written.
+void tst_InOutSlip::clearedSlipStays()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, action);
+    QFETCH(QDate, delDate);
+    QFETCH(bool, done);
+    TestDatabase t(engine, TestSchema::Current);
+    Store s{t.db()};
+    s.stockKeeping(true);
+    const int f = s.food(QStringLiteral("F"), 1);
+    ScriptedMessages messages;
+    InOutSlipEdit e = slip({line(1, f, 1, "5", "")});
+    QVERIFY(SaveInOutSlip(t.db(), e));
+    s.setCompany(QStringLiteral("DelDate"), DbValue::param(delDate));
+    const QStringList before = DumpDatabase(t.db());
+    messages.clear();
+    messages.answer(MsgAnswer::Yes);
+    bool result = false;
+    if (action == u"delete") {
+        result = DeleteInOutSlip(t.db(), e);
+    } else {
+        if (action == u"line")
+            e.slip.lines[0].Arrival = QStringLiteral("3");
+        else
+            e.slip.ShipDate = QDate(2024, 5, 10);
+        result = SaveInOutSlip(t.db(), e);
+    }
+    QCOMPARE(result, done);
+    if (done)
+        return;
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("\"%1\"までの伝票は削除済みです。\n\"%2\"以降の伝票入力のみ有効です。")
+                                               .arg(delDate.toString(u"yyyy/MM/dd"), delDate.addDays(1).toString(u"yyyy/MM/dd"))});
+    QCOMPARE(DumpDatabase(t.db()), before);
 }
 
 void tst_InOutSlip::laterStockTakeAsks_data()

@@ -22,6 +22,7 @@
 #include "sales/SalesSlipCalc.h"
 #include "stock/InOutSlipService.h"
 #include "stock/JournalRebuild.h"
+#include "stock/StockBook.h"
 #include "stock/StockTake.h"
 
 #include <QFile>
@@ -129,6 +130,14 @@ struct Shop {
     // this connection or another seat's.
     bool buy(const QString &card, const QList<std::tuple<int, double, bool>> &lines, Db *seat = nullptr)
     {
+        QList<std::tuple<int, double, bool, const char *>> priced;
+        for (const auto &[foodsId, quantity, received] : lines)
+            priced << std::tuple<int, double, bool, const char *>{foodsId, quantity, received, "100"};
+        return buyAt(card, priced, seat);
+    }
+    // The same with a net price per line.
+    bool buyAt(const QString &card, const QList<std::tuple<int, double, bool, const char *>> &lines, Db *seat = nullptr)
+    {
         Db &on = seat ? *seat : db;
         PurchaseSlipEdit edit;
         SireMastRow &head = edit.slip.head;
@@ -141,13 +150,13 @@ struct Shop {
         head.Fix_0 = 2;
         head.Taxjob = 1;
         int item = 0;
-        for (const auto &[foodsId, quantity, received] : lines) {
+        for (const auto &[foodsId, quantity, received, price] : lines) {
             SireDetlRow l;
             l.ItemNo = ++item;
             l.FoodsID = foodsId;
             l.Taxation = Standard;
-            l.Price = yen("100");
-            l.JunPrice = yen("100");
+            l.Price = yen(price);
+            l.JunPrice = yen(price);
             l.Number = quantity;
             l.Kenpin = received;
             DbQuery q(db, QStringLiteral("SELECT Number FROM FoodsPri WHERE ID = ?"));
@@ -279,6 +288,7 @@ private Q_SLOTS:
     // The journal backups of server databases go among this home's safety backups.
     void initTestCase() { UsePrivateTestHome(); }
     void rebuildGivesWhatTheSavesWrote();
+    void discountMovesNoStock();
     void nothingChangesWhenTheRunStops_data();
     void nothingChangesWhenTheRunStops();
     void killedProcessChangesNothing();
@@ -327,6 +337,26 @@ void tst_JournalRebuild::rebuildGivesWhatTheSavesWrote()
     QCOMPARE(got, expected);
     QCOMPARE(histDate(t.db()), Today);
     QVERIFY(QFile::exists(JournalBackupFileName(t.db())));
+}
+
+// A discount line (a quantity at a price below zero) moves no stock, on save and on rebuild alike;
+// a return (a quantity below zero) still takes its goods out.
+void tst_JournalRebuild::discountMovesNoStock()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop s(t.db());
+    s.stockKeeping(true);
+    const QString received = QString::fromUtf16(PurchaseCard::Received);
+    QVERIFY(s.buyAt(received, {{s.g, 3, true, "500"}, {s.g, 1, true, "-500"}, {s.g, -1, true, "500"}, {s.g, -1, true, "-20"}}));
+    const QStringList saved = journal(t.db());
+    QCOMPARE(saved, (QStringList{QStringLiteral("2/1/1 food %1 in 30 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.g),
+                                 QStringLiteral("2/1/3 food %1 in -10 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.g),
+                                 QStringLiteral("2/1/4 food %1 in -10 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.g)}));
+    QCOMPARE(BookStockOf(t.db(), s.g, Day), 10.0);
+    QCOMPARE(RunJournalRebuild(t.db(), Today, {}, Wait), JournalRunResult::Rebuilt);
+    QCOMPARE(journal(t.db()), saved);
 }
 
 void tst_JournalRebuild::nothingChangesWhenTheRunStops_data()

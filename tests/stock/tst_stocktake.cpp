@@ -190,6 +190,8 @@ private Q_SLOTS:
     void totalAverage();
     void rateAppliedOnce_data();
     void rateAppliedOnce();
+    void totalAverageOfExactCounts_data();
+    void totalAverageOfExactCounts();
     void groupsAndOrder();
     void recalcPlain_data();
     void recalcPlain();
@@ -216,6 +218,8 @@ private Q_SLOTS:
     void twoSeatsEditTheSameStockTake();
     void clearedWhileTheQuestionIsOpen_data();
     void clearedWhileTheQuestionIsOpen();
+    void clearedStockTakeStays_data();
+    void clearedStockTakeStays();
 };
 
 void tst_StockTake::valuation_data()
@@ -345,6 +349,53 @@ void tst_StockTake::rateAppliedOnce()
     const QList<TanaLine> lines = BuildStockTakeLines(t.db(), TakeDate, StockTakeBasis::Last, rate, 0, 0, 0);
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].price.toString(), price);
+}
+
+void tst_StockTake::totalAverageOfExactCounts_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<double>("earlier");   // the previous count in content units
+    QTest::addColumn<QString>("earlierPrice");
+    QTest::addColumn<QString>("purchases"); // "quantity@net price;..." received since
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("stock");     // book stock now, in content units
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("value");
+    // 102.5 yen over 0.05125 bags is 2000 a bag; over 0.0513 it would be 1998.05.
+    QTest::newRow("51.25 g of a 1000 g bag at 2000") << 1000.0 << 51.25 << "2000" << "" << 0 << 51.25 << "2000" << "103";
+    // 9400 yen over 94/12 cases is 1200 a case; over 7.8333 it would be 1200.005, 1201 rounded up.
+    QTest::newRow("94 pieces at 12 a case at 1200, rounded up") << 12.0 << 94.0 << "1200" << "" << 2 << 144.0 << "1200" << "14400";
+    // (10 x 100 + 20 x 130 - 300) / 30
+    QTest::newRow("a discount lowers the amount and adds no quantity")
+        << 1.0 << 10.0 << "100" << "20@130;1@-300" << 0 << 30.0 << "110" << "3300";
+    // (10 x 100 + 20 x 130 - 5 x 130) / 25
+    QTest::newRow("a return takes its quantity and amount") << 1.0 << 10.0 << "100" << "20@130;-5@130" << 0 << 25.0 << "118" << "2950";
+}
+
+// The total average divides the exact sums: a previous count held as the quotient of what was
+// counted comes back at the price it was valued at, whatever its decimals.
+void tst_StockTake::totalAverageOfExactCounts()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(double, contents);
+    QFETCH(double, earlier);
+    QFETCH(QString, earlierPrice);
+    QFETCH(QString, purchases);
+    QFETCH(int, mode);
+    QFETCH(double, stock);
+    QFETCH(QString, price);
+    QFETCH(QString, value);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.setCompany(QStringLiteral("TaxFrac_S"), DbValue::param(mode));
+    const int a = s.food(QStringLiteral("A"), contents, "9999", false, "8888");
+    s.earlierCount(QDate(2024, 3, 31), a, earlier / contents, qPrintable(earlierPrice));
+    for (const QString &bought : purchases.split(u';', Qt::SkipEmptyParts))
+        s.purchase(a, QDate(2024, 4, 5), bought.section(u'@', 0, 0).toDouble(), qPrintable(bought.section(u'@', 1)));
+    AddStockMoves(t.db(), Purchase, 1, {row(1, a, stock, 0, QDate(2024, 4, 1))});
+    const QList<TanaLine> lines = BuildStockTakeLines(t.db(), TakeDate, StockTakeBasis::Average, 100, 0, 0, 0);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE((QStringList{lines[0].price.toString(), lines[0].value.toString()}), (QStringList{price, value}));
 }
 
 // Group rows come before the first food of each group; foods without a class fall under
@@ -1089,6 +1140,57 @@ void tst_StockTake::clearedWhileTheQuestionIsOpen()
                                           QStringLiteral("\"2024/02/29\"までの伝票は削除済みです。\n\"2024/03/01\"以降の伝票入力のみ有効です。")}));
     QVERIFY(!cleared.isEmpty());
     QCOMPARE(DumpDatabase(t.db()), cleared);
+}
+
+void tst_StockTake::clearedStockTakeStays_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QDate>("delDate");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("deleted, dated on the cleared date") << "delete" << TakeDate << false;
+    QTest::newRow("deleted, dated before it") << "delete" << QDate(2024, 4, 30) << false;
+    QTest::newRow("a count changed") << "count" << QDate(2024, 4, 30) << false;
+    QTest::newRow("moved after the cleared date") << "move" << QDate(2024, 4, 30) << false;
+    QTest::newRow("deleted, dated the day after") << "delete" << TakeDate.addDays(-1) << true;
+    QTest::newRow("moved, dated the day after") << "move" << TakeDate.addDays(-1) << true;
+}
+
+// A stock-take dated on or before the cleared-up-to date (the one a clear keeps, say) is neither
+// deleted nor changed, with the save's own warning: nothing is written.
+void tst_StockTake::clearedStockTakeStays()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, action);
+    QFETCH(QDate, delDate);
+    QFETCH(bool, done);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    FoodsFG fg(s);
+    ScriptedMessages messages;
+    StockTakeEdit e = newTake(t.db());
+    QVERIFY(RecalcTanaLine(e.take.lines[0], TanaCell::Counted, QStringLiteral("2"), 0, 1));
+    QVERIFY(SaveStockTake(t.db(), e));
+    s.setCompany(QStringLiteral("DelDate"), DbValue::param(delDate));
+    const QStringList before = DumpDatabase(t.db());
+    messages.clear();
+    messages.answer(MsgAnswer::Yes);
+    bool result = false;
+    if (action == u"delete") {
+        result = DeleteStockTake(t.db(), e);
+    } else {
+        if (action == u"count")
+            QVERIFY(RecalcTanaLine(e.take.lines[0], TanaCell::Counted, QStringLiteral("1"), 0, 1));
+        else
+            e.take.AdjuDate = QDate(2024, 5, 10);
+        result = SaveStockTake(t.db(), e);
+    }
+    QCOMPARE(result, done);
+    if (done)
+        return;
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("\"%1\"までの伝票は削除済みです。\n\"%2\"以降の伝票入力のみ有効です。")
+                                               .arg(delDate.toString(u"yyyy/MM/dd"), delDate.addDays(1).toString(u"yyyy/MM/dd"))});
+    QCOMPARE(DumpDatabase(t.db()), before);
 }
 
 QTEST_GUILESS_MAIN(tst_StockTake)

@@ -13,7 +13,7 @@ class QTreeWidget;
 class Tdm;
 struct RepairTarget;
 
-// The dialog "データべースの修復／最適化": verifies the 42 tables and repairs the damaged ones, and/or
+// The dialog "データべースの修復／最適化": verifies the 43 tables and repairs the damaged ones, and/or
 // optimises them, listing one result word per table and a verdict per task. It closes the shared
 // database for the work and opens it again after each run; it also serves a database file that
 // does not connect.
