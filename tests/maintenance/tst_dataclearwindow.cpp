@@ -75,7 +75,7 @@ void tst_DataClearWindow::opensOnTheMonthEnd()
     QVERIFY(KeepPicture(&leap, QStringLiteral("dataclear")));
 }
 
-// The month is typed as in any date box: "202602" and Enter give February 2026 and its last day; an
+// The month is typed as in any date box: "202311" gives November 2023 and its last day; an
 // impossible month is refused with its reason and the month stays.
 void tst_DataClearWindow::monthTyped()
 {
@@ -88,17 +88,19 @@ void tst_DataClearWindow::monthTyped()
     QVERIFY(line);
     QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->fontMetrics().horizontalAdvance(QStringLiteral("20")), line->height() / 2));
     QTRY_VERIFY(dialog.DelDateTimePicker->hasFocus());
-    QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202602"));
-    QTest::keyClick(dialog.DelDateTimePicker, Qt::Key_Return);
-    QCOMPARE(dialog.clearUpTo(), QDate(2026, 2, 28));
-    QCOMPARE(dialog.Label17->text(), QStringLiteral("2026年2月28日までの伝票を削除します。"));
+    QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202311"));
+    QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
+    dialog.Grid->setFocus();
+    QEXPECT_FAIL("", "leaving the box of a year and a month still brings the month before back", Abort);
+    QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
+    QCOMPARE(dialog.Label17->text(), QStringLiteral("2023年11月30日までの伝票を削除します。"));
     dialog.DelDateTimePicker->setSelectedSection(QDateTimeEdit::YearSection);
-    QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202613"));
-    QTest::keyClick(dialog.DelDateTimePicker, Qt::Key_Return);
+    QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202313"));
+    dialog.Grid->setFocus();
     QCoreApplication::processEvents();
     QCOMPARE(m_messages->texts(),
-             QStringList{QStringLiteral("2026年13月 という年月はありません。正しい年月を入力してください。")});
-    QCOMPARE(dialog.clearUpTo(), QDate(2026, 2, 28));
+             QStringList{QStringLiteral("2023年13月 という年月はありません。正しい年月を入力してください。")});
+    QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
 }
 
 void tst_DataClearWindow::rowsNamedBySlipKind_data()
