@@ -91,9 +91,9 @@ void tst_DataClearWindow::monthTyped()
     QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202311"));
     QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
     dialog.Grid->setFocus();
-    QEXPECT_FAIL("", "leaving the box of a year and a month still brings the month before back", Abort);
     QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
     QCOMPARE(dialog.Label17->text(), QStringLiteral("2023年11月30日までの伝票を削除します。"));
+    dialog.DelDateTimePicker->setFocus(Qt::TabFocusReason);
     dialog.DelDateTimePicker->setSelectedSection(QDateTimeEdit::YearSection);
     QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202313"));
     dialog.Grid->setFocus();

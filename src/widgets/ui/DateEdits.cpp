@@ -61,13 +61,15 @@ std::vector<Part> numericParts(const QString &format)
 DateBox::DateBox(QWidget *parent) : QDateEdit(parent)
 {
     m_beforeTyping = date();
-    SelectSectionOnClick(this);
+    SelectSectionOnClick(this);    // A date finished with Enter is the one to go back to.
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { m_beforeTyping = this->date(); });
 }
 
 DateBox::DateBox(const QDate &date, QWidget *parent) : QDateEdit(date, parent)
 {
     m_beforeTyping = date;
-    SelectSectionOnClick(this);
+    SelectSectionOnClick(this);    // A date finished with Enter is the one to go back to.
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { m_beforeTyping = this->date(); });
 }
 
 QString DateBox::ImpossibleDateReason(const QString &displayFormat, const QString &text)
