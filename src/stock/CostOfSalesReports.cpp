@@ -4,6 +4,7 @@
 #include "common/Drawing.h"
 #include "common/TextFormat.h"
 #include "print/PrintSettings.h"
+#include "stock/StockBook.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ ListReport LossRankingReport(const StockReportHead &head, const QList<CostOfSale
     r.columns = {ListColumn{QStringLiteral("＃"), 0, 80, QStringLiteral("%3d"), CellAlign::Left, 10},
                  ListColumn{QStringLiteral("材料番号"), 80, 280, QStringLiteral("%-10s"), CellAlign::Left, 90},
                  ListColumn{QStringLiteral("材料名"), 280, 920, QStringLiteral("%-34.34s"), CellAlign::Left, 290},
-                 ListColumn{QStringLiteral("内容量"), 920, 1165, QStringLiteral("%5s %-7.7s"), CellAlign::Left, 920},
+                 ListColumn{QStringLiteral("内容量"), 920, 1165, QStringLiteral("%-13.13s"), CellAlign::Left, 920},
                  ListColumn{QStringLiteral("数量"), 1165, 1415, QStringLiteral("%5.5s"), CellAlign::Left, 1175},
                  ListColumn{QString(), 1165, 1415, QStringLiteral("%7.7s"), CellAlign::Left, 1280},
                  ListColumn{QStringLiteral("単価"), 1415, 1600, QStringLiteral("%10.0n"), CellAlign::Left, 1415},
@@ -136,7 +137,7 @@ ListReport LossRankingReport(const StockReportHead &head, const QList<CostOfSale
     for (const LossRankingRow &l : rows) {
         ++n;
         r.rows.push_back(ReportRow{n, l.FoodsNo, l.FoodsName,
-                                   ReportCell{FloatToStrSafe(l.Number), l.Unit + QStringLiteral("/") + l.SiireUnit},
+                                   ContentsUnitsText(FloatToStrSafe(l.Number), l.Unit, l.SiireUnit),
                                    FloatToStrSafe(l.ACase), FloatToStrSafe(l.ABara), l.CostPrice,
                                    l.SaiPrice});
     }

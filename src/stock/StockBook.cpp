@@ -1,10 +1,12 @@
 #include "stock/StockBook.h"
 
+#include "common/Cp932.h"
 #include "common/Rounding.h"
 #include "common/Tax.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -241,4 +243,12 @@ QList<StockListLine> StockListAt(Db &db, const QDate &asOf, int priceBase)
         out << line;
     }
     return out;
+}
+
+QString ContentsUnitsText(const QString &number, const QString &unit, const QString &siireUnit)
+{
+    const QString units = unit + u'/' + siireUnit;
+    const int room = ContentsUnitsBytes - 1 - Cp932ByteLength(units);
+    const int places = std::clamp(room, int(number.size()), std::max(5, int(number.size())));
+    return QStringLiteral("%1 %2").arg(number, places).arg(units, -7);
 }

@@ -135,6 +135,13 @@ struct StockFood {
 // Every stock-managed food (NoStkFlg not set), by ID.
 QList<StockFood> StockManagedFoods(Db &db);
 
+// The contents text of the stock lists and their prints: the contents right-aligned in five places
+// and "unit/purchase unit" after them, whole within ContentsUnitsBytes code page 932 bytes whenever
+// the two fit there side by side: a long unit ("本/ケース") takes places of the padding rather than
+// being cut.
+inline constexpr int ContentsUnitsBytes = 13;
+QString ContentsUnitsText(const QString &number, const QString &unit, const QString &siireUnit);
+
 // The valuation bases of stock ([StockData] CostPrice): "標準単価" and "最終仕入単価".
 inline constexpr int StockPriceStandard = 0;
 inline constexpr int StockPriceLast = 1;

@@ -226,14 +226,7 @@ QString TanaFoodCode(const TanaLine &line, int codeno)
 
 QString TanaContentsText(const TanaLine &line)
 {
-    // The contents right-aligned in five places and the units after them, as far as the 13 bytes
-    // that the grid and the printed lists give the text allow: a long unit ("本/ケース") takes
-    // places of the padding rather than being cut.
-    const QString number = FormatFloat(line.Number);
-    const QString units = line.Unit + u'/' + line.SiireUnit;
-    const int room = TanaContentsBytes - 1 - Cp932ByteLength(units);
-    const int places = std::clamp(room, int(number.size()), std::max(5, int(number.size())));
-    return QStringLiteral("%1 %2").arg(number, places).arg(units, -7);
+    return ContentsUnitsText(FormatFloat(line.Number), line.Unit, line.SiireUnit);
 }
 
 QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2, int codeno)

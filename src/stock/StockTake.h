@@ -112,9 +112,7 @@ QString TanaQuantityText(double inCases);
 
 // The code a food shows: its ID when codeno is 0, else FoodsNo.
 QString TanaFoodCode(const TanaLine &line, int codeno);
-// The contents text: the contents and "unit/purchase unit", whole within TanaContentsBytes
-// code page 932 bytes whenever the two fit there side by side.
-inline constexpr int TanaContentsBytes = 13;
+// The contents text of a line (ContentsUnitsText).
 QString TanaContentsText(const TanaLine &line);
 
 // Puts the food lines in the order of the keys (in memory) with a group row before each group

@@ -106,11 +106,11 @@ QValidator::State TextRuleValidator::validate(QString &input, int &pos) const
         Q_EMIT notice(UnencodableText(FirstNonCp932Char(input)));
         return Invalid;
     }
-    if (m_valueRule) {
+    if (fits(input) && m_valueRule) {
         const QString why = m_valueRule(input);
         if (!why.isEmpty()) {
             Q_EMIT notice(why);
-            return Invalid;
+            return Intermediate;
         }
     }
     if (fits(input))
@@ -130,7 +130,7 @@ QValidator::State TextRuleValidator::validate(QString &input, int &pos) const
         return Invalid;
     input = text;
     pos = int(at);
-    return Acceptable;
+    return m_valueRule && !m_valueRule(input).isEmpty() ? Intermediate : Acceptable;
 }
 
 bool TextRuleValidator::fits(const QString &text) const

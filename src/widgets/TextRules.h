@@ -52,8 +52,9 @@ public:
     // A limit in characters besides the one in bytes (0: none), kept the same way.
     void setMaxCharacters(int count) { m_maxChars = count; }
     int maxCharacters() const { return m_maxChars; }
-    // A rule on the value besides the characters: a text for which it answers a reason is refused
-    // as a whole, and notice() gives the reason (a loss rate of 150 as it is typed).
+    // A rule on the value besides the characters (a loss rate below 100): a text for which it
+    // answers a reason is kept as typed but is no acceptable input (Intermediate), and notice()
+    // gives the reason; the text is never cut to a shorter value that would pass (150 to 15).
     void setValueRule(std::function<QString(const QString &)> rule) { m_valueRule = std::move(rule); }
 
 Q_SIGNALS:

@@ -265,8 +265,9 @@ void tst_GenkaWindow::newSheetNeedsAName()
 }
 
 // Under the sample settings (unit costs with 0 decimals) a unit cost of 0.5 or 0.25 shows its
-// decimals. A loss rate of 150 or 100 is refused as it is typed (the figures never show the cost
-// of such a rate); one that reaches the box otherwise is refused by 保存, with nothing stored.
+// decimals. A loss rate of 150 or 100 is refused whole: the box keeps what was typed with the
+// reason, the figures never take it nor the shorter rate typed on the way (15, 10), and 保存 is
+// refused with nothing stored; once corrected the rate is taken.
 void tst_GenkaWindow::lossRateAndUnitCosts()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -287,26 +288,37 @@ void tst_GenkaWindow::lossRateAndUnitCosts()
     QCOMPARE(w->CostGrid->fixedCellText(2, CostCell::Price), QStringLiteral("0.25"));
     QCOMPARE(w->CostGrid->fixedCellText(3, CostCell::Price), QStringLiteral("120"));
 
-    m_messages->clear();
-    w->LossRate->setFocus();
+    const QString reason = QStringLiteral("減損率は0以上100未満の数値で入力してください。");
+    QApplication::setActiveWindow(w);
+    for (const QString &typed : {QStringLiteral("150"), QStringLiteral("100")}) {
+        m_messages->clear();
+        w->LossRate->setFocus();
+        QTRY_VERIFY(w->LossRate->hasFocus());
+        w->LossRate->selectAll();
+        QTest::keyClicks(w->LossRate, typed);
+        QCOMPARE(w->LossRate->text(), typed);
+        QCOMPARE(w->currentSheet().LossRate, 0.0);
+        QCOMPARE(w->currentSheet().SumTotal, Currency::fromYen(620));
+        QCOMPARE(w->currentSheet().Genka, Currency::fromYen(620));
+        QTest::keyClick(w->LossRate, Qt::Key_Return);
+        QCOMPARE(m_messages->texts(), QStringList{reason});
+        QCOMPARE(w->LossRate->text(), typed);
+        m_messages->clear();
+        w->ePost->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{reason});
+        QCOMPARE(w->editState(), EditState::Edit);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT LossRate FROM CostMast")).toDouble(), 0.0);
+    }
+    // Corrected, the rate is taken and stored.
     w->LossRate->selectAll();
-    QTest::keyClicks(w->LossRate, QStringLiteral("150"));
-    QCOMPARE(w->LossRate->text(), QStringLiteral("15"));
+    QTest::keyClicks(w->LossRate, QStringLiteral("15"));
     QCOMPARE(w->currentSheet().LossRate, 15.0);
-    QCOMPARE(w->currentSheet().SumTotal, Currency::fromYen(620));
     QVERIFY(qAbs(w->currentSheet().Genka.toDouble() - 62000.0 / 85) < 0.001);
-    w->LossRate->selectAll();
-    QTest::keyClicks(w->LossRate, QStringLiteral("100"));
-    QCOMPARE(w->LossRate->text(), QStringLiteral("10"));
-    QVERIFY(w->currentSheet().Genka > w->currentSheet().SumTotal);
-    QCOMPARE(m_messages->texts(), QStringList());
-
-    w->LossRate->setText(QStringLiteral("100"));
-    Q_EMIT w->LossRate->textEdited(w->LossRate->text());
+    m_messages->clear();
     w->ePost->trigger();
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("減損率は0以上100未満の数値で入力してください。")});
-    QCOMPARE(w->editState(), EditState::Edit);
-    QCOMPARE(t->scalar(QStringLiteral("SELECT LossRate FROM CostMast")).toDouble(), 0.0);
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT LossRate FROM CostMast")).toDouble(), 15.0);
 }
 
 void tst_GenkaWindow::referenceModeWithoutWriteRight()

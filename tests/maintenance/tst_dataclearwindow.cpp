@@ -14,8 +14,10 @@
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void opensOnTheMonthEnd();
+    void monthTyped();
     void rowsNamedBySlipKind_data();
     void rowsNamedBySlipKind();
     void surveyUnlocksAndAMonthChangeLocks();
@@ -70,6 +73,34 @@ void tst_DataClearWindow::opensOnTheMonthEnd()
     QCOMPARE(leap.Grid->cellText(9, 0), QStringLiteral("入出庫履歴"));
     leap.show();
     QVERIFY(KeepPicture(&leap, QStringLiteral("dataclear")));
+}
+
+// The month is typed as in any date box: "202311" gives November 2023 and its last day; an
+// impossible month is refused with its reason and the month stays.
+void tst_DataClearWindow::monthTyped()
+{
+    TfmDataClear dialog(*m_dm, nullptr, nullptr, QDate(2024, 2, 10));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // Clicked into the year, as a clerk does, and typed.
+    QLineEdit *line = dialog.DelDateTimePicker->findChild<QLineEdit *>();
+    QVERIFY(line);
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->fontMetrics().horizontalAdvance(QStringLiteral("20")), line->height() / 2));
+    QTRY_VERIFY(dialog.DelDateTimePicker->hasFocus());
+    QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202311"));
+    QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
+    dialog.Grid->setFocus();
+    QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
+    QCOMPARE(dialog.Label17->text(), QStringLiteral("2023年11月30日までの伝票を削除します。"));
+    dialog.DelDateTimePicker->setFocus(Qt::TabFocusReason);
+    dialog.DelDateTimePicker->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202313"));
+    dialog.Grid->setFocus();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(),
+             QStringList{QStringLiteral("2023年13月 という年月はありません。正しい年月を入力してください。")});
+    QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
 }
 
 void tst_DataClearWindow::rowsNamedBySlipKind_data()

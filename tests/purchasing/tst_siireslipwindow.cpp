@@ -54,6 +54,9 @@ private Q_SLOTS:
     void newSlipWithTermsAndSave();
     void typedDatesMoveOthersWhenFinished_data();
     void typedDatesMoveOthersWhenFinished();
+    void impossibleDatesRefused_data();
+    void impossibleDatesRefused();
+    void enterInTheHeaderGoesOn();
     void cashSlipTakesTaxPerSlip();
     void repriceOnTaxChange();
     void supplierSetsThePriceBasis_data();
@@ -82,6 +85,7 @@ private Q_SLOTS:
     void elapsedSeconds_data();
     void elapsedSeconds();
     void positionAndLeaveQuestion();
+    void cancelLeavesNoTextOfTheSlip();
     void deleteFromTheListIsOfTheSelectedSlip();
     void readOnlyWritesNothing();
 
@@ -335,6 +339,95 @@ void tst_SiireSlipWindow::typedDatesMoveOthersWhenFinished()
         QVERIFY(q.first());
         QCOMPARE((QList<QDate>{q.date(0), q.date(1), q.date(2)}), (QList<QDate>{order, arrived, closing}));
     }
+}
+
+void tst_SiireSlipWindow::impossibleDatesRefused_data()
+{
+    QTest::addColumn<bool>("arrival"); // typed into 入荷日, else into 発注日
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // as the message names it (a month that is none without its day)
+    for (const bool arrival : {true, false}) {
+        const char *box = arrival ? "入荷日" : "発注日";
+        QTest::addRow("%s 20260230", box) << arrival << "20260230" << "2026/02/30";
+        QTest::addRow("%s 20230229", box) << arrival << "20230229" << "2023/02/29";
+        QTest::addRow("%s 20261301", box) << arrival << "20261301" << "2026/13";
+        QTest::addRow("%s 20260431", box) << arrival << "20260431" << "2026/04/31";
+        QTest::addRow("%s 2026/02/30", box) << arrival << "2026/02/30" << "2026/02/30";
+    }
+}
+
+// An impossible date typed into 入荷日 or 発注日 and finished with Enter is refused with its
+// reason: the box shows its date again, 発注日, 入荷日, 締め日 and 支払日 stay, and the save
+// stores them as they were.
+void tst_SiireSlipWindow::impossibleDatesRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, arrival);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int beef = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->ChangeArrivalDate(QDate(2026, 12, 14));
+    w->ChangeOrderDate(QDate(2026, 11, 18));
+    type(w->SireGrid1, 1, C::cCode, QString::number(beef));
+    type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("1"));
+    const QList<QDate> before{QDate(2026, 11, 18), QDate(2026, 12, 14), QDate(2026, 12, 31), QDate(2027, 1, 10)};
+    const auto dates = [&w] {
+        return QList<QDate>{w->HachuDate->date(), w->SiireDate->date(), w->SimeDate->date(), w->SihaDate->date()};
+    };
+    QCOMPARE(dates(), before);
+    m_messages->clear();
+
+    QDateEdit *box = arrival ? w->SiireDate : w->HachuDate;
+    QApplication::setActiveWindow(w.get());
+    box->setFocus();
+    box->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(),
+             QStringList{(shown.count(u'/') == 1 ? QStringLiteral("%1 という年月はありません。正しい日付を入力してください。")
+                                                  : QStringLiteral("%1 という日付はありません。正しい日付を入力してください。"))
+                                 .arg(shown)});
+    QCOMPARE(dates(), before);
+    QCOMPARE(box->text(), box->date().toString(QStringLiteral("yyyy/MM/dd")));
+    w->ePost->trigger();
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    DbQuery q(t.db(), QStringLiteral("SELECT HachuDate, SiireDate, SimeDate, SihaDate FROM SireMast"));
+    QVERIFY(q.first());
+    QCOMPARE((QList<QDate>{q.date(0), q.date(1), q.date(2), q.date(3)}), before);
+    QVERIFY(!q.next());
+}
+
+// Enter in a date box of the header takes the date and goes on to the next box.
+void tst_SiireSlipWindow::enterInTheHeaderGoesOn()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
+    TestDatabase t(engine, TestSchema::Current);
+    addGreengrocer(t.db());
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->ChangeArrivalDate(QDate(2026, 12, 14));
+    w->ChangeOrderDate(QDate(2026, 11, 18));
+    QApplication::setActiveWindow(w.get());
+    for (QDateEdit *box : {w->HachuDate, w->SiireDate}) {
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(box, QStringLiteral("10"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY2(!box->hasFocus(), qPrintable(box->objectName()));
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != box);
+    }
+    QCOMPARE((QList<QDate>{w->HachuDate->date(), w->SiireDate->date()}), (QList<QDate>{QDate(2026, 11, 10), QDate(2026, 12, 10)}));
+    QCOMPARE(m_messages->texts(), QStringList());
 }
 
 void tst_SiireSlipWindow::cashSlipTakesTaxPerSlip()
@@ -1485,6 +1578,34 @@ void tst_SiireSlipWindow::positionAndLeaveQuestion()
     QCOMPARE(m_messages->messages().front().kind, MsgKind::Question);
     QCOMPARE(w->mode(), C::Mode::Browse);
     QCOMPARE(status.panelText(1), QStringLiteral("2 / 2"));
+}
+
+// キャンセル of a new slip takes the supplier's terms out of the status bar: the display period and
+// the position of the slip shown come back.
+void tst_SiireSlipWindow::cancelLeavesNoTextOfTheSlip()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int f = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    storeSlip(t.db(), s, f, QDate(2024, 4, 1));
+    connect(t);
+    RecordingStatus status;
+    auto w = open();
+    const QString period = QStringLiteral("全期間 のデータを表示対象としています。");
+    QCOMPARE(w->statusText(), period);
+    QCOMPARE(status.panelText(1), QStringLiteral("1 / 1"));
+    w->eAdd->trigger();
+    QVERIFY2(w->statusText().startsWith(QStringLiteral("仕入先登録情報：")), qPrintable(w->statusText()));
+    w->eCancel->trigger();
+    QCOMPARE(w->mode(), C::Mode::Browse);
+    QCOMPARE(w->statusText(), period);
+    QCOMPARE(status.panelText(0), period);
+    QCOMPARE(status.panelText(1), QStringLiteral("1 / 1"));
+    w->PageControl1->setCurrentWidget(w->ListPage);
+    QCOMPARE(status.panelText(0), period);
 }
 
 // 削除 on the list page deletes the slip selected there, not the one the slip page showed last.

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void cleanup();
     void slipTypedThroughTheGrid();
     void termsProposeTheDates();
+    void impossibleDatesRefused_data();
+    void impossibleDatesRefused();
     void taxByTheClosingDate();
     void gridMenuCutCopyPaste();
     void newSlipWithoutCustomers();
@@ -331,6 +333,8 @@ void tst_SalesSlipWindow::termsProposeTheDates()
     QTest::keyClick(w->SalesDate, Qt::Key_Return);
     QCOMPARE((QList<QDate>{w->Head().SalesDate, w->SimeDate->date(), w->SihaDate->date()}),
              (QList<QDate>{QDate(2023, 2, 19), QDate(2023, 2, 20), QDate(2023, 3, 10)}));
+    // Enter went on to the next box.
+    QVERIFY(!w->SalesDate->hasFocus());
     w->SalesDate->setDate(QDate(2023, 3, 21));
 
     // Per-slip credit: the closing date is fixed, the collection date is typed.
@@ -363,6 +367,59 @@ void tst_SalesSlipWindow::termsProposeTheDates()
     QCOMPARE(w->CustCode->text(), QStringLiteral("B1"));
     QCOMPARE(w->Head().CustomerID, other);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void tst_SalesSlipWindow::impossibleDatesRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // as the message names it (a month that is none without its day)
+    QTest::newRow("20260230") << "20260230" << "2026/02/30";
+    QTest::newRow("20230229") << "20230229" << "2023/02/29";
+    QTest::newRow("20261301") << "20261301" << "2026/13";
+    QTest::newRow("20260431") << "20260431" << "2026/04/31";
+    QTest::newRow("2026/02/30") << "2026/02/30" << "2026/02/30";
+}
+
+// An impossible sales date typed and finished with Enter is refused with its reason: the box shows
+// its date again, the closing and collection dates stay, and the save stores the dates as they were.
+void tst_SalesSlipWindow::impossibleDatesRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    QCOMPARE(addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard), 1);
+    connect(t);
+    auto w = open();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->eAdd->trigger();
+    w->SalesDate->setDate(QDate(2023, 3, 21));
+    typeCell(w->SalesGrid, 1, 1, QStringLiteral("101"));
+    typeCell(w->SalesGrid, 1, 5, QStringLiteral("1"));
+    const QList<QDate> before{QDate(2023, 3, 21), QDate(2023, 4, 20), QDate(2023, 5, 10)};
+    const auto dates = [&w] {
+        return QList<QDate>{w->SalesDate->date(), w->SimeDate->date(), w->SihaDate->date()};
+    };
+    QCOMPARE(dates(), before);
+    m_messages->clear();
+    w->SalesDate->setFocus();
+    w->SalesDate->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(w->SalesDate, typed);
+    QTest::keyClick(w->SalesDate, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(),
+             QStringList{(shown.count(u'/') == 1 ? QStringLiteral("%1 という年月はありません。正しい日付を入力してください。")
+                                                  : QStringLiteral("%1 という日付はありません。正しい日付を入力してください。"))
+                                 .arg(shown)});
+    QCOMPARE(dates(), before);
+    QCOMPARE((QList<QDate>{w->Head().SalesDate, w->Head().SimeDate, w->Head().SihaDate}), before);
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    DbQuery q(t.db(), QStringLiteral("SELECT SalesDate, SimeDate, SihaDate FROM SaleMast"));
+    QVERIFY(q.first());
+    QCOMPARE((QList<QDate>{q.date(0), q.date(1), q.date(2)}), before);
+    QVERIFY(!q.next());
 }
 
 // With no customer in the register a new slip shows none, and its save is refused with the

@@ -93,6 +93,26 @@ void tst_SaleWindows::enterSaveAndDeleteASlip()
     w.setPartner(c);
     QVERIFY(!w.PartnerCode->text().isEmpty());
     QCOMPARE(w.PartnerName->currentText(), QStringLiteral("レストラン桜"));
+    // Enter in the header's date takes it and goes on; an impossible date is refused with its
+    // reason and the date stays.
+    w.SlipDate->setDate(QDate(2024, 10, 20));
+    QApplication::setActiveWindow(&w);
+    w.SlipDate->setFocus();
+    QTRY_VERIFY(w.SlipDate->hasFocus());
+    w.SlipDate->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(w.SlipDate, QStringLiteral("31"));
+    QTest::keyClick(w.SlipDate, Qt::Key_Return);
+    QVERIFY(!w.SlipDate->hasFocus());
+    QCOMPARE(w.SlipDate->date(), QDate(2024, 10, 31));
+    w.SlipDate->setFocus();
+    QTRY_VERIFY(w.SlipDate->hasFocus());
+    w.SlipDate->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(w.SlipDate, QStringLiteral("11"));
+    QTest::keyClick(w.SlipDate, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("2024/11/31 という日付はありません。正しい日付を入力してください。")});
+    QCOMPARE(w.SlipDate->date(), QDate(2024, 10, 31));
+    messages.clear();
     w.SlipDate->setDate(QDate(2024, 10, 20));
     w.SlipGrid->setCellText(1, 1, QStringLiteral("101"));
     w.SlipGrid->setCellText(1, 4, QStringLiteral("3000"));

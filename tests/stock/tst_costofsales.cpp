@@ -370,6 +370,15 @@ void tst_CostOfSales::lossRankingPrintsTheMonthRange()
                           QStringLiteral("%1       6").arg(left + 1280), QStringLiteral("%1        700").arg(left + 1415),
                           QStringLiteral("%1       1,050").arg(left + 1600)}));
     QVERIFY(!LossRankingReport(Head, months, {}).Draw(canvas, settings));
+
+    // A long purchase unit shows whole: the contents give up places of their padding.
+    rows[0].Unit = QStringLiteral("本");
+    rows[0].SiireUnit = QStringLiteral("ケース");
+    TPrevX cases;
+    QVERIFY(LossRankingReport(Head, months, rows).Draw(cases, settings));
+    KeepReport(cases, QStringLiteral("lossranking-units"));
+    QVERIFY2(TextsAtRow(cases.Page(0), m + 300).contains(QStringLiteral("%1  12 本/ケース").arg(left + 920)),
+             qPrintable(TextsAtRow(cases.Page(0), m + 300).join(u'|')));
 }
 
 QTEST_MAIN(tst_CostOfSales)

@@ -1,6 +1,7 @@
 // The in/out slip window offscreen with the message script, on both engines: a slip typed through
 // the grid is stored and shown again, a typed code that finds no food, a quantity that is no number,
 // the copy of a shown slip, the bulk fill and the food list's class filter.
+#include "KeepPicture.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
@@ -17,6 +18,7 @@
 #include "widgets/ui/StringGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void copyNewOfTheShownSlip();
     void bulkFillGrowsTheGrid();
     void classFilterNarrowsTheFoodList();
+    void headerDateAndLongUnits();
 
 private:
     void connect(TestDatabase &t);
@@ -49,11 +52,11 @@ private:
 namespace {
 
 int addFood(Db &db, const QString &no, const QString &name, double contents, const QString &cls = QString(),
-            bool marked = false)
+            bool marked = false, const QString &unit = QStringLiteral("g"), const QString &purchaseUnit = QStringLiteral("袋"))
 {
     DbQuery q(db, QStringLiteral("INSERT INTO FoodsPri (FoodsNo, FoodsName, Number, Unit, SiireUnit, ClsLCode, MarkFlg0) "
-                                 "VALUES (?, ?, ?, 'g', '袋', ?, ?) RETURNING ID"));
-    q.bind(0, no).bind(1, name).bind(2, contents).bind(3, cls).bind(4, marked);
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID"));
+    q.bind(0, no).bind(1, name).bind(2, contents).bind(3, unit).bind(4, purchaseUnit).bind(5, cls).bind(6, marked);
     return q.first() ? q.integer(0) : 0;
 }
 
@@ -292,6 +295,44 @@ void tst_PickSlipWindow::classFilterNarrowsTheFoodList()
     panel->BunruiButton->click();
     QCOMPARE(panel->BunruiButton->text(), QStringLiteral("分類"));
     QCOMPARE(panel->DB_Shouhin->recordCount(), 2);
+}
+
+// Enter in the header's date takes it and goes on; the contents and the unit "ケース" of a line show
+// whole in a window of 1024 x 768 and in a larger one.
+void tst_PickSlipWindow::headerDateAndLongUnits()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
+    TestDatabase t(engine, TestSchema::Current);
+    const int beer = addFood(t.db(), QStringLiteral("B01"), QStringLiteral("瓶ビール"), 12, QString(), false,
+                             QStringLiteral("本"), QStringLiteral("ケース"));
+    connect(t);
+    auto w = open();
+    w->eAdd->trigger();
+    w->NyukoDate->setDate(QDate(2024, 4, 10));
+    QApplication::setActiveWindow(w.get());
+    w->NyukoDate->setFocus();
+    QTRY_VERIFY(w->NyukoDate->hasFocus());
+    w->NyukoDate->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(w->NyukoDate, QStringLiteral("12"));
+    QTest::keyClick(w->NyukoDate, Qt::Key_Return);
+    QVERIFY(!w->NyukoDate->hasFocus());
+    QCOMPARE(w->NyukoDate->date(), QDate(2024, 4, 12));
+    QCOMPARE(w->ShownSlip().ShipDate, QDate(2024, 4, 12));
+
+    typeCell(w->PickSlipGrid, 1, TfmPickSlip::cCode, QString::number(beer));
+    QCOMPARE(w->PickSlipGrid->cellText(1, TfmPickSlip::cUnit), QStringLiteral("ケース"));
+    const QString contents = w->PickSlipGrid->cellText(1, TfmPickSlip::cContents);
+    for (const QSize size : {QSize(1024, 768), QSize(1400, 900)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        const QFontMetrics plain(w->PickSlipGrid->font());
+        const QFontMetrics fixed(w->PickSlipGrid->columnSpec(TfmPickSlip::cContents).font.value_or(w->PickSlipGrid->font()));
+        QVERIFY(w->PickSlipGrid->colWidth(TfmPickSlip::cUnit) > plain.horizontalAdvance(QStringLiteral("ケース")));
+        QVERIFY(w->PickSlipGrid->colWidth(TfmPickSlip::cContents) > fixed.horizontalAdvance(contents.trimmed()));
+        QVERIFY(KeepPicture(w.get(), QStringLiteral("pickslip-units-%1x%2").arg(size.width()).arg(size.height())));
+    }
 }
 
 QTEST_MAIN(tst_PickSlipWindow)

@@ -1,5 +1,6 @@
 // The stock inquiry window offscreen on both engines: each tab refreshed from the journal, the
 // history without any food, printing with nothing shown, and the lists drawn from the grids.
+#include "../print/PageItems.h"
 #include "KeepPicture.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void threeTabsFromTheJournal();
     void historyWithoutAnyFood();
     void caseLayoutTitleLikeTheOthers();
+    void longUnitsShowWhole();
 
 private:
     void connect(TestDatabase &t);
@@ -44,12 +46,13 @@ private:
 
 namespace {
 
-int addFood(Db &db, const QString &no, const QString &name, double contents)
+int addFood(Db &db, const QString &no, const QString &name, double contents, const QString &unit = QStringLiteral("g"),
+            const QString &purchaseUnit = QStringLiteral("袋"))
 {
     DbQuery q(db, QStringLiteral("INSERT INTO FoodsPri (FoodsNo, FoodsName, Number, Unit, SiireUnit, Price, TaxChk, "
-                                 "Taxation) VALUES (?, ?, ?, 'g', '袋', ?, ?, ?) RETURNING ID"));
-    q.bind(0, no).bind(1, name).bind(2, contents).bind(3, Currency::fromYen(1000)).bind(4, true)
-        .bind(5, QString::fromUtf16(TaxClassStandard));
+                                 "Taxation) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"));
+    q.bind(0, no).bind(1, name).bind(2, contents).bind(3, unit).bind(4, purchaseUnit).bind(5, Currency::fromYen(1000))
+        .bind(6, true).bind(7, QString::fromUtf16(TaxClassStandard));
     return q.first() ? q.integer(0) : 0;
 }
 
@@ -131,7 +134,7 @@ void tst_StockInquiryWindow::threeTabsFromTheJournal()
     w->EndDate->setDate(QDate(2024, 4, 10));
     w->RefreshView(0);
     QCOMPARE(w->StockGrid2->rowTexts(1).mid(2, 6),
-             (QStringList{"牛肉", "  1000 g/袋   ", "3", "0", "0.95", "2.05"}));
+             (QStringList{"牛肉", " 1000 g/袋    ", "3", "0", "0.95", "2.05"}));
     QCOMPARE(w->lineCount(1), 1);
     QVERIFY(w->PrintInOutList(canvas, PrintSettings()));
 
@@ -203,6 +206,48 @@ void tst_StockInquiryWindow::caseLayoutTitleLikeTheOthers()
     QCOMPARE(at(4, 2), at(2, 2));
     QCOMPARE(at(5, g->colWidth(5) - 3), at(2, 2));
     QVERIFY(KeepPicture(w.get(), QStringLiteral("stock-caselayout")));
+}
+
+// "12 本/ケース" shows whole in the two lists and in their prints (the contents give up places of
+// their padding to the units), in a window of 1024 x 768 and a larger one.
+void tst_StockInquiryWindow::longUnitsShowWhole()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int f = addFood(t.db(), QStringLiteral("B01"), QStringLiteral("瓶ビール"), 12, QStringLiteral("本"),
+                          QStringLiteral("ケース"));
+    AddStockMoves(t.db(), QString::fromUtf16(StockMoveKind::InOut), 1, {move(f, 30, 0, QDate(2024, 4, 1), 1)});
+    connect(t);
+    auto w = open();
+    const QString shown = QStringLiteral(" 12 本/ケース  ");
+    const QString printed = QStringLiteral(" 12 本/ケース");
+    for (const QSize size : {QSize(1024, 768), QSize(1400, 900)}) {
+        w->resize(size);
+        w->ShowTab(0);
+        w->StartDate->setDate(QDate(2024, 4, 10));
+        w->RefreshView(0);
+        QCOMPARE(w->StockGrid1->cellText(1, 3), shown);
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(w->StockGrid1->columnSpec(3).font.value_or(w->StockGrid1->font()));
+        QVERIFY(w->StockGrid1->colWidth(3) > metrics.horizontalAdvance(shown.trimmed()));
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QVERIFY(KeepPicture(w.get(), QStringLiteral("stocklist-units-") + sizeName));
+        TPrevX list;
+        QVERIFY(w->PrintStockList(list, PrintSettings()));
+        QVERIFY2(FindText(list.Page(0), printed), qPrintable(PageTexts(list.Page(0)).join(u'|')));
+        QVERIFY(KeepReport(list, QStringLiteral("stocklist-units")));
+
+        w->ShowTab(1);
+        w->StartDate->setDate(QDate(2024, 4, 1));
+        w->EndDate->setDate(QDate(2024, 4, 30));
+        w->RefreshView(0);
+        QCOMPARE(w->StockGrid2->cellText(1, 3), shown);
+        QVERIFY(KeepPicture(w.get(), QStringLiteral("inoutlist-units-") + sizeName));
+        TPrevX inOut;
+        QVERIFY(w->PrintInOutList(inOut, PrintSettings()));
+        QVERIFY2(FindText(inOut.Page(0), printed), qPrintable(PageTexts(inOut.Page(0)).join(u'|')));
+        QVERIFY(KeepReport(inOut, QStringLiteral("inoutlist-units")));
+    }
 }
 
 QTEST_MAIN(tst_StockInquiryWindow)

@@ -5,6 +5,7 @@
 #include "LedgerFixture.h"
 #include "SessionFixture.h"
 #include "KeepPicture.h"
+#include "RecordingStatus.h"
 #include "TestDatabase.h"
 #include "../print/PageItems.h"
 
@@ -55,6 +56,9 @@ private Q_SLOTS:
     void enterMoves();
     void codeColumnFollowsTheSetting();
     void dateMovedAfterUnlocking();
+    void impossibleDateRefused_data();
+    void impossibleDateRefused();
+    void cancelLeavesNoCountOfTheNewTake();
     void resortingReadsNoDatabase();
     void dialogChecks();
     void badHeaderIsRefused_data();
@@ -497,6 +501,86 @@ void tst_TanaSlipWindow::dateMovedAfterUnlocking()
     QCOMPARE(w->TanaGrid->cellText(f, TfmTanaSlip::pBook), QStringLiteral("2.05"));
     QCOMPARE(w->TanaGrid->cellText(f, TfmTanaSlip::pDiff), QStringLiteral("0.05"));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM AdjuMast")), 1);
+}
+
+void tst_TanaSlipWindow::impossibleDateRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // as the message names it (a month that is none without its day)
+    QTest::newRow("20260230") << "20260230" << "2026/02/30";
+    QTest::newRow("20230229") << "20230229" << "2023/02/29";
+    QTest::newRow("20261301") << "20261301" << "2026/13";
+    QTest::newRow("20260431") << "20260431" << "2026/04/31";
+    QTest::newRow("2026/02/30") << "2026/02/30" << "2026/02/30";
+}
+
+// An impossible date typed into the unlocked 実施日 of a saved stock-take is refused with its
+// reason: the box shows the date again, the stock-take is not put into editing, and a save stores
+// the date and the journal row as they were.
+void tst_TanaSlipWindow::impossibleDateRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TestDatabase t(engine, TestSchema::Current);
+    FoodsFG foods(t.db());
+    connect(t);
+    auto w = open();
+    startTake(*w, TakeDate);
+    typeCell(w->TanaGrid, rowOfFood(*w, foods.f), TfmTanaSlip::pCounted, QStringLiteral("2"));
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    const qint64 id = w->Slip().take.ID;
+    m_messages->clear();
+
+    ctrlClick(w->plButton4);
+    QVERIFY(w->TanaDate->isEnabled());
+    QApplication::setActiveWindow(w.get());
+    w->TanaDate->setFocus();
+    w->TanaDate->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(w->TanaDate, typed);
+    QTest::keyClick(w->TanaDate, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(),
+             QStringList{(shown.count(u'/') == 1 ? QStringLiteral("%1 という年月はありません。正しい日付を入力してください。")
+                                                  : QStringLiteral("%1 という日付はありません。正しい日付を入力してください。"))
+                                 .arg(shown)});
+    QCOMPARE(w->TanaDate->date(), TakeDate);
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(w->Slip().take.AdjuDate, TakeDate);
+    w->ePost->trigger();
+    DbQuery q(t.db(), QStringLiteral("SELECT AdjuDate FROM AdjuMast WHERE ID = ?"));
+    q.bind(0, id).exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.date(0), TakeDate);
+    const QList<StockMove> moves = ReadStockMoves(t.db(), QString::fromUtf16(StockMoveKind::StockTake), id);
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(moves[0].DueDate, TakeDate);
+}
+
+// キャンセル of a new stock-take takes its count of lines ("2 件") out of the status bar: the
+// position of the stock-take shown again comes back.
+void tst_TanaSlipWindow::cancelLeavesNoCountOfTheNewTake()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
+    TestDatabase t(engine, TestSchema::Current);
+    FoodsFG foods(t.db());
+    connect(t);
+    RecordingStatus status;
+    auto w = open();
+    startTake(*w, TakeDate);
+    QCOMPARE(status.panelText(1), QStringLiteral("2 件"));
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    const QString position = status.panelText(1);
+    QVERIFY2(!position.endsWith(QStringLiteral("件")), qPrintable(position));
+    startTake(*w, QDate(2024, 4, 20));
+    QCOMPARE(status.panelText(1), QStringLiteral("2 件"));
+    w->eCancel->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(status.panelText(1), position);
 }
 
 // Re-sorting by 保管庫 regroups the lines shown, read from memory: a storage changed in the

@@ -1,6 +1,8 @@
 // Input boxes under a text rule: a paste that does not fit keeps what fits, whole characters only,
 // and says so at the box; a refused character is refused with a word; a box is wide enough for its
 // limit.
+#include "common/Messages.h"
+#include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/TextBox.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 class tst_TextBox : public QObject {
     Q_OBJECT
@@ -18,6 +21,9 @@ private Q_SLOTS:
     void paste();
     void typingIntoAFullBox();
     void editableComboBoxKeepsTheRule();
+    void valueOverItsLimitKeptAndRefused_data();
+    void valueOverItsLimitKeptAndRefused();
+    void spinRefusesAWholeNumberOutOfRange();
     void boxShowsItsWholeLimit_data();
     void boxShowsItsWholeLimit();
 };
@@ -114,6 +120,107 @@ void tst_TextBox::editableComboBoxKeepsTheRule()
     combo->lineEdit()->paste();
     QCOMPARE(combo->currentText(), QStringLiteral("毎度あ"));
     QCOMPARE(QToolTip::text(), ByteLimitText(6));
+}
+
+void tst_TextBox::valueOverItsLimitKeptAndRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("150") << "150" << true;
+    QTest::newRow("100") << "100" << true;
+    QTest::newRow("1000") << "1000" << true;
+    QTest::newRow("-5") << "-5" << true;
+    QTest::newRow("99.5") << "99.5" << false;
+    QTest::newRow("15") << "15" << false;
+}
+
+// A value over its limit (a rate of 100 or more) is kept whole as typed, never cut to a shorter one
+// that would pass (150 to 15): the reason shows as it is typed; Enter and leaving the box say it as a
+// message, Enter stays in the box, and the box still holds what was typed until it is corrected.
+void tst_TextBox::valueOverItsLimitKeptAndRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    ScriptedMessages messages;
+    const QString reason = QStringLiteral("0以上100未満の数値で入力してください。");
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit(QStringLiteral("5"), &window);
+    auto *next = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    SetValueRule(edit, KeyFilters::Decimal, 14, [reason](const QString &text) {
+        const std::optional<double> v = ParseFloat(text.trimmed());
+        return v && (*v < 0 || *v >= 100) ? reason : QString();
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(ValueRuleRefusal(edit), refused ? reason : QString());
+    QCOMPARE(ValueRuleLastHeld(edit), QStringLiteral("5"));
+    if (refused)
+        QCOMPARE(QToolTip::text(), reason);
+    QTest::keyClick(edit, Qt::Key_Return);
+    const QStringList once = refused ? QStringList{reason} : QStringList();
+    QCOMPARE(messages.texts(), once);
+    QCOMPARE(edit->text(), typed);
+    next->setFocus();
+    const QStringList twice = refused ? QStringList{reason, reason} : QStringList();
+    QCOMPARE(messages.texts(), twice);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(ValueRuleLastHeld(edit), refused ? QStringLiteral("5") : typed);
+    // Put by the program (a record shown), a text that holds is the one held.
+    edit->setText(QStringLiteral("20"));
+    QCOMPARE(ValueRuleLastHeld(edit), QStringLiteral("20"));
+    QToolTip::hideText();
+}
+
+// A spin edit of 1 to 100: 150 typed stays 150 (not the 15 that fits) until Enter, which refuses it
+// whole with the reason and shows the value held again; Enter goes no further. 15 is taken.
+void tst_TextBox::spinRefusesAWholeNumberOutOfRange()
+{
+    ScriptedMessages messages;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *spin = new SpinEdit(1, 100, 100, &window);
+    auto *next = new QLineEdit(&window);
+    layout->addWidget(spin);
+    layout->addWidget(next);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    QSignalSpy changed(spin, &QSpinBox::valueChanged);
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("150"));
+    QCOMPARE(spin->text(), QStringLiteral("150"));
+    QCOMPARE(spin->value(), 100);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("1 から 100 までの数値で入力してください。")});
+    QCOMPARE(spin->value(), 100);
+    QCOMPARE(spin->text(), QStringLiteral("100"));
+    QCOMPARE(changed.count(), 0);
+    // Left with a number out of range: the same.
+    messages.clear();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("0"));
+    next->setFocus();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("1 から 100 までの数値で入力してください。")});
+    QCOMPARE(spin->value(), 100);
+    messages.clear();
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("15"));
+    QTest::keyClick(spin, Qt::Key_Return);
+    QCOMPARE(spin->value(), 15);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(messages.texts(), QStringList());
 }
 
 void tst_TextBox::boxShowsItsWholeLimit_data()

@@ -15,6 +15,7 @@
 #include "data/SlipNumbers.h"
 #include "data/WriteRights.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WeatherPictures.h"
@@ -54,7 +55,7 @@ QString forecastText(double v)
 
 QDateEdit *dateEdit(const char *name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateBox(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     d->setCalendarPopup(true);

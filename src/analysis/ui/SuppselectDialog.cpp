@@ -1,5 +1,6 @@
 #include "analysis/ui/SuppselectDialog.h"
 
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QDateEdit>
@@ -19,7 +20,7 @@ TfmSuppselect::TfmSuppselect(const QList<SupplierEntry> &suppliers, const QDate 
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("発注日"), this));
-    HachuDate = new QDateEdit(this);
+    HachuDate = new DateBox(this);
     HachuDate->setObjectName(QStringLiteral("HachuDate"));
     HachuDate->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     HachuDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));

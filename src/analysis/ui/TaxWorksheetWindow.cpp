@@ -14,6 +14,7 @@
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 #include "print/ui/PrintDialog.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -50,7 +51,7 @@ QAction *toolAction(QWidget *owner, const char *name, const QString &caption, co
 
 QDateEdit *picker(QWidget *parent, const char *name)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateBox(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     d->setCalendarPopup(true);

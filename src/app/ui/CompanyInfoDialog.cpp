@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/WriteRights.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/GradientButton.h"
 #include "widgets/ui/TwoColumnList.h"
@@ -361,7 +362,7 @@ QWidget *TfmInfoCom::taxPage()
     rl->addWidget(new QLabel(QStringLiteral("1981年　4月　1日～　3％"), rates));
     rl->addWidget(new QLabel(QStringLiteral("1997年　4月　1日～　5％"), rates));
     rl->addWidget(new QLabel(QStringLiteral("2014年　4月　1日～　8％"), rates));
-    TaxDateTimePicker = new QDateEdit(rates);
+    TaxDateTimePicker = new DateBox(rates);
     TaxDateTimePicker->setCalendarPopup(true);
     TaxDateTimePicker->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     TaxDateTimePicker->setDate(kDefaultTaxDate);

@@ -513,7 +513,9 @@ void TfmGenka::headerEdited(QWidget *control)
     else if (control == Price)
         s.Price = StrToCurrSafe(Price->text());
     else if (control == LossRate)
-        s.LossRate = StrToFloatSafe(LossRate->text());
+        // A refused rate is not taken: the figures go on with the rate the box last held, not with
+        // the shorter one typed on the way (15 on the way to 150).
+        s.LossRate = StrToFloatSafe(ValueRuleRefusal(LossRate).isEmpty() ? LossRate->text() : ValueRuleLastHeld(LossRate));
     else if (control == Sauce)
         s.Sauce = Sauce->text().trimmed().isEmpty() ? std::nullopt : std::optional<double>(StrToFloatSafe(Sauce->text()));
     if (control == LossRate || control == Sauce)

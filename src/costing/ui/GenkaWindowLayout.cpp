@@ -9,6 +9,7 @@
 #include "costing/ui/CostSheetFigures.h"
 #include "costing/ui/CostSheetListPage.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/TextBox.h"
@@ -206,7 +207,7 @@ QWidget *TfmGenka::buildHeader()
     BunruiNo = codeCombo(box, "BunruiNo");
     KubunNo = codeCombo(box, "KubunNo");
     MakerNo = codeCombo(box, "MakerNo");
-    TourokuDate = new QDateEdit(box);
+    TourokuDate = new DateBox(box);
     TourokuDate->setObjectName(QStringLiteral("TourokuDate"));
     TourokuDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
     TourokuDate->setCalendarPopup(true);
@@ -220,9 +221,9 @@ QWidget *TfmGenka::buildHeader()
     SumTotal = readOnlyBox(box, "SumTotal");
     LossRate = numberBox(box, "LossRate", 60);
     LossRate->setAccessibleName(QStringLiteral("減損率"));
-    // A rate of 100 or more is refused as it is typed, with the reason at the box: the figures
-    // never show the cost of an impossible rate.
-    SetTextRule(LossRate, KeyFilters::Decimal, 14)->setValueRule([](const QString &text) { return LossRateRefusal(text, false); });
+    // A rate of 100 or more is refused whole, with the reason, and stays in the box as typed until
+    // it is corrected: the figures never show the cost of an impossible rate nor of a shorter one.
+    SetValueRule(LossRate, KeyFilters::Decimal, 14, [](const QString &text) { return LossRateRefusal(text, false); });
     Genka = readOnlyBox(box, "Genka");
     GenkaRate = readOnlyBox(box, "GenkaRate", 70);
     KaisouComp = readOnlyBox(box, "KaisouComp", 90);

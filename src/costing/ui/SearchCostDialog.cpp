@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/DateEdits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,11 +59,11 @@ TfmSearchCost::TfmSearchCost(TfmGenka &window, Tdm &dm, QWidget *parent) : QDial
     fillCodes(DBLookupComboBox2, dm.db(), QStringLiteral("SELECT KubunNo, KubunName FROM ClsDish ORDER BY KubunNo COLLATE ja"));
     DateCheck1 = new QCheckBox(this);
     DateCheck1->setObjectName(QStringLiteral("DateCheck1"));
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DateBox(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateCheck2 = new QCheckBox(this);
     DateCheck2->setObjectName(QStringLiteral("DateCheck2"));
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new DateBox(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));

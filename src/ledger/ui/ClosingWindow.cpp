@@ -10,6 +10,7 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/WriteRights.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "common/WorkInProgress.h"
@@ -50,7 +51,7 @@ ClosingWindow::ClosingWindow(Services &services, const ClosingRunSide &side, Clo
     start->setFixedWidth(80);
     top->addWidget(start);
     top->addWidget(new QLabel(QStringLiteral("～"), this));
-    EndDate = new QDateEdit(QDate::currentDate(), this);
+    EndDate = new DateBox(QDate::currentDate(), this);
     EndDate->setObjectName(QStringLiteral("EndDate"));
     EndDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     EndDate->setCalendarPopup(true);

@@ -14,6 +14,8 @@
 #include "data/WriteRights.h"
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
+#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/EnterMoves.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/StringGrid.h"
@@ -248,13 +250,15 @@ void PaymentSlipWindow::buildSlipPage()
     plButton4->setFixedWidth(28);
     head->addWidget(plButton4);
     head->addWidget(new QLabel(m_words.dateCaption, StatusPanel_1));
-    SlipDate = new QDateEdit(QDate::currentDate(), StatusPanel_1);
+    SlipDate = new DateBox(QDate::currentDate(), StatusPanel_1);
     SlipDate->setObjectName(QStringLiteral("SlipDate"));
     SlipDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     SlipDate->setCalendarPopup(true);
     head->addWidget(SlipDate);
     head->addStretch();
     slip->addWidget(StatusPanel_1);
+    // Enter in the header takes what was typed and goes on to the next box.
+    MoveOnEnterWithin(StatusPanel_1, [this](bool next) { focusNextPrevChild(next); });
 
     SlipGrid = new StringGrid(DenpyoPanel);
     SlipGrid->setObjectName(m_words.gridName);

@@ -4,6 +4,7 @@
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QDateEdit>
@@ -24,7 +25,7 @@ TfmDataClear::TfmDataClear(Tdm &dm, TfmProgBarDlg *progress, QWidget *parent, co
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto *dateBox = new QGroupBox(QStringLiteral("伝票削除指定日"), this);
-    DelDateTimePicker = new QDateEdit(today, dateBox);
+    DelDateTimePicker = new DateBox(today, dateBox);
     DelDateTimePicker->setObjectName(QStringLiteral("DelDateTimePicker"));
     DelDateTimePicker->setDisplayFormat(QStringLiteral("yyyy年MM月"));
     DelDateTimePicker->setCalendarPopup(true);

@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "maintenance/CsvExport.h"
 #include "maintenance/ui/ImpExpFieldsDialog.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "common/WorkInProgress.h"
 
@@ -32,8 +33,8 @@ TfmExport::TfmExport(Services &services, QWidget *parent) : QDialog(parent), m_s
     SliptypeComboBox->addItems(ExportKindNames());
     SliptypeComboBox->setMaxVisibleItems(30);
     SliptypeComboBox->setCurrentIndex(-1);
-    StartDate = new QDateEdit(QDate::currentDate(), this);
-    EndDate = new QDateEdit(QDate::currentDate(), this);
+    StartDate = new DateBox(QDate::currentDate(), this);
+    EndDate = new DateBox(QDate::currentDate(), this);
     for (QDateEdit *d : {StartDate, EndDate}) {
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->setCalendarPopup(true);

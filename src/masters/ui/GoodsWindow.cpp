@@ -17,6 +17,7 @@
 #include "print/ui/PrintDialog.h"
 #include "widgets/TextRules.h"
 #include "widgets/ui/DataGrid.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -263,7 +264,7 @@ QWidget *TfmGoods::buildDetailPage()
     KubunNo = new QComboBox(DetailPanel);
     KubunNo->setObjectName(QStringLiteral("KubunNo"));
     KubunNo->setMinimumWidth(200);
-    TourokuDate = new QDateEdit(DetailPanel);
+    TourokuDate = new DateBox(DetailPanel);
     TourokuDate->setObjectName(QStringLiteral("TourokuDate"));
     TourokuDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     TourokuDate->setCalendarPopup(true);

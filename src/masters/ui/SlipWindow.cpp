@@ -48,7 +48,7 @@ TSlipWindow::Setup TSlipWindow::slipSetup(const QString &caption, const QString 
 
 bool TSlipWindow::showPeriodList()
 {
-    setStatusText(PeriodStatusText(m_periodChoice));
+    showPeriodText(m_periodChoice);
     if (DBGrid1->recordCount() == 0)
         return false;
     DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
@@ -168,6 +168,14 @@ void TSlipWindow::cancelRecord()
     m_state = EditState::Browse;
     const int row = DBGrid1->currentRecord();
     showListRecord(row >= 0 ? std::optional<QVariant>(DBGrid1->value(row, QStringLiteral("ID"))) : std::nullopt);
+    showPeriodTextAgain();
+}
+
+void TSlipWindow::showPeriodTextAgain()
+{
+    if (!m_periodText.isEmpty())
+        setStatusText(m_periodText);
+    updateNavigation();
 }
 
 QVariant TSlipWindow::recordKey() const
@@ -261,6 +269,12 @@ void TSlipWindow::resizeEvent(QResizeEvent *event)
 int TSlipWindow::runDialog(QDialog &dialog)
 {
     return dialogRunner ? dialogRunner(dialog) : dialog.exec();
+}
+
+void TSlipWindow::showPeriodText(int choice)
+{
+    m_periodText = PeriodStatusText(choice);
+    setStatusText(m_periodText);
 }
 
 void TSlipWindow::setStatusText(const QString &text)

@@ -136,6 +136,11 @@ protected:
     int runDialog(QDialog &dialog);
     // The window's status text: kept, shown now and whenever the window is shown again.
     void setStatusText(const QString &text);
+    // The display period of the choice as the status text, shown again after a cancel.
+    void showPeriodText(int choice);
+    // After a cancel: what the status bar said of the slip left (a supplier's terms, the count of a
+    // new stock-take's lines) goes with it; the display period and the position come back.
+    void showPeriodTextAgain();
     // The tool bar of words a window's users may know instead of the pictures: the captions alone
     // (the moves as 先頭, 前へ, 次へ, 最後, each hint its caption), and the pages at the style's
     // spacing below it. Called once the window's own actions are on the tool bar.
@@ -165,6 +170,7 @@ private:
 
     bool m_maximized = false;
     QString m_statusText;
+    QString m_periodText;
     QString m_listSql;
     std::function<QVariantList(const QDate &)> m_listParams;
 };

@@ -8,6 +8,8 @@
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrinterPropertiesDialog.h"
+#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/SpinEdit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,7 +40,7 @@ QGroupBox *Group(const QString &title, QLayout *layout)
 
 QDateEdit *DatePicker()
 {
-    auto *picker = new QDateEdit;
+    auto *picker = new DateBox;
     picker->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
     picker->setCalendarPopup(true);
@@ -82,11 +84,7 @@ TfmPrintDlg::TfmPrintDlg(IniFile &ini, TfmPrevBox &prevBox, QWidget *parent)
     printLayout->addWidget(Group(QStringLiteral("出力範囲"), rangeRow));
     printLayout->addStretch(1);
 
-    auto spin = [](int max) {
-        auto *s = new QSpinBox;
-        s->setRange(0, max);
-        return s;
-    };
+    auto spin = [](int max) { return new SpinEdit(0, max, 0); };
     SpinEdit1 = spin(MaxPrintMargin);
     SpinEdit2 = spin(MaxPrintMargin);
     SpinEdit1->setSuffix(QStringLiteral(" mm"));

@@ -134,7 +134,7 @@ void TfmSiireSlip::OpenByPeriod()
             if (!(current > 0 && locateKey(current)) && DBGrid1->recordCount() > 0)
                 DBGrid1->setCurrentRecord(DBGrid1->recordCount() - 1);
         }
-        setStatusText(PeriodStatusText(choice));
+        showPeriodText(choice);
         readChoices();
     } catch (const std::exception &e) {
         ReportDbError(e);
@@ -423,6 +423,7 @@ void TfmSiireSlip::CancelEdit()
         return;
     setMode(Mode::Browse);
     LoadSlip();
+    showPeriodTextAgain();
 }
 
 void TfmSiireSlip::eOptionExecute()

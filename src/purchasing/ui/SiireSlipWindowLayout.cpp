@@ -15,6 +15,7 @@
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/DateEdits.h"
+#include "widgets/ui/EnterMoves.h"
 #include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -120,7 +121,7 @@ void TfmSiireSlip::buildUi()
     // The header's dates move one another (order and arrival, closing and payment): only a
     // finished date does, never a half-typed one.
     auto date = [] {
-        auto *d = new QDateEdit;
+        auto *d = new DateBox;
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->setCalendarPopup(true);
         ReportFinishedDatesOnly(d);
@@ -366,6 +367,8 @@ void TfmSiireSlip::buildGrids()
     connect(SireGrid1, &StringGrid::rowMoved, this, [this] { markEdited(); });
     connect(SireGrid1, &StringGrid::ellipsisClicked, this, [this](int row, int) { PickFoodByDialog(row, SupFoods->isChecked()); });
     SireGrid1->installEventFilter(this);
+    // Enter in the header takes what was typed and goes on to the next box.
+    MoveOnEnterWithin(HeaderPanel, [this](bool next) { focusNextPrevChild(next); });
 
     std::vector<GridColumn> totals(17);
     totals[0] = GridColumn(QString(), 32);

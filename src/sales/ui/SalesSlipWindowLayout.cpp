@@ -39,7 +39,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 // date, from a finished date only.
 QDateEdit *datePicker(const char *name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateBox(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     d->setCalendarPopup(true);

@@ -17,6 +17,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 
@@ -24,12 +25,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -117,9 +120,11 @@ QWidget *TfmPickSlip::buildHeader()
     DBEdit1->setReadOnly(true);
     DBEdit1->setFocusPolicy(Qt::NoFocus);
     DBEdit1->setMaximumWidth(100);
-    NyukoDate = new QDateEdit(box);
+    NyukoDate = new DateBox(box);
     NyukoDate->setObjectName(QStringLiteral("NyukoDate"));
     NyukoDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
+    // The slip takes the date once it is finished, never a date passed while typing.
+    ReportFinishedDatesOnly(NyukoDate);
     NyukoDate->setCalendarPopup(true);
     NyukoDate->setMinimumWidth(140);
     DBComboBox3 = new QComboBox(box);
@@ -563,11 +568,23 @@ void TfmPickSlip::layoutGrids()
     if (client <= 0)
         return;
     const double scale = std::max(1.0, double(client - 30 - 8) / 649.0);
+    // The contents and the unit show their longest text whole ("999999 ケース", "ケース") at
+    // any size of the window and font.
+    const int padding = 2 * PickSlipGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, PickSlipGrid) + 8;
+    const QFontMetrics fixed(PickSlipGrid->columnSpec(cContents).font.value_or(PickSlipGrid->font()));
+    const QFontMetrics plain(PickSlipGrid->font());
+    const auto least = [&](int c) {
+        if (c == cContents)
+            return fixed.horizontalAdvance(QStringLiteral("999999 ケース")) + padding;
+        if (c == cUnit)
+            return plain.horizontalAdvance(QStringLiteral("ケース")) + padding;
+        return 0;
+    };
     int used = 30;
     for (int c = cCode; c <= cNote; ++c) {
         if (c == cName)
             continue;
-        const int w = int(design[c] * scale);
+        const int w = std::max(int(design[c] * scale), least(c));
         PickSlipGrid->setColWidth(c, w);
         used += w;
     }

@@ -18,6 +18,7 @@
 #include "print/ListReport.h"
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
+#include "stock/StockBook.h"
 #include "stock/StockInquiryReports.h"
 #include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
@@ -58,7 +59,7 @@ constexpr int FoodsNoCol = 9;
 
 QString contentsText(const StockFood &food)
 {
-    return Fmt(u"%6s %-7s", FloatToStrSafe(food.Number), food.Unit + QStringLiteral("/") + food.SiireUnit);
+    return ContentsUnitsText(FloatToStrSafe(food.Number), food.Unit, food.SiireUnit);
 }
 
 QString quantityText(double value)
@@ -108,12 +109,11 @@ TfmStock::TfmStock(Services &services, QWidget *parent) : TChildWindow(parent, &
     auto *topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 2, 4, 2);
     topLayout->addWidget(new QLabel(QStringLiteral("表示期間"), top));
-    StartDate = new QDateEdit(top);
-    EndDate = new QDateEdit(top);
+    StartDate = new DateBox(top);
+    EndDate = new DateBox(top);
     for (QDateEdit *d : {StartDate, EndDate}) {
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->setCalendarPopup(true);
-        SelectSectionOnClick(d);
         connect(d, &QDateEdit::dateChanged, this, [this] { storeDates(); });
     }
     Tilde = new QLabel(QStringLiteral("～"), top);

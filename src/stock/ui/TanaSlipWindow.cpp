@@ -18,6 +18,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/StringGrid.h"
@@ -101,7 +102,7 @@ TfmTanaAddDlg::TfmTanaAddDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmTanaAddDlg"));
     setWindowTitle(QStringLiteral("棚卸伝票　材料一括表示条件"));
-    AdjuDate = new QDateEdit(this);
+    AdjuDate = new DateBox(this);
     AdjuDate->setObjectName(QStringLiteral("AdjuDate"));
     AdjuDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     AdjuDate->setCalendarPopup(true);
@@ -267,12 +268,14 @@ QWidget *TfmTanaSlip::buildHeader()
     plButton4->setFocusPolicy(Qt::NoFocus);
     plButton4->setToolTip(QStringLiteral("Ctrl+クリックで実施日を変更できます"));
     plButton4->installEventFilter(this);
-    TanaDate = new QDateEdit(box);
+    TanaDate = new DateBox(box);
     TanaDate->setObjectName(QStringLiteral("TanaDate"));
     TanaDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
     TanaDate->setCalendarPopup(true);
     TanaDate->setMinimumWidth(140);
     TanaDate->setEnabled(false);
+    // The journal rows take the date once it is finished, never a date passed while typing.
+    ReportFinishedDatesOnly(TanaDate);
     DBComboBox3 = new QComboBox(box);
     DBComboBox3->setObjectName(QStringLiteral("DBComboBox3"));
     DBComboBox3->setEditable(true);

@@ -153,12 +153,11 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
     auto *periodLabel = new QLabel(QStringLiteral("表示期間"), TopPanel);
     top->addWidget(periodLabel);
     const auto picker = [this](const char *name) {
-        auto *edit = new QDateEdit(TopPanel);
+        auto *edit = new DateBox(TopPanel);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         edit->setCalendarPopup(true);
         edit->setMinimumWidth(110);
-        SelectSectionOnClick(edit);
         return edit;
     };
     StartDate = picker("StartDate");

@@ -375,6 +375,8 @@ public:
                 const QDate date = readDate(typed);
                 if (date.isValid())
                     text = date.toString(kDateFormat);
+                else
+                    m_grid->refuseTypedDate(index.row(), index.column(), typed); // the cell keeps its date
             }
         } else if (auto *b = qobject_cast<ButtonEditor *>(editor)) {
             text = b->line()->text();
@@ -991,6 +993,20 @@ bool StringGrid::acceptsTyped(int row, int col, const QString &text)
     ShowWarning(InvalidNumberMessage(title, row - m_fixedRows + 1));
     m_refusing = false;
     return false;
+}
+
+void StringGrid::refuseTypedDate(int row, int col, const QString &text)
+{
+    if (m_refusing)
+        return;
+    QString title = columnSpec(col).title;
+    if (title.isEmpty() && m_fixedRows > 0)
+        title = cellText(0, col);
+    m_refusing = true;
+    ShowWarning(QStringLiteral("%1行目の「%2」に入力された %3 は正しい日付ではありません。正しい日付を入力してください。")
+                    .arg(row - m_fixedRows + 1)
+                    .arg(title, text));
+    m_refusing = false;
 }
 
 void StringGrid::openClickedCell()

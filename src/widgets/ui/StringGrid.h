@@ -328,6 +328,8 @@ private:
     void setEditorWidget(QWidget *editor, int row, int col);
     // False, after the message, when the typed text is no number the column holds.
     bool acceptsTyped(int row, int col, const QString &text);
+    // A date cell's text that is no date (2026/02/30): refused with a message naming the cell.
+    void refuseTypedDate(int row, int col, const QString &text);
     void openClickedCell();
 
     std::vector<GridColumn> m_cols;

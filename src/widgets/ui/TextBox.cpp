@@ -36,14 +36,57 @@ TextRuleValidator *install(QLineEdit *edit, QObject *owner, CharFilter filter, i
     return validator;
 }
 
-// The number rule of a box, watching its focus and Enter.
-class NumberRule : public QObject {
+// A rule checked when the box is left or Enter is pressed in it: entered() when the user comes to
+// the box, check() when the user moves on; Enter goes on only when check() lets it.
+class LeaveCheck : public QObject {
+public:
+    explicit LeaveCheck(QLineEdit *edit) : QObject(edit), m_edit(edit) { edit->installEventFilter(this); }
+
+protected:
+    virtual void entered() = 0;
+    virtual bool check() = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_edit) {
+            // A message box or a menu taking the focus for a moment is no leaving of the box: the
+            // box is checked when the user moves on, and one refusal shows one box.
+            const auto passing = [event] {
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+            };
+            switch (event->type()) {
+            case QEvent::FocusIn:
+                if (!passing())
+                    entered();
+                break;
+            case QEvent::FocusOut:
+                if (!passing())
+                    check();
+                break;
+            case QEvent::KeyPress: {
+                const int key = static_cast<QKeyEvent *>(event)->key();
+                if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !check())
+                    return true;
+                break;
+            }
+            default: break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    QLineEdit *m_edit;
+};
+
+// The number rule of a box: a text that is no number of the kind is refused and the text of the
+// box when it was entered comes back.
+class NumberRule : public LeaveCheck {
 public:
     NumberRule(QLineEdit *edit, NumberKind kind, std::optional<double> above)
-        : QObject(edit), m_edit(edit), m_kind(kind), m_above(above)
+        : LeaveCheck(edit), m_kind(kind), m_above(above)
     {
         m_kept = edit->text();
-        edit->installEventFilter(this);
     }
 
     bool holds(const QString &text) const
@@ -58,53 +101,25 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_edit) {
-            // A message box or a menu taking the focus for a moment is no leaving of the box: the
-            // box is checked when the user moves on, and one refusal shows one box.
-            const auto passing = [event] {
-                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-                return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-            };
-            switch (event->type()) {
-            case QEvent::FocusIn:
-                if (!passing())
-                    m_kept = m_edit->text();
-                break;
-            case QEvent::FocusOut:
-                if (!passing())
-                    check();
-                break;
-            case QEvent::KeyPress: {
-                const int key = static_cast<QKeyEvent *>(event)->key();
-                if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                    check();
-                break;
-            }
-            default: break;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
+    void entered() override { m_kept = m_edit->text(); }
 
-private:
-    void check()
+    bool check() override
     {
         if (m_checking || m_edit->isReadOnly())
-            return;
+            return true;
         if (holds(m_edit->text())) {
             m_kept = m_edit->text();
-            return;
+            return true;
         }
         m_checking = true;
         ShowWarning(InvalidNumberMessage(FieldCaption(m_edit)));
         m_edit->setText(m_kept);
         Q_EMIT m_edit->textEdited(m_kept);
         m_checking = false;
+        return true;
     }
 
-    QLineEdit *m_edit;
+private:
     NumberKind m_kind;
     std::optional<double> m_above;
     QString m_kept;
@@ -115,6 +130,60 @@ NumberRule *numberRuleOf(const QLineEdit *edit)
 {
     for (QObject *child : edit->children())
         if (auto *rule = dynamic_cast<NumberRule *>(child))
+            return rule;
+    return nullptr;
+}
+
+// The value rule of a box: a refused text stays, and Enter on it stays in the box.
+class ValueRule : public LeaveCheck {
+public:
+    ValueRule(QLineEdit *edit, std::function<QString(const QString &)> rule) : LeaveCheck(edit), m_rule(std::move(rule))
+    {
+        m_held = edit->text();
+        // A text the window puts into the box (a record shown) is one it held.
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!m_edit->isModified())
+                entered();
+        });
+    }
+
+    QString refusal(const QString &text) const { return m_rule(text); }
+    QString held() const { return refusal(m_held).isEmpty() ? m_held : QString(); }
+
+protected:
+    void entered() override
+    {
+        if (refusal(m_edit->text()).isEmpty())
+            m_held = m_edit->text();
+    }
+
+    // False when the text is refused (and the reason was shown).
+    bool check() override
+    {
+        if (m_checking || m_edit->isReadOnly())
+            return true;
+        const QString why = refusal(m_edit->text());
+        if (why.isEmpty()) {
+            m_held = m_edit->text();
+            return true;
+        }
+        // Refused whole: the box keeps what was typed, to be corrected.
+        m_checking = true;
+        ShowWarning(why);
+        m_checking = false;
+        return false;
+    }
+
+private:
+    std::function<QString(const QString &)> m_rule;
+    QString m_held;
+    bool m_checking = false;
+};
+
+ValueRule *valueRuleOf(const QLineEdit *edit)
+{
+    for (QObject *child : edit->children())
+        if (auto *rule = dynamic_cast<ValueRule *>(child))
             return rule;
     return nullptr;
 }
@@ -177,4 +246,23 @@ int TextBoxWidth(const QLineEdit *edit, int maxBytes)
 void FitTextBoxWidth(QLineEdit *edit, int maxBytes)
 {
     edit->setMinimumWidth(TextBoxWidth(edit, maxBytes));
+}
+
+void SetValueRule(QLineEdit *edit, CharFilter filter, int maxBytes, std::function<QString(const QString &)> rule)
+{
+    SetTextRule(edit, std::move(filter), maxBytes)->setValueRule(rule);
+    delete valueRuleOf(edit);
+    new ValueRule(edit, std::move(rule));
+}
+
+QString ValueRuleRefusal(const QLineEdit *edit)
+{
+    const ValueRule *rule = valueRuleOf(edit);
+    return rule ? rule->refusal(edit->text()) : QString();
+}
+
+QString ValueRuleLastHeld(const QLineEdit *edit)
+{
+    const ValueRule *rule = valueRuleOf(edit);
+    return rule ? rule->held() : edit->text();
 }

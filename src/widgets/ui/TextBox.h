@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "widgets/TextRules.h"
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -34,3 +35,15 @@ QString FieldCaption(const QWidget *box);
 void SetNumberRule(QLineEdit *edit, NumberKind kind, std::optional<double> above = std::nullopt);
 // True when the box's text passes its number rule (or it has none).
 bool NumberRuleHolds(const QLineEdit *edit);
+
+// A rule on the value of a box of a text rule (a loss rate of 0 or more and below 100): `rule`
+// answers the reason a text is refused, or nothing. A refused text is kept in the box as typed,
+// never cut to a shorter one that would pass (150 to 15); its reason shows at the box as it is
+// typed, and as a message when the box is left or Enter is pressed; the box keeps the text until it
+// is corrected, and what reads the box asks ValueRuleRefusal before it takes the value.
+void SetValueRule(QLineEdit *edit, CharFilter filter, int maxBytes, std::function<QString(const QString &)> rule);
+// The reason the box's text is refused by its value rule; empty when it holds (or there is none).
+QString ValueRuleRefusal(const QLineEdit *edit);
+// The text the box held when it was last entered or left holding its rule (what to go on with while
+// it holds a refused one).
+QString ValueRuleLastHeld(const QLineEdit *edit);

@@ -1,0 +1,44 @@
+#include "widgets/ui/EnterMoves.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+class EnterMover : public QObject {
+public:
+    EnterMover(QWidget *panel, std::function<void(bool)> move) : QObject(panel), m_move(std::move(move)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return QObject::eventFilter(watched, event);
+        if (const auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
+            return QObject::eventFilter(watched, event);
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(watched))
+            spin->interpretText();
+        m_move(!(key->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
+
+private:
+    std::function<void(bool)> m_move;
+};
+
+} // namespace
+
+void MoveOnEnterWithin(QWidget *panel, std::function<void(bool next)> move)
+{
+    auto *mover = new EnterMover(panel, std::move(move));
+    for (QWidget *w : panel->findChildren<QWidget *>())
+        if (w->focusPolicy() != Qt::NoFocus)
+            w->installEventFilter(mover);
+}
