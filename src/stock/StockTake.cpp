@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -323,27 +324,34 @@ QHash<int, ReceivedSum> ClearedReceivedPurchases(Db &db, qint64 stockTakeId, con
     return sums;
 }
 
-void KeepClearedReceivedPurchases(Db &db, const QDate &clearUpTo)
+// The ID and date of the latest stock-take dated `comparison` ("<" or "<=") the date; 0 and no date
+// where there is none.
+static std::pair<qint64, QDate> LastStockTake(Db &db, const QString &comparison, const QDate &date)
 {
-    // The stock-take the clear keeps: the last one up to the date.
-    qint64 keptId = 0;
-    QDate keptDate;
-    {
-        DbQuery q(db, QStringLiteral("SELECT ID, AdjuDate FROM AdjuMast WHERE AdjuDate <= ? ORDER BY AdjuDate DESC, ID DESC LIMIT 1"));
-        q.bind(0, clearUpTo);
-        if (q.first()) {
-            keptId = q.int64(0);
-            keptDate = q.date(1);
-        }
-    }
-    QHash<int, ReceivedSum> sums = ReceivedPurchaseSums(db, keptDate, clearUpTo);
-    // An earlier clear after the same stock-take kept what it deleted: carried on with the rest.
-    const QHash<int, ReceivedSum> earlier = ClearedReceivedPurchases(db, keptId, LoadDelDate(db));
-    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
+    DbQuery q(db, QStringLiteral("SELECT ID, AdjuDate FROM AdjuMast WHERE AdjuDate %1 ? ORDER BY AdjuDate DESC, ID DESC LIMIT 1")
+                      .arg(comparison));
+    q.bind(0, date);
+    if (!q.first())
+        return {0, QDate()};
+    return {q.int64(0), q.date(1)};
+}
+
+static void AddSums(QHash<int, ReceivedSum> &sums, const QHash<int, ReceivedSum> &more)
+{
+    for (auto it = more.cbegin(); it != more.cend(); ++it) {
         ReceivedSum &s = sums[it.key()];
         s.quantity += it->quantity;
         s.amount += it->amount;
     }
+}
+
+void KeepClearedReceivedPurchases(Db &db, const QDate &clearUpTo)
+{
+    // The stock-take the clear keeps: the last one up to the date.
+    const auto [keptId, keptDate] = LastStockTake(db, QStringLiteral("<="), clearUpTo);
+    QHash<int, ReceivedSum> sums = ReceivedPurchaseSums(db, keptDate, clearUpTo);
+    // An earlier clear after the same stock-take kept what it deleted: carried on with the rest.
+    AddSums(sums, ClearedReceivedPurchases(db, keptId, LoadDelDate(db)));
     DbQuery(db, QStringLiteral("DELETE FROM AdjuKuri")).exec();
     QList<int> foods = sums.keys();
     std::sort(foods.begin(), foods.end());
@@ -359,16 +367,7 @@ void KeepClearedReceivedPurchases(Db &db, const QDate &clearUpTo)
 QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date)
 {
     QHash<int, ReceivedSum> sums;
-    qint64 previousId = 0;
-    QDate previousDate;
-    {
-        DbQuery q(db, QStringLiteral("SELECT ID, AdjuDate FROM AdjuMast WHERE AdjuDate < ? ORDER BY AdjuDate DESC, ID DESC"));
-        q.bind(0, date);
-        if (q.first()) {
-            previousId = q.int64(0);
-            previousDate = q.date(1);
-        }
-    }
+    const auto [previousId, previousDate] = LastStockTake(db, QStringLiteral("<"), date);
     if (previousId > 0) {
         DbQuery q(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = ? AND FoodsID > 0"));
         q.bind(0, previousId).exec();
@@ -378,23 +377,12 @@ QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date)
             s.amount += q.money(2).times(q.real(1));
         }
     }
-    const QHash<int, ReceivedSum> received = ReceivedPurchaseSums(db, previousDate, date);
-    for (auto it = received.cbegin(); it != received.cend(); ++it) {
-        ReceivedSum &s = sums[it.key()];
-        s.quantity += it->quantity;
-        s.amount += it->amount;
-    }
+    AddSums(sums, ReceivedPurchaseSums(db, previousDate, date));
     // The received lines a data clear deleted after the stock-take it kept, up to its date, count
     // as they did before it: they belong to this period when that stock-take opens it.
     const QDate delDate = LoadDelDate(db);
-    if (delDate.isValid() && date > delDate) {
-        const QHash<int, ReceivedSum> cleared = ClearedReceivedPurchases(db, previousId, delDate);
-        for (auto it = cleared.cbegin(); it != cleared.cend(); ++it) {
-            ReceivedSum &s = sums[it.key()];
-            s.quantity += it->quantity;
-            s.amount += it->amount;
-        }
-    }
+    if (delDate.isValid() && date > delDate)
+        AddSums(sums, ClearedReceivedPurchases(db, previousId, delDate));
     // The quotient of the exact sums: the counts keep every decimal of what was counted (94/12
     // cases), and a divisor cut to fewer decimals would move the average off the price.
     QHash<int, Currency> out;
