@@ -383,7 +383,7 @@ BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFil
 // writing overlap.
 enum class Affinity { Integer, Real, Numeric, Text, Blob };
 
-Affinity affinityOf(QByteArray declared)
+Affinity columnAffinity(QByteArray declared)
 {
     declared = declared.toUpper();
     if (declared.contains("INT"))
@@ -443,7 +443,7 @@ int hexDigit(char c)
 
 // A COPY text field read into a value as the column's affinity stores it, its bytes appended to
 // `bytes`, and framed into `frames`.
-Value readField(std::string_view field, Affinity affinity, std::string &scratch, std::string &bytes, std::string &frames)
+Value parseCopyField(std::string_view field, Affinity affinity, std::string &scratch, std::string &bytes, std::string &frames)
 {
     const auto put = [&frames](const auto &value) { frames.append(reinterpret_cast<const char *>(&value), sizeof value); };
     if (field == "\\N") {
@@ -508,7 +508,7 @@ Value readField(std::string_view field, Affinity affinity, std::string &scratch,
     return {'T', 0, 0, at, scratch.size()};
 }
 
-void bindValue(sqlite3_stmt *st, int at, const Value &v, const std::string &bytes)
+void bindFloorValue(sqlite3_stmt *st, int at, const Value &v, const std::string &bytes)
 {
     switch (v.kind) {
     case 'I': sqlite3_bind_int64(st, at, v.integer); break;
@@ -556,7 +556,7 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
         for (Table &t : tables) {
             sqlite3_prepare_v2(b, ("PRAGMA table_info(\"" + t.name + "\")").constData(), -1, &st, nullptr);
             while (sqlite3_step(st) == SQLITE_ROW)
-                t.affinities.push_back(affinityOf(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))));
+                t.affinities.push_back(columnAffinity(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))));
             sqlite3_finalize(st);
         }
         sqlite3_close_v2(b);
@@ -599,7 +599,7 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
                 for (size_t k = 0; k < affinities.size(); ++k) {
                     const size_t tab = text.find('\t', from);
                     const std::string_view field = text.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
-                    batch.values.push_back(readField(field, affinities[k], scratch, batch.bytes, d.frames));
+                    batch.values.push_back(parseCopyField(field, affinities[k], scratch, batch.bytes, d.frames));
                     from = tab + 1;
                 }
                 PQfreemem(line);
@@ -646,7 +646,7 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
         const auto write = [&](sqlite3_stmt *st, const Batch &b, size_t firstRow, size_t rows) {
             for (size_t r = 0; r < rows; ++r)
                 for (size_t k = 0; k < width; ++k)
-                    bindValue(st, int(r * width + k + 1), b.values[(firstRow + r) * width + k], b.bytes);
+                    bindFloorValue(st, int(r * width + k + 1), b.values[(firstRow + r) * width + k], b.bytes);
             if (sqlite3_step(st) != SQLITE_DONE)
                 std::fprintf(stderr, "floor: %s: %s\n", t.name.constData(), sqlite3_errmsg(h));
             sqlite3_reset(st);
