@@ -2,9 +2,13 @@
 
 #include "data/DbQuery.h"
 #include "data/RangeScan.h"
+#include "data/SqliteGroupSums.h"
+#include "data/SqliteParallelRead.h"
 #include "ledger/IssuedClosings.h"
 
 #include <QHash>
+
+#include <optional>
 
 namespace {
 
@@ -28,12 +32,43 @@ void bindRange(DbQuery &q, int &at, const BalancePeriod &p)
     at += 3;
 }
 
+// One partner's row of sums read in pieces, with the columns of the statement's row (the partner
+// first), as the sums' `add` reads a DbQuery's row.
+class PieceSums {
+public:
+    explicit PieceSums(const std::vector<QVariant> &values) : m_values(values) {}
+    Currency money(int column) const { return DbValue::toMoney(m_values[size_t(column - 1)]); }
+
+private:
+    const std::vector<QVariant> &m_values;
+};
+
 // Ends one split-sum query with the partner filter and the grouping, binds `leading` period starts
-// before the range, and hands each partner's row to `add`.
+// before the range, and hands each partner's row to `add`. With a read split over several
+// connections (`split`: all partners, a statement of plain columns), the rows are read in pieces
+// of `table`'s IDs (alias M) on the read's connections, each piece summed by partner apart and the
+// pieces added up: integer sums, the same figures.
 template <typename Add>
 void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, int leading,
-                  QHash<qint64, Sums> &sums, Add add)
+                  QHash<qint64, Sums> &sums, Add add, SqliteParallelRead *split, const QString &table)
 {
+    if (split) {
+        QVariantList params;
+        for (int i = 0; i < leading; ++i)
+            params << DbValue::param(p.from);
+        params << DbValue::param(p.from) << DbValue::param(p.from) << DbValue::param(p.to);
+        // Two seeks into the table's key.
+        DbQuery span(db, QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(table));
+        span.exec();
+        if (!span.next() || span.isNull(0))
+            return;
+        const std::vector<KeyRange> ranges = SplitKeyRange(span.int64(0), span.int64(1), split->connections());
+        span.finish();
+        const auto pieces = SqliteGroupSumsInParts(*split, sql + QStringLiteral(" AND M.ID BETWEEN ? AND ?"), params, ranges);
+        for (const auto &[partner, values] : pieces)
+            add(sums[partner], PieceSums(values));
+        return;
+    }
     sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
     sql += QStringLiteral(" GROUP BY M.%1").arg(s.partnerColumn);
     DbQuery q(db, sql);
@@ -48,7 +83,8 @@ void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePer
         add(sums[q.int64(0)], q);
 }
 
-void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, QHash<qint64, Sums> &sums)
+void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, QHash<qint64, Sums> &sums,
+                SqliteParallelRead *split)
 {
     const QString credit = QStringLiteral("COALESCE(M.Fix_0, 0) <> 0");
     const QString inRange = QStringLiteral("(M.%1 < ? OR M.%1 BETWEEN ? AND ?)");
@@ -57,54 +93,64 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
     const auto scan = [&](const QString &table, const QString &dateColumn) {
         return partnerId > 0 ? RangeScan{} : ChooseRangeScan(db, table, dateColumn, QDate(), p.to);
     };
+    // Such a read is split over the connections of `split`, when it has several; one through an
+    // index reads too little to gain from it.
+    const auto pieces = [&](const RangeScan &r) {
+        return r.wide && split && split->connections() > 1 && partnerId == 0 ? split : nullptr;
+    };
+    // A column of sums: summed by the engine, or by the pieces' reading.
+    const auto sum = [](SqliteParallelRead *inPieces, const QString &value) {
+        return inPieces ? value : QStringLiteral("SUM(%1)").arg(value);
+    };
     {
         // Slips: credit before the period, credit and cash within it.
-        QString sql = QStringLiteral("SELECT M.%1, "
-                                     "SUM(CASE WHEN M.%2 < ? AND %3 THEN M.Total ELSE 0 END), "
-                                     "SUM(CASE WHEN M.%2 >= ? AND %3 THEN M.Total ELSE 0 END), "
-                                     "SUM(CASE WHEN M.%2 >= ? AND NOT (%3) THEN M.Total ELSE 0 END) "
-                                     "FROM %4 M%5 WHERE ")
-                          .arg(s.partnerColumn, s.slipDateColumn, credit, s.slipMast,
-                               scan(s.slipMast, s.slipDateColumn).notIndexed())
+        const RangeScan r = scan(s.slipMast, s.slipDateColumn);
+        SqliteParallelRead *inPieces = pieces(r);
+        QString sql = QStringLiteral("SELECT M.%1, %2, %3, %4 FROM %5 M%6 WHERE ")
+                          .arg(s.partnerColumn,
+                               sum(inPieces, QStringLiteral("CASE WHEN M.%1 < ? AND %2 THEN M.Total ELSE 0 END").arg(s.slipDateColumn, credit)),
+                               sum(inPieces, QStringLiteral("CASE WHEN M.%1 >= ? AND %2 THEN M.Total ELSE 0 END").arg(s.slipDateColumn, credit)),
+                               sum(inPieces, QStringLiteral("CASE WHEN M.%1 >= ? AND NOT (%2) THEN M.Total ELSE 0 END").arg(s.slipDateColumn, credit)),
+                               s.slipMast, r.notIndexed())
                       + inRange.arg(s.slipDateColumn);
         if (!s.slipCondition.isEmpty())
             sql += QStringLiteral(" AND ") + s.slipCondition;
-        sumByPartner(db, sql, s, p, partnerId, 3, sums, [&p](Sums &t, const DbQuery &q) {
+        sumByPartner(db, sql, s, p, partnerId, 3, sums, [&p](Sums &t, const auto &q) {
             t.opening += q.money(1);
             t.debit += q.money(2);
             if (p.withCash) {
                 t.debit += q.money(3);
                 t.credit += q.money(3);
             }
-        });
+        }, inPieces, s.slipMast);
     }
     {
         // Invoice-time tax by the closing date.
-        QString sql = QStringLiteral("SELECT M.%1, "
-                                     "SUM(CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END), "
-                                     "SUM(CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END) "
-                                     "FROM %2 D JOIN %3 M ON D.ID = M.ID "
-                                     "WHERE D.ItemNo IN (%4, 9222) AND ")
-                          .arg(s.partnerColumn, s.closingDetl, s.closingMast)
+        SqliteParallelRead *inPieces = pieces(scan(s.closingMast, QStringLiteral("SimeDate")));
+        QString sql = QStringLiteral("SELECT M.%1, %2, %3 FROM %4 D JOIN %5 M ON D.ID = M.ID WHERE D.ItemNo IN (%6, 9222) AND ")
+                          .arg(s.partnerColumn, sum(inPieces, QStringLiteral("CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END")),
+                               sum(inPieces, QStringLiteral("CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END")), s.closingDetl,
+                               s.closingMast)
                           .arg(ClosingLineCode::ClosingTax)
                       + inRange.arg(QStringLiteral("SimeDate"));
-        sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const DbQuery &q) {
+        sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const auto &q) {
             t.opening += q.money(1);
             t.debit += q.money(2);
-        });
+        }, inPieces, s.closingMast);
     }
     {
         // Payments.
-        QString sql = QStringLiteral("SELECT M.%1, "
-                                     "SUM(CASE WHEN M.%2 < ? THEN M.SumMoney ELSE 0 END), "
-                                     "SUM(CASE WHEN M.%2 >= ? THEN M.SumMoney ELSE 0 END) "
-                                     "FROM %3 M%4 WHERE ")
-                          .arg(s.partnerColumn, s.payDateColumn, s.payMast, scan(s.payMast, s.payDateColumn).notIndexed())
+        const RangeScan r = scan(s.payMast, s.payDateColumn);
+        SqliteParallelRead *inPieces = pieces(r);
+        QString sql = QStringLiteral("SELECT M.%1, %2, %3 FROM %4 M%5 WHERE ")
+                          .arg(s.partnerColumn, sum(inPieces, QStringLiteral("CASE WHEN M.%1 < ? THEN M.SumMoney ELSE 0 END").arg(s.payDateColumn)),
+                               sum(inPieces, QStringLiteral("CASE WHEN M.%1 >= ? THEN M.SumMoney ELSE 0 END").arg(s.payDateColumn)),
+                               s.payMast, r.notIndexed())
                       + inRange.arg(s.payDateColumn);
-        sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const DbQuery &q) {
+        sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const auto &q) {
             t.opening -= q.money(1);
             t.credit += q.money(2);
-        });
+        }, inPieces, s.payMast);
     }
 }
 
@@ -161,8 +207,13 @@ void accumulateInOne(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qi
 QList<PartnerBalance> balances(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId)
 {
     QHash<qint64, Sums> sums;
+    // On SQLite every partner's sums are read in one snapshot split over several connections (the
+    // partners' list in it too); PostgreSQL splits its reads itself.
+    std::optional<SqliteParallelRead> split;
+    if (db.isSqlite() && partnerId == 0)
+        split.emplace(db);
     if (db.isSqlite())
-        accumulate(db, s, p, partnerId, sums);
+        accumulate(db, s, p, partnerId, sums, split ? &*split : nullptr);
     else
         accumulateInOne(db, s, p, partnerId, sums);
     QString sql = QStringLiteral("SELECT ID, %1, FirstClaim FROM %2").arg(s.partnerNameColumn, s.partnerTable);
