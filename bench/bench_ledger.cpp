@@ -1,8 +1,10 @@
 // The customer balances for a month and for a fiscal year, and the year's ledger of the busiest
-// customer, each next to its floor: the same sums in one statement, each table grouped by customer
-// and the groups joined to the customers' names, and the
-// customer's balance brought forward in one statement and its lines in one plain UNION ALL ...
-// ORDER BY.
+// customer, each next to its floor. The balances' floor: on SQLite, connections of its own, one per
+// thread, each grouping its share of each table's IDs by customer, the shares added up and joined to
+// the customers' names; on PostgreSQL one statement, the three tables' rows in one UNION ALL grouped
+// by customer (the server splits it over its workers) and joined to the customers. The ledger's
+// floor: the customer's balance brought forward in one statement and its lines in one plain UNION
+// ALL ... ORDER BY. At the end, SQLite's time for the balances over PostgreSQL's.
 // Usage: bench_ledger [customers] [slips]   (default 10,000 customers, 200,000 slips of 5 lines =
 // 1,000,000 slip lines, 120,000 invoices, 120,000 receipts). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
@@ -17,11 +19,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -116,35 +126,137 @@ struct Balance {
 };
 using Balances = std::map<qint64, Balance>;
 
-// The same sums as the balances, in one statement, by customer (compared key by key with the
-// program's rows): each table grouped by customer on its own, the groups joined to the customers
-// with their names and opening balances. On SQLite the slips and payments up to the period's end
-// (most of their tables) are read in stored order and the invoices' tax lines each find their
-// invoice by its key, as one who knows the engine would.
-Balances floorBalances(Db &db, const QDate &from, const QDate &to)
+// The floor's own read-only connections to a SQLite file, one per thread, kept for the run.
+class FloorSqliteReaders {
+public:
+    FloorSqliteReaders(const QString &fileName, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            sqlite3 *h = nullptr;
+            sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+            sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+            m_handles.push_back(h);
+        }
+    }
+    ~FloorSqliteReaders()
+    {
+        for (sqlite3 *h : m_handles)
+            sqlite3_close_v2(h);
+    }
+    FloorSqliteReaders(const FloorSqliteReaders &) = delete;
+    FloorSqliteReaders &operator=(const FloorSqliteReaders &) = delete;
+    const std::vector<sqlite3 *> &handles() const { return m_handles; }
+
+private:
+    std::vector<sqlite3 *> m_handles;
+};
+
+// Per customer: brought forward, debit, credit (raw money).
+using FloorSums = std::unordered_map<qint64, std::array<qint64, 3>>;
+
+// One grouped statement of the floor over an ID range (its last two parameters), its rows (customer,
+// then brought forward, debit, credit with the given signs) added to `into`.
+void floorGroupRange(sqlite3 *h, const char *sql, const QByteArray &from, const QByteArray &to, qint64 low, qint64 high,
+                     std::array<int, 3> signs, FloorSums &into)
 {
-    const QString scan = db.isSqlite() ? QStringLiteral(" NOT INDEXED") : QString();
-    const QString join = db.isSqlite() ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN");
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+        std::exit(1);
+    }
+    sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, to.constData(), int(to.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 3, low);
+    sqlite3_bind_int64(st, 4, high);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::array<qint64, 3> &t = into[sqlite3_column_int64(st, 0)];
+        for (int c = 0; c < 3; ++c)
+            t[size_t(c)] += signs[size_t(c)] * sqlite3_column_int64(st, c + 1);
+    }
+    sqlite3_finalize(st);
+}
+
+// The least and greatest ID of a table.
+std::pair<qint64, qint64> floorIdSpan(Db &db, const QString &table)
+{
+    DbQuery q(db, QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(table));
+    q.exec();
+    q.next();
+    return {q.int64(0), q.int64(1)};
+}
+
+// The balances on SQLite: each reader thread groups its share of the slips', the invoices' and the
+// payments' IDs by customer (the tables read in stored order by ID range); the shares are added
+// up and joined to the customers read on the caller's connection.
+Balances floorBalancesSqlite(Db &db, const FloorSqliteReaders &readers, const QDate &from, const QDate &to)
+{
+    static const char *const slips =
+        "SELECT CustomerID, SUM(CASE WHEN SalesDate < ?1 THEN Total ELSE 0 END), SUM(CASE WHEN SalesDate >= ?1 THEN Total ELSE 0 END), 0"
+        " FROM SaleMast WHERE COALESCE(Fix_0, 0) <> 0 AND SalesDate <= ?2 AND ID BETWEEN ?3 AND ?4 GROUP BY CustomerID";
+    static const char *const taxes =
+        "SELECT M.CustomerID, SUM(CASE WHEN M.SimeDate < ?1 THEN D.SubTotal ELSE 0 END),"
+        " SUM(CASE WHEN M.SimeDate >= ?1 THEN D.SubTotal ELSE 0 END), 0"
+        " FROM SaleClMat M CROSS JOIN SaleClDel D ON D.ID = M.ID AND D.ItemNo IN (9201, 9222)"
+        " WHERE M.SimeDate <= ?2 AND M.ID BETWEEN ?3 AND ?4 GROUP BY M.CustomerID";
+    static const char *const payments =
+        "SELECT CustomerID, SUM(CASE WHEN MInnDate < ?1 THEN SumMoney ELSE 0 END), 0, SUM(CASE WHEN MInnDate >= ?1 THEN SumMoney ELSE 0 END)"
+        " FROM MInnMast WHERE MInnDate <= ?2 AND ID BETWEEN ?3 AND ?4 GROUP BY CustomerID";
+    const QByteArray f = from.toString(Qt::ISODate).toUtf8();
+    const QByteArray t = to.toString(Qt::ISODate).toUtf8();
+    const std::pair<qint64, qint64> spans[3] = {floorIdSpan(db, QStringLiteral("SaleMast")), floorIdSpan(db, QStringLiteral("SaleClMat")),
+                                                floorIdSpan(db, QStringLiteral("MInnMast"))};
+    const int n = int(readers.handles().size());
+    std::vector<FloorSums> shares(static_cast<size_t>(n));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            sqlite3 *h = readers.handles()[size_t(i)];
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            const char *const sqls[3] = {slips, taxes, payments};
+            for (int k = 0; k < 3; ++k) {
+                const qint64 width = (spans[k].second - spans[k].first) / n + 1;
+                const qint64 low = spans[k].first + width * i;
+                floorGroupRange(h, sqls[k], f, t, low, std::min(spans[k].second, low + width - 1),
+                                k == 2 ? std::array<int, 3>{-1, 1, 1} : std::array<int, 3>{1, 1, 1}, shares[size_t(i)]);
+            }
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    for (std::thread &th : threads)
+        th.join();
+    FloorSums &all = shares.front();
+    for (int i = 1; i < n; ++i)
+        for (const auto &[customer, v] : shares[size_t(i)])
+            for (size_t c = 0; c < 3; ++c)
+                all[customer][c] += v[c];
+    DbQuery q(db, QStringLiteral("SELECT ID, CustomerName, COALESCE(FirstClaim, 0) FROM Customer"));
+    q.exec();
+    Balances out;
+    while (q.next()) {
+        const auto found = all.find(q.int64(0));
+        const std::array<qint64, 3> v = found == all.end() ? std::array<qint64, 3>{0, 0, 0} : found->second;
+        out.emplace(q.int64(0), Balance{q.text(1), q.money(2) + Currency::fromRaw(v[0]), Currency::fromRaw(v[1]), Currency::fromRaw(v[2])});
+    }
+    return out;
+}
+
+// The balances on PostgreSQL in one statement: the three tables' rows up to the period's end in one
+// UNION ALL (a parallel append of plain scans), grouped by customer and joined to the customers.
+Balances floorBalancesPostgres(Db &db, const QDate &from, const QDate &to)
+{
     DbQuery q(db, QStringLiteral(
-                      "SELECT C.ID, C.CustomerName, COALESCE(C.FirstClaim, 0) + COALESCE(S.O, 0) + COALESCE(T.O, 0) - COALESCE(P.O, 0),"
-                      " COALESCE(S.D, 0) + COALESCE(T.D, 0), COALESCE(P.C, 0) FROM Customer C"
-                      " LEFT JOIN (SELECT CustomerID AS ID, SUM(CASE WHEN SalesDate < ? THEN Total ELSE 0 END) AS O,"
-                      "  SUM(CASE WHEN SalesDate >= ? THEN Total ELSE 0 END) AS D FROM SaleMast%1"
-                      "  WHERE COALESCE(Fix_0, 0) <> 0 AND (SalesDate < ? OR SalesDate BETWEEN ? AND ?) GROUP BY CustomerID) S"
-                      "  ON S.ID = C.ID"
-                      " LEFT JOIN (SELECT M.CustomerID AS ID, SUM(CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END) AS O,"
-                      "  SUM(CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END) AS D"
-                      "  FROM SaleClDel D %2 SaleClMat M ON M.ID = D.ID"
-                      "  WHERE D.ItemNo IN (9201, 9222) AND (M.SimeDate < ? OR M.SimeDate BETWEEN ? AND ?) GROUP BY M.CustomerID) T"
-                      "  ON T.ID = C.ID"
-                      " LEFT JOIN (SELECT CustomerID AS ID, SUM(CASE WHEN MInnDate < ? THEN SumMoney ELSE 0 END) AS O,"
-                      "  SUM(CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END) AS C FROM MInnMast%1"
-                      "  WHERE MInnDate < ? OR MInnDate BETWEEN ? AND ? GROUP BY CustomerID) P"
-                      "  ON P.ID = C.ID")
-                      .arg(scan, join));
-    int at = 0;
-    for (int part = 0; part < 3; ++part, at += 5)
-        q.bind(at, from).bind(at + 1, from).bind(at + 2, from).bind(at + 3, from).bind(at + 4, to);
+                      "SELECT C.ID, C.CustomerName, COALESCE(C.FirstClaim, 0) + COALESCE(X.O, 0), COALESCE(X.D, 0), COALESCE(X.C, 0)"
+                      " FROM Customer C LEFT JOIN (SELECT U.P, SUM(U.O) AS O, SUM(U.D) AS D, SUM(U.C) AS C FROM ("
+                      "  SELECT CustomerID AS P, CASE WHEN SalesDate < ? THEN Total ELSE 0 END AS O,"
+                      "   CASE WHEN SalesDate >= ? THEN Total ELSE 0 END AS D, 0 AS C"
+                      "   FROM SaleMast WHERE COALESCE(Fix_0, 0) <> 0 AND SalesDate <= ?"
+                      "  UNION ALL SELECT M.CustomerID, CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END,"
+                      "   CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END, 0"
+                      "   FROM SaleClDel D JOIN SaleClMat M ON M.ID = D.ID WHERE D.ItemNo IN (9201, 9222) AND M.SimeDate <= ?"
+                      "  UNION ALL SELECT CustomerID, CASE WHEN MInnDate < ? THEN -SumMoney ELSE 0 END, 0,"
+                      "   CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END FROM MInnMast WHERE MInnDate <= ?"
+                      " ) U GROUP BY U.P) X ON X.P = C.ID"));
+    for (int part = 0; part < 3; ++part)
+        q.bind(part * 3, from).bind(part * 3 + 1, from).bind(part * 3 + 2, to);
     q.exec();
     Balances out;
     while (q.next())
@@ -204,16 +316,27 @@ FloorLedger floorLedger(Db &db, qint64 customer, const QDate &from, const QDate 
     return out;
 }
 
+// The program's best time for the balances of a month and of the fiscal year, by engine.
+std::map<QString, std::array<double, 2>> programBalanceTimes;
+
 void measure(const char *engine, Db &db)
 {
     const LedgerSide &side = CustomerLedgerSide();
+    // As many reader threads as the program may use.
+    std::unique_ptr<FloorSqliteReaders> readers;
+    if (db.isSqlite())
+        readers = std::make_unique<FloorSqliteReaders>(db.fileName(), std::clamp(QThread::idealThreadCount(), 1, 4));
+    const auto floorBalances = [&](const QDate &from, const QDate &to) {
+        return readers ? floorBalancesSqlite(db, *readers, from, to) : floorBalancesPostgres(db, from, to);
+    };
     QElapsedTimer t;
     t.start();
     struct Period {
         const char *name;
         QDate from, to;
     };
-    floorBalances(db, QDate(2024, 10, 1), QDate(2024, 10, 31)); // warms the engine's cache for both
+    floorBalances(QDate(2024, 10, 1), QDate(2024, 10, 31)); // warms the engine's cache for both
+    int period = 0;
     for (const Period &p : {Period{"balances, one month", QDate(2024, 10, 1), QDate(2024, 10, 31)},
                             Period{"balances, fiscal year", QDate(2024, 4, 1), QDate(2025, 3, 31)}}) {
         // The best of three turns of each, alternating, the floor first and last by turns.
@@ -224,7 +347,7 @@ void measure(const char *engine, Db &db)
             for (int part = 0; part < 2; ++part) {
                 t.restart();
                 if ((run + part) % 2 == 0) {
-                    floorRows = floorBalances(db, p.from, p.to);
+                    floorRows = floorBalances(p.from, p.to);
                     floor = std::min(floor, seconds(t));
                 } else {
                     s = BuildBalances(db, side, {p.from, p.to, false});
@@ -238,6 +361,7 @@ void measure(const char *engine, Db &db)
         if (rows != floorRows || rows.size() != size_t(s.rows.size()))
             std::fprintf(stderr, "%s: %s differ: %lld rows, floor %zu\n", engine, p.name, qlonglong(s.rows.size()), floorRows.size());
         line(engine, p.name, layer, floor);
+        programBalanceTimes[QString::fromLatin1(engine)][size_t(period++)] = layer;
     }
     // The best of three runs of each, alternating.
     double floor = 1e9, layer = 1e9;
@@ -271,5 +395,10 @@ int main(int argc, char *argv[])
     FillAndMeasureOnEachEngine(
         dir.path(), [&](Db &db) { fill(db, customers, slips); },
         [&](const char *engine, Db &db) { measure(engine, db); });
+    const auto sqlite = programBalanceTimes.find(QStringLiteral("SQLite"));
+    const auto pg = programBalanceTimes.find(QStringLiteral("PostgreSQL"));
+    if (sqlite != programBalanceTimes.end() && pg != programBalanceTimes.end())
+        std::printf("SQLite's time over PostgreSQL's: balances, one month %.2f; balances, fiscal year %.2f\n",
+                    sqlite->second[0] / pg->second[0], sqlite->second[1] / pg->second[1]);
     return 0;
 }
