@@ -297,6 +297,7 @@ void SqliteParallelRead::run(int pieces, const std::function<void(const SqliteRe
     std::condition_variable finished;
     int running = count - 1; // the other connections' threads still at work
     std::atomic<bool> stop{false};
+    std::atomic<int> next{count}; // the first piece that no connection has taken
     std::exception_ptr firstFailure;
     const auto stopOthers = [&] {
         // The caller's own connection is never interrupted from here: it stops between pieces.
@@ -306,7 +307,7 @@ void SqliteParallelRead::run(int pieces, const std::function<void(const SqliteRe
     };
     const auto doPieces = [&](int c) {
         try {
-            for (int piece = c; piece < pieces && !stop.load(); piece += count)
+            for (int piece = c; piece < pieces && !stop.load(); piece = next.fetch_add(1))
                 work(SqliteReadPart{piece, c, handles[size_t(c)]});
         } catch (...) {
             {

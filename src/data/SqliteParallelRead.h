@@ -97,9 +97,10 @@ public:
     int connections() const { return int(m_readers.size()) + 1; }
     Db &db() const { return m_db; }
 
-    // Runs work for pieces 0 .. pieces-1, spread over the connections (connection c does pieces c,
-    // c + connections(), ...; connection 0 on the caller's thread, each other on a thread of its
-    // own), and returns when all are done. Work on other threads must touch no Db and nothing the
+    // Runs work for pieces 0 .. pieces-1, spread over the connections (connection c does piece c
+    // first, then each takes the next piece not yet taken, so that one held up by other work on
+    // the machine leaves its share to the others; connection 0 on the caller's thread, each other
+    // on a thread of its own), and returns when all are done. Work on other threads must touch no Db and nothing the
     // other pieces touch: each piece keeps its own results, which the caller merges after.
     // While the caller waits, the connection's progress handler (Db::setProgressHandler) is asked
     // every few hundredths of a second; when it says stop, every connection's statement is

@@ -62,7 +62,8 @@ void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePer
         span.exec();
         if (!span.next() || span.isNull(0))
             return;
-        const std::vector<KeyRange> ranges = SplitKeyRange(span.int64(0), span.int64(1), split->connections());
+        // A few pieces per connection: one that is held up leaves the rest to the others.
+        const std::vector<KeyRange> ranges = SplitKeyRange(span.int64(0), span.int64(1), split->connections() * 3);
         span.finish();
         const auto pieces = SqliteGroupSumsInParts(*split, sql + QStringLiteral(" AND M.ID BETWEEN ? AND ?"), params, ranges);
         for (const auto &[partner, values] : pieces)
