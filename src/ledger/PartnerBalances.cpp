@@ -46,11 +46,11 @@ private:
 // Ends one split-sum query with the partner filter and the grouping, binds `leading` period starts
 // before the range, and hands each partner's row to `add`. With a read split over several
 // connections (`split`: all partners, a statement of plain columns), the rows are read in pieces
-// of `table`'s IDs (alias M) on the read's connections, each piece summed by partner apart and the
-// pieces added up: integer sums, the same figures.
+// of the rowids of `table` (alias `alias`, read in stored order) on the read's connections, each
+// piece summed by partner apart and the pieces added up: integer sums, the same figures.
 template <typename Add>
 void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, int leading,
-                  QHash<qint64, Sums> &sums, Add add, SqliteParallelRead *split, const QString &table)
+                  QHash<qint64, Sums> &sums, Add add, SqliteParallelRead *split, const QString &table, const QString &alias)
 {
     if (split) {
         QVariantList params;
@@ -58,14 +58,14 @@ void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePer
             params << DbValue::param(p.from);
         params << DbValue::param(p.from) << DbValue::param(p.from) << DbValue::param(p.to);
         // Two seeks into the table's key.
-        DbQuery span(db, QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(table));
+        DbQuery span(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(table));
         span.exec();
         if (!span.next() || span.isNull(0))
             return;
         // A few pieces per connection: one that is held up leaves the rest to the others.
         const std::vector<KeyRange> ranges = SplitKeyRange(span.int64(0), span.int64(1), split->connections() * 3);
         span.finish();
-        const auto pieces = SqliteGroupSumsInParts(*split, sql + QStringLiteral(" AND M.ID BETWEEN ? AND ?"), params, ranges);
+        const auto pieces = SqliteGroupSumsInParts(*split, sql + QStringLiteral(" AND %1.rowid BETWEEN ? AND ?").arg(alias), params, ranges);
         for (const auto &[partner, values] : pieces)
             add(sums[partner], PieceSums(values));
         return;
@@ -123,21 +123,24 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
                 t.debit += q.money(3);
                 t.credit += q.money(3);
             }
-        }, inPieces, s.slipMast);
+        }, inPieces, s.slipMast, QStringLiteral("M"));
     }
     {
-        // Invoice-time tax by the closing date.
+        // Invoice-time tax by the closing date. In pieces the lines are read in stored order, each
+        // finding its invoice by its key: half the lookups of walking the invoices and seeking
+        // their two kinds of tax line.
         SqliteParallelRead *inPieces = pieces(scan(s.closingMast, QStringLiteral("SimeDate")));
-        QString sql = QStringLiteral("SELECT M.%1, %2, %3 FROM %4 D JOIN %5 M ON D.ID = M.ID WHERE D.ItemNo IN (%6, 9222) AND ")
+        QString sql = QStringLiteral("SELECT M.%1, %2, %3 FROM %4 D%5 %6 %7 M ON D.ID = M.ID WHERE D.ItemNo IN (%8, 9222) AND ")
                           .arg(s.partnerColumn, sum(inPieces, QStringLiteral("CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END")),
                                sum(inPieces, QStringLiteral("CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END")), s.closingDetl,
-                               s.closingMast)
+                               inPieces ? QStringLiteral(" NOT INDEXED") : QString(),
+                               inPieces ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN"), s.closingMast)
                           .arg(ClosingLineCode::ClosingTax)
                       + inRange.arg(QStringLiteral("SimeDate"));
         sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const auto &q) {
             t.opening += q.money(1);
             t.debit += q.money(2);
-        }, inPieces, s.closingMast);
+        }, inPieces, s.closingDetl, QStringLiteral("D"));
     }
     {
         // Payments.
@@ -151,7 +154,7 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
         sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const auto &q) {
             t.opening -= q.money(1);
             t.credit += q.money(2);
-        }, inPieces, s.payMast);
+        }, inPieces, s.payMast, QStringLiteral("M"));
     }
 }
 
