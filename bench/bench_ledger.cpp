@@ -1,6 +1,6 @@
 // The customer balances for a month and for a fiscal year, and the year's ledger of the busiest
 // customer, each next to its floor. The balances' floor: on SQLite, connections of its own, one per
-// thread, each grouping its share of each table's IDs by customer, the shares added up and joined to
+// thread, each grouping its share of each table's rowids by customer, the shares added up and joined to
 // the customers' names; on PostgreSQL one statement, the three tables' rows in one UNION ALL grouped
 // by customer (the server splits it over its workers) and joined to the customers. The ledger's
 // floor: the customer's balance brought forward in one statement and its lines in one plain UNION
@@ -176,34 +176,35 @@ void floorGroupRange(sqlite3 *h, const char *sql, const QByteArray &from, const 
     sqlite3_finalize(st);
 }
 
-// The least and greatest ID of a table.
+// The least and greatest rowid of a table.
 std::pair<qint64, qint64> floorIdSpan(Db &db, const QString &table)
 {
-    DbQuery q(db, QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(table));
+    DbQuery q(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(table));
     q.exec();
     q.next();
     return {q.int64(0), q.int64(1)};
 }
 
-// The balances on SQLite: each reader thread groups its share of the slips', the invoices' and the
-// payments' IDs by customer (the tables read in stored order by ID range); the shares are added
-// up and joined to the customers read on the caller's connection.
+// The balances on SQLite: each reader thread groups its share of the slips', the invoices' tax
+// lines' and the payments' rowids by customer (the tables read in stored order by rowid range, each
+// tax line finding its invoice by its key); the shares are added up and joined to the customers
+// read on the caller's connection.
 Balances floorBalancesSqlite(Db &db, const FloorSqliteReaders &readers, const QDate &from, const QDate &to)
 {
     static const char *const slips =
         "SELECT CustomerID, SUM(CASE WHEN SalesDate < ?1 THEN Total ELSE 0 END), SUM(CASE WHEN SalesDate >= ?1 THEN Total ELSE 0 END), 0"
-        " FROM SaleMast WHERE COALESCE(Fix_0, 0) <> 0 AND SalesDate <= ?2 AND ID BETWEEN ?3 AND ?4 GROUP BY CustomerID";
+        " FROM SaleMast NOT INDEXED WHERE COALESCE(Fix_0, 0) <> 0 AND SalesDate <= ?2 AND rowid BETWEEN ?3 AND ?4 GROUP BY CustomerID";
     static const char *const taxes =
         "SELECT M.CustomerID, SUM(CASE WHEN M.SimeDate < ?1 THEN D.SubTotal ELSE 0 END),"
         " SUM(CASE WHEN M.SimeDate >= ?1 THEN D.SubTotal ELSE 0 END), 0"
-        " FROM SaleClMat M CROSS JOIN SaleClDel D ON D.ID = M.ID AND D.ItemNo IN (9201, 9222)"
-        " WHERE M.SimeDate <= ?2 AND M.ID BETWEEN ?3 AND ?4 GROUP BY M.CustomerID";
+        " FROM SaleClDel D CROSS JOIN SaleClMat M ON M.ID = D.ID"
+        " WHERE D.ItemNo IN (9201, 9222) AND M.SimeDate <= ?2 AND D.rowid BETWEEN ?3 AND ?4 GROUP BY M.CustomerID";
     static const char *const payments =
         "SELECT CustomerID, SUM(CASE WHEN MInnDate < ?1 THEN SumMoney ELSE 0 END), 0, SUM(CASE WHEN MInnDate >= ?1 THEN SumMoney ELSE 0 END)"
-        " FROM MInnMast WHERE MInnDate <= ?2 AND ID BETWEEN ?3 AND ?4 GROUP BY CustomerID";
+        " FROM MInnMast NOT INDEXED WHERE MInnDate <= ?2 AND rowid BETWEEN ?3 AND ?4 GROUP BY CustomerID";
     const QByteArray f = from.toString(Qt::ISODate).toUtf8();
     const QByteArray t = to.toString(Qt::ISODate).toUtf8();
-    const std::pair<qint64, qint64> spans[3] = {floorIdSpan(db, QStringLiteral("SaleMast")), floorIdSpan(db, QStringLiteral("SaleClMat")),
+    const std::pair<qint64, qint64> spans[3] = {floorIdSpan(db, QStringLiteral("SaleMast")), floorIdSpan(db, QStringLiteral("SaleClDel")),
                                                 floorIdSpan(db, QStringLiteral("MInnMast"))};
     const int n = int(readers.handles().size());
     std::vector<FloorSums> shares(static_cast<size_t>(n));
