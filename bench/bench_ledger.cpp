@@ -1,6 +1,6 @@
 // The customer balances for a month and for a fiscal year, and the year's ledger of the busiest
 // customer, each next to its floor. The balances' floor: on SQLite, connections of its own, one per
-// thread, each grouping its share of each table's rowids by customer, the shares added up and joined to
+// thread, each summing its share of each table's rowids by customer, the shares added up and joined to
 // the customers' names; on PostgreSQL one statement, the three tables' rows in one UNION ALL grouped
 // by customer (the server splits it over its workers) and joined to the customers. The ledger's
 // floor: the customer's balance brought forward in one statement and its lines in one plain UNION
@@ -154,8 +154,8 @@ private:
 // Per customer: brought forward, debit, credit (raw money).
 using FloorSums = std::unordered_map<qint64, std::array<qint64, 3>>;
 
-// One grouped statement of the floor over an ID range (its last two parameters), its rows (customer,
-// then brought forward, debit, credit with the given signs) added to `into`.
+// One statement of the floor over a rowid range (its last two parameters), its rows (customer, then
+// brought forward, debit, credit with the given signs) added to `into`.
 void floorGroupRange(sqlite3 *h, const char *sql, const QByteArray &from, const QByteArray &to, qint64 low, qint64 high,
                      std::array<int, 3> signs, FloorSums &into)
 {
@@ -185,23 +185,24 @@ std::pair<qint64, qint64> floorIdSpan(Db &db, const QString &table)
     return {q.int64(0), q.int64(1)};
 }
 
-// The balances on SQLite: each reader thread groups its share of the slips', the invoices' tax
+// The balances on SQLite: each reader thread sums its share of the slips', the invoices' tax
 // lines' and the payments' rowids by customer (the tables read in stored order by rowid range, each
 // tax line finding its invoice by its key); the shares are added up and joined to the customers
 // read on the caller's connection.
 Balances floorBalancesSqlite(Db &db, const FloorSqliteReaders &readers, const QDate &from, const QDate &to)
 {
+    // Each row's amounts, added up by customer in a hash map as they come: SQLite groups only by
+    // sorting the rows first.
     static const char *const slips =
-        "SELECT CustomerID, SUM(CASE WHEN SalesDate < ?1 THEN Total ELSE 0 END), SUM(CASE WHEN SalesDate >= ?1 THEN Total ELSE 0 END), 0"
-        " FROM SaleMast NOT INDEXED WHERE COALESCE(Fix_0, 0) <> 0 AND SalesDate <= ?2 AND rowid BETWEEN ?3 AND ?4 GROUP BY CustomerID";
+        "SELECT CustomerID, CASE WHEN SalesDate < ?1 THEN Total ELSE 0 END, CASE WHEN SalesDate >= ?1 THEN Total ELSE 0 END, 0"
+        " FROM SaleMast NOT INDEXED WHERE COALESCE(Fix_0, 0) <> 0 AND SalesDate <= ?2 AND rowid BETWEEN ?3 AND ?4";
     static const char *const taxes =
-        "SELECT M.CustomerID, SUM(CASE WHEN M.SimeDate < ?1 THEN D.SubTotal ELSE 0 END),"
-        " SUM(CASE WHEN M.SimeDate >= ?1 THEN D.SubTotal ELSE 0 END), 0"
+        "SELECT M.CustomerID, CASE WHEN M.SimeDate < ?1 THEN D.SubTotal ELSE 0 END, CASE WHEN M.SimeDate >= ?1 THEN D.SubTotal ELSE 0 END, 0"
         " FROM SaleClDel D CROSS JOIN SaleClMat M ON M.ID = D.ID"
-        " WHERE D.ItemNo IN (9201, 9222) AND M.SimeDate <= ?2 AND D.rowid BETWEEN ?3 AND ?4 GROUP BY M.CustomerID";
+        " WHERE D.ItemNo IN (9201, 9222) AND M.SimeDate <= ?2 AND D.rowid BETWEEN ?3 AND ?4";
     static const char *const payments =
-        "SELECT CustomerID, SUM(CASE WHEN MInnDate < ?1 THEN SumMoney ELSE 0 END), 0, SUM(CASE WHEN MInnDate >= ?1 THEN SumMoney ELSE 0 END)"
-        " FROM MInnMast NOT INDEXED WHERE MInnDate <= ?2 AND rowid BETWEEN ?3 AND ?4 GROUP BY CustomerID";
+        "SELECT CustomerID, CASE WHEN MInnDate < ?1 THEN SumMoney ELSE 0 END, 0, CASE WHEN MInnDate >= ?1 THEN SumMoney ELSE 0 END"
+        " FROM MInnMast NOT INDEXED WHERE MInnDate <= ?2 AND rowid BETWEEN ?3 AND ?4";
     const QByteArray f = from.toString(Qt::ISODate).toUtf8();
     const QByteArray t = to.toString(Qt::ISODate).toUtf8();
     const std::pair<qint64, qint64> spans[3] = {floorIdSpan(db, QStringLiteral("SaleMast")), floorIdSpan(db, QStringLiteral("SaleClDel")),
