@@ -6,7 +6,9 @@
 // sqlite3 shell's .import writes; PostgreSQL: COPY ... FROM STDIN through libpq, as psql's \copy
 // writes), each with the import's cache size. The floor's rows and the program's are compared. The
 // customer file's import and its floor each run in a process of their own, whose peak memory (VmHWM
-// of /proc/self/status, never reset) is printed over the memory before the work.
+// of /proc/self/status, never reset) is printed over the memory before the work. The postal list's
+// and the customer file's floor and import run in turns, three times: the best time of each is
+// printed, with the highest peak memory of the three.
 // Usage: bench_csv [sales lines] [postal lines] [customers]   (default 500,000 124,000 660,000, a
 // customer file of about 100 MB). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -39,6 +41,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -540,6 +543,20 @@ void emptyCustomers(Db &db)
     }
 }
 
+// Floor and program run in turns this many times; the best time of each counts.
+constexpr int Turns = 3;
+
+// The best time of the turns so far, with the highest peak memory of any turn.
+Measured best(const Measured &sofar, const Measured &turn, int turnIndex)
+{
+    if (turnIndex == 0)
+        return turn;
+    Measured m;
+    m.seconds = std::min(sofar.seconds, turn.seconds);
+    m.peakMb = std::max(sofar.peakMb, turn.peakMb);
+    return m;
+}
+
 void lineWithMemory(const char *engine, const char *what, const Measured &program, const Measured &floor)
 {
     std::printf("%-10s %-30s %9.3f s   floor %9.3f s   ratio %6.2f   peak memory %+.0f MB (floor %+.0f MB)\n", engine, what,
@@ -627,47 +644,65 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     line(engine, "export sales lines", exported, floorExport);
     std::printf("%-10s %-30s %9.1f MB\n", engine, "  file size", double(QFile(out).size()) / 1e6);
 
+    // The postal list and the customer file: floor and import in turns, three times, the best
+    // time of each; every import's rows are compared with the floor's.
     const QString zip = dir + QStringLiteral("/KEN_ALL.CSV");
     writeBytes(zip, postalFile(postal));
-    t.restart();
-    if (target.sqliteFile.isEmpty())
-        postgresPostalFloor(target.conninfo, zip);
-    else
-        sqlitePostalFloor(target.sqliteFile, zip);
-    const double floorZip = seconds(t);
-    qint64 floorZipRows = 0;
-    const QByteArray floorZipDigest = zipRows(db, &floorZipRows);
-    db.exec(QStringLiteral("DELETE FROM ZipDic")); // both start from an empty dictionary
-    t.restart();
-    ImportRequest z;
-    z.target = ImportTarget::ZipDic;
-    z.fileName = zip;
-    const ImportResult zr = ImportRows(db, z);
-    const double zipped = seconds(t);
-    if (!zr.ok || zr.stored != postal)
-        std::fprintf(stderr, "%s: postal import %s\n", engine, qPrintable(zr.error));
-    qint64 zipRowCount = 0;
-    if (zipRows(db, &zipRowCount) != floorZipDigest || zipRowCount != floorZipRows)
-        std::fprintf(stderr, "%s: the floor's postal rows (%lld) and the import's (%lld) differ\n", engine,
-                     qlonglong(floorZipRows), qlonglong(zipRowCount));
+    double floorZip = 0;
+    double zipped = 0;
+    for (int turn = 0; turn < Turns; ++turn) {
+        db.exec(QStringLiteral("DELETE FROM ZipDic")); // both start from an empty dictionary
+        t.restart();
+        if (target.sqliteFile.isEmpty())
+            postgresPostalFloor(target.conninfo, zip);
+        else
+            sqlitePostalFloor(target.sqliteFile, zip);
+        const double floorTurn = seconds(t);
+        qint64 floorZipRows = 0;
+        const QByteArray floorZipDigest = zipRows(db, &floorZipRows);
+        db.exec(QStringLiteral("DELETE FROM ZipDic"));
+        t.restart();
+        ImportRequest z;
+        z.target = ImportTarget::ZipDic;
+        z.fileName = zip;
+        const ImportResult zr = ImportRows(db, z);
+        const double importTurn = seconds(t);
+        if (!zr.ok || zr.stored != postal)
+            std::fprintf(stderr, "%s: postal import %s\n", engine, qPrintable(zr.error));
+        qint64 zipRowCount = 0;
+        if (zipRows(db, &zipRowCount) != floorZipDigest || zipRowCount != floorZipRows)
+            std::fprintf(stderr, "%s: the floor's postal rows (%lld) and the import's (%lld) differ\n", engine,
+                         qlonglong(floorZipRows), qlonglong(zipRowCount));
+        floorZip = turn == 0 ? floorTurn : std::min(floorZip, floorTurn);
+        zipped = turn == 0 ? importTurn : std::min(zipped, importTurn);
+    }
     line(engine, "import postal list", zipped, floorZip);
 
     const QString cust = dir + QStringLiteral("/customers.csv");
     writeCustomerFile(cust, customers);
     std::printf("%-10s %-30s %9.1f MB\n", engine, "  customer file", double(QFile(cust).size()) / 1e6);
-    emptyCustomers(db);
     const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
-    const Measured floor = runPhase("floor", target, cust, stamp);
-    qint64 floorRows = 0;
-    const QByteArray floorDigest = customerRows(db, &floorRows);
-    emptyCustomers(db);
-    const Measured program = runPhase("import", target, cust, stamp);
+    Measured floor;
+    Measured program;
+    bool same = true;
     qint64 programRows = 0;
-    const QByteArray programDigest = customerRows(db, &programRows);
-    if (programRows != customers || floorRows != customers || programDigest != floorDigest)
-        std::fprintf(stderr, "%s: the floor's rows (%lld) and the import's (%lld) differ\n", engine, qlonglong(floorRows),
-                     qlonglong(programRows));
-    else
+    for (int turn = 0; turn < Turns; ++turn) {
+        emptyCustomers(db);
+        const Measured floorTurn = runPhase("floor", target, cust, stamp);
+        qint64 floorRows = 0;
+        const QByteArray floorDigest = customerRows(db, &floorRows);
+        emptyCustomers(db);
+        const Measured programTurn = runPhase("import", target, cust, stamp);
+        const QByteArray programDigest = customerRows(db, &programRows);
+        if (programRows != customers || floorRows != customers || programDigest != floorDigest) {
+            std::fprintf(stderr, "%s: the floor's rows (%lld) and the import's (%lld) differ\n", engine,
+                         qlonglong(floorRows), qlonglong(programRows));
+            same = false;
+        }
+        floor = best(floor, floorTurn, turn);
+        program = best(program, programTurn, turn);
+    }
+    if (same)
         std::printf("%-10s %-30s %lld rows, the same\n", engine, "  floor and import", qlonglong(programRows));
     lineWithMemory(engine, "import customers", program, floor);
 }

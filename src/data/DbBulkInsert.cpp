@@ -62,6 +62,13 @@ DbBulkInsert::DbBulkInsert(Db &db, const QString &table, const QStringList &colu
 
 DbBulkInsert::~DbBulkInsert()
 {
+    if (m_copyOpen) {
+        // Left by a failure: the open COPY is abandoned, which fails the transaction, and the
+        // connection made ready for the statements that undo the work.
+        auto *conn = static_cast<PGconn *>(m_conn);
+        PQputCopyEnd(conn, "abandoned");
+        m_answerDue = true;
+    }
     if (m_answerDue) {
         // Left by a failure: the connection is made ready for the statements that undo the work.
         while (PGresult *r = PQgetResult(static_cast<PGconn *>(m_conn)))
@@ -177,9 +184,10 @@ void DbBulkInsert::add(const QVariantList &values)
         appendCopyValue(i, values[i]);
     }
     m_buffer += '\n';
-    // An overlapped chunk is sent whole into the socket's buffers, so that the caller goes on at
-    // once; a waited one may be larger, as it is waited for anyway.
-    if (m_buffer.size() >= (m_overlapped ? (1 << 18) : (1 << 20)))
+    // An overlapped chunk goes on the COPY that is open, small enough for the server to start on
+    // it while the caller makes the next; a waited one is a COPY of its own, and larger, as it is
+    // waited for anyway.
+    if (m_buffer.size() >= (m_overlapped ? (1 << 16) : (1 << 20)))
         flush();
 }
 
@@ -215,8 +223,11 @@ void DbBulkInsert::appendCopyValue(qsizetype column, const QVariant &v)
     m_buffer += m_lastUtf8[column];
 }
 
-// The buffered rows as one whole COPY: a waited insert leaves the connection free between two
-// flushes, so that several inserts can fill their tables side by side.
+// The buffered rows sent. A waited insert sends them as one whole COPY and leaves the connection
+// free between two flushes, so that several inserts can fill their tables side by side. An
+// overlapped one sends them on one COPY that stays open until finish(): the server takes each
+// chunk as it comes, as from a file, while the caller makes the next, and the socket's buffers
+// hold back a caller that runs ahead.
 void DbBulkInsert::flush()
 {
     if (m_buffer.isEmpty())
@@ -224,18 +235,31 @@ void DbBulkInsert::flush()
     if (m_answerDue)
         readAnswer();
     auto *conn = static_cast<PGconn *>(m_conn);
-    auto raise = [&](PGresult *r) { throw PostgresResultError(conn, r); };
-    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, m_columns.join(QStringLiteral(", "))).toUtf8();
-    PGresult *r = PQexec(conn, sql.constData());
-    if (PQresultStatus(r) != PGRES_COPY_IN)
-        raise(r);
-    PQclear(r);
-    if (PQputCopyData(conn, m_buffer.constData(), int(m_buffer.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1)
+    if (!m_copyOpen) {
+        const QByteArray sql =
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, m_columns.join(QStringLiteral(", "))).toUtf8();
+        PGresult *r = PQexec(conn, sql.constData());
+        if (PQresultStatus(r) != PGRES_COPY_IN)
+            throw PostgresResultError(conn, r);
+        PQclear(r);
+        m_copyOpen = true;
+    }
+    if (PQputCopyData(conn, m_buffer.constData(), int(m_buffer.size())) != 1)
         throw DbError(DbErrorKind::ServerUnreachable, pgError(conn));
     m_buffer.clear();
-    m_answerDue = true;
     if (!m_overlapped)
-        readAnswer();
+        endCopy();
+}
+
+// The open COPY ended and its answer read: a row the server refused is raised here.
+void DbBulkInsert::endCopy()
+{
+    auto *conn = static_cast<PGconn *>(m_conn);
+    m_copyOpen = false;
+    m_answerDue = true;
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        throw DbError(DbErrorKind::ServerUnreachable, pgError(conn));
+    readAnswer();
 }
 
 // The server's answer to the chunk sent last.
@@ -261,8 +285,8 @@ void DbBulkInsert::finish()
     m_finished = true;
     if (!m_sqlite) {
         flush();
-        if (m_answerDue)
-            readAnswer();
+        if (m_copyOpen)
+            endCopy();
         return;
     }
     // The rows short of a whole group, one by one.

@@ -20,10 +20,11 @@ struct sqlite3;
 //
 // On a server a chunk is sent whole and its answer waited for, so that the connection is free
 // between two add() calls. An insert that has the connection to itself until finish() may be made
-// Overlapped: a chunk's answer is read only before the next chunk is sent (and by finish()), so that
-// the server writes one chunk while the caller makes the next. A row the server refused is then
-// reported by a later add(), or by finish(), which must come before the commit; should anything
-// else use the connection meanwhile, it fails, as the server's refusal left the transaction failed.
+// Overlapped: its chunks go on one COPY that stays open until finish(), so that the server writes
+// one chunk while the caller makes the next, as it would read a file. A row the server refused is
+// then reported by finish(), which must come before the commit; nothing else may use the
+// connection meanwhile. An overlapped insert dropped unfinished abandons its COPY, which fails the
+// transaction.
 enum class BulkSending { Waited, Overlapped };
 
 class DbBulkInsert {
@@ -42,6 +43,7 @@ public:
 
 private:
     void flush();
+    void endCopy();
     void readAnswer();
     void appendCopyValue(qsizetype column, const QVariant &v);
     void *prepareSqlite(int rows);
@@ -65,7 +67,8 @@ private:
     void *m_conn = nullptr; // PostgreSQL: the connection's PGconn during COPY
     QByteArray m_buffer;
     bool m_overlapped = false;
-    bool m_answerDue = false; // a chunk was sent whose answer has not been read
+    bool m_copyOpen = false;  // a COPY was started and not ended
+    bool m_answerDue = false; // a COPY was ended whose answer has not been read
     qint64 m_rows = 0;
     bool m_finished = false;
 };
