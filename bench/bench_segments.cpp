@@ -163,7 +163,8 @@ FloorRows sqliteSegments(Db &db, SegmentKind kind, const DateRange &p, bool wide
 {
     std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
     std::string from = wide ? " FROM SaleMast S NOT INDEXED" : " FROM SaleMast S";
-    std::string where = " WHERE S.SalesDate BETWEEN ?1 AND ?2";
+    // A month's slips found through the date index and read in stored order, each page once.
+    std::string where = wide ? " WHERE S.SalesDate BETWEEN ?1 AND ?2" : " WHERE S.rowid IN (SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2)";
     switch (kind) {
     case SegmentKind::GuestType: sql += "S.GuestType"; where += " AND S.GuestType IS NOT NULL AND S.GuestType <> -1"; break;
     case SegmentKind::GuestAge: sql += "S.GuestAge"; where += " AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1"; break;

@@ -303,9 +303,13 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
         break;
     default: break;
     }
+    // The slips of a short period are found through the date index, and then read in stored order:
+    // in the index's order each slip may lie anywhere in the table, and its page would be read
+    // again for nearly every slip.
+    const QString inPeriod = scan.wide ? QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?")
+                                       : QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)");
     const QString sql = QStringLiteral("SELECT S.SumTotal, S.InTime, ") + kTimed + QStringLiteral(", ") + axis
-                        + (guests ? QStringLiteral(", S.Man, S.Woman") : QString()) + from
-                        + QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?") + filter;
+                        + (guests ? QStringLiteral(", S.Man, S.Woman") : QString()) + from + inPeriod + filter;
     QVariantList params{DbValue::param(QTime(0, 0)), DbValue::param(QTime(0, 0)), DbValue::param(period.from),
                         DbValue::param(period.to)};
     if (hourly)
