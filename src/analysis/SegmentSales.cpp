@@ -278,8 +278,8 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
 {
     const bool guests = unit == SegmentUnit::Guest;
     const bool hourly = kind == SegmentKind::Hourly;
-    // Columns: 0 amount, 1 arrival time, 2 whether the times were entered, 3 the axis (a date, a
-    // code), 4 the weather or the class name, then the guests (Man, Woman).
+    // Columns: 0 amount, 1 arrival time, 2 leaving time, 3 the axis (a date, a code), 4 the weather
+    // or the class name, then the guests (Man, Woman).
     QString axis = QStringLiteral("S.SalesDate, NULL");
     QString from = QStringLiteral(" FROM SaleMast S") + scan.notIndexed();
     QString filter;
@@ -308,10 +308,9 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
     // again for nearly every slip.
     const QString inPeriod = scan.wide ? QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?")
                                        : QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)");
-    const QString sql = QStringLiteral("SELECT S.SumTotal, S.InTime, ") + kTimed + QStringLiteral(", ") + axis
+    const QString sql = QStringLiteral("SELECT S.SumTotal, S.InTime, S.OutTime, ") + axis
                         + (guests ? QStringLiteral(", S.Man, S.Woman") : QString()) + from + inPeriod + filter;
-    QVariantList params{DbValue::param(QTime(0, 0)), DbValue::param(QTime(0, 0)), DbValue::param(period.from),
-                        DbValue::param(period.to)};
+    QVariantList params{DbValue::param(period.from), DbValue::param(period.to)};
     if (hourly)
         params << DbValue::param(QTime(0, 0)) << DbValue::param(QTime(0, 0));
     SqliteRowReader rows(db, sql, params);
@@ -319,6 +318,16 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
     using Type = SqliteRowReader::Type;
     const bool real = measureIsReal(unit, measure);
     const auto bytes = [](std::string_view t) { return reinterpret_cast<const unsigned char *>(t.data()); };
+    // A time column against 0:00:00 as SQL compares it (kTimed): NULL stays unknown, only the text
+    // "00:00:00" is equal (a number or a blob never equals a text).
+    enum class Compared { Unknown, Equal, Different };
+    const auto midnight = [&](int column) {
+        switch (rows.type(column)) {
+        case Type::Null: return Compared::Unknown;
+        case Type::Text: return rows.text(column) == std::string_view("00:00:00") ? Compared::Equal : Compared::Different;
+        default: return Compared::Different;
+        }
+    };
     // The groups by key: the month as year * 12 + month, the date as its day number, the code.
     std::unordered_map<qint64, AxisGroup> byKey;
     std::unordered_map<std::string, AxisGroup> byClass; // 分類別, by the code's bytes
@@ -423,7 +432,8 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
         for (std::size_t i = 0; i < kDayHours.size(); ++i)
             if (hour >= kDayHours[i].first && hour < kDayHours[i].second)
                 part = int(i);
-        if (part < 0 && rows.integer(2) == 1 && (hour >= 20 || hour < 8))
+        // The night takes a slip whose times were entered: NOT (in = 0:00 AND out = 0:00) is true.
+        if (part < 0 && (hour >= 20 || hour < 8) && (midnight(1) == Compared::Different || midnight(2) == Compared::Different))
             part = DayPartCount - 1;
         if (part < 0)
             continue;
