@@ -297,10 +297,7 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
         axis = QStringLiteral("K.Code, K.ClsName");
         from += kClassJoins;
         break;
-    case SegmentKind::Hourly:
-        axis = QStringLiteral("NULL, NULL");
-        filter = kTimedFilter;
-        break;
+    case SegmentKind::Hourly: axis = QStringLiteral("NULL, NULL"); break;
     default: break;
     }
     // The slips of a short period are found through the date index, and then read in stored order:
@@ -310,10 +307,7 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
                                        : QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)");
     const QString sql = QStringLiteral("SELECT S.SumTotal, S.InTime, S.OutTime, ") + axis
                         + (guests ? QStringLiteral(", S.Man, S.Woman") : QString()) + from + inPeriod + filter;
-    QVariantList params{DbValue::param(period.from), DbValue::param(period.to)};
-    if (hourly)
-        params << DbValue::param(QTime(0, 0)) << DbValue::param(QTime(0, 0));
-    SqliteRowReader rows(db, sql, params);
+    SqliteRowReader rows(db, sql, {DbValue::param(period.from), DbValue::param(period.to)});
 
     using Type = SqliteRowReader::Type;
     const bool real = measureIsReal(unit, measure);
@@ -335,7 +329,12 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
     std::unordered_map<qint64, std::optional<qint64>> weatherOf; // 日別: MAX of the weather codes
     AxisGroup *last = nullptr;
     qint64 lastKey = 0;
+    // Whether a slip's times were entered, as NOT (in = 0:00:00 AND out = 0:00:00) is true.
+    const auto timesEntered = [&] { return midnight(1) == Compared::Different || midnight(2) == Compared::Different; };
     while (rows.next()) {
+        // 時間帯別 as kTimedFilter keeps the slips.
+        if (hourly && (rows.type(1) == Type::Null || !timesEntered()))
+            continue;
         // The slip's amount (none: NULL), its units and its arrival hour (-1: none).
         std::optional<qint64> amount;
         switch (rows.type(0)) {
@@ -432,8 +431,7 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
         for (std::size_t i = 0; i < kDayHours.size(); ++i)
             if (hour >= kDayHours[i].first && hour < kDayHours[i].second)
                 part = int(i);
-        // The night takes a slip whose times were entered: NOT (in = 0:00 AND out = 0:00) is true.
-        if (part < 0 && (hour >= 20 || hour < 8) && (midnight(1) == Compared::Different || midnight(2) == Compared::Different))
+        if (part < 0 && (hour >= 20 || hour < 8) && timesEntered())
             part = DayPartCount - 1;
         if (part < 0)
             continue;
