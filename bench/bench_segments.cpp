@@ -263,21 +263,26 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
         from += QStringLiteral(" JOIN Customer C ON C.ID = S.CustomerID JOIN ClsCusto K ON K.Code = C.ClsCode");
         break;
     case SegmentKind::Hourly:
-        key = QStringLiteral("(CASE WHEN h < 8 THEN h + 24 ELSE h END)::text");
-        where += QStringLiteral(" AND S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00')");
+        // The slips without entered times in a group of no key, left out below: as a condition of
+        // the WHERE it would lead the planner away from the date index.
+        key = QStringLiteral("CASE WHEN S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00') "
+                             "THEN ((EXTRACT(HOUR FROM S.InTime)::int + 16) % 24 + 8)::text END");
         break;
     }
     QString sql = QStringLiteral("SELECT k, SUM(amt), SUM(g)");
     for (const auto &[lo, hi] : {std::pair{8, 11}, std::pair{11, 14}, std::pair{14, 17}, std::pair{17, 20}})
         sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN amt ELSE 0 END)").arg(lo).arg(hi);
     sql += QStringLiteral(", SUM(CASE WHEN timed AND (h >= 20 OR h < 8) THEN amt ELSE 0 END) FROM (SELECT ") + key
-           + QStringLiteral(" AS k, S.SumTotal AS amt, COALESCE(S.Man,0) + COALESCE(S.Woman,0) AS g, h, NOT (S.InTime = '00:00' AND S.OutTime = '00:00') AS timed")
-           + from + QStringLiteral(", LATERAL (SELECT CAST(EXTRACT(HOUR FROM S.InTime) AS INTEGER) AS h) H") + where
+           + QStringLiteral(" AS k, S.SumTotal AS amt, COALESCE(S.Man,0) + COALESCE(S.Woman,0) AS g, EXTRACT(HOUR FROM S.InTime)::int AS h, "
+                            "NOT (S.InTime = '00:00' AND S.OutTime = '00:00') AS timed")
+           + from + where
            + QStringLiteral(") T GROUP BY k");
     DbQuery q(db, sql);
     q.bind(0, p.from).bind(1, p.to).exec();
     FloorRows rows;
     while (q.next()) {
+        if (q.isNull(0))
+            continue;
         FloorRow &r = rows[q.text(0)];
         r.amount = q.money(1).raw();
         r.guests = q.int64(2);
