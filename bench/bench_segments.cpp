@@ -1,8 +1,13 @@
-// The segment sales by month over a 60-month window and the year-on-year year page, over 1,000,000
-// sales slip headers (five years of a busy shop), each next to its floor: the same sums in one
-// GROUP BY written apart from the program, as the engine's own functions and a plain scan give
-// them. Usage: bench_segments [slip headers]. PostgreSQL is measured too when MENSALTO_TEST_PG names
-// a server.
+// The segment sales screens (by month over a 60-month window; by day, weekday, guest type, guest
+// age, customer class and hour over one month) and the year-on-year pages (the year page and one
+// year's month page), over 1,000,000 sales slip headers (five years of a busy shop), each next to
+// its floor: the same sums written apart from the program, as one who knows the engine would get
+// them. On SQLite the floor reads the slips in stored order (the month window, the whole table)
+// or through the date index (one month, two years) and keeps one running sum per key in C++, as
+// SQLite groups only by sorting every row; on PostgreSQL it is one GROUP BY with the engine's own
+// functions. Program and floor run in alternating turns, best of three; at the end, each screen's
+// SQLite time over PostgreSQL's. Usage: bench_segments [slip headers]. PostgreSQL is measured too
+// when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
 #include "analysis/SegmentSales.h"
@@ -17,23 +22,59 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 
 const QDate First(2020, 1, 1);
 const QDate Today(2024, 12, 31);
 const int Days = int(First.daysTo(Today)) + 1;
+const DateRange OneMonth{QDate(2024, 12, 1), QDate(2024, 12, 31)};
+constexpr int Customers = 2000;
 
 void fill(Db &db, int slips)
 {
     DbTransaction tx(db);
+    // Five customer classes; a customer in every eighth without one, one in every ninth of a code
+    // with no class.
+    DbBulkInsert classes(db, QStringLiteral("ClsCusto"), {QStringLiteral("Code"), QStringLiteral("ClsName")});
+    const std::array<QString, 5> names{QStringLiteral("法人"), QStringLiteral("個人"), QStringLiteral("団体"), QStringLiteral("会員"),
+                                       QStringLiteral("関係者")};
+    for (int c = 0; c < 5; ++c)
+        classes.addRow(QStringLiteral("0%1").arg(c + 1), names[std::size_t(c)]);
+    classes.finish();
+    DbBulkInsert customers(db, QStringLiteral("Customer"), {QStringLiteral("ID"), QStringLiteral("CustomerNo"), QStringLiteral("CustomerName"),
+                                                             QStringLiteral("ClsCode")});
+    for (int c = 1; c <= Customers; ++c) {
+        std::optional<QString> cls;
+        if (c % 9 == 0)
+            cls = QStringLiteral("99");
+        else if (c % 8 != 0)
+            cls = QStringLiteral("0%1").arg(c % 5 + 1);
+        customers.addRow(qint64(c), QString::number(c), QStringLiteral("得意先%1").arg(c), cls);
+    }
+    customers.finish();
+    // The weather of every day but every eleventh.
+    DbBulkInsert weather(db, QStringLiteral("tenki"), {QStringLiteral("Adate"), QStringLiteral("tenki")});
+    for (int d = 0; d < Days; ++d)
+        if (d % 11 != 0)
+            weather.addRow(First.addDays(d), d % 4 + 1);
+    weather.finish();
+
     DbBulkInsert heads(db, QStringLiteral("SaleMast"),
                        {QStringLiteral("ID"), QStringLiteral("SalesNo"), QStringLiteral("SalesDate"), QStringLiteral("SumTotal"),
                         QStringLiteral("Man"), QStringLiteral("Woman"), QStringLiteral("InTime"), QStringLiteral("OutTime"),
-                        QStringLiteral("GuestType"), QStringLiteral("GuestAge")});
+                        QStringLiteral("GuestType"), QStringLiteral("GuestAge"), QStringLiteral("CustomerID")});
     for (int s = 1; s <= slips; ++s) {
         const int hour = (s * 7) % 24;
         const bool noTimes = s % 50 == 0;
@@ -42,8 +83,10 @@ void fill(Db &db, int slips)
         std::optional<int> woman;
         if (s % 5 != 0)
             woman.emplace(s % 3);
+        // Three slips in four of a customer; the rest of walk-in guests.
+        const qint64 customer = s % 4 == 0 ? 0 : qint64(s % (Customers + 100)) + 1;
         heads.addRow(qint64(s), qint64(s), First.addDays(qint64(s) * 7919 % Days), Currency::fromYen(500 + (s * 37) % 20000), 1 + s % 4,
-                     woman, in, out, s % 6, s % 7);
+                     woman, in, out, s % 6, s % 7, customer);
     }
     heads.finish();
     tx.commit();
@@ -56,59 +99,237 @@ double seconds(QElapsedTimer &t)
     return s;
 }
 
-void line(const char *engine, const QString &what, double layer, double floor)
-{
-    std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, qPrintable(what), layer, floor, layer / floor);
-}
-
 const QString kGuests = QStringLiteral("(COALESCE(Man,0) + COALESCE(Woman,0))");
 
-// The figures of one month or year as the floor sums them: amount, guests and the five day parts,
+// The figures of one group as the floor sums them: amount, guests and the five day parts (sales),
 // in ten-thousandths of a yen.
 struct FloorRow {
     qint64 amount = 0;
     qint64 guests = 0;
     std::array<qint64, DayPartCount> parts{};
 };
+using FloorRows = std::map<QString, FloorRow>; // by the group's key text
 
-// Sales, guests and the five day parts by month over the window, written as an engineer who knows
-// the engine would, with none of the program's statements or SQL functions: on SQLite the month
-// and the hour are cut from the stored ISO texts and the window, which spans the whole table, is
-// read by a plain scan; on PostgreSQL they come from date_trunc and EXTRACT.
-std::map<QString, FloorRow> floorMonthly(Db &db, const DateRange &p)
+// The day part (0..4) of an arrival hour, -1 for none; `entered`: the slip's times are not both
+// 0:00:00.
+int floorPart(int hour, bool entered)
 {
-    const bool sqlite = db.isSqlite();
-    const QString month = sqlite ? QStringLiteral("substr(SalesDate, 1, 7)") : QStringLiteral("to_char(SalesDate, 'YYYY-MM')");
-    const QString hour = sqlite ? QStringLiteral("CAST(substr(InTime, 1, 2) AS INTEGER)")
-                                : QStringLiteral("CAST(EXTRACT(HOUR FROM InTime) AS INTEGER)");
-    QString sql = QStringLiteral("SELECT m, SUM(SumTotal), SUM(g)");
+    if (hour >= 8 && hour < 20)
+        return (hour - 8) / 3;
+    return entered ? 4 : -1;
+}
+
+// --- SQLite: the engine's statement read row by row -----------------------------------------------
+
+struct FloorStatement {
+    sqlite3_stmt *st = nullptr;
+    std::vector<std::string> texts;
+    FloorStatement(Db &db, const char *sql, std::vector<std::string> params) : texts(std::move(params))
+    {
+        if (sqlite3_prepare_v2(db.sqliteHandle(), sql, -1, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db.sqliteHandle()));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            sqlite3_bind_text(st, int(i + 1), texts[i].c_str(), int(texts[i].size()), SQLITE_STATIC);
+    }
+    ~FloorStatement() { sqlite3_finalize(st); }
+    bool step() { return sqlite3_step(st) == SQLITE_ROW; }
+    bool null(int c) const { return sqlite3_column_type(st, c) == SQLITE_NULL; }
+    qint64 num(int c) const { return sqlite3_column_int64(st, c); }
+    const char *chars(int c) const { return reinterpret_cast<const char *>(sqlite3_column_text(st, c)); }
+    int len(int c) const { return sqlite3_column_bytes(st, c); }
+};
+
+int twoDigits(const char *s) { return (s[0] - '0') * 10 + (s[1] - '0'); }
+int fourDigits(const char *s) { return twoDigits(s) * 100 + twoDigits(s + 2); }
+
+// 1 Monday .. 7 Sunday (Sakamoto's method).
+int weekdayOfDate(int y, int m, int d)
+{
+    static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (m < 3)
+        y -= 1;
+    const int sunday0 = (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
+    return sunday0 == 0 ? 7 : sunday0;
+}
+
+std::string isoText(QDate d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+// One screen's groups: every slip of the period with an arrival time read as its first two
+// digits, keyed as `kind` says; a plain scan for the month window, the date index for a month.
+FloorRows sqliteSegments(Db &db, SegmentKind kind, const DateRange &p, bool wide)
+{
+    std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
+    std::string from = wide ? " FROM SaleMast S NOT INDEXED" : " FROM SaleMast S";
+    // A month's slips found through the date index and read in stored order, each page once.
+    std::string where = wide ? " WHERE S.SalesDate BETWEEN ?1 AND ?2" : " WHERE S.rowid IN (SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2)";
+    switch (kind) {
+    case SegmentKind::GuestType: sql += "S.GuestType"; where += " AND S.GuestType IS NOT NULL AND S.GuestType <> -1"; break;
+    case SegmentKind::GuestAge: sql += "S.GuestAge"; where += " AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1"; break;
+    case SegmentKind::CustomerClass:
+        sql += "K.Code";
+        from += " JOIN Customer C ON C.ID = S.CustomerID JOIN ClsCusto K ON K.Code = C.ClsCode";
+        break;
+    default: sql += "NULL"; break;
+    }
+    FloorStatement st(db, (sql + from + where).c_str(), {isoText(p.from), isoText(p.to)});
+    std::unordered_map<std::string, FloorRow> sums;
+    FloorRow *last = nullptr;
+    std::string lastKey;
+    std::string key;
+    while (st.step()) {
+        const bool hasIn = !st.null(3);
+        const int hour = hasIn ? twoDigits(st.chars(3)) : -1;
+        const bool entered = (hasIn && std::strcmp(st.chars(3), "00:00:00") != 0) || (!st.null(4) && std::strcmp(st.chars(4), "00:00:00") != 0);
+        const char *date = st.chars(0);
+        switch (kind) {
+        case SegmentKind::Monthly: key.assign(date, 7); break;
+        case SegmentKind::Daily: key.assign(date, 10); break;
+        case SegmentKind::Weekday: key = std::to_string(weekdayOfDate(fourDigits(date), twoDigits(date + 5), twoDigits(date + 8))); break;
+        case SegmentKind::Hourly:
+            if (!hasIn || !entered)
+                continue;
+            key = std::to_string(hour < 8 ? hour + 24 : hour);
+            break;
+        case SegmentKind::CustomerClass: key.assign(st.chars(5), std::size_t(st.len(5))); break;
+        default: key = std::to_string(st.num(5)); break;
+        }
+        if (!last || key != lastKey) {
+            last = &sums[key];
+            lastKey = key;
+        }
+        const qint64 amount = st.num(1);
+        last->amount += amount;
+        last->guests += st.num(2);
+        const int part = hasIn && kind != SegmentKind::Hourly ? floorPart(hour, entered) : -1;
+        if (part >= 0)
+            last->parts[std::size_t(part)] += amount;
+    }
+    FloorRows rows;
+    for (const auto &[k, r] : sums)
+        rows.emplace(QString::fromStdString(k), r);
+    return rows;
+}
+
+// Sales and guests by year ("yyyy") of the whole table, or by month ("yyyy-MM") of a period.
+// Both read the table in stored order: two years are two fifths of it.
+FloorRows sqliteYears(Db &db, const std::optional<DateRange> &period)
+{
+    std::string sql = "SELECT SalesDate, SumTotal, COALESCE(Man,0) + COALESCE(Woman,0) FROM SaleMast";
+    std::vector<std::string> params;
+    if (period) {
+        sql += " NOT INDEXED WHERE SalesDate BETWEEN ?1 AND ?2";
+        params = {isoText(period->from), isoText(period->to)};
+    } else {
+        sql += " NOT INDEXED WHERE SalesDate IS NOT NULL";
+    }
+    FloorStatement st(db, sql.c_str(), params);
+    const std::size_t width = period ? 7 : 4;
+    std::unordered_map<std::string, FloorRow> sums;
+    while (st.step()) {
+        FloorRow &r = sums[std::string(st.chars(0), width)];
+        r.amount += st.num(1);
+        r.guests += st.num(2);
+    }
+    FloorRows rows;
+    for (const auto &[k, r] : sums)
+        rows.emplace(QString::fromStdString(k), r);
+    return rows;
+}
+
+// --- PostgreSQL: one GROUP BY -----------------------------------------------------------------------
+
+FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
+{
+    QString key;
+    QString from = QStringLiteral(" FROM SaleMast S");
+    QString where = QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?");
+    switch (kind) {
+    case SegmentKind::Monthly: key = QStringLiteral("to_char(S.SalesDate, 'YYYY-MM')"); break;
+    case SegmentKind::Daily: key = QStringLiteral("to_char(S.SalesDate, 'YYYY-MM-DD')"); break;
+    case SegmentKind::Weekday: key = QStringLiteral("EXTRACT(ISODOW FROM S.SalesDate)::int::text"); break;
+    case SegmentKind::GuestType:
+        key = QStringLiteral("S.GuestType::text");
+        where += QStringLiteral(" AND S.GuestType <> -1");
+        break;
+    case SegmentKind::GuestAge:
+        key = QStringLiteral("S.GuestAge::text");
+        where += QStringLiteral(" AND S.GuestAge <> -1");
+        break;
+    case SegmentKind::CustomerClass:
+        key = QStringLiteral("K.Code");
+        from += QStringLiteral(" JOIN Customer C ON C.ID = S.CustomerID JOIN ClsCusto K ON K.Code = C.ClsCode");
+        break;
+    case SegmentKind::Hourly:
+        // The slips without entered times in a group of no key, left out below: as a condition of
+        // the WHERE it would lead the planner away from the date index.
+        key = QStringLiteral("CASE WHEN S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00') "
+                             "THEN ((EXTRACT(HOUR FROM S.InTime)::int + 16) % 24 + 8)::text END");
+        break;
+    }
+    QString sql = QStringLiteral("SELECT k, SUM(amt), SUM(g)");
     for (const auto &[lo, hi] : {std::pair{8, 11}, std::pair{11, 14}, std::pair{14, 17}, std::pair{17, 20}})
-        sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN SumTotal ELSE 0 END)").arg(lo).arg(hi);
-    sql += QStringLiteral(", SUM(CASE WHEN timed AND (h >= 20 OR h < 8) THEN SumTotal ELSE 0 END) FROM (SELECT ") + month
-           + QStringLiteral(" AS m, SumTotal, ") + kGuests + QStringLiteral(" AS g, ") + hour
-           + QStringLiteral(" AS h, NOT (InTime = ? AND OutTime = ?) AS timed FROM SaleMast")
-           + (sqlite ? QStringLiteral(" NOT INDEXED") : QString())
-           + QStringLiteral(" WHERE SalesDate BETWEEN ? AND ?) T GROUP BY m");
+        sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN amt ELSE 0 END)").arg(lo).arg(hi);
+    sql += QStringLiteral(", SUM(CASE WHEN timed AND (h >= 20 OR h < 8) THEN amt ELSE 0 END) FROM (SELECT ") + key
+           + QStringLiteral(" AS k, S.SumTotal AS amt, COALESCE(S.Man,0) + COALESCE(S.Woman,0) AS g, EXTRACT(HOUR FROM S.InTime)::int AS h, "
+                            "NOT (S.InTime = '00:00' AND S.OutTime = '00:00') AS timed")
+           + from + where
+           + QStringLiteral(") T GROUP BY k");
     DbQuery q(db, sql);
-    q.bind(0, QTime(0, 0)).bind(1, QTime(0, 0)).bind(2, p.from).bind(3, p.to).exec();
-    std::map<QString, FloorRow> rows;
+    q.bind(0, p.from).bind(1, p.to).exec();
+    FloorRows rows;
     while (q.next()) {
+        if (q.isNull(0))
+            continue;
         FloorRow &r = rows[q.text(0)];
         r.amount = q.money(1).raw();
         r.guests = q.int64(2);
-        for (int i = 0; i < DayPartCount; ++i)
-            r.parts[std::size_t(i)] = q.money(3 + i).raw();
+        if (kind != SegmentKind::Hourly)
+            for (int i = 0; i < DayPartCount; ++i)
+                r.parts[std::size_t(i)] = q.money(3 + i).raw();
     }
     return rows;
 }
 
-bool sameMonths(const SegmentResult &program, const std::map<QString, FloorRow> &floor)
+FloorRows pgYears(Db &db, const std::optional<DateRange> &period)
+{
+    const QString key = period ? QStringLiteral("to_char(SalesDate, 'YYYY-MM')") : QStringLiteral("to_char(SalesDate, 'YYYY')");
+    DbQuery q(db, QStringLiteral("SELECT ") + key + QStringLiteral(", SUM(SumTotal), SUM(") + kGuests + QStringLiteral(") FROM SaleMast")
+                      + (period ? QStringLiteral(" WHERE SalesDate BETWEEN ? AND ?") : QStringLiteral(" WHERE SalesDate IS NOT NULL"))
+                      + QStringLiteral(" GROUP BY 1"));
+    if (period)
+        q.bind(0, period->from).bind(1, period->to);
+    q.exec();
+    FloorRows rows;
+    while (q.next()) {
+        FloorRow &r = rows[q.text(0)];
+        r.amount = q.money(1).raw();
+        r.guests = q.int64(2);
+    }
+    return rows;
+}
+
+// --- the program's figures against the floor's, key by key ----------------------------------------
+
+QString keyOf(SegmentKind kind, const SegmentRow &r)
+{
+    switch (kind) {
+    case SegmentKind::Monthly: return r.date.toString(QStringLiteral("yyyy-MM"));
+    case SegmentKind::Daily: return r.date.toString(QStringLiteral("yyyy-MM-dd"));
+    case SegmentKind::CustomerClass: return r.clsCode;
+    default: return QString::number(r.code);
+    }
+}
+
+bool sameSegments(SegmentKind kind, const SegmentResult &program, const FloorRows &floor)
 {
     if (program.detailCount() != int(floor.size()))
         return false;
     for (std::size_t i = 1; i < program.rows.size(); ++i) {
         const SegmentRow &r = program.rows[i];
-        const auto at = floor.find(r.date.toString(QStringLiteral("yyyy-MM")));
+        const auto at = floor.find(keyOf(kind, r));
         if (at == floor.end() || r.sumPrice.raw() != at->second.amount || r.numGuest != at->second.guests)
             return false;
         for (int k = 0; k < DayPartCount; ++k)
@@ -118,30 +339,11 @@ bool sameMonths(const SegmentResult &program, const std::map<QString, FloorRow> 
     return true;
 }
 
-// Sales and guests by year over the whole table: the year cut from the stored text on SQLite,
-// EXTRACT on PostgreSQL; a plain scan either way.
-std::map<int, FloorRow> floorYears(Db &db)
-{
-    const QString year = db.isSqlite() ? QStringLiteral("CAST(substr(SalesDate, 1, 4) AS INTEGER)")
-                                       : QStringLiteral("CAST(EXTRACT(YEAR FROM SalesDate) AS INTEGER)");
-    DbQuery q(db, QStringLiteral("SELECT ") + year + QStringLiteral(", SUM(SumTotal), SUM(") + kGuests
-                      + QStringLiteral(") FROM SaleMast") + (db.isSqlite() ? QStringLiteral(" NOT INDEXED") : QString())
-                      + QStringLiteral(" WHERE SalesDate IS NOT NULL GROUP BY 1"));
-    q.exec();
-    std::map<int, FloorRow> rows;
-    while (q.next()) {
-        FloorRow &r = rows[q.integer(0)];
-        r.amount = q.money(1).raw();
-        r.guests = q.int64(2);
-    }
-    return rows;
-}
-
-bool sameYears(const std::vector<YearComparisonRow> &program, const std::map<int, FloorRow> &floor)
+bool sameYears(const std::vector<YearComparisonRow> &program, const FloorRows &floor)
 {
     std::size_t withSales = 0;
     for (const YearComparisonRow &r : program) {
-        const auto at = floor.find(r.year);
+        const auto at = floor.find(QString::number(r.year));
         if (at == floor.end()) {
             if (r.sumPrice != Currency() || r.numGuest != 0)
                 return false;
@@ -154,38 +356,98 @@ bool sameYears(const std::vector<YearComparisonRow> &program, const std::map<int
     return withSales == floor.size();
 }
 
+bool sameMonths(const std::vector<MonthComparisonRow> &program, int year, const FloorRows &floor)
+{
+    std::size_t matched = 0;
+    for (const MonthComparisonRow &r : program) {
+        if (r.total)
+            continue;
+        for (const auto &[y, sales, guests] : {std::tuple{year, r.coSumPrice, r.coNumGuest}, std::tuple{year - 1, r.zeSumPrice, r.zeNumGuest}}) {
+            const auto at = floor.find(QDate(y, r.month, 1).toString(QStringLiteral("yyyy-MM")));
+            if (at == floor.end()) {
+                if (sales != Currency() || guests != 0)
+                    return false;
+                continue;
+            }
+            ++matched;
+            if (sales.raw() != at->second.amount || guests != at->second.guests)
+                return false;
+        }
+    }
+    return matched == floor.size();
+}
+
+// --- the turns ------------------------------------------------------------------------------------
+
+struct Screen {
+    QString name;
+    std::function<FloorRows(Db &)> floor;
+    std::function<bool(Db &, const FloorRows &)> program; // runs the program and checks it against the floor's rows
+};
+
+struct Times {
+    double program = 0;
+    double floor = 0;
+};
+std::map<QString, std::map<QString, Times>> g_times; // engine -> screen -> best times
+std::vector<QString> g_order;
+
 void measure(const char *engine, Db &db)
 {
+    const bool sqlite = db.isSqlite();
+    const DateRange window = SegmentMonthWindow(-60, Today);
+    const DateRange twoYears{QDate(Today.year() - 1, 1, 1), QDate(Today.year(), 12, 31)};
+    std::vector<Screen> screens;
+    const auto segments = [&](const QString &name, SegmentKind kind, const DateRange &period) {
+        screens.push_back({name,
+                           [=](Db &d) { return sqlite ? sqliteSegments(d, kind, period, kind == SegmentKind::Monthly) : pgSegments(d, kind, period); },
+                           [=](Db &d, const FloorRows &floor) {
+                               const SegmentResult r = QuerySegments(d, SegmentUnit::Guest, kind, 0, period);
+                               FillSegmentGrid(r);
+                               return sameSegments(kind, r, floor);
+                           }});
+    };
+    segments(QStringLiteral("segments by month, 60 months"), SegmentKind::Monthly, window);
+    segments(QStringLiteral("segments by day, one month"), SegmentKind::Daily, OneMonth);
+    segments(QStringLiteral("segments by weekday, one month"), SegmentKind::Weekday, OneMonth);
+    segments(QStringLiteral("segments by guest type, one month"), SegmentKind::GuestType, OneMonth);
+    segments(QStringLiteral("segments by guest age, one month"), SegmentKind::GuestAge, OneMonth);
+    segments(QStringLiteral("segments by customer class, one month"), SegmentKind::CustomerClass, OneMonth);
+    segments(QStringLiteral("segments by hour, one month"), SegmentKind::Hourly, OneMonth);
+    screens.push_back({QStringLiteral("year-on-year, year page"),
+                       [=](Db &d) { return sqlite ? sqliteYears(d, std::nullopt) : pgYears(d, std::nullopt); },
+                       [](Db &d, const FloorRows &floor) { return sameYears(QueryYearComparison(d, SegmentUnit::Guest, Today), floor); }});
+    screens.push_back({QStringLiteral("year-on-year, month page"),
+                       [=](Db &d) { return sqlite ? sqliteYears(d, twoYears) : pgYears(d, twoYears); },
+                       [](Db &d, const FloorRows &floor) {
+                           return sameMonths(QueryMonthComparison(d, SegmentUnit::Guest, Today.year()), Today.year(), floor);
+                       }});
+
+    screens.front().floor(db); // warms the engine's cache
+    std::vector<Times> best(screens.size(), Times{1e9, 1e9});
+    std::vector<bool> same(screens.size(), true);
     QElapsedTimer t;
     t.start();
-    const DateRange window = SegmentMonthWindow(-60, Today);
-    floorMonthly(db, window); // warms the engine's cache
-
-    // The best of three runs of each, alternating: other work on the machine only ever slows a run.
-    double floor1 = 1e9, layer1 = 1e9, floor2 = 1e9, layer2 = 1e9;
-    std::map<QString, FloorRow> months;
-    SegmentResult monthly;
-    SegmentGridText grid;
-    std::map<int, FloorRow> yearsFloor;
-    std::vector<YearComparisonRow> years;
-    for (int run = 0; run < 3; ++run) {
-        t.restart();
-        months = floorMonthly(db, window);
-        floor1 = std::min(floor1, seconds(t));
-        monthly = QuerySegments(db, SegmentUnit::Guest, SegmentKind::Monthly, 0, window);
-        grid = FillSegmentGrid(monthly);
-        layer1 = std::min(layer1, seconds(t));
-        yearsFloor = floorYears(db);
-        floor2 = std::min(floor2, seconds(t));
-        years = QueryYearComparison(db, SegmentUnit::Guest, Today);
-        layer2 = std::min(layer2, seconds(t));
+    // The best of three turns of each, floor and program alternating: other work on the machine
+    // only ever slows a turn.
+    for (int run = 0; run < 3; ++run)
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            t.restart();
+            const FloorRows floor = screens[i].floor(db);
+            best[i].floor = std::min(best[i].floor, seconds(t));
+            const bool ok = screens[i].program(db, floor);
+            best[i].program = std::min(best[i].program, seconds(t));
+            same[i] = same[i] && ok && !floor.empty();
+        }
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        if (!same[i])
+            std::fprintf(stderr, "%s: %s differs from its floor\n", engine, qPrintable(screens[i].name));
+        std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, qPrintable(screens[i].name), best[i].program,
+                    best[i].floor, best[i].program / best[i].floor);
+        g_times[QString::fromLatin1(engine)][screens[i].name] = best[i];
+        if (std::find(g_order.begin(), g_order.end(), screens[i].name) == g_order.end())
+            g_order.push_back(screens[i].name);
     }
-    if (!sameMonths(monthly, months))
-        std::fprintf(stderr, "%s: monthly differs from its floor\n", engine);
-    line(engine, QStringLiteral("segments by month, 60 months (%1 rows)").arg(grid.rows.size() - 2), layer1, floor1);
-    if (!sameYears(years, yearsFloor))
-        std::fprintf(stderr, "%s: the year page differs from its floor\n", engine);
-    line(engine, QStringLiteral("year-on-year, year page (%1 years)").arg(years.size()), layer2, floor2);
 }
 
 } // namespace
@@ -198,5 +460,11 @@ int main(int argc, char *argv[])
     FillAndMeasureOnEachEngine(
         dir.path(), [&](Db &db) { fill(db, slips); },
         [&](const char *engine, Db &db) { measure(engine, db); });
+    const auto sqlite = g_times.find(QStringLiteral("SQLite"));
+    const auto pg = g_times.find(QStringLiteral("PostgreSQL"));
+    if (sqlite != g_times.end() && pg != g_times.end())
+        for (const QString &name : g_order)
+            std::printf("SQLite/PostgreSQL %-40s program %6.2f   floor %6.2f\n", qPrintable(name),
+                        sqlite->second[name].program / pg->second[name].program, sqlite->second[name].floor / pg->second[name].floor);
     return 0;
 }

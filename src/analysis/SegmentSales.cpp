@@ -7,18 +7,40 @@
 #include "common/TextFormat.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
+#include "data/DbError.h"
+#include "data/DbTransaction.h"
 #include "data/RangeScan.h"
 #include "data/SqlFunctions.h"
+#include "data/SqliteGroupSums.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
 const QString kGuests = QStringLiteral("(COALESCE(Man,0) + COALESCE(Woman,0))");
+
+// Whether a slip's times were entered (both 0:00:00 means not), with two parameters for 0:00:00.
+const QString kTimed = QStringLiteral("CASE WHEN NOT (S.InTime = ? AND S.OutTime = ?) THEN 1 ELSE 0 END");
+// 時間帯別: the slips with an arrival time, entered; two parameters for 0:00:00.
+const QString kTimedFilter = QStringLiteral(" AND S.InTime IS NOT NULL AND NOT (S.InTime = ? AND S.OutTime = ?)");
+// 分類別: each slip's customer and its class.
+const QString kClassJoins = QStringLiteral(" LEFT JOIN Customer C ON C.ID = S.CustomerID LEFT JOIN ClsCusto K ON K.Code = C.ClsCode");
+
+// 客タイプ別 / 客年代別: a slip without a guest type (NULL, or -1 as older versions stored it) is in
+// no row and not in the total; a stored code outside the list is the "--" row.
+QString guestCodeFilter(SegmentKind kind)
+{
+    const QString column = kind == SegmentKind::GuestType ? QStringLiteral("S.GuestType") : QStringLiteral("S.GuestAge");
+    return QStringLiteral(" AND %1 IS NOT NULL AND %1 <> -1").arg(column);
+}
 
 constexpr std::array<std::pair<int, int>, 4> kDayHours{{{8, 11}, {11, 14}, {14, 17}, {17, 20}}};
 
@@ -123,22 +145,25 @@ DateRange SegmentMonthWindow(int between, QDate today)
     return GetMonthWindow(between >= -60 && between <= -1 ? between : -24, today);
 }
 
-SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int measure, const DateRange &period)
-{
-    measure = SegmentMeasureIndex(measure);
-    SegmentResult result;
-    result.kind = kind;
-    result.unit = unit;
-    result.measure = measure;
-    result.period = period;
+namespace {
 
+// One group of a breakdown as read: its axis (SegmentRow's date, weather, code or class) and sums.
+// A group of slips without a customer class counts in the total only.
+struct AxisGroup {
+    SegmentRow row;
+    GroupSums sums;
+    bool totalOnly = false;
+};
+
+// The groups through one grouped statement, in the rows' order (either engine).
+std::vector<AxisGroup> groupsBySql(Db &db, SegmentUnit unit, SegmentKind kind, int measure, const DateRange &period,
+                                   const RangeScan &scan)
+{
     const QString units = unit == SegmentUnit::Guest ? kGuests : QStringLiteral("1");
     const bool hourly = kind == SegmentKind::Hourly;
 
     // Axis columns of the derived table (a1, a2) and of the outer select.
     QString axis;      // inner
-    // A window over much of the table is read in stored order, not through the date index.
-    const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), period.from, period.to);
     QString from = QStringLiteral(" FROM SaleMast S") + scan.notIndexed();
     QString filter;
     QString outerAxis = QStringLiteral("a1");
@@ -158,32 +183,27 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
         break;
     case SegmentKind::Weekday: axis = QStringLiteral("iso_weekday(S.SalesDate) AS a1"); break;
     case SegmentKind::GuestType:
-        // A slip without a guest type (NULL, or -1 as older versions stored it) is in no row and
-        // not in the total; a stored code outside the list is the "--" row.
-        axis = QStringLiteral("S.GuestType AS a1");
-        filter = QStringLiteral(" AND S.GuestType IS NOT NULL AND S.GuestType <> -1");
-        break;
     case SegmentKind::GuestAge:
-        axis = QStringLiteral("S.GuestAge AS a1");
-        filter = QStringLiteral(" AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1");
+        axis = (kind == SegmentKind::GuestType ? QStringLiteral("S.GuestType") : QStringLiteral("S.GuestAge")) + QStringLiteral(" AS a1");
+        filter = guestCodeFilter(kind);
         break;
     case SegmentKind::CustomerClass:
         // Slips without a customer or class form the group of no code: counted in the total only.
         axis = QStringLiteral("K.Code AS a1, K.ClsName AS a2");
         orderBy = QStringLiteral("a1 COLLATE ja");
-        from += QStringLiteral(" LEFT JOIN Customer C ON C.ID = S.CustomerID LEFT JOIN ClsCusto K ON K.Code = C.ClsCode");
+        from += kClassJoins;
         outerAxis = QStringLiteral("a1, MAX(a2)");
         break;
     case SegmentKind::Hourly:
         axis = QStringLiteral("CASE WHEN hour_of(S.InTime) < 8 THEN hour_of(S.InTime) + 24 ELSE hour_of(S.InTime) END AS a1");
-        filter = QStringLiteral(" AND S.InTime IS NOT NULL AND NOT (S.InTime = ? AND S.OutTime = ?)");
+        filter = kTimedFilter;
         break;
     }
 
     // Per slip: amount, units, arrival hour and whether its times were entered.
     const QString inner = QStringLiteral("SELECT ") + axis + QStringLiteral(", S.SumTotal AS amt, ") + units
-                          + QStringLiteral(" AS g, hour_of(S.InTime) AS h, CASE WHEN NOT (S.InTime = ? AND S.OutTime = ?) THEN 1 ELSE 0 END AS timed")
-                          + from + QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?") + filter;
+                          + QStringLiteral(" AS g, hour_of(S.InTime) AS h, ") + kTimed + QStringLiteral(" AS timed") + from
+                          + QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?") + filter;
 
     QString sql = QStringLiteral("SELECT ") + outerAxis + QStringLiteral(", SUM(amt), SUM(g)");
     if (!hourly) {
@@ -202,12 +222,10 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
 
     const int axisColumns = kind == SegmentKind::Monthly || kind == SegmentKind::Daily || kind == SegmentKind::CustomerClass ? 2 : 1;
     const bool real = measureIsReal(unit, measure);
-    GroupSums total;
-    bool any = false;
-    std::vector<SegmentRow> details;
+    std::vector<AxisGroup> groups;
     while (q.next()) {
-        any = true;
-        GroupSums s;
+        AxisGroup g;
+        GroupSums &s = g.sums;
         s.amountRaw = q.money(axisColumns).raw();
         s.units = q.int64(axisColumns + 1);
         if (!hourly)
@@ -220,36 +238,298 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
                 else
                     s.exact[std::size_t(i)] = q.money(c).raw();
             }
-        total.add(s);
-
-        SegmentRow row;
+        SegmentRow &row = g.row;
         switch (kind) {
-        case SegmentKind::Monthly:
-            row.date = QDate(q.integer(0), q.integer(1), 1);
-            row.axisText = ShortDateText(row.date);
-            break;
+        case SegmentKind::Monthly: row.date = QDate(q.integer(0), q.integer(1), 1); break;
         case SegmentKind::Daily:
             row.date = q.date(0);
             if (!q.isNull(1))
                 row.weather = q.integer(1);
-            row.axisText = dailyAxis(row.date);
             break;
         case SegmentKind::CustomerClass:
-            if (q.isNull(0))
-                continue; // no customer or no such class: the total only
-            row.clsCode = q.text(0);
-            row.axisText = q.text(1);
+            g.totalOnly = q.isNull(0);
+            if (!g.totalOnly) {
+                row.clsCode = q.text(0);
+                row.axisText = q.text(1);
+            }
             break;
-        default:
-            row.code = q.integer(0);
-            row.axisText = codeName(kind, row.code);
-            break;
+        default: row.code = q.integer(0); break;
         }
-        fillFigures(row, s, unit, measure);
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+// Adds v to sum as SQL's SUM adds integers: beyond 64 bits it fails.
+void addExact(qint64 &sum, qint64 v)
+{
+    if (__builtin_add_overflow(sum, v, &sum))
+        throw SumOutOfRange();
+}
+
+// SQLite: the same groups from each slip's stored values, read in stored order (or through the date
+// index, as `scan` says) and added up in C++ with one running sum per key: SQLite groups only by
+// sorting every slip first, which costs several times the reading. The SQL functions' parts are
+// read from the stored texts as they read them. None when a stored value has a form that only the
+// statement reads the same way (a date or time in another text form, an amount or a guest count
+// stored as a real or a text): the caller runs the statement then.
+std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, SegmentKind kind, int measure,
+                                                     const DateRange &period, const RangeScan &scan)
+{
+    const bool guests = unit == SegmentUnit::Guest;
+    const bool hourly = kind == SegmentKind::Hourly;
+    // Columns: 0 amount, 1 arrival time, 2 leaving time, 3 the axis (a date, a code), 4 the weather
+    // or the class name, then the guests (Man, Woman).
+    QString axis = QStringLiteral("S.SalesDate, NULL");
+    QString from = QStringLiteral(" FROM SaleMast S") + scan.notIndexed();
+    QString filter;
+    switch (kind) {
+    case SegmentKind::Daily:
+        axis = QStringLiteral("S.SalesDate, W.tenki");
+        from += QStringLiteral(" LEFT JOIN tenki W ON W.Adate = S.SalesDate");
+        break;
+    case SegmentKind::GuestType:
+    case SegmentKind::GuestAge:
+        axis = (kind == SegmentKind::GuestType ? QStringLiteral("S.GuestType") : QStringLiteral("S.GuestAge")) + QStringLiteral(", NULL");
+        filter = guestCodeFilter(kind);
+        break;
+    case SegmentKind::CustomerClass:
+        axis = QStringLiteral("K.Code, K.ClsName");
+        from += kClassJoins;
+        break;
+    case SegmentKind::Hourly: axis = QStringLiteral("NULL, NULL"); break;
+    default: break;
+    }
+    // The slips of a short period are found through the date index, and then read in stored order:
+    // in the index's order each slip may lie anywhere in the table, and its page would be read
+    // again for nearly every slip.
+    const QString inPeriod = scan.wide ? QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?")
+                                       : QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)");
+    const QString sql = QStringLiteral("SELECT S.SumTotal, S.InTime, S.OutTime, ") + axis
+                        + (guests ? QStringLiteral(", S.Man, S.Woman") : QString()) + from + inPeriod + filter;
+    SqliteRowReader rows(db, sql, {DbValue::param(period.from), DbValue::param(period.to)});
+
+    using Type = SqliteRowReader::Type;
+    const bool real = measureIsReal(unit, measure);
+    const auto bytes = [](std::string_view t) { return reinterpret_cast<const unsigned char *>(t.data()); };
+    // A time column against 0:00:00 as SQL compares it (kTimed): NULL stays unknown, only the text
+    // "00:00:00" is equal (a number or a blob never equals a text).
+    enum class Compared { Unknown, Equal, Different };
+    const auto midnight = [&](int column) {
+        switch (rows.type(column)) {
+        case Type::Null: return Compared::Unknown;
+        case Type::Text: return rows.text(column) == std::string_view("00:00:00") ? Compared::Equal : Compared::Different;
+        default: return Compared::Different;
+        }
+    };
+    // The groups by key: the month as year * 12 + month, the date as its day number, the code.
+    std::unordered_map<qint64, AxisGroup> byKey;
+    std::unordered_map<std::string, AxisGroup> byClass; // 分類別, by the code's bytes
+    std::optional<AxisGroup> unclassed;                 // 分類別: no customer or no class
+    std::unordered_map<qint64, std::optional<qint64>> weatherOf; // 日別: MAX of the weather codes
+    AxisGroup *last = nullptr;
+    qint64 lastKey = 0;
+    // Whether a slip's times were entered, as NOT (in = 0:00:00 AND out = 0:00:00) is true.
+    const auto timesEntered = [&] { return midnight(1) == Compared::Different || midnight(2) == Compared::Different; };
+    while (rows.next()) {
+        // 時間帯別 as kTimedFilter keeps the slips.
+        if (hourly && (rows.type(1) == Type::Null || !timesEntered()))
+            continue;
+        // The slip's amount (none: NULL), its units and its arrival hour (-1: none).
+        std::optional<qint64> amount;
+        switch (rows.type(0)) {
+        case Type::Integer: amount = rows.integer(0); break;
+        case Type::Null: break;
+        default: return std::nullopt;
+        }
+        qint64 units = 1;
+        if (guests && !rows.integerSum(5, 2, units))
+            return std::nullopt;
+        int hour = -1;
+        if (rows.type(1) == Type::Text) {
+            const std::string_view t = rows.text(1);
+            hour = ReadIsoHourText(bytes(t), int(t.size()));
+            if (hour < 0)
+                return std::nullopt;
+        } else if (rows.type(1) != Type::Null) {
+            return std::nullopt;
+        }
+
+        AxisGroup *group = nullptr;
+        if (kind == SegmentKind::CustomerClass) {
+            const Type t = rows.type(3);
+            if (t == Type::Null) {
+                if (!unclassed) {
+                    unclassed.emplace();
+                    unclassed->totalOnly = true;
+                }
+                group = &*unclassed;
+            } else if (t == Type::Text) {
+                const std::string_view code = rows.text(3);
+                auto at = byClass.find(std::string(code));
+                if (at == byClass.end()) {
+                    const Type nameType = rows.type(4);
+                    if (nameType != Type::Text && nameType != Type::Null)
+                        return std::nullopt;
+                    AxisGroup g;
+                    g.row.clsCode = QString::fromUtf8(code.data(), qsizetype(code.size()));
+                    if (nameType == Type::Text) {
+                        const std::string_view name = rows.text(4);
+                        g.row.axisText = QString::fromUtf8(name.data(), qsizetype(name.size()));
+                    }
+                    at = byClass.emplace(std::string(code), std::move(g)).first;
+                }
+                group = &at->second;
+            } else {
+                return std::nullopt;
+            }
+        } else {
+            qint64 key = 0;
+            if (kind == SegmentKind::GuestType || kind == SegmentKind::GuestAge) {
+                if (rows.type(3) != Type::Integer || rows.integer(3) < std::numeric_limits<int>::min()
+                    || rows.integer(3) > std::numeric_limits<int>::max())
+                    return std::nullopt;
+                key = rows.integer(3);
+            } else if (hourly) {
+                key = hour < 8 ? hour + 24 : hour;
+            } else {
+                // The sales date: 日別 groups the stored texts, so only the plain ten characters.
+                if (rows.type(3) != Type::Text)
+                    return std::nullopt;
+                const std::string_view t = rows.text(3);
+                IsoDateParts d;
+                if (!ReadIsoDateText(bytes(t), int(t.size()), d) || (kind == SegmentKind::Daily && t.size() != 10))
+                    return std::nullopt;
+                switch (kind) {
+                case SegmentKind::Monthly: key = qint64(d.year) * 12 + d.month - 1; break;
+                case SegmentKind::Weekday: key = IsoWeekdayOf(d); break;
+                default: key = QDate(d.year, d.month, d.day).toJulianDay(); break;
+                }
+                if (kind == SegmentKind::Daily) {
+                    const Type w = rows.type(4);
+                    if (w != Type::Integer && w != Type::Null)
+                        return std::nullopt;
+                    std::optional<qint64> &weather = weatherOf[key];
+                    if (w == Type::Integer && (!weather || rows.integer(4) > *weather))
+                        weather = rows.integer(4);
+                }
+            }
+            if (!last || key != lastKey) {
+                last = &byKey[key];
+                lastKey = key;
+            }
+            group = last;
+        }
+
+        GroupSums &s = group->sums;
+        if (amount)
+            addExact(s.amountRaw, *amount);
+        addExact(s.units, units);
+        if (hourly || hour < 0)
+            continue;
+        int part = -1;
+        for (std::size_t i = 0; i < kDayHours.size(); ++i)
+            if (hour >= kDayHours[i].first && hour < kDayHours[i].second)
+                part = int(i);
+        if (part < 0 && (hour >= 20 || hour < 8) && timesEntered())
+            part = DayPartCount - 1;
+        if (part < 0)
+            continue;
+        const std::size_t k = std::size_t(part);
+        if (real) {
+            if (amount && units != 0)
+                s.real[k] += double(*amount) / double(units);
+        } else if (measure == 1) {
+            addExact(s.exact[k], units);
+        } else if (amount) {
+            addExact(s.exact[k], *amount);
+        }
+    }
+
+    // In the statement's order: by key; 分類別 the unclassed group first (NULL sorts first), then
+    // the codes in the Japanese order of the class list.
+    std::vector<AxisGroup> groups;
+    if (kind == SegmentKind::CustomerClass) {
+        if (unclassed)
+            groups.push_back(std::move(*unclassed));
+        if (!byClass.empty()) {
+            SqliteRowReader codes(db, QStringLiteral("SELECT Code FROM ClsCusto ORDER BY Code COLLATE ja"), {});
+            while (codes.next()) {
+                if (codes.type(0) != Type::Text)
+                    continue;
+                const auto at = byClass.find(std::string(codes.text(0)));
+                if (at != byClass.end()) {
+                    groups.push_back(std::move(at->second));
+                    byClass.erase(at);
+                }
+            }
+            if (!byClass.empty())
+                return std::nullopt; // a class changed under the read
+        }
+        return groups;
+    }
+    std::vector<qint64> keys;
+    keys.reserve(byKey.size());
+    for (const auto &g : byKey)
+        keys.push_back(g.first);
+    std::sort(keys.begin(), keys.end());
+    for (const qint64 key : keys) {
+        AxisGroup &g = byKey.at(key);
+        switch (kind) {
+        case SegmentKind::Monthly: g.row.date = QDate(int(key / 12), int(key % 12) + 1, 1); break;
+        case SegmentKind::Daily:
+            g.row.date = QDate::fromJulianDay(key);
+            if (const std::optional<qint64> &w = weatherOf[key])
+                g.row.weather = int(*w);
+            break;
+        default: g.row.code = int(key); break;
+        }
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+} // namespace
+
+SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int measure, const DateRange &period)
+{
+    measure = SegmentMeasureIndex(measure);
+    SegmentResult result;
+    result.kind = kind;
+    result.unit = unit;
+    result.measure = measure;
+    result.period = period;
+
+    std::vector<AxisGroup> groups;
+    if (db.isSqlite()) {
+        // The choice of reading and the reading see one state of the file.
+        const DbReadTransaction read(db);
+        // A window over much of the table is read in stored order, not through the date index.
+        const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), period.from, period.to);
+        std::optional<std::vector<AxisGroup>> summed = groupsOnSqlite(db, unit, kind, measure, period, scan);
+        groups = summed ? std::move(*summed) : groupsBySql(db, unit, kind, measure, period, scan);
+    } else {
+        groups = groupsBySql(db, unit, kind, measure, period, RangeScan{});
+    }
+    if (groups.empty())
+        return result;
+
+    GroupSums total;
+    std::vector<SegmentRow> details;
+    for (AxisGroup &g : groups) {
+        total.add(g.sums);
+        if (g.totalOnly)
+            continue;
+        SegmentRow &row = g.row;
+        switch (kind) {
+        case SegmentKind::Monthly: row.axisText = ShortDateText(row.date); break;
+        case SegmentKind::Daily: row.axisText = dailyAxis(row.date); break;
+        case SegmentKind::CustomerClass: break;
+        default: row.axisText = codeName(kind, row.code); break;
+        }
+        fillFigures(row, g.sums, unit, measure);
         details.push_back(std::move(row));
     }
-    if (!any)
-        return result;
     SegmentRow totalRow;
     totalRow.total = true;
     totalRow.axisText = QStringLiteral("合計 ");

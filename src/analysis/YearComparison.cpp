@@ -3,7 +3,9 @@
 #include "common/Drawing.h"
 #include "common/TextFormat.h"
 #include "data/Db.h"
+#include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "data/RangeScan.h"
 #include "data/SqlFunctions.h"
 #include "data/SqliteGroupSums.h"
@@ -12,6 +14,8 @@
 #include "print/PrintSettings.h"
 
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -50,6 +54,58 @@ std::optional<double> yearSpendRatio(const Sums &year, const Sums &before)
     return PercentOf(spend, double(before.amount.raw()) / double(before.units));
 }
 
+// SQLite: the slips' sums by year, or by year and month (key year * 12 + month - 1), of the slips
+// that `where` keeps, added up in C++ as the slips are read: SQLite groups only by sorting every
+// slip first. The year and month are read from the stored text as year_of and month_of read it.
+// None when a slip's date, amount or guests have a form that only the grouped statement reads the
+// same way (a date in another text form, a real or a text): the caller runs that statement then.
+std::optional<std::map<int, Sums>> sqliteSums(Db &db, SegmentUnit unit, const QString &from, const QString &where,
+                                              const QVariantList &params, bool byMonth)
+{
+    const bool guests = unit == SegmentUnit::Guest;
+    SqliteRowReader rows(db, QStringLiteral("SELECT SalesDate, SumTotal") + (guests ? QStringLiteral(", Man, Woman") : QString()) + from
+                                 + where,
+                         params);
+    using Type = SqliteRowReader::Type;
+    struct Running {
+        qint64 amount = 0;
+        qint64 units = 0;
+    };
+    std::unordered_map<int, Running> byKey;
+    Running *last = nullptr;
+    int lastKey = 0;
+    while (rows.next()) {
+        if (rows.type(0) != Type::Text)
+            return std::nullopt;
+        const std::string_view text = rows.text(0);
+        IsoDateParts d;
+        if (!ReadIsoDateText(reinterpret_cast<const unsigned char *>(text.data()), int(text.size()), d))
+            return std::nullopt;
+        qint64 units = 1;
+        if (guests && !rows.integerSum(2, 2, units))
+            return std::nullopt;
+        const int key = byMonth ? d.year * 12 + d.month - 1 : d.year;
+        if (!last || key != lastKey) {
+            last = &byKey[key];
+            lastKey = key;
+        }
+        switch (rows.type(1)) {
+        case Type::Integer:
+            if (__builtin_add_overflow(last->amount, rows.integer(1), &last->amount))
+                throw SumOutOfRange();
+            break;
+        case Type::Null: break;
+        default: return std::nullopt;
+        }
+        if (__builtin_add_overflow(last->units, units, &last->units))
+            throw SumOutOfRange();
+    }
+    std::map<int, Sums> sums;
+    for (const auto &[key, r] : byKey)
+        sums.emplace(key, Sums{Currency::fromRaw(r.amount), r.units});
+    return sums;
+}
+
 } // namespace
 
 std::optional<double> PercentOf(double a, double b)
@@ -67,7 +123,17 @@ QString PercentText(const std::optional<double> &value)
 std::vector<YearComparisonRow> QueryYearComparison(Db &db, SegmentUnit unit, QDate today)
 {
     std::map<int, Sums> byYear;
+    std::optional<std::map<int, Sums>> summed;
+    std::optional<DbReadTransaction> read;
     if (db.isSqlite()) {
+        // Read whole in stored order; the fallback below sees the same state of the file.
+        read.emplace(db);
+        summed = sqliteSums(db, unit, QStringLiteral(" FROM SaleMast NOT INDEXED"), QStringLiteral(" WHERE SalesDate IS NOT NULL"), {},
+                            false);
+    }
+    if (summed) {
+        byYear = std::move(*summed);
+    } else if (db.isSqlite()) {
         // SQLite groups only by sorting every slip: the slips are summed by year as they are read.
         const QString units = unit == SegmentUnit::Guest ? QStringLiteral("COALESCE(Man,0) + COALESCE(Woman,0)") : QStringLiteral("1");
         const auto sums = SqliteGroupSums(db, QStringLiteral("SELECT COALESCE(year_of(SalesDate), 0), SumTotal, ") + units
@@ -118,20 +184,37 @@ std::vector<MonthComparisonRow> QueryMonthComparison(Db &db, SegmentUnit unit, i
     std::vector<MonthComparisonRow> rows;
     if (year <= 1 || year > 9999)
         return rows;
-    const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), QDate(year - 1, 1, 1),
-                                           QDate(year, 12, 31));
-    DbQuery q(db, QStringLiteral("SELECT year_of(SalesDate), month_of(SalesDate), SUM(SumTotal), ") + unitsExpression(unit)
-                      + QStringLiteral(" FROM SaleMast") + scan.notIndexed() + QStringLiteral(" WHERE SalesDate BETWEEN ? AND ?"
-                                       " GROUP BY year_of(SalesDate), month_of(SalesDate)"));
-    q.bind(0, QDate(year - 1, 1, 1)).bind(1, QDate(year, 12, 31));
-    q.exec();
+    // The sums by year * 12 + month - 1.
+    std::map<int, Sums> sums;
+    {
+        std::optional<DbReadTransaction> read;
+        if (db.isSqlite())
+            read.emplace(db); // the choice of reading and the reading see one state of the file
+        const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), QDate(year - 1, 1, 1),
+                                               QDate(year, 12, 31));
+        const QString from = QStringLiteral(" FROM SaleMast") + scan.notIndexed();
+        const QString where = QStringLiteral(" WHERE SalesDate BETWEEN ? AND ?");
+        const QVariantList params{DbValue::param(QDate(year - 1, 1, 1)), DbValue::param(QDate(year, 12, 31))};
+        std::optional<std::map<int, Sums>> summed;
+        if (db.isSqlite())
+            summed = sqliteSums(db, unit, from, where, params, true);
+        if (summed) {
+            sums = std::move(*summed);
+        } else {
+            DbQuery q(db, QStringLiteral("SELECT year_of(SalesDate), month_of(SalesDate), SUM(SumTotal), ") + unitsExpression(unit) + from
+                              + where + QStringLiteral(" GROUP BY year_of(SalesDate), month_of(SalesDate)"));
+            q.bind(0, QDate(year - 1, 1, 1)).bind(1, QDate(year, 12, 31));
+            q.exec();
+            while (q.next())
+                sums[q.integer(0) * 12 + q.integer(1) - 1] = Sums{q.money(2), q.int64(3)};
+        }
+    }
     std::map<int, std::pair<Sums, Sums>> byMonth; // month -> (this year, the year before)
     Sums co;
     Sums ze;
-    while (q.next()) {
-        const Sums s{q.money(2), q.int64(3)};
-        auto &pair = byMonth[q.integer(1)];
-        if (q.integer(0) == year) {
+    for (const auto &[key, s] : sums) {
+        auto &pair = byMonth[key % 12 + 1];
+        if (key / 12 == year) {
             pair.first = s;
             co.amount += s.amount;
             co.units += s.units;

@@ -72,11 +72,7 @@ bool argText(sqlite3_value *v, QString &out)
 // A date part read straight from the stored text: "yyyy-MM-dd" (a timestamp continues after it).
 // The functions run once or more per row over whole tables, so the usual form is read digit by
 // digit with no Qt object; any other form goes through QDate's parser as before.
-struct DateParts {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
+using DateParts = IsoDateParts;
 
 bool isLeapYear(int y)
 {
@@ -106,16 +102,8 @@ bool argDate(sqlite3_value *v, DateParts &out)
     if (sqlite3_value_type(v) == SQLITE_NULL)
         return false;
     const unsigned char *s = sqlite3_value_text(v);
-    const int n = sqlite3_value_bytes(v);
-    if (s && n >= 10 && s[4] == '-' && s[7] == '-') {
-        const int y = digitsAt(s, 0, 4);
-        const int m = digitsAt(s, 5, 2);
-        const int d = digitsAt(s, 8, 2);
-        if (y > 0 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m)) {
-            out = {y, m, d};
-            return true;
-        }
-    }
+    if (ReadIsoDateText(s, sqlite3_value_bytes(v), out))
+        return true;
     QString text;
     if (!argText(v, text))
         return false;
@@ -124,18 +112,6 @@ bool argDate(sqlite3_value *v, DateParts &out)
         return false;
     out = {date.year(), date.month(), date.day()};
     return true;
-}
-
-// 1 Monday .. 7 Sunday, of a date of the Gregorian calendar (year > 0).
-int isoWeekday(const DateParts &d)
-{
-    // Days since 0001-01-01 (a Monday) in the proleptic Gregorian calendar.
-    static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const int y = d.year - 1;
-    long days = long(y) * 365 + y / 4 - y / 100 + y / 400 + before[d.month - 1] + (d.day - 1);
-    if (d.month > 2 && isLeapYear(d.year))
-        ++days;
-    return int(days % 7) + 1;
 }
 
 void datePart(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -150,7 +126,7 @@ void datePart(sqlite3_context *ctx, int, sqlite3_value **argv)
     case 0: sqlite3_result_int(ctx, d.year); break;
     case 1: sqlite3_result_int(ctx, d.month); break;
     case 2: sqlite3_result_int(ctx, d.day); break;
-    default: sqlite3_result_int(ctx, isoWeekday(d)); break;
+    default: sqlite3_result_int(ctx, IsoWeekdayOf(d)); break;
     }
 }
 
@@ -161,21 +137,10 @@ void hourOf(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     // The usual stored forms, "HH:mm:ss" and "yyyy-MM-dd HH:mm:ss", read in place.
-    const unsigned char *t = sqlite3_value_text(argv[0]);
-    int n = sqlite3_value_bytes(argv[0]);
-    bool ascii = t != nullptr;
-    for (int i = 0; ascii && i < std::min(n, 16); ++i)
-        ascii = t[i] < 0x80;
-    if (ascii && n >= 16 && t[4] == '-') {
-        t += 11;
-        n -= 11;
-    }
-    if (ascii && n >= 3 && t[2] == ':') {
-        const int h = digitsAt(t, 0, 2);
-        if (h >= 0) {
-            sqlite3_result_int(ctx, h);
-            return;
-        }
+    const int hour = ReadIsoHourText(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]));
+    if (hour >= 0) {
+        sqlite3_result_int(ctx, hour);
+        return;
     }
     QString s;
     argText(argv[0], s);
@@ -254,6 +219,44 @@ void jaDestroy(void *collator)
 }
 
 } // namespace
+
+bool ReadIsoDateText(const unsigned char *s, int n, IsoDateParts &out)
+{
+    if (!s || n < 10 || s[4] != '-' || s[7] != '-')
+        return false;
+    const int y = digitsAt(s, 0, 4);
+    const int m = digitsAt(s, 5, 2);
+    const int d = digitsAt(s, 8, 2);
+    if (y <= 0 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
+        return false;
+    out = {y, m, d};
+    return true;
+}
+
+int IsoWeekdayOf(const IsoDateParts &d)
+{
+    // Days since 0001-01-01 (a Monday) in the proleptic Gregorian calendar.
+    static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const int y = d.year - 1;
+    long days = long(y) * 365 + y / 4 - y / 100 + y / 400 + before[d.month - 1] + (d.day - 1);
+    if (d.month > 2 && isLeapYear(d.year))
+        ++days;
+    return int(days % 7) + 1;
+}
+
+int ReadIsoHourText(const unsigned char *t, int n)
+{
+    bool ascii = t != nullptr;
+    for (int i = 0; ascii && i < std::min(n, 16); ++i)
+        ascii = t[i] < 0x80;
+    if (!ascii)
+        return -1;
+    if (n >= 16 && t[4] == '-') {
+        t += 11;
+        n -= 11;
+    }
+    return n >= 3 && t[2] == ':' ? digitsAt(t, 0, 2) : -1;
+}
 
 double DecimalTruncate(double value, int decimals)
 {

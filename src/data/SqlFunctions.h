@@ -24,6 +24,21 @@ void RegisterSqliteFunctions(sqlite3 *handle);
 // are missing. With raiseErrors false a failure (no right to create them) is ignored.
 void EnsurePostgresSqlFunctions(Db &db, bool raiseErrors);
 
+// The usual stored forms as year_of, month_of, day_of, iso_weekday and hour_of read them, digit by
+// digit, for C++ code that reads the stored texts itself and must agree with SQL. A text of another
+// form (the functions then try Qt's parsers) gives false / -1: such a caller reads it through SQL.
+struct IsoDateParts {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+// "yyyy-MM-dd" at the start of the `n` bytes at `s` (a timestamp continues after it), a valid date.
+bool ReadIsoDateText(const unsigned char *s, int n, IsoDateParts &out);
+// 1 Monday .. 7 Sunday.
+int IsoWeekdayOf(const IsoDateParts &d);
+// The hour of "HH:mm:ss" (or "HH:..." of another length) and of "yyyy-MM-dd HH:mm:ss"; -1 otherwise.
+int ReadIsoHourText(const unsigned char *t, int n);
+
 // The decimal rounding behind trunc_to and round_to, for C++ callers that must agree with SQL.
 double DecimalTruncate(double value, int decimals);
 double DecimalRoundHalfAway(double value, int decimals);

@@ -165,6 +165,64 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRea
     return finished(all);
 }
 
+SqliteRowReader::SqliteRowReader(Db &db, const QString &sql, const QVariantList &params) : m_db(db)
+{
+    m_statement = prepared(db, sql, params, m_held).release();
+}
+
+SqliteRowReader::~SqliteRowReader()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteRowReader::next()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        RaiseSqliteError(m_db);
+    return false;
+}
+
+SqliteRowReader::Type SqliteRowReader::type(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER: return Type::Integer;
+    case SQLITE_FLOAT: return Type::Real;
+    case SQLITE_TEXT: return Type::Text;
+    case SQLITE_BLOB: return Type::Blob;
+    default: return Type::Null;
+    }
+}
+
+qint64 SqliteRowReader::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+std::string_view SqliteRowReader::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return bytes ? std::string_view(bytes, std::size_t(sqlite3_column_bytes(m_statement, column))) : std::string_view();
+}
+
+bool SqliteRowReader::integerSum(int first, int count, qint64 &sum) const
+{
+    sum = 0;
+    for (int c = first; c < first + count; ++c) {
+        switch (sqlite3_column_type(m_statement, c)) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER:
+            if (__builtin_add_overflow(sum, sqlite3_column_int64(m_statement, c), &sum))
+                return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
 LineReading ChooseLineReading(qint64 masters, qint64 lowest, qint64 highest, qint64 tableLowest, qint64 tableHighest)
 {
     if (masters <= 0 || highest < lowest || tableHighest < tableLowest)

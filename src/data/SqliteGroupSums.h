@@ -7,10 +7,41 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 class Db;
+struct sqlite3_stmt;
+
+// SQLite: the rows of a statement read column by column as the engine holds them, for code that
+// adds them up in C++ itself (SqliteGroupSums and the like): no QVariant, no copy of a text.
+// `params` are bound in order (DbValue::param values). A failure raises DbError.
+class SqliteRowReader {
+public:
+    enum class Type { Integer, Real, Text, Blob, Null };
+
+    SqliteRowReader(Db &db, const QString &sql, const QVariantList &params);
+    ~SqliteRowReader();
+    SqliteRowReader(const SqliteRowReader &) = delete;
+    SqliteRowReader &operator=(const SqliteRowReader &) = delete;
+
+    // Steps to the next row; false after the last.
+    bool next();
+    Type type(int column) const;
+    qint64 integer(int column) const;
+    // A text's UTF-8 bytes, valid until the next call of next().
+    std::string_view text(int column) const;
+    // The columns from `first` on added up as COALESCE(a, 0) + COALESCE(b, 0) + ... adds them when
+    // each holds an integer or NULL; false when one holds something else or the sum goes beyond 64
+    // bits (where SQLite's sum turns real).
+    bool integerSum(int first, int count, qint64 &sum) const;
+
+private:
+    Db &m_db;
+    std::vector<QByteArray> m_held; // the bound texts, alive until the statement is done
+    sqlite3_stmt *m_statement = nullptr;
+};
 
 // SQLite: the sums of a statement's rows grouped by its first column, an integer key (ID), added up
 // while the rows are read in the order the engine gives them. SQLite groups only by sorting every

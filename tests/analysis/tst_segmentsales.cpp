@@ -7,6 +7,7 @@
 #include "common/EnvOption.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
+#include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
@@ -82,6 +83,7 @@ QStringList pageTexts(const TPrevX &canvas, int page)
 
 Q_DECLARE_METATYPE(SegmentUnit)
 Q_DECLARE_METATYPE(SegmentKind)
+Q_DECLARE_METATYPE(DateRange)
 
 class tst_SegmentSales : public QObject {
     Q_OBJECT
@@ -97,6 +99,13 @@ private Q_SLOTS:
     void customerClassTotalCoversEverySlip();
     void dailyWeather();
     void emptyPeriodHasNoRows();
+    void monthEdges_data();
+    void monthEdges();
+    void moneyKeepsEveryTenThousandth_data();
+    void moneyKeepsEveryTenThousandth();
+    void sumsBeyondRangeRaise();
+    void classesInJapaneseOrder();
+    void otherStoredFormsReadAsSqlReadsThem();
     void monthWindow_data();
     void monthWindow();
     void settings_data();
@@ -361,6 +370,142 @@ void tst_SegmentSales::emptyPeriodHasNoRows()
         MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind(k), 0, {QDate(2024, 5, 1), QDate(2024, 5, 31)}));
         QVERIFY2(r.isEmpty(), qPrintable(QString::number(k)));
     }
+}
+
+void tst_SegmentSales::monthEdges_data()
+{
+    QTest::addColumn<SegmentKind>("kind");
+    QTest::addColumn<DateRange>("period");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("months, leap day to the first of April")
+        << SegmentKind::Monthly << DateRange{QDate(2024, 2, 1), QDate(2024, 4, 30)}
+        << QStringList{"合計|15000|4|3750|0,15000,0,0,0", "2024/02/01|1000|1|1000|0,1000,0,0,0", "2024/03/01|6000|2|3000|0,6000,0,0,0",
+                       "2024/04/01|8000|1|8000|0,8000,0,0,0"};
+    QTest::newRow("the days of March")
+        << SegmentKind::Daily << DateRange{QDate(2024, 3, 1), QDate(2024, 3, 31)}
+        << QStringList{"合計|6000|2|3000|0,6000,0,0,0", "03/01 (金)|2000|1|2000|0,2000,0,0,0", "03/31 (日)|4000|1|4000|0,4000,0,0,0"};
+    QTest::newRow("the weekdays of March")
+        << SegmentKind::Weekday << DateRange{QDate(2024, 3, 1), QDate(2024, 3, 31)}
+        << QStringList{"合計|6000|2|3000|0,6000,0,0,0", "金曜日|2000|1|2000|0,2000,0,0,0", "日曜日|4000|1|4000|0,4000,0,0,0"};
+    QTest::newRow("a month of one day")
+        << SegmentKind::Hourly << DateRange{QDate(2024, 2, 29), QDate(2024, 2, 29)}
+        << QStringList{"合計|1000|1|1000|0,0,0,0,0", "12 時|1000|1|1000|0,0,0,0,0"};
+}
+
+// The slips of a period's first and last days count, those of the days beside it do not.
+void tst_SegmentSales::monthEdges()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(SegmentKind, kind);
+    QFETCH(DateRange, period);
+    QFETCH(QStringList, expected);
+    TestDatabase t(engine, TestSchema::Current);
+    addSlip(t.db(), {QDate(2024, 1, 31), 1, 0, 500, QTime(12, 0), QTime(13, 0), 0, 0});
+    addSlip(t.db(), {QDate(2024, 2, 29), 1, 0, 1000, QTime(12, 0), QTime(13, 0), 0, 0});
+    addSlip(t.db(), {QDate(2024, 3, 1), 1, 0, 2000, QTime(12, 0), QTime(13, 0), 0, 0});
+    addSlip(t.db(), {QDate(2024, 3, 31), 1, 0, 4000, QTime(12, 0), QTime(13, 0), 0, 0});
+    addSlip(t.db(), {QDate(2024, 4, 1), 1, 0, 8000, QTime(12, 0), QTime(13, 0), 0, 0});
+    addSlip(t.db(), {QDate(2024, 5, 1), 1, 0, 16000, QTime(12, 0), QTime(13, 0), 0, 0});
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, kind, 0, period));
+    QCOMPARE(rowsText(r), expected);
+}
+
+void tst_SegmentSales::moneyKeepsEveryTenThousandth_data()
+{
+    QTest::addColumn<SegmentKind>("kind");
+    QTest::addColumn<int>("measure");
+    for (int k = 1; k <= 7; ++k) {
+        QTest::addRow("kind %d sales", k) << SegmentKind(k) << 0;
+        QTest::addRow("kind %d spend", k) << SegmentKind(k) << 2;
+    }
+}
+
+// Sums of amounts beyond the 53 bits of a double stay exact to the ten-thousandth of a yen.
+void tst_SegmentSales::moneyKeepsEveryTenThousandth()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(SegmentKind, kind);
+    QFETCH(int, measure);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 large = qint64(9) << 53; // ten-thousandths of a yen
+    const QString code = QStringLiteral("01");
+    t->exec(QStringLiteral("INSERT INTO ClsCusto (Code, ClsName) VALUES ('01', '法人')"));
+    t->exec(QStringLiteral("INSERT INTO Customer (CustomerName, ClsCode) VALUES ('甲', '01')"));
+    const qint64 customer = t->scalar(QStringLiteral("SELECT MIN(ID) FROM Customer")).toLongLong();
+    DbQuery q(t.db(), QStringLiteral("INSERT INTO SaleMast (SalesDate, SumTotal, Man, InTime, OutTime, GuestType, GuestAge, CustomerID) "
+                                     "VALUES ('2024-03-05', ?, 1, '12:00:00', '13:00:00', 1, 1, ?)"));
+    for (const qint64 raw : {large, qint64(1), large, qint64(3)})
+        q.bind(0, Currency::fromRaw(raw)).bind(1, customer).exec();
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, kind, measure, kMarch));
+    QCOMPARE(r.rows.size(), std::size_t(2));
+    for (const SegmentRow &row : r.rows) {
+        QCOMPARE(row.sumPrice.raw(), 2 * large + 4);
+        QCOMPARE(row.custPrice, std::optional<qint64>((2 * large + 4) / Currency::Scale / 4));
+        if (kind != SegmentKind::Hourly && measure == 0)
+            QCOMPARE(row.dayParts[1], (2 * large + 4) / Currency::Scale);
+    }
+}
+
+// A period's sums beyond 64 bits raise rather than show a wrapped figure.
+void tst_SegmentSales::sumsBeyondRangeRaise()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    DbQuery q(t.db(), QStringLiteral("INSERT INTO SaleMast (SalesDate, SumTotal, Man, InTime, OutTime) "
+                                     "VALUES ('2024-03-05', ?, 1, '12:00:00', '13:00:00')"));
+    for (int i = 0; i < 2; ++i)
+        q.bind(0, Currency::fromRaw(std::numeric_limits<qint64>::max() / 2 + 1)).exec();
+    for (const SegmentKind kind : {SegmentKind::Monthly, SegmentKind::Daily, SegmentKind::Hourly})
+        QVERIFY_THROWS_EXCEPTION(DbError, QuerySegments(t.db(), SegmentUnit::Guest, kind, 0, kMarch));
+}
+
+// The classes come in the Japanese order of their codes (lower case before upper), not in the
+// order of their bytes.
+void tst_SegmentSales::classesInJapaneseOrder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("INSERT INTO ClsCusto (Code, ClsName) VALUES ('B', '大口'), ('a', '小口'), ('Ａ', NULL)"));
+    DbQuery c(t.db(), QStringLiteral("INSERT INTO Customer (CustomerName, ClsCode) VALUES (?, ?)"));
+    for (const QString &code : {QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("Ａ")})
+        c.bind(0, code).bind(1, code).exec();
+    const qint64 first = t->scalar(QStringLiteral("SELECT MIN(ID) FROM Customer")).toLongLong();
+    addSlip(t.db(), {QDate(2024, 3, 5), 1, 0, 1000, QTime(12, 0), QTime(13, 0), 0, 0, first});
+    addSlip(t.db(), {QDate(2024, 3, 6), 1, 0, 2000, QTime(12, 0), QTime(13, 0), 0, 0, first + 1});
+    addSlip(t.db(), {QDate(2024, 3, 7), 1, 0, 4000, QTime(12, 0), QTime(13, 0), 0, 0, first + 2});
+    addSlip(t.db(), {QDate(2024, 3, 8), 1, 0, 8000, QTime(12, 0), QTime(13, 0), 0, 0, 0});
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::CustomerClass, 0, kMarch));
+    QCOMPARE(rowsText(r), (QStringList{"合計|15000|4|3750|0,15000,0,0,0", "小口|2000|1|2000|0,2000,0,0,0",
+                                       "|4000|1|4000|0,4000,0,0,0", "大口|1000|1|1000|0,1000,0,0,0"}));
+    QCOMPARE(r.rows[2].clsCode, QStringLiteral("Ａ"));
+}
+
+// Values stored in a form that the program does not write (by another tool, or by hand) are read
+// as the SQL functions read them: an arrival "9:30" has no hour (the slip is in no day part and in
+// the hourly row of no hour), a date with its time is that date, an amount with a fraction of a
+// ten-thousandth is summed as a real number and cut.
+void tst_SegmentSales::otherStoredFormsReadAsSqlReadsThem()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("PostgreSQL's columns hold only their own types");
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("INSERT INTO SaleMast (SalesDate, SumTotal, Man, InTime, OutTime) VALUES "
+                           "('2024-03-05', 10000000, 1, '9:30', '10:30:00'), "
+                           "('2024-03-05 10:00:00', 20000000, 2, '12:00:00', '13:00:00'), "
+                           "('2024-03-06', 30000000.5, 3, '18:00:00', '19:00:00')"));
+    SegmentResult r;
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Monthly, 0, kMarch));
+    QCOMPARE(rowsText(r), (QStringList{"合計|6000|6|1000|0,2000,0,3000,0", "2024/03/01|6000|6|1000|0,2000,0,3000,0"}));
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, kMarch));
+    QCOMPARE(rowsText(r), (QStringList{"合計|6000|6|1000|0,0,0,0,0", "0 時|1000|1|1000|0,0,0,0,0", "12 時|2000|2|1000|0,0,0,0,0",
+                                       "18 時|3000|3|1000|0,0,0,0,0"}));
+    MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Weekday, 0, kMarch));
+    QCOMPARE(rowsText(r), (QStringList{"合計|6000|6|1000|0,2000,0,3000,0", "火曜日|3000|3|1000|0,2000,0,0,0",
+                                       "水曜日|3000|3|1000|0,0,0,3000,0"}));
 }
 
 void tst_SegmentSales::monthWindow_data()

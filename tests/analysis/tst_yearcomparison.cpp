@@ -79,6 +79,7 @@ private Q_SLOTS:
     void months_data();
     void months();
     void countsAbove16Bits();
+    void yearEdgesAndExactSums();
     void sumsBeyondRangeRaise_data();
     void sumsBeyondRangeRaise();
     void percentOf_data();
@@ -240,6 +241,40 @@ void tst_YearComparison::countsAbove16Bits()
     YearReportInput in;
     QVERIFY(PrintYearComparison(canvas, PrintSettings(), in, rows));
     QVERIFY(pageTexts(canvas, 0).contains(QStringLiteral("         40,000")));
+}
+
+// Slips on the first and last days of the years fall in their own year and month, and sums beyond
+// the 53 bits of a double stay exact to the ten-thousandth of a yen.
+void tst_YearComparison::yearEdgesAndExactSums()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 large = qint64(9) << 53; // ten-thousandths of a yen
+    DbQuery q(t.db(), QStringLiteral("INSERT INTO SaleMast (SalesDate, SumTotal, Man) VALUES (?, ?, 1)"));
+    const std::vector<std::pair<QDate, qint64>> slips{{QDate(2022, 12, 31), large}, {QDate(2023, 1, 1), 1},
+                                                      {QDate(2023, 12, 31), large}, {QDate(2024, 1, 1), 3},
+                                                      {QDate(2024, 12, 31), large}, {QDate(2025, 1, 1), 5}};
+    for (const auto &[date, raw] : slips)
+        q.bind(0, date).bind(1, Currency::fromRaw(raw)).exec();
+    std::vector<YearComparisonRow> years;
+    MT_TRY(years = QueryYearComparison(t.db(), SegmentUnit::Guest, QDate(2024, 6, 1)));
+    QCOMPARE(years.size(), std::size_t(3));
+    QCOMPARE(years[0].sumPrice.raw(), large);
+    QCOMPARE(years[1].sumPrice.raw(), large + 1);
+    QCOMPARE(years[2].sumPrice.raw(), large + 3);
+    QCOMPARE(years[2].numGuest, qint64(2));
+    std::vector<MonthComparisonRow> months;
+    MT_TRY(months = QueryMonthComparison(t.db(), SegmentUnit::Guest, 2024));
+    QCOMPARE(months.size(), std::size_t(3));
+    QCOMPARE(months[0].coSumPrice.raw(), large + 3);
+    QCOMPARE(months[0].zeSumPrice.raw(), large + 1);
+    QCOMPARE(months[1].month, 1);
+    QCOMPARE(months[1].coSumPrice.raw(), 3);
+    QCOMPARE(months[1].zeSumPrice.raw(), 1);
+    QCOMPARE(months[2].month, 12);
+    QCOMPARE(months[2].coSumPrice.raw(), large);
+    QCOMPARE(months[2].zeSumPrice.raw(), large);
+    QCOMPARE(months[2].coNumGuest, qint64(1));
 }
 
 void tst_YearComparison::percentOf_data()

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void lineReading();
     void textsOfKeys_data();
     void textsOfKeys();
+    void integerSumAsSqlAddsIt_data();
+    void integerSumAsSqlAddsIt();
 };
 
 namespace {
@@ -212,6 +214,37 @@ void tst_SqliteGroupSums::textsOfKeys()
         expected += texts[i] != u"-";
     }
     QCOMPARE(qsizetype(found.size()), expected);
+}
+
+void tst_SqliteGroupSums::integerSumAsSqlAddsIt_data()
+{
+    QTest::addColumn<QString>("row"); // "a,b", NULL for an empty field
+    QTest::addColumn<bool>("read");
+    QTest::newRow("integers") << "3,-5" << true;
+    QTest::newRow("NULLs count as 0") << ",7" << true;
+    QTest::newRow("all NULL") << "," << true;
+    QTest::newRow("a real") << "3,0.5" << false;
+    QTest::newRow("a text") << "'x',1" << false;
+    QTest::newRow("beyond 64 bits") << "9223372036854775807,1" << false;
+}
+
+// The sum of integer columns read row by row is what COALESCE(A,0) + COALESCE(B,0) gives, and is
+// refused where a column holds anything else (the caller then lets SQL add them).
+void tst_SqliteGroupSums::integerSumAsSqlAddsIt()
+{
+    QFETCH(QString, row);
+    QFETCH(bool, read);
+    TestDatabase t(DbEngine::SQLite);
+    fillT(t.db(), {QStringLiteral("1,") + row});
+    SqliteRowReader rows(t.db(), QStringLiteral("SELECT A, B, COALESCE(A,0) + COALESCE(B,0) FROM T"), {});
+    QVERIFY(rows.next());
+    qint64 sum = -1;
+    QCOMPARE(rows.integerSum(0, 2, sum), read);
+    if (read) {
+        QCOMPARE(rows.type(2), SqliteRowReader::Type::Integer);
+        QCOMPARE(sum, rows.integer(2));
+    }
+    QVERIFY(!rows.next());
 }
 
 QTEST_GUILESS_MAIN(tst_SqliteGroupSums)
