@@ -417,34 +417,27 @@ StoredAs storedAsDeclared(QByteArray declared)
     return StoredAs::Numeric;
 }
 
-// One value as it is bound: a text's or bytes' bytes lie in the line received or in the batch.
+// One value as it is bound: a text's or bytes' bytes lie in the batch's text.
 struct FieldValue {
     union {
         qint64 integer;
         double real;
-        const char *bytes;
+        size_t at;
     };
     int size;
     char kind; // 'N', 'I', 'F', 'T', 'B' as framed
 };
 
-// Lines of one table as received and read into values; the last batch of a table has `end` set
-// and its checksum.
+// Lines of one table as received (their bytes in one piece, so that the thread that received them
+// frees each line at once) and read into values; the last batch of a table has `end` set and its
+// checksum.
 struct LineBatch {
-    std::vector<char *> lines;     // freed with the batch
+    std::string text;
     std::vector<FieldValue> values; // row by row
-    std::deque<std::string> held;  // texts unescaped, bytes decoded
+    size_t rows = 0;
     bool end = false;
     QString hex;
-    qint64 rows = 0;
-    LineBatch() = default;
-    LineBatch(LineBatch &&) = default;
-    LineBatch &operator=(LineBatch &&) = delete;
-    ~LineBatch()
-    {
-        for (char *line : lines)
-            PQfreemem(line);
-    }
+    qint64 tableRows = 0;
 };
 
 struct LineQueue {
@@ -483,8 +476,8 @@ void frameLength(std::string &frames, char kind, const char *p, size_t n)
 }
 
 // A field of a COPY text line read into a value as the column's affinity stores it, and framed into
-// `frames`. Only an escaped field is copied (into the batch).
-FieldValue readCopyField(const char *p, size_t n, StoredAs as, LineBatch &batch, std::string &frames)
+// `frames`; the field's bytes lie at `at` in `text`, where an escaped field's own are added.
+FieldValue readCopyField(const char *p, size_t n, size_t at, StoredAs as, std::string &text, std::string &s, std::string &frames)
 {
     FieldValue v{};
     if (n == 2 && p[0] == '\\' && p[1] == 'N') {
@@ -493,8 +486,7 @@ FieldValue readCopyField(const char *p, size_t n, StoredAs as, LineBatch &batch,
         return v;
     }
     if (std::memchr(p, '\\', n)) {
-        std::string &s = batch.held.emplace_back();
-        s.reserve(n);
+        s.clear();
         for (size_t i = 0; i < n; ++i) {
             char c = p[i];
             if (c == '\\' && i + 1 < n) {
@@ -511,16 +503,16 @@ FieldValue readCopyField(const char *p, size_t n, StoredAs as, LineBatch &batch,
             s += c;
         }
         if (as == StoredAs::Blob && s.size() >= 2 && s[0] == '\\' && s[1] == 'x') {
-            std::string &b = batch.held.emplace_back();
-            b.reserve(s.size() / 2);
+            v.at = text.size();
             for (size_t i = 2; i + 1 < s.size(); i += 2)
-                b += char(hexDigit(s[i]) << 4 | hexDigit(s[i + 1]));
-            frameLength(frames, 'B', b.data(), b.size());
+                text += char(hexDigit(s[i]) << 4 | hexDigit(s[i + 1]));
+            v.size = int(text.size() - v.at);
+            frameLength(frames, 'B', text.data() + v.at, size_t(v.size));
             v.kind = 'B';
-            v.bytes = b.data();
-            v.size = int(b.size());
             return v;
         }
+        at = text.size();
+        text += s;
         p = s.data();
         n = s.size();
     }
@@ -556,18 +548,18 @@ FieldValue readCopyField(const char *p, size_t n, StoredAs as, LineBatch &batch,
     }
     frameLength(frames, 'T', p, n);
     v.kind = 'T';
-    v.bytes = p;
+    v.at = at;
     v.size = int(n);
     return v;
 }
 
-void bindField(sqlite3_stmt *st, int at, const FieldValue &v)
+void bindField(sqlite3_stmt *st, int at, const FieldValue &v, const char *text)
 {
     switch (v.kind) {
     case 'I': sqlite3_bind_int64(st, at, v.integer); break;
     case 'F': sqlite3_bind_double(st, at, v.real); break;
-    case 'T': sqlite3_bind_text(st, at, v.bytes, v.size, SQLITE_STATIC); break;
-    case 'B': sqlite3_bind_blob(st, at, v.bytes, v.size, SQLITE_STATIC); break;
+    case 'T': sqlite3_bind_text(st, at, text + v.at, v.size, SQLITE_STATIC); break;
+    case 'B': sqlite3_bind_blob(st, at, text + v.at, v.size, SQLITE_STATIC); break;
     default: sqlite3_bind_null(st, at);
     }
 }
@@ -642,34 +634,40 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
                 std::fprintf(stderr, "floor: %s: %s", tables[i].name.constData(), PQresultErrorMessage(started));
             PQclear(started);
             Digest d;
+            std::string unescaped;
             LineBatch batch;
-            batch.values.reserve(rowsPerBatch * width);
+            const auto fresh = [&] {
+                batch = LineBatch();
+                batch.values.reserve(rowsPerBatch * width);
+                batch.text.reserve(size_t(rowsPerBatch) * 256);
+            };
+            fresh();
             char *line = nullptr;
             int n = 0;
             // Each PQgetCopyData gives one line of COPY's text output.
             while ((n = PQgetCopyData(c, &line, 0)) > 0) {
-                batch.lines.push_back(line);
+                const size_t base = batch.text.size();
+                batch.text.append(line, size_t(n));
                 const char *p = line, *end = line + n - (n > 0 && line[n - 1] == '\n' ? 1 : 0);
                 for (size_t k = 0; k < width; ++k) {
                     const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
                     const char *stop = tab ? tab : end;
-                    batch.values.push_back(readCopyField(p, size_t(stop - p), columns[k], batch, d.frames));
+                    batch.values.push_back(
+                        readCopyField(p, size_t(stop - p), base + size_t(p - line), columns[k], batch.text, unescaped, d.frames));
                     p = stop + 1;
                 }
+                PQfreemem(line);
                 d.endRow();
-                if (batch.lines.size() == size_t(rowsPerBatch)) {
+                if (++batch.rows == size_t(rowsPerBatch)) {
                     queue.push(std::move(batch));
-                    batch.lines.clear(); // each left empty by the move, made so here
-                    batch.values.clear();
-                    batch.held.clear();
-                    batch.values.reserve(rowsPerBatch * width);
+                    fresh();
                 }
             }
             while (PGresult *r = PQgetResult(c))
                 PQclear(r);
             batch.end = true;
             batch.hex = d.hex();
-            batch.rows = d.rows;
+            batch.tableRows = d.rows;
             queue.push(std::move(batch));
         }
         PQclear(PQexec(c, "COMMIT"));
@@ -702,25 +700,25 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
             return st;
         };
         sqlite3_stmt *many = prepare(group), *one = prepare(1);
-        const auto write = [&](sqlite3_stmt *st, const FieldValue *values, size_t count) {
+        const auto write = [&](sqlite3_stmt *st, const FieldValue *values, size_t count, const char *text) {
             for (size_t k = 0; k < count; ++k)
-                bindField(st, int(k + 1), values[k]);
+                bindField(st, int(k + 1), values[k], text);
             if (sqlite3_step(st) != SQLITE_DONE)
                 std::fprintf(stderr, "floor: %s: %s\n", t.name.constData(), sqlite3_errmsg(h));
             sqlite3_reset(st);
         };
         for (;;) {
             const LineBatch b = queue.pop();
-            const size_t rows = b.lines.size();
+            const size_t rows = b.rows;
             size_t r = 0;
             for (; r + group <= rows; r += group)
-                write(many, b.values.data() + r * width, group * width);
+                write(many, b.values.data() + r * width, group * width, b.text.data());
             for (; r < rows; ++r)
-                write(one, b.values.data() + r * width, width);
+                write(one, b.values.data() + r * width, width, b.text.data());
             if (b.end) {
                 f.sums.names << QString::fromUtf8(t.name);
                 f.sums.hex << b.hex;
-                f.sums.rows << b.rows;
+                f.sums.rows << b.tableRows;
                 break;
             }
         }
