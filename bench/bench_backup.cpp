@@ -11,14 +11,16 @@
 // beside it on the live database). Then the backup file attached and each table emptied and filled
 // by one INSERT ... SELECT in one transaction, the file's quick check and checksums beside it (the
 // restore's); on PostgreSQL the same tables written out by COPY in one snapshot, and read back by
-// COPY into the emptied tables in one transaction. Each restore floor is checked to leave the same
-// rows as the restore. The PostgreSQL backup is held to an expert's whole job: COPY out read into
-// values and framed into each table's checksum on one thread, streamed into SQLite's build of the
-// same file on another (the tables as the backup file declares them, many rows to a statement, each
-// table's indexes once its rows are in, the file's quick check while it is synced); beside it COPY
-// out alone, kept in memory or written to a file and synced. For SQLite it also prints SQLite's bare page copy of the file (the
-// online backup alone), and what the backup takes beyond it. The backups and their floors are run
-// again in alternating turns, the best of three each.
+// COPY into the emptied tables in one transaction (sent in pieces, as the restore sends them). Each
+// restore floor is checked to leave the same rows as the restore. The PostgreSQL backup is held to
+// an expert's whole job: COPY out read into values in place and framed into each table's checksum
+// on one thread, streamed into SQLite's build of the same file on another (the tables as the
+// backup file declares them, many rows to a statement, each table's indexes once its rows are in,
+// built in memory and written out in one piece and synced while its pages are checked by PRAGMA
+// quick_check); beside it COPY out alone, kept in memory or written to a file and synced. For
+// SQLite it also prints SQLite's bare page copy of the file (the online backup alone), and what the
+// backup takes beyond it. The backups and restores and their floors are run again in alternating
+// turns, the best of three each.
 // Usage: bench_backup [N]   (default 1,000,000 lines)
 
 #include "SalesLines.h"
@@ -43,6 +45,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -54,6 +57,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,7 +115,8 @@ void onlineBackup(sqlite3 *source, const QString &to)
 sqlite3 *openFile(const QString &fileName, int flags)
 {
     sqlite3 *h = nullptr;
-    sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, flags, nullptr);
+    // Each connection is used by one thread at a time: no locking of its own.
+    sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     // Read with read calls, as the program reads the live database.
     sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
     return h;
@@ -325,6 +330,19 @@ BackupFloor backupFloorBesideCopy(const QString &from, const QString &to, const 
     return f;
 }
 
+// The program's run and its floor's, the program first in even turns and the floor first in odd
+// ones.
+template <typename Program, typename Floor> void inTurn(int turn, const Program &program, const Floor &floor)
+{
+    if (turn % 2) {
+        floor();
+        program();
+    } else {
+        program();
+        floor();
+    }
+}
+
 // The backup file attached to a floor's connection as floor_backup.
 void attachBackup(sqlite3 *h, const QString &backupFile)
 {
@@ -376,49 +394,57 @@ BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFil
 
 // A server's backup as an expert would write it on the engines' own interfaces, the whole job:
 // each table read by COPY out in one snapshot on a thread of its own, which also reads the lines
-// into values as the column's affinity stores them and frames each into the table's checksum; the
-// values streamed in batches into a new SQLite file (no journal) built as the backup file declares
-// its tables, many rows to a prepared statement, each table's indexes once its rows are in;
-// committed, and the file checked by PRAGMA quick_check while it is synced. The reading and the
-// writing overlap.
-enum class Affinity { Integer, Real, Numeric, Text, Blob };
+// into values as the column's affinity stores them (a text pointing into the line received, a
+// number read in place) and frames each into the table's checksum; the values streamed in batches
+// into a new SQLite database built in memory (no journal, a page cache that holds it, so that the
+// indexes are sorted in memory) as the backup file declares its tables, many rows to a prepared
+// statement, each table's indexes once its rows are in; committed, written into the file in one
+// piece and synced, while the very pages written are checked by PRAGMA quick_check in memory. The
+// reading and the writing overlap.
+enum class StoredAs { Integer, Real, Numeric, Text, Blob };
 
-Affinity columnAffinity(QByteArray declared)
+StoredAs storedAsDeclared(QByteArray declared)
 {
     declared = declared.toUpper();
     if (declared.contains("INT"))
-        return Affinity::Integer;
+        return StoredAs::Integer;
     if (declared.contains("CHAR") || declared.contains("CLOB") || declared.contains("TEXT"))
-        return Affinity::Text;
+        return StoredAs::Text;
     if (declared.isEmpty() || declared.contains("BLOB"))
-        return Affinity::Blob;
+        return StoredAs::Blob;
     if (declared.contains("REAL") || declared.contains("FLOA") || declared.contains("DOUB"))
-        return Affinity::Real;
-    return Affinity::Numeric;
+        return StoredAs::Real;
+    return StoredAs::Numeric;
 }
 
-// One value as it is stored: a text's or bytes' bytes lie in the batch.
-struct Value {
+// One value as it is bound: a text's or bytes' bytes lie in the batch's text.
+struct FieldValue {
+    union {
+        qint64 integer;
+        double real;
+        size_t at;
+    };
+    int size;
     char kind; // 'N', 'I', 'F', 'T', 'B' as framed
-    qint64 integer;
-    double real;
-    size_t at, size;
 };
 
-// Rows of one table read into values; the last batch of a table has `end` set and its checksum.
-struct Batch {
-    std::vector<Value> values;
-    std::string bytes;
+// Lines of one table as received (their bytes in one piece, so that the thread that received them
+// frees each line at once) and read into values; the last batch of a table has `end` set and its
+// checksum.
+struct LineBatch {
+    std::string text;
+    std::vector<FieldValue> values; // row by row
+    size_t rows = 0;
     bool end = false;
     QString hex;
-    qint64 rows = 0;
+    qint64 tableRows = 0;
 };
 
-struct BatchQueue {
+struct LineQueue {
     std::mutex mutex;
     std::condition_variable ready;
-    std::deque<Batch> batches;
-    void push(Batch b)
+    std::deque<LineBatch> batches;
+    void push(LineBatch b)
     {
         {
             std::lock_guard lock(mutex);
@@ -426,11 +452,11 @@ struct BatchQueue {
         }
         ready.notify_one();
     }
-    Batch pop()
+    LineBatch pop()
     {
         std::unique_lock lock(mutex);
         ready.wait(lock, [this] { return !batches.empty(); });
-        Batch b = std::move(batches.front());
+        LineBatch b = std::move(batches.front());
         batches.pop_front();
         return b;
     }
@@ -441,80 +467,99 @@ int hexDigit(char c)
     return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
-// A COPY text field read into a value as the column's affinity stores it, its bytes appended to
-// `bytes`, and framed into `frames`.
-Value parseCopyField(std::string_view field, Affinity affinity, std::string &scratch, std::string &bytes, std::string &frames)
+void frameLength(std::string &frames, char kind, const char *p, size_t n)
 {
-    const auto put = [&frames](const auto &value) { frames.append(reinterpret_cast<const char *>(&value), sizeof value); };
-    if (field == "\\N") {
-        frames += 'N';
-        return {'N', 0, 0, 0, 0};
-    }
-    scratch.clear();
-    for (size_t i = 0; i < field.size(); ++i) {
-        char c = field[i];
-        if (c == '\\' && i + 1 < field.size()) {
-            c = field[++i];
-            switch (c) {
-            case 't': c = '\t'; break;
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 'b': c = '\b'; break;
-            case 'f': c = '\f'; break;
-            case 'v': c = '\v'; break;
-            default: break;
-            }
-        }
-        scratch += c;
-    }
-    if (affinity == Affinity::Blob && scratch.size() >= 2 && scratch[0] == '\\' && scratch[1] == 'x') {
-        const size_t at = bytes.size();
-        for (size_t i = 2; i + 1 < scratch.size(); i += 2)
-            bytes += char(hexDigit(scratch[i]) << 4 | hexDigit(scratch[i + 1]));
-        const size_t n = bytes.size() - at;
-        frames += 'B';
-        put(qToLittleEndian<quint32>(quint32(n)));
-        frames.append(bytes, at, n);
-        return {'B', 0, 0, at, n};
-    }
-    if (affinity != Affinity::Text && affinity != Affinity::Blob && !scratch.empty()) {
-        const char *begin = scratch.c_str();
-        char *end = nullptr;
-        errno = 0;
-        const long long i = std::strtoll(begin, &end, 10);
-        if (affinity != Affinity::Real && *end == '\0' && errno == 0) {
-            frames += 'I';
-            put(qToLittleEndian<qint64>(i));
-            return {'I', i, 0, 0, 0};
-        }
-        const double d = std::strtod(begin, &end);
-        if (*end == '\0' && std::isfinite(d)) {
-            // A whole real number in an integer or numeric column is stored as that integer.
-            if (affinity != Affinity::Real && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
-                frames += 'I';
-                put(qToLittleEndian<qint64>(qint64(d)));
-                return {'I', qint64(d), 0, 0, 0};
-            }
-            frames += 'F';
-            put(d);
-            return {'F', 0, d, 0, 0};
-        }
-    }
-    const size_t at = bytes.size();
-    bytes += scratch;
-    frames += 'T';
-    put(qToLittleEndian<quint32>(quint32(scratch.size())));
-    frames += scratch;
-    return {'T', 0, 0, at, scratch.size()};
+    const quint32 le = qToLittleEndian<quint32>(quint32(n));
+    frames += kind;
+    frames.append(reinterpret_cast<const char *>(&le), sizeof le);
+    frames.append(p, n);
 }
 
-void bindFloorValue(sqlite3_stmt *st, int at, const Value &v, const std::string &bytes)
+// A field of a COPY text line read into a value as the column's affinity stores it, and framed into
+// `frames`; the field's bytes lie at `at` in `text`, where an escaped field's own are added.
+FieldValue readCopyField(const char *p, size_t n, size_t at, StoredAs as, std::string &text, std::string &s, std::string &frames)
+{
+    FieldValue v{};
+    if (n == 2 && p[0] == '\\' && p[1] == 'N') {
+        frames += 'N';
+        v.kind = 'N';
+        return v;
+    }
+    if (std::memchr(p, '\\', n)) {
+        s.clear();
+        for (size_t i = 0; i < n; ++i) {
+            char c = p[i];
+            if (c == '\\' && i + 1 < n) {
+                switch (c = p[++i]) {
+                case 't': c = '\t'; break;
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case 'b': c = '\b'; break;
+                case 'f': c = '\f'; break;
+                case 'v': c = '\v'; break;
+                default: break;
+                }
+            }
+            s += c;
+        }
+        if (as == StoredAs::Blob && s.size() >= 2 && s[0] == '\\' && s[1] == 'x') {
+            v.at = text.size();
+            for (size_t i = 2; i + 1 < s.size(); i += 2)
+                text += char(hexDigit(s[i]) << 4 | hexDigit(s[i + 1]));
+            v.size = int(text.size() - v.at);
+            frameLength(frames, 'B', text.data() + v.at, size_t(v.size));
+            v.kind = 'B';
+            return v;
+        }
+        at = text.size();
+        text += s;
+        p = s.data();
+        n = s.size();
+    }
+    if (as != StoredAs::Text && as != StoredAs::Blob && n > 0) {
+        const auto whole = [&](qint64 i) {
+            const qint64 le = qToLittleEndian<qint64>(i);
+            frames += 'I';
+            frames.append(reinterpret_cast<const char *>(&le), sizeof le);
+            v.kind = 'I';
+            v.integer = i;
+            return v;
+        };
+        qint64 i = 0;
+        if (as != StoredAs::Real) {
+            const auto [end, error] = std::from_chars(p, p + n, i);
+            if (error == std::errc() && end == p + n)
+                return whole(i);
+        }
+        double d = 0;
+        const auto [end, error] = std::from_chars(p, p + n, d);
+        if (error == std::errc() && end == p + n && std::isfinite(d)) {
+            // A whole real number in an integer or numeric column is stored as that integer.
+            if (as != StoredAs::Real && d == std::trunc(d) && std::fabs(d) < 9.2e18)
+                return whole(qint64(d));
+            if (d == 0)
+                d = 0.0; // a negative zero is stored as a zero
+            frames += 'F';
+            frames.append(reinterpret_cast<const char *>(&d), sizeof d);
+            v.kind = 'F';
+            v.real = d;
+            return v;
+        }
+    }
+    frameLength(frames, 'T', p, n);
+    v.kind = 'T';
+    v.at = at;
+    v.size = int(n);
+    return v;
+}
+
+void bindField(sqlite3_stmt *st, int at, const FieldValue &v, const char *text)
 {
     switch (v.kind) {
     case 'I': sqlite3_bind_int64(st, at, v.integer); break;
     case 'F': sqlite3_bind_double(st, at, v.real); break;
-    case 'T': sqlite3_bind_text(st, at, bytes.data() + v.at, int(v.size), SQLITE_STATIC); break;
-    case 'B': sqlite3_bind_blob(st, at, bytes.data() + v.at, int(v.size), SQLITE_STATIC); break;
+    case 'T': sqlite3_bind_text(st, at, text + v.at, v.size, SQLITE_STATIC); break;
+    case 'B': sqlite3_bind_blob(st, at, text + v.at, v.size, SQLITE_STATIC); break;
     default: sqlite3_bind_null(st, at);
     }
 }
@@ -528,7 +573,7 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
     // the backup makes from the server's catalog), the tables the server holds.
     struct Table {
         QByteArray name, create;
-        std::vector<Affinity> affinities;
+        std::vector<StoredAs> columns;
         QByteArrayList indexes;
     };
     std::vector<Table> tables;
@@ -556,7 +601,7 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
         for (Table &t : tables) {
             sqlite3_prepare_v2(b, ("PRAGMA table_info(\"" + t.name + "\")").constData(), -1, &st, nullptr);
             while (sqlite3_step(st) == SQLITE_ROW)
-                t.affinities.push_back(columnAffinity(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))));
+                t.columns.push_back(storedAsDeclared(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))));
             sqlite3_finalize(st);
         }
         sqlite3_close_v2(b);
@@ -570,64 +615,76 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
         onServer.push_back(PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't');
         PQclear(r);
     }
+    // Lines handed over at a time.
+    const int rowsPerBatch = 1024;
 
     QElapsedTimer timer;
     timer.start();
-    BatchQueue queue;
+    LineQueue queue;
     std::thread reader([&] {
         PQclear(PQexec(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-        std::string scratch;
         for (size_t i = 0; i < tables.size(); ++i) {
             if (!onServer[i])
                 continue;
-            const std::vector<Affinity> &affinities = tables[i].affinities;
+            const std::vector<StoredAs> &columns = tables[i].columns;
+            const size_t width = columns.size();
             // The columns in the server's order, which the backup file keeps.
             PGresult *started = PQexec(c, ("COPY \"" + tables[i].name.toLower() + "\" TO STDOUT").constData());
             if (PQresultStatus(started) != PGRES_COPY_OUT)
                 std::fprintf(stderr, "floor: %s: %s", tables[i].name.constData(), PQresultErrorMessage(started));
             PQclear(started);
             Digest d;
-            Batch batch;
+            std::string unescaped;
+            LineBatch batch;
+            const auto fresh = [&] {
+                batch = LineBatch();
+                batch.values.reserve(rowsPerBatch * width);
+                batch.text.reserve(size_t(rowsPerBatch) * 256);
+            };
+            fresh();
             char *line = nullptr;
             int n = 0;
             // Each PQgetCopyData gives one line of COPY's text output.
             while ((n = PQgetCopyData(c, &line, 0)) > 0) {
-                std::string_view text(line, size_t(n));
-                if (!text.empty() && text.back() == '\n')
-                    text.remove_suffix(1);
-                size_t from = 0;
-                for (size_t k = 0; k < affinities.size(); ++k) {
-                    const size_t tab = text.find('\t', from);
-                    const std::string_view field = text.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
-                    batch.values.push_back(parseCopyField(field, affinities[k], scratch, batch.bytes, d.frames));
-                    from = tab + 1;
+                const size_t base = batch.text.size();
+                batch.text.append(line, size_t(n));
+                const char *p = line, *end = line + n - (n > 0 && line[n - 1] == '\n' ? 1 : 0);
+                for (size_t k = 0; k < width; ++k) {
+                    const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
+                    const char *stop = tab ? tab : end;
+                    batch.values.push_back(
+                        readCopyField(p, size_t(stop - p), base + size_t(p - line), columns[k], batch.text, unescaped, d.frames));
+                    p = stop + 1;
                 }
                 PQfreemem(line);
                 d.endRow();
-                if (batch.values.size() >= 16384 * affinities.size() / 8) {
+                if (++batch.rows == size_t(rowsPerBatch)) {
                     queue.push(std::move(batch));
-                    batch = Batch();
+                    fresh();
                 }
             }
             while (PGresult *r = PQgetResult(c))
                 PQclear(r);
             batch.end = true;
             batch.hex = d.hex();
-            batch.rows = d.rows;
+            batch.tableRows = d.rows;
             queue.push(std::move(batch));
         }
         PQclear(PQexec(c, "COMMIT"));
     });
 
+    // The file is built in memory (SQLite's memdb) with a page cache that holds it, so that the
+    // indexes are sorted in memory, then written out in one piece.
     sqlite3 *h = nullptr;
-    sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_open_v2("file:floor-whole?vfs=memdb", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                    nullptr);
+    sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; BEGIN", nullptr, nullptr, nullptr);
     for (size_t i = 0; i < tables.size(); ++i) {
         const Table &t = tables[i];
         sqlite3_exec(h, t.create.constData(), nullptr, nullptr, nullptr);
         if (!onServer[i])
             continue;
-        const size_t width = t.affinities.size();
+        const size_t width = t.columns.size();
         // Many rows to a statement: the engine's insert program runs once for all of them.
         const size_t group = std::max<size_t>(1, std::min<size_t>(64, size_t(sqlite3_limit(h, SQLITE_LIMIT_VARIABLE_NUMBER, -1)) / width));
         const auto prepare = [&](size_t rows) {
@@ -639,30 +696,29 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
             for (size_t r = 0; r < rows; ++r)
                 sql += r ? "," + row : row;
             sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+            sqlite3_prepare_v3(h, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
             return st;
         };
         sqlite3_stmt *many = prepare(group), *one = prepare(1);
-        const auto write = [&](sqlite3_stmt *st, const Batch &b, size_t firstRow, size_t rows) {
-            for (size_t r = 0; r < rows; ++r)
-                for (size_t k = 0; k < width; ++k)
-                    bindFloorValue(st, int(r * width + k + 1), b.values[(firstRow + r) * width + k], b.bytes);
+        const auto write = [&](sqlite3_stmt *st, const FieldValue *values, size_t count, const char *text) {
+            for (size_t k = 0; k < count; ++k)
+                bindField(st, int(k + 1), values[k], text);
             if (sqlite3_step(st) != SQLITE_DONE)
                 std::fprintf(stderr, "floor: %s: %s\n", t.name.constData(), sqlite3_errmsg(h));
             sqlite3_reset(st);
         };
         for (;;) {
-            Batch b = queue.pop();
-            const size_t rows = b.values.size() / width;
+            const LineBatch b = queue.pop();
+            const size_t rows = b.rows;
             size_t r = 0;
             for (; r + group <= rows; r += group)
-                write(many, b, r, group);
+                write(many, b.values.data() + r * width, group * width, b.text.data());
             for (; r < rows; ++r)
-                write(one, b, r, 1);
+                write(one, b.values.data() + r * width, width, b.text.data());
             if (b.end) {
                 f.sums.names << QString::fromUtf8(t.name);
                 f.sums.hex << b.hex;
-                f.sums.rows << b.rows;
+                f.sums.rows << b.tableRows;
                 break;
             }
         }
@@ -674,13 +730,25 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
     }
     reader.join();
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    // Written into the file in one piece and synced, while the database is checked in memory.
+    sqlite3_int64 size = 0;
+    const unsigned char *image = sqlite3_serialize(h, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    std::thread writing([&] {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (sqlite3_int64 at = 0; image && at < size;) {
+            const ssize_t n = ::write(fd, image + at, size_t(size - at));
+            if (n <= 0) {
+                std::fprintf(stderr, "floor: %s\n", std::strerror(errno));
+                break;
+            }
+            at += n;
+        }
+        ::fsync(fd);
+        ::close(fd);
+    });
+    f.checked = quickCheckOk(h);
+    writing.join();
     sqlite3_close_v2(h);
-    std::thread sync(syncFile, target);
-    sqlite3 *checker = openFile(target, SQLITE_OPEN_READONLY);
-    sqlite3_exec(checker, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-    f.checked = quickCheckOk(checker);
-    sqlite3_close_v2(checker);
-    sync.join();
     f.seconds = timer.nsecsElapsed() / 1e9;
     PQfinish(c);
     return f;
@@ -753,7 +821,11 @@ double postgresRestoreFloor(const PgConnectParams &params, const QStringList &ta
     for (int i = 0; i < tables.size(); ++i) {
         PQclear(PQexec(c, QStringLiteral("TRUNCATE TABLE %1").arg(tables[i]).toUtf8().constData()));
         PQclear(PQexec(c, QStringLiteral("COPY %1 FROM STDIN").arg(tables[i]).toUtf8().constData()));
-        PQputCopyData(c, data[i].constData(), int(data[i].size()));
+        // In pieces, each a message the server reads while the next is on its way (the whole
+        // table as one message would be taken in whole before a row of it is read).
+        constexpr qsizetype Piece = 256 * 1024;
+        for (qsizetype at = 0; at < data[i].size(); at += Piece)
+            PQputCopyData(c, data[i].constData() + at, int(std::min(Piece, data[i].size() - at)));
         PQputCopyEnd(c, nullptr);
         while (PGresult *r = PQgetResult(c)) {
             if (PQresultStatus(r) != PGRES_COMMAND_OK)
@@ -883,6 +955,31 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                     "ratio %.2f to the faster%s\n",
                     engine, best, bestAfter, bestBeside, best / std::min(bestAfter, bestBeside),
                     sameTurns ? "" : "  (a floor's checksums differ from the backup's)");
+        // The restore and its fair floor again in turns, the best of three each, each from the
+        // database as the restore finds it.
+        double bestRestore = 1e9, bestRestoreFloor = 1e9;
+        bool sameRestores = true;
+        for (int turn = 0; turn < 3; ++turn) {
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            fileCopy(db.fileName(), floorDatabase);
+            const auto program = [&] {
+                timer.restart();
+                RestoreBackup(db, backupFile);
+                bestRestore = std::min(bestRestore, timer.nsecsElapsed() / 1e9);
+            };
+            const auto floor = [&] {
+                const BackupFloor r = sqliteRestoreFloor(floorDatabase, backupFile, info.tables);
+                sameRestores = sameRestores && sameSums(r);
+                bestRestoreFloor = std::min(bestRestoreFloor, r.seconds);
+            };
+            inTurn(turn, program, floor);
+            sameRestores = sameRestores && liveChecksums(floorDatabase, info.tables) == liveChecksums(db.fileName(), info.tables);
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(floorDatabase + QLatin1String(suffix));
+        }
+        std::printf("%-10s restore in turns, best of three: %.3f s; fair floor %.3f s  ratio %.2f%s\n", engine, bestRestore,
+                    bestRestoreFloor, bestRestore / bestRestoreFloor,
+                    sameRestores ? "" : "  (the floor's rows or checksums differ from the restore's)");
     } else {
         CopyData restored;
         postgresBackupFloor(db.pgParams(), info.tables, restored);
@@ -914,12 +1011,17 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
             const QString dump = backupFile + QStringLiteral(".copy");
             bestFileFloor = std::min(bestFileFloor, postgresBackupFloor(db.pgParams(), db.tableNames(), data, dump));
             QFile::remove(dump);
-            timer.restart();
-            WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
-            best = std::min(best, timer.nsecsElapsed() / 1e9);
-            BackupFloor w = postgresWholeFloor(db.pgParams(), backupFile, built);
-            if (w.seconds < whole.seconds)
-                whole = w;
+            const auto program = [&] {
+                timer.restart();
+                WriteBackupFile(db, backupFile, QStringLiteral("メンサルト　mensalto210-fullbackup"), db.tableNames());
+                best = std::min(best, timer.nsecsElapsed() / 1e9);
+            };
+            const auto floor = [&] {
+                BackupFloor w = postgresWholeFloor(db.pgParams(), backupFile, built);
+                if (w.seconds < whole.seconds)
+                    whole = w;
+            };
+            inTurn(turn, program, floor);
         }
         // The whole job's floor stored the rows the backup holds, computed the checksums it stored
         // and found the file sound.
@@ -938,10 +1040,29 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                     "%.3f s  ratio %.2f\n",
                     engine, best, bestFloor, best / bestFloor, bestFileFloor, best / bestFileFloor);
         std::printf("%-10s   against the whole job (COPY out read into values and framed into each table's checksum on one thread, "
-                    "streamed into SQLite's build of the same file on another, many rows to a statement, each table's indexes "
-                    "once its rows are in, the file's quick check while it is synced) %.3f s  ratio %.2f%s\n",
+                    "streamed into SQLite's build of the same file in memory on another, many rows to a statement, each table's "
+                    "indexes once its rows are in, written out in one piece and synced while its quick check runs) %.3f s  "
+                    "ratio %.2f%s\n",
                     engine, whole.seconds, best / whole.seconds,
                     sameWhole ? "" : "  (the floor's rows or checksums differ from the backup's)");
+        // The restore and its floor again in turns, the best of three each.
+        double bestRestore = 1e9, bestRestoreFloor = 1e9;
+        for (int turn = 0; turn < 3; ++turn) {
+            const auto program = [&] {
+                timer.restart();
+                RestoreBackup(db, backupFile);
+                bestRestore = std::min(bestRestore, timer.nsecsElapsed() / 1e9);
+            };
+            const auto floor = [&] {
+                bestRestoreFloor = std::min(bestRestoreFloor, postgresRestoreFloor(db.pgParams(), info.tables, written));
+            };
+            inTurn(turn, program, floor);
+        }
+        CopyData last;
+        postgresBackupFloor(db.pgParams(), info.tables, last);
+        std::printf("%-10s restore in turns, best of three: %.3f s; floor (COPY in) %.3f s  ratio %.2f%s\n", engine, bestRestore,
+                    bestRestoreFloor, bestRestore / bestRestoreFloor,
+                    sortedRows(last) == sortedRows(restored) ? "" : "  (the floor's rows differ from the restore's)");
     }
     std::fflush(stdout);
     const double mb = backup.bytes / 1048576.0;

@@ -1,6 +1,7 @@
 // Inserting slip lines: N rows of the shape of a sales slip line, in one transaction, through the
 // data layer and through the plainest route of each engine: SQLite's C API with one prepared
-// statement; on PostgreSQL, the row-at-a-time DbQuery next to one INSERT prepared through libpq and
+// statement (of one row for DbQuery, of as many rows as DbBulkInsert writes a statement for it;
+// checked to leave the same lines); on PostgreSQL, the row-at-a-time DbQuery next to one INSERT prepared through libpq and
 // run per row, and DbBulkInsert (COPY) next to libpq's COPY. PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 //
@@ -113,7 +114,10 @@ double viaBulkInsert(Db &db, int n)
     return timer.nsecsElapsed() / 1e9;
 }
 
-double sqliteFloor(const QString &file, int n)
+// The floor on SQLite's C interface: the lines inserted by one prepared statement of `group` rows
+// (one for DbQuery, as many as DbBulkInsert writes a statement for it), the rows left over one by
+// one.
+double sqliteFloor(const QString &file, int n, int group = 1)
 {
     sqlite3 *h = nullptr;
     sqlite3_open(file.toUtf8().constData(), &h);
@@ -122,36 +126,82 @@ double sqliteFloor(const QString &file, int n)
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    const QByteArray sql = QStringLiteral("INSERT INTO SaleDetl (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(kColumns)).toUtf8();
-    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    const auto prepare = [&](int rows) {
+        QString sql = QStringLiteral("INSERT INTO SaleDetl (%1) VALUES ").arg(QLatin1String(kColumns));
+        for (int r = 0; r < rows; ++r)
+            sql += r ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v3(h, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        return st;
+    };
+    group = std::clamp(sqlite3_limit(h, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / 10, 1, group);
+    sqlite3_stmt *many = prepare(group);
+    sqlite3_stmt *one = group > 1 ? prepare(1) : many;
     const QByteArray unit = QStringLiteral("人前").toUtf8();
     const QByteArray tax = QStringLiteral("軽８％").toUtf8();
-    for (int i = 0; i < n; ++i) {
-        const Line l = lineAt(i);
-        const QByteArray name = l.name.toUtf8();
-        const QByteArray date = l.date.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-        sqlite3_bind_int(st, 1, l.id);
-        sqlite3_bind_int(st, 2, l.item);
-        sqlite3_bind_int(st, 3, l.goods);
-        sqlite3_bind_text(st, 4, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(st, 5, l.number);
-        sqlite3_bind_text(st, 6, unit.constData(), int(unit.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(st, 7, l.price.raw());
-        sqlite3_bind_int64(st, 8, l.sum.raw());
-        sqlite3_bind_text(st, 9, tax.constData(), int(tax.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 10, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+    for (int i = 0; i < n;) {
+        sqlite3_stmt *st = i + group <= n ? many : one;
+        const int rows = st == many ? group : 1;
+        for (int r = 0; r < rows; ++r, ++i) {
+            const Line l = lineAt(i);
+            const QByteArray name = l.name.toUtf8();
+            // The date's ISO text digit by digit (a format string goes through the locale's parser).
+            char date[10];
+            const int ymd[] = {l.date.year(), l.date.month(), l.date.day()};
+            for (int k = 0, at = 0; k < 3; ++k) {
+                const int width = k ? 2 : 4;
+                for (int d = width - 1, v = ymd[k]; d >= 0; --d, v /= 10)
+                    date[at + d] = char('0' + v % 10);
+                at += width;
+                if (k < 2)
+                    date[at++] = '-';
+            }
+            const int at = r * 10;
+            sqlite3_bind_int(st, at + 1, l.id);
+            sqlite3_bind_int(st, at + 2, l.item);
+            sqlite3_bind_int(st, at + 3, l.goods);
+            sqlite3_bind_text(st, at + 4, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, at + 5, l.number);
+            sqlite3_bind_text(st, at + 6, unit.constData(), int(unit.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(st, at + 7, l.price.raw());
+            sqlite3_bind_int64(st, at + 8, l.sum.raw());
+            sqlite3_bind_text(st, at + 9, tax.constData(), int(tax.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, at + 10, date, int(sizeof date), SQLITE_TRANSIENT);
+        }
         if (sqlite3_step(st) != SQLITE_DONE) {
             std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(h));
             break;
         }
         sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
+    sqlite3_finalize(many);
+    if (one != many)
+        sqlite3_finalize(one);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     const double s = timer.nsecsElapsed() / 1e9;
     sqlite3_close(h);
     return s;
+}
+
+// Every line of the table in the key's order, as text: two files hold the same lines when these agree.
+QByteArrayList sqliteLines(const QString &file)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, QStringLiteral("SELECT %1 FROM SaleDetl ORDER BY ID, ItemNo").arg(QLatin1String(kColumns)).toUtf8().constData(),
+                       -1, &st, nullptr);
+    QByteArrayList out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QByteArray line;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            line += QByteArray::number(sqlite3_column_type(st, c)) + ':'
+                + QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, c))) + '\t';
+        out << line;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
 }
 
 // A connection of the floor's own with the lines' table made anew; null when it does not connect.
@@ -760,21 +810,40 @@ int main(int argc, char *argv[])
     double layer = 1e9;
     double bulk = 1e9;
     double floor = 1e9;
+    double manyFloor = 1e9;
+    bool sameLines = true;
     {
         SqliteOptions o;
         o.create = true;
         auto db = Db::openFolder(dir.path(), o);
-        for (int turn = 0; turn < 3; ++turn) {
-            const QString floorFile = dir.filePath(QStringLiteral("floor.db"));
+        const QString floorFile = dir.filePath(QStringLiteral("floor.db"));
+        const auto freshFloor = [&] {
             for (const char *suffix : {"", "-wal", "-shm"})
                 QFile::remove(floorFile + QLatin1String(suffix));
-            floor = std::min(floor, sqliteFloor(floorFile, n));
-            layer = std::min(layer, viaDataLayer(*db, n));
-            bulk = std::min(bulk, viaBulkInsert(*db, n));
+        };
+        for (int turn = 0; turn < 3; ++turn) {
+            // Each path and its floor, the path first in even turns.
+            const auto pair = [&](const auto &path, const auto &itsFloor) {
+                freshFloor();
+                if (turn % 2) {
+                    itsFloor();
+                    path();
+                } else {
+                    path();
+                    itsFloor();
+                }
+                sameLines = sameLines && sqliteLines(floorFile) == sqliteLines(db->fileName());
+            };
+            pair([&] { layer = std::min(layer, viaDataLayer(*db, n)); }, [&] { floor = std::min(floor, sqliteFloor(floorFile, n)); });
+            // As many rows a statement as DbBulkInsert writes.
+            pair([&] { bulk = std::min(bulk, viaBulkInsert(*db, n)); },
+                 [&] { manyFloor = std::min(manyFloor, sqliteFloor(floorFile, n, 64)); });
         }
     }
     report("SQLite", "DbQuery", n, layer, floor);
-    report("SQLite", "DbBulkInsert", n, bulk, floor);
+    report("SQLite", "DbBulkInsert", n, bulk, manyFloor);
+    if (!sameLines)
+        std::fprintf(stderr, "sqlite: the floors' lines differ from the data layer's\n");
 
     {
         Times gwInsert, gwUpdate, floorInsert, floorUpdate;
