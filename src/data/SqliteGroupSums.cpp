@@ -96,6 +96,92 @@ void addRow(Groups &groups, qint64 key, sqlite3_stmt *st, int first, int columns
         sums[size_t(c)].add(st, first + c);
 }
 
+// The masters that count, each with its key (none when the key is the line's, or when the
+// master's is not an integer), looked up for every line read: by the ID's place in an array when the
+// IDs fill enough of their span (a period's slips entered day by day do), else hashed.
+class CountingMasters {
+public:
+    void add(qint64 id, std::optional<qint64> key)
+    {
+        m_hashed.emplace(id, key);
+        m_lowest = std::min(m_lowest, id);
+        m_highest = std::max(m_highest, id);
+    }
+
+    // Ends the adding: the array is made when it costs no more than a few entries per master.
+    void finish()
+    {
+        constexpr double Spread = 4;
+        if (m_hashed.empty() || double(m_highest) - double(m_lowest) + 1 > double(m_hashed.size()) * Spread)
+            return;
+        const size_t span = size_t(m_highest - m_lowest) + 1;
+        m_state.assign(span, Absent);
+        m_key.assign(span, 0);
+        for (const auto &[id, key] : m_hashed) {
+            const size_t at = size_t(id - m_lowest);
+            m_state[at] = key ? Keyed : Counted;
+            m_key[at] = key.value_or(0);
+        }
+        m_hashed = {};
+        m_dense = true;
+    }
+
+    bool empty() const { return m_lowest > m_highest; }
+    qint64 lowest() const { return m_lowest; }
+    qint64 highest() const { return m_highest; }
+    qint64 count() const
+    {
+        if (!m_dense)
+            return qint64(m_hashed.size());
+        return qint64(std::count_if(m_state.begin(), m_state.end(), [](unsigned char s) { return s != Absent; }));
+    }
+
+    // Whether the master counts, and its key through `key` (none: the master's key is not an integer).
+    bool find(qint64 id, std::optional<qint64> &key) const
+    {
+        if (m_dense) {
+            if (id < m_lowest || id > m_highest)
+                return false;
+            const size_t at = size_t(id - m_lowest);
+            if (m_state[at] == Absent)
+                return false;
+            key = m_state[at] == Keyed ? std::optional(m_key[at]) : std::nullopt;
+            return true;
+        }
+        const auto it = m_hashed.find(id);
+        if (it == m_hashed.end())
+            return false;
+        key = it->second;
+        return true;
+    }
+
+    // The IDs in ascending order.
+    std::vector<qint64> ids() const
+    {
+        std::vector<qint64> out;
+        if (m_dense) {
+            for (size_t at = 0; at < m_state.size(); ++at)
+                if (m_state[at] != Absent)
+                    out.push_back(m_lowest + qint64(at));
+            return out;
+        }
+        out.reserve(m_hashed.size());
+        for (const auto &m : m_hashed)
+            out.push_back(m.first);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    enum : unsigned char { Absent, Counted, Keyed };
+    std::unordered_map<qint64, std::optional<qint64>> m_hashed;
+    std::vector<unsigned char> m_state;
+    std::vector<qint64> m_key;
+    bool m_dense = false;
+    qint64 m_lowest = std::numeric_limits<qint64>::max();
+    qint64 m_highest = std::numeric_limits<qint64>::min();
+};
+
 std::map<qint64, std::vector<QVariant>> finished(const Groups &groups)
 {
     std::map<qint64, std::vector<QVariant>> out;
@@ -154,30 +240,25 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
     // state of the file, too.
     const DbReadTransaction transaction(db);
     std::vector<QByteArray> held;
-    // Each master that counts, with its key (or none, 0, when the key is the line's).
-    std::unordered_map<qint64, std::optional<qint64>> keyOf;
-    qint64 lowest = std::numeric_limits<qint64>::max();
-    qint64 highest = std::numeric_limits<qint64>::min();
+    CountingMasters counting;
     {
         const Statement st = prepared(db, masters, masterParams, held);
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER)
                 continue;
-            std::optional<qint64> key = 0;
-            if (keyOfMaster)
-                key = sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER ? std::optional(sqlite3_column_int64(st.get(), 1))
-                                                                          : std::nullopt;
-            const qint64 id = sqlite3_column_int64(st.get(), 0);
-            keyOf.emplace(id, key);
-            lowest = std::min(lowest, id);
-            highest = std::max(highest, id);
+            std::optional<qint64> key;
+            if (keyOfMaster && sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER)
+                key = sqlite3_column_int64(st.get(), 1);
+            counting.add(sqlite3_column_int64(st.get(), 0), key);
         }
         if (rc != SQLITE_DONE)
             RaiseSqliteError(db);
     }
-    if (keyOf.empty())
+    if (counting.empty())
         return {};
+    counting.finish();
+    const qint64 lowest = counting.lowest(), highest = counting.highest();
     if (!reading) {
         // Two seeks into the index of the lines' key.
         const Statement span = prepared(
@@ -185,7 +266,7 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
         if (sqlite3_step(span.get()) != SQLITE_ROW)
             RaiseSqliteError(db);
         reading = sqlite3_column_type(span.get(), 0) == SQLITE_INTEGER && sqlite3_column_type(span.get(), 1) == SQLITE_INTEGER
-                      ? ChooseLineReading(qint64(keyOf.size()), lowest, highest, sqlite3_column_int64(span.get(), 0),
+                      ? ChooseLineReading(counting.count(), lowest, highest, sqlite3_column_int64(span.get(), 0),
                                           sqlite3_column_int64(span.get(), 1))
                       : LineReading::Everything;
     }
@@ -207,15 +288,13 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
     // Adds the statement's rows up to its end.
     const auto addRows = [&] {
         int rc;
+        std::optional<qint64> masterKey;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER)
-                continue;
-            const auto master = keyOf.find(sqlite3_column_int64(st.get(), 0));
-            if (master == keyOf.end())
+            if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER || !counting.find(sqlite3_column_int64(st.get(), 0), masterKey))
                 continue;
             if (keyOfMaster) {
-                if (master->second)
-                    addRow(groups, *master->second, st.get(), first, columns);
+                if (masterKey)
+                    addRow(groups, *masterKey, st.get(), first, columns);
             } else if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) {
                 addRow(groups, sqlite3_column_int64(st.get(), 1), st.get(), first, columns);
             }
@@ -233,12 +312,7 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
         addRows();
         break;
     case LineReading::EachMaster: {
-        std::vector<qint64> ids;
-        ids.reserve(keyOf.size());
-        for (const auto &m : keyOf)
-            ids.push_back(m.first);
-        std::sort(ids.begin(), ids.end());
-        for (const qint64 id : ids) {
+        for (const qint64 id : counting.ids()) {
             sqlite3_reset(st.get());
             sqlite3_bind_int64(st.get(), 1, id);
             addRows();
