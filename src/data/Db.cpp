@@ -6,6 +6,7 @@
 #include "data/PostgresHandle.h"
 #include "data/SqlFunctions.h"
 #include "data/SqliteFilesBeside.h"
+#include "data/SqliteParallelRead.h"
 
 #include <QAtomicInteger>
 #include <QMultiHash>
@@ -84,6 +85,7 @@ Db::Db(DbEngine engine, QString connectionName) : m_engine(engine), m_connection
 Db::~Db()
 {
     m_locks.reset();
+    m_readerPool.reset();
     if (m_db.isValid()) {
         if (m_txDepth > 0) {
             QSqlQuery q(m_db);
@@ -768,5 +770,19 @@ void Db::setProgressHandler(ProgressCallback callback, void *context)
     if (!h)
         return;
     t_progress = {callback, context};
+    m_progressCallback = callback;
+    m_progressContext = context;
     sqlite3_progress_handler(h, callback ? 4000 : 0, callback ? progressTrampoline : nullptr, nullptr);
+}
+
+bool Db::progressWantsAbort()
+{
+    return m_progressCallback && m_progressCallback(m_progressContext);
+}
+
+SqliteReaderPool &Db::sqliteReaderPool()
+{
+    if (!m_readerPool)
+        m_readerPool = std::make_unique<SqliteReaderPool>();
+    return *m_readerPool;
 }

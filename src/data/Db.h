@@ -13,6 +13,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 class LockService;
 class QSqlQuery;
+class SqliteReaderPool;
 
 enum class DbEngine { SQLite, PostgreSQL };
 
@@ -179,6 +180,13 @@ public:
     // virtual-machine steps); nullptr removes it. PostgreSQL statements are not interrupted.
     using ProgressCallback = bool (*)(void *context);
     void setProgressHandler(ProgressCallback callback, void *context);
+    // The progress handler's answer now (true: stop the work), asked on this connection's thread
+    // while it waits for work of its own done on other connections; false when none is set.
+    bool progressWantsAbort();
+
+    // SQLite: the read-only connections kept for reads split over threads (SqliteParallelRead.h),
+    // opened on first use and closed with this connection.
+    SqliteReaderPool &sqliteReaderPool();
 
 private:
     friend class DbTransaction;
@@ -208,6 +216,9 @@ private:
     std::unique_ptr<KeptStatements> m_kept;
     qint64 m_keptPrepares = 0;
     qint64 m_commits = 0;
+    ProgressCallback m_progressCallback = nullptr;
+    void *m_progressContext = nullptr;
+    std::unique_ptr<SqliteReaderPool> m_readerPool;
     KeptStatements &kept();
     void dropKeptStatements();
 };

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 // Binds a null, an integer or a real number to the statement's parameter `at` as the Qt driver
 // binds it and gives SQLite's result code in `rc`. False, with nothing bound, for a value of any
 // other kind (a text or a blob): the caller binds those, as only it knows how long they live.
@@ -32,6 +34,25 @@ inline bool BindSqliteNumber(sqlite3_stmt *st, int at, const QVariant &v, int &r
     default:
         return false;
     }
+}
+
+// Binds `params` to the statement's first parameters in order (numbers as BindSqliteNumber, anything
+// else as its text, kept alive in `held` until the statement is done); SQLite's result code.
+inline int BindSqliteParams(sqlite3_stmt *st, const QVariantList &params, std::vector<QByteArray> &held)
+{
+    held.reserve(held.size() + size_t(params.size()));
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant &v = params[i];
+        const int at = int(i + 1);
+        int rc = SQLITE_OK;
+        if (!BindSqliteNumber(st, at, v, rc)) {
+            held.push_back(v.toString().toUtf8());
+            rc = sqlite3_bind_text(st, at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
 }
 
 // A column of the statement's current row as the engine holds it: an integer as a qlonglong, a real

@@ -45,6 +45,19 @@ struct Sum {
         any = true;
     }
 
+    // Adds what another piece of the rows added up.
+    void merge(const Sum &other)
+    {
+        if (!other.any)
+            return;
+        real += other.real;
+        overflow = overflow || other.overflow;
+        approx = approx || other.approx || overflow;
+        if (!approx && __builtin_add_overflow(integer, other.integer, &integer))
+            approx = overflow = true;
+        any = true;
+    }
+
     QVariant value() const
     {
         if (!any)
@@ -55,7 +68,7 @@ struct Sum {
     }
 };
 
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
+using Statement = SqliteStatement;
 
 Statement prepared(Db &db, const QString &sql, const QVariantList &params, std::vector<QByteArray> &held)
 {
@@ -69,18 +82,8 @@ Statement prepared(Db &db, const QString &sql, const QVariantList &params, std::
         RaiseSqliteError(db);
     }
     Statement st(made, sqlite3_finalize);
-    held.reserve(held.size() + size_t(params.size()));
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        const QVariant &v = params[i];
-        const int at = int(i + 1);
-        int rc = SQLITE_OK;
-        if (!BindSqliteNumber(st.get(), at, v, rc)) {
-            held.push_back(v.toString().toUtf8());
-            rc = sqlite3_bind_text(st.get(), at, held.back().constData(), int(held.back().size()), SQLITE_STATIC);
-        }
-        if (rc != SQLITE_OK)
-            RaiseSqliteError(db);
-    }
+    if (BindSqliteParams(st.get(), params, held) != SQLITE_OK)
+        RaiseSqliteError(db);
     return st;
 }
 
@@ -182,6 +185,17 @@ private:
     qint64 m_highest = std::numeric_limits<qint64>::min();
 };
 
+// Adds each row of the statement (its key first) to its key's sums; SQLite's last result code.
+int addRows(Groups &groups, sqlite3_stmt *st)
+{
+    const int columns = sqlite3_column_count(st) - 1;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
+            addRow(groups, sqlite3_column_int64(st, 0), st, 1, columns);
+    return rc;
+}
+
 std::map<qint64, std::vector<QVariant>> finished(const Groups &groups)
 {
     std::map<qint64, std::vector<QVariant>> out;
@@ -204,15 +218,37 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &s
 {
     std::vector<QByteArray> held; // the bound texts, alive until the statement is done
     const Statement st = prepared(db, sql, params, held);
-    const int columns = sqlite3_column_count(st.get()) - 1;
     Groups groups;
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
-        if (sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER)
-            addRow(groups, sqlite3_column_int64(st.get(), 0), st.get(), 1, columns);
-    if (rc != SQLITE_DONE)
+    if (addRows(groups, st.get()) != SQLITE_DONE)
         RaiseSqliteError(db);
     return finished(groups);
+}
+
+std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
+                                                               const QVariantList &params, const std::vector<KeyRange> &ranges)
+{
+    std::vector<Groups> pieces(ranges.size());
+    const int rangeAt = int(params.size()) + 1;
+    read.run(int(ranges.size()), [&](const SqliteReadPart &part) {
+        std::vector<QByteArray> held;
+        const Statement st = part.prepare(sql, params, held);
+        sqlite3_bind_int64(st.get(), rangeAt, ranges[size_t(part.piece)].low);
+        sqlite3_bind_int64(st.get(), rangeAt + 1, ranges[size_t(part.piece)].high);
+        if (addRows(pieces[size_t(part.piece)], st.get()) != SQLITE_DONE)
+            part.fail();
+    });
+    if (pieces.empty())
+        return {};
+    Groups &all = pieces.front();
+    for (size_t i = 1; i < pieces.size(); ++i)
+        for (const auto &[key, sums] : pieces[i]) {
+            std::vector<Sum> &into = all[key];
+            if (into.empty())
+                into.resize(sums.size());
+            for (size_t c = 0; c < sums.size(); ++c)
+                into[c].merge(sums[c]);
+        }
+    return finished(all);
 }
 
 LineReading ChooseLineReading(qint64 masters, qint64 lowest, qint64 highest, qint64 tableLowest, qint64 tableHighest)

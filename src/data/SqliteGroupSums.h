@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/SqliteParallelRead.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -60,3 +62,12 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
 // " BETWEEN ? AND ?" for the rows from the least key to the greatest read at once, when the keys
 // are dense enough among them. A key that `select` does not find has no text. A NULL text is "".
 std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &select, const std::vector<qint64> &keys);
+
+// SqliteGroupSums of a statement read by key ranges over a split read's
+// connections: `sql` ends with the condition on the range (its last two parameters, e.g.
+// "... AND M.ID BETWEEN ? AND ?"), `params` are bound before them, and it is run once for each
+// of `ranges`; the sums of the pieces are added up in the ranges' order. Integer sums are exact
+// (beyond 64 bits: SumOutOfRange); real ones may differ from one statement's in the last digits,
+// as they are added in another order.
+std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
+                                                               const QVariantList &params, const std::vector<KeyRange> &ranges);
