@@ -196,6 +196,23 @@ int addRows(Groups &groups, sqlite3_stmt *st)
     return rc;
 }
 
+// The sums of the pieces of a read added up in the pieces' order (the first piece's become them).
+Groups merged(std::vector<Groups> &pieces)
+{
+    if (pieces.empty())
+        return {};
+    Groups &all = pieces.front();
+    for (size_t i = 1; i < pieces.size(); ++i)
+        for (const auto &[key, sums] : pieces[i]) {
+            std::vector<Sum> &into = all[key];
+            if (into.empty())
+                into.resize(sums.size());
+            for (size_t c = 0; c < sums.size(); ++c)
+                into[c].merge(sums[c]);
+        }
+    return std::move(all);
+}
+
 std::map<qint64, std::vector<QVariant>> finished(const Groups &groups)
 {
     std::map<qint64, std::vector<QVariant>> out;
@@ -237,18 +254,7 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRea
         if (addRows(pieces[size_t(part.piece)], st.get()) != SQLITE_DONE)
             part.fail();
     });
-    if (pieces.empty())
-        return {};
-    Groups &all = pieces.front();
-    for (size_t i = 1; i < pieces.size(); ++i)
-        for (const auto &[key, sums] : pieces[i]) {
-            std::vector<Sum> &into = all[key];
-            if (into.empty())
-                into.resize(sums.size());
-            for (size_t c = 0; c < sums.size(); ++c)
-                into[c].merge(sums[c]);
-        }
-    return finished(all);
+    return finished(merged(pieces));
 }
 
 LineReading ChooseLineReading(qint64 masters, qint64 lowest, qint64 highest, qint64 tableLowest, qint64 tableHighest)
@@ -269,12 +275,12 @@ LineReading ChooseLineReading(qint64 masters, qint64 lowest, qint64 highest, qin
 
 std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QString &masters, const QVariantList &masterParams,
                                                               const JoinedLines &lines, bool keyOfMaster,
-                                                              std::optional<LineReading> reading)
+                                                              std::optional<LineReading> reading, int threads)
 {
     // One read over all the statements: SQLite would otherwise begin and end a transaction for each
     // statement run, each master looked up, at a cost many times the lookup's own. The reads see one
-    // state of the file, too.
-    const DbReadTransaction transaction(db);
+    // state of the file, too, the lines' pieces read on the other connections among them.
+    SqliteParallelRead read(db, threads);
     std::vector<QByteArray> held;
     CountingMasters counting;
     {
@@ -295,68 +301,98 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
         return {};
     counting.finish();
     const qint64 lowest = counting.lowest(), highest = counting.highest();
-    if (!reading) {
-        // Two seeks into the index of the lines' key.
-        const Statement span = prepared(
-            db, QStringLiteral("SELECT (SELECT MIN(ID) FROM %1), (SELECT MAX(ID) FROM %1)").arg(lines.table), {}, held);
-        if (sqlite3_step(span.get()) != SQLITE_ROW)
+    // The least and greatest of `column` in the table of lines: two seeks.
+    const auto span = [&](const QString &column) -> std::optional<KeyRange> {
+        const Statement st =
+            prepared(db, QStringLiteral("SELECT (SELECT MIN(%1) FROM %2), (SELECT MAX(%1) FROM %2)").arg(column, lines.table), {}, held);
+        if (sqlite3_step(st.get()) != SQLITE_ROW)
             RaiseSqliteError(db);
-        reading = sqlite3_column_type(span.get(), 0) == SQLITE_INTEGER && sqlite3_column_type(span.get(), 1) == SQLITE_INTEGER
-                      ? ChooseLineReading(counting.count(), lowest, highest, sqlite3_column_int64(span.get(), 0),
-                                          sqlite3_column_int64(span.get(), 1))
-                      : LineReading::Everything;
+        if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER || sqlite3_column_type(st.get(), 1) != SQLITE_INTEGER)
+            return std::nullopt;
+        return KeyRange{sqlite3_column_int64(st.get(), 0), sqlite3_column_int64(st.get(), 1)};
+    };
+    if (!reading) {
+        const std::optional<KeyRange> ids = span(QStringLiteral("ID"));
+        reading = ids ? ChooseLineReading(counting.count(), lowest, highest, ids->low, ids->high) : LineReading::Everything;
     }
+    // The lines are read in pieces, one after another in the order one statement would read them, a
+    // piece on each connection of the read: the whole table by ranges of its rowids, the key's range
+    // by ranges of the master IDs, the masters looked up one by one in runs of neighbouring IDs.
+    const int parts = read.connections();
+    std::vector<KeyRange> ranges;
+    std::vector<qint64> ids;
+    bool bounded = true; // the statement's two parameters are the piece's range
     QString sql = QStringLiteral("SELECT %1 FROM %2 D").arg(lines.columns, lines.table);
     QStringList where;
     switch (*reading) {
-    case LineReading::Everything: sql += QStringLiteral(" NOT INDEXED"); break;
-    case LineReading::IdRange: where << QStringLiteral("D.ID BETWEEN ? AND ?"); break;
-    case LineReading::EachMaster: where << QStringLiteral("D.ID = ?"); break;
+    case LineReading::Everything:
+        sql += QStringLiteral(" NOT INDEXED");
+        if (parts > 1) {
+            if (const std::optional<KeyRange> rows = span(QStringLiteral("rowid")))
+                ranges = SplitKeyRange(rows->low, rows->high, parts);
+            where << QStringLiteral("D.rowid BETWEEN ? AND ?");
+        } else {
+            ranges = {KeyRange{}};
+            bounded = false;
+        }
+        break;
+    case LineReading::IdRange:
+        ranges = SplitKeyRange(lowest, highest, parts);
+        where << QStringLiteral("D.ID BETWEEN ? AND ?");
+        break;
+    case LineReading::EachMaster:
+        ids = counting.ids();
+        for (int p = 0; p < parts; ++p)
+            if (const size_t from = ids.size() * size_t(p) / size_t(parts), to = ids.size() * size_t(p + 1) / size_t(parts); from < to)
+                ranges.push_back({qint64(from), qint64(to) - 1}); // places in `ids`
+        where << QStringLiteral("D.ID = ?");
+        bounded = false;
+        break;
     }
     if (!lines.where.isEmpty())
         where << QStringLiteral("(%1)").arg(lines.where);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    const Statement st = prepared(db, sql, {}, held);
     const int first = keyOfMaster ? 1 : 2;
-    const int columns = sqlite3_column_count(st.get()) - first;
-    Groups groups;
-    // Adds the statement's rows up to its end.
-    const auto addRows = [&] {
-        int rc;
-        std::optional<qint64> masterKey;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER || !counting.find(sqlite3_column_int64(st.get(), 0), masterKey))
-                continue;
-            if (keyOfMaster) {
-                if (masterKey)
-                    addRow(groups, *masterKey, st.get(), first, columns);
-            } else if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) {
-                addRow(groups, sqlite3_column_int64(st.get(), 1), st.get(), first, columns);
+    std::vector<Groups> pieces(ranges.size());
+    read.run(int(ranges.size()), [&](const SqliteReadPart &part) {
+        std::vector<QByteArray> texts;
+        const Statement st = part.prepare(sql, {}, texts);
+        const int columns = sqlite3_column_count(st.get()) - first;
+        Groups &groups = pieces[size_t(part.piece)];
+        // Adds the statement's rows up to its end.
+        const auto addRows = [&] {
+            int rc;
+            std::optional<qint64> masterKey;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+                if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER || !counting.find(sqlite3_column_int64(st.get(), 0), masterKey))
+                    continue;
+                if (keyOfMaster) {
+                    if (masterKey)
+                        addRow(groups, *masterKey, st.get(), first, columns);
+                } else if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) {
+                    addRow(groups, sqlite3_column_int64(st.get(), 1), st.get(), first, columns);
+                }
             }
+            if (rc != SQLITE_DONE)
+                part.fail();
+        };
+        const KeyRange &range = ranges[size_t(part.piece)];
+        if (*reading == LineReading::EachMaster) {
+            for (qint64 at = range.low; at <= range.high; ++at) {
+                sqlite3_reset(st.get());
+                sqlite3_bind_int64(st.get(), 1, ids[size_t(at)]);
+                addRows();
+            }
+            return;
         }
-        if (rc != SQLITE_DONE)
-            RaiseSqliteError(db);
-    };
-    switch (*reading) {
-    case LineReading::Everything:
-        addRows();
-        break;
-    case LineReading::IdRange:
-        sqlite3_bind_int64(st.get(), 1, lowest);
-        sqlite3_bind_int64(st.get(), 2, highest);
-        addRows();
-        break;
-    case LineReading::EachMaster: {
-        for (const qint64 id : counting.ids()) {
-            sqlite3_reset(st.get());
-            sqlite3_bind_int64(st.get(), 1, id);
-            addRows();
+        if (bounded) {
+            sqlite3_bind_int64(st.get(), 1, range.low);
+            sqlite3_bind_int64(st.get(), 2, range.high);
         }
-        break;
-    }
-    }
-    return finished(groups);
+        addRows();
+    });
+    return finished(merged(pieces));
 }
 
 std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &select, const std::vector<qint64> &keys)
