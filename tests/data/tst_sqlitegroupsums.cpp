@@ -27,17 +27,23 @@ private Q_SLOTS:
 
 namespace {
 
-// A table T (K, A, B) holding `rows`, each "key,a,b" with NULL for an empty field.
-void fillT(Db &db, const QStringList &rows)
+// Inserts `rows` into `table`, each its values separated by commas, NULL for an empty field.
+void insertRows(Db &db, const QString &table, const QStringList &rows)
 {
-    db.exec(QStringLiteral("CREATE TABLE T (K, A, B)"));
     for (const QString &row : rows) {
         const QStringList f = row.split(u',');
         QStringList values;
         for (const QString &v : f)
             values << (v.isEmpty() ? QStringLiteral("NULL") : v);
-        db.exec(QStringLiteral("INSERT INTO T VALUES (%1)").arg(values.join(u',')));
+        db.exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, values.join(u',')));
     }
+}
+
+// A table T (K, A, B) holding `rows`, each "key,a,b".
+void fillT(Db &db, const QStringList &rows)
+{
+    db.exec(QStringLiteral("CREATE TABLE T (K, A, B)"));
+    insertRows(db, QStringLiteral("T"), rows);
 }
 
 // The sums are those of the query's rows (key, then one SUM per column), key by key: NULL where it
@@ -206,12 +212,7 @@ void tst_SqliteGroupSums::joinedInPieces()
     t->exec(QStringLiteral("CREATE TABLE L (ID, K, V, W)"));
     t->exec(QStringLiteral("CREATE INDEX L_ID ON L (ID)"));
     t->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9) INSERT INTO M SELECT i, 1 FROM n"));
-    for (const QString &line : lines) {
-        QStringList values;
-        for (const QString &v : line.split(u','))
-            values << (v.isEmpty() ? QStringLiteral("NULL") : v);
-        t->exec(QStringLiteral("INSERT INTO L VALUES (%1)").arg(values.join(u',')));
-    }
+    insertRows(t.db(), QStringLiteral("L"), lines);
     int splitReads = 0;
     SqliteParallelRead::setStartHook([&] { ++splitReads; });
     const auto sums = [&] {
