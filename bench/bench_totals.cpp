@@ -14,8 +14,11 @@
 //
 // On SQLite the floor is the faster of two plans written the way one who knows the engine would:
 // the slips found through their date index, each slip's lines through their key ("by date"), or
-// every line read in stored order, each finding its slip by its rowid ("stored order"). Each
-// figure is the best of three turns of the program and its floors in alternation.
+// every line read in stored order, each finding its slip by its rowid ("stored order"); each plan
+// also the plain parallel way, on connections of the floor's own, each thread its GROUP BY over a
+// slice (of the period's days, or of the lines' rowids), the slices' sums added key by key. Each
+// figure is the best of three turns of the program and its floors in alternation. After both
+// engines of a history, SQLite's time of each screen over PostgreSQL's is printed.
 //
 // Usage: bench_totals [sales lines] [purchase lines] [years of history, e.g. 1,3,8,10]
 // (default 2,000,000 sales lines, 500,000 purchase lines, 10 years). PostgreSQL is measured too
@@ -33,11 +36,16 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
+#include <thread>
+#include <string>
 
 namespace {
 
@@ -154,35 +162,207 @@ struct Case {
     QString key;
     QString names, nameKey, nameColumn, namesJoin;
     QStringList sums;                                     // the sum columns, in what the floor reads
-    std::function<Figures(DbQuery &, int at)> figures;    // a floor row's figures from column `at` on
+    std::function<Figures(const std::vector<QVariant> &)> figures; // a floor row's figures from its sums
     std::function<std::vector<TotalsRow>(Db &, const DateRange &)> program;
     std::function<Figures(const TotalsRow &)> shown;      // what the program's row shows
     bool ranking = false;                                 // the window shows the ranking lines of the rows
 };
 
-// The plainest GROUP BY of the case: grouped first, the names joined to the grouped keys after.
-// `storedOrder` (SQLite): every line read in stored order, each finding its slip by its rowid;
-// else the slips of the period found by their date, then their lines.
-Result floorOf(Db &db, const Case &c, const DateRange &p, bool storedOrder)
+// The floor's SQL of the case: grouped first, the names joined to the grouped keys after, the
+// period's dates bound first and second, then `slice` (a condition with its own parameters).
+QString floorSql(bool sqlite, const Case &c, bool storedOrder, const QString &slice = {})
 {
     QStringList sums, outer;
     for (qsizetype i = 0; i < c.sums.size(); ++i) {
         sums << QStringLiteral("SUM(%1) AS s%2").arg(c.sums[i]).arg(i);
         outer << QStringLiteral("G.s%1").arg(i);
     }
-    const QString from = !db.isSqlite()  ? QStringLiteral("%1 D JOIN %2 M ON D.ID = M.ID")
+    const QString from = !sqlite       ? QStringLiteral("%1 D JOIN %2 M ON D.ID = M.ID")
                          : storedOrder ? QStringLiteral("%1 D NOT INDEXED CROSS JOIN %2 M ON D.ID = M.ID")
                                        : QStringLiteral("%2 M CROSS JOIN %1 D ON D.ID = M.ID");
-    DbQuery q(db, QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 FROM %5 WHERE M.%6 BETWEEN ? AND ?%7"
-                                 " AND D.ItemNo < 9000 GROUP BY %3) G JOIN %8 N ON N.%9 = G.k %10")
-                      .arg(c.nameColumn, outer.join(u','), c.key, sums.join(u','), from.arg(c.lineTable, c.slipTable), c.dateColumn,
-                           c.slipCondition, c.names, c.nameKey, c.namesJoin));
+    return QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 FROM %5 WHERE M.%6 BETWEEN ? AND ?%7"
+                          " AND D.ItemNo < 9000%11 GROUP BY %3) G JOIN %8 N ON N.%9 = G.k %10")
+        .arg(c.nameColumn, outer.join(u','), c.key, sums.join(u','), from.arg(c.lineTable, c.slipTable), c.dateColumn,
+             c.slipCondition, c.names, c.nameKey, c.namesJoin, slice);
+}
+
+// The plainest GROUP BY of the case on the program's connection. `storedOrder` (SQLite): every
+// line read in stored order, each finding its slip by its rowid; else the slips of the period found
+// by their date, then their lines.
+Result floorOf(Db &db, const Case &c, const DateRange &p, bool storedOrder)
+{
+    DbQuery q(db, floorSql(db.isSqlite(), c, storedOrder));
     q.bind(0, p.from).bind(1, p.to).exec();
     Result out;
+    std::vector<QVariant> values(size_t(c.sums.size()));
     while (q.next()) {
-        Figures f = c.figures(q, 2);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = q.value(int(i) + 2);
+        Figures f = c.figures(values);
         f.name = q.text(1);
         out.emplace(q.int64(0), std::move(f));
+    }
+    return out;
+}
+
+// The plain parallel way on SQLite: FloorSlices connections of the floor's own to the file, each in
+// a thread of its own running the floor's GROUP BY over one slice of the work, the slices' sums then
+// added key by key as SUM adds (integers exactly, a real making the sum real). "By date": the
+// period's days cut into even runs; "stored order": the lines' rowids from the least to the greatest
+// cut into even runs.
+const int FloorSlices = 4;
+
+class FloorConnections {
+public:
+    explicit FloorConnections(Db &db)
+    {
+        const QByteArray file = sqlite3_db_filename(db.sqliteHandle(), "main");
+        for (int i = 0; i < FloorSlices; ++i) {
+            sqlite3 *h = nullptr;
+            if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                std::fprintf(stderr, "the floor cannot open %s: %s\n", file.constData(), sqlite3_errmsg(h));
+                std::exit(2);
+            }
+            sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+            m_handles.push_back(h);
+        }
+    }
+    ~FloorConnections()
+    {
+        for (sqlite3 *h : m_handles)
+            sqlite3_close(h);
+    }
+    FloorConnections(const FloorConnections &) = delete;
+    FloorConnections &operator=(const FloorConnections &) = delete;
+    sqlite3 *at(size_t i) const { return m_handles[i]; }
+
+private:
+    std::vector<sqlite3 *> m_handles;
+};
+
+// A SUM of one slice, and of the slices added so far.
+struct SliceSum {
+    bool any = false;
+    bool real = false;
+    qint64 integer = 0;
+    double approx = 0;
+};
+
+struct SliceRow {
+    QString name;
+    std::vector<SliceSum> sums;
+};
+
+void floorFail(sqlite3 *h)
+{
+    std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+    std::exit(2);
+}
+
+// One slice's GROUP BY: `bounds` bound after the period's dates, as integers or texts.
+std::map<qint64, SliceRow> floorSlice(sqlite3 *h, const QByteArray &sql, const QDate &from, const QDate &to,
+                                      const std::vector<qint64> &bounds, int sumCount)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        floorFail(h);
+    const QByteArray fromText = from.toString(Qt::ISODate).toUtf8(), toText = to.toString(Qt::ISODate).toUtf8();
+    sqlite3_bind_text(st, 1, fromText.constData(), int(fromText.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, toText.constData(), int(toText.size()), SQLITE_STATIC);
+    for (size_t i = 0; i < bounds.size(); ++i)
+        sqlite3_bind_int64(st, int(i) + 3, bounds[i]);
+    std::map<qint64, SliceRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        SliceRow &row = rows[sqlite3_column_int64(st, 0)];
+        row.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        row.sums.resize(size_t(sumCount));
+        for (int i = 0; i < sumCount; ++i) {
+            SliceSum &sum = row.sums[size_t(i)];
+            switch (sqlite3_column_type(st, i + 2)) {
+            case SQLITE_NULL: break;
+            case SQLITE_INTEGER:
+                sum.any = true;
+                sum.integer = sqlite3_column_int64(st, i + 2);
+                sum.approx = double(sum.integer);
+                break;
+            default:
+                sum.any = sum.real = true;
+                sum.approx = sqlite3_column_double(st, i + 2);
+                break;
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        floorFail(h);
+    sqlite3_finalize(st);
+    return rows;
+}
+
+Result floorInSlices(const FloorConnections &connections, const Case &c, const DateRange &p, bool storedOrder)
+{
+    const int sumCount = int(c.sums.size());
+    std::vector<DateRange> periods(FloorSlices, p);
+    std::vector<std::vector<qint64>> bounds(FloorSlices);
+    if (storedOrder) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray span = QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(c.lineTable).toUtf8();
+        if (sqlite3_prepare_v2(connections.at(0), span.constData(), int(span.size()), &st, nullptr) != SQLITE_OK
+            || sqlite3_step(st) != SQLITE_ROW)
+            floorFail(connections.at(0));
+        const qint64 low = sqlite3_column_int64(st, 0), high = sqlite3_column_int64(st, 1);
+        sqlite3_finalize(st);
+        for (int i = 0; i < FloorSlices; ++i)
+            bounds[size_t(i)] = {low + (high - low + 1) * i / FloorSlices, low + (high - low + 1) * (i + 1) / FloorSlices - 1};
+    } else {
+        const qint64 days = p.from.daysTo(p.to) + 1;
+        for (int i = 0; i < FloorSlices; ++i)
+            periods[size_t(i)] = {p.from.addDays(days * i / FloorSlices), p.from.addDays(days * (i + 1) / FloorSlices - 1)};
+    }
+    const QByteArray sql =
+        floorSql(true, c, storedOrder, storedOrder ? QStringLiteral(" AND D.rowid BETWEEN ? AND ?") : QString()).toUtf8();
+    std::vector<std::map<qint64, SliceRow>> slices(FloorSlices);
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < FloorSlices; ++i)
+            threads.emplace_back([&, i] {
+                const DateRange &d = periods[size_t(i)];
+                if (d.from <= d.to)
+                    slices[size_t(i)] = floorSlice(connections.at(size_t(i)), sql, d.from, d.to, bounds[size_t(i)], sumCount);
+            });
+        for (std::thread &t : threads)
+            t.join();
+    }
+    std::map<qint64, SliceRow> all = std::move(slices[0]);
+    for (int i = 1; i < FloorSlices; ++i)
+        for (auto &[key, row] : slices[size_t(i)]) {
+            const auto [at, isNew] = all.try_emplace(key, row);
+            if (isNew)
+                continue;
+            for (int s = 0; s < sumCount; ++s) {
+                SliceSum &sum = at->second.sums[size_t(s)];
+                const SliceSum &more = row.sums[size_t(s)];
+                if (!more.any)
+                    continue;
+                sum.any = true;
+                sum.real = sum.real || more.real;
+                sum.approx += more.approx;
+                if (__builtin_add_overflow(sum.integer, more.integer, &sum.integer)) {
+                    std::fprintf(stderr, "floor: a sum beyond 64 bits\n");
+                    std::exit(2);
+                }
+            }
+        }
+    Result out;
+    std::vector<QVariant> values(static_cast<size_t>(sumCount));
+    for (const auto &[key, row] : all) {
+        for (int s = 0; s < sumCount; ++s) {
+            const SliceSum &sum = row.sums[size_t(s)];
+            values[size_t(s)] = !sum.any ? QVariant() : sum.real ? QVariant(sum.approx) : QVariant(qlonglong(sum.integer));
+        }
+        Figures f = c.figures(values);
+        f.name = row.name;
+        out.emplace(key, std::move(f));
     }
     return out;
 }
@@ -192,13 +372,13 @@ const QStringList salesSums{salesQuantity, QStringLiteral("D.SubTotal + ABS(COAL
                             QStringLiteral("COALESCE(D.Henpin, 0)"), QStringLiteral("COALESCE(D.Waribiki, 0)"),
                             QStringLiteral("D.SubTotal"), QStringLiteral("D.Genka * D.Number")};
 
-Figures salesFigures(DbQuery &q, int at)
+Figures salesFigures(const std::vector<QVariant> &v)
 {
     Figures f;
-    f.quantity = q.real(at);
-    for (int m = 1; m <= 4; ++m)
-        f.money.push_back(q.money(at + m));
-    f.money.push_back(f.money[3] - product(q.real(at + 5)));
+    f.quantity = DbValue::toReal(v[0]);
+    for (size_t m = 1; m <= 4; ++m)
+        f.money.push_back(DbValue::toMoney(v[m]));
+    f.money.push_back(f.money[3] - product(DbValue::toReal(v[5])));
     return f;
 }
 
@@ -226,25 +406,25 @@ std::vector<Case> cases()
          [](Db &db, const DateRange &p) { return QuerySalesTotals(db, 0, p, 0); }, shownTotals},
         {"sales ranking by customer", sales, slips, date, {}, QStringLiteral("M.CustomerID"), QStringLiteral("Customer"),
          QStringLiteral("ID"), QStringLiteral("CustomerName"), {}, {QStringLiteral("D.SubTotal")},
-         [](DbQuery &q, int at) { return Figures{{}, 0, {q.money(at)}}; },
+         [](const std::vector<QVariant> &v) { return Figures{{}, 0, {DbValue::toMoney(v[0])}}; },
          [](Db &db, const DateRange &p) { return QuerySalesRanking(db, 0, false, p, 0); }, shownRanking, true},
         {"purchase totals by supplier", buys, buySlips, buyDate, received, QStringLiteral("M.SupplierID"), QStringLiteral("Supplier"),
          QStringLiteral("ID"), QStringLiteral("SupplierName"), {},
          {QStringLiteral("D.Number"), QStringLiteral("D.SubTotal + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))"),
           QStringLiteral("COALESCE(D.Henpin, 0)"), QStringLiteral("COALESCE(D.Waribiki, 0)"), QStringLiteral("D.SubTotal"),
           QStringLiteral("D.JunPrice * D.Number")},
-         [](DbQuery &q, int at) {
+         [](const std::vector<QVariant> &v) {
              Figures f;
-             f.quantity = q.real(at);
-             for (int m = 1; m <= 4; ++m)
-                 f.money.push_back(q.money(at + m));
-             f.money.push_back(product(q.real(at + 5)));
+             f.quantity = DbValue::toReal(v[0]);
+             for (size_t m = 1; m <= 4; ++m)
+                 f.money.push_back(DbValue::toMoney(v[m]));
+             f.money.push_back(product(DbValue::toReal(v[5])));
              return f;
          },
          [](Db &db, const DateRange &p) { return QueryPurchaseTotals(db, 0, p, 0); }, shownTotals},
         {"purchase ranking by ingredient", buys, buySlips, buyDate, received, QStringLiteral("D.FoodsID"), QStringLiteral("FoodsPri"),
          QStringLiteral("ID"), QStringLiteral("FoodsName"), {}, {QStringLiteral("D.JunPrice * D.Number")},
-         [](DbQuery &q, int at) { return Figures{{}, 0, {product(q.real(at))}}; },
+         [](const std::vector<QVariant> &v) { return Figures{{}, 0, {product(DbValue::toReal(v[0]))}}; },
          [](Db &db, const DateRange &p) { return QueryPurchaseRanking(db, 1, p, 0); }, shownRanking, true},
     };
 }
@@ -305,24 +485,33 @@ int ties(const std::vector<FloorRank> &lines)
     return n;
 }
 
-bool measure(const char *engine, Db &db, int years)
+// The program's time of each screen ("case, period") on each engine, for SQLite's over PostgreSQL's.
+using ScreenTimes = std::map<std::string, std::map<std::string, double>>;
+
+bool measure(const char *engine, Db &db, int years, ScreenTimes &times)
 {
     const DateRange month{QDate(2024, 10, 1), QDate(2024, 10, 31)};
     const DateRange year{QDate(2024, 4, 1), Last};
+    std::optional<FloorConnections> connections;
+    if (db.isSqlite())
+        connections.emplace(db);
     bool same = true;
     for (const Case &c : cases())
         for (const auto &[periodName, period] : {std::pair{"month", month}, std::pair{"year", year}}) {
-            // Turns: each floor, then the program; the best of three of each.
-            const int plans = db.isSqlite() ? 2 : 1;
-            double floor[2] = {1e9, 1e9}, layer = 1e9;
-            Result floorRows[2], rows;
-            std::vector<FloorRank> floorLines[2];
+            // Turns: each floor, then the program; the best of three of each. On SQLite the floors are
+            // by date and in stored order, each on the program's connection and in slices over the
+            // floor's own connections.
+            static const char *const planNames[] = {" (by date)", " (stored order)", " (by date, sliced)", " (stored, sliced)"};
+            const int plans = db.isSqlite() ? 4 : 1;
+            double floor[4] = {1e9, 1e9, 1e9, 1e9}, layer = 1e9;
+            Result floorRows[4], rows;
+            std::vector<FloorRank> floorLines[4];
             std::vector<RankLine> lines;
             QElapsedTimer t;
             for (int turn = 0; turn < 3; ++turn) {
                 for (int plan = 0; plan < plans; ++plan) {
                     t.restart();
-                    floorRows[plan] = floorOf(db, c, period, plan == 1);
+                    floorRows[plan] = plan < 2 ? floorOf(db, c, period, plan == 1) : floorInSlices(*connections, c, period, plan == 3);
                     if (c.ranking)
                         floorLines[plan] = floorRankLines(floorRows[plan]);
                     floor[plan] = std::min(floor[plan], seconds(t));
@@ -348,10 +537,10 @@ bool measure(const char *engine, Db &db, int years)
                     std::fprintf(stderr, "%s: %s, %s differ from floor %d: %zu keys, the floor %zu\n", engine, c.name, periodName, plan,
                                  rows.size(), floorRows[plan].size());
                 }
-            const int fastest = plans == 2 && floor[1] < floor[0] ? 1 : 0;
-            std::printf("%-10s %2d years  %-32s %-5s %6zu keys %8.4f s   floor %8.4f s%-15s ratio %5.2f", engine, years, c.name,
-                        periodName, rows.size(), layer, floor[fastest],
-                        plans == 1 ? "" : fastest ? " (stored order)" : " (by date)", layer / floor[fastest]);
+            times[engine][std::string(c.name) + ", " + periodName] = layer;
+            const int fastest = int(std::min_element(floor, floor + plans) - floor);
+            std::printf("%-10s %2d years  %-32s %-5s %6zu keys %8.4f s   floor %8.4f s%-19s ratio %5.2f", engine, years, c.name,
+                        periodName, rows.size(), layer, floor[fastest], plans == 1 ? "" : planNames[fastest], layer / floor[fastest]);
             if (c.ranking)
                 std::printf("   (%d ties)", ties(floorLines[fastest]));
             std::printf("\n");
@@ -374,9 +563,27 @@ int main(int argc, char *argv[])
     bool same = true;
     for (int years : yearsList) {
         QTemporaryDir dir;
+        ScreenTimes times;
         FillAndMeasureOnEachEngine(
             dir.path(), [&](Db &db) { fill(db, salesLines, purchaseLines, years); },
-            [&](const char *engine, Db &db) { same = measure(engine, db, years) && same; }, false);
+            [&](const char *engine, Db &db) { same = measure(engine, db, years, times) && same; }, false);
+        // SQLite's time of each screen over PostgreSQL's, when both were measured.
+        const auto sqlite = times.find("SQLite"), pg = times.find("PostgreSQL");
+        if (sqlite == times.end() || pg == times.end())
+            continue;
+        double lowest = 1e9, highest = 0;
+        for (const auto &[screen, seconds] : sqlite->second) {
+            const auto other = pg->second.find(screen);
+            if (other == pg->second.end() || other->second <= 0)
+                continue;
+            const double ratio = seconds / other->second;
+            lowest = std::min(lowest, ratio);
+            highest = std::max(highest, ratio);
+            std::printf("SQLite/PostgreSQL %2d years  %-38s %8.4f s / %8.4f s   ratio %5.2f\n", years, screen.c_str(), seconds,
+                        other->second, ratio);
+        }
+        std::printf("SQLite/PostgreSQL %2d years  lowest-highest ratio %.2f-%.2f\n", years, lowest, highest);
+        std::fflush(stdout);
     }
     return same ? 0 : 1;
 }

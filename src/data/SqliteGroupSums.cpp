@@ -99,6 +99,92 @@ void addRow(Groups &groups, qint64 key, sqlite3_stmt *st, int first, int columns
         sums[size_t(c)].add(st, first + c);
 }
 
+// The masters that count, each with its key (none when the key is the line's, or when the
+// master's is not an integer), looked up for every line read: by the ID's place in an array when the
+// IDs fill enough of their span (a period's slips entered day by day do), else hashed.
+class CountingMasters {
+public:
+    void add(qint64 id, std::optional<qint64> key)
+    {
+        m_hashed.emplace(id, key);
+        m_lowest = std::min(m_lowest, id);
+        m_highest = std::max(m_highest, id);
+    }
+
+    // Ends the adding: the array is made when it costs no more than a few entries per master.
+    void finish()
+    {
+        constexpr double Spread = 4;
+        if (m_hashed.empty() || double(m_highest) - double(m_lowest) + 1 > double(m_hashed.size()) * Spread)
+            return;
+        const size_t span = size_t(m_highest - m_lowest) + 1;
+        m_state.assign(span, Absent);
+        m_key.assign(span, 0);
+        for (const auto &[id, key] : m_hashed) {
+            const size_t at = size_t(id - m_lowest);
+            m_state[at] = key ? Keyed : Counted;
+            m_key[at] = key.value_or(0);
+        }
+        m_hashed = {};
+        m_dense = true;
+    }
+
+    bool empty() const { return m_lowest > m_highest; }
+    qint64 lowest() const { return m_lowest; }
+    qint64 highest() const { return m_highest; }
+    qint64 count() const
+    {
+        if (!m_dense)
+            return qint64(m_hashed.size());
+        return qint64(std::count_if(m_state.begin(), m_state.end(), [](unsigned char s) { return s != Absent; }));
+    }
+
+    // Whether the master counts, and its key through `key` (none: the master's key is not an integer).
+    bool find(qint64 id, std::optional<qint64> &key) const
+    {
+        if (m_dense) {
+            if (id < m_lowest || id > m_highest)
+                return false;
+            const size_t at = size_t(id - m_lowest);
+            if (m_state[at] == Absent)
+                return false;
+            key = m_state[at] == Keyed ? std::optional(m_key[at]) : std::nullopt;
+            return true;
+        }
+        const auto it = m_hashed.find(id);
+        if (it == m_hashed.end())
+            return false;
+        key = it->second;
+        return true;
+    }
+
+    // The IDs in ascending order.
+    std::vector<qint64> ids() const
+    {
+        std::vector<qint64> out;
+        if (m_dense) {
+            for (size_t at = 0; at < m_state.size(); ++at)
+                if (m_state[at] != Absent)
+                    out.push_back(m_lowest + qint64(at));
+            return out;
+        }
+        out.reserve(m_hashed.size());
+        for (const auto &m : m_hashed)
+            out.push_back(m.first);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    enum : unsigned char { Absent, Counted, Keyed };
+    std::unordered_map<qint64, std::optional<qint64>> m_hashed;
+    std::vector<unsigned char> m_state;
+    std::vector<qint64> m_key;
+    bool m_dense = false;
+    qint64 m_lowest = std::numeric_limits<qint64>::max();
+    qint64 m_highest = std::numeric_limits<qint64>::min();
+};
+
 // Adds each row of the statement (its key first) to its key's sums; SQLite's last result code.
 int addRows(Groups &groups, sqlite3_stmt *st)
 {
@@ -108,6 +194,23 @@ int addRows(Groups &groups, sqlite3_stmt *st)
         if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
             addRow(groups, sqlite3_column_int64(st, 0), st, 1, columns);
     return rc;
+}
+
+// The sums of the pieces of a read added up in the pieces' order (the first piece's become them).
+Groups merged(std::vector<Groups> &pieces)
+{
+    if (pieces.empty())
+        return {};
+    Groups &all = pieces.front();
+    for (size_t i = 1; i < pieces.size(); ++i)
+        for (const auto &[key, sums] : pieces[i]) {
+            std::vector<Sum> &into = all[key];
+            if (into.empty())
+                into.resize(sums.size());
+            for (size_t c = 0; c < sums.size(); ++c)
+                into[c].merge(sums[c]);
+        }
+    return std::move(all);
 }
 
 std::map<qint64, std::vector<QVariant>> finished(const Groups &groups)
@@ -151,18 +254,7 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRea
         if (addRows(pieces[size_t(part.piece)], st.get()) != SQLITE_DONE)
             part.fail();
     });
-    if (pieces.empty())
-        return {};
-    Groups &all = pieces.front();
-    for (size_t i = 1; i < pieces.size(); ++i)
-        for (const auto &[key, sums] : pieces[i]) {
-            std::vector<Sum> &into = all[key];
-            if (into.empty())
-                into.resize(sums.size());
-            for (size_t c = 0; c < sums.size(); ++c)
-                into[c].merge(sums[c]);
-        }
-    return finished(all);
+    return finished(merged(pieces));
 }
 
 SqliteRowReader::SqliteRowReader(Db &db, const QString &sql, const QVariantList &params) : m_db(db)
@@ -241,106 +333,124 @@ LineReading ChooseLineReading(qint64 masters, qint64 lowest, qint64 highest, qin
 
 std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QString &masters, const QVariantList &masterParams,
                                                               const JoinedLines &lines, bool keyOfMaster,
-                                                              std::optional<LineReading> reading)
+                                                              std::optional<LineReading> reading, int threads)
 {
     // One read over all the statements: SQLite would otherwise begin and end a transaction for each
     // statement run, each master looked up, at a cost many times the lookup's own. The reads see one
-    // state of the file, too.
-    const DbReadTransaction transaction(db);
+    // state of the file, too, the lines' pieces read on the other connections among them.
+    SqliteParallelRead read(db, threads);
     std::vector<QByteArray> held;
-    // Each master that counts, with its key (or none, 0, when the key is the line's).
-    std::unordered_map<qint64, std::optional<qint64>> keyOf;
-    qint64 lowest = std::numeric_limits<qint64>::max();
-    qint64 highest = std::numeric_limits<qint64>::min();
+    CountingMasters counting;
     {
         const Statement st = prepared(db, masters, masterParams, held);
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER)
                 continue;
-            std::optional<qint64> key = 0;
-            if (keyOfMaster)
-                key = sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER ? std::optional(sqlite3_column_int64(st.get(), 1))
-                                                                          : std::nullopt;
-            const qint64 id = sqlite3_column_int64(st.get(), 0);
-            keyOf.emplace(id, key);
-            lowest = std::min(lowest, id);
-            highest = std::max(highest, id);
+            std::optional<qint64> key;
+            if (keyOfMaster && sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER)
+                key = sqlite3_column_int64(st.get(), 1);
+            counting.add(sqlite3_column_int64(st.get(), 0), key);
         }
         if (rc != SQLITE_DONE)
             RaiseSqliteError(db);
     }
-    if (keyOf.empty())
+    if (counting.empty())
         return {};
-    if (!reading) {
-        // Two seeks into the index of the lines' key.
-        const Statement span = prepared(
-            db, QStringLiteral("SELECT (SELECT MIN(ID) FROM %1), (SELECT MAX(ID) FROM %1)").arg(lines.table), {}, held);
-        if (sqlite3_step(span.get()) != SQLITE_ROW)
+    counting.finish();
+    const qint64 lowest = counting.lowest(), highest = counting.highest();
+    // The least and greatest of `column` in the table of lines: two seeks.
+    const auto span = [&](const QString &column) -> std::optional<KeyRange> {
+        const Statement st =
+            prepared(db, QStringLiteral("SELECT (SELECT MIN(%1) FROM %2), (SELECT MAX(%1) FROM %2)").arg(column, lines.table), {}, held);
+        if (sqlite3_step(st.get()) != SQLITE_ROW)
             RaiseSqliteError(db);
-        reading = sqlite3_column_type(span.get(), 0) == SQLITE_INTEGER && sqlite3_column_type(span.get(), 1) == SQLITE_INTEGER
-                      ? ChooseLineReading(qint64(keyOf.size()), lowest, highest, sqlite3_column_int64(span.get(), 0),
-                                          sqlite3_column_int64(span.get(), 1))
-                      : LineReading::Everything;
+        if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER || sqlite3_column_type(st.get(), 1) != SQLITE_INTEGER)
+            return std::nullopt;
+        return KeyRange{sqlite3_column_int64(st.get(), 0), sqlite3_column_int64(st.get(), 1)};
+    };
+    if (!reading) {
+        const std::optional<KeyRange> ids = span(QStringLiteral("ID"));
+        reading = ids ? ChooseLineReading(counting.count(), lowest, highest, ids->low, ids->high) : LineReading::Everything;
     }
+    // The lines are read in pieces, one after another in the order one statement would read them, a
+    // piece on each connection of the read: the whole table by ranges of its rowids, the key's range
+    // by ranges of the master IDs, the masters looked up one by one in runs of neighbouring IDs.
+    const int parts = read.connections();
+    std::vector<KeyRange> ranges;
+    std::vector<qint64> ids;
+    bool bounded = true; // the statement's two parameters are the piece's range
     QString sql = QStringLiteral("SELECT %1 FROM %2 D").arg(lines.columns, lines.table);
     QStringList where;
     switch (*reading) {
-    case LineReading::Everything: sql += QStringLiteral(" NOT INDEXED"); break;
-    case LineReading::IdRange: where << QStringLiteral("D.ID BETWEEN ? AND ?"); break;
-    case LineReading::EachMaster: where << QStringLiteral("D.ID = ?"); break;
+    case LineReading::Everything:
+        sql += QStringLiteral(" NOT INDEXED");
+        if (parts > 1) {
+            if (const std::optional<KeyRange> rows = span(QStringLiteral("rowid")))
+                ranges = SplitKeyRange(rows->low, rows->high, parts);
+            where << QStringLiteral("D.rowid BETWEEN ? AND ?");
+        } else {
+            ranges = {KeyRange{}};
+            bounded = false;
+        }
+        break;
+    case LineReading::IdRange:
+        ranges = SplitKeyRange(lowest, highest, parts);
+        where << QStringLiteral("D.ID BETWEEN ? AND ?");
+        break;
+    case LineReading::EachMaster:
+        ids = counting.ids();
+        for (int p = 0; p < parts; ++p)
+            if (const size_t from = ids.size() * size_t(p) / size_t(parts), to = ids.size() * size_t(p + 1) / size_t(parts); from < to)
+                ranges.push_back({qint64(from), qint64(to) - 1}); // places in `ids`
+        where << QStringLiteral("D.ID = ?");
+        bounded = false;
+        break;
     }
     if (!lines.where.isEmpty())
         where << QStringLiteral("(%1)").arg(lines.where);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    const Statement st = prepared(db, sql, {}, held);
     const int first = keyOfMaster ? 1 : 2;
-    const int columns = sqlite3_column_count(st.get()) - first;
-    Groups groups;
-    // Adds the statement's rows up to its end.
-    const auto addRows = [&] {
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER)
-                continue;
-            const auto master = keyOf.find(sqlite3_column_int64(st.get(), 0));
-            if (master == keyOf.end())
-                continue;
-            if (keyOfMaster) {
-                if (master->second)
-                    addRow(groups, *master->second, st.get(), first, columns);
-            } else if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) {
-                addRow(groups, sqlite3_column_int64(st.get(), 1), st.get(), first, columns);
+    std::vector<Groups> pieces(ranges.size());
+    read.run(int(ranges.size()), [&](const SqliteReadPart &part) {
+        std::vector<QByteArray> texts;
+        const Statement st = part.prepare(sql, {}, texts);
+        const int columns = sqlite3_column_count(st.get()) - first;
+        Groups &groups = pieces[size_t(part.piece)];
+        // Adds the statement's rows up to its end.
+        const auto addRows = [&] {
+            int rc;
+            std::optional<qint64> masterKey;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+                if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER || !counting.find(sqlite3_column_int64(st.get(), 0), masterKey))
+                    continue;
+                if (keyOfMaster) {
+                    if (masterKey)
+                        addRow(groups, *masterKey, st.get(), first, columns);
+                } else if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) {
+                    addRow(groups, sqlite3_column_int64(st.get(), 1), st.get(), first, columns);
+                }
             }
+            if (rc != SQLITE_DONE)
+                part.fail();
+        };
+        const KeyRange &range = ranges[size_t(part.piece)];
+        if (*reading == LineReading::EachMaster) {
+            for (qint64 at = range.low; at <= range.high; ++at) {
+                sqlite3_reset(st.get());
+                sqlite3_bind_int64(st.get(), 1, ids[size_t(at)]);
+                addRows();
+            }
+            return;
         }
-        if (rc != SQLITE_DONE)
-            RaiseSqliteError(db);
-    };
-    switch (*reading) {
-    case LineReading::Everything:
-        addRows();
-        break;
-    case LineReading::IdRange:
-        sqlite3_bind_int64(st.get(), 1, lowest);
-        sqlite3_bind_int64(st.get(), 2, highest);
-        addRows();
-        break;
-    case LineReading::EachMaster: {
-        std::vector<qint64> ids;
-        ids.reserve(keyOf.size());
-        for (const auto &m : keyOf)
-            ids.push_back(m.first);
-        std::sort(ids.begin(), ids.end());
-        for (const qint64 id : ids) {
-            sqlite3_reset(st.get());
-            sqlite3_bind_int64(st.get(), 1, id);
-            addRows();
+        if (bounded) {
+            sqlite3_bind_int64(st.get(), 1, range.low);
+            sqlite3_bind_int64(st.get(), 2, range.high);
         }
-        break;
-    }
-    }
-    return finished(groups);
+        addRows();
+    });
+    return finished(merged(pieces));
 }
 
 std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &select, const std::vector<qint64> &keys)

@@ -84,9 +84,14 @@ struct JoinedLines {
 // counts (and, with `keyOfMaster`, the key after it), its parameters bound in order; the lines are
 // read as `reading` says, or as ChooseLineReading finds best when none is given. A line counts with
 // its master (an inner join on the ID); IDs and keys that are not integers match nothing.
+// The lines are read in pieces over a split read of up to `threads` connections (SqliteParallelRead),
+// the pieces' sums added up in the order one statement reads the lines: integer sums are the same;
+// a real sum is added in another grouping, which can change only its last digits where the values
+// are not exact in binary. Within a transaction that has already read, it reads on one connection.
 std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QString &masters, const QVariantList &masterParams,
                                                               const JoinedLines &lines, bool keyOfMaster,
-                                                              std::optional<LineReading> reading = std::nullopt);
+                                                              std::optional<LineReading> reading = std::nullopt,
+                                                              int threads = SqliteReadThreads());
 
 // The text of each of `keys` (ascending, without repeats) as `select` gives it: "SELECT key, text
 // FROM ... WHERE key", completed here by " = ?" for keys looked up one by one, or by

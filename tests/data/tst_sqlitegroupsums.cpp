@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/SqliteGroupSums.h"
+#include "data/SqliteParallelRead.h"
 
 class tst_SqliteGroupSums : public QObject {
     Q_OBJECT
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void boundValuesFilter();
     void joinedSameAsJoin_data();
     void joinedSameAsJoin();
+    void joinedInPieces_data();
+    void joinedInPieces();
     void lineReading_data();
     void lineReading();
     void textsOfKeys_data();
@@ -26,17 +29,50 @@ private Q_SLOTS:
 
 namespace {
 
-// A table T (K, A, B) holding `rows`, each "key,a,b" with NULL for an empty field.
-void fillT(Db &db, const QStringList &rows)
+// Inserts `rows` into `table`, each its values separated by commas, NULL for an empty field.
+void insertRows(Db &db, const QString &table, const QStringList &rows)
 {
-    db.exec(QStringLiteral("CREATE TABLE T (K, A, B)"));
     for (const QString &row : rows) {
         const QStringList f = row.split(u',');
         QStringList values;
         for (const QString &v : f)
             values << (v.isEmpty() ? QStringLiteral("NULL") : v);
-        db.exec(QStringLiteral("INSERT INTO T VALUES (%1)").arg(values.join(u',')));
+        db.exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, values.join(u',')));
     }
+}
+
+// A table T (K, A, B) holding `rows`, each "key,a,b".
+void fillT(Db &db, const QStringList &rows)
+{
+    db.exec(QStringLiteral("CREATE TABLE T (K, A, B)"));
+    insertRows(db, QStringLiteral("T"), rows);
+}
+
+// The sums are those of the query's rows (key, then one SUM per column), key by key: NULL where it
+// is, real where it is, each value the same.
+void compareSums(const std::map<qint64, std::vector<QVariant>> &sums, DbQuery &q, int columns)
+{
+    q.exec();
+    auto it = sums.begin();
+    while (q.next()) {
+        QVERIFY(it != sums.end());
+        QCOMPARE(it->first, q.int64(0));
+        QCOMPARE(it->second.size(), size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            const QVariant expected = q.value(c + 1);
+            const QVariant got = it->second[size_t(c)];
+            QCOMPARE(got.isNull(), expected.isNull());
+            if (expected.isNull())
+                continue;
+            QCOMPARE(got.typeId() == QMetaType::Double, expected.typeId() == QMetaType::Double);
+            if (expected.typeId() == QMetaType::Double)
+                QCOMPARE(got.toDouble(), expected.toDouble());
+            else
+                QCOMPARE(got.toLongLong(), expected.toLongLong());
+        }
+        ++it;
+    }
+    QVERIFY(it == sums.end());
 }
 
 } // namespace
@@ -60,27 +96,7 @@ void tst_SqliteGroupSums::sameAsGroupBy()
 
     const std::map<qint64, std::vector<QVariant>> sums = SqliteGroupSums(t.db(), QStringLiteral("SELECT K, A, B FROM T"), {});
     DbQuery q(t.db(), QStringLiteral("SELECT K, SUM(A), SUM(B) FROM T WHERE typeof(K) = 'integer' GROUP BY K ORDER BY K"));
-    q.exec();
-    auto it = sums.begin();
-    while (q.next()) {
-        QVERIFY(it != sums.end());
-        QCOMPARE(it->first, q.int64(0));
-        QCOMPARE(it->second.size(), size_t(2));
-        for (int c = 0; c < 2; ++c) {
-            const QVariant expected = q.value(c + 1);
-            const QVariant got = it->second[size_t(c)];
-            QCOMPARE(got.isNull(), expected.isNull());
-            if (expected.isNull())
-                continue;
-            QCOMPARE(got.typeId() == QMetaType::Double, expected.typeId() == QMetaType::Double);
-            if (expected.typeId() == QMetaType::Double)
-                QCOMPARE(got.toDouble(), expected.toDouble());
-            else
-                QCOMPARE(got.toLongLong(), expected.toLongLong());
-        }
-        ++it;
-    }
-    QVERIFY(it == sums.end());
+    compareSums(sums, q, 2);
 }
 
 void tst_SqliteGroupSums::overflowIsAnError()
@@ -109,11 +125,14 @@ void tst_SqliteGroupSums::joinedSameAsJoin_data()
 {
     QTest::addColumn<bool>("keyOfMaster");
     QTest::addColumn<int>("reading"); // -1: as chosen
-    for (const bool keyOfMaster : {true, false})
-        for (const auto &[name, reading] : {std::pair{"chosen", -1}, std::pair{"everything", int(LineReading::Everything)},
-                                            std::pair{"ID range", int(LineReading::IdRange)},
-                                            std::pair{"each master", int(LineReading::EachMaster)}})
-            QTest::addRow("%s, %s", keyOfMaster ? "key of the master" : "key of the line", name) << keyOfMaster << reading;
+    QTest::addColumn<int>("threads"); // the connections the lines are read over
+    for (const int threads : {1, 3})
+        for (const bool keyOfMaster : {true, false})
+            for (const auto &[name, reading] : {std::pair{"chosen", -1}, std::pair{"everything", int(LineReading::Everything)},
+                                                std::pair{"ID range", int(LineReading::IdRange)},
+                                                std::pair{"each master", int(LineReading::EachMaster)}})
+                QTest::addRow("%s, %s, %d thread(s)", keyOfMaster ? "key of the master" : "key of the line", name, threads)
+                    << keyOfMaster << reading << threads;
 }
 
 void tst_SqliteGroupSums::joinedSameAsJoin()
@@ -123,6 +142,7 @@ void tst_SqliteGroupSums::joinedSameAsJoin()
     // beyond them, lines without a master ID or key, and a line left out by its own condition.
     QFETCH(bool, keyOfMaster);
     QFETCH(int, reading);
+    QFETCH(int, threads);
     TestDatabase t(DbEngine::SQLite);
     t->exec(QStringLiteral("CREATE TABLE M (ID INTEGER PRIMARY KEY, K, F)"));
     t->exec(QStringLiteral("CREATE TABLE L (ID, K, V)"));
@@ -137,7 +157,7 @@ void tst_SqliteGroupSums::joinedSameAsJoin()
         {DbValue::param(1)},
         {QStringLiteral("L"), QStringLiteral("D.ID%1, D.V, 1").arg(keyOfMaster ? QString() : QStringLiteral(", D.K")),
          QStringLiteral("D.V IS NOT 500000")},
-        keyOfMaster, reading < 0 ? std::nullopt : std::optional(LineReading(reading)));
+        keyOfMaster, reading < 0 ? std::nullopt : std::optional(LineReading(reading)), threads);
     DbQuery q(t.db(), QStringLiteral("SELECT %1, SUM(L.V), SUM(1) FROM L JOIN M ON L.ID = M.ID WHERE M.F = 1"
                                      " AND L.V IS NOT 500000 AND typeof(%1) = 'integer' GROUP BY %1 ORDER BY %1").arg(key));
     q.exec();
@@ -153,6 +173,64 @@ void tst_SqliteGroupSums::joinedSameAsJoin()
         ++it;
     }
     QVERIFY(it == sums.end());
+}
+
+void tst_SqliteGroupSums::joinedInPieces_data()
+{
+    // Masters 1 to 9, all counting, their lines "master,key,v,w" (NULL for an empty field) read over
+    // three connections: by ID range the masters 1-3, 4-6 and 7-9; by each master the same runs; the
+    // whole table by thirds of its rowids, in the order given.
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<bool>("outOfRange"); // the integers go beyond 64 bits
+    const std::pair<const char *, QStringList> cases[] = {
+        {"a key's lines in every piece, at the ends of the ranges",
+         {"1,1,10,1", "3,1,20,2", "4,1,30,3", "6,2,1,", "7,1,40,4", "9,1,50,5", "9,2,2,", "4,2,3,"}},
+        {"pieces without lines", {"1,1,5,1", "9,1,6,"}},
+        {"integers beyond a double's precision stay exact",
+         {"1,1,9007199254740993,1", "2,2,1,1", "5,1,2,1", "8,2,2,1", "9,1,-9007199254740000,1"}},
+        {"a column NULL in every line, the other in one piece only", {"1,1,,", "5,1,,7", "9,1,,", "2,2,,", "8,2,,"}},
+        {"a real in one piece makes the sum real", {"1,1,3,1", "5,1,0.5,2", "9,1,4,3", "6,2,1,"}},
+    };
+    for (const auto &[name, lines] : cases)
+        for (const auto &[readingName, reading] : {std::pair{"everything", LineReading::Everything},
+                                                   std::pair{"ID range", LineReading::IdRange},
+                                                   std::pair{"each master", LineReading::EachMaster}})
+            QTest::addRow("%s, %s", name, readingName) << lines << int(reading) << false;
+    for (const auto &[readingName, reading] : {std::pair{"everything", LineReading::Everything},
+                                               std::pair{"ID range", LineReading::IdRange},
+                                               std::pair{"each master", LineReading::EachMaster}})
+        QTest::addRow("integers beyond 64 bits only when the pieces are added, %s", readingName)
+            << QStringList{"1,1,9223372036854775807,1", "5,1,-1,1", "9,1,2,1"} << int(reading) << true;
+}
+
+void tst_SqliteGroupSums::joinedInPieces()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, reading);
+    QFETCH(bool, outOfRange);
+    TestDatabase t(DbEngine::SQLite);
+    t->exec(QStringLiteral("CREATE TABLE M (ID INTEGER PRIMARY KEY, F)"));
+    t->exec(QStringLiteral("CREATE TABLE L (ID, K, V, W)"));
+    t->exec(QStringLiteral("CREATE INDEX L_ID ON L (ID)"));
+    t->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9) INSERT INTO M SELECT i, 1 FROM n"));
+    insertRows(t.db(), QStringLiteral("L"), lines);
+    int splitReads = 0;
+    SqliteParallelRead::setStartHook([&] { ++splitReads; });
+    const auto sums = [&] {
+        return SqliteJoinedGroupSums(t.db(), QStringLiteral("SELECT M.ID FROM M WHERE F = ?"), {DbValue::param(1)},
+                                     {QStringLiteral("L"), QStringLiteral("D.ID, D.K, D.V, D.W"), {}}, false, LineReading(reading), 3);
+    };
+    if (outOfRange) {
+        QVERIFY_THROWS_EXCEPTION(DbError, sums());
+    } else {
+        const auto got = sums();
+        DbQuery q(t.db(), QStringLiteral("SELECT L.K, SUM(L.V), SUM(L.W) FROM L JOIN M ON L.ID = M.ID WHERE M.F = 1 GROUP BY L.K"
+                                         " ORDER BY L.K"));
+        compareSums(got, q, 2);
+    }
+    SqliteParallelRead::setStartHook({});
+    QVERIFY(splitReads > 0); // the lines were read over several connections
 }
 
 void tst_SqliteGroupSums::lineReading_data()
