@@ -247,11 +247,12 @@ Sums floorChecksums(sqlite3 *h, const QStringList &tables)
     return out;
 }
 
-// True when PRAGMA quick_check of connection h answers "ok".
-bool quickCheckOk(sqlite3 *h)
+// True when the check `pragma` (PRAGMA quick_check or PRAGMA integrity_check) of connection h
+// answers "ok".
+bool quickCheckOk(sqlite3 *h, const char *pragma = "PRAGMA quick_check")
 {
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr);
+    sqlite3_prepare_v2(h, pragma, -1, &st, nullptr);
     const bool ok = sqlite3_step(st) == SQLITE_ROW && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0
         && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
@@ -358,8 +359,8 @@ void attachBackup(sqlite3 *h, const QString &backupFile)
 // its own to a copy of the database as the restore found it (the sqlite3 C interface), and in one
 // transaction each table emptied and filled by one INSERT ... SELECT into the tables and indexes as
 // they stand, as the restore fills them; beside it, on connections of their own, the file checked
-// by PRAGMA quick_check and the checksums of its tables computed, the transaction committed once
-// both are done.
+// by PRAGMA integrity_check (the restore's own check of a file it is given) and the checksums of
+// its tables computed, the transaction committed once both are done.
 BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFile, const QStringList &tables)
 {
     BackupFloor f;
@@ -367,7 +368,7 @@ BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFil
     timer.start();
     sqlite3 *summer = openFile(backupFile, SQLITE_OPEN_READONLY), *checker = openFile(backupFile, SQLITE_OPEN_READONLY);
     std::thread summing([&] { f.sums = floorChecksums(summer, tables); });
-    std::thread checking([&] { f.checked = quickCheckOk(checker); });
+    std::thread checking([&] { f.checked = quickCheckOk(checker, "PRAGMA integrity_check"); });
     sqlite3 *h = nullptr;
     sqlite3_open_v2(QFile::encodeName(database).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(h, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
