@@ -38,6 +38,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -73,6 +74,21 @@ Line lineAt(int i)
     const Currency price = Currency::fromYen(380 + goods);
     return {i / 8 + 1, i % 8 + 1, goods, names[i % 5], number, price, Currency::fromDouble(price.toDouble() * number),
             QDate(2026, 1, 1).addDays(i % 365)};
+}
+
+// The date's ISO text (yyyy-MM-dd, ten characters, no terminator) digit by digit: a format string
+// goes through the locale's parser.
+void floorIsoDate(QDate date, char *out)
+{
+    const int ymd[] = {date.year(), date.month(), date.day()};
+    for (int k = 0, at = 0; k < 3; ++k) {
+        const int width = k ? 2 : 4;
+        for (int d = width - 1, v = ymd[k]; d >= 0; --d, v /= 10)
+            out[at + d] = char('0' + v % 10);
+        at += width;
+        if (k < 2)
+            out[at++] = '-';
+    }
 }
 
 double viaDataLayer(Db &db, int n)
@@ -145,17 +161,8 @@ double sqliteFloor(const QString &file, int n, int group = 1)
         for (int r = 0; r < rows; ++r, ++i) {
             const Line l = lineAt(i);
             const QByteArray name = l.name.toUtf8();
-            // The date's ISO text digit by digit (a format string goes through the locale's parser).
             char date[10];
-            const int ymd[] = {l.date.year(), l.date.month(), l.date.day()};
-            for (int k = 0, at = 0; k < 3; ++k) {
-                const int width = k ? 2 : 4;
-                for (int d = width - 1, v = ymd[k]; d >= 0; --d, v /= 10)
-                    date[at + d] = char('0' + v % 10);
-                at += width;
-                if (k < 2)
-                    date[at++] = '-';
-            }
+            floorIsoDate(l.date, date);
             const int at = r * 10;
             sqlite3_bind_int(st, at + 1, l.id);
             sqlite3_bind_int(st, at + 2, l.item);
@@ -228,12 +235,33 @@ double postgresFloor(const PgConnectParams &p, int n)
     PQclear(PQexec(conn, "BEGIN"));
     PQclear(PQexec(conn, QStringLiteral("COPY SaleDetl (%1) FROM STDIN").arg(QLatin1String(kColumns)).toUtf8().constData()));
     QByteArray buffer;
+    const QByteArray unit = QStringLiteral("\t人前\t").toUtf8();
+    const QByteArray tax = QStringLiteral("\t軽８％\t").toUtf8();
+    // Each line's text appended field by field, numbers written in place.
+    const auto number = [&buffer](qint64 v) {
+        char digits[24];
+        buffer.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    };
     for (int i = 0; i < n; ++i) {
         const Line l = lineAt(i);
-        buffer += QStringLiteral("%1\t%2\t%3\t%4\t%5\t人前\t%6\t%7\t軽８％\t%8\n")
-                      .arg(l.id).arg(l.item).arg(l.goods).arg(l.name).arg(l.number, 0, 'g', 17)
-                      .arg(l.price.raw()).arg(l.sum.raw()).arg(l.date.toString(QStringLiteral("yyyy-MM-dd")))
-                      .toUtf8();
+        number(l.id);
+        buffer += '\t';
+        number(l.item);
+        buffer += '\t';
+        number(l.goods);
+        buffer += '\t';
+        buffer += l.name.toUtf8();
+        buffer += '\t';
+        buffer += QByteArray::number(l.number, 'g', 17);
+        buffer += unit;
+        number(l.price.raw());
+        buffer += '\t';
+        number(l.sum.raw());
+        buffer += tax;
+        char date[10];
+        floorIsoDate(l.date, date);
+        buffer.append(date, 10);
+        buffer += '\n';
         if (buffer.size() > (1 << 16)) {
             PQputCopyData(conn, buffer.constData(), int(buffer.size()));
             buffer.clear();
@@ -265,10 +293,12 @@ double postgresRowFloor(const PgConnectParams &p, int n)
     const QByteArray tax = QStringLiteral("軽８％").toUtf8();
     for (int i = 0; i < n; ++i) {
         const Line l = lineAt(i);
+        char date[10];
+        floorIsoDate(l.date, date);
         const QByteArray texts[] = {QByteArray::number(l.id), QByteArray::number(l.item), QByteArray::number(l.goods),
                                     l.name.toUtf8(), QByteArray::number(l.number, 'g', 17), unit,
                                     QByteArray::number(l.price.raw()), QByteArray::number(l.sum.raw()), tax,
-                                    l.date.toString(QStringLiteral("yyyy-MM-dd")).toUtf8()};
+                                    QByteArray(date, 10)};
         const char *values[10];
         for (int k = 0; k < 10; ++k)
             values[k] = texts[k].constData();
