@@ -3,7 +3,8 @@
 // Program and floor timed in alternating turns, three of each, the best time of each counting, so
 // that a change in the machine's load during the run, a cold cache or freshly written pages favour
 // neither side. The order is floor, program; program, floor; floor, program: each goes first and
-// last by turns.
+// last by turns. Where the floor needs what the program wrote (the rows to write again), the program
+// starts instead: program, floor; floor, program; program, floor.
 //
 // A side is a callable. When it returns nothing, the whole call is timed; when it returns a double,
 // that is the seconds of its measured work, so a turn that changes the database can first bring it
@@ -41,14 +42,17 @@ double TurnSeconds(Side &side)
         return double(side());
 }
 
+enum class FirstTurn { Floor, Program };
+
 // The best of `turns` turns of each side, alternating.
 template <typename Program, typename Floor>
-TurnTimes BestOfAlternatingTurns(Program program, Floor floor, int turns = 3)
+TurnTimes BestOfAlternatingTurns(Program program, Floor floor, FirstTurn first = FirstTurn::Floor, int turns = 3)
 {
     TurnTimes best;
+    const int floorAt = first == FirstTurn::Floor ? 0 : 1;
     for (int turn = 0; turn < turns; ++turn) {
         for (int part = 0; part < 2; ++part) {
-            if ((turn + part) % 2 == 0)
+            if ((turn + part) % 2 == floorAt)
                 best.floor = std::min(best.floor, TurnSeconds(floor));
             else
                 best.program = std::min(best.program, TurnSeconds(program));
