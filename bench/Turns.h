@@ -10,10 +10,15 @@
 // that is the seconds of its measured work, so a turn that changes the database can first bring it
 // back to its starting state (a fresh copy, an undo) outside the timing.
 
+#include "BenchDatabases.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -60,3 +65,38 @@ TurnTimes BestOfAlternatingTurns(Program program, Floor floor, FirstTurn first =
     }
     return best;
 }
+
+// A new, empty database for one turn of a benchmark that writes, so that every turn starts from the
+// same state: a SQLite file in a folder of its own (`folder` + `name`), or, when `server` is given, a
+// PostgreSQL database made on it. Removed, or dropped, with the object.
+class TurnDatabase {
+public:
+    TurnDatabase(const QString &folder, const std::optional<PgConnectParams> &server, const QString &name)
+    {
+        if (server) {
+            m_postgres.emplace(*server, name);
+            m_db = m_postgres->open();
+        } else {
+            m_folder = QDir(folder).filePath(name);
+            QDir().mkpath(m_folder);
+            SqliteOptions o;
+            o.create = true;
+            m_db = Db::openFolder(m_folder, o);
+        }
+    }
+    ~TurnDatabase()
+    {
+        m_db.reset();
+        if (!m_folder.isEmpty())
+            QDir(m_folder).removeRecursively();
+    }
+    TurnDatabase(const TurnDatabase &) = delete;
+    TurnDatabase &operator=(const TurnDatabase &) = delete;
+
+    Db &db() { return *m_db; }
+
+private:
+    QString m_folder;
+    std::optional<BenchPostgresDatabase> m_postgres;
+    std::unique_ptr<Db> m_db;
+};
