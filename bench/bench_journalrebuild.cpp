@@ -6,12 +6,16 @@
 // (Left to itself, PostgreSQL would write them recipe by recipe, each food's rows together: that
 // spares its indexes most of their work and numbers a slip's rows out of order.) On SQLite the
 // journal's indexes are dropped and made again, and the connection has the settings the rebuild
-// gives it. The backup of the journal, which the rebuild dialog writes first, is timed apart.
+// gives it. The rebuild and the floor run in alternating turns, the best of three of each counting;
+// every turn replaces the full journal the turn before left, and the journal each side writes is
+// checked row by row against the other's. The backup of the journal, which the rebuild dialog
+// writes first, is timed apart.
 // Usage: bench_journalrebuild [percent]     PostgreSQL is measured too when MENSALTO_TEST_PG names a
 // server. A percent under 100 makes the slips (and so the journal) that much smaller, for a disk
 // without room for the full journal on both engines; the recipes and foods stay as they are.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 
 #include "common/RecipeUnfold.h"
 #include "data/BackupFile.h"
@@ -26,6 +30,7 @@
 #include "stock/JournalRebuild.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -234,6 +239,22 @@ qint64 journalRows(Db &db)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Stockfoods")).toLongLong();
 }
 
+// Every row of the journal, each value as text, in a fixed order, hashed: the same for the same rows
+// whatever order they were written in.
+QByteArray journalDigest(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate, "
+                                 "Pros, CardNo FROM Stockfoods ORDER BY Card, CardID, ItemNo, FoodsID, NumberL, NumberR"));
+    q.exec();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    while (q.next())
+        for (int c = 0; c < 11; ++c) {
+            hash.addData(q.isNull(c) ? QByteArray("\\N") : q.value(c).toString().toUtf8());
+            hash.addData(QByteArrayView("|"));
+        }
+    return hash.result();
+}
+
 void measure(const char *engine, Db &db, const QString &backupDir)
 {
     QElapsedTimer timer;
@@ -241,20 +262,40 @@ void measure(const char *engine, Db &db, const QString &backupDir)
     store(db);
     explode(db);
     std::printf("%s: data generated in %.1f s\n", engine, timer.elapsed() / 1000.0);
-    rebuildRun(db); // fills the journal, so that every timed run replaces 2,000,000 rows
-    settle(db);
-    const double floor = floorRun(db);
-    const qint64 floorRows = journalRows(db);
-    settle(db);
-    const double program = rebuildRun(db, true);
-    const qint64 rows = journalRows(db);
+    rebuildRun(db); // fills the journal, so that every timed turn replaces 2,000,000 rows
+    // Each turn starts from the full journal the turn before left, settled; the rows each side
+    // writes are read back after its first turn (outside its time) to be compared.
+    QByteArray programDigest, floorDigest;
+    qint64 rows = 0, floorRows = 0;
+    const TurnTimes t = BestOfAlternatingTurns(
+        [&] {
+            settle(db);
+            const bool first = programDigest.isEmpty();
+            const double s = rebuildRun(db, first);
+            if (first) {
+                rows = journalRows(db);
+                programDigest = journalDigest(db);
+            }
+            return s;
+        },
+        [&] {
+            settle(db);
+            const double s = floorRun(db);
+            if (floorDigest.isEmpty()) {
+                floorRows = journalRows(db);
+                floorDigest = journalDigest(db);
+            }
+            return s;
+        });
     timer.restart();
     WriteBackupFile(db, QDir(backupDir).filePath(QStringLiteral("stockfoods.bkp")), QStringLiteral("入出庫履歴"),
                     {QStringLiteral("Stockfoods")});
     const double backup = timer.elapsed() / 1000.0;
-    std::printf("%s: rebuild of %lld rows %.2f s, floor (%lld rows, INSERT ... SELECT) %.2f s, ratio %.2f; "
+    std::printf("%s: rebuild of %lld rows %.2f s, floor (%lld rows, INSERT ... SELECT) %.2f s, ratio %.2f%s; "
                 "backup of the journal %.2f s\n",
-                engine, rows, program, floorRows, floor, program / floor, backup);
+                engine, rows, t.program, floorRows, t.floor, t.ratio(),
+                programDigest == floorDigest ? "" : " (THE FLOOR'S ROWS DIFFER)", backup);
+    std::fflush(stdout);
 }
 
 } // namespace

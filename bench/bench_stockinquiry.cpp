@@ -7,6 +7,7 @@
 //     reads the food's rows before the month (the carry-over) and the month's rows by slip.
 // Usage: bench_stockinquiry [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -76,28 +77,14 @@ QList<int> prepare(Db &db, int rows)
     return ids;
 }
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // The best of three turns each, alternating, so that neither pays for a cold cache alone.
 void compare(const char *engine, const char *what, const std::function<long long()> &work,
              const std::function<long long()> &floorWork)
 {
-    double best = 1e9, floorBest = 1e9;
     long long n = 0, floorN = 0;
-    for (int round = 0; round < 6; ++round) {
-        if (round % 2 == 0)
-            best = std::min(best, timed([&] { n = work(); }));
-        else
-            floorBest = std::min(floorBest, timed([&] { floorN = floorWork(); }));
-    }
-    std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, what, n, best,
-                floorBest, floorN, best / floorBest);
+    const TurnTimes t = BestOfAlternatingTurns([&] { n = work(); }, [&] { floorN = floorWork(); });
+    std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, what, n, t.program,
+                t.floor, floorN, t.ratio());
     if (n != floorN)
         std::fprintf(stderr, "%s: %s differs from its floor\n", engine, what);
     std::fflush(stdout);
