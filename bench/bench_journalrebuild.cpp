@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -175,17 +176,27 @@ double floorRun(Db &db)
     db.exec(cols + QStringLiteral("SELECT '3', M.ID, D.ItemNo, E.FoodsID, 0, D.Number * E.Factor, 1, M.SalesDate, M.SalesDate, "
                                   "'売上', M.SalesNo FROM SaleDetl D JOIN SaleMast M ON M.ID = D.ID "
                                   "JOIN Exploded E ON E.CostNo = D.CostNo ORDER BY D.ID, D.ItemNo"));
-    db.exec(cols + QStringLiteral("SELECT '2', M.ID, D.ItemNo, D.FoodsID, D.Number * F.Number, 0, D.Kenpin, M.HachuDate, "
+    // Contents times quantity, rounded up to 4 decimals as the slips' journal rows are (an excess of
+    // at most 1e-7 of the last unit counting as none); a stock-take's shortage and surplus each by
+    // their size.
+    const auto up = [&db](const QString &e) {
+        const QString v = QStringLiteral("((%1) * 10000.0)").arg(e);
+        const QString whole = db.isSqlite() ? QStringLiteral("CAST(%1 AS INTEGER)").arg(v) : QStringLiteral("trunc(%1)").arg(v);
+        return QStringLiteral("((%1 + CASE WHEN %2 - %1 > 1e-7 THEN 1 ELSE 0 END) / 10000.0)").arg(whole, v);
+    };
+    db.exec(cols + QStringLiteral("SELECT '2', M.ID, D.ItemNo, D.FoodsID, %1, 0, D.Kenpin, M.HachuDate, "
                                   "M.SiireDate, M.Card, M.SiireNo FROM SireDetl D JOIN SireMast M ON M.ID = D.ID "
-                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID"));
-    db.exec(cols + QStringLiteral("SELECT '4', M.ID, D.ItemNo, D.FoodsID, D.Arrival * F.Number, D.Shipment * F.Number, 1, "
+                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID").arg(up(QStringLiteral("F.Number * D.Number"))));
+    db.exec(cols + QStringLiteral("SELECT '4', M.ID, D.ItemNo, D.FoodsID, %1, %2, 1, "
                                   "M.ShipDate, M.ShipDate, NULL, M.ShipNo FROM ShipDetl D JOIN ShipMast M ON M.ID = D.ID "
-                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID"));
+                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID")
+                       .arg(up(QStringLiteral("F.Number * D.Arrival")), up(QStringLiteral("F.Number * D.Shipment"))));
     db.exec(cols + QStringLiteral("SELECT '5', M.ID, D.ItemNo, D.FoodsID, "
-                                  "CASE WHEN D.Difference < 0 THEN -D.Difference * F.Number ELSE 0 END, "
-                                  "CASE WHEN D.Difference > 0 THEN D.Difference * F.Number ELSE 0 END, 1, M.AdjuDate, "
+                                  "CASE WHEN D.Difference < 0 THEN %1 ELSE 0 END, "
+                                  "CASE WHEN D.Difference > 0 THEN %2 ELSE 0 END, 1, M.AdjuDate, "
                                   "M.AdjuDate, NULL, M.CardNo FROM AdjuDetl D JOIN AdjuMast M ON M.ID = D.ID "
-                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID WHERE D.Difference <> 0"));
+                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID WHERE D.Difference <> 0")
+                       .arg(up(QStringLiteral("-D.Difference * F.Number")), up(QStringLiteral("D.Difference * F.Number"))));
     if (db.isSqlite())
         for (const QString &sql : GetCreateTableSql(db.engine(), journal))
             if (sql.contains(QStringLiteral(" INDEX ")))
@@ -239,20 +250,41 @@ qint64 journalRows(Db &db)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Stockfoods")).toLongLong();
 }
 
-// Every row of the journal, each value as text, in a fixed order, hashed: the same for the same rows
-// whatever order they were written in.
-QByteArray journalDigest(Db &db)
+// Every row of the journal, each value as text, in a fixed order, hashed by kind of slip (Card): the
+// same for the same rows whatever order they were written in.
+QMap<QString, QByteArray> journalDigest(Db &db)
 {
     DbQuery q(db, QStringLiteral("SELECT Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate, "
                                  "Pros, CardNo FROM Stockfoods ORDER BY Card, CardID, ItemNo, FoodsID, NumberL, NumberR"));
     q.exec();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    while (q.next())
-        for (int c = 0; c < 11; ++c) {
-            hash.addData(q.isNull(c) ? QByteArray("\\N") : q.value(c).toString().toUtf8());
-            hash.addData(QByteArrayView("|"));
+    QMap<QString, QByteArray> digests;
+    QString card;
+    std::optional<QCryptographicHash> hash;
+    while (q.next()) {
+        if (!hash || q.text(0) != card) {
+            if (hash)
+                digests.insert(card, hash->result());
+            card = q.text(0);
+            hash.emplace(QCryptographicHash::Sha1);
         }
-    return hash.result();
+        for (int c = 1; c < 11; ++c) {
+            hash->addData(q.isNull(c) ? QByteArray("\\N") : q.value(c).toString().toUtf8());
+            hash->addData(QByteArrayView("|"));
+        }
+    }
+    if (hash)
+        digests.insert(card, hash->result());
+    return digests;
+}
+
+// The kinds of slip whose rows differ between the two journals.
+QString differingKinds(const QMap<QString, QByteArray> &a, const QMap<QString, QByteArray> &b)
+{
+    QStringList kinds;
+    for (const QString &k : a.keys() + b.keys())
+        if (a.value(k) != b.value(k) && !kinds.contains(k))
+            kinds << k;
+    return kinds.isEmpty() ? QString() : QStringLiteral(" (THE FLOOR'S ROWS DIFFER, kinds %1)").arg(kinds.join(u','));
 }
 
 void measure(const char *engine, Db &db, const QString &backupDir)
@@ -265,7 +297,7 @@ void measure(const char *engine, Db &db, const QString &backupDir)
     rebuildRun(db); // fills the journal, so that every timed turn replaces 2,000,000 rows
     // Each turn starts from the full journal the turn before left, settled; the rows each side
     // writes are read back after its first turn (outside its time) to be compared.
-    QByteArray programDigest, floorDigest;
+    QMap<QString, QByteArray> programDigest, floorDigest;
     qint64 rows = 0, floorRows = 0;
     const TurnTimes t = BestOfAlternatingTurns(
         [&] {
@@ -294,7 +326,7 @@ void measure(const char *engine, Db &db, const QString &backupDir)
     std::printf("%s: rebuild of %lld rows %.2f s, floor (%lld rows, INSERT ... SELECT) %.2f s, ratio %.2f%s; "
                 "backup of the journal %.2f s\n",
                 engine, rows, t.program, floorRows, t.floor, t.ratio(),
-                programDigest == floorDigest ? "" : " (THE FLOOR'S ROWS DIFFER)", backup);
+                qPrintable(differingKinds(programDigest, floorDigest)), backup);
     std::fflush(stdout);
 }
 
