@@ -157,14 +157,15 @@ void measure(const char *engine, Db &db, int rows)
         [&] {
             long long n = 0;
             for (int i = 0; i < kHistoryTurns; ++i) {
-                // The history reads the food's rows before the month too: its carry-over.
+                // The history reads the food's rows before the month too: its carry-over. Both
+                // statements are prepared once on the connection, as the history's are.
                 DbQuery before(db, QStringLiteral("SELECT SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                                  "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate < ?"));
+                                                  "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate < ?"), Kept);
                 before.bind(0, ids[0]).bind(1, kMonthStart).exec();
                 readAll(before, 1);
                 DbQuery q(db, QStringLiteral("SELECT DueDate, Card, CardNo, SUM(NumberL), SUM(NumberR) FROM Stockfoods "
                                              "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
-                                             "GROUP BY DueDate, Card, CardNo ORDER BY 1, 2, 3"));
+                                             "GROUP BY DueDate, Card, CardNo ORDER BY 1, 2, 3"), Kept);
                 q.bind(0, ids[0]).bind(1, kMonthStart).bind(2, kMonthEnd).exec();
                 n = readAll(q, 5);
             }
