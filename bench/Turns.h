@@ -11,11 +11,14 @@
 // back to its starting state (a fresh copy, an undo) outside the timing.
 
 #include "BenchDatabases.h"
+#include "data/DbQuery.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -100,3 +103,39 @@ private:
     std::optional<BenchPostgresDatabase> m_postgres;
     std::unique_ptr<Db> m_db;
 };
+
+// What a side wrote, to be compared with the other's: every row each statement returns, every value
+// as text, hashed (each statement orders its rows).
+inline QByteArray RowsDigest(Db &db, std::initializer_list<const char *> statements)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const char *sql : statements) {
+        DbQuery q(db, QString::fromUtf8(sql));
+        q.exec();
+        while (q.next())
+            for (int c = 0; c < q.columnCount(); ++c) {
+                hash.addData(q.isNull(c) ? QByteArray("\\N") : q.value(c).toString().toUtf8());
+                hash.addData(QByteArrayView("|"));
+            }
+    }
+    return hash.result();
+}
+
+// "($1, ..., $w), (...)": the values of a statement of `rows` rows of `width` parameters each, a
+// constant after them when given.
+inline QByteArray ValueRows(int rows, int width, const QByteArray &constant = {})
+{
+    QByteArray out;
+    for (int r = 0; r < rows; ++r) {
+        out += r ? ", (" : "(";
+        for (int c = 1; c <= width; ++c) {
+            out += '$' + QByteArray::number(r * width + c);
+            if (c < width)
+                out += ", ";
+        }
+        if (!constant.isEmpty())
+            out += ", " + constant;
+        out += ')';
+    }
+    return out;
+}

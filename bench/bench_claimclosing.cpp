@@ -188,24 +188,6 @@ QByteArray lineInsert(const ClosingRunSide &side)
         .toUtf8();
 }
 
-// "($1, ..., $w, 0), (...)": rows of w parameters each, a constant after them when given.
-QByteArray valueRows(int rows, int width, const QByteArray &constant = {})
-{
-    QByteArray out;
-    for (int r = 0; r < rows; ++r) {
-        out += r ? ", (" : "(";
-        for (int c = 1; c <= width; ++c) {
-            out += '$' + QByteArray::number(r * width + c);
-            if (c < width)
-                out += ", ";
-        }
-        if (!constant.isEmpty())
-            out += ", " + constant;
-        out += ')';
-    }
-    return out;
-}
-
 constexpr int kRowsPerStatement = 100;
 
 // The same rows written again into another database in `commits` transactions of equal shares,
@@ -217,9 +199,9 @@ double writeFloor(const QList<Head> &heads, Db &to, const ClosingRunSide &side, 
     const auto statement = [&](bool head, int rows) {
         const int id = (head ? 100000 : 200000) + rows;
         if (!floor->prepared(id)) {
-            const QByteArray sql = head ? headInsert(side) + valueRows(rows, 10, "0") + " RETURNING ID, "
+            const QByteArray sql = head ? headInsert(side) + ValueRows(rows, 10, "0") + " RETURNING ID, "
                                               + side.partnerColumn.toUtf8() + ", SimeDate, SihaDate"
-                                        : lineInsert(side) + valueRows(rows, 12);
+                                        : lineInsert(side) + ValueRows(rows, 12);
             floor->prepare(id, sql, rows * (head ? 10 : 12));
         }
         return id;

@@ -16,7 +16,6 @@
 #include "data/Schema.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -200,7 +199,8 @@ double sqliteFloor(const QString &file, const Changes &c)
     return s;
 }
 
-// libpq: the same reads and writes, the updates as one prepared statement per table.
+// libpq: the same reads and writes, the updates as one prepared statement per table, sent in a
+// pipeline.
 double postgresFloor(const PgConnectParams &p, const Changes &c)
 {
     PGconn *conn = PQconnectdb(p.toConnInfo(true).toUtf8().constData());
@@ -222,13 +222,34 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
     }
     PQclear(PQprepare(conn, "line", kWriteLine, 16, nullptr));
     PQclear(PQprepare(conn, "sheet", kWriteSheet, 14, nullptr));
+    // The updates go out in a pipeline, a batch at a time, so that they do not wait for one round
+    // trip each.
+    PQenterPipelineMode(conn);
     std::vector<QByteArray> values;
     std::vector<const char *> params;
+    int sent = 0;
+    const auto collect = [&] {
+        PQpipelineSync(conn);
+        for (;;) {
+            PGresult *r = PQgetResult(conn);
+            if (!r)
+                continue; // the end of one statement's results
+            const ExecStatusType status = PQresultStatus(r);
+            if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_SYNC)
+                std::fprintf(stderr, "postgres: %s", PQresultErrorMessage(r));
+            PQclear(r);
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+        }
+        sent = 0;
+    };
     const auto exec = [&](const char *name) {
         params.clear();
         for (const QByteArray &v : values)
             params.push_back(v.constData());
-        PQclear(PQexecPrepared(conn, name, int(params.size()), params.data(), nullptr, nullptr, 0));
+        PQsendQueryPrepared(conn, name, int(params.size()), params.data(), nullptr, nullptr, 0);
+        if (++sent == 500)
+            collect();
     };
     for (const LedgerLine &l : c.lines) {
         values = {l.Unit.toUtf8(), QByteArray::number(l.Price.raw()), QByteArray::number(l.Yield),
@@ -250,6 +271,8 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
         values.push_back(QByteArray::number(s.CostNo));
         exec("sheet");
     }
+    collect();
+    PQexitPipelineMode(conn);
     run("COMMIT");
     const double s = timer.nsecsElapsed() / 1e9;
     PQfinish(conn);
@@ -277,23 +300,13 @@ void report(const char *engine, const char *which, const TurnTimes &t, std::size
     std::fflush(stdout);
 }
 
-// The sheets and their lines as they stand, every value as text, hashed.
+// The sheets and their lines as they stand.
 QByteArray ledgerDigest(Db &db)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const char *sql : {"SELECT CostNo, SumTotal, Genka, Perfoods, Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8, "
-                            "FreeInt FROM CostMast ORDER BY CostNo",
-                            "SELECT CostNo, ItemNo, FoodsID, Unit, Price, Yield, SubTotal, Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, "
-                            "Ingr6, Ingr7, Ingr8, clsid FROM CostDetl ORDER BY CostNo, ItemNo, FoodsID"}) {
-        DbQuery q(db, QString::fromUtf8(sql));
-        q.exec();
-        while (q.next())
-            for (int c = 0; c < q.columnCount(); ++c) {
-                hash.addData(q.isNull(c) ? QByteArray("\\N") : q.value(c).toString().toUtf8());
-                hash.addData(QByteArrayView("|"));
-            }
-    }
-    return hash.result();
+    return RowsDigest(db, {"SELECT CostNo, SumTotal, Genka, Perfoods, Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8, "
+                           "FreeInt FROM CostMast ORDER BY CostNo",
+                           "SELECT CostNo, ItemNo, FoodsID, Unit, Price, Yield, SubTotal, Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, "
+                           "Ingr6, Ingr7, Ingr8, clsid FROM CostDetl ORDER BY CostNo, ItemNo, FoodsID"});
 }
 
 // The databases of one engine, by name (a folder on SQLite, a database on PostgreSQL).

@@ -23,7 +23,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QCryptographicHash>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -165,24 +164,6 @@ using namespace floors;
 
 enum Statement { Counter, Header };
 
-// "($1, ..., $w), (...)": `rows` rows of `width` parameters each, a constant after them when given.
-QByteArray valueRows(int rows, int width, const QByteArray &constant = {})
-{
-    QByteArray out;
-    for (int r = 0; r < rows; ++r) {
-        out += r ? ", (" : "(";
-        for (int c = 1; c <= width; ++c) {
-            out += '$' + QByteArray::number(r * width + c);
-            if (c < width)
-                out += ", ";
-        }
-        if (!constant.isEmpty())
-            out += ", " + constant;
-        out += ')';
-    }
-    return out;
-}
-
 // A slip's lines, tax lines and movements each go in as one statement of as many rows (as the save
 // sends its movements), prepared once for each number of rows.
 constexpr int kLineRows = 1000, kTaxRows = 2000, kMoveRows = 3000;
@@ -194,12 +175,12 @@ int rowsStatement(Floor &floor, int kind, int rows)
     if (!floor.prepared(id)) {
         if (kind == kLineRows)
             floor.prepare(id, "INSERT INTO SaleDetl (ID, ItemNo, GoodsNo, Bikou, Number, Price, SubTotal, Genka, CostNo, "
-                              "Waribiki, Henpin, JunPrice, Taxation) VALUES " + valueRows(rows, 13), rows * 13);
+                              "Waribiki, Henpin, JunPrice, Taxation) VALUES " + ValueRows(rows, 13), rows * 13);
         else if (kind == kTaxRows)
-            floor.prepare(id, "INSERT INTO SaleDetl (ID, ItemNo, Price, SubTotal) VALUES " + valueRows(rows, 4), rows * 4);
+            floor.prepare(id, "INSERT INTO SaleDetl (ID, ItemNo, Price, SubTotal) VALUES " + ValueRows(rows, 4), rows * 4);
         else
             floor.prepare(id, "INSERT INTO Stockfoods (CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, Pros, "
-                              "OutInFlag, CardNo, Card) VALUES " + valueRows(rows, 10, "'3'"), rows * 10);
+                              "OutInFlag, CardNo, Card) VALUES " + ValueRows(rows, 10, "'3'"), rows * 10);
     }
     return id;
 }
@@ -273,27 +254,17 @@ qint64 movementCount(Db &db)
     return q.first() ? q.int64(0) : 0;
 }
 
-// The slips, their lines and their movements as written, every value as text in a fixed order,
-// hashed. Both sides start from a new database, so their slips' identities and numbers match too.
+// The slips, their lines and their movements as written. Both sides start from a new database, so
+// their slips' identities and numbers match too.
 QByteArray writtenRows(Db &db)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const char *sql : {"SELECT ID, SalesNo, Card, CustomerID, SalesDate, Fix_0, TaxJob, SimeDate, SihaDate, SumTotal, Tax, "
-                            "Total, Waribiki, Henpin, Rieki, Genka, DNumber, KNumber, JunTotal, Man, Woman, GuestType, "
-                            "GuestAge, SumPrice1, SumPrice2, SumPrice3, Tax1, Tax2 FROM SaleMast ORDER BY ID",
-                            "SELECT ID, ItemNo, GoodsNo, Number, Price, SubTotal, Genka, CostNo, Waribiki, Henpin, JunPrice, "
-                            "Taxation FROM SaleDetl ORDER BY ID, ItemNo",
-                            "SELECT Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, Pros, OutInFlag, CardNo "
-                            "FROM Stockfoods ORDER BY CardID, ItemNo, FoodsID, NumberL, NumberR"}) {
-        DbQuery q(db, QString::fromUtf8(sql));
-        q.exec();
-        while (q.next())
-            for (int c = 0; c < q.columnCount(); ++c) {
-                hash.addData(q.isNull(c) ? QByteArray("\\N") : q.value(c).toString().toUtf8());
-                hash.addData(QByteArrayView("|"));
-            }
-    }
-    return hash.result();
+    return RowsDigest(db, {"SELECT ID, SalesNo, Card, CustomerID, SalesDate, Fix_0, TaxJob, SimeDate, SihaDate, SumTotal, "
+                           "Tax, Total, Waribiki, Henpin, Rieki, Genka, DNumber, KNumber, JunTotal, Man, Woman, GuestType, "
+                           "GuestAge, SumPrice1, SumPrice2, SumPrice3, Tax1, Tax2 FROM SaleMast ORDER BY ID",
+                           "SELECT ID, ItemNo, GoodsNo, Number, Price, SubTotal, Genka, CostNo, Waribiki, Henpin, JunPrice, "
+                           "Taxation FROM SaleDetl ORDER BY ID, ItemNo",
+                           "SELECT Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, Pros, OutInFlag, "
+                           "CardNo FROM Stockfoods ORDER BY CardID, ItemNo, FoodsID, NumberL, NumberR"});
 }
 
 void measure(const char *engine, const std::optional<PgConnectParams> &server, const QString &folder, int n)
