@@ -10,10 +10,13 @@
 // statements prepared once that insert up to 100 rows each (the heads' identities from their
 // RETURNING rows), or one row each; the ratio is taken against the faster of the two. One GROUP BY
 // over the same slip lines is printed for reference. Each floor's rows are checked to equal the
-// run's.
+// run's. The run and the floors go in alternating turns, the best of three of each counting, the run
+// first (the floors write its rows again); every turn of the run starts from the database without
+// the side's closings and compacted, every turn of a floor from its database emptied the same way.
 // Usage: bench_claimclosing [N]   PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -185,24 +188,6 @@ QByteArray lineInsert(const ClosingRunSide &side)
         .toUtf8();
 }
 
-// "($1, ..., $w, 0), (...)": rows of w parameters each, a constant after them when given.
-QByteArray valueRows(int rows, int width, const QByteArray &constant = {})
-{
-    QByteArray out;
-    for (int r = 0; r < rows; ++r) {
-        out += r ? ", (" : "(";
-        for (int c = 1; c <= width; ++c) {
-            out += '$' + QByteArray::number(r * width + c);
-            if (c < width)
-                out += ", ";
-        }
-        if (!constant.isEmpty())
-            out += ", " + constant;
-        out += ')';
-    }
-    return out;
-}
-
 constexpr int kRowsPerStatement = 100;
 
 // The same rows written again into another database in `commits` transactions of equal shares,
@@ -214,9 +199,9 @@ double writeFloor(const QList<Head> &heads, Db &to, const ClosingRunSide &side, 
     const auto statement = [&](bool head, int rows) {
         const int id = (head ? 100000 : 200000) + rows;
         if (!floor->prepared(id)) {
-            const QByteArray sql = head ? headInsert(side) + valueRows(rows, 10, "0") + " RETURNING ID, "
+            const QByteArray sql = head ? headInsert(side) + ValueRows(rows, 10, "0") + " RETURNING ID, "
                                               + side.partnerColumn.toUtf8() + ", SimeDate, SihaDate"
-                                        : lineInsert(side) + valueRows(rows, 12);
+                                        : lineInsert(side) + ValueRows(rows, 12);
             floor->prepare(id, sql, rows * (head ? 10 : 12));
         }
         return id;
@@ -377,54 +362,76 @@ bool sameRows(const QList<Head> &a, const QList<Head> &b)
     return true;
 }
 
+// The side's closings removed and the database compacted: the state every turn starts from.
+void withoutClosings(Db &db, const ClosingRunSide &side)
+{
+    db.exec(QStringLiteral("DELETE FROM ") + side.closingDetl);
+    db.exec(QStringLiteral("DELETE FROM ") + side.closingMast);
+    db.exec(db.isSqlite() ? QStringLiteral("VACUUM") : QStringLiteral("VACUUM %1, %2").arg(side.closingMast, side.closingDetl));
+}
+
 bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const ClosingRunSide &side, const QString &mast,
              const QString &detl, int partners)
 {
     const double groupBy = floorSeconds(db, mast, detl, side.partnerColumn, partners);
-    const qint64 commitsBefore = db.commitCount();
-    const qint64 changesBefore = db.isSqlite() ? sqlite3_total_changes64(db.sqliteHandle()) : 0;
-    QElapsedTimer run;
-    run.start();
-    const QList<ClosingGroup> groups = ListOpenClosings(db, side, kClosing);
-    const ClosingRunCounts counts = RunClosings(db, side, groups, QDate(2024, 12, 1));
-    const double seconds = run.nsecsElapsed() / 1e9;
-    const qint64 commits = db.commitCount() - commitsBefore;
-    const QList<Head> written = closingRows(db, side);
+    qint64 commits = 0;
+    ClosingRunCounts counts;
+    QList<Head> written;
     bool same = true;
-    // The run writes the closings' heads and lines and nothing else (no slip or partner row is
-    // changed), so the floor writes those rows alone.
-    if (db.isSqlite()) {
-        const qint64 changed = sqlite3_total_changes64(db.sqliteHandle()) - changesBefore;
-        if (changed != written.size() + lineCount(written)) {
-            std::fprintf(stderr, "%s %s: the run changed %lld rows, not only its closings\n", engine, label,
-                         static_cast<long long>(changed));
-            same = false;
-        }
-    }
-    double floors[2] = {};
+    double floors[2] = {1e9, 1e9};
     const std::unique_ptr<Floor> reader = FloorOf(db);
     QHash<QByteArray, FloorInputs> read;
-    double reading = 0;
-    for (bool oneRow : {false, true}) {
-        floorDb.exec(QStringLiteral("DELETE FROM ") + side.closingDetl);
-        floorDb.exec(QStringLiteral("DELETE FROM ") + side.closingMast);
-        floorDb.exec(QStringLiteral("VACUUM")); // each floor starts from the same file
-        reading = readFloor(*reader, side, read);
-        floors[oneRow] = reading + writeFloor(written, floorDb, side, commits, oneRow);
-        if (!sameInputs(read, written)) {
-            std::fprintf(stderr, "%s %s: what the floor read differs from the run's closings\n", engine, label);
-            same = false;
-        }
-        if (!sameRows(closingRows(floorDb, side), written)) {
-            std::fprintf(stderr, "%s %s: the floor's rows differ from the run's\n", engine, label);
-            same = false;
-        }
-    }
+    double reading = 1e9;
+    const TurnTimes t = BestOfAlternatingTurns(
+        [&] {
+            withoutClosings(db, side);
+            const qint64 commitsBefore = db.commitCount();
+            const qint64 changesBefore = db.isSqlite() ? sqlite3_total_changes64(db.sqliteHandle()) : 0;
+            QElapsedTimer run;
+            run.start();
+            const QList<ClosingGroup> groups = ListOpenClosings(db, side, kClosing);
+            counts = RunClosings(db, side, groups, QDate(2024, 12, 1));
+            const double seconds = run.nsecsElapsed() / 1e9;
+            commits = db.commitCount() - commitsBefore;
+            if (written.isEmpty()) {
+                written = closingRows(db, side);
+                // The run writes the closings' heads and lines and nothing else (no slip or partner
+                // row is changed), so the floor writes those rows alone.
+                if (db.isSqlite()) {
+                    const qint64 changed = sqlite3_total_changes64(db.sqliteHandle()) - changesBefore;
+                    if (changed != written.size() + lineCount(written)) {
+                        std::fprintf(stderr, "%s %s: the run changed %lld rows, not only its closings\n", engine, label,
+                                     static_cast<long long>(changed));
+                        same = false;
+                    }
+                }
+            }
+            return seconds;
+        },
+        [&] {
+            for (bool oneRow : {false, true}) {
+                withoutClosings(floorDb, side); // each floor starts from the same file
+                const double r = readFloor(*reader, side, read);
+                reading = std::min(reading, r);
+                floors[oneRow] = std::min(floors[oneRow], r + writeFloor(written, floorDb, side, commits, oneRow));
+                if (!sameInputs(read, written)) {
+                    std::fprintf(stderr, "%s %s: what the floor read differs from the run's closings\n", engine, label);
+                    same = false;
+                }
+                if (!sameRows(closingRows(floorDb, side), written)) {
+                    std::fprintf(stderr, "%s %s: the floor's rows differ from the run's\n", engine, label);
+                    same = false;
+                }
+            }
+            return std::min(floors[0], floors[1]);
+        },
+        FirstTurn::Program);
+    const double seconds = t.program;
     std::printf("%-10s %-10s partners %6d  slip lines %7d  closing %7.2f s (%d closings, %lld lines, %lld commits)\n", engine,
                 label, partners, partners * kSlipsPerPartner * kLinesPerSlip, seconds, counts.issued,
                 static_cast<long long>(lineCount(written)), static_cast<long long>(commits));
     std::printf("%-10s %-10s floors, the slips read and the same rows written in as many commits: %d to a statement %6.2f s, "
-                "one to a statement %6.2f s (the read %.2f s)\n",
+                "one to a statement %6.2f s (the read %.2f s); best of three turns each, alternating with the run\n",
                 engine, label, kRowsPerStatement, floors[0], floors[1], reading);
     const int fastest = floors[1] < floors[0] ? 1 : 0;
     std::printf("%-10s %-10s ratio to the faster floor (%s) %5.2f\n", engine, label,

@@ -2,9 +2,13 @@
 // seven layers), over 10,000 cost sheets with 50,000 lines: a first run that changes every computed
 // value and a second run that changes nothing. The floor of each run is the plainest way of the
 // same database work: one read of the three tables and the same changed rows written by one
-// prepared statement per table (SQLite's C API; libpq on PostgreSQL).
+// prepared statement per table (SQLite's C API; libpq on PostgreSQL), the sheets and lines it
+// leaves checked to equal the run's. The run and the floor go in alternating turns, the best of three
+// of each counting; every turn works on a new copy of the database as it stood before the run (for
+// the second run, after one run), made while no connection is open to it.
 // Usage: bench_costledger        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "Turns.h"
 #include "costing/CostLedgerStore.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
@@ -195,7 +199,8 @@ double sqliteFloor(const QString &file, const Changes &c)
     return s;
 }
 
-// libpq: the same reads and writes, the updates as one prepared statement per table.
+// libpq: the same reads and writes, the updates as one prepared statement per table, sent in a
+// pipeline.
 double postgresFloor(const PgConnectParams &p, const Changes &c)
 {
     PGconn *conn = PQconnectdb(p.toConnInfo(true).toUtf8().constData());
@@ -217,13 +222,34 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
     }
     PQclear(PQprepare(conn, "line", kWriteLine, 16, nullptr));
     PQclear(PQprepare(conn, "sheet", kWriteSheet, 14, nullptr));
+    // The updates go out in a pipeline, a batch at a time, so that they do not wait for one round
+    // trip each.
+    PQenterPipelineMode(conn);
     std::vector<QByteArray> values;
     std::vector<const char *> params;
+    int sent = 0;
+    const auto collect = [&] {
+        PQpipelineSync(conn);
+        for (;;) {
+            PGresult *r = PQgetResult(conn);
+            if (!r)
+                continue; // the end of one statement's results
+            const ExecStatusType status = PQresultStatus(r);
+            if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_SYNC)
+                std::fprintf(stderr, "postgres: %s", PQresultErrorMessage(r));
+            PQclear(r);
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+        }
+        sent = 0;
+    };
     const auto exec = [&](const char *name) {
         params.clear();
         for (const QByteArray &v : values)
             params.push_back(v.constData());
-        PQclear(PQexecPrepared(conn, name, int(params.size()), params.data(), nullptr, nullptr, 0));
+        PQsendQueryPrepared(conn, name, int(params.size()), params.data(), nullptr, nullptr, 0);
+        if (++sent == 500)
+            collect();
     };
     for (const LedgerLine &l : c.lines) {
         values = {l.Unit.toUtf8(), QByteArray::number(l.Price.raw()), QByteArray::number(l.Yield),
@@ -245,6 +271,8 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
         values.push_back(QByteArray::number(s.CostNo));
         exec("sheet");
     }
+    collect();
+    PQexitPipelineMode(conn);
     run("COMMIT");
     const double s = timer.nsecsElapsed() / 1e9;
     PQfinish(conn);
@@ -265,29 +293,59 @@ double timedRun(Db &db, const QString &logs)
     return timer.nsecsElapsed() / 1e9;
 }
 
-void report(const char *engine, const char *which, double seconds, std::size_t lines, std::size_t sheets, double floor)
+void report(const char *engine, const char *which, const TurnTimes &t, std::size_t lines, std::size_t sheets, bool same)
 {
-    std::printf("%-10s %-6s run %7.3f s  (%6zu lines, %5zu sheets written)", engine, which, seconds, lines, sheets);
-    if (floor > 0)
-        std::printf("  floor %7.3f s  ratio %.2f", floor, seconds / floor);
-    std::printf("\n");
+    std::printf("%-10s %-6s run %7.3f s  (%6zu lines, %5zu sheets written)  floor %7.3f s  ratio %.2f%s\n", engine, which,
+                t.program, lines, sheets, t.floor, t.ratio(), same ? "" : "  (THE FLOOR'S ROWS DIFFER)");
+    std::fflush(stdout);
 }
 
-// The first and the second run on a database, each next to its floor, measured on a copy of the
-// database as it stood before the run (made while no connection is open).
-void measure(const char *engine, const std::function<std::unique_ptr<Db>()> &open, const QString &logs,
-             const std::function<double(const Changes &)> &floor)
+// The sheets and their lines as they stand.
+QByteArray ledgerDigest(Db &db)
 {
-    double runs[2];
-    double floors[2];
-    Changes changes[2];
-    for (int i = 0; i < 2; ++i) {
-        changes[i] = changesOf(*open());
-        floors[i] = floor(changes[i]);
-        runs[i] = timedRun(*open(), logs);
+    return RowsDigest(db, {"SELECT CostNo, SumTotal, Genka, Perfoods, Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8, "
+                           "FreeInt FROM CostMast ORDER BY CostNo",
+                           "SELECT CostNo, ItemNo, FoodsID, Unit, Price, Yield, SubTotal, Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, "
+                           "Ingr6, Ingr7, Ingr8, clsid FROM CostDetl ORDER BY CostNo, ItemNo, FoodsID"});
+}
+
+// The databases of one engine, by name (a folder on SQLite, a database on PostgreSQL).
+struct Databases {
+    std::function<QString(const QString &from)> copy; // a new copy of `from`, made while no connection is open
+    std::function<std::unique_ptr<Db>(const QString &)> open;
+    std::function<double(const QString &, const Changes &)> floor;
+    std::function<void(const QString &)> drop;
+};
+
+// The first and the second run on a database, each next to its floor, every turn on a new copy of
+// the database as it stood before the run.
+void measure(const char *engine, const Databases &d, const QString &main, const QString &logs)
+{
+    const QString after = d.copy(main);
+    timedRun(*d.open(after), logs); // the database after a first run: where the second starts
+    for (const auto &[which, from] : {std::pair<const char *, QString>{"first", main}, {"second", after}}) {
+        const Changes changes = changesOf(*d.open(from));
+        QByteArray digest, floorDigest;
+        const TurnTimes t = BestOfAlternatingTurns(
+            [&] {
+                const QString copy = d.copy(from);
+                const double s = timedRun(*d.open(copy), logs);
+                if (digest.isEmpty())
+                    digest = ledgerDigest(*d.open(copy));
+                d.drop(copy);
+                return s;
+            },
+            [&] {
+                const QString copy = d.copy(from);
+                const double s = d.floor(copy, changes);
+                if (floorDigest.isEmpty())
+                    floorDigest = ledgerDigest(*d.open(copy));
+                d.drop(copy);
+                return s;
+            });
+        report(engine, which, t, changes.lines.size(), changes.sheets.size(), digest == floorDigest);
     }
-    report(engine, "first", runs[0], changes[0].lines.size(), changes[0].sheets.size(), floors[0]);
-    report(engine, "second", runs[1], changes[1].lines.size(), changes[1].sheets.size(), floors[1]);
+    d.drop(after);
 }
 
 } // namespace
@@ -306,13 +364,17 @@ int main(int argc, char *argv[])
         o.create = true;
         store(*Db::openFolder(main, o));
         int copies = 0;
-        measure(
-            "SQLite", [&] { return Db::openFolder(main); }, logs,
-            [&](const Changes &c) {
-                const QString copy = dir.filePath(QStringLiteral("floor%1.db").arg(++copies));
-                QFile::copy(Db::databaseFileIn(main), copy);
-                return sqliteFloor(copy, c);
-            });
+        measure("SQLite",
+                {[&](const QString &from) {
+                     const QString folder = dir.filePath(QStringLiteral("copy%1").arg(++copies));
+                     QDir().mkpath(folder);
+                     QFile::copy(Db::databaseFileIn(from), Db::databaseFileIn(folder));
+                     return folder;
+                 },
+                 [](const QString &folder) { return Db::openFolder(folder); },
+                 [](const QString &folder, const Changes &c) { return sqliteFloor(Db::databaseFileIn(folder), c); },
+                 [](const QString &folder) { QDir(folder).removeRecursively(); }},
+                main, logs);
     }
 
     if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
@@ -321,22 +383,24 @@ int main(int argc, char *argv[])
             server.database = QStringLiteral("postgres");
         const QString name = QStringLiteral("mt_bench_costledger_%1").arg(QCoreApplication::applicationPid());
         const auto admin = [&](const QString &sql) { Db::openPostgres(server)->exec(sql); };
+        const auto params = [&](const QString &database) {
+            PgConnectParams p = server;
+            p.database = database;
+            return p;
+        };
         admin(QStringLiteral("CREATE DATABASE %1").arg(name));
-        PgConnectParams p = server;
-        p.database = name;
-        store(*Db::openPostgres(p));
+        store(*Db::openPostgres(params(name)));
         int copies = 0;
-        measure(
-            "PostgreSQL", [&] { return Db::openPostgres(p); }, logs,
-            [&](const Changes &c) {
-                const QString copy = QStringLiteral("%1_floor%2").arg(name).arg(++copies);
-                admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, name));
-                PgConnectParams cp = p;
-                cp.database = copy;
-                const double s = postgresFloor(cp, c);
-                admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(copy));
-                return s;
-            });
+        measure("PostgreSQL",
+                {[&](const QString &from) {
+                     const QString copy = QStringLiteral("%1_copy%2").arg(name).arg(++copies);
+                     admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, from));
+                     return copy;
+                 },
+                 [&](const QString &database) { return Db::openPostgres(params(database)); },
+                 [&](const QString &database, const Changes &c) { return postgresFloor(params(database), c); },
+                 [&](const QString &database) { admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(database)); }},
+                name, logs);
         admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
     }
     return 0;

@@ -2,9 +2,12 @@
 // lines (8 lines a slip), on SQLite and, when MENSALTO_TEST_PG names a server, on PostgreSQL, next
 // to the floor of the same work done in one go: one whole-file PRAGMA integrity_check and one
 // VACUUM (SQLite), one VACUUM ANALYZE of the database (PostgreSQL). The limit is 1.5 times the floor.
+// The program and the floor run in alternating turns, the best of three of each counting; every turn
+// starts from the database as the turn before left it, compacted and analysed.
 // Usage: bench_dbrepair [N]   (default 1,000,000)
 
 #include "SalesLines.h"
+#include "Turns.h"
 
 #include "maintenance/DbRepair.h"
 
@@ -23,10 +26,11 @@ double seconds(QElapsedTimer &timer)
     return s;
 }
 
-void print(const char *engine, double verify, double optimise, double floorVerify, double floorOptimise)
+// The best of each part, and of the parts together (the ratio's).
+void print(const char *engine, double verify, double optimise, double floorVerify, double floorOptimise, const TurnTimes &t)
 {
-    const double program = verify + optimise;
-    const double floor = floorVerify + floorOptimise;
+    const double program = t.program;
+    const double floor = t.floor;
     std::printf("%-10s verify %8.3f s  optimise %8.3f s  together %8.3f s   floor: check %8.3f s  compact %8.3f s  together "
                 "%8.3f s   ratio %.2f (limit 1.5)\n",
                 engine, verify, optimise, program, floorVerify, floorOptimise, floor, floor > 0 ? program / floor : 0.0);
@@ -39,25 +43,37 @@ void measure(const char *engine, Db &db)
     // visibility map made (PostgreSQL) by one pass beforehand.
     db.exec(db.isSqlite() ? QStringLiteral("VACUUM") : QStringLiteral("VACUUM ANALYZE"));
     QElapsedTimer timer;
-    timer.start();
-    double floorVerify = 0;
-    if (db.isSqlite()) {
-        if (db.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != u"ok")
-            throw DbError(DbErrorKind::Other, QStringLiteral("the generated database is not sound"));
-        floorVerify = seconds(timer);
-        db.exec(QStringLiteral("VACUUM"));
-    } else {
-        db.exec(QStringLiteral("VACUUM ANALYZE"));
-    }
-    const double floorOptimise = seconds(timer);
-
-    const RepairOutcome repair = VerifyAndRepairTables(target);
-    const double verify = seconds(timer);
-    const OptimizeOutcome optimise = OptimizeTables(target);
-    const double optimiseSeconds = seconds(timer);
-    if (repair.verdict() != u"正常" || optimise.verdict() != u"完了")
-        throw DbError(DbErrorKind::Other, QStringLiteral("verdicts %1 and %2").arg(repair.verdict(), optimise.verdict()));
-    print(engine, verify, optimiseSeconds, floorVerify, floorOptimise);
+    double verify = 1e9, optimiseSeconds = 1e9, floorVerify = 1e9, floorOptimise = 1e9;
+    const TurnTimes t = BestOfAlternatingTurns(
+        [&] {
+            timer.restart();
+            const RepairOutcome repair = VerifyAndRepairTables(target);
+            const double v = seconds(timer);
+            const OptimizeOutcome optimise = OptimizeTables(target);
+            const double o = seconds(timer);
+            if (repair.verdict() != u"正常" || optimise.verdict() != u"完了")
+                throw DbError(DbErrorKind::Other, QStringLiteral("verdicts %1 and %2").arg(repair.verdict(), optimise.verdict()));
+            verify = std::min(verify, v);
+            optimiseSeconds = std::min(optimiseSeconds, o);
+            return v + o;
+        },
+        [&] {
+            timer.restart();
+            double v = 0;
+            if (db.isSqlite()) {
+                if (db.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != u"ok")
+                    throw DbError(DbErrorKind::Other, QStringLiteral("the generated database is not sound"));
+                v = seconds(timer);
+                db.exec(QStringLiteral("VACUUM"));
+            } else {
+                db.exec(QStringLiteral("VACUUM ANALYZE"));
+            }
+            const double o = seconds(timer);
+            floorVerify = std::min(floorVerify, v);
+            floorOptimise = std::min(floorOptimise, o);
+            return v + o;
+        });
+    print(engine, verify, optimiseSeconds, floorVerify, floorOptimise, t);
 }
 
 } // namespace

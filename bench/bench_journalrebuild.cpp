@@ -6,12 +6,16 @@
 // (Left to itself, PostgreSQL would write them recipe by recipe, each food's rows together: that
 // spares its indexes most of their work and numbers a slip's rows out of order.) On SQLite the
 // journal's indexes are dropped and made again, and the connection has the settings the rebuild
-// gives it. The backup of the journal, which the rebuild dialog writes first, is timed apart.
+// gives it. The rebuild and the floor run in alternating turns, the best of three of each counting;
+// every turn replaces the full journal the turn before left, and the journal each side writes is
+// checked row by row against the other's. The backup of the journal, which the rebuild dialog
+// writes first, is timed apart.
 // Usage: bench_journalrebuild [percent]     PostgreSQL is measured too when MENSALTO_TEST_PG names a
 // server. A percent under 100 makes the slips (and so the journal) that much smaller, for a disk
 // without room for the full journal on both engines; the recipes and foods stay as they are.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 
 #include "common/RecipeUnfold.h"
 #include "data/BackupFile.h"
@@ -26,12 +30,14 @@
 #include "stock/JournalRebuild.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -170,17 +176,27 @@ double floorRun(Db &db)
     db.exec(cols + QStringLiteral("SELECT '3', M.ID, D.ItemNo, E.FoodsID, 0, D.Number * E.Factor, 1, M.SalesDate, M.SalesDate, "
                                   "'売上', M.SalesNo FROM SaleDetl D JOIN SaleMast M ON M.ID = D.ID "
                                   "JOIN Exploded E ON E.CostNo = D.CostNo ORDER BY D.ID, D.ItemNo"));
-    db.exec(cols + QStringLiteral("SELECT '2', M.ID, D.ItemNo, D.FoodsID, D.Number * F.Number, 0, D.Kenpin, M.HachuDate, "
+    // Contents times quantity, rounded up to 4 decimals as the slips' journal rows are (an excess of
+    // at most 1e-7 of the last unit counting as none); a stock-take's shortage and surplus each by
+    // their size.
+    const auto up = [&db](const QString &e) {
+        const QString v = QStringLiteral("((%1) * 10000.0)").arg(e);
+        const QString whole = db.isSqlite() ? QStringLiteral("CAST(%1 AS INTEGER)").arg(v) : QStringLiteral("trunc(%1)").arg(v);
+        return QStringLiteral("((%1 + CASE WHEN %2 - %1 > 1e-7 THEN 1 ELSE 0 END) / 10000.0)").arg(whole, v);
+    };
+    db.exec(cols + QStringLiteral("SELECT '2', M.ID, D.ItemNo, D.FoodsID, %1, 0, D.Kenpin, M.HachuDate, "
                                   "M.SiireDate, M.Card, M.SiireNo FROM SireDetl D JOIN SireMast M ON M.ID = D.ID "
-                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID"));
-    db.exec(cols + QStringLiteral("SELECT '4', M.ID, D.ItemNo, D.FoodsID, D.Arrival * F.Number, D.Shipment * F.Number, 1, "
+                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID").arg(up(QStringLiteral("F.Number * D.Number"))));
+    db.exec(cols + QStringLiteral("SELECT '4', M.ID, D.ItemNo, D.FoodsID, %1, %2, 1, "
                                   "M.ShipDate, M.ShipDate, NULL, M.ShipNo FROM ShipDetl D JOIN ShipMast M ON M.ID = D.ID "
-                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID"));
+                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID")
+                       .arg(up(QStringLiteral("F.Number * D.Arrival")), up(QStringLiteral("F.Number * D.Shipment"))));
     db.exec(cols + QStringLiteral("SELECT '5', M.ID, D.ItemNo, D.FoodsID, "
-                                  "CASE WHEN D.Difference < 0 THEN -D.Difference * F.Number ELSE 0 END, "
-                                  "CASE WHEN D.Difference > 0 THEN D.Difference * F.Number ELSE 0 END, 1, M.AdjuDate, "
+                                  "CASE WHEN D.Difference < 0 THEN %1 ELSE 0 END, "
+                                  "CASE WHEN D.Difference > 0 THEN %2 ELSE 0 END, 1, M.AdjuDate, "
                                   "M.AdjuDate, NULL, M.CardNo FROM AdjuDetl D JOIN AdjuMast M ON M.ID = D.ID "
-                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID WHERE D.Difference <> 0"));
+                                  "LEFT JOIN FoodsPri F ON F.ID = D.FoodsID WHERE D.Difference <> 0")
+                       .arg(up(QStringLiteral("-D.Difference * F.Number")), up(QStringLiteral("D.Difference * F.Number"))));
     if (db.isSqlite())
         for (const QString &sql : GetCreateTableSql(db.engine(), journal))
             if (sql.contains(QStringLiteral(" INDEX ")))
@@ -234,6 +250,43 @@ qint64 journalRows(Db &db)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Stockfoods")).toLongLong();
 }
 
+// Every row of the journal, each value as text, in a fixed order, hashed by kind of slip (Card): the
+// same for the same rows whatever order they were written in.
+QMap<QString, QByteArray> journalDigest(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate, "
+                                 "Pros, CardNo FROM Stockfoods ORDER BY Card, CardID, ItemNo, FoodsID, NumberL, NumberR"));
+    q.exec();
+    QMap<QString, QByteArray> digests;
+    QString card;
+    std::optional<QCryptographicHash> hash;
+    while (q.next()) {
+        if (!hash || q.text(0) != card) {
+            if (hash)
+                digests.insert(card, hash->result());
+            card = q.text(0);
+            hash.emplace(QCryptographicHash::Sha1);
+        }
+        for (int c = 1; c < 11; ++c) {
+            hash->addData(q.isNull(c) ? QByteArray("\\N") : q.value(c).toString().toUtf8());
+            hash->addData(QByteArrayView("|"));
+        }
+    }
+    if (hash)
+        digests.insert(card, hash->result());
+    return digests;
+}
+
+// The kinds of slip whose rows differ between the two journals.
+QString differingKinds(const QMap<QString, QByteArray> &a, const QMap<QString, QByteArray> &b)
+{
+    QStringList kinds;
+    for (const QString &k : a.keys() + b.keys())
+        if (a.value(k) != b.value(k) && !kinds.contains(k))
+            kinds << k;
+    return kinds.isEmpty() ? QString() : QStringLiteral(" (THE FLOOR'S ROWS DIFFER, kinds %1)").arg(kinds.join(u','));
+}
+
 void measure(const char *engine, Db &db, const QString &backupDir)
 {
     QElapsedTimer timer;
@@ -241,20 +294,40 @@ void measure(const char *engine, Db &db, const QString &backupDir)
     store(db);
     explode(db);
     std::printf("%s: data generated in %.1f s\n", engine, timer.elapsed() / 1000.0);
-    rebuildRun(db); // fills the journal, so that every timed run replaces 2,000,000 rows
-    settle(db);
-    const double floor = floorRun(db);
-    const qint64 floorRows = journalRows(db);
-    settle(db);
-    const double program = rebuildRun(db, true);
-    const qint64 rows = journalRows(db);
+    rebuildRun(db); // fills the journal, so that every timed turn replaces 2,000,000 rows
+    // Each turn starts from the full journal the turn before left, settled; the rows each side
+    // writes are read back after its first turn (outside its time) to be compared.
+    QMap<QString, QByteArray> programDigest, floorDigest;
+    qint64 rows = 0, floorRows = 0;
+    const TurnTimes t = BestOfAlternatingTurns(
+        [&] {
+            settle(db);
+            const bool first = programDigest.isEmpty();
+            const double s = rebuildRun(db, first);
+            if (first) {
+                rows = journalRows(db);
+                programDigest = journalDigest(db);
+            }
+            return s;
+        },
+        [&] {
+            settle(db);
+            const double s = floorRun(db);
+            if (floorDigest.isEmpty()) {
+                floorRows = journalRows(db);
+                floorDigest = journalDigest(db);
+            }
+            return s;
+        });
     timer.restart();
     WriteBackupFile(db, QDir(backupDir).filePath(QStringLiteral("stockfoods.bkp")), QStringLiteral("入出庫履歴"),
                     {QStringLiteral("Stockfoods")});
     const double backup = timer.elapsed() / 1000.0;
-    std::printf("%s: rebuild of %lld rows %.2f s, floor (%lld rows, INSERT ... SELECT) %.2f s, ratio %.2f; "
+    std::printf("%s: rebuild of %lld rows %.2f s, floor (%lld rows, INSERT ... SELECT) %.2f s, ratio %.2f%s; "
                 "backup of the journal %.2f s\n",
-                engine, rows, program, floorRows, floor, program / floor, backup);
+                engine, rows, t.program, floorRows, t.floor, t.ratio(),
+                qPrintable(differingKinds(programDigest, floorDigest)), backup);
+    std::fflush(stdout);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The payment schedule over many statements and the saving of many paid marks at once, each next
-// to its floor: the schedule's SELECT read into memory, and one UPDATE of the same rows.
+// to its floor: the schedule's SELECT read into memory, and one UPDATE of the same rows, checked to
+// mark the same statements. Program and floor run in alternating turns, the best of three of each
+// counting; every turn of the save starts from the statements as filled (the marks of the turn
+// before undone outside the clock).
 // Usage: bench_paymentschedule [suppliers] [marks]   (default 10,000 suppliers x 12 months =
 // 120,000 statements, 5,000 marks). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -48,22 +52,24 @@ void fill(Db &db, int suppliers)
     tx.commit();
 }
 
-double seconds(QElapsedTimer &t)
-{
-    const double s = t.nsecsElapsed() / 1e9;
-    t.restart();
-    return s;
-}
-
 void line(const char *engine, const char *what, double layer, double floor)
 {
     std::printf("%-10s %-34s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, what, layer, floor, layer / floor);
 }
 
+// The statements marked paid.
+QList<qint64> paidIds(Db &db)
+{
+    QList<qint64> ids;
+    DbQuery q(db, QStringLiteral("SELECT ID FROM BuysClMat WHERE COALESCE(MoutFlg, 0) = 1 ORDER BY ID"));
+    q.exec();
+    while (q.next())
+        ids << q.int64(0);
+    return ids;
+}
+
 void measure(const char *engine, Db &db, int marks)
 {
-    QElapsedTimer t;
-    t.start();
     const auto floorRead = [&] {
         // The schedule's own statement.
         DbQuery q(db, QStringLiteral(
@@ -83,35 +89,60 @@ void measure(const char *engine, Db &db, int marks)
         return n;
     };
     floorRead(); // warms the engine's cache for both
-    t.restart();
-    const int floorRows = floorRead();
-    const double floorSchedule = seconds(t);
-    const QList<ScheduleRow> rows = LoadPaymentSchedule(db, QDate(2024, 1, 1), 0, false);
-    const double schedule = seconds(t);
+    int floorRows = 0;
+    QList<ScheduleRow> rows;
+    const TurnTimes schedule = BestOfAlternatingTurns([&] { rows = LoadPaymentSchedule(db, QDate(2024, 1, 1), 0, false); },
+                                                      [&] { floorRows = floorRead(); });
     if (rows.size() != floorRows)
         std::fprintf(stderr, "%s: the schedule holds %lld rows, not %d\n", engine, qlonglong(rows.size()), floorRows);
 
-    ClosingMarks m(db, PaymentSide());
-    m.noteListRead();
-    m.lock();
+    // The first `marks` statements of the schedule marked paid, and after each turn unmarked again.
+    QList<qint64> ids;
     for (int i = 0; i < marks; ++i)
-        m.toggle(rows[i].ID, false);
-    t.restart();
-    m.save();
-    const double save = seconds(t);
-    {
+        ids << rows[i].ID;
+    const QList<qint64> before = paidIds(db);
+    QList<qint64> marked, floorMarked;
+    const auto unmark = [&](QList<qint64> &seen) {
+        if (seen.isEmpty())
+            seen = paidIds(db);
         DbTransaction tx(db);
-        DbQuery(db, QStringLiteral("UPDATE BuysClMat SET MoutFlg = 0 WHERE ID IN (SELECT ID FROM BuysClMat WHERE "
-                                   "COALESCE(MoutFlg, 0) = 1 ORDER BY ID LIMIT ?)"))
-            .bind(0, marks)
-            .exec();
+        DbQuery q(db, QStringLiteral("UPDATE BuysClMat SET MoutFlg = 0 WHERE ID = ?"));
+        for (qint64 id : ids)
+            q.bind(0, id).exec();
         tx.commit();
-    }
-    const double floorSave = seconds(t);
+    };
+    QStringList placeholders(ids.size(), QStringLiteral("?"));
+    const QString floorUpdate =
+        QStringLiteral("UPDATE BuysClMat SET MoutFlg = 1 WHERE ID IN (%1)").arg(placeholders.join(u','));
+    const TurnTimes save = BestOfAlternatingTurns(
+        [&] {
+            ClosingMarks m(db, PaymentSide());
+            m.noteListRead();
+            m.lock();
+            for (qint64 id : ids)
+                m.toggle(id, false);
+            const double s = TimedSeconds([&] { m.save(); });
+            unmark(marked);
+            return s;
+        },
+        [&] {
+            const double s = TimedSeconds([&] {
+                DbTransaction tx(db);
+                DbQuery q(db, floorUpdate);
+                for (int i = 0; i < ids.size(); ++i)
+                    q.bind(i, ids[i]);
+                q.exec();
+                tx.commit();
+            });
+            unmark(floorMarked);
+            return s;
+        });
+    if (marked != floorMarked || paidIds(db) != before)
+        std::fprintf(stderr, "%s: the floor marks other statements than the program\n", engine);
 
     std::printf("%-10s %lld statements listed, %d marks\n", engine, qlonglong(rows.size()), marks);
-    line(engine, "schedule (unpaid, all suppliers)", schedule, floorSchedule);
-    line(engine, "save marks in one transaction", save, floorSave);
+    line(engine, "schedule (unpaid, all suppliers)", schedule.program, schedule.floor);
+    line(engine, "save marks in one transaction", save.program, save.floor);
 }
 
 } // namespace

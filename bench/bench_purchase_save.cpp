@@ -6,10 +6,13 @@
 // worked out beforehand: the save's checks (the supplier and its closing, the foods, the company's
 // dates), the number, the header, the lines, the tax lines, the movements and the last prices (a
 // slip of a later date keeps its own); every food's last price is then checked to be the service's. For reference, the same rows inserted with DbBulkInsert in one transaction are
-// printed too. Usage: bench_purchase_save [N]
+// printed too. The service and the floor run in alternating turns, the best of three of each
+// counting; every turn saves into a new database holding the registers alone, made before its clock
+// starts. Usage: bench_purchase_save [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -290,28 +293,56 @@ std::map<qint64, qint64> lastPrices(Db &db)
     return prices;
 }
 
-void measure(const char *engine, Db &serviceDb, Db &floorDb, Db &bulkDb, int n)
+struct Written {
+    qint64 lines = 0;
+    qint64 movements = 0;
+    qint64 commits = 0;
+    std::map<qint64, qint64> lastPrices;
+};
+
+Written writtenIn(Db &db)
 {
-    const Registers r = prepare(serviceDb);
-    const double service = viaService(serviceDb, n, r);
-    const Registers rf = prepare(floorDb);
-    const double floor = viaFloor(floorDb, n, rf);
-    if (lastPrices(serviceDb) != lastPrices(floorDb)) {
-        std::printf("%s: the floor's last prices differ from the service's\n", engine);
+    return {rowCount(db, "SireDetl"), rowCount(db, "Stockfoods"), db.commitCount(), lastPrices(db)};
+}
+
+void measure(const char *engine, const std::optional<PgConnectParams> &server, const QString &folder, int n)
+{
+    int turns = 0;
+    std::optional<Written> service, floor;
+    const TurnTimes t = BestOfAlternatingTurns(
+        [&] {
+            TurnDatabase d(folder, server, QStringLiteral("_service%1").arg(++turns));
+            const Registers r = prepare(d.db());
+            const double s = viaService(d.db(), n, r);
+            if (s < 0)
+                std::exit(1);
+            if (!service)
+                service = writtenIn(d.db());
+            return s;
+        },
+        [&] {
+            TurnDatabase d(folder, server, QStringLiteral("_floor%1").arg(++turns));
+            const Registers r = prepare(d.db());
+            const double s = viaFloor(d.db(), n, r);
+            if (!floor)
+                floor = writtenIn(d.db());
+            return s;
+        });
+    if (service->lastPrices != floor->lastPrices || service->lines != floor->lines || service->movements != floor->movements) {
+        std::printf("%s: the floor's rows or last prices differ from the service's\n", engine);
         std::exit(1);
     }
-    const Registers rb = prepare(bulkDb);
-    const double bulk = viaBulk(bulkDb, n, rb);
+    TurnDatabase bulkDb(folder, server, QStringLiteral("_bulk"));
+    const Registers rb = prepare(bulkDb.db());
+    const double bulk = viaBulk(bulkDb.db(), n, rb);
     std::printf("%-10s slips %7d  service %8.2f s (%8.0f slips/s, %lld lines, %lld movements, %lld commits)  "
                 "floor, a transaction per slip %7.2f s (%8.0f slips/s, %lld lines, %lld movements)  ratio %.2f\n",
-                engine, n, service, n / service, static_cast<long long>(rowCount(serviceDb, "SireDetl")),
-                static_cast<long long>(rowCount(serviceDb, "Stockfoods")),
-                static_cast<long long>(serviceDb.commitCount()), floor, n / floor,
-                static_cast<long long>(rowCount(floorDb, "SireDetl")), static_cast<long long>(rowCount(floorDb, "Stockfoods")),
-                service / floor);
+                engine, n, t.program, n / t.program, static_cast<long long>(service->lines),
+                static_cast<long long>(service->movements), static_cast<long long>(service->commits), t.floor, n / t.floor,
+                static_cast<long long>(floor->lines), static_cast<long long>(floor->movements), t.ratio());
     std::printf("%-10s for reference: the same rows in one transaction (DbBulkInsert) %7.2f s (%9.0f slips/s)  "
                 "ratio %.1f\n",
-                engine, bulk, n / bulk, service / bulk);
+                engine, bulk, n / bulk, t.program / bulk);
     std::fflush(stdout);
 }
 
@@ -321,44 +352,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
-    {
-        QTemporaryDir serviceDir;
-        QTemporaryDir floorDir;
-        QTemporaryDir bulkDir;
-        SqliteOptions o;
-        o.create = true;
-        auto serviceDb = Db::openFolder(serviceDir.path(), o);
-        auto floorDb = Db::openFolder(floorDir.path(), o);
-        auto bulkDb = Db::openFolder(bulkDir.path(), o);
-        measure("SQLite", *serviceDb, *floorDb, *bulkDb, n);
-    }
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_purchase_%1").arg(QCoreApplication::applicationPid());
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-            admin->exec(QStringLiteral("CREATE DATABASE %1_floor").arg(name));
-            admin->exec(QStringLiteral("CREATE DATABASE %1_bulk").arg(name));
-        }
-        PgConnectParams p = server;
-        p.database = name;
-        PgConnectParams pf = server;
-        pf.database = name + QStringLiteral("_floor");
-        PgConnectParams pb = server;
-        pb.database = name + QStringLiteral("_bulk");
-        {
-            auto serviceDb = Db::openPostgres(p);
-            auto floorDb = Db::openPostgres(pf);
-            auto bulkDb = Db::openPostgres(pb);
-            measure("PostgreSQL", *serviceDb, *floorDb, *bulkDb, n);
-        }
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
-        admin->exec(QStringLiteral("DROP DATABASE %1_floor WITH (FORCE)").arg(name));
-        admin->exec(QStringLiteral("DROP DATABASE %1_bulk WITH (FORCE)").arg(name));
-    }
+    QTemporaryDir dir;
+    measure("SQLite", std::nullopt, dir.path(), n);
+    if (const auto server = BenchPostgresServer())
+        measure("PostgreSQL", server, dir.path(), n);
     return 0;
 }

@@ -5,10 +5,13 @@
 // attached source on the engine's own interface with the program's cache (SQLite), one COPY out of
 // the source and into the target per table (PostgreSQL, libpq), the balances and the store's
 // identity cleared in the SELECT as the copy clears them; the floor's rows are checked to equal the
-// copy's. Each clock starts before the source is opened.
+// copy's. Each clock starts before the source is opened. The copy and the floor run in alternating
+// turns, the best of three of each counting; every turn copies into a new database holding the
+// schema alone, made before its clock starts.
 // Usage: bench_registercopy        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -250,10 +253,9 @@ double postgresFloor(const PgConnectParams &source, const PgConnectParams &targe
     return timer.nsecsElapsed() / 1e9;
 }
 
-void report(const char *engine, double run, double floor, Db &target, Db &floorDb)
+void report(const char *engine, const TurnTimes &t, bool same)
 {
-    const bool same = copiedRows(target) == copiedRows(floorDb);
-    std::printf("%-10s copy %7.3f s  floor %7.3f s  ratio %.2f%s\n", engine, run, floor, run / floor,
+    std::printf("%-10s copy %7.3f s  floor %7.3f s  ratio %.2f%s\n", engine, t.program, t.floor, t.ratio(),
                 same ? "" : "  (the floor's rows differ from the copy's)");
     std::fflush(stdout);
 }
@@ -268,29 +270,61 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     {
         const QString source = dir.filePath(QStringLiteral("source"));
-        const QString target = dir.filePath(QStringLiteral("target"));
-        const QString floor = dir.filePath(QStringLiteral("floor"));
+        QDir().mkpath(source);
         SqliteOptions o;
         o.create = true;
-        for (const QString &folder : {source, target, floor})
-            QDir().mkpath(folder);
         store(*Db::openFolder(source, o));
-        CreateOrUpgradeDatabase(*Db::openFolder(target, o));
-        CreateOrUpgradeDatabase(*Db::openFolder(floor, o));
-        const double f = sqliteFloor(Db::databaseFileIn(source), Db::databaseFileIn(floor));
-        const double r = timedCopy([&] { return Db::openFolder(source); }, target, {});
-        report("SQLite", r, f, *Db::openFolder(target), *Db::openFolder(floor));
+        // A new folder with the schema for each turn; the rows of each side's first turn compared.
+        int targets = 0;
+        const auto newTarget = [&] {
+            const QString folder = dir.filePath(QStringLiteral("target%1").arg(++targets));
+            QDir().mkpath(folder);
+            CreateOrUpgradeDatabase(*Db::openFolder(folder, o));
+            return folder;
+        };
+        QStringList copied, floorCopied;
+        const TurnTimes t = BestOfAlternatingTurns(
+            [&] {
+                const QString target = newTarget();
+                const double s = timedCopy([&] { return Db::openFolder(source); }, target, {});
+                if (copied.isEmpty())
+                    copied = copiedRows(*Db::openFolder(target));
+                QDir(target).removeRecursively();
+                return s;
+            },
+            [&] {
+                const QString target = newTarget();
+                const double s = sqliteFloor(Db::databaseFileIn(source), Db::databaseFileIn(target));
+                if (floorCopied.isEmpty())
+                    floorCopied = copiedRows(*Db::openFolder(target));
+                QDir(target).removeRecursively();
+                return s;
+            });
+        report("SQLite", t, copied == floorCopied);
     }
     if (const auto server = BenchPostgresServer()) {
         const BenchPostgresDatabase source(*server, QStringLiteral("_source"));
-        const BenchPostgresDatabase target(*server, QStringLiteral("_target"));
-        const BenchPostgresDatabase floor(*server, QStringLiteral("_floor"));
         store(*source.open());
-        target.openWithSchema();
-        floor.openWithSchema();
-        const double f = postgresFloor(source.params(), floor.params());
-        const double r = timedCopy([&] { return source.open(); }, target.params().database, {target.params().database});
-        report("PostgreSQL", r, f, *target.open(), *floor.open());
+        int targets = 0;
+        QStringList copied, floorCopied;
+        const TurnTimes t = BestOfAlternatingTurns(
+            [&] {
+                const BenchPostgresDatabase target(*server, QStringLiteral("_target%1").arg(++targets));
+                target.openWithSchema();
+                const double s = timedCopy([&] { return source.open(); }, target.params().database, {target.params().database});
+                if (copied.isEmpty())
+                    copied = copiedRows(*target.open());
+                return s;
+            },
+            [&] {
+                const BenchPostgresDatabase target(*server, QStringLiteral("_target%1").arg(++targets));
+                target.openWithSchema();
+                const double s = postgresFloor(source.params(), target.params());
+                if (floorCopied.isEmpty())
+                    floorCopied = copiedRows(*target.open());
+                return s;
+            });
+        report("PostgreSQL", t, copied == floorCopied);
     }
     return 0;
 }

@@ -1,13 +1,19 @@
 // Saving sales slips: N slips (default 1,000, so that a run on both engines takes about two
 // minutes on a loaded machine, most of it waiting for the disk) of 5 goods lines each, tax per
-// slip, with stock keeping on over a recipe set of 2,000 cost sheets nested up to seven levels, each slip saved on
-// its own through the sales slip service (checks, customer lock, number, header, lines, tax lines,
-// recipes unfolded into sales movements, one transaction). The floor writes the same rows the
-// plainest way, one transaction per slip through the engine's C API (SQLite) or libpq
-// (PostgreSQL), with the movements worked out beforehand. Usage: bench_salesslips [N]
+// slip, with stock keeping on over a recipe set of 2,000 cost sheets nested up to seven levels, each
+// slip saved on its own through the sales slip service (checks, customer lock, number, header,
+// lines, tax lines, recipes unfolded into sales movements, one transaction). The floor writes the
+// same rows the plainest way, one transaction per slip through the engine's C API (SQLite) or
+// libpq (PostgreSQL), with the movements worked out beforehand, the lines, the tax lines and the
+// movements each in one statement of as many rows (as the save sends a slip's movements); its
+// slips, lines and movements are checked row by row against the service's. The service and the
+// floor run in alternating turns, the best of three of each counting; every turn saves into a new
+// database holding the recipes and customers alone, made before its clock starts.
+// Usage: bench_salesslips [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
@@ -156,7 +162,28 @@ double viaService(Db &db, int n, const QList<int> &goods, const QList<qint64> &c
 
 using namespace floors;
 
-enum Statement { Counter, Header, Line, TaxLine, Move };
+enum Statement { Counter, Header };
+
+// A slip's lines, tax lines and movements each go in as one statement of as many rows (as the save
+// sends its movements), prepared once for each number of rows.
+constexpr int kLineRows = 1000, kTaxRows = 2000, kMoveRows = 3000;
+constexpr int kMaxMovesToAStatement = 100;
+
+int rowsStatement(Floor &floor, int kind, int rows)
+{
+    const int id = kind + rows;
+    if (!floor.prepared(id)) {
+        if (kind == kLineRows)
+            floor.prepare(id, "INSERT INTO SaleDetl (ID, ItemNo, GoodsNo, Bikou, Number, Price, SubTotal, Genka, CostNo, "
+                              "Waribiki, Henpin, JunPrice, Taxation) VALUES " + ValueRows(rows, 13), rows * 13);
+        else if (kind == kTaxRows)
+            floor.prepare(id, "INSERT INTO SaleDetl (ID, ItemNo, Price, SubTotal) VALUES " + ValueRows(rows, 4), rows * 4);
+        else
+            floor.prepare(id, "INSERT INTO Stockfoods (CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, Pros, "
+                              "OutInFlag, CardNo, Card) VALUES " + ValueRows(rows, 10, "'3'"), rows * 10);
+    }
+    return id;
+}
 
 double viaFloor(Floor &floor, int n, const QList<int> &goods, const QList<qint64> &customers,
                 const RecipeGraph &recipes)
@@ -168,12 +195,6 @@ double viaFloor(Floor &floor, int n, const QList<int> &goods, const QList<qint64
                           "Woman, GuestType, GuestAge, SumPrice1, SumPrice2, SumPrice3, Tax1, Tax2) VALUES ($1, $2, $3, "
                           "$4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23, "
                           "$24, $25, $26, $27, $28) RETURNING ID", 28);
-    floor.prepare(Line, "INSERT INTO SaleDetl (ID, ItemNo, GoodsNo, Bikou, Number, Price, SubTotal, Genka, CostNo, "
-                        "Waribiki, Henpin, JunPrice, Taxation) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
-                        "$13)", 13);
-    floor.prepare(TaxLine, "INSERT INTO SaleDetl (ID, ItemNo, Price, SubTotal) VALUES ($1, $2, $3, $4)", 4);
-    floor.prepare(Move, "INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, "
-                        "Pros, OutInFlag, CardNo) VALUES ('3', $1, $2, $3, $4, $5, $6, $7, $8, $9, $10)", 10);
     // The rows, worked out before the clock starts.
     struct Slip {
         SalesSlipEdit edit;
@@ -201,17 +222,27 @@ double viaFloor(Floor &floor, int n, const QList<int> &goods, const QList<qint64
                                              text(qint64(h.Man)), text(qint64(h.Woman)), text(qint64(h.GuestType)),
                                              text(qint64(h.GuestAge)), text(h.SumPrice1), text(h.SumPrice2),
                                              text(h.SumPrice3), text(h.Tax1), text(h.Tax2)});
+        QList<QByteArray> lines;
         for (const SaleDetlRow &l : s.edit.slip.lines)
-            floor.run(Line, {text(id), text(qint64(l.ItemNo)), text(qint64(l.GoodsNo)), QByteArray(), text(l.Number),
-                             text(l.Price), text(l.SubTotal), text(l.Genka), text(qint64(l.CostNo)), text(l.Waribiki),
-                             text(l.Henpin), text(l.JunPrice), text(l.Taxation)});
-        floor.run(TaxLine, {text(id), "9111", text(h.SumPrice1 + h.SumPrice2), text(h.Tax1 + h.Tax2)});
-        floor.run(TaxLine, {text(id), "9112", text(h.SumPrice1), text(h.Tax1)});
-        floor.run(TaxLine, {text(id), "9113", text(h.SumPrice2), text(h.Tax2)});
-        for (const StockMove &m : s.moves)
-            floor.run(Move, {text(id), text(qint64(m.ItemNo)), text(m.WillDate), text(m.DueDate),
-                             text(qint64(m.FoodsID)), text(m.NumberL), text(m.NumberR), text(m.Pros), "1",
-                             text(no)});
+            lines += QList<QByteArray>{text(id), text(qint64(l.ItemNo)), text(qint64(l.GoodsNo)), QByteArray(),
+                                       text(l.Number), text(l.Price), text(l.SubTotal), text(l.Genka),
+                                       text(qint64(l.CostNo)), text(l.Waribiki), text(l.Henpin), text(l.JunPrice),
+                                       text(l.Taxation)};
+        floor.run(rowsStatement(floor, kLineRows, int(s.edit.slip.lines.size())), lines);
+        floor.run(rowsStatement(floor, kTaxRows, 3),
+                  {text(id), "9111", text(h.SumPrice1 + h.SumPrice2), text(h.Tax1 + h.Tax2), text(id), "9112",
+                   text(h.SumPrice1), text(h.Tax1), text(id), "9113", text(h.SumPrice2), text(h.Tax2)});
+        for (qsizetype from = 0; from < s.moves.size(); from += kMaxMovesToAStatement) {
+            const int rows = int(std::min<qsizetype>(kMaxMovesToAStatement, s.moves.size() - from));
+            QList<QByteArray> params;
+            for (qsizetype i = from; i < from + rows; ++i) {
+                const StockMove &m = s.moves[i];
+                params += QList<QByteArray>{text(id), text(qint64(m.ItemNo)), text(m.WillDate), text(m.DueDate),
+                                            text(qint64(m.FoodsID)), text(m.NumberL), text(m.NumberR), text(m.Pros), "1",
+                                            text(no)};
+            }
+            floor.run(rowsStatement(floor, kMoveRows, rows), params);
+        }
         floor.exec("COMMIT");
     }
     return timer.nsecsElapsed() / 1e9;
@@ -223,34 +254,61 @@ qint64 movementCount(Db &db)
     return q.first() ? q.int64(0) : 0;
 }
 
-void report(const char *engine, int n, double service, qint64 moves, double floor, qint64 floorMoves)
+// The slips, their lines and their movements as written. Both sides start from a new database, so
+// their slips' identities and numbers match too.
+QByteArray writtenRows(Db &db)
 {
-    std::printf("%-10s slips %7d  service %8.2f s (%7.0f slips/s, %lld movements)  floor %8.2f s (%7.0f slips/s, "
-                "%lld movements)  ratio %.2f\n",
-                engine, n, service, n / service, static_cast<long long>(moves), floor, n / floor,
-                static_cast<long long>(floorMoves), service / floor);
-    std::fflush(stdout);
+    return RowsDigest(db, {"SELECT ID, SalesNo, Card, CustomerID, SalesDate, Fix_0, TaxJob, SimeDate, SihaDate, SumTotal, "
+                           "Tax, Total, Waribiki, Henpin, Rieki, Genka, DNumber, KNumber, JunTotal, Man, Woman, GuestType, "
+                           "GuestAge, SumPrice1, SumPrice2, SumPrice3, Tax1, Tax2 FROM SaleMast ORDER BY ID",
+                           "SELECT ID, ItemNo, GoodsNo, Number, Price, SubTotal, Genka, CostNo, Waribiki, Henpin, JunPrice, "
+                           "Taxation FROM SaleDetl ORDER BY ID, ItemNo",
+                           "SELECT Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, Pros, OutInFlag, "
+                           "CardNo FROM Stockfoods ORDER BY CardID, ItemNo, FoodsID, NumberL, NumberR"});
 }
 
-void measure(const char *engine, std::unique_ptr<Db> serviceDb, std::unique_ptr<Db> floorDb,
-             const std::function<std::unique_ptr<Floor>()> &makeFloor, int n)
+void measure(const char *engine, const std::optional<PgConnectParams> &server, const QString &folder, int n)
 {
-    QList<int> goods;
-    QList<qint64> customers;
-    prepare(*serviceDb, goods, customers);
-    const double service = viaService(*serviceDb, n, goods, customers);
-    const qint64 moves = movementCount(*serviceDb);
-
-    QList<int> floorGoods;
-    QList<qint64> floorCustomers;
-    prepare(*floorDb, floorGoods, floorCustomers);
-    const RecipeGraph recipes = LoadRecipeGraph(*floorDb);
-    double floor = 0;
-    {
-        std::unique_ptr<Floor> f = makeFloor();
-        floor = viaFloor(*f, n, floorGoods, floorCustomers, recipes);
-    }
-    report(engine, n, service, moves, floor, movementCount(*floorDb));
+    int turns = 0;
+    qint64 moves = 0, floorMoves = 0;
+    QByteArray rows, floorRows;
+    const TurnTimes t = BestOfAlternatingTurns(
+        [&] {
+            TurnDatabase d(folder, server, QStringLiteral("_service%1").arg(++turns));
+            QList<int> goods;
+            QList<qint64> customers;
+            prepare(d.db(), goods, customers);
+            const double s = viaService(d.db(), n, goods, customers);
+            if (s < 0)
+                std::exit(1);
+            if (rows.isEmpty()) {
+                moves = movementCount(d.db());
+                rows = writtenRows(d.db());
+            }
+            return s;
+        },
+        [&] {
+            TurnDatabase d(folder, server, QStringLiteral("_floor%1").arg(++turns));
+            QList<int> goods;
+            QList<qint64> customers;
+            prepare(d.db(), goods, customers);
+            const RecipeGraph recipes = LoadRecipeGraph(d.db());
+            double s = 0;
+            {
+                std::unique_ptr<Floor> f = FloorOf(d.db());
+                s = viaFloor(*f, n, goods, customers, recipes);
+            }
+            if (floorRows.isEmpty()) {
+                floorMoves = movementCount(d.db());
+                floorRows = writtenRows(d.db());
+            }
+            return s;
+        });
+    std::printf("%-10s slips %7d  service %8.2f s (%7.0f slips/s, %lld movements)  floor %8.2f s (%7.0f slips/s, "
+                "%lld movements)  ratio %.2f%s\n",
+                engine, n, t.program, n / t.program, static_cast<long long>(moves), t.floor, n / t.floor,
+                static_cast<long long>(floorMoves), t.ratio(), rows == floorRows ? "" : "  (THE FLOOR'S ROWS DIFFER)");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -259,37 +317,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
-
-    {
-        QTemporaryDir serviceDir;
-        QTemporaryDir floorDir;
-        SqliteOptions o;
-        o.create = true;
-        std::unique_ptr<Db> floorDb = Db::openFolder(floorDir.path(), o);
-        sqlite3 *floorHandle = floorDb->sqliteHandle();
-        measure("SQLite", Db::openFolder(serviceDir.path(), o), std::move(floorDb),
-                [&] { return std::make_unique<SqliteFloor>(floorHandle); }, n);
-    }
-
-    if (!qEnvironmentVariableIsEmpty("MENSALTO_TEST_PG")) {
-        PgConnectParams server = PgConnectParams::fromConnInfo(qEnvironmentVariable("MENSALTO_TEST_PG"));
-        if (server.database.isEmpty())
-            server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("mt_bench_slips_%1").arg(QCoreApplication::applicationPid());
-        {
-            auto admin = Db::openPostgres(server);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-            admin->exec(QStringLiteral("CREATE DATABASE %1_floor").arg(name));
-        }
-        PgConnectParams p = server;
-        p.database = name;
-        PgConnectParams pf = server;
-        pf.database = name + QStringLiteral("_floor");
-        measure("PostgreSQL", Db::openPostgres(p), Db::openPostgres(pf),
-                [&] { return std::make_unique<PostgresFloor>(pf); }, n);
-        auto admin = Db::openPostgres(server);
-        admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
-        admin->exec(QStringLiteral("DROP DATABASE %1_floor WITH (FORCE)").arg(name));
-    }
+    QTemporaryDir dir;
+    measure("SQLite", std::nullopt, dir.path(), n);
+    if (const auto server = BenchPostgresServer())
+        measure("PostgreSQL", server, dir.path(), n);
     return 0;
 }

@@ -7,6 +7,7 @@
 //     reads the food's rows before the month (the carry-over) and the month's rows by slip.
 // Usage: bench_stockinquiry [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -76,28 +77,14 @@ QList<int> prepare(Db &db, int rows)
     return ids;
 }
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // The best of three turns each, alternating, so that neither pays for a cold cache alone.
 void compare(const char *engine, const char *what, const std::function<long long()> &work,
              const std::function<long long()> &floorWork)
 {
-    double best = 1e9, floorBest = 1e9;
     long long n = 0, floorN = 0;
-    for (int round = 0; round < 6; ++round) {
-        if (round % 2 == 0)
-            best = std::min(best, timed([&] { n = work(); }));
-        else
-            floorBest = std::min(floorBest, timed([&] { floorN = floorWork(); }));
-    }
-    std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, what, n, best,
-                floorBest, floorN, best / floorBest);
+    const TurnTimes t = BestOfAlternatingTurns([&] { n = work(); }, [&] { floorN = floorWork(); });
+    std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, what, n, t.program,
+                t.floor, floorN, t.ratio());
     if (n != floorN)
         std::fprintf(stderr, "%s: %s differs from its floor\n", engine, what);
     std::fflush(stdout);
@@ -170,14 +157,15 @@ void measure(const char *engine, Db &db, int rows)
         [&] {
             long long n = 0;
             for (int i = 0; i < kHistoryTurns; ++i) {
-                // The history reads the food's rows before the month too: its carry-over.
+                // The history reads the food's rows before the month too: its carry-over. Both
+                // statements are prepared once on the connection, as the history's are.
                 DbQuery before(db, QStringLiteral("SELECT SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                                  "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate < ?"));
+                                                  "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate < ?"), Kept);
                 before.bind(0, ids[0]).bind(1, kMonthStart).exec();
                 readAll(before, 1);
                 DbQuery q(db, QStringLiteral("SELECT DueDate, Card, CardNo, SUM(NumberL), SUM(NumberR) FROM Stockfoods "
                                              "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
-                                             "GROUP BY DueDate, Card, CardNo ORDER BY 1, 2, 3"));
+                                             "GROUP BY DueDate, Card, CardNo ORDER BY 1, 2, 3"), Kept);
                 q.bind(0, ids[0]).bind(1, kMonthStart).bind(2, kMonthEnd).exec();
                 n = readAll(q, 5);
             }

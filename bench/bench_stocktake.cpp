@@ -14,6 +14,7 @@
 
 #include "BenchDatabases.h"
 #include "common/Messages.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -113,28 +114,14 @@ QList<int> prepare(Db &db, int rows)
     return ids;
 }
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // The best of three turns each, alternating, so that neither pays for a cold cache alone.
 void compare(const char *engine, const char *what, const std::function<long long()> &work,
              const std::function<long long()> &floorWork)
 {
-    double best = 1e9, floorBest = 1e9;
     long long n = 0, floorN = 0;
-    for (int round = 0; round < 6; ++round) {
-        if (round % 2 == 0)
-            best = std::min(best, timed([&] { n = work(); }));
-        else
-            floorBest = std::min(floorBest, timed([&] { floorN = floorWork(); }));
-    }
-    std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, what, n, best,
-                floorBest, floorN, best / floorBest);
+    const TurnTimes t = BestOfAlternatingTurns([&] { n = work(); }, [&] { floorN = floorWork(); });
+    std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, what, n, t.program,
+                t.floor, floorN, t.ratio());
     std::fflush(stdout);
 }
 
@@ -204,6 +191,8 @@ void measure(const char *engine, Db &db, int rows)
     }
     const qint64 id = edit.take.ID;
     const int journalRows = int(StockTakeMovesOf(edit.take).size());
+    // Every turn of the save, the program's and the floor's, starts from the stock-take as saved
+    // above (the same lines and journal rows) and leaves it so.
     compare(
         engine, "save (again)",
         [&] { return SaveStockTake(db, edit) ? (long long)(edit.take.lines.size() + journalRows) : -1LL; },
