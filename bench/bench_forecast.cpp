@@ -4,17 +4,19 @@
 //     3,000 foods: stock and open orders at the first day, the order of every food. Printed beside
 //     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food, none where the
 //     food has no such rows) read into memory, its figures checked against the requirement's. The
-//     two run in turns, three times each, the best time of each counting.
+//     two run in alternating turns, three times each, the best time of each counting.
 //  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
 //     slip). The floor writes the same header, line, tax-line and journal rows (read back from the
 //     posting's before its clock starts) and each food's last price straight on the engine (the
 //     sqlite3 C interface, libpq), one prepared statement a row, the number from the counter and
-//     one commit per slip; its rows and last prices must equal the posting's. The two run in turns,
-//     three times each, the best time of each counting.
+//     one commit per slip; its rows and last prices must equal the posting's. The two run in
+//     alternating turns, three times each, the best time of each counting, each turn from the same
+//     database (the turn before undone).
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
+#include "Turns.h"
 #include "analysis/IngredientRequirement.h"
 #include "analysis/OrderPosting.h"
 #include "data/Db.h"
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -343,19 +346,13 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     std::printf("%-10s data: %d sheets, %d goods x %d days, %lld journal rows (built in %.1f s)\n", engine, kSheets,
                 kGoods, kDays, static_cast<long long>(journalRows), build.nsecsElapsed() / 1e9);
 
-    // In turns, three times each, so that neither pays alone for a cold cache or the first reading
-    // of freshly written pages.
+    // Program and floor in alternating turns, the best of three of each counting, so that neither
+    // pays alone for a cold cache or the first reading of freshly written pages. Both only read.
     std::optional<Requirement> r;
     Positions sums;
-    double requirement = 1e9;
-    double floor = 1e9;
-    QElapsedTimer timer;
-    for (int turn = 0; turn < 3; ++turn) {
-        timer.restart();
-        r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1));
-        requirement = std::min(requirement, timer.nsecsElapsed() / 1e9);
-        floor = std::min(floor, requirementFloor(db, sums));
-    }
+    const TurnTimes req = BestOfAlternatingTurns(
+        [&] { r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1)); }, [&] { return requirementFloor(db, sums); });
+    const double requirement = req.program, floor = req.floor;
     int orders = 0;
     for (const RequirementLine &l : r->lines)
         orders += l.order > 0;
@@ -364,27 +361,63 @@ void measure(const char *engine, Db &db, qint64 journalRows)
                 engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
                 static_cast<long long>(sums.size()), requirement / floor, sameFigures(*r, sums) ? "" : "  FIGURES DIFFER");
 
-    // In turns, three times each, the best time counting: the posting, then the floor writing the
-    // posting's rows again as new slips, the last prices started again from none.
-    double posting = 1e9;
-    double plain = 1e9;
-    bool same = true;
-    int posted = 0;
-    for (int turn = 0; turn < 3; ++turn) {
-        const qint64 firstId = db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
-        timer.restart();
-        posted = PostOrderSlips(db, postingRun(shop)).posted;
-        posting = std::min(posting, timer.nsecsElapsed() / 1e9);
-        const QList<StoredSlip> slips = storedSlips(db, firstId);
-        const QByteArray programRows = postedRows(db, firstId);
-        const qint64 floorFirstId = db.scalar(QStringLiteral("SELECT MAX(ID) + 1 FROM SireMast")).toLongLong();
-        db.exec(QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL"));
-        {
-            const std::unique_ptr<Floor> floor = FloorOf(db);
-            plain = std::min(plain, postingFloor(*floor, slips));
-        }
-        same = same && postedRows(db, floorFirstId) == programRows;
+    // The posting writes slips: every turn starts from the database as prepared, no slip posted,
+    // the counter where it was and no food with a last price; after each turn its rows are read
+    // (to be checked against the posting's) and undone, outside the timing. The engine's own ID
+    // counters are not wound back: they only name the new rows. The posting runs once first,
+    // untimed, for the rows the floor writes again.
+    bool counterRow = false;
+    std::optional<qint64> counter;
+    {
+        DbQuery c(db, QStringLiteral("SELECT CardNo FROM Cardtbl WHERE TableName = 'SireMast'"));
+        counterRow = c.first();
+        if (counterRow && !c.isNull(0))
+            counter = c.int64(0);
     }
+    const auto nextSlipId = [&db] {
+        return db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
+    };
+    const auto undo = [&](qint64 firstId) {
+        DbTransaction tx(db);
+        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = '2' AND CardID >= ? AND CardID < ?"))
+            .bind(0, firstId)
+            .bind(1, kOldSlips)
+            .exec();
+        DbQuery(db, QStringLiteral("DELETE FROM SireDetl WHERE ID >= ?")).bind(0, firstId).exec();
+        DbQuery(db, QStringLiteral("DELETE FROM SireMast WHERE ID >= ?")).bind(0, firstId).exec();
+        if (counterRow)
+            DbQuery(db, QStringLiteral("UPDATE Cardtbl SET CardNo = ? WHERE TableName = 'SireMast'")).bind(0, counter).exec();
+        else
+            DbQuery(db, QStringLiteral("DELETE FROM Cardtbl WHERE TableName = 'SireMast'")).exec();
+        DbQuery(db, QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL")).exec();
+        tx.commit();
+    };
+    qint64 firstId = nextSlipId();
+    int posted = PostOrderSlips(db, postingRun(shop)).posted;
+    const QList<StoredSlip> slips = storedSlips(db, firstId);
+    const QByteArray programRows = postedRows(db, firstId);
+    undo(firstId);
+    bool same = true;
+    const TurnTimes post = BestOfAlternatingTurns(
+        [&] {
+            firstId = nextSlipId();
+            const double s = TimedSeconds([&] { posted = PostOrderSlips(db, postingRun(shop)).posted; });
+            same = same && postedRows(db, firstId) == programRows;
+            undo(firstId);
+            return s;
+        },
+        [&] {
+            firstId = nextSlipId();
+            double s = 0;
+            {
+                const std::unique_ptr<Floor> floor = FloorOf(db);
+                s = postingFloor(*floor, slips);
+            }
+            same = same && postedRows(db, firstId) == programRows;
+            undo(firstId);
+            return s;
+        });
+    const double posting = post.program, plain = post.floor;
     std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: the same rows and last prices by prepared statements, "
                 "a commit per slip %6.3f s  ratio %.2f%s\n",
                 engine, posted, kLinesPerSlip, posting, plain, posting / plain, same ? "" : "  ROWS DIFFER");

@@ -1,11 +1,13 @@
 // Opening the purchase slip list and loading one slip: N slips (default 100,000) of 200 suppliers,
 // a tenth of them held by payment statements, and one slip of 500 lines. The list is read into the
 // list page's grid (the slips with their supplier and payment marks) and as the slip list report
-// reads it; the big slip as the slip page loads it (header and lines with their foods). The floor runs the same SELECTs
-// and only copies every value into memory. Each is run five times; the best time counts.
+// reads it; the big slip as the slip page loads it (header and lines with their foods). The floor
+// runs the same SELECTs and only copies every value into memory. Each runs against its floor in
+// alternating turns, the best of three of each counting.
 // Usage: bench_purchase_list [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -16,12 +18,9 @@
 #include "widgets/ui/DataGrid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -85,18 +84,6 @@ void prepare(Db &db, int n)
     tx.commit();
 }
 
-double best(const std::function<void()> &work)
-{
-    double t = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        t = std::min(t, timer.nsecsElapsed() / 1e9);
-    }
-    return t;
-}
-
 // The floor: a statement run and every value of every row copied.
 qint64 readAll(Db &db, const QString &sql, const QVariantList &params)
 {
@@ -124,26 +111,37 @@ void measure(const char *engine, Db &db, int n)
     grid.setColumns({DataColumn(QStringLiteral("HachuDate"), QStringLiteral("発注日"), 80, FieldKind::Date),
                      DataColumn(QStringLiteral("SupplierName"), QStringLiteral("仕入先名"), 400),
                      DataColumn(QStringLiteral("SumTotal"), QStringLiteral("合計金額"), 100, FieldKind::Money)});
-    const double page = best([&] {
-        DbQuery q(db, PurchaseListSql(false, false));
-        grid.open(q);
-    });
-    const double list = best([&] { listed = LoadPurchaseList(db, QDate()).size(); });
-    const double listFloor = best([&] { readAll(db, PurchaseListSql(false, false), {}); });
-    const double slip = best([&] { lines = LoadPurchaseSlip(db, 1)->slip.lines.size(); });
-    const double slipFloor = best([&] {
-        readAll(db, QStringLiteral("SELECT * FROM SireMast WHERE ID = ?"), {DbValue::param(qint64(1))});
-        readAll(db,
-                QStringLiteral("SELECT S.ItemNo, S.FoodsID, S.Number, S.Kenpin, S.Price, S.SubTotal, S.Henpin, "
-                               "S.Waribiki, S.JunPrice, S.Taxation, F.FoodsNo, F.FoodsName, F.Number, F.Unit, "
-                               "F.SiireUnit FROM SireDetl S LEFT JOIN FoodsPri F ON S.FoodsID = F.ID "
-                               "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"),
-                {DbValue::param(qint64(1))});
-    });
-    std::printf("%-10s list of %lld slips: list page %8.3f s (ratio %.2f), report rows %8.3f s (ratio %.2f), "
-                "floor %8.3f s;   slip of %lld lines %8.4f s (floor %8.4f s, ratio %.2f)\n",
-                engine, static_cast<long long>(listed), page, page / listFloor, list, list / listFloor, listFloor,
-                static_cast<long long>(lines), slip, slipFloor, slip / slipFloor);
+    // Each against its floor in alternating turns, the best of three of each counting; all only
+    // read.
+    qint64 floorListed = 0, floorLines = 0;
+    const auto listFloor = [&] { floorListed = readAll(db, PurchaseListSql(false, false), {}); };
+    const TurnTimes page = BestOfAlternatingTurns(
+        [&] {
+            DbQuery q(db, PurchaseListSql(false, false));
+            grid.open(q);
+        },
+        listFloor);
+    const TurnTimes list = BestOfAlternatingTurns([&] { listed = LoadPurchaseList(db, QDate()).size(); }, listFloor);
+    const TurnTimes slip = BestOfAlternatingTurns([&] { lines = LoadPurchaseSlip(db, 1)->slip.lines.size(); },
+                                                  [&] {
+                                                      readAll(db, QStringLiteral("SELECT * FROM SireMast WHERE ID = ?"),
+                                                              {DbValue::param(qint64(1))});
+                                                      floorLines = readAll(db,
+                                                              QStringLiteral(
+                                                                  "SELECT S.ItemNo, S.FoodsID, S.Number, S.Kenpin, S.Price, "
+                                                                  "S.SubTotal, S.Henpin, S.Waribiki, S.JunPrice, S.Taxation, "
+                                                                  "F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit "
+                                                                  "FROM SireDetl S LEFT JOIN FoodsPri F ON S.FoodsID = F.ID "
+                                                                  "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"),
+                                                              {DbValue::param(qint64(1))});
+                                                  });
+    if (floorListed != listed || floorLines != lines || grid.recordCount() != listed)
+        std::fprintf(stderr, "%s: the floor read %lld slips and %lld lines\n", engine, static_cast<long long>(floorListed),
+                     static_cast<long long>(floorLines));
+    std::printf("%-10s list of %lld slips: list page %8.3f s (floor %8.3f s, ratio %.2f), report rows %8.3f s "
+                "(floor %8.3f s, ratio %.2f);   slip of %lld lines %8.4f s (floor %8.4f s, ratio %.2f)\n",
+                engine, static_cast<long long>(listed), page.program, page.floor, page.ratio(), list.program, list.floor,
+                list.ratio(), static_cast<long long>(lines), slip.program, slip.floor, slip.ratio());
     std::fflush(stdout);
 }
 
