@@ -1,9 +1,9 @@
 // The customer register over many customers: opening the window (its list of every customer and
 // the first record), moving the list to a customer by ID, a search by the start of a name, and
 // one save (which reads the list again), each next to its floor written apart from the program on
-// the engine's own interface: the list's rows read into memory and the first customer's row; a
-// scan of those rows for the ID and that customer's row; the engine's search over the four
-// columns and the row found in the list; the customer's memo saved in one transaction and the list
+// the engine's own interface: the list's rows read into memory with an index of their IDs and the
+// first customer's row; the ID found in that index and that customer's row; the engine's search
+// over the four columns and the row found in the list; the customer's memo saved in one transaction and the list
 // read again. Program and floor take alternating turns, the best of three of each counting.
 // Usage: bench_customers [N]   (default 100,000). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -64,9 +65,16 @@ void fill(Db &db, int n)
     tx.commit();
 }
 
+// A row of the list as the engine gave its texts (UTF-8), with the two words.
 struct ListRow {
     qint64 id;
-    QString no, name, address1, address2, tel, deal, closing;
+    QByteArray no, name, address1, address2, tel, deal, closing;
+};
+
+// The list and an index of its rows by ID, made as the list is read (as the window keeps one).
+struct List {
+    std::vector<ListRow> rows;
+    std::unordered_map<qint64, std::size_t> byId;
 };
 
 // The floors, written apart from the program: plain statements on the engine's own interface (the
@@ -135,30 +143,31 @@ private:
     PGconn *m_conn;
 };
 
-QString cell(const char *text)
+QByteArray cell(const char *text)
 {
-    return text ? QString::fromUtf8(text) : QString();
+    return text ? QByteArray(text) : QByteArray();
 }
 
 // The list: the customers in the order of their codes with the words for the deal and the closing.
-std::vector<ListRow> readList(PlainEngine &engine)
+List readList(PlainEngine &engine)
 {
-    std::vector<ListRow> rows;
+    List list;
     engine.query("SELECT ID, CustomerNo, CustomerName, Address1, Address2, Tel, Fix_0, Fix_1 FROM Customer "
                  "ORDER BY CustomerNo COLLATE ja, ID",
-                 {}, [&rows](const std::vector<const char *> &c) {
+                 {}, [&list](const std::vector<const char *> &c) {
                      const int deal = c[6] ? std::atoi(c[6]) : 0;
                      const int day = c[7] ? std::atoi(c[7]) : 0;
-                     QString closing;
+                     QByteArray closing;
                      if (deal == 1)
-                         closing = QStringLiteral("都度");
+                         closing = "都度";
                      else if (deal == 2)
-                         closing = day == 31 ? QStringLiteral("月末") : QString::number(day) + QStringLiteral("日");
-                     rows.push_back({std::atoll(c[0]), cell(c[1]), cell(c[2]), cell(c[3]), cell(c[4]), cell(c[5]),
-                                     deal == 0 ? QStringLiteral("現金") : deal <= 2 ? QStringLiteral("掛") : QString(),
-                                     closing});
+                         closing = day == 31 ? QByteArray("月末") : QByteArray::number(day) + "日";
+                     const qint64 id = std::atoll(c[0]);
+                     list.byId.emplace(id, list.rows.size());
+                     list.rows.push_back({id, cell(c[1]), cell(c[2]), cell(c[3]), cell(c[4]), cell(c[5]),
+                                          deal == 0 ? QByteArray("現金") : deal <= 2 ? QByteArray("掛") : QByteArray(), closing});
                  });
-    return rows;
+    return list;
 }
 
 // One customer's whole row.
@@ -249,7 +258,7 @@ void measure(const char *engine, Tdm &dm, int n)
     // turn starts from the same state: a new window (the one before closed outside the timing), the
     // list on its first row, the stored customer as it was (a save put back outside the timing).
 
-    std::vector<ListRow> rows;
+    List list;
     int firstColumns = 0;
     std::unique_ptr<TfmCustomer> w;
     const TurnTimes open = BestOfAlternatingTurns(
@@ -258,9 +267,10 @@ void measure(const char *engine, Tdm &dm, int n)
             return TimedSeconds([&] { w = std::make_unique<TfmCustomer>(services); });
         },
         [&] {
-            rows = readList(*plain);
-            firstColumns = readCustomer(*plain, rows.front().id);
+            list = readList(*plain);
+            firstColumns = readCustomer(*plain, list.rows.front().id);
         });
+    const std::vector<ListRow> &rows = list.rows;
     if (int(rows.size()) != n || firstColumns == 0)
         std::fprintf(stderr, "%s: the floor read %lld rows\n", engine, static_cast<long long>(rows.size()));
     if (w->DBGrid1->recordCount() != n)
@@ -280,12 +290,8 @@ void measure(const char *engine, Tdm &dm, int n)
             return s;
         },
         [&] {
-            found = 0;
-            for (const ListRow &r : rows)
-                if (r.id == wanted) {
-                    found = r.id;
-                    break;
-                }
+            const auto at = list.byId.find(wanted);
+            found = at == list.byId.end() ? 0 : rows[at->second].id;
             foundColumns = readCustomer(*plain, found);
         });
     if (found != wanted || foundColumns == 0 || !located)
@@ -308,12 +314,8 @@ void measure(const char *engine, Tdm &dm, int n)
         },
         [&] {
             const qint64 hitId = searchCustomer(*plain, prefix);
-            hit = nullptr;
-            for (const ListRow &r : rows)
-                if (r.id == hitId) {
-                    hit = &r;
-                    break;
-                }
+            const auto at = list.byId.find(hitId);
+            hit = at == list.byId.end() ? nullptr : &rows[at->second];
         });
     if (!hit || !searched)
         std::fprintf(stderr, "%s: search missed\n", engine);
@@ -335,12 +337,12 @@ void measure(const char *engine, Tdm &dm, int n)
             return s;
         },
         [&] {
-            std::vector<ListRow> again;
+            List again;
             const double s = TimedSeconds([&] {
                 floorSaved = saveMemo(*plain, saved, QStringLiteral("bench")) && floorSaved;
                 again = readList(*plain);
             });
-            floorSaved = floorSaved && again.size() == rows.size() && storedMemo(db, saved).memo == QStringLiteral("bench");
+            floorSaved = floorSaved && again.rows.size() == rows.size() && storedMemo(db, saved).memo == QStringLiteral("bench");
             putBack(db, saved, before);
             return s;
         });
