@@ -9,8 +9,8 @@
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
 //     slip). The floor writes the same header, line, tax-line and journal rows (read back from the
 //     posting's before its clock starts) and each food's last price straight on the engine (the
-//     sqlite3 C interface, libpq), one prepared statement a row, the number from the counter and
-//     one commit per slip; its rows and last prices must equal the posting's. The two run in
+//     sqlite3 C interface, libpq), a prepared statement a row on SQLite, a statement a table for
+//     each slip on PostgreSQL, the number from the counter and one commit per slip; its rows and last prices must equal the posting's. The two run in
 //     alternating turns, three times each, the best time of each counting, each turn from the same
 //     database (the turn before undone).
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
@@ -305,34 +305,100 @@ QByteArray marks(int from, int count)
     return m;
 }
 
-enum PostingStatement { Counter, Header, Line, Move, LastPrice };
+// `rows` groups of `perRow` parameter marks each, numbered on: "($1, $2), ($3, $4)".
+QByteArray rowMarks(int rows, int perRow)
+{
+    QByteArray m;
+    for (int r = 0; r < rows; ++r)
+        m += (r ? ", (" : "(") + marks(1 + r * perRow, perRow) + ")";
+    return m;
+}
 
-// The same rows straight on the engine, a prepared statement a row: per slip the next number from
-// the counter, the header, its lines and tax lines, its journal rows and each food's last price
-// (the price of its line, the newest one), one commit per slip.
-double postingFloor(Floor &floor, const QList<StoredSlip> &slips)
+// The counter and the header; statements of k lines, of k journal rows and of k last prices (a
+// statement id apart for each k).
+enum PostingStatement { Counter, Header, Lines = 1000, Moves = 2000, LastPrices = 3000 };
+
+// The statement of k rows of a kind, and its number of parameters.
+std::pair<QByteArray, int> rowsStatement(int kind, int k)
+{
+    if (kind == Lines)
+        return {QByteArray("INSERT INTO SireDetl (ID, ") + kLineColumns + ") VALUES " + rowMarks(k, 12), k * 12};
+    if (kind == Moves)
+        return {QByteArray("INSERT INTO Stockfoods (CardID, CardNo, ") + kMoveColumns + ") VALUES " + rowMarks(k, 11), k * 11};
+    QByteArray cases, ids;
+    for (int i = 0; i < k; ++i) {
+        cases += " WHEN $" + QByteArray::number(1 + 2 * i) + " THEN CAST($" + QByteArray::number(2 + 2 * i) + " AS BIGINT)";
+        ids += (i ? ", $" : "$") + QByteArray::number(1 + 2 * i);
+    }
+    return {"UPDATE FoodsPri SET LastPrice = CASE ID" + cases + " END WHERE ID IN (" + ids + ")", 2 * k};
+}
+
+// Each food's price from the slip's lines, the last line of a food counting, as the parameters
+// of one row each.
+QList<QList<QByteArray>> lastPrices(const StoredSlip &s)
+{
+    QList<QList<QByteArray>> out;
+    QHash<QByteArray, qsizetype> at;
+    for (const QList<QByteArray> &l : s.lines) {
+        if (l[0].toInt() >= 9000) // a tax line
+            continue;
+        if (const auto it = at.constFind(l[1]); it != at.cend())
+            out[*it][1] = l[8];
+        else {
+            at.insert(l[1], out.size());
+            out.push_back({l[1], l[8]});
+        }
+    }
+    return out;
+}
+
+// The same rows straight on the engine: per slip the next number from the counter, the header,
+// its lines and tax lines, its journal rows and its foods' last prices (the price of its line, the
+// newest one), one commit per slip. On SQLite a prepared statement a row (no round trips to save);
+// on PostgreSQL one statement a table for each slip, as the posting's own journal rows go in
+// whole. The statements are prepared before the clock starts.
+double postingFloor(Floor &floor, const QList<StoredSlip> &slips, bool rowByRow)
 {
     floor.prepare(Counter, "UPDATE Cardtbl SET CardNo = COALESCE(CardNo, 0) + 1 WHERE TableName = 'SireMast' "
                            "RETURNING CardNo", 0);
     floor.prepare(Header, QByteArray("INSERT INTO SireMast (SiireNo, ") + kHeadColumns + ") VALUES (" + marks(1, 24) +
                               ") RETURNING ID", 24);
-    floor.prepare(Line, QByteArray("INSERT INTO SireDetl (ID, ") + kLineColumns + ") VALUES (" + marks(1, 12) + ")", 12);
-    floor.prepare(Move, QByteArray("INSERT INTO Stockfoods (CardID, CardNo, ") + kMoveColumns + ") VALUES (" +
-                            marks(1, 11) + ")", 11);
-    floor.prepare(LastPrice, "UPDATE FoodsPri SET LastPrice = $1 WHERE ID = $2", 2);
+    const auto need = [&](int kind, qsizetype rows) {
+        const int k = rowByRow ? 1 : int(rows);
+        if (rows && !floor.prepared(kind + k)) {
+            const auto [sql, params] = rowsStatement(kind, k);
+            floor.prepare(kind + k, sql, params);
+        }
+    };
+    for (const StoredSlip &s : slips) {
+        need(Lines, s.lines.size());
+        need(Moves, s.moves.size());
+        need(LastPrices, lastPrices(s).size());
+    }
+    // The rows of a kind, each led by `lead`: one statement each, or all in one.
+    const auto write = [&](int kind, const QList<QByteArray> &lead, const QList<QList<QByteArray>> &rows) {
+        if (rows.isEmpty())
+            return;
+        QList<QByteArray> params;
+        for (const QList<QByteArray> &row : rows) {
+            params += lead + row;
+            if (rowByRow) {
+                floor.run(kind + 1, params);
+                params.clear();
+            }
+        }
+        if (!rowByRow)
+            floor.run(kind + int(rows.size()), params);
+    };
     QElapsedTimer timer;
     timer.start();
     for (const StoredSlip &s : slips) {
         floor.exec("BEGIN");
         const QByteArray no = text(floor.run(Counter, {}));
         const QByteArray id = text(floor.run(Header, QList<QByteArray>{no} + s.head));
-        for (const QList<QByteArray> &l : s.lines) {
-            floor.run(Line, QList<QByteArray>{id} + l);
-            if (l[0].toInt() < 9000) // a food line, not a tax line
-                floor.run(LastPrice, {l[8], l[1]});
-        }
-        for (const QList<QByteArray> &m : s.moves)
-            floor.run(Move, QList<QByteArray>{id, no} + m);
+        write(Lines, {id}, s.lines);
+        write(LastPrices, {}, lastPrices(s));
+        write(Moves, {id, no}, s.moves);
         floor.exec("COMMIT");
     }
     return timer.nsecsElapsed() / 1e9;
@@ -411,16 +477,17 @@ void measure(const char *engine, Db &db, qint64 journalRows)
             double s = 0;
             {
                 const std::unique_ptr<Floor> floor = FloorOf(db);
-                s = postingFloor(*floor, slips);
+                s = postingFloor(*floor, slips, db.isSqlite());
             }
             same = same && postedRows(db, firstId) == programRows;
             undo(firstId);
             return s;
         });
     const double posting = post.program, plain = post.floor;
-    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: the same rows and last prices by prepared statements, "
-                "a commit per slip %6.3f s  ratio %.2f%s\n",
-                engine, posted, kLinesPerSlip, posting, plain, posting / plain, same ? "" : "  ROWS DIFFER");
+    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: the same rows and last prices, %s, a commit per slip "
+                "%6.3f s  ratio %.2f%s\n",
+                engine, posted, kLinesPerSlip, posting, db.isSqlite() ? "a statement a row" : "a statement a table for each slip",
+                plain, posting / plain, same ? "" : "  ROWS DIFFER");
 }
 
 } // namespace
