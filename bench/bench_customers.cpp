@@ -1,13 +1,15 @@
 // The customer register over many customers: opening the window (its list of every customer and
 // the first record), moving the list to a customer by ID, a search by the start of a name, and
 // one save (which reads the list again), each next to its floor written apart from the program on
-// the engine's own interface: the list's rows read into memory and the first customer's row; a
-// scan of those rows for the ID; the engine's search over the four columns and the row found in
-// the list; the customer's memo saved in one transaction and the list read again.
+// the engine's own interface: the list's rows read into memory with an index of their IDs and the
+// first customer's row; the ID found in that index and that customer's row; the engine's search
+// over the four columns and the row found in the list; the customer's memo saved in one transaction and the list
+// read again. Program and floor take alternating turns, the best of three of each counting.
 // Usage: bench_customers [N]   (default 100,000). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -21,7 +23,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -32,6 +33,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -62,9 +65,16 @@ void fill(Db &db, int n)
     tx.commit();
 }
 
+// A row of the list as the engine gave its texts (UTF-8), with the two words.
 struct ListRow {
     qint64 id;
-    QString no, name, address1, address2, tel, deal, closing;
+    QByteArray no, name, address1, address2, tel, deal, closing;
+};
+
+// The list and an index of its rows by ID, made as the list is read (as the window keeps one).
+struct List {
+    std::vector<ListRow> rows;
+    std::unordered_map<qint64, std::size_t> byId;
 };
 
 // The floors, written apart from the program: plain statements on the engine's own interface (the
@@ -133,30 +143,31 @@ private:
     PGconn *m_conn;
 };
 
-QString cell(const char *text)
+QByteArray cell(const char *text)
 {
-    return text ? QString::fromUtf8(text) : QString();
+    return text ? QByteArray(text) : QByteArray();
 }
 
 // The list: the customers in the order of their codes with the words for the deal and the closing.
-std::vector<ListRow> readList(PlainEngine &engine)
+List readList(PlainEngine &engine)
 {
-    std::vector<ListRow> rows;
+    List list;
     engine.query("SELECT ID, CustomerNo, CustomerName, Address1, Address2, Tel, Fix_0, Fix_1 FROM Customer "
                  "ORDER BY CustomerNo COLLATE ja, ID",
-                 {}, [&rows](const std::vector<const char *> &c) {
+                 {}, [&list](const std::vector<const char *> &c) {
                      const int deal = c[6] ? std::atoi(c[6]) : 0;
                      const int day = c[7] ? std::atoi(c[7]) : 0;
-                     QString closing;
+                     QByteArray closing;
                      if (deal == 1)
-                         closing = QStringLiteral("都度");
+                         closing = "都度";
                      else if (deal == 2)
-                         closing = day == 31 ? QStringLiteral("月末") : QString::number(day) + QStringLiteral("日");
-                     rows.push_back({std::atoll(c[0]), cell(c[1]), cell(c[2]), cell(c[3]), cell(c[4]), cell(c[5]),
-                                     deal == 0 ? QStringLiteral("現金") : deal <= 2 ? QStringLiteral("掛") : QString(),
-                                     closing});
+                         closing = day == 31 ? QByteArray("月末") : QByteArray::number(day) + "日";
+                     const qint64 id = std::atoll(c[0]);
+                     list.byId.emplace(id, list.rows.size());
+                     list.rows.push_back({id, cell(c[1]), cell(c[2]), cell(c[3]), cell(c[4]), cell(c[5]),
+                                          deal == 0 ? QByteArray("現金") : deal <= 2 ? QByteArray("掛") : QByteArray(), closing});
                  });
-    return rows;
+    return list;
 }
 
 // One customer's whole row.
@@ -199,16 +210,35 @@ bool saveMemo(PlainEngine &engine, qint64 id, const QString &memo)
     return saved;
 }
 
-double seconds(QElapsedTimer &t)
+void line(const char *engine, const char *what, const TurnTimes &t)
 {
-    const double s = t.nsecsElapsed() / 1e9;
-    t.restart();
-    return s;
+    std::printf("%-10s %-34s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, what, t.program, t.floor, t.ratio());
 }
 
-void line(const char *engine, const char *what, double layer, double floor)
+// A customer's memo and time stamp as stored, to put back after a save.
+struct StoredMemo {
+    std::optional<QString> memo;
+    QDateTime stamp;
+};
+
+StoredMemo storedMemo(Db &db, qint64 id)
 {
-    std::printf("%-10s %-34s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, what, layer, floor, layer / floor);
+    DbQuery q(db, QStringLiteral("SELECT Memo, LastDate FROM Customer WHERE ID = ?"));
+    q.bind(0, id);
+    StoredMemo m;
+    if (q.first()) {
+        if (!q.isNull(0))
+            m.memo = q.text(0);
+        m.stamp = q.timestamp(1);
+    }
+    return m;
+}
+
+void putBack(Db &db, qint64 id, const StoredMemo &m)
+{
+    DbTransaction tx(db);
+    DbQuery(db, QStringLiteral("UPDATE Customer SET Memo = ?, LastDate = ? WHERE ID = ?")).bind(0, m.memo).bind(1, m.stamp).bind(2, id).exec();
+    tx.commit();
 }
 
 void measure(const char *engine, Tdm &dm, int n)
@@ -223,73 +253,109 @@ void measure(const char *engine, Tdm &dm, int n)
         plain = std::make_unique<PlainSqlite>(db.sqliteHandle());
     else
         plain = std::make_unique<PlainPostgres>(db.pgParams());
-    QElapsedTimer t;
-    t.start();
     readList(*plain); // the first read warms the engine's cache for both
-    t.restart();
-    const std::vector<ListRow> rows = readList(*plain);
-    const int firstColumns = readCustomer(*plain, rows.front().id);
-    const double floorOpen = seconds(t);
+    // Each step: program and floor in alternating turns, the best of three of each counting. Each
+    // turn starts from the same state: a new window (the one before closed outside the timing), the
+    // list on its first row, the stored customer as it was (a save put back outside the timing).
+
+    List list;
+    int firstColumns = 0;
+    std::unique_ptr<TfmCustomer> w;
+    const TurnTimes open = BestOfAlternatingTurns(
+        [&] {
+            w.reset();
+            return TimedSeconds([&] { w = std::make_unique<TfmCustomer>(services); });
+        },
+        [&] {
+            list = readList(*plain);
+            firstColumns = readCustomer(*plain, list.rows.front().id);
+        });
+    const std::vector<ListRow> &rows = list.rows;
     if (int(rows.size()) != n || firstColumns == 0)
         std::fprintf(stderr, "%s: the floor read %lld rows\n", engine, static_cast<long long>(rows.size()));
-
-    t.restart();
-    TfmCustomer w(services);
-    const double open = seconds(t);
-    if (w.DBGrid1->recordCount() != n)
-        std::fprintf(stderr, "%s: the list holds %d rows, not %d\n", engine, w.DBGrid1->recordCount(), n);
+    if (w->DBGrid1->recordCount() != n)
+        std::fprintf(stderr, "%s: the list holds %d rows, not %d\n", engine, w->DBGrid1->recordCount(), n);
+    const qint64 firstId = w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong();
 
     // A customer near the end of the list, by ID.
     const qint64 wanted = rows[size_t(n - 7)].id;
-    t.restart();
     qint64 found = 0;
-    for (const ListRow &r : rows)
-        if (r.id == wanted) {
-            found = r.id;
-            break;
-        }
-    const double floorLocate = seconds(t);
-    w.locateKey(wanted);
-    const double locate = seconds(t);
-    if (found != wanted || w.DBGrid1->currentValue(QStringLiteral("ID")).toLongLong() != wanted)
+    int foundColumns = 0;
+    bool located = true;
+    const TurnTimes locate = BestOfAlternatingTurns(
+        [&] {
+            w->locateKey(firstId);
+            const double s = TimedSeconds([&] { w->locateKey(wanted); });
+            located = located && w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong() == wanted;
+            return s;
+        },
+        [&] {
+            const auto at = list.byId.find(wanted);
+            found = at == list.byId.end() ? 0 : rows[at->second].id;
+            foundColumns = readCustomer(*plain, found);
+        });
+    if (found != wanted || foundColumns == 0 || !located)
         std::fprintf(stderr, "%s: locate missed\n", engine);
 
     // The start of a name far down the list: found by the engine, then its row in the list.
     const QString prefix = nameAt(n - 3).left(nameAt(n - 3).size() - 1);
-    t.restart();
-    const qint64 hitId = searchCustomer(*plain, prefix);
     const ListRow *hit = nullptr;
-    for (const ListRow &r : rows)
-        if (r.id == hitId) {
-            hit = &r;
-            break;
-        }
-    const double floorSearch = seconds(t);
-    w.Edit1->setText(prefix);
-    w.SearchButtonClick();
-    const double search = seconds(t);
-    if (!hit || w.DBGrid1->currentValue(QStringLiteral("ID")).toLongLong() != hit->id)
+    bool searched = true;
+    const TurnTimes search = BestOfAlternatingTurns(
+        [&] {
+            w->locateKey(firstId);
+            w->Edit1->clear();
+            const double s = TimedSeconds([&] {
+                w->Edit1->setText(prefix);
+                w->SearchButtonClick();
+            });
+            searched = searched && hit && w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong() == hit->id;
+            return s;
+        },
+        [&] {
+            const qint64 hitId = searchCustomer(*plain, prefix);
+            const auto at = list.byId.find(hitId);
+            hit = at == list.byId.end() ? nullptr : &rows[at->second];
+        });
+    if (!hit || !searched)
         std::fprintf(stderr, "%s: search missed\n", engine);
 
-    // One save of the record shown: one transaction, then the list is read again.
-    w.Memo->setText(QStringLiteral("bench"));
-    Q_EMIT w.Memo->textEdited(QStringLiteral("bench"));
-    t.restart();
-    if (!w.SaveCustomer())
+    // One save of the record shown: one transaction, then the list is read again. The floor's
+    // save: the same customer's memo, one transaction, then the list read again.
+    const qint64 saved = hit ? hit->id : 0;
+    const StoredMemo before = storedMemo(db, saved);
+    w->locateKey(saved);
+    bool programSaved = true, floorSaved = true;
+    const TurnTimes save = BestOfAlternatingTurns(
+        [&] {
+            w->Memo->setText(QStringLiteral("bench"));
+            Q_EMIT w->Memo->textEdited(QStringLiteral("bench"));
+            const double s = TimedSeconds([&] { programSaved = w->SaveCustomer() && programSaved; });
+            programSaved = programSaved && storedMemo(db, saved).memo == QStringLiteral("bench");
+            putBack(db, saved, before);
+            w->refreshList(saved);
+            return s;
+        },
+        [&] {
+            List again;
+            const double s = TimedSeconds([&] {
+                floorSaved = saveMemo(*plain, saved, QStringLiteral("bench")) && floorSaved;
+                again = readList(*plain);
+            });
+            floorSaved = floorSaved && again.rows.size() == rows.size() && storedMemo(db, saved).memo == QStringLiteral("bench");
+            putBack(db, saved, before);
+            return s;
+        });
+    if (!programSaved)
         std::fprintf(stderr, "%s: save failed\n", engine);
-    const double save = seconds(t);
-    // The floor's save: the same customer's memo, one transaction, then the list read again.
-    const bool floorSaved = saveMemo(*plain, hit ? hit->id : 0, QStringLiteral("bench 2"));
-    const std::vector<ListRow> again = readList(*plain);
-    const double floorSave = seconds(t);
-    if (!floorSaved || again.size() != rows.size())
+    if (!floorSaved)
         std::fprintf(stderr, "%s: the floor's save failed\n", engine);
 
     std::printf("%-10s %d customers\n", engine, n);
-    line(engine, "open (list + first record)", open, floorOpen);
-    line(engine, "locate by ID (list + record)", locate, floorLocate);
-    line(engine, "search by name start", search, floorSearch);
-    line(engine, "save + list read again", save, floorSave);
+    line(engine, "open (list + first record)", open);
+    line(engine, "locate by ID (list + record)", locate);
+    line(engine, "search by name start", search);
+    line(engine, "save + list read again", save);
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // The data clear of one year out of two: per year 60,000 sales slips of 5 lines, 20,000 purchase
 // slips, 7,500 receipts and 7,500 payments, 5,000 in/out slips, 12 stock-takes of 2,000 foods, all
 // invoiced, paid and settled; 1,000 customers, 200 suppliers; about 1,200,000 stock journal rows in
-// all. The clear runs next to its floor on an identical second database: the same deletes by date,
-// one grouped insert of the carry-forward and one grouped update of each side's balances, in one
-// transaction. The safety backup the window takes first is timed apart.
+// all. The clear runs next to its floor: the same deletes by date, one grouped insert of the
+// carry-forward and one grouped update of each side's balances, in one transaction. The two take
+// alternating turns, the best of three of each counting, each on a fresh copy of the filled
+// database. The safety backup the window takes first is timed apart.
 // Usage: bench_dataclear [scale, 1.0 = the sizes above]. PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "data/BackupService.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -273,35 +276,59 @@ double seconds(QElapsedTimer &t)
     return s;
 }
 
-void measure(const char *engine, const std::function<std::unique_ptr<Db>()> &open, const Sizes &sizes)
+// Where the turns' databases come from: the filled database, and copies of it as filled.
+struct Databases {
+    std::function<std::unique_ptr<Db>()> filled;
+    // A fresh copy of the filled database (closed by then); given back by `drop` once closed.
+    std::function<std::unique_ptr<Db>()> copy;
+    std::function<void()> drop;
+};
+
+void measure(const char *engine, const Databases &databases, const Sizes &sizes)
 {
-    auto program = open();
-    auto plain = open();
     QElapsedTimer t;
     t.start();
-    fill(*program, sizes);
-    fill(*plain, sizes);
-    program->exec(QStringLiteral("ANALYZE"));
-    plain->exec(QStringLiteral("ANALYZE"));
-    const qint64 journalRows = program->scalar(QStringLiteral("SELECT COUNT(*) FROM Stockfoods")).toLongLong();
-    std::printf("%-10s filled two databases of %lld journal rows each in %.1f s\n", engine, journalRows, seconds(t));
-
-    QString backup;
-    MakeSafetyBackup(*program, backup);
-    const double backupTime = seconds(t);
-    const DataClearSurveyResult survey = SurveyDataClear(*program, ClearUpTo);
-    const double surveyTime = seconds(t);
-    if (!survey.settled())
-        std::fprintf(stderr, "%s: the survey finds %lld unsettled\n", engine, survey.unsettled());
-    ClearSlipsUpTo(*program, ClearUpTo, Today);
-    const double clearTime = seconds(t);
-    plainClear(*plain);
-    const double floor = seconds(t);
-    if (outcome(*program) != outcome(*plain))
+    qint64 journalRows = 0;
+    double backupTime = 0, surveyTime = 0;
+    {
+        auto db = databases.filled();
+        fill(*db, sizes);
+        db->exec(QStringLiteral("ANALYZE"));
+        journalRows = db->scalar(QStringLiteral("SELECT COUNT(*) FROM Stockfoods")).toLongLong();
+        std::printf("%-10s filled a database of %lld journal rows in %.1f s\n", engine, journalRows, seconds(t));
+        QString backup;
+        MakeSafetyBackup(*db, backup);
+        backupTime = seconds(t);
+        const DataClearSurveyResult survey = SurveyDataClear(*db, ClearUpTo);
+        surveyTime = seconds(t);
+        if (!survey.settled())
+            std::fprintf(stderr, "%s: the survey finds %lld unsettled\n", engine, survey.unsettled());
+    }
+    // The clear and its floor in alternating turns, the best of three of each counting. A clear
+    // deletes what it clears, so every turn starts from a fresh copy of the filled database, made
+    // (and dropped after) outside the timing; each turn's balances and stock are kept for the
+    // check.
+    QString programOutcome, floorOutcome;
+    bool steady = true;
+    const auto turn = [&](const std::function<void(Db &)> &clear, QString &kept) {
+        auto db = databases.copy();
+        const double s = TimedSeconds([&] { clear(*db); });
+        const QString left = outcome(*db);
+        steady = steady && (kept.isEmpty() || kept == left);
+        kept = left;
+        db.reset();
+        databases.drop();
+        return s;
+    };
+    const TurnTimes times = BestOfAlternatingTurns(
+        [&] { return turn([](Db &db) { ClearSlipsUpTo(db, ClearUpTo, Today); }, programOutcome); },
+        [&] { return turn(plainClear, floorOutcome); });
+    if (!steady || programOutcome != floorOutcome)
         std::fprintf(stderr, "%s: the clear and its floor leave different balances or stock\n", engine);
     std::printf("%-10s %-32s %9.3f s\n", engine, "safety backup (apart)", backupTime);
     std::printf("%-10s %-32s %9.3f s\n", engine, "survey", surveyTime);
-    std::printf("%-10s %-32s %9.3f s   floor %9.3f s   ratio %6.2f\n", engine, "clear one year", clearTime, floor, clearTime / floor);
+    std::printf("%-10s %-32s %9.3f s   floor %9.3f s   ratio %6.2f\n", engine, "clear one year", times.program, times.floor,
+                times.ratio());
 }
 
 } // namespace
@@ -319,14 +346,39 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
 
     QTemporaryDir dir;
-    int n = 0;
-    measure("SQLite", [&] { return NewBenchSqlite(dir.path() + QStringLiteral("/db%1").arg(++n)); }, sizes);
+    {
+        // The filled file in a folder of its own, each copy the folder's files copied.
+        const QString filled = dir.path() + QStringLiteral("/filled");
+        const QString copy = dir.path() + QStringLiteral("/copy");
+        SqliteOptions o;
+        measure("SQLite",
+                {[&] { return NewBenchSqlite(filled); },
+                 [&] {
+                     QDir(copy).removeRecursively();
+                     QDir().mkpath(copy);
+                     for (const QString &name : QDir(filled).entryList(QDir::Files))
+                         QFile::copy(filled + u'/' + name, copy + u'/' + name);
+                     return Db::openFolder(copy, o);
+                 },
+                 [&] { QDir(copy).removeRecursively(); }},
+                sizes);
+    }
     if (const auto server = BenchPostgresServer()) {
-        std::vector<std::unique_ptr<BenchPostgresDatabase>> made;
-        measure("PostgreSQL", [&] {
-            made.push_back(std::make_unique<BenchPostgresDatabase>(*server, QStringLiteral("_%1").arg(made.size())));
-            return made.back()->openWithSchema();
-        }, sizes);
+        // Each copy made by the server from the filled database as its template.
+        BenchPostgresDatabase filled(*server, QStringLiteral("_filled"));
+        PgConnectParams copy = filled.params();
+        copy.database += QStringLiteral("_copy");
+        measure("PostgreSQL",
+                {[&] { return filled.openWithSchema(); },
+                 [&] {
+                     auto admin = Db::openPostgres(*server);
+                     admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy.database, filled.params().database));
+                     // The copy's pages written out before the clock starts, as a copied file's are.
+                     admin->exec(QStringLiteral("CHECKPOINT"));
+                     return Db::openPostgres(copy);
+                 },
+                 [&] { Db::openPostgres(*server)->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy.database)); }},
+                sizes);
     }
     return 0;
 }

@@ -4,17 +4,19 @@
 //     3,000 foods: stock and open orders at the first day, the order of every food. Printed beside
 //     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food, none where the
 //     food has no such rows) read into memory, its figures checked against the requirement's. The
-//     two run in turns, three times each, the best time of each counting.
+//     two run in alternating turns, three times each, the best time of each counting.
 //  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
 //     slip). The floor writes the same header, line, tax-line and journal rows (read back from the
 //     posting's before its clock starts) and each food's last price straight on the engine (the
-//     sqlite3 C interface, libpq), one prepared statement a row, the number from the counter and
-//     one commit per slip; its rows and last prices must equal the posting's. The two run in turns,
-//     three times each, the best time of each counting.
+//     sqlite3 C interface, libpq), a prepared statement a row on SQLite, a statement a table for
+//     each slip on PostgreSQL, the number from the counter and one commit per slip; its rows and last prices must equal the posting's. The two run in
+//     alternating turns, three times each, the best time of each counting, each turn from the same
+//     database (the turn before undone).
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "PreparedFloor.h"
+#include "Turns.h"
 #include "analysis/IngredientRequirement.h"
 #include "analysis/OrderPosting.h"
 #include "data/Db.h"
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -302,34 +305,100 @@ QByteArray marks(int from, int count)
     return m;
 }
 
-enum PostingStatement { Counter, Header, Line, Move, LastPrice };
+// `rows` groups of `perRow` parameter marks each, numbered on: "($1, $2), ($3, $4)".
+QByteArray rowMarks(int rows, int perRow)
+{
+    QByteArray m;
+    for (int r = 0; r < rows; ++r)
+        m += (r ? ", (" : "(") + marks(1 + r * perRow, perRow) + ")";
+    return m;
+}
 
-// The same rows straight on the engine, a prepared statement a row: per slip the next number from
-// the counter, the header, its lines and tax lines, its journal rows and each food's last price
-// (the price of its line, the newest one), one commit per slip.
-double postingFloor(Floor &floor, const QList<StoredSlip> &slips)
+// The counter and the header; statements of k lines, of k journal rows and of k last prices (a
+// statement id apart for each k).
+enum PostingStatement { Counter, Header, Lines = 1000, Moves = 2000, LastPrices = 3000 };
+
+// The statement of k rows of a kind, and its number of parameters.
+std::pair<QByteArray, int> rowsStatement(int kind, int k)
+{
+    if (kind == Lines)
+        return {QByteArray("INSERT INTO SireDetl (ID, ") + kLineColumns + ") VALUES " + rowMarks(k, 12), k * 12};
+    if (kind == Moves)
+        return {QByteArray("INSERT INTO Stockfoods (CardID, CardNo, ") + kMoveColumns + ") VALUES " + rowMarks(k, 11), k * 11};
+    QByteArray cases, ids;
+    for (int i = 0; i < k; ++i) {
+        cases += " WHEN $" + QByteArray::number(1 + 2 * i) + " THEN CAST($" + QByteArray::number(2 + 2 * i) + " AS BIGINT)";
+        ids += (i ? ", $" : "$") + QByteArray::number(1 + 2 * i);
+    }
+    return {"UPDATE FoodsPri SET LastPrice = CASE ID" + cases + " END WHERE ID IN (" + ids + ")", 2 * k};
+}
+
+// Each food's price from the slip's lines, the last line of a food counting, as the parameters
+// of one row each.
+QList<QList<QByteArray>> lastPrices(const StoredSlip &s)
+{
+    QList<QList<QByteArray>> out;
+    QHash<QByteArray, qsizetype> at;
+    for (const QList<QByteArray> &l : s.lines) {
+        if (l[0].toInt() >= 9000) // a tax line
+            continue;
+        if (const auto it = at.constFind(l[1]); it != at.cend())
+            out[*it][1] = l[8];
+        else {
+            at.insert(l[1], out.size());
+            out.push_back({l[1], l[8]});
+        }
+    }
+    return out;
+}
+
+// The same rows straight on the engine: per slip the next number from the counter, the header,
+// its lines and tax lines, its journal rows and its foods' last prices (the price of its line, the
+// newest one), one commit per slip. On SQLite a prepared statement a row (no round trips to save);
+// on PostgreSQL one statement a table for each slip, as the posting's own journal rows go in
+// whole. The statements are prepared before the clock starts.
+double postingFloor(Floor &floor, const QList<StoredSlip> &slips, bool rowByRow)
 {
     floor.prepare(Counter, "UPDATE Cardtbl SET CardNo = COALESCE(CardNo, 0) + 1 WHERE TableName = 'SireMast' "
                            "RETURNING CardNo", 0);
     floor.prepare(Header, QByteArray("INSERT INTO SireMast (SiireNo, ") + kHeadColumns + ") VALUES (" + marks(1, 24) +
                               ") RETURNING ID", 24);
-    floor.prepare(Line, QByteArray("INSERT INTO SireDetl (ID, ") + kLineColumns + ") VALUES (" + marks(1, 12) + ")", 12);
-    floor.prepare(Move, QByteArray("INSERT INTO Stockfoods (CardID, CardNo, ") + kMoveColumns + ") VALUES (" +
-                            marks(1, 11) + ")", 11);
-    floor.prepare(LastPrice, "UPDATE FoodsPri SET LastPrice = $1 WHERE ID = $2", 2);
+    const auto need = [&](int kind, qsizetype rows) {
+        const int k = rowByRow ? 1 : int(rows);
+        if (rows && !floor.prepared(kind + k)) {
+            const auto [sql, params] = rowsStatement(kind, k);
+            floor.prepare(kind + k, sql, params);
+        }
+    };
+    for (const StoredSlip &s : slips) {
+        need(Lines, s.lines.size());
+        need(Moves, s.moves.size());
+        need(LastPrices, lastPrices(s).size());
+    }
+    // The rows of a kind, each led by `lead`: one statement each, or all in one.
+    const auto write = [&](int kind, const QList<QByteArray> &lead, const QList<QList<QByteArray>> &rows) {
+        if (rows.isEmpty())
+            return;
+        QList<QByteArray> params;
+        for (const QList<QByteArray> &row : rows) {
+            params += lead + row;
+            if (rowByRow) {
+                floor.run(kind + 1, params);
+                params.clear();
+            }
+        }
+        if (!rowByRow)
+            floor.run(kind + int(rows.size()), params);
+    };
     QElapsedTimer timer;
     timer.start();
     for (const StoredSlip &s : slips) {
         floor.exec("BEGIN");
         const QByteArray no = text(floor.run(Counter, {}));
         const QByteArray id = text(floor.run(Header, QList<QByteArray>{no} + s.head));
-        for (const QList<QByteArray> &l : s.lines) {
-            floor.run(Line, QList<QByteArray>{id} + l);
-            if (l[0].toInt() < 9000) // a food line, not a tax line
-                floor.run(LastPrice, {l[8], l[1]});
-        }
-        for (const QList<QByteArray> &m : s.moves)
-            floor.run(Move, QList<QByteArray>{id, no} + m);
+        write(Lines, {id}, s.lines);
+        write(LastPrices, {}, lastPrices(s));
+        write(Moves, {id, no}, s.moves);
         floor.exec("COMMIT");
     }
     return timer.nsecsElapsed() / 1e9;
@@ -343,19 +412,13 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     std::printf("%-10s data: %d sheets, %d goods x %d days, %lld journal rows (built in %.1f s)\n", engine, kSheets,
                 kGoods, kDays, static_cast<long long>(journalRows), build.nsecsElapsed() / 1e9);
 
-    // In turns, three times each, so that neither pays alone for a cold cache or the first reading
-    // of freshly written pages.
+    // Program and floor in alternating turns, the best of three of each counting, so that neither
+    // pays alone for a cold cache or the first reading of freshly written pages. Both only read.
     std::optional<Requirement> r;
     Positions sums;
-    double requirement = 1e9;
-    double floor = 1e9;
-    QElapsedTimer timer;
-    for (int turn = 0; turn < 3; ++turn) {
-        timer.restart();
-        r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1));
-        requirement = std::min(requirement, timer.nsecsElapsed() / 1e9);
-        floor = std::min(floor, requirementFloor(db, sums));
-    }
+    const TurnTimes req = BestOfAlternatingTurns(
+        [&] { r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1)); }, [&] { return requirementFloor(db, sums); });
+    const double requirement = req.program, floor = req.floor;
     int orders = 0;
     for (const RequirementLine &l : r->lines)
         orders += l.order > 0;
@@ -364,30 +427,67 @@ void measure(const char *engine, Db &db, qint64 journalRows)
                 engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
                 static_cast<long long>(sums.size()), requirement / floor, sameFigures(*r, sums) ? "" : "  FIGURES DIFFER");
 
-    // In turns, three times each, the best time counting: the posting, then the floor writing the
-    // posting's rows again as new slips, the last prices started again from none.
-    double posting = 1e9;
-    double plain = 1e9;
-    bool same = true;
-    int posted = 0;
-    for (int turn = 0; turn < 3; ++turn) {
-        const qint64 firstId = db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
-        timer.restart();
-        posted = PostOrderSlips(db, postingRun(shop)).posted;
-        posting = std::min(posting, timer.nsecsElapsed() / 1e9);
-        const QList<StoredSlip> slips = storedSlips(db, firstId);
-        const QByteArray programRows = postedRows(db, firstId);
-        const qint64 floorFirstId = db.scalar(QStringLiteral("SELECT MAX(ID) + 1 FROM SireMast")).toLongLong();
-        db.exec(QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL"));
-        {
-            const std::unique_ptr<Floor> floor = FloorOf(db);
-            plain = std::min(plain, postingFloor(*floor, slips));
-        }
-        same = same && postedRows(db, floorFirstId) == programRows;
+    // The posting writes slips: every turn starts from the database as prepared, no slip posted,
+    // the counter where it was and no food with a last price; after each turn its rows are read
+    // (to be checked against the posting's) and undone, outside the timing. The engine's own ID
+    // counters are not wound back: they only name the new rows. The posting runs once first,
+    // untimed, for the rows the floor writes again.
+    bool counterRow = false;
+    std::optional<qint64> counter;
+    {
+        DbQuery c(db, QStringLiteral("SELECT CardNo FROM Cardtbl WHERE TableName = 'SireMast'"));
+        counterRow = c.first();
+        if (counterRow && !c.isNull(0))
+            counter = c.int64(0);
     }
-    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: the same rows and last prices by prepared statements, "
-                "a commit per slip %6.3f s  ratio %.2f%s\n",
-                engine, posted, kLinesPerSlip, posting, plain, posting / plain, same ? "" : "  ROWS DIFFER");
+    const auto nextSlipId = [&db] {
+        return db.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM SireMast")).toLongLong();
+    };
+    const auto undo = [&](qint64 firstId) {
+        DbTransaction tx(db);
+        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = '2' AND CardID >= ? AND CardID < ?"))
+            .bind(0, firstId)
+            .bind(1, kOldSlips)
+            .exec();
+        DbQuery(db, QStringLiteral("DELETE FROM SireDetl WHERE ID >= ?")).bind(0, firstId).exec();
+        DbQuery(db, QStringLiteral("DELETE FROM SireMast WHERE ID >= ?")).bind(0, firstId).exec();
+        if (counterRow)
+            DbQuery(db, QStringLiteral("UPDATE Cardtbl SET CardNo = ? WHERE TableName = 'SireMast'")).bind(0, counter).exec();
+        else
+            DbQuery(db, QStringLiteral("DELETE FROM Cardtbl WHERE TableName = 'SireMast'")).exec();
+        DbQuery(db, QStringLiteral("UPDATE FoodsPri SET LastPrice = NULL")).exec();
+        tx.commit();
+    };
+    qint64 firstId = nextSlipId();
+    int posted = PostOrderSlips(db, postingRun(shop)).posted;
+    const QList<StoredSlip> slips = storedSlips(db, firstId);
+    const QByteArray programRows = postedRows(db, firstId);
+    undo(firstId);
+    bool same = true;
+    const TurnTimes post = BestOfAlternatingTurns(
+        [&] {
+            firstId = nextSlipId();
+            const double s = TimedSeconds([&] { posted = PostOrderSlips(db, postingRun(shop)).posted; });
+            same = same && postedRows(db, firstId) == programRows;
+            undo(firstId);
+            return s;
+        },
+        [&] {
+            firstId = nextSlipId();
+            double s = 0;
+            {
+                const std::unique_ptr<Floor> floor = FloorOf(db);
+                s = postingFloor(*floor, slips, db.isSqlite());
+            }
+            same = same && postedRows(db, firstId) == programRows;
+            undo(firstId);
+            return s;
+        });
+    const double posting = post.program, plain = post.floor;
+    std::printf("%-10s posting %d slips x %d lines %6.3f s  floor: the same rows and last prices, %s, a commit per slip "
+                "%6.3f s  ratio %.2f%s\n",
+                engine, posted, kLinesPerSlip, posting, db.isSqlite() ? "a statement a row" : "a statement a table for each slip",
+                plain, posting / plain, same ? "" : "  ROWS DIFFER");
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // Opening the purchase slip list and loading one slip: N slips (default 100,000) of 200 suppliers,
 // a tenth of them held by payment statements, and one slip of 500 lines. The list is read into the
 // list page's grid (the slips with their supplier and payment marks) and as the slip list report
-// reads it; the big slip as the slip page loads it (header and lines with their foods). The floor runs the same SELECTs
-// and only copies every value into memory. Each is run five times; the best time counts.
+// reads it; the big slip as the slip page loads it (header and lines with their foods). The floor
+// runs the same SELECTs on the engine's own interface and only copies every value into memory. Each runs against its floor in
+// alternating turns, the best of three of each counting.
 // Usage: bench_purchase_list [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "PreparedFloor.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -16,12 +19,11 @@
 #include "widgets/ui/DataGrid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -85,35 +87,45 @@ void prepare(Db &db, int n)
     tx.commit();
 }
 
-double best(const std::function<void()> &work)
+// ---- the floor, written apart from the program -------------------------------------------------
+
+using namespace floors;
+
+enum FloorStatement { SlipList, SlipHead, SlipLines };
+
+// The floor's statements on the engine's own interface (the sqlite3 C interface on the program's
+// connection, libpq on a connection of its own): the list's slips with their supplier and payment
+// marks; the slip's header; its lines with their foods.
+std::unique_ptr<Floor> floorOf(Db &db)
 {
-    double t = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        t = std::min(t, timer.nsecsElapsed() / 1e9);
-    }
-    return t;
+    std::unique_ptr<Floor> floor = FloorOf(db);
+    floor->prepare(SlipList,
+                   "SELECT M.ID, M.HachuDate, M.SiireDate, M.SiireNo, M.SupplierID, S.SupplierName, M.SumTotal, M.Card, "
+                   "M.Fix_0, M.SimeDate, C.CardID, C.Paid FROM SireMast M LEFT JOIN Supplier S ON S.ID = M.SupplierID "
+                   "LEFT JOIN (SELECT D.CardID, MAX(CASE WHEN B.MoutFlg <> 0 THEN 1 ELSE 0 END) AS Paid "
+                   "FROM BuysClDel D JOIN BuysClMat B ON D.ID = B.ID WHERE D.Card = '1' GROUP BY D.CardID) C "
+                   "ON C.CardID = M.ID ORDER BY M.HachuDate, M.SiireDate, M.SiireNo, M.ID",
+                   0);
+    floor->prepare(SlipHead, "SELECT * FROM SireMast WHERE ID = $1", 1);
+    floor->prepare(SlipLines,
+                   "SELECT S.ItemNo, S.FoodsID, S.Number, S.Kenpin, S.Price, S.SubTotal, S.Henpin, S.Waribiki, S.JunPrice, "
+                   "S.Taxation, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit FROM SireDetl S "
+                   "LEFT JOIN FoodsPri F ON S.FoodsID = F.ID WHERE S.ID = $1 AND S.ItemNo < 9000 ORDER BY S.ItemNo",
+                   1);
+    return floor;
 }
 
-// The floor: a statement run and every value of every row copied.
-qint64 readAll(Db &db, const QString &sql, const QVariantList &params)
+// A statement run and every value of every row copied into memory; the number of rows.
+qint64 readAll(Floor &floor, int statement, const QList<QByteArray> &params)
 {
-    DbQuery q(db, sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.sqlQuery().bindValue(i, params[i]);
-    q.exec();
-    QList<QVariantList> rows;
-    const int columns = q.columnCount();
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << q.value(c);
-        rows << row;
-    }
-    return rows.size();
+    std::vector<QByteArray> values;
+    qint64 rows = 0;
+    floor.scan(statement, params, [&](const QList<QByteArrayView> &row) {
+        for (const QByteArrayView v : row)
+            values.push_back(v.toByteArray());
+        ++rows;
+    });
+    return rows;
 }
 
 void measure(const char *engine, Db &db, int n)
@@ -124,26 +136,30 @@ void measure(const char *engine, Db &db, int n)
     grid.setColumns({DataColumn(QStringLiteral("HachuDate"), QStringLiteral("発注日"), 80, FieldKind::Date),
                      DataColumn(QStringLiteral("SupplierName"), QStringLiteral("仕入先名"), 400),
                      DataColumn(QStringLiteral("SumTotal"), QStringLiteral("合計金額"), 100, FieldKind::Money)});
-    const double page = best([&] {
-        DbQuery q(db, PurchaseListSql(false, false));
-        grid.open(q);
-    });
-    const double list = best([&] { listed = LoadPurchaseList(db, QDate()).size(); });
-    const double listFloor = best([&] { readAll(db, PurchaseListSql(false, false), {}); });
-    const double slip = best([&] { lines = LoadPurchaseSlip(db, 1)->slip.lines.size(); });
-    const double slipFloor = best([&] {
-        readAll(db, QStringLiteral("SELECT * FROM SireMast WHERE ID = ?"), {DbValue::param(qint64(1))});
-        readAll(db,
-                QStringLiteral("SELECT S.ItemNo, S.FoodsID, S.Number, S.Kenpin, S.Price, S.SubTotal, S.Henpin, "
-                               "S.Waribiki, S.JunPrice, S.Taxation, F.FoodsNo, F.FoodsName, F.Number, F.Unit, "
-                               "F.SiireUnit FROM SireDetl S LEFT JOIN FoodsPri F ON S.FoodsID = F.ID "
-                               "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"),
-                {DbValue::param(qint64(1))});
-    });
-    std::printf("%-10s list of %lld slips: list page %8.3f s (ratio %.2f), report rows %8.3f s (ratio %.2f), "
-                "floor %8.3f s;   slip of %lld lines %8.4f s (floor %8.4f s, ratio %.2f)\n",
-                engine, static_cast<long long>(listed), page, page / listFloor, list, list / listFloor, listFloor,
-                static_cast<long long>(lines), slip, slipFloor, slip / slipFloor);
+    // Each against its floor in alternating turns, the best of three of each counting; all only
+    // read.
+    qint64 floorListed = 0, floorLines = 0;
+    const std::unique_ptr<Floor> floor = floorOf(db);
+    const auto listFloor = [&] { floorListed = readAll(*floor, SlipList, {}); };
+    const TurnTimes page = BestOfAlternatingTurns(
+        [&] {
+            DbQuery q(db, PurchaseListSql(false, false));
+            grid.open(q);
+        },
+        listFloor);
+    const TurnTimes list = BestOfAlternatingTurns([&] { listed = LoadPurchaseList(db, QDate()).size(); }, listFloor);
+    const TurnTimes slip = BestOfAlternatingTurns([&] { lines = LoadPurchaseSlip(db, 1)->slip.lines.size(); },
+                                                  [&] {
+                                                      readAll(*floor, SlipHead, {"1"});
+                                                      floorLines = readAll(*floor, SlipLines, {"1"});
+                                                  });
+    if (floorListed != listed || floorLines != lines || grid.recordCount() != listed)
+        std::fprintf(stderr, "%s: the floor read %lld slips and %lld lines\n", engine, static_cast<long long>(floorListed),
+                     static_cast<long long>(floorLines));
+    std::printf("%-10s list of %lld slips: list page %8.3f s (floor %8.3f s, ratio %.2f), report rows %8.3f s "
+                "(floor %8.3f s, ratio %.2f);   slip of %lld lines %8.4f s (floor %8.4f s, ratio %.2f)\n",
+                engine, static_cast<long long>(listed), page.program, page.floor, page.ratio(), list.program, list.floor,
+                list.ratio(), static_cast<long long>(lines), slip.program, slip.floor, slip.ratio());
     std::fflush(stdout);
 }
 

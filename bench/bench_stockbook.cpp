@@ -1,19 +1,22 @@
 // The stock journal, read and written.
 //  1. Book stock: the stock of every food at a date over J journal rows (default 2,000,000) of 2,000
 //     foods, through BookStockAt (exact sums of ten-thousandths), next to the floor of one plain
-//     GROUP BY sum of the same rows read into memory.
+//     GROUP BY sum of the same rows read into memory, checked food by food; alternating turns,
+//     the best of three of each.
 //  2. In/out slips: N slips (default 20,000) of 10 lines saved one by one with stock keeping on
 //     through the in/out slip service (checks, number, header, lines, journal rows, one
 //     transaction each), next to the floor of the same header, line and journal rows (read back
 //     from the service's database before its clock starts) written straight on the engine (the
 //     sqlite3 C interface, libpq), one prepared statement a row, the number taken from the counter
 //     and one commit per slip; both databases must then hold the same rows. A commit waits for the
-//     disk, so the two take turns over ten rounds of slips and meet the same load of a shared
-//     disk; this process's processor time is printed beside each.
+//     disk, so the two take alternating turns of all N slips, the best of three of each counting,
+//     and meet the same load of a shared disk; each turn starts from no slips (the turn before
+//     undone). This process's processor time of the best turn is printed beside each.
 // Usage: bench_stockbook [J] [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
 #include "PreparedFloor.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -27,11 +30,13 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -105,23 +110,22 @@ void measureBookStock(const char *engine, Db &db, int rows)
     fillJournal(db, foods, rows);
     db.exec(db.isSqlite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE Stockfoods")); // PostgreSQL prepares no ANALYZE
     const QDate asOf = kFirstDay.addDays(700);
-    // Each read three times, in turns, the best time counting, so that neither pays for a cold
-    // cache alone.
-    double best = 1e9;
-    double floorBest = 1e9;
+    // Program and floor in alternating turns, the best of three of each counting, so that neither
+    // pays for a cold cache alone. Both only read.
     QHash<int, double> stock;
     QHash<int, double> floorStock;
-    for (int round = 0; round < 6; ++round) {
-        if (round % 2 == 0) {
-            QElapsedTimer timer;
-            timer.start();
-            stock = BookStockAt(db, asOf);
-            best = std::min(best, timer.nsecsElapsed() / 1e9);
-        } else {
-            floorStock.clear();
-            floorBest = std::min(floorBest, bookStockFloor(db, asOf, floorStock));
-        }
-    }
+    const TurnTimes times = BestOfAlternatingTurns([&] { stock = BookStockAt(db, asOf); },
+                                                   [&] {
+                                                       floorStock.clear();
+                                                       return bookStockFloor(db, asOf, floorStock);
+                                                   });
+    const double best = times.program, floorBest = times.floor;
+    // The book stock shows thousandths: each food within their rounding of the floor's sum.
+    bool same = stock.size() == floorStock.size();
+    for (auto it = floorStock.cbegin(); same && it != floorStock.cend(); ++it)
+        same = stock.contains(it.key()) && std::fabs(stock.value(it.key()) - it.value()) <= 0.0005 + 1e-9;
+    if (!same)
+        std::fprintf(stderr, "%s: the book stock differs from its floor\n", engine);
     std::printf("%-10s journal rows %9d  book stock of %lld foods %6.3f s  GROUP BY floor %6.3f s (%lld foods)  "
                 "ratio %.2f\n",
                 engine, rows, static_cast<long long>(stock.size()), best, floorBest,
@@ -296,28 +300,106 @@ qint64 rowCount(Db &db, const char *table)
     return q.first() ? q.int64(0) : 0;
 }
 
+// The slip tables and the counter as prepared: what every turn starts from.
+struct SlipStart {
+    bool counterRow = false;
+    std::optional<qint64> counter;
+};
+
+SlipStart slipStart(Db &db)
+{
+    SlipStart start;
+    DbQuery c(db, QStringLiteral("SELECT CardNo FROM Cardtbl WHERE TableName = 'ShipMast'"));
+    start.counterRow = c.first();
+    if (start.counterRow && !c.isNull(0))
+        start.counter = c.int64(0);
+    return start;
+}
+
+// The turn's slips, lines and journal rows deleted and the counter put back, outside the timing.
+// The engine's own ID counters are not wound back: they only name the new rows.
+void undoSlips(Db &db, const SlipStart &start)
+{
+    DbTransaction tx(db);
+    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods")).exec();
+    DbQuery(db, QStringLiteral("DELETE FROM ShipDetl")).exec();
+    DbQuery(db, QStringLiteral("DELETE FROM ShipMast")).exec();
+    if (start.counterRow)
+        DbQuery(db, QStringLiteral("UPDATE Cardtbl SET CardNo = ? WHERE TableName = 'ShipMast'")).bind(0, start.counter).exec();
+    else
+        DbQuery(db, QStringLiteral("DELETE FROM Cardtbl WHERE TableName = 'ShipMast'")).exec();
+    tx.commit();
+}
+
+// How a commit waits for the disk on the connection; set to `level` ("off": not at all).
+QString commitWait(Db &db)
+{
+    return db.scalar(db.isSqlite() ? QStringLiteral("PRAGMA synchronous") : QStringLiteral("SHOW synchronous_commit")).toString();
+}
+
+void setCommitWait(Db &db, const QString &level)
+{
+    db.exec((db.isSqlite() ? QStringLiteral("PRAGMA synchronous = %1") : QStringLiteral("SET synchronous_commit = %1")).arg(level));
+}
+
 void measureSlips(const char *engine, Db &serviceDb, Db &floorDb, const std::function<std::unique_ptr<Floor>()> &makeFloor,
                   int n)
 {
-    constexpr int kRounds = 10;
     const Foods foods = prepare(serviceDb);
     prepare(floorDb);
+    const SlipStart serviceStart = slipStart(serviceDb);
+    const SlipStart floorStart = slipStart(floorDb);
+    // The service's slips once, untimed and without waiting for the disk, for the rows the floor
+    // writes again; then undone.
+    const QString level = commitWait(serviceDb);
+    setCommitWait(serviceDb, QStringLiteral("off"));
+    Times untimed;
+    if (!slipsViaService(serviceDb, 0, n, foods, untimed))
+        return;
+    setCommitWait(serviceDb, level);
+    qint64 nextId = 1;
+    const QList<StoredSlip> slips = storedSlips(serviceDb, nextId);
+    const QByteArray rows = slipRows(serviceDb);
+    undoSlips(serviceDb, serviceStart);
     const std::unique_ptr<Floor> f = makeFloor();
     prepareInserts(*f);
+    // A commit waits for the disk: program and floor take alternating turns of all N slips, so
+    // that both meet the same load of a shared disk, the best of three of each counting. Each
+    // turn starts from its database as prepared (the turn before undone) and its rows are checked
+    // against the first run's.
     Times service, floor;
-    qint64 nextId = 1;
-    for (int round = 0; round < kRounds; ++round) {
-        if (!slipsViaService(serviceDb, round * qint64(n) / kRounds, (round + 1) * qint64(n) / kRounds, foods, service))
-            return;
-        slipsViaInserts(*f, storedSlips(serviceDb, nextId), floor);
-    }
-    if (slipRows(serviceDb) != slipRows(floorDb))
+    bool same = true;
+    qint64 serviceLines = 0, serviceMoves = 0, floorMoves = 0;
+    BestOfAlternatingTurns(
+        [&] {
+            Times t;
+            if (!slipsViaService(serviceDb, 0, n, foods, t))
+                same = false;
+            if (service.wall == 0 || t.wall < service.wall)
+                service = t;
+            same = same && slipRows(serviceDb) == rows;
+            serviceLines = rowCount(serviceDb, "ShipDetl");
+            serviceMoves = rowCount(serviceDb, "Stockfoods");
+            undoSlips(serviceDb, serviceStart);
+            return t.wall;
+        },
+        [&] {
+            Times t;
+            slipsViaInserts(*f, slips, t);
+            if (floor.wall == 0 || t.wall < floor.wall)
+                floor = t;
+            same = same && slipRows(floorDb) == rows;
+            floorMoves = rowCount(floorDb, "Stockfoods");
+            undoSlips(floorDb, floorStart);
+            return t.wall;
+        });
+    if (!same)
         std::fprintf(stderr, "%s: the floor's rows and the service's differ\n", engine);
     std::printf("%-10s in/out slips %7d  service %7.2f s (processor %6.2f s, %lld lines, %lld journal rows)  "
                 "insert floor %7.2f s (processor %6.2f s, %lld journal rows)  ratio %.2f\n",
-                engine, n, service.wall, service.cpu, static_cast<long long>(rowCount(serviceDb, "ShipDetl")),
-                static_cast<long long>(rowCount(serviceDb, "Stockfoods")), floor.wall, floor.cpu,
-                static_cast<long long>(rowCount(floorDb, "Stockfoods")), service.wall / floor.wall);
+                engine, n, service.wall, service.cpu, static_cast<long long>(serviceLines),
+                static_cast<long long>(serviceMoves), floor.wall, floor.cpu, static_cast<long long>(floorMoves),
+                service.wall / floor.wall);
     std::fflush(stdout);
 }
 

@@ -4,6 +4,7 @@
 // Usage: bench_taxclass        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -12,7 +13,6 @@
 #include "maintenance/TaxClassChange.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kFoods = 100000;
 constexpr int kSuppliers = 100;
+const QDateTime kStored(QDate(2024, 1, 1), QTime(9, 0));
 
 void store(Db &db)
 {
@@ -33,18 +34,25 @@ void store(Db &db)
     s.finish();
     DbBulkInsert f(db, QStringLiteral("FoodsPri"), {"ID", "SupplierID", "FoodsName", "Taxation", "LastDate"});
     for (int i = 1; i <= kFoods; ++i)
-        f.addRow(i, 1 + i % kSuppliers, QStringLiteral("材料%1").arg(i), QStringLiteral("課税"),
-                 QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+        f.addRow(i, 1 + i % kSuppliers, QStringLiteral("材料%1").arg(i), QStringLiteral("課税"), kStored);
     f.finish();
     tx.commit();
 }
 
-// Every food back to the class it was stored with, outside the timing.
+// Every food back to the class and time stamp it was stored with, outside the timing.
 void reset(Db &db)
 {
     DbTransaction tx(db);
-    DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?")).bind(0, QStringLiteral("課税")).exec();
+    DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?, LastDate = ?")).bind(0, QStringLiteral("課税")).bind(1, kStored).exec();
     tx.commit();
+}
+
+// How many foods hold the class.
+qint64 foodsOfClass(Db &db, const QString &taxation)
+{
+    DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM FoodsPri WHERE Taxation = ?"));
+    q.bind(0, taxation);
+    return q.first() ? q.int64(0) : -1;
 }
 
 void measure(const char *engine, Db &db)
@@ -53,25 +61,32 @@ void measure(const char *engine, Db &db)
     change.foodsClass = QStringLiteral("軽８％");
     for (int i = 1; i <= kSuppliers; ++i)
         change.suppliers << i;
-    // The floor sets the class the change sets, from the same stored state; each runs three times
-    // in turn and the best of each counts, so that neither gains from a cache the other warmed.
-    double floor = 1e9, run = 1e9;
+    // The floor sets the class the change sets. Each turn starts from the stored state, every food
+    // back to 課税 (reset outside the timing), and program and floor take alternating turns, the
+    // best of three of each counting.
     int n = 0;
-    QElapsedTimer timer;
-    for (int round = 0; round < 3; ++round) {
-        reset(db);
-        timer.start();
-        {
-            DbTransaction tx(db);
-            DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?")).bind(0, change.foodsClass).exec();
-            tx.commit();
-        }
-        floor = std::min(floor, timer.nsecsElapsed() / 1e9);
-        reset(db);
-        timer.restart();
-        n = ApplyTaxClass(db, change);
-        run = std::min(run, timer.nsecsElapsed() / 1e9);
-    }
+    qint64 programChanged = 0, floorChanged = 0;
+    const TurnTimes best = BestOfAlternatingTurns(
+        [&] {
+            reset(db);
+            const double s = TimedSeconds([&] { n = ApplyTaxClass(db, change); });
+            programChanged = foodsOfClass(db, change.foodsClass);
+            return s;
+        },
+        [&] {
+            reset(db);
+            const double s = TimedSeconds([&] {
+                DbTransaction tx(db);
+                DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?")).bind(0, change.foodsClass).exec();
+                tx.commit();
+            });
+            floorChanged = foodsOfClass(db, change.foodsClass);
+            return s;
+        });
+    const double run = best.program, floor = best.floor;
+    if (programChanged != kFoods || floorChanged != kFoods)
+        std::fprintf(stderr, "%s: %lld foods changed, the floor %lld, of %d\n", engine, static_cast<long long>(programChanged),
+                     static_cast<long long>(floorChanged), kFoods);
     std::printf("%-10s change %7.3f s (%d rows)  floor %7.3f s  ratio %.2f\n", engine, run, n, floor, run / floor);
     std::fflush(stdout);
 }

@@ -5,6 +5,7 @@
 // a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "analysis/TaxWorksheets.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -13,7 +14,6 @@
 #include "data/Schema.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -187,13 +187,6 @@ void fill(Db &db, int slips)
     tx.commit();
 }
 
-double seconds(QElapsedTimer &t)
-{
-    const double s = t.nsecsElapsed() / 1e9;
-    t.restart();
-    return s;
-}
-
 // The worksheet's figures by closing month, source and partner as an engineer who knows the engine
 // would sum them, with none of the program's statements or SQL functions: the month cut from the
 // stored text on SQLite (to_char on PostgreSQL), one statement per table, both rates of a closing's
@@ -301,20 +294,15 @@ bool sameSheet(const std::vector<TaxSheetRow> &rows, const FloorSheet &sheet)
 
 void measure(const char *engine, Db &db)
 {
-    QElapsedTimer t;
-    t.start();
     floorSheet(db); // warms the engine's cache
-    double floor = 1e9, layer = 1e9;
     FloorSheet sheet;
     std::vector<TaxSheetRow> rows;
-    // The best of five runs of each, interleaved: other work on the machine only ever slows a run.
-    for (int run = 0; run < 5; ++run) {
-        t.restart();
-        rows = BuildTaxWorksheet(db, First, Last, true);
-        layer = std::min(layer, seconds(t));
-        sheet = floorSheet(db);
-        floor = std::min(floor, seconds(t));
-    }
+    // Program and floor in alternating turns, the best of three of each counting: other work on
+    // the machine only ever slows a turn. Both only read, so every turn starts from the same
+    // database.
+    const TurnTimes best = BestOfAlternatingTurns([&] { rows = BuildTaxWorksheet(db, First, Last, true); },
+                                                  [&] { sheet = floorSheet(db); });
+    const double layer = best.program, floor = best.floor;
     if (!sameSheet(rows, sheet))
         std::fprintf(stderr, "%s: the worksheet differs from its floor\n", engine);
     std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f   (%zu rows, floor %zu)\n", engine,

@@ -4,6 +4,7 @@
 // which neither counts code page 932 widths nor avoids splitting a character).
 // Usage: bench_textformat [N]   (default 1,000,000 rows)
 
+#include "Turns.h"
 #include "common/Currency.h"
 #include "common/TextFormat.h"
 
@@ -82,8 +83,9 @@ int main(int argc, char *argv[])
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
     viaFormatter(n / 20 + 1); // warm up
-    const double fmt = viaFormatter(n);
-    const double floor = viaSnprintf(n);
+    // The two in alternating turns, the best of three of each counting.
+    const TurnTimes best = BestOfAlternatingTurns([&] { return viaFormatter(n); }, [&] { return viaSnprintf(n); });
+    const double fmt = best.program, floor = best.floor;
     const int cells = 10; // cells per row in both loops
     std::printf("rows %d (%d cells)  formatter %.3f s (%.0f ns/cell)  snprintf floor %.3f s (%.0f ns/cell)  ratio %.2f\n", n,
                 n * cells, fmt, fmt * 1e9 / (double(n) * cells), floor, floor * 1e9 / (double(n) * cells), fmt / floor);

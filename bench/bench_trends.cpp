@@ -7,6 +7,7 @@
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -17,12 +18,11 @@
 #include "sales/IssuedInvoices.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <map>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -79,37 +79,15 @@ void fill(Db &db, int lines, int customers)
     tx.commit();
 }
 
-double seconds(QElapsedTimer &t)
-{
-    const double s = t.nsecsElapsed() / 1e9;
-    t.restart();
-    return s;
-}
-
 void line(const char *engine, const char *what, double layer, double floor)
 {
     std::printf("%-10s %-34s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, what, layer, floor, layer / floor);
 }
 
-// The best of three runs of each, alternating, so that neither gets a colder cache.
-template <typename A, typename B> std::pair<double, double> bestOf(A layer, B floor)
-{
-    QElapsedTimer t;
-    double bestLayer = 1e9, bestFloor = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        t.restart();
-        floor();
-        bestFloor = std::min(bestFloor, seconds(t));
-        layer();
-        bestLayer = std::min(bestLayer, seconds(t));
-    }
-    return {bestLayer, bestFloor};
-}
-
 void measure(const char *engine, Db &db)
 {
-    QElapsedTimer t;
-    t.start();
+    // Program and floor of each take alternating turns, the best of three of each counting; they
+    // only read, so every turn starts from the same database.
     // The trend by customer, amount: the program's rows pivoted into months, against the amounts by
     // customer and month summed as an engineer who knows the engine would (the month cut from the
     // stored text on SQLite, to_char on PostgreSQL; the year, which spans the table, scanned plainly;
@@ -118,7 +96,7 @@ void measure(const char *engine, Db &db)
     std::map<std::pair<qint64, QString>, qint64> floorAmounts;
     std::map<qint64, QString> floorNames;
     const bool sqlite = db.isSqlite();
-    const auto [trend, trendFloor] = bestOf(
+    const auto [trend, trendFloor] = BestOfAlternatingTurns(
         [&] { trendRows = QueryTrend(db, TrendSide::Sales, 0, TrendMeasure::Amount, Year, 0); },
         [&] {
             DbQuery q(db, QStringLiteral("SELECT T.CustomerID, P.CustomerName, T.m, T.amount FROM (SELECT M.CustomerID, ")
@@ -156,7 +134,7 @@ void measure(const char *engine, Db &db)
     const int floorGroups = int(floorAmounts.size());
     QList<ScheduleRow> scheduleList;
     std::vector<std::pair<qint64, qint64>> floorList; // each invoice's ID and claim, in the floor's order
-    const auto [schedule, scheduleFloor] = bestOf(
+    const auto [schedule, scheduleFloor] = BestOfAlternatingTurns(
         [&] { scheduleList = LoadClosingSchedule(db, InvoiceSide(), QDate(2024, 4, 1), 0, true); },
         [&] {
             DbQuery q(db, QStringLiteral(

@@ -2,13 +2,15 @@
 // recipes nest up to seven levels of lines, turned into food quantities. Measured: loading the
 // recipes into memory and unfolding every line through it. The floor is what an engineer would write
 // without the program: the recipe rows read once through SQLite's C API into plain maps, each goods
-// item's food factors worked out once by a memoised walk, every sold line multiplied out; it must
-// give the same food rows and quantities. Each is timed as the best of three turns taken in
-// alternation. The six-level join per sold line (timed on a sample and given per line) is printed
-// as a second line for reference. Usage: bench_unfold [N]
+// item's food factors worked out once by a memoised walk, every sold line multiplied out (on
+// PostgreSQL the same rows read through libpq); it must give the same food rows and quantities.
+// Program and floor take alternating turns, the best of three of each counting. The six-level
+// join per sold line (timed on a sample and given per line) is printed as a second line for
+// reference. Usage: bench_unfold [N]
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "Turns.h"
 #include "data/RecipeLoad.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
@@ -20,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -36,7 +39,6 @@ namespace {
 constexpr int kSheets = 2000;
 constexpr int kLayers = 7;
 constexpr int kFoods = 3000;
-constexpr int kRounds = 3;
 
 struct Sheet {
     int costNo;
@@ -212,45 +214,82 @@ double fractionOf(const char *text)
     return b == 0 ? 0 : std::atof(text) / b;
 }
 
-FloorResult sqliteWalkFloor(const QString &file, const RecipeSet &set, int n)
+struct FloorLine {
+    int clsid;
+    int item;
+    double factor;
+};
+struct FloorSheet {
+    bool portioned = false;
+    double portions = 0;
+    std::vector<FloorLine> lines;
+    bool done = false;
+    std::vector<std::pair<int, double>> asGoods;
+};
+using FloorSheets = std::unordered_map<int, FloorSheet>;
+
+// A recipe line's quantity per unit of its sheet, from its stored number and yield.
+double lineFactor(const char *numberStr, double yield)
 {
-    FloorResult r;
-    QElapsedTimer timer;
-    timer.start();
+    return yield == 0 ? 0 : std::round(fractionOf(numberStr) * 100.0 / yield * 10000.0) / 10000.0;
+}
+
+const char *const kSheetRows = "SELECT CostNo, SauceCk, Sauce FROM CostMast";
+const char *const kLineRows = "SELECT CostNo, clsid, FoodsID, NumberStr, Yield FROM CostDetl ORDER BY CostNo, ItemNo, FoodsID";
+
+// The recipe rows read once through the sqlite3 C interface.
+FloorSheets sqliteSheets(const QString &file)
+{
+    FloorSheets sheets;
     sqlite3 *h = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    struct FloorLine {
-        int clsid;
-        int item;
-        double factor;
-    };
-    struct FloorSheet {
-        bool portioned = false;
-        double portions = 0;
-        std::vector<FloorLine> lines;
-        bool done = false;
-        std::vector<std::pair<int, double>> asGoods;
-    };
-    std::unordered_map<int, FloorSheet> sheets;
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT CostNo, SauceCk, Sauce FROM CostMast", -1, &st, nullptr);
+    sqlite3_prepare_v2(h, kSheetRows, -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         FloorSheet &s = sheets[sqlite3_column_int(st, 0)];
         s.portioned = sqlite3_column_int(st, 1) != 0;
         s.portions = sqlite3_column_double(st, 2);
     }
     sqlite3_finalize(st);
-    sqlite3_prepare_v2(h, "SELECT CostNo, clsid, FoodsID, NumberStr, Yield FROM CostDetl ORDER BY CostNo, ItemNo, FoodsID",
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const double yield = sqlite3_column_double(st, 4);
-        const double q = yield == 0 ? 0
-                                    : std::round(fractionOf(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)))
-                                                 * 100.0 / yield * 10000.0) / 10000.0;
-        sheets[sqlite3_column_int(st, 0)].lines.push_back({sqlite3_column_int(st, 1), sqlite3_column_int(st, 2), q});
-    }
+    sqlite3_prepare_v2(h, kLineRows, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        sheets[sqlite3_column_int(st, 0)].lines.push_back(
+            {sqlite3_column_int(st, 1), sqlite3_column_int(st, 2),
+             lineFactor(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)), sqlite3_column_double(st, 4))});
     sqlite3_finalize(st);
     sqlite3_close(h);
+    return sheets;
+}
+
+// The same rows read once through libpq, on a connection opened before the clock starts (the
+// program reads on its open connection too).
+FloorSheets postgresSheets(PGconn *conn)
+{
+    FloorSheets sheets;
+    PGresult *r = PQexec(conn, kSheetRows);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        std::fprintf(stderr, "postgres: %s\n", PQresultErrorMessage(r));
+    for (int i = 0; i < PQntuples(r); ++i) {
+        FloorSheet &s = sheets[std::atoi(PQgetvalue(r, i, 0))];
+        s.portioned = std::atoi(PQgetvalue(r, i, 1)) != 0;
+        s.portions = std::atof(PQgetvalue(r, i, 2));
+    }
+    PQclear(r);
+    r = PQexec(conn, kLineRows);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        std::fprintf(stderr, "postgres: %s\n", PQresultErrorMessage(r));
+    for (int i = 0; i < PQntuples(r); ++i)
+        sheets[std::atoi(PQgetvalue(r, i, 0))].lines.push_back(
+            {std::atoi(PQgetvalue(r, i, 1)), std::atoi(PQgetvalue(r, i, 2)),
+             lineFactor(PQgetisnull(r, i, 3) ? nullptr : PQgetvalue(r, i, 3), std::atof(PQgetvalue(r, i, 4)))});
+    PQclear(r);
+    return sheets;
+}
+
+// Each goods item's food factors worked out once by a memoised walk, every sold line multiplied
+// out.
+void walkFloor(FloorSheets &sheets, const RecipeSet &set, int n, FloorResult &r)
+{
     // A sheet's foods per unit sold; a component divides by its portions when portioned.
     std::function<const std::vector<std::pair<int, double>> &(FloorSheet &)> factors = [&](FloorSheet &s)
         -> const std::vector<std::pair<int, double>> & {
@@ -290,24 +329,57 @@ FloorResult sqliteWalkFloor(const QString &file, const RecipeSet &set, int n)
             }
         }
     }
+}
+
+// The floor's whole work, timed: the recipe rows read by `read`, then the walk.
+FloorResult walkFloorTimed(const std::function<FloorSheets()> &read, const RecipeSet &set, int n)
+{
+    FloorResult r;
+    QElapsedTimer timer;
+    timer.start();
+    FloorSheets sheets = read();
+    walkFloor(sheets, set, n, r);
     r.seconds = timer.nsecsElapsed() / 1e9;
     return r;
 }
 
-void report(const char *engine, int n, const Timing &t, const FloorResult *floor, double joinPerLine)
+// The best of three alternating turns of the program (loading the recipes and unfolding every
+// line) and of the floor. Both only read.
+template <typename Floor> std::pair<Timing, FloorResult> bestTurns(Db &db, const RecipeSet &set, int n, Floor floor)
+{
+    Timing best{};
+    FloorResult walk;
+    bool first = true, firstFloor = true;
+    BestOfAlternatingTurns(
+        [&] {
+            const Timing t = viaGraph(db, set, n);
+            if (first || t.load + t.unfold < best.load + best.unfold)
+                best = t;
+            first = false;
+            return t.load + t.unfold;
+        },
+        [&] {
+            const FloorResult f = floor();
+            if (firstFloor || f.seconds < walk.seconds)
+                walk = f;
+            firstFloor = false;
+            return f.seconds;
+        });
+    return {best, walk};
+}
+
+void report(const char *engine, int n, const Timing &t, const FloorResult &floor, double joinPerLine)
 {
     const double total = t.load + t.unfold;
     std::printf("%-10s lines %7d  load %6.3f s  unfold %6.3f s  (%10.0f lines/s, %lld food rows)", engine, n, t.load,
                 t.unfold, n / total, static_cast<long long>(t.foods));
-    if (floor) {
-        const bool same = std::fabs(floor->total - t.total) <= 1e-6 * std::max(1.0, std::fabs(t.total))
-                          && std::llabs(floor->foods - t.foods) <= t.foods / 100000;
-        std::printf("  floor (rows read once, plain walk) %6.3f s  ratio %.2f%s", floor->seconds, total / floor->seconds,
-                    same ? "" : "  RESULTS DIFFER");
-        if (!same)
-            std::printf(" (program %lld rows, %.4f; floor %lld rows, %.4f)", static_cast<long long>(t.foods), t.total,
-                        static_cast<long long>(floor->foods), floor->total);
-    }
+    const bool same = std::fabs(floor.total - t.total) <= 1e-6 * std::max(1.0, std::fabs(t.total))
+                      && std::llabs(floor.foods - t.foods) <= t.foods / 100000;
+    std::printf("  floor (rows read once, plain walk) %6.3f s  ratio %.2f%s", floor.seconds, total / floor.seconds,
+                same ? "" : "  RESULTS DIFFER");
+    if (!same)
+        std::printf(" (program %lld rows, %.4f; floor %lld rows, %.4f)", static_cast<long long>(t.foods), t.total,
+                    static_cast<long long>(floor.foods), floor.total);
     std::printf("\n");
     if (joinPerLine > 0)
         std::printf("%-10s six-level join per sold line: %10.0f lines/s (the program's ratio to it %.3f)\n", "", 1.0 / joinPerLine,
@@ -324,41 +396,28 @@ int main(int argc, char *argv[])
     std::printf("recipes: %d sheets, %lld lines, %lld goods\n", kSheets, static_cast<long long>(set.lines.size()),
                 static_cast<long long>(set.goods.size()));
 
-    // The program and the floor take turns, the best of kRounds each: whichever ran first would
-    // otherwise pay alone for the process's first allocations.
     QTemporaryDir dir;
-    Timing sqlite{};
-    FloorResult walk;
     {
         SqliteOptions o;
         o.create = true;
         auto db = Db::openFolder(dir.path(), o);
         store(*db, set);
-        for (int round = 0; round < kRounds; ++round) {
-            const Timing t = viaGraph(*db, set, n);
-            if (round == 0 || t.load + t.unfold < sqlite.load + sqlite.unfold)
-                sqlite = t;
-            const FloorResult f = sqliteWalkFloor(Db::databaseFileIn(dir.path()), set, n);
-            if (round == 0 || f.seconds < walk.seconds)
-                walk = f;
-        }
+        const QString file = Db::databaseFileIn(dir.path());
+        const auto [sqlite, walk] = bestTurns(*db, set, n, [&] { return walkFloorTimed([&] { return sqliteSheets(file); }, set, n); });
+        qint64 floorRows = 0;
+        const int sample = std::min(n, 2000);
+        const double join = sqliteFloorPerLine(file, set, sample, floorRows);
+        report("SQLite", n, sqlite, walk, join);
     }
-    qint64 floorRows = 0;
-    const int sample = std::min(n, 2000);
-    const double join = sqliteFloorPerLine(Db::databaseFileIn(dir.path()), set, sample, floorRows);
-    report("SQLite", n, sqlite, &walk, join);
 
     if (const auto server = BenchPostgresServer()) {
         BenchPostgresDatabase pg(*server, QStringLiteral("_unfold"));
         auto db = pg.open();
         store(*db, set);
-        Timing best{};
-        for (int round = 0; round < kRounds; ++round) {
-            const Timing t = viaGraph(*db, set, n);
-            if (round == 0 || t.load + t.unfold < best.load + best.unfold)
-                best = t;
-        }
-        report("PostgreSQL", n, best, nullptr, -1);
+        PGconn *conn = PQconnectdb(pg.params().toConnInfo(true).toUtf8().constData());
+        const auto [best, walk] = bestTurns(*db, set, n, [&] { return walkFloorTimed([&] { return postgresSheets(conn); }, set, n); });
+        PQfinish(conn);
+        report("PostgreSQL", n, best, walk, -1);
     }
     return 0;
 }

@@ -1,16 +1,19 @@
 // Five years of past weather (30 two-month pages, 1,826 days) from a loopback server: the fetch of
 // the pages, then the parse and store of the fetched pages as the past-weather dialog does them
 // (one transaction), next to the floor of the same 1,826 upserts by one prepared statement of
-// SQLite's C API in one transaction. Each is the best of a few runs on a fresh database.
+// SQLite's C API in one transaction, checked to leave the same rows. The store and its floor take
+// alternating turns, each on a fresh database, the best of `runs` of each counting.
 //
-// Usage: bench_weather [runs]   (default 5)
+// Usage: bench_weather [runs]   (default 3)
 #include "WeatherFixtures.h"
 #include "WeatherServer.h"
+#include "Turns.h"
 
 #include "analysis/PastWeather.h"
 #include "analysis/WeatherPages.h"
 #include "analysis/WeatherService.h"
 #include "data/Db.h"
+#include "data/DbQuery.h"
 #include "data/Schema.h"
 
 #include <QCoreApplication>
@@ -67,12 +70,26 @@ qint64 floorRun(const QString &file, const QList<WeatherDay> &days)
     return ns;
 }
 
+// Every stored day, each column as text, in date order.
+QByteArray weatherRows(Db &db)
+{
+    QByteArray all;
+    DbQuery q(db, QStringLiteral("SELECT Adate, tenki, kionH, kionL, kousui FROM tenki ORDER BY Adate"));
+    q.exec();
+    while (q.next()) {
+        for (int c = 0; c < q.columnCount(); ++c)
+            all += q.value(c).toString().toUtf8() + '\t';
+        all += '\n';
+    }
+    return all;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
 
     WeatherServer server;
     QList<int> months;
@@ -86,11 +103,9 @@ int main(int argc, char **argv)
     settings.pastAddress = server.address();
 
     qint64 bestFetch = std::numeric_limits<qint64>::max();
-    qint64 bestStore = std::numeric_limits<qint64>::max();
-    qint64 bestFloor = std::numeric_limits<qint64>::max();
-    int stored = 0;
+    QList<QPair<int, QByteArray>> pages;
     for (int run = 0; run < runs; ++run) {
-        QList<QPair<int, QByteArray>> pages;
+        pages.clear();
         QElapsedTimer fetch;
         fetch.start();
         for (int year = kFirstYear; year < kFirstYear + kYears; ++year)
@@ -99,26 +114,49 @@ int main(int argc, char **argv)
                               FetchWeatherPage(PastWeatherUrl(settings, QStringLiteral("13"), QStringLiteral("4410"), year, month),
                                                600, PastPageName(year, month))});
         bestFetch = qMin(bestFetch, fetch.nsecsElapsed());
-
-        QTemporaryDir dir;
-        std::unique_ptr<Db> db = freshDatabase(dir);
-        QElapsedTimer store;
-        store.start();
-        QList<WeatherDay> days;
-        for (const auto &[key, bytes] : pages)
-            days += GetPastWeatherLines(DecodeWeatherPage(bytes), key / 100, key % 100);
-        const PastWeatherStore result = StorePastWeatherDays(*db, days);
-        bestStore = qMin(bestStore, store.nsecsElapsed());
-        stored = result.rowsAfter;
-
-        QTemporaryDir floorDir;
-        freshDatabase(floorDir).reset();
-        bestFloor = qMin(bestFloor, floorRun(floorDir.filePath(QStringLiteral("mensalto.db")), days));
     }
+
+    // The store and its floor in alternating turns, the best of `runs` of each counting, each on a
+    // fresh database made outside the timing; the floor writes the days the program parsed, and
+    // both must leave the same table.
+    int stored = 0;
+    QList<WeatherDay> days;
+    QByteArray storedRows, floorRows;
+    const TurnTimes best = BestOfAlternatingTurns(
+        [&] {
+            QTemporaryDir dir;
+            std::unique_ptr<Db> db = freshDatabase(dir);
+            QElapsedTimer store;
+            store.start();
+            QList<WeatherDay> parsed;
+            for (const auto &[key, bytes] : pages)
+                parsed += GetPastWeatherLines(DecodeWeatherPage(bytes), key / 100, key % 100);
+            const PastWeatherStore result = StorePastWeatherDays(*db, parsed);
+            const double s = store.nsecsElapsed() / 1e9;
+            stored = result.rowsAfter;
+            days = parsed;
+            storedRows = weatherRows(*db);
+            return s;
+        },
+        [&] {
+            if (days.isEmpty()) // the floor's first turn comes first: the days it writes, parsed untimed
+                for (const auto &[key, bytes] : pages)
+                    days += GetPastWeatherLines(DecodeWeatherPage(bytes), key / 100, key % 100);
+            QTemporaryDir floorDir;
+            std::unique_ptr<Db> db = freshDatabase(floorDir);
+            db.reset();
+            const double s = floorRun(floorDir.filePath(QStringLiteral("mensalto.db")), days) / 1e9;
+            floorRows = weatherRows(*freshDatabase(floorDir));
+            return s;
+        },
+        runs);
+    if (storedRows != floorRows)
+        std::fprintf(stderr, "past weather: the floor's rows differ from the program's\n");
+    const double bestStore = best.program * 1e9, bestFloor = best.floor * 1e9;
     std::printf("past weather: %d pages, %d days stored (best of %d runs)\n", int(months.size()) * kYears, stored, runs);
     std::printf("  fetch from loopback      %9.2f ms\n", double(bestFetch) / 1e6);
-    std::printf("  parse and store          %9.2f ms\n", double(bestStore) / 1e6);
-    std::printf("  floor (1 stmt, 1 commit) %9.2f ms\n", double(bestFloor) / 1e6);
-    std::printf("  ratio                    %9.2f\n", double(bestStore) / double(bestFloor));
+    std::printf("  parse and store          %9.2f ms\n", bestStore / 1e6);
+    std::printf("  floor (1 stmt, 1 commit) %9.2f ms\n", bestFloor / 1e6);
+    std::printf("  ratio                    %9.2f\n", best.ratio());
     return stored == 1826 ? 0 : 1;
 }
