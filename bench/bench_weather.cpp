@@ -149,7 +149,7 @@ int main(int argc, char **argv)
             floorRows = weatherRows(*freshDatabase(floorDir));
             return s;
         },
-        runs);
+        FirstTurn::Floor, runs);
     if (storedRows != floorRows)
         std::fprintf(stderr, "past weather: the floor's rows differ from the program's\n");
     const double bestStore = best.program * 1e9, bestFloor = best.floor * 1e9;
