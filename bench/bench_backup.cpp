@@ -106,7 +106,12 @@ void onlineBackup(sqlite3 *source, const QString &to)
     sqlite3_open_v2(QFile::encodeName(to).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_backup *b = sqlite3_backup_init(dest, "main", source, "main");
-    while (sqlite3_backup_step(b, 1024) == SQLITE_OK) {
+    // A step that finds the source busy for a moment (a reader's lock on a loaded machine) is
+    // taken again, as the rest of the copy would otherwise be left out.
+    for (int rc = SQLITE_OK; rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED;) {
+        rc = sqlite3_backup_step(b, 1024);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(1);
     }
     sqlite3_backup_finish(b);
     sqlite3_close_v2(dest);
@@ -117,6 +122,8 @@ sqlite3 *openFile(const QString &fileName, int flags)
     sqlite3 *h = nullptr;
     // Each connection is used by one thread at a time: no locking of its own.
     sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    // A lock held for a moment by another connection is waited for, as the program's connections wait.
+    sqlite3_busy_timeout(h, 10000);
     // Read with read calls, as the program reads the live database.
     sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
     return h;
