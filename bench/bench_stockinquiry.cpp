@@ -93,8 +93,9 @@ void compare(const char *engine, const char *what, const std::function<long long
 }
 
 // Each food's figure of the program next to the floor's sum in content units: the program shows it
-// rounded at three decimals, in purchase units (at `number` content units each) where `number` is
-// given. `tolerance` is half the last shown digit, in content units. Prints each food that differs.
+// rounded at three decimals, in content units or, with inPurchaseUnits, in purchase units (of the
+// food's `numbers` content units each), so that the two agree within half of each shown last digit.
+// Prints the first foods that differ.
 int differing(const char *engine, const char *what, const QHash<qint64, double> &program,
               const QHash<qint64, double> &floorSums, const QHash<qint64, double> &numbers, bool inPurchaseUnits)
 {
