@@ -29,12 +29,15 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -65,34 +68,75 @@ void fill(Db &db, int n)
     tx.commit();
 }
 
-// A row of the list as the engine gave its texts (UTF-8), with the two words.
-struct ListRow {
-    qint64 id;
-    QByteArray no, name, address1, address2, tel, deal, closing;
-};
-
-// The list and an index of its rows by ID, made as the list is read (as the window keeps one).
+// The list as the engine gave its texts (UTF-8), every row's texts one after the other in one
+// buffer, with the two words; and an index of its IDs (sorted, searched by halving), made when the
+// list has been read.
 struct List {
-    std::vector<ListRow> rows;
-    std::unordered_map<qint64, std::size_t> byId;
+    static constexpr int Texts = 7; // code, name, two address lines, telephone, deal, closing
+    struct Row {
+        qint64 id;
+        std::array<quint32, Texts + 1> at; // where each text starts in `texts`, then the row's end
+    };
+    std::string texts;
+    std::vector<Row> rows;
+    std::vector<std::pair<qint64, std::size_t>> byId;
+
+    std::string_view text(std::size_t row, int column) const
+    {
+        const Row &r = rows[row];
+        return std::string_view(texts).substr(r.at[size_t(column)], r.at[size_t(column) + 1] - r.at[size_t(column)]);
+    }
+    // The row of a customer's ID, or -1.
+    std::ptrdiff_t rowOf(qint64 id) const
+    {
+        const auto at = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, std::size_t(0)));
+        return at == byId.end() || at->first != id ? -1 : std::ptrdiff_t(at->second);
+    }
 };
 
 // The floors, written apart from the program: plain statements on the engine's own interface (the
 // sqlite3 C interface on the program's connection, which knows the text columns' collation; libpq
 // on a connection of its own), every row read into memory, the list's two words made in C++.
+// One row of a result as the engine holds it.
+class Cells {
+public:
+    virtual ~Cells() = default;
+    virtual int count() const = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual std::string_view text(int column) const = 0; // empty for NULL
+    virtual qint64 integer(int column) const = 0;        // 0 for NULL
+};
+
 class PlainEngine {
 public:
     virtual ~PlainEngine() = default;
-    // Runs sql with its texts bound; hands each row's columns as texts to `row` (null: not given).
+    // Runs sql with its texts bound; hands each row to `row`.
     virtual void query(const char *sql, const std::vector<QByteArray> &params,
-                       const std::function<void(const std::vector<const char *> &)> &row) = 0;
+                       const std::function<void(const Cells &)> &row) = 0;
+};
+
+// SQLite's columns read by their own kinds: an integer as an integer (no text made of it), a
+// text as its bytes in the engine's UTF-8.
+class SqliteCells final : public Cells {
+public:
+    explicit SqliteCells(sqlite3_stmt *st) : m_st(st) {}
+    int count() const override { return sqlite3_column_count(m_st); }
+    bool isNull(int column) const override { return sqlite3_column_type(m_st, column) == SQLITE_NULL; }
+    std::string_view text(int column) const override
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+        return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(m_st, column))) : std::string_view();
+    }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_st, column); }
+
+private:
+    sqlite3_stmt *m_st;
 };
 
 class PlainSqlite : public PlainEngine {
 public:
     explicit PlainSqlite(sqlite3 *h) : m_h(h) {}
-    void query(const char *sql, const std::vector<QByteArray> &params,
-               const std::function<void(const std::vector<const char *> &)> &row) override
+    void query(const char *sql, const std::vector<QByteArray> &params, const std::function<void(const Cells &)> &row) override
     {
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(m_h, sql, -1, &st, nullptr) != SQLITE_OK) {
@@ -101,13 +145,10 @@ public:
         }
         for (std::size_t i = 0; i < params.size(); ++i)
             sqlite3_bind_text(st, int(i + 1), params[i].constData(), int(params[i].size()), SQLITE_STATIC);
-        std::vector<const char *> cells(std::size_t(sqlite3_column_count(st)));
+        const SqliteCells cells(st);
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (std::size_t c = 0; c < cells.size(); ++c)
-                cells[c] = reinterpret_cast<const char *>(sqlite3_column_text(st, int(c)));
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             row(cells);
-        }
         if (rc != SQLITE_DONE)
             std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(m_h));
         sqlite3_finalize(st);
@@ -117,12 +158,28 @@ private:
     sqlite3 *m_h;
 };
 
+// libpq's row of texts.
+class PostgresCells final : public Cells {
+public:
+    PostgresCells(const PGresult *r, int row) : m_r(r), m_row(row) {}
+    int count() const override { return PQnfields(m_r); }
+    bool isNull(int column) const override { return PQgetisnull(m_r, m_row, column); }
+    std::string_view text(int column) const override
+    {
+        return std::string_view(PQgetvalue(m_r, m_row, column), std::size_t(PQgetlength(m_r, m_row, column)));
+    }
+    qint64 integer(int column) const override { return std::atoll(PQgetvalue(m_r, m_row, column)); }
+
+private:
+    const PGresult *m_r;
+    int m_row;
+};
+
 class PlainPostgres : public PlainEngine {
 public:
     explicit PlainPostgres(const PgConnectParams &p) : m_conn(PQconnectdb(p.toConnInfo(true).toUtf8().constData())) {}
     ~PlainPostgres() override { PQfinish(m_conn); }
-    void query(const char *sql, const std::vector<QByteArray> &params,
-               const std::function<void(const std::vector<const char *> &)> &row) override
+    void query(const char *sql, const std::vector<QByteArray> &params, const std::function<void(const Cells &)> &row) override
     {
         std::vector<const char *> values;
         for (const QByteArray &p : params)
@@ -130,12 +187,8 @@ public:
         PGresult *r = PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
             std::fprintf(stderr, "postgres: %s\n", PQresultErrorMessage(r));
-        std::vector<const char *> cells(std::size_t(PQnfields(r)));
-        for (int i = 0; i < PQntuples(r); ++i) {
-            for (std::size_t c = 0; c < cells.size(); ++c)
-                cells[c] = PQgetisnull(r, i, int(c)) ? nullptr : PQgetvalue(r, i, int(c));
-            row(cells);
-        }
+        for (int i = 0; i < PQntuples(r); ++i)
+            row(PostgresCells(r, i));
         PQclear(r);
     }
 
@@ -143,30 +196,40 @@ private:
     PGconn *m_conn;
 };
 
-QByteArray cell(const char *text)
-{
-    return text ? QByteArray(text) : QByteArray();
-}
-
 // The list: the customers in the order of their codes with the words for the deal and the closing.
 List readList(PlainEngine &engine)
 {
     List list;
+    list.texts.reserve(1 << 20);
     engine.query("SELECT ID, CustomerNo, CustomerName, Address1, Address2, Tel, Fix_0, Fix_1 FROM Customer "
                  "ORDER BY CustomerNo COLLATE ja, ID",
-                 {}, [&list](const std::vector<const char *> &c) {
-                     const int deal = c[6] ? std::atoi(c[6]) : 0;
-                     const int day = c[7] ? std::atoi(c[7]) : 0;
-                     QByteArray closing;
-                     if (deal == 1)
-                         closing = "都度";
-                     else if (deal == 2)
-                         closing = day == 31 ? QByteArray("月末") : QByteArray::number(day) + "日";
-                     const qint64 id = std::atoll(c[0]);
-                     list.byId.emplace(id, list.rows.size());
-                     list.rows.push_back({id, cell(c[1]), cell(c[2]), cell(c[3]), cell(c[4]), cell(c[5]),
-                                          deal == 0 ? QByteArray("現金") : deal <= 2 ? QByteArray("掛") : QByteArray(), closing});
+                 {}, [&list](const Cells &c) {
+                     List::Row row;
+                     row.id = c.integer(0);
+                     for (int column = 0; column < 5; ++column) {
+                         row.at[size_t(column)] = quint32(list.texts.size());
+                         list.texts.append(c.text(column + 1));
+                     }
+                     const qint64 deal = c.integer(6);
+                     const qint64 day = c.integer(7);
+                     row.at[5] = quint32(list.texts.size());
+                     list.texts.append(deal == 0 ? "現金" : deal <= 2 ? "掛" : "");
+                     row.at[6] = quint32(list.texts.size());
+                     if (deal == 1) {
+                         list.texts.append("都度");
+                     } else if (deal == 2) {
+                         if (day == 31)
+                             list.texts.append("月末");
+                         else
+                             list.texts.append(std::to_string(day)).append("日");
+                     }
+                     row.at[7] = quint32(list.texts.size());
+                     list.rows.push_back(row);
                  });
+    list.byId.reserve(list.rows.size());
+    for (std::size_t i = 0; i < list.rows.size(); ++i)
+        list.byId.emplace_back(list.rows[i].id, i);
+    std::sort(list.byId.begin(), list.byId.end());
     return list;
 }
 
@@ -175,7 +238,7 @@ int readCustomer(PlainEngine &engine, qint64 id)
 {
     int columns = 0;
     engine.query("SELECT * FROM Customer WHERE ID = $1", {QByteArray::number(id)},
-                 [&columns](const std::vector<const char *> &c) { columns = int(c.size()); });
+                 [&columns](const Cells &c) { columns = c.count(); });
     return columns;
 }
 
@@ -186,7 +249,7 @@ qint64 searchCustomer(PlainEngine &engine, const QString &text)
     qint64 id = 0;
     engine.query("SELECT ID FROM Customer WHERE CustomerNo LIKE $1 OR Tel LIKE $1 OR CustomerName LIKE $1 "
                  "OR Address1 LIKE $1 ORDER BY CustomerNo COLLATE ja, ID LIMIT 1",
-                 {pattern}, [&id](const std::vector<const char *> &c) { id = std::atoll(c[0]); });
+                 {pattern}, [&id](const Cells &c) { id = c.integer(0); });
     return id;
 }
 
@@ -195,18 +258,21 @@ bool saveMemo(PlainEngine &engine, qint64 id, const QString &memo)
 {
     QByteArray stamp;
     engine.query("SELECT CAST(LastDate AS VARCHAR(30)) FROM Customer WHERE ID = $1",
-                 {QByteArray::number(id)}, [&stamp](const std::vector<const char *> &c) { stamp = c[0]; });
+                 {QByteArray::number(id)}, [&stamp](const Cells &c) {
+                     if (!c.isNull(0))
+                         stamp = QByteArray(c.text(0).data(), qsizetype(c.text(0).size()));
+                 });
     const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
     bool saved = false;
-    engine.query("BEGIN", {}, [](const std::vector<const char *> &) {});
+    engine.query("BEGIN", {}, [](const Cells &) {});
     engine.query(stamp.isNull() ? "UPDATE Customer SET Memo = $1, LastDate = $2 "
                                   "WHERE ID = $3 AND LastDate IS NULL RETURNING ID"
                                 : "UPDATE Customer SET Memo = $1, LastDate = $2 "
                                   "WHERE ID = $3 AND CAST(LastDate AS VARCHAR(30)) = $4 RETURNING ID",
                  stamp.isNull() ? std::vector<QByteArray>{memo.toUtf8(), now, QByteArray::number(id)}
                                 : std::vector<QByteArray>{memo.toUtf8(), now, QByteArray::number(id), stamp},
-                 [&saved](const std::vector<const char *> &) { saved = true; });
-    engine.query("COMMIT", {}, [](const std::vector<const char *> &) {});
+                 [&saved](const Cells &) { saved = true; });
+    engine.query("COMMIT", {}, [](const Cells &) {});
     return saved;
 }
 
@@ -270,11 +336,28 @@ void measure(const char *engine, Tdm &dm, int n)
             list = readList(*plain);
             firstColumns = readCustomer(*plain, list.rows.front().id);
         });
-    const std::vector<ListRow> &rows = list.rows;
+    const std::vector<List::Row> &rows = list.rows;
     if (int(rows.size()) != n || firstColumns == 0)
         std::fprintf(stderr, "%s: the floor read %lld rows\n", engine, static_cast<long long>(rows.size()));
     if (w->DBGrid1->recordCount() != n)
         std::fprintf(stderr, "%s: the list holds %d rows, not %d\n", engine, w->DBGrid1->recordCount(), n);
+    {
+        // The floor's list and the window's, row by row and text by text.
+        const QString fields[] = {QStringLiteral("CustomerNo"), QStringLiteral("CustomerName"), QStringLiteral("Address1"),
+                                  QStringLiteral("Address2"), QStringLiteral("Tel"), QStringLiteral("fFix_0"),
+                                  QStringLiteral("fFix_1")};
+        int differing = 0;
+        for (std::size_t i = 0; i < list.rows.size() && int(i) < w->DBGrid1->recordCount(); ++i) {
+            bool same = w->DBGrid1->value(int(i), QStringLiteral("ID")).toLongLong() == list.rows[i].id;
+            for (int f = 0; f < List::Texts && same; ++f) {
+                const std::string_view t = list.text(i, f);
+                same = w->DBGrid1->value(int(i), fields[f]).toString() == QString::fromUtf8(t.data(), qsizetype(t.size()));
+            }
+            differing += same ? 0 : 1;
+        }
+        if (differing)
+            std::fprintf(stderr, "%s: the floor's list differs from the window's in %d rows\n", engine, differing);
+    }
     const qint64 firstId = w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong();
 
     // A customer near the end of the list, by ID.
@@ -290,8 +373,8 @@ void measure(const char *engine, Tdm &dm, int n)
             return s;
         },
         [&] {
-            const auto at = list.byId.find(wanted);
-            found = at == list.byId.end() ? 0 : rows[at->second].id;
+            const std::ptrdiff_t at = list.rowOf(wanted);
+            found = at < 0 ? 0 : rows[size_t(at)].id;
             foundColumns = readCustomer(*plain, found);
         });
     if (found != wanted || foundColumns == 0 || !located)
@@ -299,7 +382,7 @@ void measure(const char *engine, Tdm &dm, int n)
 
     // The start of a name far down the list: found by the engine, then its row in the list.
     const QString prefix = nameAt(n - 3).left(nameAt(n - 3).size() - 1);
-    const ListRow *hit = nullptr;
+    const List::Row *hit = nullptr;
     bool searched = true;
     const TurnTimes search = BestOfAlternatingTurns(
         [&] {
@@ -314,8 +397,8 @@ void measure(const char *engine, Tdm &dm, int n)
         },
         [&] {
             const qint64 hitId = searchCustomer(*plain, prefix);
-            const auto at = list.byId.find(hitId);
-            hit = at == list.byId.end() ? nullptr : &rows[at->second];
+            const std::ptrdiff_t at = list.rowOf(hitId);
+            hit = at < 0 ? nullptr : &rows[size_t(at)];
         });
     if (!hit || !searched)
         std::fprintf(stderr, "%s: search missed\n", engine);

@@ -22,9 +22,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -90,39 +92,146 @@ void compare(const char *engine, const char *what, const std::function<long long
     std::fflush(stdout);
 }
 
-long long readAll(DbQuery &q, int columns)
+// Each food's figure of the program next to the floor's sum in content units: the program shows it
+// rounded at three decimals, in content units or, with inPurchaseUnits, in purchase units (of the
+// food's `numbers` content units each), so that the two agree within half of each shown last digit.
+// Prints the first foods that differ.
+int differing(const char *engine, const char *what, const QHash<qint64, double> &program,
+              const QHash<qint64, double> &floorSums, const QHash<qint64, double> &numbers, bool inPurchaseUnits)
 {
-    long long n = 0;
-    QList<QVariant> keep;
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            keep << q.value(c);
-        ++n;
+    int wrong = 0;
+    for (auto it = floorSums.cbegin(); it != floorSums.cend(); ++it) {
+        const double number = inPurchaseUnits ? numbers.value(it.key()) : 1.0;
+        const auto shown = program.constFind(it.key());
+        // Content rounded at three decimals, then in purchase units rounded at three decimals.
+        const double tolerance = 0.0005 + (inPurchaseUnits ? 0.0005 * number : 0.0) + 1e-9;
+        const double content = shown == program.constEnd() ? 0.0 : *shown * number;
+        if (shown == program.constEnd() || std::abs(content - *it) > tolerance) {
+            if (++wrong <= 3)
+                std::fprintf(stderr, "%s: %s of food %lld: program %.4f, floor %.4f\n", engine, what,
+                             static_cast<long long>(it.key()), content, *it);
+        }
     }
-    return n;
+    if (program.size() != floorSums.size())
+        ++wrong;
+    if (wrong)
+        std::fprintf(stderr, "%s: %s differs from its floor for %d foods\n", engine, what, wrong);
+    return wrong;
+}
+
+// One line of the floor's history: the movements of one slip on one day.
+struct SlipDay {
+    QDate date;
+    QString kind;
+    qint64 slip = 0;
+    QString partner;
+    qint64 in = 0, out = 0; // ten-thousandths of a content unit
+};
+
+// The floor's history: the carry-over summed by the engine over the food's rows before the month
+// (the journal's index on food, date, flag and quantities covers it: no row is looked up), then the
+// month's rows in the index's date order, the slips of a day ordered by the engine as it hands them
+// on, each slip's quantities summed here and the reading stopped at the first slip beyond the
+// limit. The counterpart of a slip (that of its first line) is looked up by its kind's key, only
+// for the rows of that kind.
+// Both statements stay prepared on the connection.
+qint64 floorHistory(Db &db, int food, std::vector<SlipDay> &days)
+{
+    DbQuery before(db, QStringLiteral("SELECT SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                      "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate < ?"), Kept);
+    before.bind(0, food).bind(1, kMonthStart);
+    const qint64 carried = before.first() ? std::llround(before.real(0) * 10000.0) : 0;
+    before.finish();
+    DbQuery rows(db, QStringLiteral("SELECT J.DueDate, J.Card, J.CardNo, J.NumberL, J.NumberR, CASE J.Card "
+                                    "WHEN '2' THEN (SELECT V.SupplierName FROM SireMast H, Supplier V "
+                                    "WHERE H.ID = J.CardID AND V.ID = H.SupplierID) "
+                                    "WHEN '3' THEN (SELECT K.CustomerName FROM SaleMast H, Customer K "
+                                    "WHERE H.ID = J.CardID AND K.ID = H.CustomerID) "
+                                    "WHEN '4' THEN (SELECT L.EditShip FROM ShipDetl L WHERE L.ID = J.CardID AND L.ItemNo = J.ItemNo) "
+                                    "WHEN '5' THEN (SELECT T.EditAdju FROM AdjuMast T WHERE T.ID = J.CardID) END "
+                                    "FROM Stockfoods J WHERE J.FoodsID = ? AND J.OutInFlag = 1 AND J.DueDate >= ? "
+                                    "AND J.DueDate <= ? ORDER BY J.DueDate, J.Card, J.CardNo, J.ItemNo"), Kept);
+    rows.bind(0, food).bind(1, kMonthStart).bind(2, kMonthEnd).exec();
+    days.clear();
+    while (rows.next()) {
+        const QDate date = rows.date(0);
+        const QString kind = rows.text(1);
+        const qint64 slip = rows.int64(2);
+        if (days.empty() || days.back().date != date || days.back().kind != kind || days.back().slip != slip) {
+            if (int(days.size()) == StockInquiry::HistoryLineLimit)
+                break;
+            days.push_back({date, kind, slip, rows.text(5), 0, 0});
+        }
+        days.back().in += std::llround(rows.real(3) * 10000.0);
+        days.back().out += std::llround(rows.real(4) * 10000.0);
+    }
+    return carried;
+}
+
+// The history's lines next to the floor's, line by line: the same slip and day, its quantities
+// and running stock in purchase units within the last shown digit, and its counterpart.
+int differingHistory(const StockInquiry::StockHistory &h, qint64 carried, const std::vector<SlipDay> &days, double number)
+{
+    int wrong = 0;
+    const double tolerance = 0.0005 + 0.0005 / number + 1e-9; // purchase units
+    auto near = [&](double shown, qint64 tenThousandths) {
+        return std::abs(shown - double(tenThousandths) / 10000.0 / number) <= tolerance;
+    };
+    if (!near(h.carryOver, carried) || h.lines.size() != qsizetype(days.size()))
+        ++wrong;
+    qint64 stock = carried;
+    for (qsizetype i = 0; i < std::min(h.lines.size(), qsizetype(days.size())); ++i) {
+        const StockInquiry::HistoryLine &l = h.lines[i];
+        const SlipDay &d = days[size_t(i)];
+        stock += d.in - d.out;
+        if (l.date != d.date || l.card != d.kind || l.cardNo != d.slip || l.counterpart != d.partner || !near(l.in, d.in)
+            || !near(l.out, d.out) || !near(l.stock, stock))
+            ++wrong;
+    }
+    return wrong;
 }
 
 void measure(const char *engine, Db &db, int rows)
 {
     const QList<int> ids = prepare(db, rows);
+    QHash<qint64, double> numbers;
+    {
+        DbQuery q(db, QStringLiteral("SELECT ID, Number FROM FoodsPri"));
+        q.exec();
+        while (q.next())
+            numbers.insert(q.int64(0), q.real(1));
+    }
     const QDate asOf = kFirstDay.addDays(700);
+    StockInquiry::StockListResult list;
+    QHash<qint64, double> listFloor;
     compare(
         engine, "stock list",
         [&] {
-            return (long long)StockInquiry::stockList(db, asOf, StockInquiry::GroupNone, std::nullopt, StockPriceStandard)
-                .rows.size();
+            list = StockInquiry::stockList(db, asOf, StockInquiry::GroupNone, std::nullopt, StockPriceStandard);
+            return (long long)list.rows.size();
         },
         [&] {
             DbQuery q(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
                                          "Stockfoods WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
             q.bind(0, asOf).exec();
-            return readAll(q, 2);
+            listFloor.clear();
+            while (q.next())
+                listFloor.insert(q.int64(0), q.real(1));
+            return (long long)listFloor.size();
         });
+    {
+        QHash<qint64, double> shown;
+        for (const StockInquiry::StockListRow &r : list.rows)
+            shown.insert(r.line.food.ID, r.line.quantity);
+        differing(engine, "stock list", shown, listFloor, numbers, false);
+    }
+    StockInquiry::InOutResult summary;
+    QHash<qint64, std::array<double, 3>> summaryFloor;
     compare(
         engine, "in/out summary (month)",
         [&] {
-            return (long long)StockInquiry::inOutSummary(db, kMonthStart, kMonthEnd, StockInquiry::GroupNone, std::nullopt)
-                .rows.size();
+            summary = StockInquiry::inOutSummary(db, kMonthStart, kMonthEnd, StockInquiry::GroupNone, std::nullopt);
+            return (long long)summary.rows.size();
         },
         [&] {
             DbQuery before(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
@@ -130,7 +239,8 @@ void measure(const char *engine, Db &db, int rows)
             before.bind(0, kMonthStart).exec();
             // Read before the next statement: PostgreSQL keeps one result at a time. The foods
             // listed are those with rows before the end.
-            QHash<qint64, std::array<double, 3>> foods;
+            QHash<qint64, std::array<double, 3>> &foods = summaryFloor;
+            foods.clear();
             while (before.next())
                 foods[before.int64(0)][0] = before.real(1);
             DbQuery flows(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0)), SUM(COALESCE(NumberR, 0)) FROM "
@@ -144,34 +254,44 @@ void measure(const char *engine, Db &db, int rows)
             }
             return (long long)foods.size();
         });
+    {
+        // Carry-over, in, out and the stock at the end, each food's figures one by one.
+        std::array<QHash<qint64, double>, 4> shown, sums;
+        for (const StockInquiry::InOutRow &r : summary.rows) {
+            shown[0].insert(r.food.ID, r.carryOver);
+            shown[1].insert(r.food.ID, r.in);
+            shown[2].insert(r.food.ID, r.out);
+            shown[3].insert(r.food.ID, r.stock);
+        }
+        for (auto it = summaryFloor.cbegin(); it != summaryFloor.cend(); ++it) {
+            sums[0].insert(it.key(), (*it)[0]);
+            sums[1].insert(it.key(), (*it)[1]);
+            sums[2].insert(it.key(), (*it)[2]);
+            sums[3].insert(it.key(), (*it)[0] + (*it)[1] - (*it)[2]);
+        }
+        const char *figures[] = {"summary's carry-over", "summary's in", "summary's out", "summary's stock"};
+        for (int i = 0; i < 4; ++i)
+            differing(engine, figures[i], shown[size_t(i)], sums[size_t(i)], numbers, true);
+    }
     // A reading of a few milliseconds: each turn reads it kHistoryTurns times, so that the machine's
     // other work weighs less.
+    StockInquiry::StockHistory history;
+    std::vector<SlipDay> days;
+    qint64 carried = 0;
     compare(
         engine, "history (1,200 moves)",
         [&] {
-            long long n = 0;
             for (int i = 0; i < kHistoryTurns; ++i)
-                n = (long long)StockInquiry::history(db, ids[0], kMonthStart, kMonthEnd).lines.size();
-            return n;
+                history = StockInquiry::history(db, ids[0], kMonthStart, kMonthEnd);
+            return (long long)history.lines.size();
         },
         [&] {
-            long long n = 0;
-            for (int i = 0; i < kHistoryTurns; ++i) {
-                // The history reads the food's rows before the month too: its carry-over. Both
-                // statements are prepared once on the connection, as the history's are.
-                DbQuery before(db, QStringLiteral("SELECT SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                                  "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate < ?"), Kept);
-                before.bind(0, ids[0]).bind(1, kMonthStart).exec();
-                readAll(before, 1);
-                DbQuery q(db, QStringLiteral("SELECT DueDate, Card, CardNo, SUM(NumberL), SUM(NumberR) FROM Stockfoods "
-                                             "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
-                                             "GROUP BY DueDate, Card, CardNo ORDER BY 1, 2, 3"), Kept);
-                q.bind(0, ids[0]).bind(1, kMonthStart).bind(2, kMonthEnd).exec();
-                n = readAll(q, 5);
-            }
-            // The history shows at most its limit of lines.
-            return std::min<long long>(n, StockInquiry::HistoryLineLimit);
+            for (int i = 0; i < kHistoryTurns; ++i)
+                carried = floorHistory(db, ids[0], days);
+            return (long long)days.size();
         });
+    if (const int wrong = differingHistory(history, carried, days, numbers.value(ids[0])))
+        std::fprintf(stderr, "%s: the history differs from its floor in %d lines\n", engine, wrong);
 }
 
 } // namespace
