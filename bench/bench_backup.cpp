@@ -375,6 +375,8 @@ BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFil
     timer.start();
     sqlite3 *summer = openFile(backupFile, SQLITE_OPEN_READONLY), *checker = openFile(backupFile, SQLITE_OPEN_READONLY);
     std::thread summing([&] { f.sums = floorChecksums(summer, tables); });
+    // The check of every index entry against its table wants the pages of both in memory.
+    sqlite3_exec(checker, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     std::thread checking([&] { f.checked = quickCheckOk(checker, "PRAGMA integrity_check"); });
     sqlite3 *h = nullptr;
     sqlite3_open_v2(QFile::encodeName(database).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
