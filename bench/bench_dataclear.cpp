@@ -217,14 +217,25 @@ void plainClear(Db &db)
                                "MInnMast", "MInnDate"},
                           Side{"Supplier", "SupplierID", "SireMast", "SiireDate", "S.Fix_0 IN (1, 2) AND S.Card = '入荷'", "BuysClMat",
                                "BuysClDel", "MOutMast", "MOutDate"}}) {
-        DbQuery q(db, QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(FirstClaim, 0)"
-                                     " + COALESCE((SELECT SUM(S.Total) FROM %3 S WHERE S.%2 = %1.ID AND S.%4 <= ? AND %5), 0)"
-                                     " + COALESCE((SELECT SUM(D.SubTotal) FROM %7 D JOIN %6 M ON D.ID = M.ID WHERE M.%2 = %1.ID"
-                                     " AND M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)), 0)"
-                                     " - COALESCE((SELECT SUM(P.SumMoney) FROM %8 P WHERE P.%2 = %1.ID AND P.%9 <= ?), 0)")
-                          .arg(QString::fromLatin1(s.partner), QString::fromLatin1(s.column), QString::fromLatin1(s.slip),
-                               QString::fromLatin1(s.slipDate), QString::fromUtf8(s.credit), QString::fromLatin1(s.closing),
-                               QString::fromLatin1(s.closingLines), QString::fromLatin1(s.pay), QString::fromLatin1(s.payDate)));
+        // On SQLite each partner's sums through the indexes; the server sums each source once,
+        // grouped by partner, and joins the sums to the partners: no partner's rows are looked for
+        // one partner at a time.
+        const QString sql = db.isSqlite()
+                                ? QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(FirstClaim, 0)"
+                                                 " + COALESCE((SELECT SUM(S.Total) FROM %3 S WHERE S.%2 = %1.ID AND S.%4 <= ? AND %5), 0)"
+                                                 " + COALESCE((SELECT SUM(D.SubTotal) FROM %7 D JOIN %6 M ON D.ID = M.ID WHERE M.%2 = %1.ID"
+                                                 " AND M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)), 0)"
+                                                 " - COALESCE((SELECT SUM(P.SumMoney) FROM %8 P WHERE P.%2 = %1.ID AND P.%9 <= ?), 0)")
+                                : QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(%1.FirstClaim, 0) + COALESCE(G.v, 0)"
+                                                 " FROM (SELECT U.k, SUM(U.v) AS v FROM ("
+                                                 "SELECT S.%2 AS k, S.Total AS v FROM %3 S WHERE S.%4 <= ? AND %5"
+                                                 " UNION ALL SELECT M.%2, D.SubTotal FROM %7 D JOIN %6 M ON D.ID = M.ID"
+                                                 " WHERE M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)"
+                                                 " UNION ALL SELECT P.%2, -P.SumMoney FROM %8 P WHERE P.%9 <= ?) U GROUP BY U.k) G"
+                                                 " WHERE G.k = %1.ID");
+        DbQuery q(db, sql.arg(QString::fromLatin1(s.partner), QString::fromLatin1(s.column), QString::fromLatin1(s.slip),
+                              QString::fromLatin1(s.slipDate), QString::fromUtf8(s.credit), QString::fromLatin1(s.closing),
+                              QString::fromLatin1(s.closingLines), QString::fromLatin1(s.pay), QString::fromLatin1(s.payDate)));
         q.bind(0, d).bind(1, d).bind(2, d).exec();
     }
     DbQuery(db, QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate)"

@@ -1,7 +1,8 @@
 // The sales trend by customer over one fiscal year and the collection schedule, each next to its
-// floor: the trend's amounts by customer and month in one GROUP BY written apart from the program,
-// and the schedule's invoices in one plain SELECT read whole with every column as its type, checked to
-// list the same invoices in the same order with the same claims.
+// floor: the trend's amounts by customer and month in one GROUP BY written apart from the program
+// (on PostgreSQL grouped on each date truncated to its month), and the schedule's invoices in one
+// plain SELECT read whole with every column as its type, checked to list the same invoices in the
+// same order with the same claims.
 // Usage: bench_trends [lines] [customers]   (default 1,000,000 sales lines of 10,000 customers over
 // the fiscal year April 2024 to March 2025, and 10,000 customers x 12 months = 120,000 invoices).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
@@ -90,17 +91,30 @@ void measure(const char *engine, Db &db)
     // only read, so every turn starts from the same database.
     // The trend by customer, amount: the program's rows pivoted into months, against the amounts by
     // customer and month summed as an engineer who knows the engine would (the month cut from the
-    // stored text on SQLite, to_char on PostgreSQL; the year, which spans the table, scanned plainly;
-    // the names joined to the groups after summing).
+    // stored text on SQLite; on PostgreSQL each date truncated to its month as a timestamp, a plain
+    // eight-byte key; each group's month made a number only after summing; the year, which spans
+    // the table, scanned plainly, in parallel where the server chooses; the names joined to the
+    // groups after summing; the rows kept as read, the check's maps made after the timing).
     std::vector<TrendRow> trendRows;
-    std::map<std::pair<qint64, QString>, qint64> floorAmounts;
-    std::map<qint64, QString> floorNames;
+    // The floor's groups as read: customer, name, month (year * 12 + month - 1) and amount; laid
+    // into maps for the check after the timing.
+    struct FloorGroup {
+        qint64 id;
+        QString name;
+        int month;
+        qint64 amount;
+    };
+    std::vector<FloorGroup> floorRows;
     const bool sqlite = db.isSqlite();
     const auto [trend, trendFloor] = BestOfAlternatingTurns(
         [&] { trendRows = QueryTrend(db, TrendSide::Sales, 0, TrendMeasure::Amount, Year, 0); },
         [&] {
-            DbQuery q(db, QStringLiteral("SELECT T.CustomerID, P.CustomerName, T.m, T.amount FROM (SELECT M.CustomerID, ")
-                              + (sqlite ? QStringLiteral("substr(M.SalesDate, 1, 7)") : QStringLiteral("to_char(M.SalesDate, 'YYYY-MM')"))
+            DbQuery q(db, QStringLiteral("SELECT T.CustomerID, P.CustomerName, ")
+                              + (sqlite ? QStringLiteral("CAST(substr(T.m, 1, 4) AS INTEGER) * 12 + CAST(substr(T.m, 6, 2) AS INTEGER) - 1")
+                                        : QStringLiteral("CAST(EXTRACT(YEAR FROM T.m) AS integer) * 12 + CAST(EXTRACT(MONTH FROM T.m) AS integer) - 1"))
+                              + QStringLiteral(", T.amount FROM (SELECT M.CustomerID, ")
+                              + (sqlite ? QStringLiteral("substr(M.SalesDate, 1, 7)")
+                                        : QStringLiteral("date_trunc('month', CAST(M.SalesDate AS timestamp))"))
                               + QStringLiteral(" AS m, SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"
                                                " AS amount FROM SaleDetl D JOIN SaleMast M")
                               + (sqlite ? QStringLiteral(" NOT INDEXED") : QString())
@@ -108,20 +122,23 @@ void measure(const char *engine, Db &db)
                                                " GROUP BY M.CustomerID, 2) T JOIN Customer P ON P.ID = T.CustomerID"));
             q.bind(0, Year.from).bind(1, Year.to);
             q.exec();
-            floorAmounts.clear();
-            floorNames.clear();
-            while (q.next()) {
-                const qint64 id = q.int64(0);
-                floorNames[id] = q.text(1);
-                floorAmounts[{id, q.text(2)}] = q.money(3).raw();
-            }
+            floorRows.clear();
+            while (q.next())
+                floorRows.push_back({q.int64(0), q.text(1), q.integer(2), q.money(3).raw()});
         });
+    std::map<std::pair<qint64, int>, qint64> floorAmounts;
+    std::map<qint64, QString> floorNames;
+    for (const FloorGroup &g : floorRows) {
+        floorNames[g.id] = g.name;
+        floorAmounts[{g.id, g.month}] = g.amount;
+    }
+    const int first = Year.from.year() * 12 + Year.from.month() - 1;
     std::size_t cells = 0;
-    bool same = trendRows.size() == floorNames.size();
+    bool same = trendRows.size() == floorNames.size() && floorAmounts.size() == floorRows.size();
     for (const TrendRow &r : trendRows) {
         same = same && floorNames.count(r.id) && floorNames[r.id] == r.name;
         for (int m = 0; m < 12; ++m) {
-            const auto at = floorAmounts.find({r.id, Year.from.addMonths(m).toString(QStringLiteral("yyyy-MM"))});
+            const auto at = floorAmounts.find({r.id, first + m});
             const bool inFloor = at != floorAmounts.end();
             same = same && inFloor == r.amounts[std::size_t(m)].has_value()
                    && (!inFloor || at->second == r.amounts[std::size_t(m)]->raw());
