@@ -155,9 +155,10 @@ void addManyRows(Db &db, int rows)
 {
     db.exec(QStringLiteral("CREATE TABLE ManyRows (k INTEGER PRIMARY KEY, s VARCHAR(40))"));
     DbTransaction tx(db);
-    DbQuery insert(db, QStringLiteral("INSERT INTO ManyRows VALUES (?, ?)"));
-    for (int k = 1; k <= rows; ++k)
-        insert.bind(0, k).bind(1, QStringLiteral("行 %1 の摘要").arg(k)).exec();
+    DbQuery(db, QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) "
+                               "INSERT INTO ManyRows SELECT k, '行 ' || k || ' の摘要' FROM n"))
+        .bind(0, rows)
+        .exec();
     tx.commit();
 }
 
@@ -476,11 +477,14 @@ void tst_BackupFile::restoreStoppedInsideATable()
 
 void tst_BackupFile::backupOnAFullDisk_data()
 {
-    QTest::addColumn<bool>("lastPageOnly");
-    QTest::addColumn<bool>("largeTable");
-    QTest::newRow("half of the file fits") << false << false;
-    QTest::newRow("all but its last page fits") << true << false;
-    QTest::newRow("half fits, the rows larger than the page cache") << false << true;
+    QTest::addColumn<int>("share"); // the part of the file that fits: 1/share, or all but its last page when 0
+    QTest::addColumn<int>("manyRows");
+    QTest::newRow("half of the file fits") << 2 << 0;
+    QTest::newRow("all but its last page fits") << 0 << 0;
+    QTest::newRow("half fits, a table of 100,000 rows") << 2 << 100000;
+    // A server's backup caches up to 64 MB of the file it writes: of these 72 MB, the first pages
+    // go to the file while rows are still added.
+    QTest::newRow("a sixteenth fits, the rows larger than the backup's page cache") << 16 << 2400000;
 }
 
 // A backup whose file cannot be written whole (the disk is full, or the file may not grow that
@@ -490,12 +494,12 @@ void tst_BackupFile::backupOnAFullDisk_data()
 void tst_BackupFile::backupOnAFullDisk()
 {
     QFETCH_GLOBAL(DbEngine, engine);
-    QFETCH(bool, lastPageOnly);
-    QFETCH(bool, largeTable);
+    QFETCH(int, share);
+    QFETCH(int, manyRows);
     TestDatabase t(engine, TestSchema::Current);
     MT_TRY(fillEveryTable(t.db()));
-    if (largeTable)
-        addManyRows(t.db(), 100000);
+    if (manyRows > 0)
+        addManyRows(t.db(), manyRows);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("shop.bkp"));
     MT_TRY(WriteBackupFile(t.db(), file, Description, t->tableNames()));
@@ -506,7 +510,7 @@ void tst_BackupFile::backupOnAFullDisk()
     QVERIFY(page >= 512 && size > 4 * page);
     std::optional<DbErrorKind> kind;
     {
-        FileSizeLimit limit(lastPageOnly ? size - page : size / 2 / page * page);
+        FileSizeLimit limit(share == 0 ? size - page : size / share / page * page);
         try {
             WriteBackupFile(t.db(), file, Description, t->tableNames());
         } catch (const DbError &e) {

@@ -11,11 +11,10 @@
 // Connections that read a SQLite file: a backup file, or the live database a backup is made of.
 namespace backup {
 
-// A file is read through a mapping only where the program has just written it and holds it: a file
-// shortened from outside while it is read through a mapping ends the process (SIGBUS), where a
-// read call reports the error. The live database and a file to restore are read by read calls. The
-// check of a server's backup just written reads its file through a mapping: the backup took
-// 1.25-1.67 times as long without it (bench_backup 300000, with and without it in turns, three runs).
+// No file is read through a mapping: a file shortened from outside while it is read through a
+// mapping ends the process (SIGBUS), where a read call reports the error. The live database and a
+// file to restore are read by read calls. The pages of a server's backup just written are checked on the connection that wrote them, from its
+// page cache (see writeFromPostgres), not read back.
 
 // The file's URI in the given mode ("ro", "rw"), for a connection opened with URIs.
 QString sqliteUri(const QString &fileName, const char *mode);

@@ -13,6 +13,33 @@
 
 namespace backup {
 
+// The problems PRAGMA quick_check finds (of the whole database, or of the named tables and their
+// indexes), empty when there are none.
+QString quickCheck(sqlite3 *h, const QStringList &tables)
+{
+    QStringList statements;
+    if (tables.isEmpty())
+        statements << QStringLiteral("PRAGMA quick_check");
+    for (const QString &t : tables)
+        statements << QStringLiteral("PRAGMA quick_check(%1)").arg(quotedStoredName(t));
+    QStringList problems;
+    for (const QString &sql : statements) {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+                if (line != u"ok")
+                    problems << line;
+            }
+        }
+        if (rc != SQLITE_DONE)
+            problems << QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+    }
+    return problems.mid(0, 3).join(u'\n');
+}
+
 DeepFileCheck::DeepFileCheck(const QString &fileName, const BackupInfo &info, FileCheck level) : m_fileName(fileName), m_tables(info.tables)
 {
     if (level == FileCheck::Written)

@@ -13,10 +13,15 @@ namespace backup {
 
 // How much of a file is checked: before a restore everything, every index against its table
 // included; right after writing a file whose checksums were read from the file itself, the
-// structure of every page instead; right after copying the pages of a SQLite database whose
-// snapshot was checked and summed while they were copied, what the writing itself could have got
-// wrong (the information row, the tables kept and their row counts).
+// structure of every page instead; right after writing a file whose pages were checked already
+// (a SQLite database whose snapshot was checked and summed while its pages were copied, or a
+// server's backup whose every page was checked on the connection that wrote it), what the writing
+// itself could have got wrong (the information row, the tables kept and their row counts).
 enum class FileCheck { Thorough, Quick, Written };
+
+// The problems PRAGMA quick_check finds (of the whole database, or of the named tables and their
+// indexes), empty when there are none.
+QString quickCheck(sqlite3 *h, const QStringList &tables);
 
 // The part of a file's check that reads every page and every row: the engine's own check of the
 // file and the checksums of its tables, each on connections of its own, while the caller goes on

@@ -106,11 +106,24 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
 
     removeStaleParts(target.absoluteDir());
     TemporaryFile temp(temporaryNameFor(target));
-    bool pagesChecked = false;
+    // A file that fails its check: a copy of a damaged database does, and then the database is
+    // the one to name.
+    const auto checkFailed = [&](const BackupRefused &e) {
+        blameDamagedSource(db);
+        QString detail = e.message();
+        detail.replace(QDir::toNativeSeparators(temp.name()), QDir::toNativeSeparators(target.filePath()));
+        return DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
+    };
+    // A server's backup checks every page it wrote itself, before it returns.
+    bool pagesChecked = db.isPostgres();
     BackgroundSync sync;
     try {
         info = db.isSqlite() ? writeFromSqlite(db, temp.name(), info, sources, progress, pagesChecked, sync)
                              : writeFromPostgres(db, temp.name(), target.filePath(), info, sources, progress, sync);
+    } catch (const BackupRefused &e) {
+        if (db.isSqlite())
+            throw;
+        throw checkFailed(e);
     } catch (const DbError &e) {
         if (e.kind() == DbErrorKind::NotOurs || e.kind() == DbErrorKind::IoError)
             blameDamagedSource(db);
@@ -123,11 +136,7 @@ BackupInfo WriteBackupFile(Db &db, const QString &fileName, const QString &descr
         checkBackupFile(temp.name(), BackupExpectation{BackupAccept::AnyLayout, description},
                         pagesChecked ? FileCheck::Written : FileCheck::Quick);
     } catch (const BackupRefused &e) {
-        // A copy of a damaged database fails its check: then the database is the one to name.
-        blameDamagedSource(db);
-        QString detail = e.message();
-        detail.replace(QDir::toNativeSeparators(temp.name()), QDir::toNativeSeparators(target.filePath()));
-        throw DbError(DbErrorKind::Other, QStringLiteral("書き込んだバックアップファイルの検証に失敗しました。\n") + detail);
+        throw checkFailed(e);
     }
     int synced = sync.finish();
     if (synced < 0)

@@ -6,6 +6,7 @@
 #include "data/backup/BackupNames.h"
 #include "data/backup/CopyStream.h"
 #include "data/backup/CopyWriter.h"
+#include "data/backup/FileCheck.h"
 #include "data/backup/GatheredWrites.h"
 #include "data/backup/InfoRow.h"
 #include "data/backup/Checksums.h"
@@ -24,10 +25,13 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
     o.vfs = QString::fromLatin1(gathered::name());
     std::unique_ptr<Db> file = Db::openSqliteFile(temp, o);
     // A temporary file that is thrown away on any failure and synced before it is renamed: no
-    // journal while it is written. It is written through SQLite's own page cache of about 2 MB,
-    // whose pages are used again (a cache of 2 MB set here gained nothing: 0.94 of the time).
+    // journal while it is written. Its page cache holds up to 64 MB: the indexes are sorted in
+    // memory, and a file of that size is still in the cache when its pages are checked at the end,
+    // so that the check reads no page back. A larger file is written out as the cache fills, and the
+    // check reads back what the cache no longer holds; the memory stays bounded either way.
     file->exec(QStringLiteral("PRAGMA journal_mode = OFF"));
     file->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    file->exec(QStringLiteral("PRAGMA cache_size = -65536"));
     DbTransaction snapshot(db, TxMode::ReadSnapshot);
     info.schemaVersion = sourceVersion(db);
     QList<TableLayout> layouts;
@@ -132,6 +136,13 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
     file->exec(QStringLiteral("PRAGMA application_id = %1").arg(BackupApplicationId));
     file->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     writeOutGathered(*file, target);
+    // The structure of every page, checked on this connection while the file goes to the disk: the
+    // pages it wrote are still in its cache. A connection of its own reads the whole file back by
+    // read calls: that check took 0.36-0.70 s of a backup of 0.94-1.59 s, this one 0.07 s
+    // (bench_backup 300000, load 11-30).
+    const QString verdict = quickCheck(file->sqliteHandle(), {});
+    if (!verdict.isEmpty())
+        refuse(BackupFault::Damaged, temp, verdict);
     return info;
 }
 

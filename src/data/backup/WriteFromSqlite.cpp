@@ -6,6 +6,7 @@
 #include "data/backup/BackupNames.h"
 #include "data/backup/BackupReader.h"
 #include "data/backup/Checksums.h"
+#include "data/backup/FileCheck.h"
 #include "data/backup/InfoRow.h"
 #include "data/backup/Messages.h"
 
@@ -19,33 +20,6 @@
 #include <thread>
 
 namespace backup {
-
-// The problems PRAGMA quick_check finds (of the whole database, or of the named tables and their
-// indexes), empty when there are none.
-static QString quickCheck(sqlite3 *h, const QStringList &tables)
-{
-    QStringList statements;
-    if (tables.isEmpty())
-        statements << QStringLiteral("PRAGMA quick_check");
-    for (const QString &t : tables)
-        statements << QStringLiteral("PRAGMA quick_check(%1)").arg(quotedStoredName(t));
-    QStringList problems;
-    for (const QString &sql : statements) {
-        sqlite3_stmt *st = nullptr;
-        int rc = sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-                if (line != u"ok")
-                    problems << line;
-            }
-        }
-        if (rc != SQLITE_DONE)
-            problems << QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(st);
-    }
-    return problems.mid(0, 3).join(u'\n');
-}
 
 // Connections of their own that read the very rows the connection of db reads: while one more
 // connection holds the write lock, so that nothing can be committed, `beginMain` starts the read of

@@ -32,7 +32,9 @@ void blameDamagedSource(Db &db);
 BackupInfo writeFromSqlite(Db &db, const QString &temp, BackupInfo info, const QList<SourceTable> &tables,
                            const BackupProgress &progress, bool &checked, BackgroundSync &sync);
 
-// From PostgreSQL: every table read by COPY inside one read-only snapshot.
+// From PostgreSQL: every table read by COPY inside one read-only snapshot. Once the file is whole,
+// the structure of its every page is checked (PRAGMA quick_check); raises BackupRefused (the file
+// damaged) when that finds a problem.
 BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target, BackupInfo info, const QList<SourceTable> &tables,
                              const BackupProgress &progress, BackgroundSync &sync);
 
