@@ -16,8 +16,9 @@
 // an expert's whole job: COPY out read into values in place and framed into each table's checksum
 // on one thread, streamed into SQLite's build of the same file on another (the tables as the
 // backup file declares them, many rows to a statement, each table's indexes once its rows are in,
-// built in memory and written out in one piece and synced while its pages are checked by PRAGMA
-// quick_check); beside it COPY out alone, kept in memory or written to a file and synced. For
+// a page cache that holds the file, synced while its pages are checked by PRAGMA quick_check in
+// that cache; the faster of the file built in memory and written out in one piece, and built in the
+// file itself); beside it COPY out alone, kept in memory or written to a file and synced. For
 // SQLite it also prints SQLite's bare page copy of the file (the online backup alone), and what the
 // backup takes beyond it. The backups and restores and their floors are run again in alternating
 // turns, the best of three each.
@@ -406,11 +407,12 @@ BackupFloor sqliteRestoreFloor(const QString &database, const QString &backupFil
 // each table read by COPY out in one snapshot on a thread of its own, which also reads the lines
 // into values as the column's affinity stores them (a text pointing into the line received, a
 // number read in place) and frames each into the table's checksum; the values streamed in batches
-// into a new SQLite database built in memory (no journal, a page cache that holds it, so that the
-// indexes are sorted in memory) as the backup file declares its tables, many rows to a prepared
-// statement, each table's indexes once its rows are in; committed, written into the file in one
-// piece and synced, while the very pages written are checked by PRAGMA quick_check in memory. The
-// reading and the writing overlap.
+// into a new SQLite database (no journal, a page cache that holds it, so that the indexes are sorted
+// in memory) as the backup file declares its tables, many rows to a prepared statement, each
+// table's indexes once its rows are in; committed and synced, while the very pages written are
+// checked by PRAGMA quick_check in the page cache. The database is built either in memory and
+// written into the file in one piece, or in the file itself, whose pages are written once, at the
+// commit. The reading and the writing overlap.
 enum class StoredAs { Integer, Real, Numeric, Text, Blob };
 
 StoredAs storedAsDeclared(QByteArray declared)
@@ -574,7 +576,13 @@ void bindField(sqlite3_stmt *st, int at, const FieldValue &v, const char *text)
     }
 }
 
-BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &backupFile, const QString &target)
+// How the whole job's floor builds its file.
+enum class FloorBuild {
+    InMemory, // SQLite's memdb, written into the file in one piece
+    InFile,   // in the file itself, through a page cache that holds it
+};
+
+BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &backupFile, const QString &target, FloorBuild build)
 {
     BackupFloor f;
     for (const char *suffix : {"", "-journal"})
@@ -683,11 +691,16 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
         PQclear(PQexec(c, "COMMIT"));
     });
 
-    // The file is built in memory (SQLite's memdb) with a page cache that holds it, so that the
-    // indexes are sorted in memory, then written out in one piece.
+    // The file is built with a page cache that holds it, so that the indexes are sorted in memory:
+    // in memory (SQLite's memdb) and then written out in one piece, or in the file itself, whose
+    // pages are written out once, at the commit.
     sqlite3 *h = nullptr;
-    sqlite3_open_v2("file:floor-whole?vfs=memdb", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                    nullptr);
+    if (build == FloorBuild::InMemory)
+        sqlite3_open_v2("file:floor-whole?vfs=memdb", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                        nullptr);
+    else
+        sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
     sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; BEGIN", nullptr, nullptr, nullptr);
     for (size_t i = 0; i < tables.size(); ++i) {
         const Table &t = tables[i];
@@ -740,11 +753,13 @@ BackupFloor postgresWholeFloor(const PgConnectParams &params, const QString &bac
     }
     reader.join();
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    // Written into the file in one piece and synced, while the database is checked in memory.
+    // Written into the file in one piece (when built in memory) and synced, while the database is
+    // checked in the page cache.
     sqlite3_int64 size = 0;
-    const unsigned char *image = sqlite3_serialize(h, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    const unsigned char *image = build == FloorBuild::InMemory ? sqlite3_serialize(h, "main", &size, SQLITE_SERIALIZE_NOCOPY) : nullptr;
     std::thread writing([&] {
-        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open(QFile::encodeName(target).constData(), build == FloorBuild::InMemory ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY,
+                              0644);
         for (sqlite3_int64 at = 0; image && at < size;) {
             const ssize_t n = ::write(fd, image + at, size_t(size - at));
             if (n <= 0) {
@@ -1011,9 +1026,13 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
         // The figures above are each one run, the backup the first of the process; on a shared
         // machine one run can be slowed by its neighbours. The backup and its floors again, in
         // turns, the best of three each; the floor this backup is held to is the whole job.
-        double best = 1e9, bestFloor = 1e9, bestFileFloor = 1e9;
+        double best = 1e9, bestFloor = 1e9, bestFileFloor = 1e9, wholeInMemory = 1e9, wholeInFile = 1e9;
         BackupFloor whole;
         whole.seconds = 1e9;
+        QStringList sums; // the checksums the backup stored
+        for (const QString &t : info.tables)
+            sums << info.checksums.value(t.toLower());
+        bool sameBuilds = true;
         const QString built = backupFile + QStringLiteral(".whole");
         for (int turn = 0; turn < 3; ++turn) {
             CopyData data;
@@ -1027,9 +1046,16 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
                 best = std::min(best, timer.nsecsElapsed() / 1e9);
             };
             const auto floor = [&] {
-                BackupFloor w = postgresWholeFloor(db.pgParams(), backupFile, built);
-                if (w.seconds < whole.seconds)
-                    whole = w;
+                for (const FloorBuild build : {FloorBuild::InMemory, FloorBuild::InFile}) {
+                    const BackupFloor w = postgresWholeFloor(db.pgParams(), backupFile, built, build);
+                    double &best = build == FloorBuild::InMemory ? wholeInMemory : wholeInFile;
+                    best = std::min(best, w.seconds);
+                    if (w.seconds < whole.seconds)
+                        whole = w;
+                    // Each arrangement's file is checked below as the faster's is.
+                    sameBuilds = sameBuilds && w.checked && liveChecksums(built, info.tables) == sums;
+                    QFile::remove(built);
+                }
             };
             inTurn(turn, program, floor);
         }
@@ -1041,19 +1067,15 @@ void measure(const char *engine, Db &db, const QString &backupFile, double floor
             if (info.tables.contains(whole.sums.names[i], Qt::CaseInsensitive))
                 sameWhole = whole.sums.hex[i] == info.checksums.value(whole.sums.names[i].toLower())
                     && whole.sums.rows[i] == info.rowCount(whole.sums.names[i]);
-        QStringList sums;
-        for (const QString &t : info.tables)
-            sums << info.checksums.value(t.toLower());
-        sameWhole = sameWhole && liveChecksums(built, info.tables) == sums;
-        QFile::remove(built);
+        sameWhole = sameWhole && sameBuilds;
         std::printf("%-10s backup in turns, best of three: %.3f s; floor (COPY out) %.3f s  ratio %.2f; floor (into a file, synced) "
                     "%.3f s  ratio %.2f\n",
                     engine, best, bestFloor, best / bestFloor, bestFileFloor, best / bestFileFloor);
         std::printf("%-10s   against the whole job (COPY out read into values and framed into each table's checksum on one thread, "
-                    "streamed into SQLite's build of the same file in memory on another, many rows to a statement, each table's "
-                    "indexes once its rows are in, written out in one piece and synced while its quick check runs) %.3f s  "
-                    "ratio %.2f%s\n",
-                    engine, whole.seconds, best / whole.seconds,
+                    "streamed into SQLite's build of the same file on another, many rows to a statement, each table's indexes once "
+                    "its rows are in, a page cache that holds the file, synced while its quick check runs; the faster of the file "
+                    "built in memory and written out in one piece, %.3f s, and built in the file itself, %.3f s) %.3f s  ratio %.2f%s\n",
+                    engine, wholeInMemory, wholeInFile, whole.seconds, best / whole.seconds,
                     sameWhole ? "" : "  (the floor's rows or checksums differ from the backup's)");
         // The restore and its floor again in turns, the best of three each.
         double bestRestore = 1e9, bestRestoreFloor = 1e9;
