@@ -23,7 +23,9 @@ struct CopySource {
 //
 // The lines are received on the writing thread itself: a second thread receiving ahead gained
 // nothing (a backup of a server took 0.76-1.00 of the time without it, bench_backup 300000, with
-// and without it in turns, five runs at load 11-35).
+// and without it in turns, five runs at load 11-35); nor did it when that thread also read the lines
+// into values and summed them, a few batches of 1,024 lines ahead (best of seven backups 0.62-0.77 s
+// against 0.61-0.78 s without it, two runs at load 10-12).
 class CopyStream {
 public:
     CopyStream(Db &db, std::vector<CopySource> sources);

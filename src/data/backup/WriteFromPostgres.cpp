@@ -138,7 +138,7 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
     writeOutGathered(*file, target);
     // The structure of every page, checked on this connection while the file goes to the disk: the
     // pages it wrote are still in its cache. A connection of its own reads the whole file back by
-    // read calls: that check took 0.36-0.70 s of a backup of 0.94-1.59 s, this one 0.07 s
+    // read calls: that check took 0.36-0.70 s of a backup of 0.94-1.73 s, this one 0.07 s
     // (bench_backup 300000, load 11-30).
     const QString verdict = quickCheck(file->sqliteHandle(), {});
     if (!verdict.isEmpty())
