@@ -2,9 +2,10 @@
 // slips, 7,500 receipts and 7,500 payments, 5,000 in/out slips, 12 stock-takes of 2,000 foods, all
 // invoiced, paid and settled; 1,000 customers, 200 suppliers; about 1,200,000 stock journal rows in
 // all. The clear runs next to its floor: the same deletes by date, one grouped insert of the
-// carry-forward and one grouped update of each side's balances, in one transaction. The two take
-// alternating turns, the best of three of each counting, each on a fresh copy of the filled
-// database. The safety backup the window takes first is timed apart.
+// carry-forward and one grouped update of each side's balances, in one transaction (on SQLite with a
+// page cache that holds the pages it changes; on PostgreSQL the sums read by plain SELECTs and
+// written from arrays). The two take alternating turns, the best of three of each counting, each on
+// a fresh copy of the filled database. The safety backup the window takes first is timed apart.
 // Usage: bench_dataclear [scale, 1.0 = the sizes above]. PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
@@ -205,11 +206,18 @@ void fill(Db &db, const Sizes &n)
 }
 
 // The clear done the plainest way: each side's balances by one grouped update, the stock carried
-// forward by one grouped insert, then the same deletes by date.
+// forward by one grouped insert, then the same deletes by date. On SQLite a page cache that holds
+// every page the clear changes until its commit, as the program's clear takes. On PostgreSQL the sums
+// are read by plain SELECTs, which the server may run on parallel workers (a statement that writes
+// gets none), and written by one statement from arrays of them.
 void plainClear(Db &db)
 {
     const QDate d = ClearUpTo;
+    if (db.isSqlite())
+        db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
     DbTransaction tx(db, TxMode::Write);
+    // One column of a grouped read as the text of a PostgreSQL array.
+    const auto arrayOf = [](const QStringList &items) { return u'{' + items.join(u',') + u'}'; };
     struct Side {
         const char *partner, *column, *slip, *slipDate, *credit, *closing, *closingLines, *pay, *payDate;
     };
@@ -217,35 +225,73 @@ void plainClear(Db &db)
                                "MInnMast", "MInnDate"},
                           Side{"Supplier", "SupplierID", "SireMast", "SiireDate", "S.Fix_0 IN (1, 2) AND S.Card = '入荷'", "BuysClMat",
                                "BuysClDel", "MOutMast", "MOutDate"}}) {
-        // On SQLite each partner's sums through the indexes; the server sums each source once,
-        // grouped by partner, and joins the sums to the partners: no partner's rows are looked for
-        // one partner at a time.
-        const QString sql = db.isSqlite()
-                                ? QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(FirstClaim, 0)"
-                                                 " + COALESCE((SELECT SUM(S.Total) FROM %3 S WHERE S.%2 = %1.ID AND S.%4 <= ? AND %5), 0)"
-                                                 " + COALESCE((SELECT SUM(D.SubTotal) FROM %7 D JOIN %6 M ON D.ID = M.ID WHERE M.%2 = %1.ID"
-                                                 " AND M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)), 0)"
-                                                 " - COALESCE((SELECT SUM(P.SumMoney) FROM %8 P WHERE P.%2 = %1.ID AND P.%9 <= ?), 0)")
-                                : QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(%1.FirstClaim, 0) + COALESCE(G.v, 0)"
-                                                 " FROM (SELECT U.k, SUM(U.v) AS v FROM ("
-                                                 "SELECT S.%2 AS k, S.Total AS v FROM %3 S WHERE S.%4 <= ? AND %5"
-                                                 " UNION ALL SELECT M.%2, D.SubTotal FROM %7 D JOIN %6 M ON D.ID = M.ID"
-                                                 " WHERE M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)"
-                                                 " UNION ALL SELECT P.%2, -P.SumMoney FROM %8 P WHERE P.%9 <= ?) U GROUP BY U.k) G"
-                                                 " WHERE G.k = %1.ID");
-        DbQuery q(db, sql.arg(QString::fromLatin1(s.partner), QString::fromLatin1(s.column), QString::fromLatin1(s.slip),
-                              QString::fromLatin1(s.slipDate), QString::fromUtf8(s.credit), QString::fromLatin1(s.closing),
-                              QString::fromLatin1(s.closingLines), QString::fromLatin1(s.pay), QString::fromLatin1(s.payDate)));
-        q.bind(0, d).bind(1, d).bind(2, d).exec();
+        // %1 to %9 in a statement: the side's tables, columns and condition (not every statement
+        // names all of them).
+        const auto names = [&](QString sql) {
+            const char *parts[] = {s.partner, s.column, s.slip, s.slipDate, s.credit, s.closing, s.closingLines, s.pay, s.payDate};
+            for (int i = 0; i < 9; ++i)
+                sql.replace(u'%' + QString::number(i + 1), QString::fromUtf8(parts[i]));
+            return sql;
+        };
+        if (db.isSqlite()) {
+            // Each partner's sums through the indexes.
+            DbQuery(db, names(QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(FirstClaim, 0)"
+                                             " + COALESCE((SELECT SUM(S.Total) FROM %3 S WHERE S.%2 = %1.ID AND S.%4 <= ? AND %5), 0)"
+                                             " + COALESCE((SELECT SUM(D.SubTotal) FROM %7 D JOIN %6 M ON D.ID = M.ID WHERE M.%2 = %1.ID"
+                                             " AND M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)), 0)"
+                                             " - COALESCE((SELECT SUM(P.SumMoney) FROM %8 P WHERE P.%2 = %1.ID AND P.%9 <= ?), 0)")))
+                .bind(0, d)
+                .bind(1, d)
+                .bind(2, d)
+                .exec();
+            continue;
+        }
+        // The slips, invoice tax and payments summed once, grouped by partner, then added to the
+        // partners' balances by one update.
+        DbQuery sums(db, names(QStringLiteral("SELECT U.k, SUM(U.v) FROM ("
+                                              "SELECT S.%2 AS k, S.Total AS v FROM %3 S WHERE S.%4 <= ? AND %5"
+                                              " UNION ALL SELECT M.%2, D.SubTotal FROM %7 D JOIN %6 M ON D.ID = M.ID"
+                                              " WHERE M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)"
+                                              " UNION ALL SELECT P.%2, -P.SumMoney FROM %8 P WHERE P.%9 <= ?) U GROUP BY U.k")));
+        sums.bind(0, d).bind(1, d).bind(2, d).exec();
+        QStringList partners, amounts;
+        while (sums.next()) {
+            partners << QString::number(sums.int64(0));
+            amounts << QString::number(sums.int64(1));
+        }
+        DbQuery(db, names(QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(%1.FirstClaim, 0) + G.v"
+                                         " FROM unnest(CAST(? AS BIGINT[]), CAST(? AS BIGINT[])) AS G(k, v) WHERE G.k = %1.ID")))
+            .bind(0, arrayOf(partners))
+            .bind(1, arrayOf(amounts))
+            .exec();
     }
-    DbQuery(db, QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate)"
-                               " SELECT '1', 0, FoodsID, FoodsID, CASE WHEN s > 0 THEN s ELSE 0 END, CASE WHEN s < 0 THEN -s ELSE 0 END,"
-                               " 1, ?, ? FROM (SELECT FoodsID, SUM(NumberL - NumberR) AS s FROM Stockfoods"
-                               " WHERE DueDate <= ? AND OutInFlag = 1 GROUP BY FoodsID) G"))
-        .bind(0, d)
-        .bind(1, d)
-        .bind(2, d)
-        .exec();
+    // The stock at the date carried forward as one row a food.
+    const QString stockAt = QStringLiteral("SELECT FoodsID AS f, SUM(NumberL - NumberR) AS s FROM Stockfoods WHERE DueDate <= ? AND OutInFlag = 1"
+                                           " GROUP BY FoodsID");
+    const QString carried = QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate,"
+                                           " DueDate) SELECT '1', 0, f, f, CASE WHEN s > 0 THEN s ELSE 0 END,"
+                                           " CASE WHEN s < 0 THEN -s ELSE 0 END, 1, ?, ? FROM ");
+    if (db.isSqlite()) {
+        DbQuery(db, carried + u'(' + stockAt + QStringLiteral(") G"))
+            .bind(0, d)
+            .bind(1, d)
+            .bind(2, d)
+            .exec();
+    } else {
+        DbQuery stock(db, stockAt);
+        stock.bind(0, d).exec();
+        QStringList foods, quantities;
+        while (stock.next()) {
+            foods << QString::number(stock.int64(0));
+            quantities << QString::number(stock.real(1), 'g', 17);
+        }
+        DbQuery(db, carried + QStringLiteral("unnest(CAST(? AS INTEGER[]), CAST(? AS DOUBLE PRECISION[])) AS G(f, s)"))
+            .bind(0, d)
+            .bind(1, d)
+            .bind(2, arrayOf(foods))
+            .bind(3, arrayOf(quantities))
+            .exec();
+    }
     DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card <> '1' AND DueDate <= ?")).bind(0, d).exec();
     const char *slips[][3] = {{"SaleMast", "SaleDetl", "SalesDate"}, {"MInnMast", "MInnDetl", "MInnDate"},
                               {"SaleClMat", "SaleClDel", "SimeDate"}, {"SireMast", "SireDetl", "SiireDate"},

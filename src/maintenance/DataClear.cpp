@@ -5,6 +5,7 @@
 #include "data/DbTransaction.h"
 #include "data/SchemaAdditions.h"
 #include "data/SlipNumbers.h"
+#include "data/SqliteWorkSettings.h"
 #include "data/TableLock.h"
 #include "ledger/PartnerBalances.h"
 #include "ledger/StockJournal.h"
@@ -74,6 +75,35 @@ QString unpaidClosings(const QString &mast, const QString &flag)
     return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE SimeDate <= ? AND COALESCE(%2, 0) = 0").arg(mast, flag);
 }
 
+// The unsettled business of the six kinds that have a settlement, into their rows of the grid.
+void countUnsettled(Db &db, const QDate &d, QList<DataClearRange> &rows)
+{
+    rows[0].unsettled = countOf(db, unclosedSlips(QStringLiteral("SaleMast"), QStringLiteral("SalesDate"),
+                                                  QStringLiteral("CustomerID"), QStringLiteral("SaleClMat")),
+                                d);
+    rows[1].unsettled = countOf(db, unclosedPayments(QStringLiteral("MInnMast"), QStringLiteral("MInnDate"),
+                                                     QStringLiteral("SaleClDel")),
+                                d, 2);
+    rows[2].unsettled = countOf(db, unpaidClosings(QStringLiteral("SaleClMat"), QStringLiteral("MinnFlg")), d);
+    {
+        // Purchase slips: received credit slips without a statement, and every slip still on hold
+        // or ordered, whatever its deal kind (it has not become a purchase yet).
+        DbQuery q(db, unclosedSlips(QStringLiteral("SireMast"), QStringLiteral("SiireDate"), QStringLiteral("SupplierID"),
+                                    QStringLiteral("BuysClMat"))
+                          + QStringLiteral(" AND COALESCE(S.Card, '') NOT IN (?, ?)"));
+        q.bind(0, d).bind(1, QStringLiteral("保留")).bind(2, QStringLiteral("発注"));
+        qint64 n = q.first() ? q.int64(0) : 0;
+        DbQuery open(db, QStringLiteral("SELECT COUNT(*) FROM SireMast WHERE SiireDate <= ? AND COALESCE(Card, '') IN (?, ?)"));
+        open.bind(0, d).bind(1, QStringLiteral("保留")).bind(2, QStringLiteral("発注"));
+        n += open.first() ? open.int64(0) : 0;
+        rows[3].unsettled = n;
+    }
+    rows[4].unsettled = countOf(db, unclosedPayments(QStringLiteral("MOutMast"), QStringLiteral("MOutDate"),
+                                                     QStringLiteral("BuysClDel")),
+                                d, 2);
+    rows[5].unsettled = countOf(db, unpaidClosings(QStringLiteral("BuysClMat"), QStringLiteral("MoutFlg")), d);
+}
+
 DataClearSurveyResult survey(Db &db, const QDate &d)
 {
     DataClearSurveyResult r;
@@ -94,30 +124,7 @@ DataClearSurveyResult survey(Db &db, const QDate &d)
         }
         r.rows << row;
     }
-    r.rows[0].unsettled = countOf(db, unclosedSlips(QStringLiteral("SaleMast"), QStringLiteral("SalesDate"),
-                                                    QStringLiteral("CustomerID"), QStringLiteral("SaleClMat")),
-                                  d);
-    r.rows[1].unsettled = countOf(db, unclosedPayments(QStringLiteral("MInnMast"), QStringLiteral("MInnDate"),
-                                                       QStringLiteral("SaleClDel")),
-                                  d, 2);
-    r.rows[2].unsettled = countOf(db, unpaidClosings(QStringLiteral("SaleClMat"), QStringLiteral("MinnFlg")), d);
-    {
-        // Purchase slips: received credit slips without a statement, and every slip still on hold
-        // or ordered, whatever its deal kind (it has not become a purchase yet).
-        DbQuery q(db, unclosedSlips(QStringLiteral("SireMast"), QStringLiteral("SiireDate"), QStringLiteral("SupplierID"),
-                                    QStringLiteral("BuysClMat"))
-                          + QStringLiteral(" AND COALESCE(S.Card, '') NOT IN (?, ?)"));
-        q.bind(0, d).bind(1, QStringLiteral("保留")).bind(2, QStringLiteral("発注"));
-        qint64 n = q.first() ? q.int64(0) : 0;
-        DbQuery open(db, QStringLiteral("SELECT COUNT(*) FROM SireMast WHERE SiireDate <= ? AND COALESCE(Card, '') IN (?, ?)"));
-        open.bind(0, d).bind(1, QStringLiteral("保留")).bind(2, QStringLiteral("発注"));
-        n += open.first() ? open.int64(0) : 0;
-        r.rows[3].unsettled = n;
-    }
-    r.rows[4].unsettled = countOf(db, unclosedPayments(QStringLiteral("MOutMast"), QStringLiteral("MOutDate"),
-                                                       QStringLiteral("BuysClDel")),
-                                  d, 2);
-    r.rows[5].unsettled = countOf(db, unpaidClosings(QStringLiteral("BuysClMat"), QStringLiteral("MoutFlg")), d);
+    countUnsettled(db, d, r.rows);
     return r;
 }
 
@@ -152,12 +159,27 @@ void carryBalances(Db &db, const ClosingRunSide &side, const QDate &d, const QDa
     }
 }
 
+// The journal rows of the carried kinds dated up to the date: the earlier carry-forward and the rows
+// of the sales, purchases, in/out slips and stock-takes the clear deletes; rows of any other kind
+// stay. One statement over the journal rather than one a kind.
+void deleteCarriedJournal(Db &db, const QDate &d)
+{
+    DbQuery q(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card IN (?, ?, ?, ?, ?) AND DueDate <= ?"));
+    int at = 0;
+    for (const char16_t *kind : {StockMoveKind::CarryForward, StockMoveKind::Purchase, StockMoveKind::Sales, StockMoveKind::InOut,
+                                 StockMoveKind::StockTake})
+        q.bind(at++, QString::fromUtf16(kind));
+    q.bind(at, d).exec();
+}
+
+// Each food's stock at the date becomes one carry-forward row dated the date, in place of the
+// journal rows up to the date.
 void carryStock(Db &db, const QDate &d)
 {
     const QHash<int, double> stock = BookStockAt(db, d);
     QList<int> foods = stock.keys();
     std::sort(foods.begin(), foods.end());
-    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = '1' AND DueDate <= ?")).bind(0, d).exec();
+    deleteCarriedJournal(db, d);
     QList<StockMove> moves;
     int itemNo = 0;
     for (int food : foods) {
@@ -175,13 +197,9 @@ void carryStock(Db &db, const QDate &d)
     AddStockMoves(db, StockMoveKind::CarryForward, 0, moves);
 }
 
-// Deletes the slips dated up to the date with their lines and journal rows of the kind, except the
-// slip `keep` (0: none).
-void deleteSlips(Db &db, const QString &mast, const QString &detl, const QString &dateColumn, const QDate &d,
-                 const QString &journalCard = {}, qint64 keep = 0)
+// Deletes the slips dated up to the date with their lines, except the slip `keep` (0: none).
+void deleteSlips(Db &db, const QString &mast, const QString &detl, const QString &dateColumn, const QDate &d, qint64 keep = 0)
 {
-    if (!journalCard.isEmpty())
-        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND DueDate <= ?")).bind(0, journalCard).bind(1, d).exec();
     DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT ID FROM %2 WHERE %3 <= ? AND ID <> ?)").arg(detl, mast, dateColumn))
         .bind(0, d)
         .bind(1, keep)
@@ -262,11 +280,19 @@ void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearS
 {
     // A database made before the table that keeps the deleted purchases' figures gets it first.
     AddMissingTables(db);
+    // On SQLite the clear changes pages all over the journal, the slips and their indexes: in the
+    // default cache they would be written out to the journal file and read back again, over and
+    // over, before the commit. A cache that holds them keeps each in memory until the commit.
+    const SqliteWorkSettings work(db, false, 262144);
     std::optional<DbTransaction> tx;
     BeginLocked(db, tx, ChangedTables, lockTimeoutMs, CompanyTable);
-    // Read again under the lock: another seat may have cleared or saved since the survey.
+    // Read again under the lock: another seat may have cleared or saved since the survey. Only the
+    // unsettled business decides; the kinds' ranges are the survey window's.
     CheckDataClearDate(db, d, today);
-    if (!survey(db, d).settled())
+    DataClearSurveyResult found;
+    found.rows.resize(qsizetype(std::size(Kinds)));
+    countUnsettled(db, d, found.rows);
+    if (!found.settled())
         throw DataClearRefused(QString::fromUtf16(DataClearText::Unsettled));
 
     const QStringList texts = DataClearSteps();
@@ -281,8 +307,7 @@ void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearS
     at(3);
     carryStock(db, d);
     at(4);
-    deleteSlips(db, QStringLiteral("SaleMast"), QStringLiteral("SaleDetl"), QStringLiteral("SalesDate"), d,
-                QString::fromUtf16(StockMoveKind::Sales));
+    deleteSlips(db, QStringLiteral("SaleMast"), QStringLiteral("SaleDetl"), QStringLiteral("SalesDate"), d);
     at(5);
     deleteSlips(db, QStringLiteral("MInnMast"), QStringLiteral("MInnDetl"), QStringLiteral("MInnDate"), d);
     at(6);
@@ -291,18 +316,15 @@ void ClearSlipsUpTo(Db &db, const QDate &d, const QDate &today, const DataClearS
     // A later total-average valuation still counts the received purchases after the stock-take
     // that stays: their figures are kept before the slips go.
     KeepClearedReceivedPurchases(db, d);
-    deleteSlips(db, QStringLiteral("SireMast"), QStringLiteral("SireDetl"), QStringLiteral("SiireDate"), d,
-                QString::fromUtf16(StockMoveKind::Purchase));
+    deleteSlips(db, QStringLiteral("SireMast"), QStringLiteral("SireDetl"), QStringLiteral("SiireDate"), d);
     at(8);
     deleteSlips(db, QStringLiteral("MOutMast"), QStringLiteral("MOutDetl"), QStringLiteral("MOutDate"), d);
     at(9);
     deleteSlips(db, QStringLiteral("BuysClMat"), QStringLiteral("BuysClDel"), QStringLiteral("SimeDate"), d);
     at(10);
-    deleteSlips(db, QStringLiteral("ShipMast"), QStringLiteral("ShipDetl"), QStringLiteral("ShipDate"), d,
-                QString::fromUtf16(StockMoveKind::InOut));
+    deleteSlips(db, QStringLiteral("ShipMast"), QStringLiteral("ShipDetl"), QStringLiteral("ShipDate"), d);
     at(11);
-    deleteSlips(db, QStringLiteral("AdjuMast"), QStringLiteral("AdjuDetl"), QStringLiteral("AdjuDate"), d,
-                QString::fromUtf16(StockMoveKind::StockTake), lastStockTakeUpTo(db, d));
+    deleteSlips(db, QStringLiteral("AdjuMast"), QStringLiteral("AdjuDetl"), QStringLiteral("AdjuDate"), d, lastStockTakeUpTo(db, d));
     at(12);
     DbQuery(db, QStringLiteral("DELETE FROM PrediDay WHERE Date <= ?")).bind(0, d).exec();
     at(13);
