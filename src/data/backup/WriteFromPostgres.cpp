@@ -73,8 +73,8 @@ BackupInfo writeFromPostgres(Db &db, const QString &temp, const QString &target,
                 ins.bind(0, it->table).bind(1, it->description).bind(2, it->version.major).bind(3, it->version.minor).exec();
         }
     }
-    // Every table first, so that the rows of each are received while the table before is written
-    // and indexed; the indexes of each once its rows are in.
+    // Every table made first, without its indexes; the indexes of each are built once its rows are
+    // in, which is cheaper than keeping them up to date row by row.
     QList<QStringList> sql;
     for (const TableLayout &layout : std::as_const(layouts)) {
         sql << createSql(DbEngine::SQLite, layout);
