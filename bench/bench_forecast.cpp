@@ -18,6 +18,7 @@
 //     database (the turn before undone).
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "OwnReadConnections.h"
 #include "PreparedFloor.h"
 #include "Turns.h"
 #include "analysis/IngredientRequirement.h"
@@ -199,45 +200,8 @@ double requirementFloor(Db &db, Positions &sums)
 }
 
 // On SQLite the floor may read on as many threads as the program: read-only connections of its
-// own to the file, one a thread, each running the grouped SELECT over an even share of the
-// journal's rowids; the shares' sums added food by food (whole counts of ten-thousandths, exact).
-class FloorReaders {
-public:
-    explicit FloorReaders(Db &db)
-    {
-        const QByteArray file = sqlite3_db_filename(db.sqliteHandle(), "main");
-        // The page cache of the program's connection, as the program's own readers take it.
-        QByteArray cacheSize = "PRAGMA cache_size = ";
-        {
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db.sqliteHandle(), "PRAGMA cache_size", -1, &st, nullptr);
-            cacheSize += QByteArray::number(sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -2000);
-            sqlite3_finalize(st);
-        }
-        for (int i = 0, n = std::clamp(QThread::idealThreadCount(), 1, 4); i < n; ++i) {
-            sqlite3 *h = nullptr;
-            if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-                std::fprintf(stderr, "the floor cannot open %s: %s\n", file.constData(), sqlite3_errmsg(h));
-                std::exit(2);
-            }
-            sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
-            sqlite3_exec(h, cacheSize.constData(), nullptr, nullptr, nullptr);
-            m_handles.push_back(h);
-        }
-    }
-    ~FloorReaders()
-    {
-        for (sqlite3 *h : m_handles)
-            sqlite3_close_v2(h);
-    }
-    FloorReaders(const FloorReaders &) = delete;
-    FloorReaders &operator=(const FloorReaders &) = delete;
-    const std::vector<sqlite3 *> &handles() const { return m_handles; }
-
-private:
-    std::vector<sqlite3 *> m_handles;
-};
-
+// own to the file, one a thread, each running the grouped SELECT over shares of the journal's
+// rowids; the shares' sums added food by food (whole counts of ten-thousandths, exact).
 void floorShare(sqlite3 *h, qint64 low, qint64 high, Positions &into)
 {
     const QByteArray sql = QByteArray(kFloorGroupedSelect) + " AND rowid BETWEEN ? AND ? GROUP BY FoodsID + 0";
@@ -267,7 +231,7 @@ void floorShare(sqlite3 *h, qint64 low, qint64 high, Positions &into)
     sqlite3_finalize(st);
 }
 
-double requirementFloorInShares(Db &db, const FloorReaders &readers, Positions &sums)
+double requirementFloorInShares(Db &db, const OwnReadConnections &readers, Positions &sums)
 {
     QElapsedTimer timer;
     timer.start();
@@ -535,9 +499,9 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     // pays alone for a cold cache or the first reading of freshly written pages. Both only read.
     std::optional<Requirement> r;
     Positions sums;
-    std::unique_ptr<FloorReaders> readers;
+    std::unique_ptr<OwnReadConnections> readers;
     if (db.isSqlite())
-        readers = std::make_unique<FloorReaders>(db);
+        readers = std::make_unique<OwnReadConnections>(db.sqliteHandle());
     const TurnTimes req = BestOfAlternatingTurns(
         [&] { r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1)); },
         [&] { return readers ? requirementFloorInShares(db, *readers, sums) : requirementFloor(db, sums); });

@@ -128,13 +128,7 @@ QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QStr
         // thread. The counts are whole numbers below 2^53, so that the pieces' sums added up are
         // the one statement's, exactly.
         SqliteParallelRead read(db);
-        DbQuery span(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM Stockfoods"));
-        span.exec();
-        if (!span.next() || span.isNull(0))
-            return out;
-        // A few pieces per connection: one held up by other work leaves the rest to the others.
-        const std::vector<KeyRange> ranges = SplitKeyRange(span.int64(0), span.int64(1), read.connections() * 3);
-        span.finish();
+        const std::vector<KeyRange> ranges = SqliteRowidPieces(read, QStringLiteral("Stockfoods"));
         const auto quantity = [](const QString &value, const QString &condition) {
             return QStringLiteral("CASE WHEN %1 THEN ROUND((%2) * 10000) END").arg(condition, value);
         };
