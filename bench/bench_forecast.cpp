@@ -5,8 +5,9 @@
 //     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food, none where the
 //     food has no such rows) read into memory, its figures checked against the requirement's. On
 //     SQLite the floor reads on as many threads as the program may (up to four): read-only
-//     connections of its own, each running the SELECT over an even share of the journal's rowids,
-//     the shares added food by food. The two run in alternating turns, three times each, the best
+//     connections of its own, each reading shares of the journal's rowids, by that grouped SELECT
+//     or by the rows summed per food in a hash map (both each turn, the faster counting), the
+//     shares added food by food. The two run in alternating turns, three times each, the best
 //     time of each counting.
 //  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
@@ -200,11 +201,20 @@ double requirementFloor(Db &db, Positions &sums)
 }
 
 // On SQLite the floor may read on as many threads as the program: read-only connections of its
-// own to the file, one a thread, each running the grouped SELECT over shares of the journal's
-// rowids; the shares' sums added food by food (whole counts of ten-thousandths, exact).
-void floorShare(sqlite3 *h, qint64 low, qint64 high, Positions &into)
+// own to the file, one a thread, each reading shares of the journal's rowids in one of two ways:
+// the grouped SELECT over the share, or its rows (each row's three quantities, NULL where the row
+// does not count for one) summed per food in a hash map as they come, SQLite grouping only by
+// sorting the rows first. The shares' sums are added food by food (whole counts of
+// ten-thousandths, exact).
+void floorShare(sqlite3 *h, bool grouped, qint64 low, qint64 high, Positions &into)
 {
-    const QByteArray sql = QByteArray(kFloorGroupedSelect) + " AND rowid BETWEEN ? AND ? GROUP BY FoodsID + 0";
+    const QByteArray sql =
+        grouped ? QByteArray(kFloorGroupedSelect) + " AND rowid BETWEEN ?4 AND ?5 GROUP BY FoodsID + 0"
+                : QByteArray("SELECT FoodsID + 0, "
+                             "CASE WHEN OutInFlag = 1 THEN ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000) END, "
+                             "CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ?1 THEN ROUND(COALESCE(NumberL, 0) * 10000) END, "
+                             "CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ?2 THEN ROUND(COALESCE(NumberL, 0) * 10000) END "
+                             "FROM Stockfoods WHERE DueDate <= ?3 AND rowid BETWEEN ?4 AND ?5");
     const QByteArray ordered = QStringLiteral("発注").toUtf8(), held = QStringLiteral("保留").toUtf8();
     const QByteArray day = kFirstDay.toString(Qt::ISODate).toUtf8();
     sqlite3_stmt *st = nullptr;
@@ -231,7 +241,7 @@ void floorShare(sqlite3 *h, qint64 low, qint64 high, Positions &into)
     sqlite3_finalize(st);
 }
 
-double requirementFloorInShares(Db &db, const OwnReadConnections &readers, Positions &sums)
+double requirementFloorInShares(Db &db, const OwnReadConnections &readers, bool grouped, Positions &sums)
 {
     QElapsedTimer timer;
     timer.start();
@@ -252,7 +262,7 @@ double requirementFloorInShares(Db &db, const OwnReadConnections &readers, Posit
                 sqlite3 *h = readers.handles()[size_t(i)];
                 sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
                 for (qint64 k = next++; k < n; k = next++)
-                    floorShare(h, low + (high - low + 1) * k / n, low + (high - low + 1) * (k + 1) / n - 1, shares[size_t(k)]);
+                    floorShare(h, grouped, low + (high - low + 1) * k / n, low + (high - low + 1) * (k + 1) / n - 1, shares[size_t(k)]);
                 sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
             });
         for (std::thread &t : threads)
@@ -499,22 +509,40 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     // pays alone for a cold cache or the first reading of freshly written pages. Both only read.
     std::optional<Requirement> r;
     Positions sums;
+    // On SQLite both of the floor's ways each turn, the faster counting; each way's best beside.
     std::unique_ptr<OwnReadConnections> readers;
     if (db.isSqlite())
         readers = std::make_unique<OwnReadConnections>(db.sqliteHandle());
+    Positions rowSums;
+    double bestGrouped = 1e9, bestRows = 1e9;
     const TurnTimes req = BestOfAlternatingTurns(
         [&] { r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1)); },
-        [&] { return readers ? requirementFloorInShares(db, *readers, sums) : requirementFloor(db, sums); });
+        [&] {
+            if (!readers)
+                return requirementFloor(db, sums);
+            const double grouped = requirementFloorInShares(db, *readers, true, sums);
+            const double rows = requirementFloorInShares(db, *readers, false, rowSums);
+            bestGrouped = std::min(bestGrouped, grouped);
+            bestRows = std::min(bestRows, rows);
+            return std::min(grouped, rows);
+        });
     const double requirement = req.program, floor = req.floor;
     int orders = 0;
     for (const RequirementLine &l : r->lines)
         orders += l.order > 0;
-    std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECT%s %6.3f s "
-                "(%lld groups)  ratio %.2f%s\n",
-                engine, requirement, static_cast<long long>(r->lines.size()), orders,
-                readers ? QStringLiteral(" in shares of the rowids on %1 threads").arg(readers->handles().size()).toUtf8().constData() : "",
-                floor,
-                static_cast<long long>(sums.size()), requirement / floor, sameFigures(*r, sums) ? "" : "  FIGURES DIFFER");
+    const bool sameSums = sameFigures(*r, sums) && (!readers || sameFigures(*r, rowSums));
+    if (readers)
+        std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor on %lld threads in shares of the rowids, "
+                    "the faster of: grouped journal SELECT %6.3f s, rows summed in a hash map %6.3f s (%lld groups)  "
+                    "%6.3f s  ratio %.2f%s\n",
+                    engine, requirement, static_cast<long long>(r->lines.size()), orders,
+                    static_cast<long long>(readers->handles().size()), bestGrouped, bestRows,
+                    static_cast<long long>(sums.size()), floor, requirement / floor, sameSums ? "" : "  FIGURES DIFFER");
+    else
+        std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECT %6.3f s "
+                    "(%lld groups)  ratio %.2f%s\n",
+                    engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
+                    static_cast<long long>(sums.size()), requirement / floor, sameSums ? "" : "  FIGURES DIFFER");
 
     // The posting writes slips: every turn starts from the database as prepared, no slip posted,
     // the counter where it was and no food with a last price; after each turn its rows are read
