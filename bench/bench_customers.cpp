@@ -3,12 +3,14 @@
 // one save (which reads the list again), each next to its floor written apart from the program on
 // the engine's own interface: the list's rows read into memory with an index of their IDs and the
 // first customer's row; the ID found in that index and that customer's row; the engine's search
-// over the four columns and the row found in the list; the customer's memo saved in one transaction and the list
-// read again. Program and floor take alternating turns, the best of three of each counting.
+// over the four columns (on SQLite split over read-only connections of the floor's own, as many
+// as the program may read on) and the row found in the list; the customer's memo saved in one
+// transaction and the list read again. Program and floor take alternating turns, the best of three of each counting.
 // Usage: bench_customers [N]   (default 100,000). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "OwnReadConnections.h"
 #include "Turns.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -25,12 +27,14 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -38,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -253,6 +258,64 @@ qint64 searchCustomer(PlainEngine &engine, const QString &text)
     return id;
 }
 
+// The same search on SQLite on as many threads as the program may read on (up to four): read-only
+// connections of the floor's own, each thread taking the next of three shares a thread of the
+// table's rowids not yet taken and listing the IDs that match in it; the first of those in the
+// list's order then asked of the program's connection, which knows the codes' collation.
+qint64 searchCustomerInShares(sqlite3 *main, const OwnReadConnections &readers, const QString &text)
+{
+    const QByteArray pattern = '%' + text.toUtf8() + '%';
+    qint64 low = 0, high = -1;
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(main, "SELECT MIN(rowid), MAX(rowid) FROM Customer", -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            low = sqlite3_column_int64(st, 0);
+            high = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+    }
+    const qint64 threadCount = qint64(readers.handles().size()), n = threadCount * 3;
+    std::vector<std::vector<qint64>> found(static_cast<size_t>(n));
+    {
+        std::atomic<qint64> next{0};
+        std::vector<std::thread> threads;
+        for (qint64 i = 0; i < threadCount; ++i)
+            threads.emplace_back([&, i] {
+                sqlite3 *h = readers.handles()[size_t(i)];
+                sqlite3_stmt *st = nullptr;
+                if (sqlite3_prepare_v2(h, "SELECT ID FROM Customer WHERE (CustomerNo LIKE ?1 OR Tel LIKE ?1 OR CustomerName LIKE ?1 "
+                                          "OR Address1 LIKE ?1) AND rowid BETWEEN ?2 AND ?3", -1, &st, nullptr) != SQLITE_OK) {
+                    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(h));
+                    std::exit(2);
+                }
+                sqlite3_bind_text(st, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+                sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+                for (qint64 k = next++; k < n; k = next++) {
+                    sqlite3_reset(st);
+                    sqlite3_bind_int64(st, 2, low + (high - low + 1) * k / n);
+                    sqlite3_bind_int64(st, 3, low + (high - low + 1) * (k + 1) / n - 1);
+                    while (sqlite3_step(st) == SQLITE_ROW)
+                        found[size_t(k)].push_back(sqlite3_column_int64(st, 0));
+                }
+                sqlite3_finalize(st);
+                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            });
+        for (std::thread &t : threads)
+            t.join();
+    }
+    QByteArray ids;
+    for (const std::vector<qint64> &share : found)
+        for (const qint64 id : share)
+            ids += (ids.isEmpty() ? "" : ", ") + QByteArray::number(id);
+    if (ids.isEmpty())
+        return 0;
+    qint64 id = 0;
+    PlainSqlite(main).query(("SELECT ID FROM Customer WHERE ID IN (" + ids + ") ORDER BY CustomerNo COLLATE ja, ID LIMIT 1").constData(),
+                            {}, [&id](const Cells &c) { id = c.integer(0); });
+    return id;
+}
+
 // A save of one customer's memo and time stamp, naming the stamp as read, in one transaction.
 bool saveMemo(PlainEngine &engine, qint64 id, const QString &memo)
 {
@@ -315,8 +378,11 @@ void measure(const char *engine, Tdm &dm, int n)
     // platform) is not the register's to pay, as the floor's first read warms the engine for both.
     delete new TfmCustomer(services);
     std::unique_ptr<PlainEngine> plain;
-    if (db.isSqlite())
+    std::unique_ptr<OwnReadConnections> shareReaders;
+    if (db.isSqlite()) {
         plain = std::make_unique<PlainSqlite>(db.sqliteHandle());
+        shareReaders = std::make_unique<OwnReadConnections>(db.sqliteHandle());
+    }
     else
         plain = std::make_unique<PlainPostgres>(db.pgParams());
     readList(*plain); // the first read warms the engine's cache for both
@@ -396,7 +462,8 @@ void measure(const char *engine, Tdm &dm, int n)
             return s;
         },
         [&] {
-            const qint64 hitId = searchCustomer(*plain, prefix);
+            const qint64 hitId =
+                shareReaders ? searchCustomerInShares(db.sqliteHandle(), *shareReaders, prefix) : searchCustomer(*plain, prefix);
             const std::ptrdiff_t at = list.rowOf(hitId);
             hit = at < 0 ? nullptr : &rows[size_t(at)];
         });

@@ -3,8 +3,12 @@
 //     sheets up to six levels of lines deep, against a journal of J rows (default 2,000,000) of
 //     3,000 foods: stock and open orders at the first day, the order of every food. Printed beside
 //     the floor: one grouped SELECT of the journal (stock, "発注", "保留" per food, none where the
-//     food has no such rows) read into memory, its figures checked against the requirement's. The
-//     two run in alternating turns, three times each, the best time of each counting.
+//     food has no such rows) read into memory, its figures checked against the requirement's. On
+//     SQLite the floor reads on as many threads as the program may (up to four): read-only
+//     connections of its own, each reading shares of the journal's rowids, by that grouped SELECT
+//     or by the rows summed per food in a hash map (both each turn, the faster counting), the
+//     shares added food by food. The two run in alternating turns, three times each, the best
+//     time of each counting.
 //  2. Posting: 50 suppliers x 40 ordered foods, one slip each through the purchase slip service
 //     (checks, lock, number, header, lines, tax lines, journal rows, last prices; a transaction per
 //     slip). The floor writes the same header, line, tax-line and journal rows (read back from the
@@ -15,6 +19,7 @@
 //     database (the turn before undone).
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "OwnReadConnections.h"
 #include "PreparedFloor.h"
 #include "Turns.h"
 #include "analysis/IngredientRequirement.h"
@@ -30,14 +35,20 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -169,20 +180,102 @@ Shop prepare(Db &db, qint64 journalRows)
 // open orders in ten-thousandths, NULL where the food has no such rows, read into memory.
 using Positions = QHash<int, std::array<std::optional<double>, 3>>;
 
+const char *const kFloorGroupedSelect =
+    "SELECT FoodsID + 0, "
+    "SUM(ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000)) FILTER (WHERE OutInFlag = 1), "
+    "SUM(ROUND(COALESCE(NumberL, 0) * 10000)) FILTER (WHERE COALESCE(OutInFlag, 0) = 0 AND Pros = ?), "
+    "SUM(ROUND(COALESCE(NumberL, 0) * 10000)) FILTER (WHERE COALESCE(OutInFlag, 0) = 0 AND Pros = ?) "
+    "FROM Stockfoods WHERE DueDate <= ?";
+
 double requirementFloor(Db &db, Positions &sums)
 {
     QElapsedTimer timer;
     timer.start();
-    DbQuery q(db, QStringLiteral("SELECT FoodsID + 0, "
-                                 "SUM(ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000)) FILTER (WHERE OutInFlag = 1), "
-                                 "SUM(ROUND(COALESCE(NumberL, 0) * 10000)) FILTER (WHERE COALESCE(OutInFlag, 0) = 0 AND Pros = ?), "
-                                 "SUM(ROUND(COALESCE(NumberL, 0) * 10000)) FILTER (WHERE COALESCE(OutInFlag, 0) = 0 AND Pros = ?) "
-                                 "FROM Stockfoods WHERE DueDate <= ? GROUP BY FoodsID + 0"));
+    DbQuery q(db, QString::fromUtf8(kFloorGroupedSelect) + QStringLiteral(" GROUP BY FoodsID + 0"));
     q.bind(0, QStringLiteral("発注")).bind(1, QStringLiteral("保留")).bind(2, kFirstDay).exec();
     sums.clear();
     auto figure = [&q](int c) { return q.isNull(c) ? std::nullopt : std::optional<double>(q.real(c)); };
     while (q.next())
         sums.insert(q.integer(0), {figure(1), figure(2), figure(3)});
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// On SQLite the floor may read on as many threads as the program: read-only connections of its
+// own to the file, one a thread, each reading shares of the journal's rowids in one of two ways:
+// the grouped SELECT over the share, or its rows (each row's three quantities, NULL where the row
+// does not count for one) summed per food in a hash map as they come, SQLite grouping only by
+// sorting the rows first. The shares' sums are added food by food (whole counts of
+// ten-thousandths, exact).
+void floorShare(sqlite3 *h, bool grouped, qint64 low, qint64 high, Positions &into)
+{
+    const QByteArray sql =
+        grouped ? QByteArray(kFloorGroupedSelect) + " AND rowid BETWEEN ?4 AND ?5 GROUP BY FoodsID + 0"
+                : QByteArray("SELECT FoodsID + 0, "
+                             "CASE WHEN OutInFlag = 1 THEN ROUND((COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) * 10000) END, "
+                             "CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ?1 THEN ROUND(COALESCE(NumberL, 0) * 10000) END, "
+                             "CASE WHEN COALESCE(OutInFlag, 0) = 0 AND Pros = ?2 THEN ROUND(COALESCE(NumberL, 0) * 10000) END "
+                             "FROM Stockfoods WHERE DueDate <= ?3 AND rowid BETWEEN ?4 AND ?5");
+    const QByteArray ordered = QStringLiteral("発注").toUtf8(), held = QStringLiteral("保留").toUtf8();
+    const QByteArray day = kFirstDay.toString(Qt::ISODate).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+        std::exit(2);
+    }
+    sqlite3_bind_text(st, 1, ordered.constData(), int(ordered.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, held.constData(), int(held.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 3, day.constData(), int(day.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 4, low);
+    sqlite3_bind_int64(st, 5, high);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::array<std::optional<double>, 3> &f = into[sqlite3_column_int(st, 0)];
+        for (int c = 0; c < 3; ++c)
+            if (sqlite3_column_type(st, c + 1) != SQLITE_NULL)
+                f[size_t(c)] = f[size_t(c)].value_or(0) + sqlite3_column_double(st, c + 1);
+    }
+    if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+        std::exit(2);
+    }
+    sqlite3_finalize(st);
+}
+
+double requirementFloorInShares(Db &db, const OwnReadConnections &readers, bool grouped, Positions &sums)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DbQuery span(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM Stockfoods"));
+    span.exec();
+    span.next();
+    const qint64 low = span.int64(0), high = span.int64(1);
+    span.finish();
+    // Three shares a thread, each thread taking the next share not yet taken, so that one held up
+    // by other work on the machine leaves its shares to the others.
+    const qint64 threadCount = qint64(readers.handles().size()), n = threadCount * 3;
+    std::vector<Positions> shares(static_cast<size_t>(n));
+    {
+        std::atomic<qint64> next{0};
+        std::vector<std::thread> threads;
+        for (qint64 i = 0; i < threadCount; ++i)
+            threads.emplace_back([&, i] {
+                sqlite3 *h = readers.handles()[size_t(i)];
+                sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+                for (qint64 k = next++; k < n; k = next++)
+                    floorShare(h, grouped, low + (high - low + 1) * k / n, low + (high - low + 1) * (k + 1) / n - 1, shares[size_t(k)]);
+                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            });
+        for (std::thread &t : threads)
+            t.join();
+    }
+    sums = std::move(shares.front());
+    for (size_t i = 1; i < shares.size(); ++i)
+        for (auto it = shares[i].cbegin(); it != shares[i].cend(); ++it) {
+            std::array<std::optional<double>, 3> &f = sums[it.key()];
+            for (size_t c = 0; c < 3; ++c)
+                if (it.value()[c])
+                    f[c] = f[c].value_or(0) + *it.value()[c];
+        }
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -416,16 +509,40 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     // pays alone for a cold cache or the first reading of freshly written pages. Both only read.
     std::optional<Requirement> r;
     Positions sums;
+    // On SQLite both of the floor's ways each turn, the faster counting; each way's best beside.
+    std::unique_ptr<OwnReadConnections> readers;
+    if (db.isSqlite())
+        readers = std::make_unique<OwnReadConnections>(db.sqliteHandle());
+    Positions rowSums;
+    double bestGrouped = 1e9, bestRows = 1e9;
     const TurnTimes req = BestOfAlternatingTurns(
-        [&] { r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1)); }, [&] { return requirementFloor(db, sums); });
+        [&] { r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1)); },
+        [&] {
+            if (!readers)
+                return requirementFloor(db, sums);
+            const double grouped = requirementFloorInShares(db, *readers, true, sums);
+            const double rows = requirementFloorInShares(db, *readers, false, rowSums);
+            bestGrouped = std::min(bestGrouped, grouped);
+            bestRows = std::min(bestRows, rows);
+            return std::min(grouped, rows);
+        });
     const double requirement = req.program, floor = req.floor;
     int orders = 0;
     for (const RequirementLine &l : r->lines)
         orders += l.order > 0;
-    std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECT %6.3f s "
-                "(%lld groups)  ratio %.2f%s\n",
-                engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
-                static_cast<long long>(sums.size()), requirement / floor, sameFigures(*r, sums) ? "" : "  FIGURES DIFFER");
+    const bool sameSums = sameFigures(*r, sums) && (!readers || sameFigures(*r, rowSums));
+    if (readers)
+        std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor on %lld threads in shares of the rowids, "
+                    "the faster of: grouped journal SELECT %6.3f s, rows summed in a hash map %6.3f s (%lld groups)  "
+                    "%6.3f s  ratio %.2f%s\n",
+                    engine, requirement, static_cast<long long>(r->lines.size()), orders,
+                    static_cast<long long>(readers->handles().size()), bestGrouped, bestRows,
+                    static_cast<long long>(sums.size()), floor, requirement / floor, sameSums ? "" : "  FIGURES DIFFER");
+    else
+        std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECT %6.3f s "
+                    "(%lld groups)  ratio %.2f%s\n",
+                    engine, requirement, static_cast<long long>(r->lines.size()), orders, floor,
+                    static_cast<long long>(sums.size()), requirement / floor, sameSums ? "" : "  FIGURES DIFFER");
 
     // The posting writes slips: every turn starts from the database as prepared, no slip posted,
     // the counter where it was and no food with a last price; after each turn its rows are read

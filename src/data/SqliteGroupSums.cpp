@@ -241,20 +241,51 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &s
     return finished(groups);
 }
 
-std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
-                                                               const QVariantList &params, const std::vector<KeyRange> &ranges)
+namespace {
+
+// Runs `sql` once for each of `ranges` over the split read's connections, `params` bound first and
+// the piece's range after them, and hands each piece's statement to `read` (piece number, statement),
+// which returns SQLite's last result code.
+template <typename Read>
+void runInParts(SqliteParallelRead &read, const QString &sql, const QVariantList &params, const std::vector<KeyRange> &ranges,
+                Read &&readPiece)
 {
-    std::vector<Groups> pieces(ranges.size());
     const int rangeAt = int(params.size()) + 1;
     read.run(int(ranges.size()), [&](const SqliteReadPart &part) {
         std::vector<QByteArray> held;
         const Statement st = part.prepare(sql, params, held);
         sqlite3_bind_int64(st.get(), rangeAt, ranges[size_t(part.piece)].low);
         sqlite3_bind_int64(st.get(), rangeAt + 1, ranges[size_t(part.piece)].high);
-        if (addRows(pieces[size_t(part.piece)], st.get()) != SQLITE_DONE)
+        if (readPiece(size_t(part.piece), st.get()) != SQLITE_DONE)
             part.fail();
     });
+}
+
+} // namespace
+
+std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
+                                                               const QVariantList &params, const std::vector<KeyRange> &ranges)
+{
+    std::vector<Groups> pieces(ranges.size());
+    runInParts(read, sql, params, ranges, [&](size_t piece, sqlite3_stmt *st) { return addRows(pieces[piece], st); });
     return finished(merged(pieces));
+}
+
+std::vector<qint64> SqliteKeysInParts(SqliteParallelRead &read, const QString &sql, const QVariantList &params,
+                                      const std::vector<KeyRange> &ranges)
+{
+    std::vector<std::vector<qint64>> pieces(ranges.size());
+    runInParts(read, sql, params, ranges, [&](size_t piece, sqlite3_stmt *st) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
+                pieces[piece].push_back(sqlite3_column_int64(st, 0));
+        return rc;
+    });
+    std::vector<qint64> out;
+    for (const std::vector<qint64> &keys : pieces)
+        out.insert(out.end(), keys.begin(), keys.end());
+    return out;
 }
 
 SqliteRowReader::SqliteRowReader(Db &db, const QString &sql, const QVariantList &params) : m_db(db)
@@ -488,4 +519,15 @@ std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &sel
         }
     }
     return texts;
+}
+
+std::vector<KeyRange> SqliteRowidPieces(SqliteParallelRead &read, const QString &table)
+{
+    // Two seeks into the table's key.
+    DbQuery span(read.db(), QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(table));
+    span.exec();
+    if (!span.next() || span.isNull(0))
+        return {};
+    constexpr int PiecesPerConnection = 3;
+    return SplitKeyRange(span.int64(0), span.int64(1), read.connections() * PiecesPerConnection);
 }

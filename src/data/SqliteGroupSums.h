@@ -107,3 +107,16 @@ std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &sel
 // as they are added in another order.
 std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
                                                                const QVariantList &params, const std::vector<KeyRange> &ranges);
+
+// The integers of the first column of a statement's rows, read by key ranges over a split read's
+// connections as SqliteGroupSumsInParts reads them (`sql` with the range's condition as its last
+// two parameters, run once for each of `ranges`): the pieces' rows one after the other in the
+// ranges' order, each piece's in the order its statement gives them. Rows whose first column is
+// not an integer are left out.
+std::vector<qint64> SqliteKeysInParts(SqliteParallelRead &read, const QString &sql, const QVariantList &params,
+                                      const std::vector<KeyRange> &ranges);
+
+// The rowids of `table` from the least to the greatest, cut into the ranges of a read in pieces
+// over `read`'s connections: a few a connection, so that one held up by other work on the machine
+// leaves the rest to the others. None for an empty table.
+std::vector<KeyRange> SqliteRowidPieces(SqliteParallelRead &read, const QString &table);

@@ -57,14 +57,9 @@ void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePer
         for (int i = 0; i < leading; ++i)
             params << DbValue::param(p.from);
         params << DbValue::param(p.from) << DbValue::param(p.from) << DbValue::param(p.to);
-        // Two seeks into the table's key.
-        DbQuery span(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(table));
-        span.exec();
-        if (!span.next() || span.isNull(0))
+        const std::vector<KeyRange> ranges = SqliteRowidPieces(*split, table);
+        if (ranges.empty())
             return;
-        // A few pieces per connection: one that is held up leaves the rest to the others.
-        const std::vector<KeyRange> ranges = SplitKeyRange(span.int64(0), span.int64(1), split->connections() * 3);
-        span.finish();
         const auto pieces = SqliteGroupSumsInParts(*split, sql + QStringLiteral(" AND %1.rowid BETWEEN ? AND ?").arg(alias), params, ranges);
         for (const auto &[partner, values] : pieces)
             add(sums[partner], PieceSums(values));

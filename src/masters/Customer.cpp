@@ -2,7 +2,9 @@
 
 #include "common/ClosingDates.h"
 #include "data/CompanyInfo.h"
+#include "data/Db.h"
 #include "data/DbQuery.h"
+#include "data/SqliteGroupSums.h"
 #include "print/ListReport.h"
 #include "print/PrintSettings.h"
 
@@ -122,11 +124,30 @@ qint64 SearchCustomer(Db &db, const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    DbQuery q(db, QStringLiteral("SELECT ID FROM Customer "
-                                 "WHERE CustomerNo LIKE ? ESCAPE '!' OR Tel LIKE ? ESCAPE '!' "
-                                 "OR CustomerName LIKE ? ESCAPE '!' OR Address1 LIKE ? ESCAPE '!' "
-                                 "ORDER BY CustomerNo COLLATE ja NULLS FIRST, ID LIMIT 1"));
+    const QString matches = QStringLiteral("(CustomerNo LIKE ? ESCAPE '!' OR Tel LIKE ? ESCAPE '!' "
+                                           "OR CustomerName LIKE ? ESCAPE '!' OR Address1 LIKE ? ESCAPE '!')");
+    const QString first = QStringLiteral(" ORDER BY CustomerNo COLLATE ja NULLS FIRST, ID LIMIT 1");
     const QString pattern = containsPattern(text);
+    if (db.isSqlite()) {
+        // The four LIKEs over every customer cost SQLite more than reading the rows: the table is
+        // read in pieces of its rowids on the connections of one snapshot, each piece giving its
+        // first match in the list's order, and the first of those (the order is total, the ID
+        // last) is the first match of all.
+        SqliteParallelRead read(db);
+        const std::vector<qint64> firsts = SqliteKeysInParts(
+            read, QStringLiteral("SELECT ID FROM Customer NOT INDEXED WHERE ") + matches + QStringLiteral(" AND rowid BETWEEN ? AND ?") + first,
+            QVariantList(4, DbValue::param(pattern)), SqliteRowidPieces(read, QStringLiteral("Customer")));
+        if (firsts.empty())
+            return 0;
+        QStringList marks;
+        for (size_t i = 0; i < firsts.size(); ++i)
+            marks << QStringLiteral("?");
+        DbQuery q(db, QStringLiteral("SELECT ID FROM Customer WHERE ID IN (%1)").arg(marks.join(u", ")) + first);
+        for (size_t i = 0; i < firsts.size(); ++i)
+            q.bind(int(i), firsts[i]);
+        return q.first() ? q.int64(0) : 0;
+    }
+    DbQuery q(db, QStringLiteral("SELECT ID FROM Customer WHERE ") + matches + first);
     for (int i = 0; i < 4; ++i)
         q.bind(i, pattern);
     return q.first() ? q.int64(0) : 0;

@@ -4,7 +4,9 @@
 #include "common/Rounding.h"
 #include "common/Tax.h"
 #include "data/DbQuery.h"
+#include "data/Db.h"
 #include "data/FoundInfo.h"
+#include "data/SqliteGroupSums.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,32 +113,55 @@ StockQuantity BookStockCountOf(Db &db, int foodsId, const QDate &asOf)
 
 QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QString &ordered, const QString &onHold)
 {
+    const QString open = QStringLiteral("COALESCE(OutInFlag, 0) = 0 AND Pros = ?");
+    const QString in = QStringLiteral("COALESCE(NumberL, 0)");
+    const QString stock = QStringLiteral("OutInFlag = 1");
+    QHash<int, StockPosition> out;
+    const auto keep = [&out](int foodsId, const StockPosition &p) {
+        if (p.stock || p.ordered || p.onHold)
+            out.insert(foodsId, p);
+    };
+    if (db.isSqlite()) {
+        // The journal read in stored order by ranges of its rowids, split over the connections of
+        // one snapshot, each row's three quantities (NULL where the row does not count for one)
+        // summed per food in memory: SQLite would group the millions of rows by sorting them on one
+        // thread. The counts are whole numbers below 2^53, so that the pieces' sums added up are
+        // the one statement's, exactly.
+        SqliteParallelRead read(db);
+        const std::vector<KeyRange> ranges = SqliteRowidPieces(read, QStringLiteral("Stockfoods"));
+        const auto quantity = [](const QString &value, const QString &condition) {
+            return QStringLiteral("CASE WHEN %1 THEN ROUND((%2) * 10000) END").arg(condition, value);
+        };
+        const QString sql = QStringLiteral("SELECT FoodsID + 0, %1, %2, %3 FROM Stockfoods NOT INDEXED "
+                                           "WHERE DueDate <= ? AND rowid BETWEEN ? AND ?")
+                                .arg(quantity(NetQuantity, stock), quantity(in, open), quantity(in, open));
+        const auto sums = SqliteGroupSumsInParts(
+            read, sql, {DbValue::param(ordered), DbValue::param(onHold), DbValue::param(asOf)}, ranges);
+        const auto figure = [](const QVariant &v) -> std::optional<double> {
+            if (v.isNull())
+                return std::nullopt;
+            return StockQuantity{std::llround(v.toDouble())}.rounded();
+        };
+        for (const auto &[foodsId, values] : sums)
+            keep(int(foodsId), StockPosition{figure(values[0]), figure(values[1]), figure(values[2])});
+        return out;
+    }
     // Each figure sums its own rows only, so that it is NULL where the food has none: three sums a
-    // row, with no separate counts of the rows.
+    // row, with no separate counts of the rows. Grouped by FoodsID + 0: one sequential scan with
+    // the groups kept in memory.
     auto sum = [](const QString &quantity, const QString &condition) {
         return QStringLiteral("%1 FILTER (WHERE %2)").arg(countSum(quantity), condition);
     };
-    const QString open = QStringLiteral("COALESCE(OutInFlag, 0) = 0 AND Pros = ?");
-    const QString in = QStringLiteral("COALESCE(NumberL, 0)");
-    // Grouped by FoodsID + 0: one sequential scan with the groups kept in memory. Grouped by the
-    // column itself, SQLite walks the FoodsID index and looks every row up for its state (Pros is
-    // not in the index), several times slower over millions of rows.
     DbQuery q(db, QStringLiteral("SELECT FoodsID + 0, %1, %2, %3 FROM Stockfoods WHERE DueDate <= ? GROUP BY FoodsID + 0")
-                      .arg(sum(NetQuantity, QStringLiteral("OutInFlag = 1")), sum(in, open), sum(in, open)));
+                      .arg(sum(NetQuantity, stock), sum(in, open), sum(in, open)));
     q.bind(0, ordered).bind(1, onHold).bind(2, asOf).exec();
-    QHash<int, StockPosition> out;
     while (q.next()) {
         auto figure = [&](int column) -> std::optional<double> {
             if (q.isNull(column))
                 return std::nullopt;
             return StockQuantity{countOf(q, column)}.rounded();
         };
-        StockPosition p;
-        p.stock = figure(1);
-        p.ordered = figure(2);
-        p.onHold = figure(3);
-        if (p.stock || p.ordered || p.onHold)
-            out.insert(q.integer(0), p);
+        keep(q.integer(0), StockPosition{figure(1), figure(2), figure(3)});
     }
     return out;
 }

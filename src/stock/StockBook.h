@@ -66,7 +66,8 @@ StockQuantity BookStockCountOf(Db &db, int foodsId, const QDate &asOf);
 // DueDate <= asOf: the book stock (as BookStockAt) and the open orders of two states: the NumberL
 // of the rows not yet counting (OutInFlag off) whose Pros is `ordered` ("発注") or `onHold`
 // ("保留"), each rounded at three decimals. A figure is missing where the food has no such rows; a
-// food with none of the three is not in the map.
+// food with none of the three is not in the map. On SQLite the pass is split over the connections
+// of one snapshot (SqliteParallelRead), with the same figures.
 struct StockPosition {
     std::optional<double> stock;
     std::optional<double> ordered;

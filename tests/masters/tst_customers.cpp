@@ -28,6 +28,8 @@ private Q_SLOTS:
     void inUseTestFailsClosed();
     void search_data();
     void search();
+    void searchOverManyCustomers_data();
+    void searchOverManyCustomers();
     void listReportPages_data();
     void listReportPages();
     void listReportColumns();
@@ -256,6 +258,43 @@ void tst_Customers::search()
     // Matches every text above when "%" or "_" were wildcards, and comes first in the list.
     add("A05", u"A11 1X0", u"B31", "099-111-2222");
 
+    qint64 id = -1;
+    MT_TRY(id = SearchCustomer(t.db(), text));
+    QCOMPARE(id, found.isEmpty() ? 0 : ids.value(found));
+}
+
+void tst_Customers::searchOverManyCustomers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("found"); // the code of the customer found; empty: none
+    // Customer i (1..240, stored in that order) has code K(240 - i): the list runs from the last
+    // stored to the first.
+    QTest::newRow("every fourth: the last stored") << QStringLiteral("喫茶") << QStringLiteral("K000");
+    QTest::newRow("every seventh, the last not stored last") << QStringLiteral("食堂") << QStringLiteral("K002");
+    QTest::newRow("one customer among the first stored") << QStringLiteral("町005") << QStringLiteral("K235");
+    QTest::newRow("one customer in the middle") << QStringLiteral("町120") << QStringLiteral("K120");
+    QTest::newRow("by telephone, three customers far apart") << QStringLiteral("0120") << QStringLiteral("K010");
+    QTest::newRow("nothing like it") << QStringLiteral("該当なし") << QString();
+}
+
+// The first customer in list order among many, their matches spread over the whole table (on
+// SQLite read in pieces on several connections), wherever in the table it is stored.
+void tst_Customers::searchOverManyCustomers()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, text);
+    QFETCH(QString, found);
+    TestDatabase t(engine, TestSchema::Current);
+    QHash<QString, qint64> ids;
+    MT_TRY({
+        for (int i = 1; i <= 240; ++i) {
+            const QString kind = i % 4 == 0 ? QStringLiteral("喫茶") : i % 7 == 0 ? QStringLiteral("食堂") : QStringLiteral("店");
+            CustomerRow r = named(QStringLiteral("K%1").arg(240 - i, 3, 10, QLatin1Char('0')), kind + QString::number(i));
+            r.Address1 = QStringLiteral("町%1").arg(i, 3, 10, QLatin1Char('0'));
+            r.Tel = i % 115 == 0 ? QStringLiteral("0120-00-%1").arg(i) : QStringLiteral("03-1111-%1").arg(i, 4, 10, QLatin1Char('0'));
+            ids.insert(r.CustomerNo, store(t.db(), r));
+        }
+    });
     qint64 id = -1;
     MT_TRY(id = SearchCustomer(t.db(), text));
     QCOMPARE(id, found.isEmpty() ? 0 : ids.value(found));

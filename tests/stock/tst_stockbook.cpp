@@ -8,6 +8,9 @@
 #include "ledger/StockJournal.h"
 #include "stock/StockBook.h"
 
+#include <array>
+#include <optional>
+
 using namespace ledgerfix;
 
 namespace {
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void flowsAndMovementsOfAPeriod();
     void sumsAreExact_data();
     void sumsAreExact();
+    void positionsOverManyRows_data();
+    void positionsOverManyRows();
     void stockListSplitsIntoCases();
     void foodsNotStockManagedAreNeverListed();
     void valuation_data();
@@ -175,6 +180,73 @@ void tst_StockBook::sumsAreExact()
     const QList<StockListLine> list = StockListAt(t.db(), QDate(2024, 5, 1), StockPriceStandard);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0].quantity, expected);
+}
+
+void tst_StockBook::positionsOverManyRows_data()
+{
+    QTest::addColumn<QDate>("asOf");
+    QTest::newRow("before every row") << QDate(2024, 3, 31);
+    QTest::newRow("the first day's rows") << QDate(2024, 4, 1);
+    QTest::newRow("halfway") << QDate(2024, 4, 10);
+    QTest::newRow("the last day's rows") << QDate(2024, 4, 19);
+    QTest::newRow("after every row") << QDate(2024, 5, 1);
+}
+
+// Stock and open orders over a journal of several hundred rows, the foods' rows mixed through it
+// (on SQLite read in pieces of its rows, on several connections): each figure is the sum of its
+// own rows up to the date, worked out here row by row, and missing where the food has none.
+void tst_StockBook::positionsOverManyRows()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QDate, asOf);
+    TestDatabase t(engine, TestSchema::Current);
+    const QString ordered = QStringLiteral("発注"), onHold = QStringLiteral("保留");
+    std::array<int, 3> foods{};
+    // Per food: stock, ordered and on hold as counts of ten-thousandths, none where no row counts.
+    std::array<std::array<std::optional<qint64>, 3>, 3> expected{};
+    MT_TRY({
+        for (int f = 0; f < 3; ++f)
+            foods[size_t(f)] = food(t.db(), QStringLiteral("F%1").arg(f), 1);
+        for (int slip = 0; slip < 30; ++slip) {
+            QList<StockMove> moves;
+            for (int line = 0; line < 10; ++line) {
+                const int i = slip * 10 + line;
+                // The third food has open orders only; the others every kind of row.
+                const int f = i % 3;
+                const int kind = f == 2 ? 2 + i % 2 : i % 5;
+                StockMove m = row(line + 1, foods[size_t(f)], 0, 0, QDate(2024, 4, 1).addDays(i % 19));
+                const qint64 count = 1 + i * 37 % 20000; // ten-thousandths
+                m.OutInFlag = kind < 2;
+                m.Pros = kind == 2 ? ordered : kind == 3 ? onHold : QStringLiteral("入荷");
+                (kind == 1 ? m.NumberR : m.NumberL) = double(count) / 10000;
+                moves << m;
+                if (m.DueDate > asOf || kind == 4)
+                    continue;
+                std::optional<qint64> &figure = expected[size_t(f)][size_t(kind < 2 ? 0 : kind - 1)];
+                figure = figure.value_or(0) + (kind == 1 ? -count : count);
+            }
+            AddStockMoves(t.db(), Purchase, slip + 1, moves);
+        }
+    });
+    QHash<int, StockPosition> positions;
+    MT_TRY(positions = StockPositionsAt(t.db(), asOf, ordered, onHold));
+    const auto shown = [](const std::optional<qint64> &count) {
+        return count ? std::optional<double>(StockQuantity{*count}.rounded()) : std::nullopt;
+    };
+    int listed = 0;
+    for (int f = 0; f < 3; ++f) {
+        const std::array<std::optional<qint64>, 3> &e = expected[size_t(f)];
+        if (!e[0] && !e[1] && !e[2]) {
+            QVERIFY2(!positions.contains(foods[size_t(f)]), qPrintable(QStringLiteral("F%1").arg(f)));
+            continue;
+        }
+        ++listed;
+        const StockPosition p = positions.value(foods[size_t(f)]);
+        QCOMPARE(p.stock, shown(e[0]));
+        QCOMPARE(p.ordered, shown(e[1]));
+        QCOMPARE(p.onHold, shown(e[2]));
+    }
+    QCOMPARE(positions.size(), listed);
 }
 
 void tst_StockBook::stockListSplitsIntoCases()
