@@ -268,7 +268,7 @@ qint64 searchCustomerInShares(sqlite3 *main, const OwnReadConnections &readers, 
     qint64 low = 0, high = -1;
     {
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(main, "SELECT MIN(rowid), MAX(rowid) FROM Customer", -1, &st, nullptr);
+        sqlite3_prepare_v2(main, "SELECT (SELECT MIN(rowid) FROM Customer), (SELECT MAX(rowid) FROM Customer)", -1, &st, nullptr);
         if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
             low = sqlite3_column_int64(st, 0);
             high = sqlite3_column_int64(st, 1);

@@ -245,7 +245,7 @@ double requirementFloorInShares(Db &db, const OwnReadConnections &readers, bool 
 {
     QElapsedTimer timer;
     timer.start();
-    DbQuery span(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM Stockfoods"));
+    DbQuery span(db, QStringLiteral("SELECT (SELECT MIN(rowid) FROM Stockfoods), (SELECT MAX(rowid) FROM Stockfoods)"));
     span.exec();
     span.next();
     const qint64 low = span.int64(0), high = span.int64(1);

@@ -523,8 +523,9 @@ std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &sel
 
 std::vector<KeyRange> SqliteRowidPieces(SqliteParallelRead &read, const QString &table)
 {
-    // Two seeks into the table's key.
-    DbQuery span(read.db(), QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(table));
+    // Two seeks into the table's key: one statement asking MIN and MAX together would read every
+    // row, SQLite seeks only for a lone MIN or MAX.
+    DbQuery span(read.db(), QStringLiteral("SELECT (SELECT MIN(rowid) FROM %1), (SELECT MAX(rowid) FROM %1)").arg(table));
     span.exec();
     if (!span.next() || span.isNull(0))
         return {};
