@@ -1,7 +1,9 @@
 // A stock-take of 5,000 foods over J journal rows (default 2,000,000), each step next to the floor
 // of the same work done the plainest way, measured in the same run:
 //  1. building its lines on 標準単価 (book stock of every food, valued): floor the grouped sum of
-//     the journal and the food rows read into memory;
+//     the journal and the food rows read into memory; on SQLite the sum read on connections of the
+//     floor's own, as many as the program may read on, each on a thread taking the next range of
+//     food IDs not yet read;
 //  2. building them on 総平均単価 (with an earlier count and 20,000 received purchase lines since):
 //     floor the same plus the grouped purchase sum and the earlier count read;
 //  3. saving it again (lines and journal rows replaced, one transaction): floor the stored lines
@@ -13,6 +15,7 @@
 // Usage: bench_stocktake [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "FloorReads.h"
 #include "common/Messages.h"
 #include "Turns.h"
 #include "data/Db.h"
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -137,12 +141,28 @@ long long readAll(DbQuery &q, int columns)
     return n;
 }
 
-long long bookFloor(Db &db)
+long long bookFloor(Db &db, const floors::ReadConnections *readers)
 {
-    DbQuery sum(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                   "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
-    sum.bind(0, kTakeDate).exec();
-    const long long n = readAll(sum, 2);
+    long long n = 0;
+    if (readers) {
+        DbQuery span(db, QStringLiteral("SELECT MIN(FoodsID), MAX(FoodsID) FROM Stockfoods"));
+        span.exec();
+        span.next();
+        const auto ranges = floors::FloorRanges(span.int64(0), span.int64(1), readers->count() * 3);
+        span.finish();
+        const QByteArray day = kTakeDate.toString(Qt::ISODate).toUtf8();
+        for (const floors::KeyedSums &share : readers->run<floors::KeyedSums>(int(ranges.size()), [&](sqlite3 *h, int i, floors::KeyedSums &into) {
+                 floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                             "WHERE OutInFlag = 1 AND DueDate <= ? AND FoodsID BETWEEN ? AND ? GROUP BY FoodsID",
+                                          {day}, ranges[size_t(i)].first, ranges[size_t(i)].second, 1, into);
+             }))
+            n += (long long)share.size();
+    } else {
+        DbQuery sum(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                       "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
+        sum.bind(0, kTakeDate).exec();
+        n = readAll(sum, 2);
+    }
     DbQuery foods(db, QStringLiteral("SELECT F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.Price, F.TaxChk, "
                                      "F.LastPrice, F.Taxation, F.ClsLCode, A.ClsName, F.StorageCode, B.StorageName, F.SupplierID, "
                                      "C.SupplierNo, C.SupplierName FROM FoodsPri F LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
@@ -155,15 +175,18 @@ long long bookFloor(Db &db)
 void measure(const char *engine, Db &db, int rows)
 {
     const QList<int> ids = prepare(db, rows);
+    std::unique_ptr<floors::ReadConnections> readers;
+    if (db.isSqlite())
+        readers = std::make_unique<floors::ReadConnections>(db.fileName());
     compare(
         engine, "build 標準単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Standard, 100, 0, 0, 0).size(); },
-        [&] { return bookFloor(db); });
+        [&] { return bookFloor(db, readers.get()); });
     compare(
         engine, "build 総平均単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Average, 90, 0, 0, 0).size(); },
         [&] {
-            long long n = bookFloor(db);
+            long long n = bookFloor(db, readers.get());
             DbQuery previous(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = "
                                                 "(SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < ?)"));
             previous.bind(0, kTakeDate).exec();
