@@ -39,7 +39,8 @@ const QString NetQuantity = QStringLiteral("COALESCE(NumberL, 0) - COALESCE(Numb
 // The counts of one food as a grouped sum over the journal gives them.
 struct FoodCounts {
     int food = 0;
-    std::array<qint64, 2> counts{};
+    std::array<qint64, 3> counts{};
+    std::array<bool, 3> present{}; // the sum has rows (SQL's SUM is not NULL)
     bool noFood = false; // the rows of no food (FoodsID NULL), read as food 0
 };
 
@@ -51,8 +52,10 @@ SqliteParallelRead *splitRead(Db &db, SqliteParallelRead *given, std::optional<S
     return &own.emplace(db);
 }
 
-// The sums `sums` (one or two countSum columns) of every food over the journal's rows that meet
-// `condition`, whose parameters are `dates`; a food without such rows is left out. In ascending
+// The sums `sums` (up to three countSum columns) of every food over the journal's rows that meet
+// `condition`; the dates `dates` are the parameters of both, in the order the statement "SELECT
+// FoodsID, sums FROM Stockfoods WHERE condition" holds them. A food without such rows, or whose
+// every sum is NULL, is left out. In ascending
 // order of the foods, as "SELECT FoodsID, sums ... GROUP BY FoodsID" gives them, the rows of no
 // food (FoodsID NULL) first, as food 0.
 //
@@ -77,8 +80,10 @@ std::vector<FoodCounts> countsPerFood(Db &db, SqliteParallelRead *split, const Q
             FoodCounts f;
             f.food = q.integer(0);
             f.noFood = q.isNull(0);
-            for (int c = 0; c < columns; ++c)
+            for (int c = 0; c < columns; ++c) {
                 f.counts[size_t(c)] = countOf(q, c + 1);
+                f.present[size_t(c)] = !q.isNull(c + 1);
+            }
             out.push_back(f);
         }
         return out;
@@ -104,14 +109,15 @@ std::vector<FoodCounts> countsPerFood(Db &db, SqliteParallelRead *split, const Q
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_ROW)
                 part.fail();
-            if (sqlite3_column_type(st, 0) != SQLITE_NULL) {
-                FoodCounts f;
-                f.food = food;
-                f.noFood = noFood;
-                for (int c = 0; c < columns; ++c)
-                    f.counts[size_t(c)] = std::llround(sqlite3_column_double(st, c));
-                into.push_back(f);
+            FoodCounts f;
+            f.food = food;
+            f.noFood = noFood;
+            for (int c = 0; c < columns; ++c) {
+                f.counts[size_t(c)] = std::llround(sqlite3_column_double(st, c));
+                f.present[size_t(c)] = sqlite3_column_type(st, c) != SQLITE_NULL;
             }
+            if (std::find(f.present.begin(), f.present.end(), true) != f.present.end())
+                into.push_back(f);
             sqlite3_reset(st);
         };
         if (part.piece == 0) {
@@ -274,6 +280,37 @@ QHash<int, StockFlow> StockFlowBetween(Db &db, const QDate &from, const QDate &t
     const QHash<int, StockFlowCount> counts = StockFlowCountBetween(db, from, to);
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         out.insert(it.key(), StockFlow{it->in.rounded(), it->out.rounded()});
+    return out;
+}
+
+StockPeriodCounts StockCountsOfPeriod(Db &db, const QDate &start, const QDate &end, SqliteParallelRead *read)
+{
+    std::optional<SqliteParallelRead> own;
+    SqliteParallelRead *split = splitRead(db, read, own);
+    StockPeriodCounts out;
+    if (!split || split->connections() == 1 || !start.isValid() || !end.isValid()) {
+        out.carried = StockCountBefore(db, start, split);
+        out.flows = StockFlowCountBetween(db, start, end, split);
+        return out;
+    }
+    // Each food's rows read once: those up to the later of the day before the start and the end
+    // hold both, each sum taking the rows that its own statement takes.
+    const QString before = QStringLiteral("DueDate < ?");
+    const QString within = QStringLiteral("DueDate >= ? AND DueDate <= ?");
+    const auto sum = [](const QString &condition, const QString &quantity) {
+        return QStringLiteral("SUM(CASE WHEN %1 THEN ROUND((%2) * 10000) END)").arg(condition, quantity);
+    };
+    const std::vector<FoodCounts> foods =
+        countsPerFood(db, split,
+                      {sum(before, NetQuantity), sum(within, QStringLiteral("COALESCE(NumberL, 0)")),
+                       sum(within, QStringLiteral("COALESCE(NumberR, 0)"))},
+                      QStringLiteral("OutInFlag = 1 AND DueDate < ?"), {start, start, end, start, end, std::max(start, end.addDays(1))});
+    for (const FoodCounts &f : foods) {
+        if (f.present[0])
+            out.carried.insert(f.food, StockQuantity{f.counts[0]});
+        if (f.present[1])
+            out.flows.insert(f.food, StockFlowCount{StockQuantity{f.counts[1]}, StockQuantity{f.counts[2]}});
+    }
     return out;
 }
 

@@ -101,6 +101,14 @@ struct StockFlowCount {
     StockQuantity out;
 };
 QHash<int, StockFlowCount> StockFlowCountBetween(Db &db, const QDate &from, const QDate &to, SqliteParallelRead *read = nullptr);
+// Both sums of a period from `start` to `end` at once: the carry-over (as StockCountBefore) and
+// the flows (as StockFlowCountBetween), the same figures. A split read on SQLite reads each food's
+// rows once for both.
+struct StockPeriodCounts {
+    QHash<int, StockQuantity> carried;
+    QHash<int, StockFlowCount> flows;
+};
+StockPeriodCounts StockCountsOfPeriod(Db &db, const QDate &start, const QDate &end, SqliteParallelRead *read = nullptr);
 
 // ---- single movements ---------------------------------------------------------------------------
 

@@ -161,8 +161,9 @@ InOutResult inOutSummary(Db &db, const QDate &start, const QDate &end, int group
     std::optional<SqliteParallelRead> read;
     if (db.isSqlite())
         read.emplace(db);
-    const QHash<int, StockQuantity> carried = StockCountBefore(db, start, read ? &*read : nullptr);
-    const QHash<int, StockFlowCount> flows = StockFlowCountBetween(db, start, end, read ? &*read : nullptr);
+    const StockPeriodCounts period = StockCountsOfPeriod(db, start, end, read ? &*read : nullptr);
+    const QHash<int, StockQuantity> &carried = period.carried;
+    const QHash<int, StockFlowCount> &flows = period.flows;
     const QList<StockFood> managed = StockManagedFoods(db);
     read.reset();
     QList<InOutRow> foods;

@@ -238,6 +238,7 @@ void tst_StockBook::splitReadGivesOneStatementsSums_data()
     QTest::newRow("one day") << QDate(2024, 3, 7) << QDate(2024, 3, 7);
     QTest::newRow("a month") << QDate(2024, 3, 1) << QDate(2024, 3, 31);
     QTest::newRow("after every row") << QDate(2024, 12, 1) << QDate(2024, 12, 31);
+    QTest::newRow("ending before it starts") << QDate(2024, 3, 20) << QDate(2024, 3, 1);
 }
 
 // On SQLite the sums of every food are read split over several connections, food by food: the
@@ -277,20 +278,24 @@ void tst_StockBook::splitReadGivesOneStatementsSums()
     const QHash<int, StockQuantity> carried = StockCountBefore(t.db(), from);
     const QHash<int, StockFlowCount> flows = StockFlowCountBetween(t.db(), from, to);
     const QList<StockListLine> list = StockListAt(t.db(), to, StockPriceStandard);
+    const StockPeriodCounts period = StockCountsOfPeriod(t.db(), from, to);
     SqliteParallelRead::setStartHook({});
     if (engine == DbEngine::SQLite && SqliteReadThreads() > 1)
-        QCOMPARE(splits, 4);
+        QCOMPARE(splits, 5);
 
     // One statement each: a read on one connection.
     SqliteParallelRead one(t.db(), 1);
     QCOMPARE(stock, BookStockAt(t.db(), to, &one));
     QCOMPARE(carried, StockCountBefore(t.db(), from, &one));
+    QCOMPARE(period.carried, carried);
     const QHash<int, StockFlowCount> oneFlows = StockFlowCountBetween(t.db(), from, to, &one);
-    QCOMPARE(flows.keys().size(), oneFlows.size());
-    for (auto it = oneFlows.cbegin(); it != oneFlows.cend(); ++it) {
-        QVERIFY2(flows.contains(it.key()), qPrintable(QString::number(it.key())));
-        QCOMPARE(flows.value(it.key()).in, it->in);
-        QCOMPARE(flows.value(it.key()).out, it->out);
+    for (const QHash<int, StockFlowCount> &split : {flows, period.flows}) {
+        QCOMPARE(split.size(), oneFlows.size());
+        for (auto it = oneFlows.cbegin(); it != oneFlows.cend(); ++it) {
+            QVERIFY2(split.contains(it.key()), qPrintable(QString::number(it.key())));
+            QCOMPARE(split.value(it.key()).in, it->in);
+            QCOMPARE(split.value(it.key()).out, it->out);
+        }
     }
     // The list: the stock-managed foods that exist, with their stock.
     QList<int> listed;
