@@ -1,11 +1,12 @@
 // A stock-take of 5,000 foods over J journal rows (default 2,000,000), each step next to the floor
 // of the same work done the plainest way, measured in the same run:
 //  1. building its lines on 標準単価 (book stock of every food, valued): floor the grouped sum of
-//     the journal and the food rows read into memory; on SQLite the sum read on connections of the
-//     floor's own, as many as the program may read on, each on a thread taking the next range of
-//     food IDs not yet read;
+//     the journal and the food rows read into memory;
 //  2. building them on 総平均単価 (with an earlier count and 20,000 received purchase lines since):
 //     floor the same plus the earlier count read and the purchase lines summed by food as they come;
+//     on SQLite both floors read on connections of their own, as many as the program may read on,
+//     each on a thread taking the next piece not yet read: each other statement a piece (rows kept
+//     as the engine gives them), the journal's sums by ranges of food IDs;
 //  3. saving it again (lines and journal rows replaced, one transaction): floor the stored lines
 //     read (every column, as a check for another seat's change would), the two deletes and
 //     the inserts of the same lines and rows (on SQLite through the engine's own interface, every
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -147,35 +149,111 @@ long long readAll(DbQuery &q, int columns)
     return n;
 }
 
-long long bookFloor(Db &db, const floors::ReadConnections *readers)
+const char *const FloorFoodsSql =
+    "SELECT F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.Price, F.TaxChk, F.LastPrice, F.Taxation, F.ClsLCode, "
+    "A.ClsName, F.StorageCode, B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName FROM FoodsPri F "
+    "LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
+    "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE COALESCE(F.NoStkFlg, 0) = 0";
+
+long long bookFloor(Db &db)
 {
-    long long n = 0;
-    if (readers) {
-        DbQuery span(db, QStringLiteral("SELECT MIN(FoodsID), MAX(FoodsID) FROM Stockfoods"));
-        span.exec();
-        span.next();
-        const auto ranges = floors::FloorRanges(span.int64(0), span.int64(1), readers->count() * 3);
-        span.finish();
-        const QByteArray day = kTakeDate.toString(Qt::ISODate).toUtf8();
-        for (const floors::KeyedSums &share : readers->run<floors::KeyedSums>(int(ranges.size()), [&](sqlite3 *h, int i, floors::KeyedSums &into) {
-                 floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                             "WHERE OutInFlag = 1 AND DueDate <= ? AND FoodsID BETWEEN ? AND ? GROUP BY FoodsID",
-                                          {day}, ranges[size_t(i)].first, ranges[size_t(i)].second, 1, into);
-             }))
-            n += (long long)share.size();
-    } else {
-        DbQuery sum(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                       "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
-        sum.bind(0, kTakeDate).exec();
-        n = readAll(sum, 2);
-    }
-    DbQuery foods(db, QStringLiteral("SELECT F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.Price, F.TaxChk, "
-                                     "F.LastPrice, F.Taxation, F.ClsLCode, A.ClsName, F.StorageCode, B.StorageName, F.SupplierID, "
-                                     "C.SupplierNo, C.SupplierName FROM FoodsPri F LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
-                                     "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
-                                     "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE COALESCE(F.NoStkFlg, 0) = 0"));
+    DbQuery sum(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                   "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
+    sum.bind(0, kTakeDate).exec();
+    const long long n = readAll(sum, 2);
+    DbQuery foods(db, QString::fromUtf8(FloorFoodsSql));
     foods.exec();
     return n + readAll(foods, 17);
+}
+
+// What one thread of the SQLite floor read: the journal's sums, the other statements' rows kept as
+// the engine gives them (numbers as numbers, texts as their bytes), the received lines summed by
+// food as they come (SQLite would sort them to group them).
+struct BuildShare {
+    floors::KeyedSums sums;
+    std::vector<double> numbers;
+    std::vector<QByteArray> texts;
+    long long rows = 0;
+    std::unordered_map<qint64, std::pair<double, qint64>> bought;
+};
+
+sqlite3_stmt *floorStatement(sqlite3 *h, const char *sql, const std::vector<QByteArray> &texts)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+        std::exit(1);
+    }
+    int at = 1;
+    for (const QByteArray &t : texts)
+        sqlite3_bind_text(st, at++, t.constData(), int(t.size()), SQLITE_STATIC);
+    return st;
+}
+
+void floorKeepRows(sqlite3 *h, const char *sql, const std::vector<QByteArray> &texts, BuildShare &into)
+{
+    sqlite3_stmt *st = floorStatement(h, sql, texts);
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                into.texts.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            else
+                into.numbers.push_back(sqlite3_column_double(st, c));
+        }
+        ++into.rows;
+    }
+    sqlite3_finalize(st);
+}
+
+// The build's reads on SQLite, all at once on the floor's connections: the foods, with the
+// average price the earlier count and the received lines since, and the journal's sums by ranges
+// of food IDs.
+long long buildFloorSqlite(Db &db, const floors::ReadConnections &readers, bool average)
+{
+    DbQuery span(db, QStringLiteral("SELECT MIN(FoodsID), MAX(FoodsID) FROM Stockfoods"));
+    span.exec();
+    span.next();
+    const auto ranges = floors::FloorRanges(span.int64(0), span.int64(1), readers.count() * 3);
+    span.finish();
+    const QByteArray day = kTakeDate.toString(Qt::ISODate).toUtf8();
+    const QByteArray earlier = kEarlierCount.toString(Qt::ISODate).toUtf8();
+    const int others = average ? 3 : 1;
+    const std::vector<BuildShare> shares =
+        readers.run<BuildShare>(others + int(ranges.size()), [&](sqlite3 *h, int i, BuildShare &share) {
+            if (i == 0) {
+                floorKeepRows(h, FloorFoodsSql, {}, share);
+            } else if (i == 1 && average) {
+                floorKeepRows(h, "SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = (SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < ?)",
+                              {day}, share);
+            } else if (i == 2 && average) {
+                sqlite3_stmt *st = floorStatement(h, "SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON M.ID = D.ID "
+                                                     "WHERE D.Kenpin = 1 AND M.SiireDate > ? AND M.SiireDate <= ?",
+                                                  {earlier, day});
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    auto &sum = share.bought[sqlite3_column_int64(st, 0)];
+                    sum.first += sqlite3_column_double(st, 1);
+                    sum.second += sqlite3_column_int64(st, 2);
+                }
+                sqlite3_finalize(st);
+            } else {
+                const auto &r = ranges[size_t(i - others)];
+                floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                            "WHERE OutInFlag = 1 AND DueDate <= ? AND FoodsID BETWEEN ? AND ? GROUP BY FoodsID",
+                                         {day}, r.first, r.second, 1, share.sums);
+            }
+        });
+    long long n = 0;
+    std::unordered_map<qint64, std::pair<double, qint64>> bought;
+    for (const BuildShare &share : shares) {
+        n += (long long)share.sums.size() + share.rows;
+        for (const auto &[food, sum] : share.bought) {
+            auto &all = bought[food];
+            all.first += sum.first;
+            all.second += sum.second;
+        }
+    }
+    return n + (long long)bought.size();
 }
 
 // The SQLite floor of the save: its statements prepared once on the program's connection, kept
@@ -296,12 +374,14 @@ void measure(const char *engine, Db &db, int rows)
     compare(
         engine, "build 標準単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Standard, 100, 0, 0, 0).size(); },
-        [&] { return bookFloor(db, readers.get()); });
+        [&] { return readers ? buildFloorSqlite(db, *readers, false) : bookFloor(db); });
     compare(
         engine, "build 総平均単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Average, 90, 0, 0, 0).size(); },
         [&] {
-            long long n = bookFloor(db, readers.get());
+            if (readers)
+                return buildFloorSqlite(db, *readers, true);
+            long long n = bookFloor(db);
             DbQuery previous(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = "
                                                 "(SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < ?)"));
             previous.bind(0, kTakeDate).exec();

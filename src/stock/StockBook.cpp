@@ -53,11 +53,10 @@ SqliteParallelRead *splitRead(Db &db, SqliteParallelRead *given, std::optional<S
 }
 
 // The sums `sums` (up to three countSum columns) of every food over the journal's rows that meet
-// `condition`; the dates `dates` are the parameters of both, in the order the statement "SELECT
-// FoodsID, sums FROM Stockfoods WHERE condition" holds them. A food without such rows, or whose
-// every sum is NULL, is left out. In ascending
-// order of the foods, as "SELECT FoodsID, sums ... GROUP BY FoodsID" gives them, the rows of no
-// food (FoodsID NULL) first, as food 0.
+// `condition`, as "SELECT FoodsID, sums FROM Stockfoods WHERE condition GROUP BY FoodsID" gives
+// them: `dates` are that statement's parameters in their order. A food without such rows, or whose
+// every sum is NULL, is left out. In ascending order of the foods, the rows of no food (FoodsID
+// NULL) first, as food 0.
 //
 // Over a split read of several connections, each connection takes ranges of the food IDs in turn
 // and reads food after food: the next food from the journal's food index, then its sums through
