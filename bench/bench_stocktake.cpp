@@ -425,7 +425,7 @@ void measure(const char *engine, Db &db, int rows)
     // Both sides start from the log as the other left it written back into the file.
     const auto checkpointed = [&] {
         if (db.isSqlite())
-            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"));
     };
     const auto floorSave = [&]() -> long long {
         if (sqliteSave)
