@@ -3,10 +3,15 @@
 // run:
 //  1. the stock list at a date (valued, by food);
 //  2. the in/out summary of one month (carry-over and flows per food);
+//  On SQLite the floors of 1 and 2 read on connections of their own, as many as the program may
+//  read on, each on a thread: the grouped sums by ranges of the food IDs, each thread taking the
+//  next range not yet read (the month's flows, read through the food-and-date index, as one piece
+//  among them).
 //  3. the history of one food with 1,200 movements in that month (20 readings a turn); its floor
 //     reads the food's rows before the month (the carry-over) and the month's rows by slip.
 // Usage: bench_stockinquiry [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "FloorReads.h"
 #include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -191,9 +197,40 @@ int differingHistory(const StockInquiry::StockHistory &h, qint64 carried, const 
     return wrong;
 }
 
+// The least and greatest food ID of the journal.
+std::pair<qint64, qint64> floorFoodSpan(Db &db)
+{
+    DbQuery q(db, QStringLiteral("SELECT MIN(FoodsID), MAX(FoodsID) FROM Stockfoods"));
+    q.exec();
+    q.next();
+    return {q.int64(0), q.int64(1)};
+}
+
+QByteArray floorDate(const QDate &d)
+{
+    return d.toString(Qt::ISODate).toUtf8();
+}
+
+// The floor's sums by food from the pieces of its threads.
+QHash<qint64, double> floorMerged(const std::vector<floors::KeyedSums> &shares)
+{
+    QHash<qint64, double> out;
+    for (const floors::KeyedSums &share : shares)
+        for (const auto &[food, sums] : share)
+            out.insert(food, sums[0]);
+    return out;
+}
+
+struct SummaryShare {
+    floors::KeyedSums before, flows;
+};
+
 void measure(const char *engine, Db &db, int rows)
 {
     const QList<int> ids = prepare(db, rows);
+    std::unique_ptr<floors::ReadConnections> readers;
+    if (db.isSqlite())
+        readers = std::make_unique<floors::ReadConnections>(db.fileName());
     QHash<qint64, double> numbers;
     {
         DbQuery q(db, QStringLiteral("SELECT ID, Number FROM FoodsPri"));
@@ -211,6 +248,17 @@ void measure(const char *engine, Db &db, int rows)
             return (long long)list.rows.size();
         },
         [&] {
+            if (readers) {
+                const auto [low, high] = floorFoodSpan(db);
+                const auto ranges = floors::FloorRanges(low, high, readers->count() * 3);
+                const QByteArray day = floorDate(asOf);
+                listFloor = floorMerged(readers->run<floors::KeyedSums>(int(ranges.size()), [&](sqlite3 *h, int i, floors::KeyedSums &share) {
+                    floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                                "WHERE OutInFlag = 1 AND DueDate <= ? AND FoodsID BETWEEN ? AND ? GROUP BY FoodsID",
+                                             {day}, ranges[size_t(i)].first, ranges[size_t(i)].second, 1, share);
+                }));
+                return (long long)listFloor.size();
+            }
             DbQuery q(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
                                          "Stockfoods WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
             q.bind(0, asOf).exec();
@@ -234,6 +282,32 @@ void measure(const char *engine, Db &db, int rows)
             return (long long)summary.rows.size();
         },
         [&] {
+            if (readers) {
+                const auto [low, high] = floorFoodSpan(db);
+                const auto ranges = floors::FloorRanges(low, high, readers->count() * 3);
+                const QByteArray start = floorDate(kMonthStart), end = floorDate(kMonthEnd);
+                const std::vector<SummaryShare> shares = readers->run<SummaryShare>(int(ranges.size()) + 1, [&](sqlite3 *h, int i, SummaryShare &share) {
+                    if (i == 0)
+                        floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0)), SUM(COALESCE(NumberR, 0)) FROM Stockfoods "
+                                                    "WHERE OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? GROUP BY FoodsID",
+                                                 {start, end}, 0, 0, 2, share.flows);
+                    else
+                        floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                                    "WHERE OutInFlag = 1 AND DueDate < ? AND FoodsID BETWEEN ? AND ? GROUP BY FoodsID",
+                                                 {start}, ranges[size_t(i - 1)].first, ranges[size_t(i - 1)].second, 1, share.before);
+                });
+                summaryFloor.clear();
+                for (const SummaryShare &share : shares)
+                    for (const auto &[food, sums] : share.before)
+                        summaryFloor[food][0] = sums[0];
+                for (const SummaryShare &share : shares)
+                    for (const auto &[food, sums] : share.flows) {
+                        auto &f = summaryFloor[food];
+                        f[1] = sums[0];
+                        f[2] = sums[1];
+                    }
+                return (long long)summaryFloor.size();
+            }
             DbQuery before(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
                                               "Stockfoods WHERE OutInFlag = 1 AND DueDate < ? GROUP BY FoodsID"));
             before.bind(0, kMonthStart).exec();

@@ -3,16 +3,23 @@
 //  1. building its lines on 標準単価 (book stock of every food, valued): floor the grouped sum of
 //     the journal and the food rows read into memory;
 //  2. building them on 総平均単価 (with an earlier count and 20,000 received purchase lines since):
-//     floor the same plus the grouped purchase sum and the earlier count read;
+//     floor the same plus the earlier count read and the purchase lines summed by food as they come;
+//     on SQLite both floors read on connections of their own, as many as the program may read on,
+//     each on a thread taking the next piece not yet read: each other statement a piece (rows kept
+//     as the engine gives them), the journal's sums by ranges of food IDs;
 //  3. saving it again (lines and journal rows replaced, one transaction): floor the stored lines
 //     read (every column, as a check for another seat's change would), the two deletes and
-//     one bulk insert (a prepared statement reused, COPY on PostgreSQL) each of the same lines and
-//     rows, one commit;
+//     the inserts of the same lines and rows (on SQLite through the engine's own interface, every
+//     statement prepared once for the run and bound with the values' own types; COPY on
+//     PostgreSQL), one commit; every turn of either side starts with the write-ahead log
+//     checkpointed (outside the timing), so that neither pays for the pages the other wrote, and
+//     the floor's lines and journal rows are checked against the program's;
 //  4. loading it: floor every column of the lines (what a save checks for another seat's change)
 //     joined to their foods, read into memory.
 // Usage: bench_stocktake [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "FloorReads.h"
 #include "common/Messages.h"
 #include "Turns.h"
 #include "data/Db.h"
@@ -23,12 +30,17 @@
 #include "stock/StockTake.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -137,42 +149,254 @@ long long readAll(DbQuery &q, int columns)
     return n;
 }
 
+const char *const FloorFoodsSql =
+    "SELECT F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.Price, F.TaxChk, F.LastPrice, F.Taxation, F.ClsLCode, "
+    "A.ClsName, F.StorageCode, B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName FROM FoodsPri F "
+    "LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
+    "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE COALESCE(F.NoStkFlg, 0) = 0";
+
 long long bookFloor(Db &db)
 {
     DbQuery sum(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
                                    "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
     sum.bind(0, kTakeDate).exec();
     const long long n = readAll(sum, 2);
-    DbQuery foods(db, QStringLiteral("SELECT F.ID, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit, F.Price, F.TaxChk, "
-                                     "F.LastPrice, F.Taxation, F.ClsLCode, A.ClsName, F.StorageCode, B.StorageName, F.SupplierID, "
-                                     "C.SupplierNo, C.SupplierName FROM FoodsPri F LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
-                                     "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
-                                     "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE COALESCE(F.NoStkFlg, 0) = 0"));
+    DbQuery foods(db, QString::fromUtf8(FloorFoodsSql));
     foods.exec();
     return n + readAll(foods, 17);
+}
+
+// What one thread of the SQLite floor read: the journal's sums, the other statements' rows kept as
+// the engine gives them (numbers as numbers, texts as their bytes), the received lines summed by
+// food as they come (SQLite would sort them to group them).
+struct BuildShare {
+    floors::KeyedSums sums;
+    std::vector<double> numbers;
+    std::vector<QByteArray> texts;
+    long long rows = 0;
+    std::unordered_map<qint64, std::pair<double, qint64>> bought;
+};
+
+sqlite3_stmt *floorStatement(sqlite3 *h, const char *sql, const std::vector<QByteArray> &texts)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
+        std::exit(1);
+    }
+    int at = 1;
+    for (const QByteArray &t : texts)
+        sqlite3_bind_text(st, at++, t.constData(), int(t.size()), SQLITE_STATIC);
+    return st;
+}
+
+void floorKeepRows(sqlite3 *h, const char *sql, const std::vector<QByteArray> &texts, BuildShare &into)
+{
+    sqlite3_stmt *st = floorStatement(h, sql, texts);
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                into.texts.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            else
+                into.numbers.push_back(sqlite3_column_double(st, c));
+        }
+        ++into.rows;
+    }
+    sqlite3_finalize(st);
+}
+
+// The build's reads on SQLite, all at once on the floor's connections: the foods, with the
+// average price the earlier count and the received lines since, and the journal's sums by ranges
+// of food IDs.
+long long buildFloorSqlite(Db &db, const floors::ReadConnections &readers, bool average)
+{
+    DbQuery span(db, QStringLiteral("SELECT MIN(FoodsID), MAX(FoodsID) FROM Stockfoods"));
+    span.exec();
+    span.next();
+    const auto ranges = floors::FloorRanges(span.int64(0), span.int64(1), readers.count() * 3);
+    span.finish();
+    const QByteArray day = kTakeDate.toString(Qt::ISODate).toUtf8();
+    const QByteArray earlier = kEarlierCount.toString(Qt::ISODate).toUtf8();
+    const int others = average ? 3 : 1;
+    const std::vector<BuildShare> shares =
+        readers.run<BuildShare>(others + int(ranges.size()), [&](sqlite3 *h, int i, BuildShare &share) {
+            if (i == 0) {
+                floorKeepRows(h, FloorFoodsSql, {}, share);
+            } else if (i == 1 && average) {
+                floorKeepRows(h, "SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = (SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < ?)",
+                              {day}, share);
+            } else if (i == 2 && average) {
+                sqlite3_stmt *st = floorStatement(h, "SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON M.ID = D.ID "
+                                                     "WHERE D.Kenpin = 1 AND M.SiireDate > ? AND M.SiireDate <= ?",
+                                                  {earlier, day});
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    auto &sum = share.bought[sqlite3_column_int64(st, 0)];
+                    sum.first += sqlite3_column_double(st, 1);
+                    sum.second += sqlite3_column_int64(st, 2);
+                }
+                sqlite3_finalize(st);
+            } else {
+                const auto &r = ranges[size_t(i - others)];
+                floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                            "WHERE OutInFlag = 1 AND DueDate <= ? AND FoodsID BETWEEN ? AND ? GROUP BY FoodsID",
+                                         {day}, r.first, r.second, 1, share.sums);
+            }
+        });
+    long long n = 0;
+    std::unordered_map<qint64, std::pair<double, qint64>> bought;
+    for (const BuildShare &share : shares) {
+        n += (long long)share.sums.size() + share.rows;
+        for (const auto &[food, sum] : share.bought) {
+            auto &all = bought[food];
+            all.first += sum.first;
+            all.second += sum.second;
+        }
+    }
+    return n + (long long)bought.size();
+}
+
+// The SQLite floor of the save: its statements prepared once on the program's connection, kept
+// for the run.
+class SqliteSaveFloor {
+public:
+    explicit SqliteSaveFloor(sqlite3 *h) : m_h(h)
+    {
+        const char *const sqls[] = {
+            "SELECT ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, Number, ClsNum, Flg, Note, FreeInt, "
+            "FreeFlt, FreeStr, FreeBol FROM AdjuDetl WHERE ID = ? ORDER BY ItemNo",
+            "DELETE FROM AdjuDetl WHERE ID = ?",
+            "DELETE FROM Stockfoods WHERE Card = '5' AND CardID = ?",
+            "INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, Number, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag, CardNo) "
+            "VALUES ('5', ?, ?, ?, ?, ?, ?, ?, 1, ?)",
+            "BEGIN IMMEDIATE",
+            "COMMIT"};
+        for (const char *sql : sqls) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(m_h, sql, -1, &st, nullptr) != SQLITE_OK)
+                fail();
+            m_st.push_back(st);
+        }
+    }
+    ~SqliteSaveFloor()
+    {
+        for (sqlite3_stmt *st : m_st)
+            sqlite3_finalize(st);
+    }
+    SqliteSaveFloor(const SqliteSaveFloor &) = delete;
+    SqliteSaveFloor &operator=(const SqliteSaveFloor &) = delete;
+
+    long long save(qint64 id, const QList<TanaLine> &lines, const QList<StockMove> &moves)
+    {
+        done(m_st[5]);
+        long long n = 0;
+        // The lines as stored, every column, read to see that no other seat changed them.
+        sqlite3_stmt *read = m_st[0];
+        sqlite3_bind_int64(read, 1, id);
+        qint64 seen = 0;
+        while (sqlite3_step(read) == SQLITE_ROW)
+            for (int c = 0; c < 16; ++c)
+                seen += sqlite3_column_type(read, c) == SQLITE_TEXT ? sqlite3_column_bytes(read, c) : sqlite3_column_int64(read, c);
+        sqlite3_reset(read);
+        m_seen += seen;
+        sqlite3_bind_int64(m_st[1], 1, id);
+        done(m_st[1]);
+        sqlite3_bind_int64(m_st[2], 1, id);
+        done(m_st[2]);
+        sqlite3_stmt *line = m_st[3];
+        for (int i = 0; i < lines.size(); ++i, ++n) {
+            const TanaLine &l = lines[i];
+            const QByteArray note = l.Note.toUtf8();
+            sqlite3_bind_int64(line, 1, id);
+            sqlite3_bind_int(line, 2, i + 1);
+            sqlite3_bind_int(line, 3, l.FoodsID);
+            sqlite3_bind_double(line, 4, l.book);
+            sqlite3_bind_double(line, 5, l.counted);
+            sqlite3_bind_double(line, 6, l.difference);
+            sqlite3_bind_int64(line, 7, l.price.raw());
+            sqlite3_bind_double(line, 8, l.Number);
+            sqlite3_bind_text(line, 9, note.constData(), int(note.size()), SQLITE_TRANSIENT);
+            done(line);
+        }
+        sqlite3_stmt *move = m_st[4];
+        for (const StockMove &m : moves) {
+            const QByteArray will = m.WillDate.toString(Qt::ISODate).toUtf8(), due = m.DueDate.toString(Qt::ISODate).toUtf8();
+            sqlite3_bind_int64(move, 1, id);
+            sqlite3_bind_int(move, 2, m.ItemNo);
+            sqlite3_bind_text(move, 3, will.constData(), int(will.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(move, 4, due.constData(), int(due.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(move, 5, m.FoodsID);
+            sqlite3_bind_double(move, 6, m.NumberL);
+            sqlite3_bind_double(move, 7, m.NumberR);
+            sqlite3_bind_int64(move, 8, m.CardNo);
+            done(move);
+            ++n;
+        }
+        done(m_st[6]);
+        return n;
+    }
+
+private:
+    void done(sqlite3_stmt *st)
+    {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            fail();
+        sqlite3_reset(st);
+    }
+    [[noreturn]] void fail()
+    {
+        std::fprintf(stderr, "save floor: %s\n", sqlite3_errmsg(m_h));
+        std::exit(1);
+    }
+    sqlite3 *m_h;
+    std::vector<sqlite3_stmt *> m_st;
+    qint64 m_seen = 0;
+};
+
+// The saved stock-take's lines and journal rows, every stored column.
+QByteArray savedDigest(Db &db, qint64 id)
+{
+    const QByteArray lines = QStringLiteral("SELECT ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, Number, "
+                                            "ClsNum, Flg, Note, FreeInt, FreeFlt, FreeStr, FreeBol FROM AdjuDetl WHERE ID = %1 "
+                                            "ORDER BY ItemNo").arg(id).toUtf8();
+    const QByteArray moves = QStringLiteral("SELECT Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate, "
+                                            "Pros, CardNo FROM Stockfoods WHERE Card = '5' AND CardID = %1 ORDER BY ItemNo").arg(id).toUtf8();
+    return RowsDigest(db, {lines.constData(), moves.constData()});
 }
 
 void measure(const char *engine, Db &db, int rows)
 {
     const QList<int> ids = prepare(db, rows);
+    std::unique_ptr<floors::ReadConnections> readers;
+    if (db.isSqlite())
+        readers = std::make_unique<floors::ReadConnections>(db.fileName());
     compare(
         engine, "build 標準単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Standard, 100, 0, 0, 0).size(); },
-        [&] { return bookFloor(db); });
+        [&] { return readers ? buildFloorSqlite(db, *readers, false) : bookFloor(db); });
     compare(
         engine, "build 総平均単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Average, 90, 0, 0, 0).size(); },
         [&] {
+            if (readers)
+                return buildFloorSqlite(db, *readers, true);
             long long n = bookFloor(db);
             DbQuery previous(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = "
                                                 "(SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < ?)"));
             previous.bind(0, kTakeDate).exec();
             n += readAll(previous, 3);
-            DbQuery bought(db, QStringLiteral("SELECT D.FoodsID, SUM(D.Number), SUM(D.JunPrice) FROM SireDetl D JOIN SireMast M "
-                                              "ON M.ID = D.ID WHERE D.Kenpin = 1 AND M.SiireDate > ? AND M.SiireDate <= ? "
-                                              "GROUP BY D.FoodsID"));
+            // The received lines since, summed by food here as they come (SQLite would sort them to group them).
+            DbQuery bought(db, QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M "
+                                              "ON M.ID = D.ID WHERE D.Kenpin = 1 AND M.SiireDate > ? AND M.SiireDate <= ?"));
             bought.bind(0, kEarlierCount).bind(1, kTakeDate).exec();
-            return n + readAll(bought, 3);
+            QHash<int, std::pair<double, qint64>> sums;
+            while (bought.next()) {
+                auto &sum = sums[bought.integer(0)];
+                sum.first += bought.real(1);
+                sum.second += bought.int64(2);
+            }
+            return n + sums.size();
         });
 
     // The stock-take saved: every third food counted one purchase unit short.
@@ -193,45 +417,73 @@ void measure(const char *engine, Db &db, int rows)
     const int journalRows = int(StockTakeMovesOf(edit.take).size());
     // Every turn of the save, the program's and the floor's, starts from the stock-take as saved
     // above (the same lines and journal rows) and leaves it so.
-    compare(
-        engine, "save (again)",
-        [&] { return SaveStockTake(db, edit) ? (long long)(edit.take.lines.size() + journalRows) : -1LL; },
-        [&] {
-            DbTransaction tx(db);
-            {
-                // The lines as stored, every column, read to see that no other seat changed them.
-                DbQuery stored(db, QStringLiteral("SELECT ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, "
-                                                  "Number, ClsNum, Flg, Note, FreeInt, FreeFlt, FreeStr, FreeBol FROM AdjuDetl "
-                                                  "WHERE ID = ? ORDER BY ItemNo"));
-                stored.bind(0, id).exec();
-                readAll(stored, 16);
-            }
-            DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
-            DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?")).bind(0, QStringLiteral("5")).bind(1, id).exec();
-            DbBulkInsert lines(db, QStringLiteral("AdjuDetl"),
-                               {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
-                                QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
-                                QStringLiteral("Number"), QStringLiteral("Note")});
-            long long n = 0;
-            for (int i = 0; i < edit.take.lines.size(); ++i, ++n) {
-                const TanaLine &l = edit.take.lines[i];
-                lines.addRow(id, i + 1, l.FoodsID, l.book, l.counted, l.difference, l.price, l.Number, l.Note);
-            }
-            lines.finish();
-            DbBulkInsert moves(db, QStringLiteral("Stockfoods"),
-                               {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
-                                QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
-                                QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("OutInFlag"),
-                                QStringLiteral("CardNo")});
-            for (const StockMove &m : StockTakeMovesOf(edit.take)) {
-                moves.addRow(QStringLiteral("5"), id, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, true,
-                             m.CardNo);
-                ++n;
-            }
-            moves.finish();
-            tx.commit();
-            return n;
-        });
+    const QList<StockMove> takeMoves = StockTakeMovesOf(edit.take);
+    const QByteArray asSaved = savedDigest(db, id);
+    std::unique_ptr<SqliteSaveFloor> sqliteSave;
+    if (db.isSqlite())
+        sqliteSave = std::make_unique<SqliteSaveFloor>(db.sqliteHandle());
+    // Both sides start from the log as the other left it written back into the file.
+    const auto checkpointed = [&] {
+        if (db.isSqlite())
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"));
+    };
+    const auto floorSave = [&]() -> long long {
+        if (sqliteSave)
+            return sqliteSave->save(id, edit.take.lines, takeMoves);
+        DbTransaction tx(db);
+        {
+            // The lines as stored, every column, read to see that no other seat changed them.
+            DbQuery stored(db, QStringLiteral("SELECT ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, "
+                                              "Number, ClsNum, Flg, Note, FreeInt, FreeFlt, FreeStr, FreeBol FROM AdjuDetl "
+                                              "WHERE ID = ? ORDER BY ItemNo"));
+            stored.bind(0, id).exec();
+            readAll(stored, 16);
+        }
+        DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
+        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?")).bind(0, QStringLiteral("5")).bind(1, id).exec();
+        DbBulkInsert lines(db, QStringLiteral("AdjuDetl"),
+                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
+                            QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
+                            QStringLiteral("Number"), QStringLiteral("Note")});
+        long long n = 0;
+        for (int i = 0; i < edit.take.lines.size(); ++i, ++n) {
+            const TanaLine &l = edit.take.lines[i];
+            lines.addRow(id, i + 1, l.FoodsID, l.book, l.counted, l.difference, l.price, l.Number, l.Note);
+        }
+        lines.finish();
+        DbBulkInsert moves(db, QStringLiteral("Stockfoods"),
+                           {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
+                            QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
+                            QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("OutInFlag"),
+                            QStringLiteral("CardNo")});
+        for (const StockMove &m : takeMoves) {
+            moves.addRow(QStringLiteral("5"), id, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, true,
+                         m.CardNo);
+            ++n;
+        }
+        moves.finish();
+        tx.commit();
+        return n;
+    };
+    {
+        long long n = 0, floorN = 0;
+        const TurnTimes t = BestOfAlternatingTurns(
+            [&] {
+                checkpointed();
+                return TimedSeconds([&] { n = SaveStockTake(db, edit) ? (long long)(edit.take.lines.size() + journalRows) : -1LL; });
+            },
+            [&] {
+                checkpointed();
+                return TimedSeconds([&] { floorN = floorSave(); });
+            });
+        std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, "save (again)", n,
+                    t.program, t.floor, floorN, t.ratio());
+        std::fflush(stdout);
+        // The last turn was the program's: the floor's once more, then its lines and rows as the program saved them.
+        floorSave();
+        if (savedDigest(db, id) != asSaved)
+            std::fprintf(stderr, "%s: the save's floor stores other lines or journal rows than the program\n", engine);
+    }
     compare(
         engine, "load",
         [&] {

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Db;
+class SqliteParallelRead;
 class TaxCalendar;
 
 // Reading the stock movement journal `Stockfoods` (written by ledger/StockJournal.h). There is no
@@ -34,6 +35,11 @@ class TaxCalendar;
 // (NULL) is stock-managed.
 //
 // Every function raises DbError when the database cannot be read.
+//
+// On SQLite the sums of every food are read split over several connections in one snapshot
+// (SqliteParallelRead), the foods shared out among them, each food's rows summed as one statement
+// over the whole journal sums them. A function given `read` reads in that split read, so that a
+// caller reading more in the same snapshot passes its own; without one it makes its own.
 
 // A sum of journal quantities: a whole count of ten-thousandths of a content unit.
 struct StockQuantity {
@@ -56,7 +62,7 @@ struct StockQuantity {
 // The book stock of every food with counting rows at date asOf: in minus out over its rows with
 // DueDate <= asOf (rows of that day included), rounded at three decimals. A food without such rows
 // is not in the map (its stock is 0).
-QHash<int, double> BookStockAt(Db &db, const QDate &asOf);
+QHash<int, double> BookStockAt(Db &db, const QDate &asOf, SqliteParallelRead *read = nullptr);
 // The same for one food (0 when it has no counting rows).
 double BookStockOf(Db &db, int foodsId, const QDate &asOf);
 // The same, the exact sum before its rounding.
@@ -79,7 +85,7 @@ QHash<int, StockPosition> StockPositionsAt(Db &db, const QDate &asOf, const QStr
 // DueDate < start (rows of that day excluded).
 QHash<int, double> StockBefore(Db &db, const QDate &start);
 // The same, the exact sums before their rounding.
-QHash<int, StockQuantity> StockCountBefore(Db &db, const QDate &start);
+QHash<int, StockQuantity> StockCountBefore(Db &db, const QDate &start, SqliteParallelRead *read = nullptr);
 
 // What came in and went out of a food within a period, each rounded at three decimals.
 struct StockFlow {
@@ -95,7 +101,15 @@ struct StockFlowCount {
     StockQuantity in;
     StockQuantity out;
 };
-QHash<int, StockFlowCount> StockFlowCountBetween(Db &db, const QDate &from, const QDate &to);
+QHash<int, StockFlowCount> StockFlowCountBetween(Db &db, const QDate &from, const QDate &to, SqliteParallelRead *read = nullptr);
+// Both sums of a period from `start` to `end` at once: the carry-over (as StockCountBefore) and
+// the flows (as StockFlowCountBetween), the same figures. A split read on SQLite reads each food's
+// rows once for both.
+struct StockPeriodCounts {
+    QHash<int, StockQuantity> carried;
+    QHash<int, StockFlowCount> flows;
+};
+StockPeriodCounts StockCountsOfPeriod(Db &db, const QDate &start, const QDate &end, SqliteParallelRead *read = nullptr);
 
 // ---- single movements ---------------------------------------------------------------------------
 

@@ -1,13 +1,16 @@
 #include "stock/StockInquiry.h"
 
 #include "common/Rounding.h"
+#include "data/Db.h"
 #include "data/DbQuery.h"
+#include "data/SqliteParallelRead.h"
 #include "ledger/StockJournal.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace StockInquiry {
 
@@ -154,10 +157,17 @@ StockListResult stockList(Db &db, const QDate &asOf, int grouping, const std::op
 
 InOutResult inOutSummary(Db &db, const QDate &start, const QDate &end, int grouping, const std::optional<QString> &groupKey)
 {
-    const QHash<int, StockQuantity> carried = StockCountBefore(db, start);
-    const QHash<int, StockFlowCount> flows = StockFlowCountBetween(db, start, end);
+    // The sums and the foods read in one snapshot, split over several connections on SQLite.
+    std::optional<SqliteParallelRead> read;
+    if (db.isSqlite())
+        read.emplace(db);
+    const StockPeriodCounts period = StockCountsOfPeriod(db, start, end, read ? &*read : nullptr);
+    const QHash<int, StockQuantity> &carried = period.carried;
+    const QHash<int, StockFlowCount> &flows = period.flows;
+    const QList<StockFood> managed = StockManagedFoods(db);
+    read.reset();
     QList<InOutRow> foods;
-    for (const StockFood &food : StockManagedFoods(db)) {
+    for (const StockFood &food : managed) {
         const bool hasCarry = carried.contains(food.ID);
         const auto flow = flows.constFind(food.ID);
         if (!hasCarry && flow == flows.constEnd())

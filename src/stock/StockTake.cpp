@@ -15,6 +15,7 @@
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
+#include "data/SqliteParallelRead.h"
 #include "ledger/SlipQuestions.h"
 #include "ledger/SlipStamp.h"
 #include "ledger/TradeSlip.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -397,10 +399,14 @@ QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date)
 QList<TanaLine> BuildStockTakeLines(Db &db, const QDate &date, int basis, int rate, int sortCls1, int sortCls2,
                                     int codeno)
 {
+    // Every read in one snapshot, the book stock split over several connections on SQLite.
+    std::optional<SqliteParallelRead> read;
+    if (db.isSqlite())
+        read.emplace(db);
     const FoundInfoRow company = ReadFoundInfo(db);
     const int mode = company.TaxFrac_S;
     const TaxCalendar calendar = LoadTaxCalendar(db);
-    const QHash<int, double> book = BookStockAt(db, date);
+    const QHash<int, double> book = BookStockAt(db, date, read ? &*read : nullptr);
     const QHash<int, Currency> averages = basis == StockTakeBasis::Average ? TotalAveragePrices(db, date) : QHash<int, Currency>();
 
     DbQuery q(db, QStringLiteral("SELECT %1, F.Price, F.TaxChk, F.LastPrice, F.Taxation FROM FoodsPri F %2 "

@@ -5,6 +5,7 @@
 
 #include "data/DbQuery.h"
 #include "data/Schema.h"
+#include "data/SqliteParallelRead.h"
 #include "ledger/StockJournal.h"
 #include "stock/StockBook.h"
 
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void positionsOverManyRows();
     void stockListSplitsIntoCases();
     void foodsNotStockManagedAreNeverListed();
+    void splitReadGivesOneStatementsSums_data();
+    void splitReadGivesOneStatementsSums();
     void valuation_data();
     void valuation();
     void journalIndexesAreAddedToOlderDatabases();
@@ -297,6 +300,86 @@ void tst_StockBook::foodsNotStockManagedAreNeverListed()
     QCOMPARE(foods[0].FoodsName, QStringLiteral("F"));
     // Its rows still sum when asked for.
     QCOMPARE(BookStockOf(t.db(), excluded, QDate(2024, 4, 30)), 5.0);
+}
+
+void tst_StockBook::splitReadGivesOneStatementsSums_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("before every row") << QDate(2024, 1, 1) << QDate(2024, 1, 5);
+    QTest::newRow("one day") << QDate(2024, 3, 7) << QDate(2024, 3, 7);
+    QTest::newRow("a month") << QDate(2024, 3, 1) << QDate(2024, 3, 31);
+    QTest::newRow("after every row") << QDate(2024, 12, 1) << QDate(2024, 12, 31);
+    QTest::newRow("ending before it starts") << QDate(2024, 3, 20) << QDate(2024, 3, 1);
+}
+
+// On SQLite the sums of every food are read split over several connections, food by food: the
+// figures are those of one grouped statement over the journal, for foods of scattered IDs (a range
+// of IDs with no food, foods deleted since), foods whose rows never count or come after the date,
+// and the rows of no food.
+void tst_StockBook::splitReadGivesOneStatementsSums()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    TestDatabase t(engine, TestSchema::Current);
+    QList<int> ids;
+    for (int i = 0; i < 60; ++i)
+        ids << food(t.db(), QStringLiteral("材料%1").arg(i), i % 5 == 0 ? 12 : 1000);
+    // A gap in the IDs: foods 20 to 39 deleted, the rows of some of them left in the journal.
+    t->exec(QStringLiteral("DELETE FROM FoodsPri WHERE ID BETWEEN %1 AND %2").arg(ids[20]).arg(ids[39]));
+    QList<StockMove> moves;
+    for (int i = 0; i < 600; ++i) {
+        const int f = ids[(i * 7) % 60];
+        if (f >= ids[10] && f < ids[30] && f % 3 == 0)
+            continue; // foods with no rows at all
+        const QDate date = QDate(2024, 2, 1).addDays(i % 120);
+        const bool in = i % 3 != 0;
+        moves << row(int(moves.size()) + 1, f, in ? 0.0125 * (i % 40) : 0.0, in ? 0.0 : 1.3333 * (i % 7), date,
+                     f != ids[45] && i % 11 != 0);
+    }
+    MT_TRY(AddStockMoves(t.db(), InOut, 1, moves));
+    // A food whose every row comes after all the periods, and rows of no food.
+    AddStockMoves(t.db(), InOut, 2, {row(1, ids[50], 4, 0, QDate(2025, 1, 1))});
+    t->exec(QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, DueDate) "
+                           "VALUES ('4', 3, 1, NULL, 2.5, 0, 1, '2024-03-07')"));
+
+    int splits = 0;
+    SqliteParallelRead::setStartHook([&] { ++splits; });
+    const QHash<int, double> stock = BookStockAt(t.db(), to);
+    const QHash<int, StockQuantity> carried = StockCountBefore(t.db(), from);
+    const QHash<int, StockFlowCount> flows = StockFlowCountBetween(t.db(), from, to);
+    const QList<StockListLine> list = StockListAt(t.db(), to, StockPriceStandard);
+    const StockPeriodCounts period = StockCountsOfPeriod(t.db(), from, to);
+    SqliteParallelRead::setStartHook({});
+    if (engine == DbEngine::SQLite && SqliteReadThreads() > 1)
+        QCOMPARE(splits, 5);
+
+    // One statement each: a read on one connection.
+    SqliteParallelRead one(t.db(), 1);
+    QCOMPARE(stock, BookStockAt(t.db(), to, &one));
+    QCOMPARE(carried, StockCountBefore(t.db(), from, &one));
+    QCOMPARE(period.carried, carried);
+    const QHash<int, StockFlowCount> oneFlows = StockFlowCountBetween(t.db(), from, to, &one);
+    for (const QHash<int, StockFlowCount> &split : {flows, period.flows}) {
+        QCOMPARE(split.size(), oneFlows.size());
+        for (auto it = oneFlows.cbegin(); it != oneFlows.cend(); ++it) {
+            QVERIFY2(split.contains(it.key()), qPrintable(QString::number(it.key())));
+            QCOMPARE(split.value(it.key()).in, it->in);
+            QCOMPARE(split.value(it.key()).out, it->out);
+        }
+    }
+    // The list: the stock-managed foods that exist, with their stock.
+    QList<int> listed;
+    for (const StockListLine &l : list) {
+        listed << l.food.ID;
+        QCOMPARE(l.quantity, stock.value(l.food.ID));
+    }
+    QList<int> expected;
+    for (const StockFood &f : StockManagedFoods(t.db()))
+        if (stock.contains(f.ID))
+            expected << f.ID;
+    QCOMPARE(listed, expected);
 }
 
 void tst_StockBook::valuation_data()
