@@ -257,9 +257,14 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRea
     return finished(merged(pieces));
 }
 
-SqliteRowReader::SqliteRowReader(Db &db, const QString &sql, const QVariantList &params) : m_db(db)
+SqliteRowReader::SqliteRowReader(Db &db, const QString &sql, const QVariantList &params) : m_db(&db)
 {
     m_statement = prepared(db, sql, params, m_held).release();
+}
+
+SqliteRowReader::SqliteRowReader(const SqliteReadPart &part, const QString &sql, const QVariantList &params) : m_part(&part)
+{
+    m_statement = part.prepare(sql, params, m_held).release();
 }
 
 SqliteRowReader::~SqliteRowReader()
@@ -272,8 +277,11 @@ bool SqliteRowReader::next()
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc != SQLITE_DONE)
-        RaiseSqliteError(m_db);
+    if (rc != SQLITE_DONE) {
+        if (m_part)
+            m_part->fail();
+        RaiseSqliteError(*m_db);
+    }
     return false;
 }
 

@@ -22,6 +22,8 @@ public:
     enum class Type { Integer, Real, Text, Blob, Null };
 
     SqliteRowReader(Db &db, const QString &sql, const QVariantList &params);
+    // The same on one connection of a split read: a failure raises as the part's fail() does.
+    SqliteRowReader(const SqliteReadPart &part, const QString &sql, const QVariantList &params);
     ~SqliteRowReader();
     SqliteRowReader(const SqliteRowReader &) = delete;
     SqliteRowReader &operator=(const SqliteRowReader &) = delete;
@@ -38,7 +40,8 @@ public:
     bool integerSum(int first, int count, qint64 &sum) const;
 
 private:
-    Db &m_db;
+    Db *m_db = nullptr;                      // the caller's connection, or
+    const SqliteReadPart *m_part = nullptr;  // a connection of a split read
     std::vector<QByteArray> m_held; // the bound texts, alive until the statement is done
     sqlite3_stmt *m_statement = nullptr;
 };
