@@ -4,9 +4,9 @@
 // its floor: the same sums written apart from the program, as one who knows the engine would get
 // them. On SQLite the floor reads the slips in stored order (the month window, the whole table)
 // or through the date index (one month, two years) and keeps one running sum per key in C++, as
-// SQLite groups only by sorting every row; the segment screens' floor reads on as many threads as
-// the program may, each on a connection of its own (the window by shares of the table's rowids, a
-// month by shares of its days), and adds the shares up; on PostgreSQL it is one GROUP BY with the engine's own
+// SQLite groups only by sorting every row; for the month window the floor reads on as many threads
+// as the program may, each on a connection of its own, by shares of the table's rowids, and adds
+// the shares up; on PostgreSQL it is one GROUP BY with the engine's own
 // functions. Program and floor run in alternating turns, best of three; at the end, each screen's
 // SQLite time over PostgreSQL's. Usage: bench_segments [slip headers]. PostgreSQL is measured too
 // when MENSALTO_TEST_PG names a server.
@@ -206,10 +206,26 @@ void floorAddSlips(FloorStatement &st, SegmentKind kind, FloorSumsByText &sums)
     }
 }
 
-// One screen's groups, read on the floor's own connections, one thread each, each adding up its
-// share apart: the month window's share of the table's rowids read in stored order; a month's share
-// of its days found through the date index and read in stored order, each page once. The shares
-// are added up by key.
+// The shares added up by key.
+FloorRows floorRowsOf(const std::vector<FloorSumsByText> &shares)
+{
+    FloorRows rows;
+    for (const FloorSumsByText &share : shares)
+        for (const auto &[k, r] : share) {
+            FloorRow &into = rows[QString::fromStdString(k)];
+            into.amount += r.amount;
+            into.guests += r.guests;
+            for (std::size_t c = 0; c < std::size_t(DayPartCount); ++c)
+                into.parts[c] += r.parts[c];
+        }
+    return rows;
+}
+
+// One screen's groups. The month window: read on the floor's own connections, one thread each,
+// each adding up its share of the table's rowids in stored order, the shares added up by key. A
+// month: its slips found through the date index and read in stored order, each page once, on one
+// connection (its slips lie on pages all over the table: read on several connections at once, they
+// took longer on this machine).
 FloorRows sqliteSegments(Db &db, const FloorSqliteReaders &readers, SegmentKind kind, const DateRange &p, bool wide)
 {
     std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
@@ -226,20 +242,23 @@ FloorRows sqliteSegments(Db &db, const FloorSqliteReaders &readers, SegmentKind 
     default: sql += "NULL"; break;
     }
     sql += from + where;
+    std::vector<FloorSumsByText> shares(1);
+    if (!wide) {
+        FloorStatement st(db.sqliteHandle(), sql.c_str(), {isoText(p.from), isoText(p.to)});
+        floorAddSlips(st, kind, shares.front());
+        return floorRowsOf(shares);
+    }
     const int n = int(readers.handles().size());
     qint64 low = 0;
     qint64 high = 0;
-    if (wide) {
+    {
         FloorStatement span(db.sqliteHandle(), "SELECT (SELECT MIN(rowid) FROM SaleMast), (SELECT MAX(rowid) FROM SaleMast)", {});
         span.step();
         low = span.num(0);
         high = span.num(1);
-    } else {
-        low = p.from.toJulianDay();
-        high = p.to.toJulianDay();
     }
     const qint64 width = (high - low) / n + 1;
-    std::vector<FloorSumsByText> shares(std::size_t(n), FloorSumsByText{});
+    shares.assign(std::size_t(n), FloorSumsByText{});
     std::vector<std::thread> threads;
     for (int i = 0; i < n; ++i)
         threads.emplace_back([&, i] {
@@ -250,25 +269,14 @@ FloorRows sqliteSegments(Db &db, const FloorSqliteReaders &readers, SegmentKind 
             sqlite3 *h = readers.handles()[std::size_t(i)];
             sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
             {
-                const QDate a = wide ? p.from : QDate::fromJulianDay(first);
-                const QDate b = wide ? p.to : QDate::fromJulianDay(last);
-                FloorStatement st(h, sql.c_str(), {isoText(a), isoText(b)}, wide ? std::vector<qint64>{first, last} : std::vector<qint64>{});
+                FloorStatement st(h, sql.c_str(), {isoText(p.from), isoText(p.to)}, {first, last});
                 floorAddSlips(st, kind, shares[std::size_t(i)]);
             }
             sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         });
     for (std::thread &t : threads)
         t.join();
-    FloorRows rows;
-    for (const FloorSumsByText &share : shares)
-        for (const auto &[k, r] : share) {
-            FloorRow &into = rows[QString::fromStdString(k)];
-            into.amount += r.amount;
-            into.guests += r.guests;
-            for (std::size_t c = 0; c < std::size_t(DayPartCount); ++c)
-                into.parts[c] += r.parts[c];
-        }
-    return rows;
+    return floorRowsOf(shares);
 }
 
 // Sales and guests by year ("yyyy") of the whole table, or by month ("yyyy-MM") of a period.

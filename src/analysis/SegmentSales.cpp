@@ -269,18 +269,19 @@ void addExact(qint64 &sum, qint64 v)
         throw SumOutOfRange();
 }
 
-// How many slips a read must hold, about, before it is split over several connections: beginning
-// the other connections' reads and starting their threads costs about as much as reading a few
-// thousand slips on one.
+// How many slips a wide read must hold, about, before it is split over several connections:
+// beginning the other connections' reads and starting their threads costs about as much as reading
+// a few thousand slips on one.
 constexpr qint64 SplitFromSlips = 4000;
 
 // One group as a piece of a split read adds it up. The sums of measure 2 per guest are reals: each
-// slip's value is kept with the slip's rowid and added up after every piece has read, in the order
-// of the rowids, as one statement reading the slips in stored order adds them (reals added in
-// another order can differ in their last digits, and the day parts are truncated to whole yen).
+// slip's value is kept and added up after every piece has read, in the pieces' order (ascending
+// ranges of rowids), so in the order one statement reading the table in stored order adds them:
+// reals added in another grouping can differ in their last digits, and the day parts are truncated
+// to whole yen.
 struct PieceGroup {
     AxisGroup group;
-    std::array<std::vector<std::pair<qint64, double>>, DayPartCount> perSlip;
+    std::array<std::vector<double>, DayPartCount> perSlip;
 };
 
 // The groups that one piece of the read found.
@@ -292,7 +293,7 @@ struct SlipPiece {
 };
 
 // Adds up one piece's slips. Columns: 0 amount, 1 arrival time, 2 leaving time, 3 the axis (a date,
-// a code), 4 the weather or the class name, 5 the slip's rowid, then the guests (Man, Woman).
+// a code), 4 the weather or the class name, then the guests (Man, Woman).
 // `perSlip`: the real sums are kept slip by slip (the read is split). False when a stored value
 // has a form that only the statement reads the same way.
 bool addSlips(SqliteRowReader &rows, SegmentUnit unit, SegmentKind kind, int measure, bool perSlip, SlipPiece &piece)
@@ -328,7 +329,7 @@ bool addSlips(SqliteRowReader &rows, SegmentUnit unit, SegmentKind kind, int mea
         default: return false;
         }
         qint64 units = 1;
-        if (guests && !rows.integerSum(6, 2, units))
+        if (guests && !rows.integerSum(5, 2, units))
             return false;
         int hour = -1;
         if (rows.type(1) == Type::Text) {
@@ -425,7 +426,7 @@ bool addSlips(SqliteRowReader &rows, SegmentUnit unit, SegmentKind kind, int mea
             if (amount && units != 0) {
                 const double value = double(*amount) / double(units);
                 if (perSlip)
-                    group->perSlip[k].emplace_back(rows.integer(5), value);
+                    group->perSlip[k].push_back(value);
                 else
                     s.real[k] += value;
             }
@@ -451,35 +452,32 @@ void mergeGroup(PieceGroup &into, PieceGroup &&from)
     }
 }
 
-// The real sums kept slip by slip, added up in the order of the slips' rowids.
+// The real sums kept slip by slip, added up in the slips' order.
 AxisGroup finishedGroup(PieceGroup &&g)
 {
-    for (std::size_t k = 0; k < std::size_t(DayPartCount); ++k) {
-        auto &slips = g.perSlip[k];
-        if (!std::is_sorted(slips.begin(), slips.end()))
-            std::sort(slips.begin(), slips.end());
-        for (const auto &slip : slips)
-            g.group.sums.real[k] += slip.second;
-    }
+    for (std::size_t k = 0; k < std::size_t(DayPartCount); ++k)
+        for (const double value : g.perSlip[k])
+            g.group.sums.real[k] += value;
     return std::move(g.group);
 }
 
 // SQLite: the same groups from each slip's stored values, read in stored order (or through the date
 // index, as `scan` says) and added up in C++ with one running sum per key: SQLite groups only by
 // sorting every slip first, which costs several times the reading. The SQL functions' parts are
-// read from the stored texts as they read them. The slips are read in pieces over the connections
-// of `read` (a wide range by ranges of the table's rowids, a short one by ranges of its days) and
-// the pieces' sums added up: integer sums exactly, the real ones in the slips' stored order. None
-// when a stored value has a form that only the statement reads the same way (a date or time in
-// another text form, an amount or a guest count stored as a real or a text): the caller runs the
-// statement then.
+// read from the stored texts as they read them. A wide range is read in pieces, by ranges of the
+// table's rowids, over the connections of `read`, and the pieces' sums added up: integer sums
+// exactly, the real ones slip by slip in the stored order. A short one is read on one connection:
+// its slips lie on pages all over the table, and reading those pages on several connections at
+// once took longer than on one. None when a stored value has a form that only the statement reads
+// the same way (a date or time in another text form, an amount or a guest count stored as a real or
+// a text): the caller runs the statement then.
 std::optional<std::vector<AxisGroup>> groupsOnSqlite(SqliteParallelRead &read, SegmentUnit unit, SegmentKind kind, int measure,
                                                      const DateRange &period, const RangeScan &scan)
 {
     Db &db = read.db();
     const bool guests = unit == SegmentUnit::Guest;
     // Columns: 0 amount, 1 arrival time, 2 leaving time, 3 the axis (a date, a code), 4 the weather
-    // or the class name, 5 the rowid, then the guests (Man, Woman).
+    // or the class name, then the guests (Man, Woman).
     QString axis = QStringLiteral("S.SalesDate, NULL");
     QString from = QStringLiteral(" FROM SaleMast S") + scan.notIndexed();
     QString filter;
@@ -500,12 +498,12 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(SqliteParallelRead &read, S
     case SegmentKind::Hourly: axis = QStringLiteral("NULL, NULL"); break;
     default: break;
     }
-    const QString select = QStringLiteral("SELECT S.SumTotal, S.InTime, S.OutTime, ") + axis + QStringLiteral(", S.rowid")
+    const QString select = QStringLiteral("SELECT S.SumTotal, S.InTime, S.OutTime, ") + axis
                            + (guests ? QStringLiteral(", S.Man, S.Woman") : QString()) + from;
 
     // The pieces, each a statement and its parameters. A few pieces per connection: one held up by
     // other work on the machine leaves the rest to the others.
-    const int parts = read.connections() > 1 ? read.connections() * 3 : 1;
+    const int parts = scan.wide && read.connections() > 1 ? read.connections() * 3 : 1;
     std::vector<std::pair<QString, QVariantList>> pieces;
     if (scan.wide) {
         // The whole table in stored order, by ranges of its rowids; the first and the last reach
@@ -521,21 +519,9 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(SqliteParallelRead &read, S
     } else {
         // The slips of a short period are found through the date index, and then read in stored
         // order: in the index's order each slip may lie anywhere in the table, and its page would be
-        // read again for nearly every slip. Split by days: from each piece's first day up to the next
-        // one's, the last up to the period's end, so that the pieces hold what the whole period holds
-        // whatever form a stored date has.
-        const QString inDays = QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate >= ? AND SalesDate %1 ?)");
-        std::vector<KeyRange> days;
-        if (period.from.isValid() && period.to.isValid())
-            days = SplitKeyRange(period.from.toJulianDay(), period.to.toJulianDay(), parts);
-        if (days.empty())
-            days.push_back({});
-        for (std::size_t i = 0; i < days.size(); ++i) {
-            const bool lastPiece = i + 1 == days.size();
-            const QVariant low = DbValue::param(i == 0 ? period.from : QDate::fromJulianDay(days[i].low));
-            const QVariant high = DbValue::param(lastPiece ? period.to : QDate::fromJulianDay(days[i + 1].low));
-            pieces.emplace_back(select + inDays.arg(lastPiece ? QStringLiteral("<=") : QStringLiteral("<")) + filter, QVariantList{low, high});
-        }
+        // read again for nearly every slip.
+        pieces.emplace_back(select + QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)") + filter,
+                            QVariantList{DbValue::param(period.from), DbValue::param(period.to)});
     }
 
     std::vector<SlipPiece> found(pieces.size());
@@ -643,8 +629,8 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
         // choice is made before the read's snapshot is taken, so that the read can still be split
         // over several connections: it decides only how the slips are read, not which.
         const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), period.from, period.to);
-        // One snapshot, over several connections where the period holds enough slips to gain.
-        SqliteParallelRead read(db, scan.rowsAbout() >= SplitFromSlips ? SqliteReadThreads() : 1);
+        // One snapshot, over several connections where a wide period holds enough slips to gain.
+        SqliteParallelRead read(db, scan.wide && scan.rowsAbout() >= SplitFromSlips ? SqliteReadThreads() : 1);
         std::optional<std::vector<AxisGroup>> summed = groupsOnSqlite(read, unit, kind, measure, period, scan);
         groups = summed ? std::move(*summed) : groupsBySql(db, unit, kind, measure, period, scan);
     } else {

@@ -518,34 +518,31 @@ void tst_SegmentSales::splitReadSumsAsOneConnection_data()
     QTest::addColumn<SegmentKind>("kind");
     QTest::addColumn<int>("measure");
     QTest::addColumn<DateRange>("period");
+    QTest::addColumn<bool>("splits");      // read over several connections (where the machine has them)
     QTest::addColumn<bool>("manySlips");   // the 800 slips below
-    QTest::addColumn<QString>("oddSlips"); // more slips, stored in forms the program does not write
+    QTest::addColumn<QString>("oddSlips"); // more slips
     const auto G = SegmentUnit::Guest;
     const auto P = SegmentUnit::Party;
     const DateRange window{QDate(2020, 1, 1), QDate(2024, 12, 31)};
-    // The window is read by ranges of the table's rowids, a month by ranges of its days.
-    QTest::newRow("monthly spend, window") << G << SegmentKind::Monthly << 2 << window << true << QString();
-    QTest::newRow("monthly guests, window, party") << P << SegmentKind::Monthly << 1 << window << true << QString();
-    QTest::newRow("daily sales") << G << SegmentKind::Daily << 0 << kMarch << true << QString();
-    QTest::newRow("weekday spend") << G << SegmentKind::Weekday << 2 << kMarch << true << QString();
-    QTest::newRow("guest type guests") << G << SegmentKind::GuestType << 1 << kMarch << true << QString();
-    QTest::newRow("guest age, party") << P << SegmentKind::GuestAge << 0 << kMarch << true << QString();
-    QTest::newRow("customer class spend") << G << SegmentKind::CustomerClass << 2 << kMarch << true << QString();
-    QTest::newRow("hourly") << G << SegmentKind::Hourly << 0 << kMarch << true << QString();
-    // Dates with a time after them lie between the days the read is cut at (and after the last).
-    QTest::newRow("hourly, dates with times")
-        << G << SegmentKind::Hourly << 0 << kMarch << true
-        << QStringLiteral("(2, '2024-03-31 10:00:00', 70000, 1, 1, '10:00:00', '11:00:00', 0, 0, 0), "
-                          "(3, '2024-03-03 08:00:00', 90000, 2, 0, '12:00:00', '13:00:00', 0, 0, 0), "
-                          "(4, '2024-03-12 23:00:00', 110000, 1, 0, '13:00:00', '14:00:00', 0, 0, 0)");
-    // Each slip's spend added in their stored order, whatever piece of the month each is read in:
-    // p - p + 9,999 is 9,999 (no whole yen), but in a double -p + 9,999 + p is 10,000 (p = 2^54
-    // ten-thousandths of a yen, where a double holds only every second integer below p).
+    // A window over the whole table is read by ranges of its rowids.
+    QTest::newRow("monthly spend") << G << SegmentKind::Monthly << 2 << window << true << true << QString();
+    QTest::newRow("monthly guests, party") << P << SegmentKind::Monthly << 1 << window << true << true << QString();
+    QTest::newRow("daily sales") << G << SegmentKind::Daily << 0 << window << true << true << QString();
+    QTest::newRow("weekday spend") << G << SegmentKind::Weekday << 2 << window << true << true << QString();
+    QTest::newRow("guest type guests") << G << SegmentKind::GuestType << 1 << window << true << true << QString();
+    QTest::newRow("guest age, party") << P << SegmentKind::GuestAge << 0 << window << true << true << QString();
+    QTest::newRow("customer class spend") << G << SegmentKind::CustomerClass << 2 << window << true << true << QString();
+    QTest::newRow("hourly") << G << SegmentKind::Hourly << 0 << window << true << true << QString();
+    // A month's slips lie on pages all over the table: read on one connection.
+    QTest::newRow("one month") << G << SegmentKind::Hourly << 0 << kMarch << false << true << QString();
+    // Each slip's spend added in the stored order, not piece by piece: p - p + 9,999 is 9,999 (no
+    // whole yen), but in a double p + (-p + 9,999) is 10,000 (p = 2^54 ten-thousandths of a yen,
+    // where a double holds only every second integer below p). The last two slips lie in one piece.
     QTest::newRow("monthly spend, order of the slips")
-        << G << SegmentKind::Monthly << 2 << kMarch << false
+        << G << SegmentKind::Monthly << 2 << window << true << false
         << QStringLiteral("(1, '2024-03-31', 18014398509481984, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
                           "(50000000, '2024-03-01', -18014398509481984, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
-                          "(60000000, '2024-03-01', 9999, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
+                          "(50000001, '2024-03-01', 9999, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
                           "(70000000, '2020-01-01', 10000, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
                           "(80000000, '2024-12-31', 10000, 1, 0, '09:00:00', '10:00:00', 0, 0, 0)");
 }
@@ -557,6 +554,7 @@ void tst_SegmentSales::splitReadSumsAsOneConnection()
     QFETCH(SegmentKind, kind);
     QFETCH(int, measure);
     QFETCH(DateRange, period);
+    QFETCH(bool, splits);
     QFETCH(bool, manySlips);
     QFETCH(QString, oddSlips);
     if (engine != DbEngine::SQLite)
@@ -567,7 +565,7 @@ void tst_SegmentSales::splitReadSumsAsOneConnection()
                            "(3, '3', 'C', NULL), (4, '4', 'D', '99'), (5, '5', 'E', '01'), "
                            "(6, '6', 'F', '03')"));
     t->exec(QStringLiteral("INSERT INTO tenki (Adate, tenki) VALUES ('2024-03-01', 1), ('2024-03-02', 3), ('2024-03-17', 2)"));
-    // 400 slips in March 2024 and 400 over five years, their rowids far apart: the period holds
+    // 400 slips in March 2024 and 400 over five years, their rowids far apart: a window holds
     // enough slips by the table's span of rowids to be read over several connections. Amounts in
     // ten-thousandths of a yen that per guest are no exact binary fractions; every form of times,
     // guests, types and customers.
@@ -599,9 +597,8 @@ void tst_SegmentSales::splitReadSumsAsOneConnection()
     SegmentResult split;
     MT_TRY(split = QuerySegments(t.db(), unit, kind, measure, period));
     SqliteParallelRead::setStartHook({});
-    if (SqliteReadThreads() > 1)
-        QVERIFY(splitReads > 0);
-    QVERIFY(one.detailCount() > (manySlips ? 2 : 0));
+    QCOMPARE(splitReads > 0, splits && SqliteReadThreads() > 1);
+    QVERIFY(one.detailCount() > 2);
     QCOMPARE(rowsText(split), rowsText(one));
     // The real sums unrounded too, by the weather and the class as well.
     for (std::size_t i = 0; i < one.rows.size(); ++i) {
