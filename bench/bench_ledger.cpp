@@ -152,10 +152,10 @@ void floorGroupRange(sqlite3 *h, const char *sql, const QByteArray &from, const 
     sqlite3_finalize(st);
 }
 
-// The least and greatest rowid of a table.
+// The least and greatest rowid of a table: two seeks (MIN and MAX in one select read every row).
 std::pair<qint64, qint64> floorIdSpan(Db &db, const QString &table)
 {
-    DbQuery q(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(table));
+    DbQuery q(db, QStringLiteral("SELECT (SELECT MIN(rowid) FROM %1), (SELECT MAX(rowid) FROM %1)").arg(table));
     q.exec();
     q.next();
     return {q.int64(0), q.int64(1)};

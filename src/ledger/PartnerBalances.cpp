@@ -57,8 +57,9 @@ void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePer
         for (int i = 0; i < leading; ++i)
             params << DbValue::param(p.from);
         params << DbValue::param(p.from) << DbValue::param(p.from) << DbValue::param(p.to);
-        // Two seeks into the table's key.
-        DbQuery span(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(table));
+        // Two seeks into the table's key: one statement asking MIN and MAX together would read
+        // every row, SQLite seeks only for a lone MIN or MAX.
+        DbQuery span(db, QStringLiteral("SELECT (SELECT MIN(rowid) FROM %1), (SELECT MAX(rowid) FROM %1)").arg(table));
         span.exec();
         if (!span.next() || span.isNull(0))
             return;
