@@ -242,16 +242,24 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &s
 }
 
 std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
-                                                               const QVariantList &params, const std::vector<KeyRange> &ranges)
+                                                               const QVariantList &params, const std::vector<KeyRange> &ranges,
+                                                               const std::function<void()> &alongside)
 {
     std::vector<Groups> pieces(ranges.size());
     const int rangeAt = int(params.size()) + 1;
-    read.run(int(ranges.size()), [&](const SqliteReadPart &part) {
+    // Piece 0 is the caller's connection's first (SqliteParallelRead::run): the work alongside.
+    const int first = alongside ? 1 : 0;
+    read.run(int(ranges.size()) + first, [&](const SqliteReadPart &part) {
+        if (part.piece < first) {
+            alongside();
+            return;
+        }
+        const size_t at = size_t(part.piece - first);
         std::vector<QByteArray> held;
         const Statement st = part.prepare(sql, params, held);
-        sqlite3_bind_int64(st.get(), rangeAt, ranges[size_t(part.piece)].low);
-        sqlite3_bind_int64(st.get(), rangeAt + 1, ranges[size_t(part.piece)].high);
-        if (addRows(pieces[size_t(part.piece)], st.get()) != SQLITE_DONE)
+        sqlite3_bind_int64(st.get(), rangeAt, ranges[at].low);
+        sqlite3_bind_int64(st.get(), rangeAt + 1, ranges[at].high);
+        if (addRows(pieces[at], st.get()) != SQLITE_DONE)
             part.fail();
     });
     return finished(merged(pieces));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -107,6 +108,9 @@ std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &sel
 // "... AND M.ID BETWEEN ? AND ?"), `params` are bound before them, and it is run once for each
 // of `ranges`; the sums of the pieces are added up in the ranges' order. Integer sums are exact
 // (beyond 64 bits: SumOutOfRange); real ones may differ from one statement's in the last digits,
-// as they are added in another order.
+// as they are added in another order. `alongside`, when given, is run on the caller's thread and
+// connection while the other connections read their first pieces (other work of the same read
+// that would otherwise wait for the sums), before that connection takes pieces of its own.
 std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
-                                                               const QVariantList &params, const std::vector<KeyRange> &ranges);
+                                                               const QVariantList &params, const std::vector<KeyRange> &ranges,
+                                                               const std::function<void()> &alongside = {});
