@@ -8,7 +8,6 @@
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbError.h"
-#include "data/DbTransaction.h"
 #include "data/RangeScan.h"
 #include "data/SqlFunctions.h"
 #include "data/SqliteGroupSums.h"
