@@ -10,6 +10,7 @@
 // MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "FloorReaders.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -126,31 +127,6 @@ struct Balance {
 };
 using Balances = std::map<qint64, Balance>;
 
-// The floor's own read-only connections to a SQLite file, one per thread, kept for the run.
-class FloorSqliteReaders {
-public:
-    FloorSqliteReaders(const QString &fileName, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            sqlite3 *h = nullptr;
-            sqlite3_open_v2(QFile::encodeName(fileName).constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-            sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
-            m_handles.push_back(h);
-        }
-    }
-    ~FloorSqliteReaders()
-    {
-        for (sqlite3 *h : m_handles)
-            sqlite3_close_v2(h);
-    }
-    FloorSqliteReaders(const FloorSqliteReaders &) = delete;
-    FloorSqliteReaders &operator=(const FloorSqliteReaders &) = delete;
-    const std::vector<sqlite3 *> &handles() const { return m_handles; }
-
-private:
-    std::vector<sqlite3 *> m_handles;
-};
-
 // Per customer: brought forward, debit, credit (raw money).
 using FloorSums = std::unordered_map<qint64, std::array<qint64, 3>>;
 
@@ -176,10 +152,10 @@ void floorGroupRange(sqlite3 *h, const char *sql, const QByteArray &from, const 
     sqlite3_finalize(st);
 }
 
-// The least and greatest rowid of a table.
+// The least and greatest rowid of a table: two seeks (MIN and MAX in one select read every row).
 std::pair<qint64, qint64> floorIdSpan(Db &db, const QString &table)
 {
-    DbQuery q(db, QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(table));
+    DbQuery q(db, QStringLiteral("SELECT (SELECT MIN(rowid) FROM %1), (SELECT MAX(rowid) FROM %1)").arg(table));
     q.exec();
     q.next();
     return {q.int64(0), q.int64(1)};

@@ -4,12 +4,15 @@
 // its floor: the same sums written apart from the program, as one who knows the engine would get
 // them. On SQLite the floor reads the slips in stored order (the month window, the whole table)
 // or through the date index (one month, two years) and keeps one running sum per key in C++, as
-// SQLite groups only by sorting every row; on PostgreSQL it is one GROUP BY with the engine's own
+// SQLite groups only by sorting every row; for the month window the floor reads on as many threads
+// as the program may, each on a connection of its own, by shares of the table's rowids, and adds
+// the shares up; on PostgreSQL it is one GROUP BY with the engine's own
 // functions. Program and floor run in alternating turns, best of three; at the end, each screen's
 // SQLite time over PostgreSQL's. Usage: bench_segments [slip headers]. PostgreSQL is measured too
 // when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "FloorReaders.h"
 #include "analysis/SegmentSales.h"
 #include "analysis/YearComparison.h"
 #include "data/Db.h"
@@ -21,6 +24,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -30,7 +34,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -122,14 +128,18 @@ int floorPart(int hour, bool entered)
 // --- SQLite: the engine's statement read row by row -----------------------------------------------
 
 struct FloorStatement {
+    sqlite3 *h = nullptr;
     sqlite3_stmt *st = nullptr;
     std::vector<std::string> texts;
-    FloorStatement(Db &db, const char *sql, std::vector<std::string> params) : texts(std::move(params))
+    FloorStatement(sqlite3 *handle, const char *sql, std::vector<std::string> params, std::vector<qint64> numbers = {})
+        : h(handle), texts(std::move(params))
     {
-        if (sqlite3_prepare_v2(db.sqliteHandle(), sql, -1, &st, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db.sqliteHandle()));
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
         for (std::size_t i = 0; i < texts.size(); ++i)
             sqlite3_bind_text(st, int(i + 1), texts[i].c_str(), int(texts[i].size()), SQLITE_STATIC);
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            sqlite3_bind_int64(st, int(texts.size() + i + 1), numbers[i]);
     }
     ~FloorStatement() { sqlite3_finalize(st); }
     bool step() { return sqlite3_step(st) == SQLITE_ROW; }
@@ -157,25 +167,12 @@ std::string isoText(QDate d)
     return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
 }
 
-// One screen's groups: every slip of the period with an arrival time read as its first two
-// digits, keyed as `kind` says; a plain scan for the month window, the date index for a month.
-FloorRows sqliteSegments(Db &db, SegmentKind kind, const DateRange &p, bool wide)
+using FloorSumsByText = std::unordered_map<std::string, FloorRow>;
+
+// One share of a screen's slips added up by key: each slip with an arrival time read as its first
+// two digits, keyed as `kind` says.
+void floorAddSlips(FloorStatement &st, SegmentKind kind, FloorSumsByText &sums)
 {
-    std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
-    std::string from = wide ? " FROM SaleMast S NOT INDEXED" : " FROM SaleMast S";
-    // A month's slips found through the date index and read in stored order, each page once.
-    std::string where = wide ? " WHERE S.SalesDate BETWEEN ?1 AND ?2" : " WHERE S.rowid IN (SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2)";
-    switch (kind) {
-    case SegmentKind::GuestType: sql += "S.GuestType"; where += " AND S.GuestType IS NOT NULL AND S.GuestType <> -1"; break;
-    case SegmentKind::GuestAge: sql += "S.GuestAge"; where += " AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1"; break;
-    case SegmentKind::CustomerClass:
-        sql += "K.Code";
-        from += " JOIN Customer C ON C.ID = S.CustomerID JOIN ClsCusto K ON K.Code = C.ClsCode";
-        break;
-    default: sql += "NULL"; break;
-    }
-    FloorStatement st(db, (sql + from + where).c_str(), {isoText(p.from), isoText(p.to)});
-    std::unordered_map<std::string, FloorRow> sums;
     FloorRow *last = nullptr;
     std::string lastKey;
     std::string key;
@@ -207,10 +204,79 @@ FloorRows sqliteSegments(Db &db, SegmentKind kind, const DateRange &p, bool wide
         if (part >= 0)
             last->parts[std::size_t(part)] += amount;
     }
+}
+
+// The shares added up by key.
+FloorRows floorRowsOf(const std::vector<FloorSumsByText> &shares)
+{
     FloorRows rows;
-    for (const auto &[k, r] : sums)
-        rows.emplace(QString::fromStdString(k), r);
+    for (const FloorSumsByText &share : shares)
+        for (const auto &[k, r] : share) {
+            FloorRow &into = rows[QString::fromStdString(k)];
+            into.amount += r.amount;
+            into.guests += r.guests;
+            for (std::size_t c = 0; c < std::size_t(DayPartCount); ++c)
+                into.parts[c] += r.parts[c];
+        }
     return rows;
+}
+
+// One screen's groups. The month window: read on the floor's own connections, one thread each,
+// each adding up its share of the table's rowids in stored order, the shares added up by key. A
+// month: its slips found through the date index and read in stored order, each page once, on one
+// connection (its slips lie on pages all over the table: read on several connections at once, they
+// took longer on this machine).
+FloorRows sqliteSegments(Db &db, const FloorSqliteReaders &readers, SegmentKind kind, const DateRange &p, bool wide)
+{
+    std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
+    std::string from = wide ? " FROM SaleMast S NOT INDEXED" : " FROM SaleMast S";
+    std::string where = wide ? " WHERE S.SalesDate BETWEEN ?1 AND ?2 AND S.rowid BETWEEN ?3 AND ?4"
+                             : " WHERE S.rowid IN (SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2)";
+    switch (kind) {
+    case SegmentKind::GuestType: sql += "S.GuestType"; where += " AND S.GuestType IS NOT NULL AND S.GuestType <> -1"; break;
+    case SegmentKind::GuestAge: sql += "S.GuestAge"; where += " AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1"; break;
+    case SegmentKind::CustomerClass:
+        sql += "K.Code";
+        from += " JOIN Customer C ON C.ID = S.CustomerID JOIN ClsCusto K ON K.Code = C.ClsCode";
+        break;
+    default: sql += "NULL"; break;
+    }
+    sql += from + where;
+    std::vector<FloorSumsByText> shares(1);
+    if (!wide) {
+        FloorStatement st(db.sqliteHandle(), sql.c_str(), {isoText(p.from), isoText(p.to)});
+        floorAddSlips(st, kind, shares.front());
+        return floorRowsOf(shares);
+    }
+    const int n = int(readers.handles().size());
+    qint64 low = 0;
+    qint64 high = 0;
+    {
+        FloorStatement span(db.sqliteHandle(), "SELECT (SELECT MIN(rowid) FROM SaleMast), (SELECT MAX(rowid) FROM SaleMast)", {});
+        span.step();
+        low = span.num(0);
+        high = span.num(1);
+    }
+    const qint64 width = (high - low) / n + 1;
+    shares.assign(std::size_t(n), FloorSumsByText{});
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            const qint64 first = low + width * i;
+            const qint64 last = std::min(high, first + width - 1);
+            if (first > last)
+                return;
+            sqlite3 *h = readers.handles()[std::size_t(i)];
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            {
+                FloorStatement st(h, sql.c_str(), {isoText(p.from), isoText(p.to)}, {first, last});
+                floorAddSlips(st, kind, shares[std::size_t(i)]);
+            }
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    return floorRowsOf(shares);
 }
 
 // Sales and guests by year ("yyyy") of the whole table, or by month ("yyyy-MM") of a period.
@@ -225,7 +291,7 @@ FloorRows sqliteYears(Db &db, const std::optional<DateRange> &period)
     } else {
         sql += " NOT INDEXED WHERE SalesDate IS NOT NULL";
     }
-    FloorStatement st(db, sql.c_str(), params);
+    FloorStatement st(db.sqliteHandle(), sql.c_str(), params);
     const std::size_t width = period ? 7 : 4;
     std::unordered_map<std::string, FloorRow> sums;
     while (st.step()) {
@@ -395,12 +461,19 @@ std::vector<QString> g_order;
 void measure(const char *engine, Db &db)
 {
     const bool sqlite = db.isSqlite();
+    // The segments' floor reads on as many threads as the program may (SqliteReadThreads), on
+    // connections of its own.
+    std::unique_ptr<FloorSqliteReaders> readers;
+    if (sqlite)
+        readers = std::make_unique<FloorSqliteReaders>(db.fileName(), std::clamp(QThread::idealThreadCount(), 1, 4));
     const DateRange window = SegmentMonthWindow(-60, Today);
     const DateRange twoYears{QDate(Today.year() - 1, 1, 1), QDate(Today.year(), 12, 31)};
     std::vector<Screen> screens;
     const auto segments = [&](const QString &name, SegmentKind kind, const DateRange &period) {
         screens.push_back({name,
-                           [=](Db &d) { return sqlite ? sqliteSegments(d, kind, period, kind == SegmentKind::Monthly) : pgSegments(d, kind, period); },
+                           [=, &readers](Db &d) {
+                               return sqlite ? sqliteSegments(d, *readers, kind, period, kind == SegmentKind::Monthly) : pgSegments(d, kind, period);
+                           },
                            [=](Db &d, const FloorRows &floor) {
                                const SegmentResult r = QuerySegments(d, SegmentUnit::Guest, kind, 0, period);
                                FillSegmentGrid(r);

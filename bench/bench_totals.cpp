@@ -306,7 +306,8 @@ Result floorInSlices(const FloorConnections &connections, const Case &c, const D
     std::vector<std::vector<qint64>> bounds(FloorSlices);
     if (storedOrder) {
         sqlite3_stmt *st = nullptr;
-        const QByteArray span = QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(c.lineTable).toUtf8();
+        // Two seeks (MIN and MAX in one select read every row).
+        const QByteArray span = QStringLiteral("SELECT (SELECT MIN(rowid) FROM %1), (SELECT MAX(rowid) FROM %1)").arg(c.lineTable).toUtf8();
         if (sqlite3_prepare_v2(connections.at(0), span.constData(), int(span.size()), &st, nullptr) != SQLITE_OK
             || sqlite3_step(st) != SQLITE_ROW)
             floorFail(connections.at(0));

@@ -8,15 +8,16 @@
 #include "data/Db.h"
 #include "data/DbQuery.h"
 #include "data/DbError.h"
-#include "data/DbTransaction.h"
 #include "data/RangeScan.h"
 #include "data/SqlFunctions.h"
 #include "data/SqliteGroupSums.h"
+#include "data/SqliteParallelRead.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -267,17 +268,213 @@ void addExact(qint64 &sum, qint64 v)
         throw SumOutOfRange();
 }
 
-// SQLite: the same groups from each slip's stored values, read in stored order (or through the date
-// index, as `scan` says) and added up in C++ with one running sum per key: SQLite groups only by
-// sorting every slip first, which costs several times the reading. The SQL functions' parts are
-// read from the stored texts as they read them. None when a stored value has a form that only the
-// statement reads the same way (a date or time in another text form, an amount or a guest count
-// stored as a real or a text): the caller runs the statement then.
-std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, SegmentKind kind, int measure,
-                                                     const DateRange &period, const RangeScan &scan)
+// How many slips a wide read must hold, about, before it is split over several connections:
+// beginning the other connections' reads and starting their threads costs about as much as reading
+// a few thousand slips on one.
+constexpr qint64 SplitFromSlips = 4000;
+
+// One group as a piece of a split read adds it up. The sums of measure 2 per guest are reals: each
+// slip's value is kept and added up after every piece has read, in the pieces' order (ascending
+// ranges of rowids), so in the order one statement reading the table in stored order adds them:
+// reals added in another grouping can differ in their last digits, and the day parts are truncated
+// to whole yen.
+struct PieceGroup {
+    AxisGroup group;
+    std::array<std::vector<double>, DayPartCount> perSlip;
+};
+
+// The groups that one piece of the read found.
+struct SlipPiece {
+    std::unordered_map<qint64, PieceGroup> byKey;          // the month as year * 12 + month, the date as its day number, the code
+    std::unordered_map<std::string, PieceGroup> byClass;   // 分類別, by the code's bytes
+    std::optional<PieceGroup> unclassed;                   // 分類別: no customer or no class
+    std::unordered_map<qint64, std::optional<qint64>> weatherOf; // 日別: MAX of the weather codes
+};
+
+// Adds up one piece's slips. Columns: 0 amount, 1 arrival time, 2 leaving time, 3 the axis (a date,
+// a code), 4 the weather or the class name, then the guests (Man, Woman).
+// `perSlip`: the real sums are kept slip by slip (the read is split). False when a stored value
+// has a form that only the statement reads the same way.
+bool addSlips(SqliteRowReader &rows, SegmentUnit unit, SegmentKind kind, int measure, bool perSlip, SlipPiece &piece)
 {
     const bool guests = unit == SegmentUnit::Guest;
     const bool hourly = kind == SegmentKind::Hourly;
+    using Type = SqliteRowReader::Type;
+    const bool real = measureIsReal(unit, measure);
+    const auto bytes = [](std::string_view t) { return reinterpret_cast<const unsigned char *>(t.data()); };
+    // A time column against 0:00:00 as SQL compares it (kTimed): NULL stays unknown, only the text
+    // "00:00:00" is equal (a number or a blob never equals a text).
+    enum class Compared { Unknown, Equal, Different };
+    const auto midnight = [&](int column) {
+        switch (rows.type(column)) {
+        case Type::Null: return Compared::Unknown;
+        case Type::Text: return rows.text(column) == std::string_view("00:00:00") ? Compared::Equal : Compared::Different;
+        default: return Compared::Different;
+        }
+    };
+    PieceGroup *last = nullptr;
+    qint64 lastKey = 0;
+    // Whether a slip's times were entered, as NOT (in = 0:00:00 AND out = 0:00:00) is true.
+    const auto timesEntered = [&] { return midnight(1) == Compared::Different || midnight(2) == Compared::Different; };
+    while (rows.next()) {
+        // 時間帯別 as kTimedFilter keeps the slips.
+        if (hourly && (rows.type(1) == Type::Null || !timesEntered()))
+            continue;
+        // The slip's amount (none: NULL), its units and its arrival hour (-1: none).
+        std::optional<qint64> amount;
+        switch (rows.type(0)) {
+        case Type::Integer: amount = rows.integer(0); break;
+        case Type::Null: break;
+        default: return false;
+        }
+        qint64 units = 1;
+        if (guests && !rows.integerSum(5, 2, units))
+            return false;
+        int hour = -1;
+        if (rows.type(1) == Type::Text) {
+            const std::string_view t = rows.text(1);
+            hour = ReadIsoHourText(bytes(t), int(t.size()));
+            if (hour < 0)
+                return false;
+        } else if (rows.type(1) != Type::Null) {
+            return false;
+        }
+
+        PieceGroup *group = nullptr;
+        if (kind == SegmentKind::CustomerClass) {
+            const Type t = rows.type(3);
+            if (t == Type::Null) {
+                if (!piece.unclassed) {
+                    piece.unclassed.emplace();
+                    piece.unclassed->group.totalOnly = true;
+                }
+                group = &*piece.unclassed;
+            } else if (t == Type::Text) {
+                const std::string_view code = rows.text(3);
+                auto at = piece.byClass.find(std::string(code));
+                if (at == piece.byClass.end()) {
+                    const Type nameType = rows.type(4);
+                    if (nameType != Type::Text && nameType != Type::Null)
+                        return false;
+                    PieceGroup g;
+                    g.group.row.clsCode = QString::fromUtf8(code.data(), qsizetype(code.size()));
+                    if (nameType == Type::Text) {
+                        const std::string_view name = rows.text(4);
+                        g.group.row.axisText = QString::fromUtf8(name.data(), qsizetype(name.size()));
+                    }
+                    at = piece.byClass.emplace(std::string(code), std::move(g)).first;
+                }
+                group = &at->second;
+            } else {
+                return false;
+            }
+        } else {
+            qint64 key = 0;
+            if (kind == SegmentKind::GuestType || kind == SegmentKind::GuestAge) {
+                if (rows.type(3) != Type::Integer || rows.integer(3) < std::numeric_limits<int>::min()
+                    || rows.integer(3) > std::numeric_limits<int>::max())
+                    return false;
+                key = rows.integer(3);
+            } else if (hourly) {
+                key = hour < 8 ? hour + 24 : hour;
+            } else {
+                // The sales date: 日別 groups the stored texts, so only the plain ten characters.
+                if (rows.type(3) != Type::Text)
+                    return false;
+                const std::string_view t = rows.text(3);
+                IsoDateParts d;
+                if (!ReadIsoDateText(bytes(t), int(t.size()), d) || (kind == SegmentKind::Daily && t.size() != 10))
+                    return false;
+                switch (kind) {
+                case SegmentKind::Monthly: key = qint64(d.year) * 12 + d.month - 1; break;
+                case SegmentKind::Weekday: key = IsoWeekdayOf(d); break;
+                default: key = QDate(d.year, d.month, d.day).toJulianDay(); break;
+                }
+                if (kind == SegmentKind::Daily) {
+                    const Type w = rows.type(4);
+                    if (w != Type::Integer && w != Type::Null)
+                        return false;
+                    std::optional<qint64> &weather = piece.weatherOf[key];
+                    if (w == Type::Integer && (!weather || rows.integer(4) > *weather))
+                        weather = rows.integer(4);
+                }
+            }
+            if (!last || key != lastKey) {
+                last = &piece.byKey[key];
+                lastKey = key;
+            }
+            group = last;
+        }
+
+        GroupSums &s = group->group.sums;
+        if (amount)
+            addExact(s.amountRaw, *amount);
+        addExact(s.units, units);
+        if (hourly || hour < 0)
+            continue;
+        int part = -1;
+        for (std::size_t i = 0; i < kDayHours.size(); ++i)
+            if (hour >= kDayHours[i].first && hour < kDayHours[i].second)
+                part = int(i);
+        if (part < 0 && (hour >= 20 || hour < 8) && timesEntered())
+            part = DayPartCount - 1;
+        if (part < 0)
+            continue;
+        const std::size_t k = std::size_t(part);
+        if (real) {
+            if (amount && units != 0) {
+                const double value = double(*amount) / double(units);
+                if (perSlip)
+                    group->perSlip[k].push_back(value);
+                else
+                    s.real[k] += value;
+            }
+        } else if (measure == 1) {
+            addExact(s.exact[k], units);
+        } else if (amount) {
+            addExact(s.exact[k], *amount);
+        }
+    }
+    return true;
+}
+
+// Adds what another piece found of a group to it.
+void mergeGroup(PieceGroup &into, PieceGroup &&from)
+{
+    GroupSums &s = into.group.sums;
+    const GroupSums &o = from.group.sums;
+    addExact(s.amountRaw, o.amountRaw);
+    addExact(s.units, o.units);
+    for (std::size_t k = 0; k < std::size_t(DayPartCount); ++k) {
+        addExact(s.exact[k], o.exact[k]);
+        into.perSlip[k].insert(into.perSlip[k].end(), from.perSlip[k].begin(), from.perSlip[k].end());
+    }
+}
+
+// The real sums kept slip by slip, added up in the slips' order.
+AxisGroup finishedGroup(PieceGroup &&g)
+{
+    for (std::size_t k = 0; k < std::size_t(DayPartCount); ++k)
+        for (const double value : g.perSlip[k])
+            g.group.sums.real[k] += value;
+    return std::move(g.group);
+}
+
+// SQLite: the same groups from each slip's stored values, read in stored order (or through the date
+// index, as `scan` says) and added up in C++ with one running sum per key: SQLite groups only by
+// sorting every slip first, which costs several times the reading. The SQL functions' parts are
+// read from the stored texts as they read them. A wide range is read in pieces, by ranges of the
+// table's rowids, over the connections of `read`, and the pieces' sums added up: integer sums
+// exactly, the real ones slip by slip in the stored order. A short one is read on one connection:
+// its slips lie on pages all over the table, and reading those pages on several connections at
+// once took longer than on one. None when a stored value has a form that only the statement reads
+// the same way (a date or time in another text form, an amount or a guest count stored as a real or
+// a text): the caller runs the statement then.
+std::optional<std::vector<AxisGroup>> groupsOnSqlite(SqliteParallelRead &read, SegmentUnit unit, SegmentKind kind, int measure,
+                                                     const DateRange &period, const RangeScan &scan)
+{
+    Db &db = read.db();
+    const bool guests = unit == SegmentUnit::Guest;
     // Columns: 0 amount, 1 arrival time, 2 leaving time, 3 the axis (a date, a code), 4 the weather
     // or the class name, then the guests (Man, Woman).
     QString axis = QStringLiteral("S.SalesDate, NULL");
@@ -300,186 +497,111 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(Db &db, SegmentUnit unit, S
     case SegmentKind::Hourly: axis = QStringLiteral("NULL, NULL"); break;
     default: break;
     }
-    // The slips of a short period are found through the date index, and then read in stored order:
-    // in the index's order each slip may lie anywhere in the table, and its page would be read
-    // again for nearly every slip.
-    const QString inPeriod = scan.wide ? QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?")
-                                       : QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)");
-    const QString sql = QStringLiteral("SELECT S.SumTotal, S.InTime, S.OutTime, ") + axis
-                        + (guests ? QStringLiteral(", S.Man, S.Woman") : QString()) + from + inPeriod + filter;
-    SqliteRowReader rows(db, sql, {DbValue::param(period.from), DbValue::param(period.to)});
+    const QString select = QStringLiteral("SELECT S.SumTotal, S.InTime, S.OutTime, ") + axis
+                           + (guests ? QStringLiteral(", S.Man, S.Woman") : QString()) + from;
 
-    using Type = SqliteRowReader::Type;
-    const bool real = measureIsReal(unit, measure);
-    const auto bytes = [](std::string_view t) { return reinterpret_cast<const unsigned char *>(t.data()); };
-    // A time column against 0:00:00 as SQL compares it (kTimed): NULL stays unknown, only the text
-    // "00:00:00" is equal (a number or a blob never equals a text).
-    enum class Compared { Unknown, Equal, Different };
-    const auto midnight = [&](int column) {
-        switch (rows.type(column)) {
-        case Type::Null: return Compared::Unknown;
-        case Type::Text: return rows.text(column) == std::string_view("00:00:00") ? Compared::Equal : Compared::Different;
-        default: return Compared::Different;
-        }
-    };
-    // The groups by key: the month as year * 12 + month, the date as its day number, the code.
-    std::unordered_map<qint64, AxisGroup> byKey;
-    std::unordered_map<std::string, AxisGroup> byClass; // 分類別, by the code's bytes
-    std::optional<AxisGroup> unclassed;                 // 分類別: no customer or no class
-    std::unordered_map<qint64, std::optional<qint64>> weatherOf; // 日別: MAX of the weather codes
-    AxisGroup *last = nullptr;
-    qint64 lastKey = 0;
-    // Whether a slip's times were entered, as NOT (in = 0:00:00 AND out = 0:00:00) is true.
-    const auto timesEntered = [&] { return midnight(1) == Compared::Different || midnight(2) == Compared::Different; };
-    while (rows.next()) {
-        // 時間帯別 as kTimedFilter keeps the slips.
-        if (hourly && (rows.type(1) == Type::Null || !timesEntered()))
-            continue;
-        // The slip's amount (none: NULL), its units and its arrival hour (-1: none).
-        std::optional<qint64> amount;
-        switch (rows.type(0)) {
-        case Type::Integer: amount = rows.integer(0); break;
-        case Type::Null: break;
-        default: return std::nullopt;
-        }
-        qint64 units = 1;
-        if (guests && !rows.integerSum(5, 2, units))
-            return std::nullopt;
-        int hour = -1;
-        if (rows.type(1) == Type::Text) {
-            const std::string_view t = rows.text(1);
-            hour = ReadIsoHourText(bytes(t), int(t.size()));
-            if (hour < 0)
-                return std::nullopt;
-        } else if (rows.type(1) != Type::Null) {
-            return std::nullopt;
-        }
+    // The pieces, each a statement and its parameters. A few pieces per connection: one held up by
+    // other work on the machine leaves the rest to the others.
+    const int parts = scan.wide && read.connections() > 1 ? read.connections() * 3 : 1;
+    std::vector<std::pair<QString, QVariantList>> pieces;
+    if (scan.wide) {
+        // The whole table in stored order, by ranges of its rowids; the first and the last reach
+        // to the ends of the key, for rows written since the span was read.
+        std::vector<KeyRange> ranges = SplitKeyRange(scan.lowestRowid, scan.highestRowid, parts);
+        if (ranges.empty())
+            ranges.push_back({});
+        ranges.front().low = std::numeric_limits<qint64>::min();
+        ranges.back().high = std::numeric_limits<qint64>::max();
+        const QString sql = select + QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ? AND S.rowid BETWEEN ? AND ?") + filter;
+        for (const KeyRange &r : ranges)
+            pieces.emplace_back(sql, QVariantList{DbValue::param(period.from), DbValue::param(period.to), r.low, r.high});
+    } else {
+        // The slips of a short period are found through the date index, and then read in stored
+        // order: in the index's order each slip may lie anywhere in the table, and its page would be
+        // read again for nearly every slip.
+        pieces.emplace_back(select + QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)") + filter,
+                            QVariantList{DbValue::param(period.from), DbValue::param(period.to)});
+    }
 
-        AxisGroup *group = nullptr;
-        if (kind == SegmentKind::CustomerClass) {
-            const Type t = rows.type(3);
-            if (t == Type::Null) {
-                if (!unclassed) {
-                    unclassed.emplace();
-                    unclassed->totalOnly = true;
-                }
-                group = &*unclassed;
-            } else if (t == Type::Text) {
-                const std::string_view code = rows.text(3);
-                auto at = byClass.find(std::string(code));
-                if (at == byClass.end()) {
-                    const Type nameType = rows.type(4);
-                    if (nameType != Type::Text && nameType != Type::Null)
-                        return std::nullopt;
-                    AxisGroup g;
-                    g.row.clsCode = QString::fromUtf8(code.data(), qsizetype(code.size()));
-                    if (nameType == Type::Text) {
-                        const std::string_view name = rows.text(4);
-                        g.row.axisText = QString::fromUtf8(name.data(), qsizetype(name.size()));
-                    }
-                    at = byClass.emplace(std::string(code), std::move(g)).first;
-                }
-                group = &at->second;
-            } else {
-                return std::nullopt;
-            }
-        } else {
-            qint64 key = 0;
-            if (kind == SegmentKind::GuestType || kind == SegmentKind::GuestAge) {
-                if (rows.type(3) != Type::Integer || rows.integer(3) < std::numeric_limits<int>::min()
-                    || rows.integer(3) > std::numeric_limits<int>::max())
-                    return std::nullopt;
-                key = rows.integer(3);
-            } else if (hourly) {
-                key = hour < 8 ? hour + 24 : hour;
-            } else {
-                // The sales date: 日別 groups the stored texts, so only the plain ten characters.
-                if (rows.type(3) != Type::Text)
-                    return std::nullopt;
-                const std::string_view t = rows.text(3);
-                IsoDateParts d;
-                if (!ReadIsoDateText(bytes(t), int(t.size()), d) || (kind == SegmentKind::Daily && t.size() != 10))
-                    return std::nullopt;
-                switch (kind) {
-                case SegmentKind::Monthly: key = qint64(d.year) * 12 + d.month - 1; break;
-                case SegmentKind::Weekday: key = IsoWeekdayOf(d); break;
-                default: key = QDate(d.year, d.month, d.day).toJulianDay(); break;
-                }
-                if (kind == SegmentKind::Daily) {
-                    const Type w = rows.type(4);
-                    if (w != Type::Integer && w != Type::Null)
-                        return std::nullopt;
-                    std::optional<qint64> &weather = weatherOf[key];
-                    if (w == Type::Integer && (!weather || rows.integer(4) > *weather))
-                        weather = rows.integer(4);
-                }
-            }
-            if (!last || key != lastKey) {
-                last = &byKey[key];
-                lastKey = key;
-            }
-            group = last;
-        }
+    std::vector<SlipPiece> found(pieces.size());
+    std::atomic<bool> odd{false}; // a piece found a value only the statement reads the same way
+    const bool perSlip = pieces.size() > 1;
+    read.run(int(pieces.size()), [&](const SqliteReadPart &part) {
+        if (odd.load())
+            return;
+        SqliteRowReader rows(part, pieces[std::size_t(part.piece)].first, pieces[std::size_t(part.piece)].second);
+        if (!addSlips(rows, unit, kind, measure, perSlip, found[std::size_t(part.piece)]))
+            odd.store(true);
+    });
+    if (odd.load())
+        return std::nullopt;
 
-        GroupSums &s = group->sums;
-        if (amount)
-            addExact(s.amountRaw, *amount);
-        addExact(s.units, units);
-        if (hourly || hour < 0)
-            continue;
-        int part = -1;
-        for (std::size_t i = 0; i < kDayHours.size(); ++i)
-            if (hour >= kDayHours[i].first && hour < kDayHours[i].second)
-                part = int(i);
-        if (part < 0 && (hour >= 20 || hour < 8) && timesEntered())
-            part = DayPartCount - 1;
-        if (part < 0)
-            continue;
-        const std::size_t k = std::size_t(part);
-        if (real) {
-            if (amount && units != 0)
-                s.real[k] += double(*amount) / double(units);
-        } else if (measure == 1) {
-            addExact(s.exact[k], units);
-        } else if (amount) {
-            addExact(s.exact[k], *amount);
+    // The pieces added up in their order.
+    SlipPiece all = std::move(found.front());
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        SlipPiece &p = found[i];
+        for (auto &[key, g] : p.byKey) {
+            const auto at = all.byKey.find(key);
+            if (at == all.byKey.end())
+                all.byKey.emplace(key, std::move(g));
+            else
+                mergeGroup(at->second, std::move(g));
+        }
+        for (auto &[code, g] : p.byClass) {
+            const auto at = all.byClass.find(code);
+            if (at == all.byClass.end())
+                all.byClass.emplace(code, std::move(g));
+            else
+                mergeGroup(at->second, std::move(g));
+        }
+        if (p.unclassed) {
+            if (all.unclassed)
+                mergeGroup(*all.unclassed, std::move(*p.unclassed));
+            else
+                all.unclassed = std::move(p.unclassed);
+        }
+        for (const auto &[key, w] : p.weatherOf) {
+            std::optional<qint64> &weather = all.weatherOf[key];
+            if (w && (!weather || *w > *weather))
+                weather = w;
         }
     }
 
+    using Type = SqliteRowReader::Type;
     // In the statement's order: by key; 分類別 the unclassed group first (NULL sorts first), then
     // the codes in the Japanese order of the class list.
     std::vector<AxisGroup> groups;
     if (kind == SegmentKind::CustomerClass) {
-        if (unclassed)
-            groups.push_back(std::move(*unclassed));
-        if (!byClass.empty()) {
+        if (all.unclassed)
+            groups.push_back(finishedGroup(std::move(*all.unclassed)));
+        if (!all.byClass.empty()) {
             SqliteRowReader codes(db, QStringLiteral("SELECT Code FROM ClsCusto ORDER BY Code COLLATE ja"), {});
             while (codes.next()) {
                 if (codes.type(0) != Type::Text)
                     continue;
-                const auto at = byClass.find(std::string(codes.text(0)));
-                if (at != byClass.end()) {
-                    groups.push_back(std::move(at->second));
-                    byClass.erase(at);
+                const auto at = all.byClass.find(std::string(codes.text(0)));
+                if (at != all.byClass.end()) {
+                    groups.push_back(finishedGroup(std::move(at->second)));
+                    all.byClass.erase(at);
                 }
             }
-            if (!byClass.empty())
+            if (!all.byClass.empty())
                 return std::nullopt; // a class changed under the read
         }
         return groups;
     }
     std::vector<qint64> keys;
-    keys.reserve(byKey.size());
-    for (const auto &g : byKey)
+    keys.reserve(all.byKey.size());
+    for (const auto &g : all.byKey)
         keys.push_back(g.first);
     std::sort(keys.begin(), keys.end());
     for (const qint64 key : keys) {
-        AxisGroup &g = byKey.at(key);
+        AxisGroup g = finishedGroup(std::move(all.byKey.at(key)));
         switch (kind) {
         case SegmentKind::Monthly: g.row.date = QDate(int(key / 12), int(key % 12) + 1, 1); break;
         case SegmentKind::Daily:
             g.row.date = QDate::fromJulianDay(key);
-            if (const std::optional<qint64> &w = weatherOf[key])
+            if (const std::optional<qint64> &w = all.weatherOf[key])
                 g.row.weather = int(*w);
             break;
         default: g.row.code = int(key); break;
@@ -502,11 +624,13 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
 
     std::vector<AxisGroup> groups;
     if (db.isSqlite()) {
-        // The choice of reading and the reading see one state of the file.
-        const DbReadTransaction read(db);
-        // A window over much of the table is read in stored order, not through the date index.
+        // A window over much of the table is read in stored order, not through the date index. The
+        // choice is made before the read's snapshot is taken, so that the read can still be split
+        // over several connections: it decides only how the slips are read, not which.
         const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), period.from, period.to);
-        std::optional<std::vector<AxisGroup>> summed = groupsOnSqlite(db, unit, kind, measure, period, scan);
+        // One snapshot, over several connections where a wide period holds enough slips to gain.
+        SqliteParallelRead read(db, scan.wide && scan.rowsAbout() >= SplitFromSlips ? SqliteReadThreads() : 1);
+        std::optional<std::vector<AxisGroup>> summed = groupsOnSqlite(read, unit, kind, measure, period, scan);
         groups = summed ? std::move(*summed) : groupsBySql(db, unit, kind, measure, period, scan);
     } else {
         groups = groupsBySql(db, unit, kind, measure, period, RangeScan{});

@@ -13,11 +13,15 @@ RangeScan ChooseRangeScan(Db &db, const QString &table, const QString &dateColum
     RangeScan scan;
     if (!db.isSqlite())
         return scan;
-    // Each subquery is one seek into an index on the date, when there is one.
-    DbQuery q(db, QStringLiteral("SELECT (SELECT MIN(%1) FROM %2), (SELECT MAX(%1) FROM %2)").arg(dateColumn, table));
+    // Each subquery is one seek into an index on the date, when there is one, or into the table's key.
+    DbQuery q(db, QStringLiteral("SELECT (SELECT MIN(%1) FROM %2), (SELECT MAX(%1) FROM %2), (SELECT MIN(rowid) FROM %2), "
+                                 "(SELECT MAX(rowid) FROM %2)")
+                      .arg(dateColumn, table));
     q.exec();
     if (!q.next() || q.isNull(0) || q.isNull(1))
         return scan;
+    scan.lowestRowid = q.int64(2);
+    scan.highestRowid = q.int64(3);
     const QDate first = q.date(0);
     const QDate last = q.date(1);
     if (!first.isValid() || !last.isValid())
@@ -26,7 +30,7 @@ RangeScan ChooseRangeScan(Db &db, const QString &table, const QString &dateColum
     const QDate hi = to.isValid() ? std::min(to, last) : last;
     if (hi < lo)
         return scan;
-    const double share = double(lo.daysTo(hi) + 1) / double(first.daysTo(last) + 1);
-    scan.wide = share >= WideShare;
+    scan.share = double(lo.daysTo(hi) + 1) / double(first.daysTo(last) + 1);
+    scan.wide = scan.share >= WideShare;
     return scan;
 }

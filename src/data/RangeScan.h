@@ -15,6 +15,14 @@ class Db;
 // itself: it always gets the plain forms. Meant for a date that leads an index of its table.
 struct RangeScan {
     bool wide = false; // SQLite, and the range holds much of the table: read it in stored order
+    // SQLite: the table's least and greatest rowid, and the share of the table's days the range
+    // holds (0 when it holds none of them, or on PostgreSQL).
+    qint64 lowestRowid = 0;
+    qint64 highestRowid = -1;
+    double share = 0;
+
+    // About how many rows the range holds: its share of the table's span of rowids.
+    qint64 rowsAbout() const { return highestRowid < lowestRowid ? 0 : qint64(share * (double(highestRowid) - double(lowestRowid) + 1)); }
 
     // After the filtered table's name (and alias) in FROM: " NOT INDEXED" on a wide range.
     QString notIndexed() const { return wide ? QStringLiteral(" NOT INDEXED") : QString(); }

@@ -244,19 +244,26 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &s
 namespace {
 
 // Runs `sql` once for each of `ranges` over the split read's connections, `params` bound first and
-// the piece's range after them, and hands each piece's statement to `read` (piece number, statement),
-// which returns SQLite's last result code.
+// the piece's range after them, and hands each piece's statement to `readPiece` (piece number,
+// statement), which returns SQLite's last result code. `alongside`, when set, runs first on the
+// caller's connection (piece 0 of SqliteParallelRead::run).
 template <typename Read>
 void runInParts(SqliteParallelRead &read, const QString &sql, const QVariantList &params, const std::vector<KeyRange> &ranges,
-                Read &&readPiece)
+                const std::function<void()> &alongside, Read &&readPiece)
 {
     const int rangeAt = int(params.size()) + 1;
-    read.run(int(ranges.size()), [&](const SqliteReadPart &part) {
+    const int first = alongside ? 1 : 0;
+    read.run(int(ranges.size()) + first, [&](const SqliteReadPart &part) {
+        if (part.piece < first) {
+            alongside();
+            return;
+        }
+        const size_t at = size_t(part.piece - first);
         std::vector<QByteArray> held;
         const Statement st = part.prepare(sql, params, held);
-        sqlite3_bind_int64(st.get(), rangeAt, ranges[size_t(part.piece)].low);
-        sqlite3_bind_int64(st.get(), rangeAt + 1, ranges[size_t(part.piece)].high);
-        if (readPiece(size_t(part.piece), st.get()) != SQLITE_DONE)
+        sqlite3_bind_int64(st.get(), rangeAt, ranges[at].low);
+        sqlite3_bind_int64(st.get(), rangeAt + 1, ranges[at].high);
+        if (readPiece(at, st.get()) != SQLITE_DONE)
             part.fail();
     });
 }
@@ -264,10 +271,11 @@ void runInParts(SqliteParallelRead &read, const QString &sql, const QVariantList
 } // namespace
 
 std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
-                                                               const QVariantList &params, const std::vector<KeyRange> &ranges)
+                                                               const QVariantList &params, const std::vector<KeyRange> &ranges,
+                                                               const std::function<void()> &alongside)
 {
     std::vector<Groups> pieces(ranges.size());
-    runInParts(read, sql, params, ranges, [&](size_t piece, sqlite3_stmt *st) { return addRows(pieces[piece], st); });
+    runInParts(read, sql, params, ranges, alongside, [&](size_t piece, sqlite3_stmt *st) { return addRows(pieces[piece], st); });
     return finished(merged(pieces));
 }
 
@@ -275,7 +283,7 @@ std::vector<qint64> SqliteKeysInParts(SqliteParallelRead &read, const QString &s
                                       const std::vector<KeyRange> &ranges)
 {
     std::vector<std::vector<qint64>> pieces(ranges.size());
-    runInParts(read, sql, params, ranges, [&](size_t piece, sqlite3_stmt *st) {
+    runInParts(read, sql, params, ranges, {}, [&](size_t piece, sqlite3_stmt *st) {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
@@ -288,9 +296,14 @@ std::vector<qint64> SqliteKeysInParts(SqliteParallelRead &read, const QString &s
     return out;
 }
 
-SqliteRowReader::SqliteRowReader(Db &db, const QString &sql, const QVariantList &params) : m_db(db)
+SqliteRowReader::SqliteRowReader(Db &db, const QString &sql, const QVariantList &params) : m_db(&db)
 {
     m_statement = prepared(db, sql, params, m_held).release();
+}
+
+SqliteRowReader::SqliteRowReader(const SqliteReadPart &part, const QString &sql, const QVariantList &params) : m_part(&part)
+{
+    m_statement = part.prepare(sql, params, m_held).release();
 }
 
 SqliteRowReader::~SqliteRowReader()
@@ -303,8 +316,11 @@ bool SqliteRowReader::next()
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc != SQLITE_DONE)
-        RaiseSqliteError(m_db);
+    if (rc != SQLITE_DONE) {
+        if (m_part)
+            m_part->fail();
+        RaiseSqliteError(*m_db);
+    }
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -22,6 +23,8 @@ public:
     enum class Type { Integer, Real, Text, Blob, Null };
 
     SqliteRowReader(Db &db, const QString &sql, const QVariantList &params);
+    // The same on one connection of a split read: a failure raises as the part's fail() does.
+    SqliteRowReader(const SqliteReadPart &part, const QString &sql, const QVariantList &params);
     ~SqliteRowReader();
     SqliteRowReader(const SqliteRowReader &) = delete;
     SqliteRowReader &operator=(const SqliteRowReader &) = delete;
@@ -38,7 +41,8 @@ public:
     bool integerSum(int first, int count, qint64 &sum) const;
 
 private:
-    Db &m_db;
+    Db *m_db = nullptr;                      // the caller's connection, or
+    const SqliteReadPart *m_part = nullptr;  // a connection of a split read
     std::vector<QByteArray> m_held; // the bound texts, alive until the statement is done
     sqlite3_stmt *m_statement = nullptr;
 };
@@ -104,9 +108,12 @@ std::unordered_map<qint64, QString> SqliteTextsOfKeys(Db &db, const QString &sel
 // "... AND M.ID BETWEEN ? AND ?"), `params` are bound before them, and it is run once for each
 // of `ranges`; the sums of the pieces are added up in the ranges' order. Integer sums are exact
 // (beyond 64 bits: SumOutOfRange); real ones may differ from one statement's in the last digits,
-// as they are added in another order.
+// as they are added in another order. `alongside`, when given, is run on the caller's thread and
+// connection while the other connections read their first pieces (other work of the same read
+// that would otherwise wait for the sums), before that connection takes pieces of its own.
 std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRead &read, const QString &sql,
-                                                               const QVariantList &params, const std::vector<KeyRange> &ranges);
+                                                               const QVariantList &params, const std::vector<KeyRange> &ranges,
+                                                               const std::function<void()> &alongside = {});
 
 // The integers of the first column of a statement's rows, read by key ranges over a split read's
 // connections as SqliteGroupSumsInParts reads them (`sql` with the range's condition as its last

@@ -8,7 +8,9 @@
 
 #include <QHash>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -47,10 +49,12 @@ private:
 // before the range, and hands each partner's row to `add`. With a read split over several
 // connections (`split`: all partners, a statement of plain columns), the rows are read in pieces
 // of the rowids of `table` (alias `alias`, read in stored order) on the read's connections, each
-// piece summed by partner apart and the pieces added up: integer sums, the same figures.
+// piece summed by partner apart and the pieces added up: integer sums, the same figures. The first
+// such read takes `alongside` (when set) to run on the caller's connection meanwhile, and clears it.
 template <typename Add>
 void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, int leading,
-                  QHash<qint64, Sums> &sums, Add add, SqliteParallelRead *split, const QString &table, const QString &alias)
+                  QHash<qint64, Sums> &sums, Add add, SqliteParallelRead *split, const QString &table, const QString &alias,
+                  std::function<void()> &alongside)
 {
     if (split) {
         QVariantList params;
@@ -60,7 +64,9 @@ void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePer
         const std::vector<KeyRange> ranges = SqliteRowidPieces(*split, table);
         if (ranges.empty())
             return;
-        const auto pieces = SqliteGroupSumsInParts(*split, sql + QStringLiteral(" AND %1.rowid BETWEEN ? AND ?").arg(alias), params, ranges);
+        const std::function<void()> meanwhile = std::exchange(alongside, {});
+        const auto pieces =
+            SqliteGroupSumsInParts(*split, sql + QStringLiteral(" AND %1.rowid BETWEEN ? AND ?").arg(alias), params, ranges, meanwhile);
         for (const auto &[partner, values] : pieces)
             add(sums[partner], PieceSums(values));
         return;
@@ -80,7 +86,7 @@ void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePer
 }
 
 void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, QHash<qint64, Sums> &sums,
-                SqliteParallelRead *split)
+                SqliteParallelRead *split, std::function<void()> &alongside)
 {
     const QString credit = QStringLiteral("COALESCE(M.Fix_0, 0) <> 0");
     const QString inRange = QStringLiteral("(M.%1 < ? OR M.%1 BETWEEN ? AND ?)");
@@ -118,7 +124,7 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
                 t.debit += q.money(3);
                 t.credit += q.money(3);
             }
-        }, inPieces, s.slipMast, QStringLiteral("M"));
+        }, inPieces, s.slipMast, QStringLiteral("M"), alongside);
     }
     {
         // Invoice-time tax by the closing date. In pieces the lines are read in stored order, each
@@ -135,7 +141,7 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
         sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const auto &q) {
             t.opening += q.money(1);
             t.debit += q.money(2);
-        }, inPieces, s.closingDetl, QStringLiteral("D"));
+        }, inPieces, s.closingDetl, QStringLiteral("D"), alongside);
     }
     {
         // Payments.
@@ -149,7 +155,7 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
         sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const auto &q) {
             t.opening -= q.money(1);
             t.credit += q.money(2);
-        }, inPieces, s.payMast, QStringLiteral("M"));
+        }, inPieces, s.payMast, QStringLiteral("M"), alongside);
     }
 }
 
@@ -205,34 +211,45 @@ void accumulateInOne(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qi
 
 QList<PartnerBalance> balances(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId)
 {
+    // The partners in the Japanese order of their numbers, each with its balance at the start
+    // (FirstClaim) in `opening`.
+    QList<PartnerBalance> rows;
+    const auto readPartners = [&] {
+        QString sql = QStringLiteral("SELECT ID, %1, FirstClaim FROM %2").arg(s.partnerNameColumn, s.partnerTable);
+        if (partnerId > 0)
+            sql += QStringLiteral(" WHERE ID = ?");
+        sql += QStringLiteral(" ORDER BY %1 COLLATE ja, ID").arg(PartnerNoColumn(s));
+        DbQuery q(db, sql);
+        if (partnerId > 0)
+            q.bind(0, partnerId);
+        q.exec();
+        while (q.next()) {
+            PartnerBalance b;
+            b.partnerId = q.int64(0);
+            b.name = q.text(1);
+            b.opening = q.money(2);
+            rows.append(b);
+        }
+    };
     QHash<qint64, Sums> sums;
-    // On SQLite every partner's sums are read in one snapshot split over several connections (the
-    // partners' list in it too); PostgreSQL splits its reads itself.
+    // On SQLite every partner's sums are read in one snapshot split over several connections, the
+    // partners' list (sorting them in the Japanese order costs as much as a piece of the sums) on
+    // the caller's connection meanwhile; PostgreSQL splits its reads itself.
     std::optional<SqliteParallelRead> split;
     if (db.isSqlite() && partnerId == 0)
         split.emplace(db);
+    std::function<void()> alongside = readPartners;
     if (db.isSqlite())
-        accumulate(db, s, p, partnerId, sums, split ? &*split : nullptr);
+        accumulate(db, s, p, partnerId, sums, split ? &*split : nullptr, alongside);
     else
         accumulateInOne(db, s, p, partnerId, sums);
-    QString sql = QStringLiteral("SELECT ID, %1, FirstClaim FROM %2").arg(s.partnerNameColumn, s.partnerTable);
-    if (partnerId > 0)
-        sql += QStringLiteral(" WHERE ID = ?");
-    sql += QStringLiteral(" ORDER BY %1 COLLATE ja, ID").arg(PartnerNoColumn(s));
-    DbQuery q(db, sql);
-    if (partnerId > 0)
-        q.bind(0, partnerId);
-    q.exec();
-    QList<PartnerBalance> rows;
-    while (q.next()) {
-        PartnerBalance b;
-        b.partnerId = q.int64(0);
-        b.name = q.text(1);
+    if (alongside)
+        alongside();
+    for (PartnerBalance &b : rows) {
         const Sums t = sums.value(b.partnerId);
-        b.opening = q.money(2) + t.opening;
+        b.opening += t.opening;
         b.debit = t.debit;
         b.credit = t.credit;
-        rows.append(b);
     }
     return rows;
 }

@@ -9,6 +9,8 @@
 #include "common/Messages.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
+#include "data/SqliteParallelRead.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 #include "sales/SalesSlip.h"
@@ -106,6 +108,8 @@ private Q_SLOTS:
     void sumsBeyondRangeRaise();
     void classesInJapaneseOrder();
     void otherStoredFormsReadAsSqlReadsThem();
+    void splitReadSumsAsOneConnection_data();
+    void splitReadSumsAsOneConnection();
     void monthWindow_data();
     void monthWindow();
     void settings_data();
@@ -506,6 +510,101 @@ void tst_SegmentSales::otherStoredFormsReadAsSqlReadsThem()
     MT_TRY(r = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Weekday, 0, kMarch));
     QCOMPARE(rowsText(r), (QStringList{"合計|6000|6|1000|0,2000,0,3000,0", "火曜日|3000|3|1000|0,2000,0,0,0",
                                        "水曜日|3000|3|1000|0,0,0,3000,0"}));
+}
+
+void tst_SegmentSales::splitReadSumsAsOneConnection_data()
+{
+    QTest::addColumn<SegmentUnit>("unit");
+    QTest::addColumn<SegmentKind>("kind");
+    QTest::addColumn<int>("measure");
+    QTest::addColumn<DateRange>("period");
+    QTest::addColumn<bool>("splits");      // read over several connections (where the machine has them)
+    QTest::addColumn<bool>("manySlips");   // the 800 slips below
+    QTest::addColumn<QString>("oddSlips"); // more slips
+    const auto G = SegmentUnit::Guest;
+    const auto P = SegmentUnit::Party;
+    const DateRange window{QDate(2020, 1, 1), QDate(2024, 12, 31)};
+    // A window over the whole table is read by ranges of its rowids.
+    QTest::newRow("monthly spend") << G << SegmentKind::Monthly << 2 << window << true << true << QString();
+    QTest::newRow("monthly guests, party") << P << SegmentKind::Monthly << 1 << window << true << true << QString();
+    QTest::newRow("daily sales") << G << SegmentKind::Daily << 0 << window << true << true << QString();
+    QTest::newRow("weekday spend") << G << SegmentKind::Weekday << 2 << window << true << true << QString();
+    QTest::newRow("guest type guests") << G << SegmentKind::GuestType << 1 << window << true << true << QString();
+    QTest::newRow("guest age, party") << P << SegmentKind::GuestAge << 0 << window << true << true << QString();
+    QTest::newRow("customer class spend") << G << SegmentKind::CustomerClass << 2 << window << true << true << QString();
+    QTest::newRow("hourly") << G << SegmentKind::Hourly << 0 << window << true << true << QString();
+    // A month's slips lie on pages all over the table: read on one connection.
+    QTest::newRow("one month") << G << SegmentKind::Hourly << 0 << kMarch << false << true << QString();
+    // Each slip's spend added in the stored order, not piece by piece: p - p + 9,999 is 9,999 (no
+    // whole yen), but in a double p + (-p + 9,999) is 10,000 (p = 2^54 ten-thousandths of a yen,
+    // where a double holds only every second integer below p). The last two slips lie in one piece.
+    QTest::newRow("monthly spend, order of the slips")
+        << G << SegmentKind::Monthly << 2 << window << true << false
+        << QStringLiteral("(1, '2024-03-31', 18014398509481984, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
+                          "(50000000, '2024-03-01', -18014398509481984, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
+                          "(50000001, '2024-03-01', 9999, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
+                          "(70000000, '2020-01-01', 10000, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
+                          "(80000000, '2024-12-31', 10000, 1, 0, '09:00:00', '10:00:00', 0, 0, 0)");
+}
+
+void tst_SegmentSales::splitReadSumsAsOneConnection()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(SegmentUnit, unit);
+    QFETCH(SegmentKind, kind);
+    QFETCH(int, measure);
+    QFETCH(DateRange, period);
+    QFETCH(bool, splits);
+    QFETCH(bool, manySlips);
+    QFETCH(QString, oddSlips);
+    if (engine != DbEngine::SQLite)
+        QSKIP("PostgreSQL splits its reads itself");
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("INSERT INTO ClsCusto (Code, ClsName) VALUES ('01', '法人'), ('02', '個人'), ('03', '団体')"));
+    t->exec(QStringLiteral("INSERT INTO Customer (ID, CustomerNo, CustomerName, ClsCode) VALUES (1, '1', 'A', '01'), (2, '2', 'B', '02'), "
+                           "(3, '3', 'C', NULL), (4, '4', 'D', '99'), (5, '5', 'E', '01'), "
+                           "(6, '6', 'F', '03')"));
+    t->exec(QStringLiteral("INSERT INTO tenki (Adate, tenki) VALUES ('2024-03-01', 1), ('2024-03-02', 3), ('2024-03-17', 2)"));
+    // 400 slips in March 2024 and 400 over five years, their rowids far apart: a window holds
+    // enough slips by the table's span of rowids to be read over several connections. Amounts in
+    // ten-thousandths of a yen that per guest are no exact binary fractions; every form of times,
+    // guests, types and customers.
+    if (manySlips)
+        t->exec(QStringLiteral(
+            "INSERT INTO SaleMast (ID, SalesDate, SumTotal, Man, Woman, InTime, OutTime, GuestType, GuestAge, CustomerID) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 800) "
+            "SELECT i * 100000, CASE WHEN i % 2 = 0 THEN date('2024-03-01', '+' || (i / 2 % 31) || ' days') "
+            "ELSE date('2020-01-01', '+' || (i * 37 % 1827) || ' days') END, "
+            "i * 7919 % 20000000 + 1, CASE WHEN i % 7 = 0 THEN NULL ELSE i % 4 END, CASE WHEN i % 5 = 0 THEN NULL ELSE i % 3 END, "
+            "CASE WHEN i % 11 = 0 THEN NULL WHEN i % 13 = 0 THEN '00:00:00' ELSE printf('%02d:%02d:00', i * 5 % 24, i * 7 % 60) END, "
+            "CASE WHEN i % 13 = 0 OR i % 17 = 0 THEN '00:00:00' ELSE printf('%02d:%02d:00', (i * 5 + 1) % 24, i * 7 % 60) END, "
+            "CASE WHEN i % 9 = 0 THEN NULL WHEN i % 10 = 0 THEN -1 ELSE i % 6 END, "
+            "CASE WHEN i % 8 = 0 THEN NULL WHEN i % 12 = 0 THEN -1 ELSE i % 8 END, i % 7 FROM n"));
+    if (!oddSlips.isEmpty())
+        t->exec(QStringLiteral("INSERT INTO SaleMast (ID, SalesDate, SumTotal, Man, Woman, InTime, OutTime, GuestType, GuestAge, "
+                               "CustomerID) VALUES ")
+                + oddSlips);
+
+    // On one connection: inside a transaction that has read already, the read is not split.
+    SegmentResult one;
+    {
+        DbReadTransaction read(t.db());
+        t->scalar(QStringLiteral("SELECT COUNT(*) FROM ClsCusto"));
+        MT_TRY(one = QuerySegments(t.db(), unit, kind, measure, period));
+    }
+    int splitReads = 0;
+    SqliteParallelRead::setStartHook([&] { ++splitReads; });
+    SegmentResult split;
+    MT_TRY(split = QuerySegments(t.db(), unit, kind, measure, period));
+    SqliteParallelRead::setStartHook({});
+    QCOMPARE(splitReads > 0, splits && SqliteReadThreads() > 1);
+    QVERIFY(one.detailCount() > 2);
+    QCOMPARE(rowsText(split), rowsText(one));
+    // The real sums unrounded too, by the weather and the class as well.
+    for (std::size_t i = 0; i < one.rows.size(); ++i) {
+        QCOMPARE(split.rows[i].weather, one.rows[i].weather);
+        QCOMPARE(split.rows[i].clsCode, one.rows[i].clsCode);
+    }
 }
 
 void tst_SegmentSales::monthWindow_data()
