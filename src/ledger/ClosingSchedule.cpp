@@ -3,7 +3,7 @@
 #include "common/Conversions.h"
 #include "common/TextFormat.h"
 #include "data/DbQuery.h"
-#include "data/GatewayStatement.h"
+#include "data/ListStatement.h"
 #include "data/FoundInfo.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
@@ -22,16 +22,14 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
     if (partnerId > 0)
         sql += QStringLiteral(" AND M.%1 = ?").arg(side.partnerColumn);
     sql += QStringLiteral(" ORDER BY M.SihaDate, M.%1, M.SimeDate, M.ID").arg(side.partnerColumn);
-    // Read on SQLite's own statement (GatewayStatement): each value is made only when it is asked
-    // for, not every column of every row as the Qt driver makes them.
-    GatewayStatement q(db, sql);
-    int p = 0;
+    QVariantList params;
     if (withDone)
-        q.bind(p++, DbValue::param(start.isValid() ? start : QDate(1900, 1, 1)));
+        params << DbValue::param(start.isValid() ? start : QDate(1900, 1, 1));
     if (partnerId > 0)
-        q.bind(p++, DbValue::param(partnerId));
+        params << DbValue::param(partnerId);
+    ListStatement q(db, sql, params);
     QList<ScheduleRow> rows;
-    for (bool more = q.first(); more; more = q.next()) {
+    while (q.next()) {
         ScheduleRow &r = rows.emplace_back();
         r.ID = DbValue::toInt64(q.value(0));
         r.partnerId = DbValue::toInt64(q.value(1));

@@ -32,8 +32,8 @@ class SlipLinesDigest
 public:
     SlipLinesDigest();
     // The line in the columns [first, first + count) of the query's current row: of a DbQuery, or
-    // of a GatewayStatement (whose values on SQLite are those the Qt driver gives: the digest is
-    // the same either way).
+    // of a GatewayStatement or ListStatement (whose values are those the Qt driver gives: the
+    // digest is the same either way).
     template <typename Query> void addLine(const Query &q, int first, int count)
     {
         ++m_rows;

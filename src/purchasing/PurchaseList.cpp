@@ -1,7 +1,7 @@
 #include "purchasing/PurchaseList.h"
 
 #include "data/DbQuery.h"
-#include "data/GatewayStatement.h"
+#include "data/ListStatement.h"
 
 PurchaseMarks PurchaseMarksOf(int dealKind, bool inStatement, bool paid, const QDate &closing)
 {
@@ -42,16 +42,14 @@ QString PurchaseListSql(bool withStart, bool withEnd)
 
 QList<PurchaseListRow> LoadPurchaseList(Db &db, const QDate &from, const QDate &to)
 {
-    // Read on SQLite's own statement (GatewayStatement): each value is made only when it is asked
-    // for, not every column of every row as the Qt driver makes them.
-    GatewayStatement q(db, PurchaseListSql(from.isValid(), to.isValid()));
-    int p = 0;
+    QVariantList params;
     if (from.isValid())
-        q.bind(p++, DbValue::param(from));
+        params << DbValue::param(from);
     if (to.isValid())
-        q.bind(p++, DbValue::param(to));
+        params << DbValue::param(to);
+    ListStatement q(db, PurchaseListSql(from.isValid(), to.isValid()), params);
     QList<PurchaseListRow> rows;
-    for (bool more = q.first(); more; more = q.next()) {
+    while (q.next()) {
         PurchaseListRow &r = rows.emplace_back();
         r.ID = DbValue::toInt64(q.value(0));
         r.HachuDate = DbValue::toDate(q.value(1));

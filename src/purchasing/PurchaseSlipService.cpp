@@ -313,7 +313,9 @@ std::optional<PurchaseSlipEdit> LoadPurchaseSlip(Db &db, qint64 id)
               price = at(u"Price"), subTotal = at(u"SubTotal"), henpin = at(u"Henpin"), waribiki = at(u"Waribiki"),
               junPrice = at(u"JunPrice"), taxation = at(u"Taxation");
     // Read on SQLite's own statement (GatewayStatement): each value is made only when it is asked
-    // for, not every column of every row as the Qt driver makes them.
+    // for, not every column of every row as the Qt driver makes them. On PostgreSQL the
+    // connection's kept statement: planned once, where a statement of its own (ListStatement)
+    // would be planned again for every slip.
     GatewayStatement q(db, QStringLiteral("SELECT %1, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit "
                                           "FROM SireDetl S LEFT JOIN FoodsPri F ON S.FoodsID = F.ID "
                                           "WHERE S.ID = ? ORDER BY S.ItemNo")
