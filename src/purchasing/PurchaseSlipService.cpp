@@ -16,6 +16,8 @@
 #include "ledger/TradeSlip.h"
 
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 
@@ -294,6 +296,16 @@ QString PaymentClosedMessage(const QDate &closing)
     return TradeClosedMessage(purchaseSide(), closing);
 }
 
+namespace {
+
+// The values of one line as read, each made once (SlipLinesDigest::addLine reads them by column).
+struct LineValues {
+    QVarLengthArray<QVariant, 32> values;
+    const QVariant &value(int column) const { return values[column]; }
+};
+
+} // namespace
+
 std::optional<PurchaseSlipEdit> LoadPurchaseSlip(Db &db, qint64 id)
 {
     std::optional<Record> record = RecordGateway(db, SireMastTable).load(id);
@@ -322,27 +334,32 @@ std::optional<PurchaseSlipEdit> LoadPurchaseSlip(Db &db, qint64 id)
                                .arg(stamped.join(u", ")));
     q.bind(0, DbValue::param(id));
     SlipLinesDigest digest;
+    // Each value of a line made once, for the digest and for the line shown.
+    LineValues line;
+    line.values.resize(food + 5);
     for (bool more = q.first(); more; more = q.next()) {
-        digest.addLine(q, 0, food);
-        const QVariant item = q.value(itemNo);
+        for (int c = 0; c < food + 5; ++c)
+            line.values[c] = q.value(c);
+        digest.addLine(line, 0, food);
+        const QVariant &item = line.value(itemNo);
         if (item.isNull() || DbValue::toInt64(item) >= 9000)
             continue;
         SireDetlRow &l = edit.slip.lines.emplace_back();
         l.ItemNo = DbValue::toInt(item);
-        l.FoodsID = DbValue::toInt(q.value(foodsId));
-        l.Number = DbValue::toReal(q.value(number));
-        l.Kenpin = DbValue::toBool(q.value(kenpin));
-        l.Price = DbValue::toMoney(q.value(price));
-        l.SubTotal = DbValue::toMoney(q.value(subTotal));
-        l.Henpin = DbValue::toMoney(q.value(henpin));
-        l.Waribiki = DbValue::toMoney(q.value(waribiki));
-        l.JunPrice = DbValue::toMoney(q.value(junPrice));
-        l.Taxation = DbValue::toText(q.value(taxation));
-        l.FoodsNo = DbValue::toText(q.value(food));
-        l.FoodsName = DbValue::toText(q.value(food + 1));
-        l.Contents = DbValue::toReal(q.value(food + 2));
-        l.Unit = DbValue::toText(q.value(food + 3));
-        l.SiireUnit = DbValue::toText(q.value(food + 4));
+        l.FoodsID = DbValue::toInt(line.value(foodsId));
+        l.Number = DbValue::toReal(line.value(number));
+        l.Kenpin = DbValue::toBool(line.value(kenpin));
+        l.Price = DbValue::toMoney(line.value(price));
+        l.SubTotal = DbValue::toMoney(line.value(subTotal));
+        l.Henpin = DbValue::toMoney(line.value(henpin));
+        l.Waribiki = DbValue::toMoney(line.value(waribiki));
+        l.JunPrice = DbValue::toMoney(line.value(junPrice));
+        l.Taxation = DbValue::toText(line.value(taxation));
+        l.FoodsNo = DbValue::toText(line.value(food));
+        l.FoodsName = DbValue::toText(line.value(food + 1));
+        l.Contents = DbValue::toReal(line.value(food + 2));
+        l.Unit = DbValue::toText(line.value(food + 3));
+        l.SiireUnit = DbValue::toText(line.value(food + 4));
     }
     record->setPartsStamp(digest.result());
     edit.asRead = std::move(record);
