@@ -7,8 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-// Every cell of every report passes through FormatCp932, so it appends straight into its result:
-// no intermediate strings for texts, numbers built in a stack buffer.
+// Every cell of every report passes through FormatCp932, so it writes straight into one buffer on
+// the stack: no intermediate strings for texts, numbers built in a stack buffer, the result made
+// once at the end.
 
 namespace {
 
@@ -51,24 +52,83 @@ inline qsizetype fitCp932(QStringView text, int maxBytes, int &bytes)
     return i;
 }
 
-inline void appendBlanks(QString &out, int count)
-{
-    if (count > 0)
-        out.resize(out.size() + count, u' ');
-}
+// The text a pattern makes: written into a buffer on the stack while it fits (a report cell
+// nearly always does), so that the result is one QString made at the end in one allocation; a
+// longer text goes on in a QString.
+class CellWriter {
+public:
+    void append(QStringView text)
+    {
+        const qsizetype n = text.size();
+        if (!m_spilled && m_size + n > Capacity)
+            spill();
+        if (m_spilled) {
+            m_text.append(text);
+            return;
+        }
+        if (n)
+            std::memcpy(m_buffer + m_size, text.utf16(), size_t(n) * sizeof(char16_t));
+        m_size += n;
+    }
+    void append(char16_t c) { append(QStringView(&c, 1)); }
+    void appendLatin1(const char *text, int n)
+    {
+        if (!m_spilled && m_size + n > Capacity)
+            spill();
+        if (m_spilled) {
+            m_text.append(QLatin1StringView(text, n));
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            m_buffer[m_size + i] = char16_t(static_cast<unsigned char>(text[i]));
+        m_size += n;
+    }
+    void appendBlanks(int count)
+    {
+        if (count <= 0)
+            return;
+        if (!m_spilled && m_size + count > Capacity)
+            spill();
+        if (m_spilled) {
+            m_text.resize(m_text.size() + count, u' ');
+            return;
+        }
+        std::fill_n(m_buffer + m_size, count, u' ');
+        m_size += count;
+    }
+    QString take()
+    {
+        if (m_spilled)
+            return std::move(m_text);
+        return QString(reinterpret_cast<const QChar *>(m_buffer), m_size);
+    }
+
+private:
+    void spill()
+    {
+        m_text.reserve(2 * (m_size + 64));
+        m_text.append(QStringView(m_buffer, m_size));
+        m_spilled = true;
+    }
+    static constexpr qsizetype Capacity = 256;
+    char16_t m_buffer[Capacity];
+    qsizetype m_size = 0;
+    bool m_spilled = false;
+    QString m_text;
+};
 
 // Appends text padded to width bytes (right-justified unless left), cut at precision bytes when
 // precision is not negative.
-inline void appendText(QString &out, QStringView text, int width, int precision, bool left)
+inline void appendText(CellWriter &out, QStringView text, int width, int precision, bool left)
 {
     int bytes = 0;
     const qsizetype keep = fitCp932(text, precision, bytes);
     const int missing = width - bytes;
     if (!left)
-        appendBlanks(out, missing);
+        out.appendBlanks(missing);
     out.append(text.left(keep));
     if (left)
-        appendBlanks(out, missing);
+        out.appendBlanks(missing);
 }
 
 // The decimal digits of a number, rounded at a number of decimals: sign, integer digits (at least
@@ -266,15 +326,15 @@ QString textOf(const FmtArg &a)
     return QString();
 }
 
-inline void appendLatin1Padded(QString &out, const char *buf, int n, int width, bool left)
+inline void appendLatin1Padded(CellWriter &out, const char *buf, int n, int width, bool left)
 {
     // numbers are single-byte characters: their width is their length
     const int missing = width - n;
     if (!left)
-        appendBlanks(out, missing);
-    out.append(QLatin1StringView(buf, n));
+        out.appendBlanks(missing);
+    out.appendLatin1(buf, n);
     if (left)
-        appendBlanks(out, missing);
+        out.appendBlanks(missing);
 }
 
 inline int readNumber(QStringView pattern, qsizetype &j)
@@ -299,10 +359,9 @@ QString CutCp932(QStringView text, int maxBytes)
 
 QString PadCp932(QStringView text, int width, bool leftJustify)
 {
-    QString out;
-    out.reserve(text.size() + std::max(width, 0));
+    CellWriter out;
     appendText(out, text, std::min(width, kMaxWidth), -1, leftJustify);
-    return out;
+    return out.take();
 }
 
 QString FormatNumber(double value, int decimals, bool thousands)
@@ -317,8 +376,7 @@ QString FormatNumber(Currency value, int decimals, bool thousands)
 
 QString FormatCp932(QStringView pattern, std::span<const FmtArg> args)
 {
-    QString out;
-    out.reserve(pattern.size() * 3 + 16);
+    CellWriter out;
     const FmtArg *next = args.data();
     const FmtArg *const last = args.data() + args.size();
     const qsizetype n = pattern.size();
@@ -330,7 +388,7 @@ QString FormatCp932(QStringView pattern, std::span<const FmtArg> args)
         if (i > literalStart)
             out.append(pattern.mid(literalStart, i - literalStart));
         if (i + 1 < n && p[i + 1] == u'%') {
-            out += u'%';
+            out.append(u'%');
             ++i;
             literalStart = i + 1;
             continue;
@@ -366,7 +424,7 @@ QString FormatCp932(QStringView pattern, std::span<const FmtArg> args)
         i = j;
         literalStart = j + 1;
         if (!arg) { // a missing argument prints as nothing
-            appendBlanks(out, width);
+            out.appendBlanks(width);
             continue;
         }
         char buf[kNumberBuffer + kNumberBuffer / 3 + kMaxDecimals + 4];
@@ -418,5 +476,5 @@ QString FormatCp932(QStringView pattern, std::span<const FmtArg> args)
     }
     if (literalStart < n)
         out.append(pattern.mid(literalStart));
-    return out;
+    return out.take();
 }

@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/TextFormat.h"
 #include "data/DbQuery.h"
+#include "data/ListStatement.h"
 #include "data/FoundInfo.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
@@ -21,31 +22,30 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
     if (partnerId > 0)
         sql += QStringLiteral(" AND M.%1 = ?").arg(side.partnerColumn);
     sql += QStringLiteral(" ORDER BY M.SihaDate, M.%1, M.SimeDate, M.ID").arg(side.partnerColumn);
-    DbQuery q(db, sql);
-    int p = 0;
+    QVariantList params;
     if (withDone)
-        q.bind(p++, start.isValid() ? start : QDate(1900, 1, 1));
+        params << DbValue::param(start.isValid() ? start : QDate(1900, 1, 1));
     if (partnerId > 0)
-        q.bind(p++, partnerId);
-    q.exec();
+        params << DbValue::param(partnerId);
+    ListStatement q(db, sql, params);
     QList<ScheduleRow> rows;
     while (q.next()) {
         ScheduleRow &r = rows.emplace_back();
-        r.ID = q.int64(0);
-        r.partnerId = q.int64(1);
-        r.SihaDate = q.date(2);
-        r.SimeDate = q.date(3);
-        r.partnerName = q.text(4);
-        r.ZenClaim = q.money(5);
-        r.payments = q.money(6);
-        r.ConTotal = q.money(7);
-        r.ConClaim = q.money(8);
-        r.done = q.boolean(9);
+        r.ID = DbValue::toInt64(q.value(0));
+        r.partnerId = DbValue::toInt64(q.value(1));
+        r.SihaDate = DbValue::toDate(q.value(2));
+        r.SimeDate = DbValue::toDate(q.value(3));
+        r.partnerName = DbValue::toText(q.value(4));
+        r.ZenClaim = DbValue::toMoney(q.value(5));
+        r.payments = DbValue::toMoney(q.value(6));
+        r.ConTotal = DbValue::toMoney(q.value(7));
+        r.ConClaim = DbValue::toMoney(q.value(8));
+        r.done = DbValue::toBool(q.value(9));
         const QVariant method = q.value(10);
         if (!method.isNull()) {
             const int code = DbValue::toInt(method);
-            if (!(code >= 300 && code <= 399) && !q.text(12).isEmpty())
-                r.method = q.text(11);
+            if (!(code >= 300 && code <= 399) && !DbValue::toText(q.value(12)).isEmpty())
+                r.method = DbValue::toText(q.value(11));
         }
     }
     return rows;

@@ -21,7 +21,9 @@ QStringList SlipLinesColumns(const QString &detlTable, const QString &alias)
     return columns;
 }
 
-SlipLinesDigest::SlipLinesDigest() : m_hash(QCryptographicHash::Sha256) {}
+// BLAKE2b: a slip of some hundred lines hashes several times faster than with SHA-256, and the
+// digest is only ever compared within the program (never stored).
+SlipLinesDigest::SlipLinesDigest() : m_hash(QCryptographicHash::Blake2b_256) {}
 
 namespace {
 
@@ -32,52 +34,46 @@ template <typename T> void appendRaw(QByteArray &out, const T &value)
 
 } // namespace
 
-void SlipLinesDigest::addLine(const DbQuery &q, int first, int count)
+void SlipLinesDigest::addValue(const QVariant &v)
 {
-    ++m_rows;
     // Each value as its kind and its bytes (a text or blob after its length), so that NULL, 0 and ""
     // differ; the line is hashed as one piece.
-    m_line.clear();
-    for (int c = first; c < first + count; ++c) {
-        const QVariant v = q.value(c);
-        if (v.isNull()) {
-            m_line.append('N');
-            continue;
-        }
-        const qint32 type = v.typeId();
-        appendRaw(m_line, type);
-        switch (type) {
-        case QMetaType::QString: {
-            const QString text = v.toString();
-            appendRaw(m_line, qint64(text.size()));
-            m_line.append(reinterpret_cast<const char *>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
-            break;
-        }
-        case QMetaType::Double:
-            appendRaw(m_line, v.toDouble());
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-        case QMetaType::Bool:
-            appendRaw(m_line, v.toLongLong());
-            break;
-        case QMetaType::ULongLong:
-        case QMetaType::ULong:
-        case QMetaType::UShort:
-            appendRaw(m_line, v.toULongLong());
-            break;
-        default: {
-            const QByteArray other = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-            appendRaw(m_line, qint64(other.size()));
-            m_line.append(other);
-            break;
-        }
-        }
+    if (v.isNull()) {
+        m_line.append('N');
+        return;
     }
-    m_hash.addData(m_line);
+    const qint32 type = v.typeId();
+    appendRaw(m_line, type);
+    switch (type) {
+    case QMetaType::QString: {
+        const QString text = v.toString();
+        appendRaw(m_line, qint64(text.size()));
+        m_line.append(reinterpret_cast<const char *>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        break;
+    }
+    case QMetaType::Double:
+        appendRaw(m_line, v.toDouble());
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        appendRaw(m_line, v.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+        appendRaw(m_line, v.toULongLong());
+        break;
+    default: {
+        const QByteArray other = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        appendRaw(m_line, qint64(other.size()));
+        m_line.append(other);
+        break;
+    }
+    }
 }
 
 QByteArray SlipLinesDigest::result()

@@ -31,11 +31,21 @@ class SlipLinesDigest
 {
 public:
     SlipLinesDigest();
-    // The line in the columns [first, first + count) of the query's current row.
-    void addLine(const DbQuery &q, int first, int count);
+    // The line in the columns [first, first + count) of the query's current row: of a DbQuery, or
+    // of a GatewayStatement or ListStatement (whose values are those the Qt driver gives: the
+    // digest is the same either way).
+    template <typename Query> void addLine(const Query &q, int first, int count)
+    {
+        ++m_rows;
+        m_line.clear();
+        for (int c = first; c < first + count; ++c)
+            addValue(q.value(c));
+        m_hash.addData(m_line);
+    }
     QByteArray result();
 
 private:
+    void addValue(const QVariant &v);
     QCryptographicHash m_hash;
     QByteArray m_line; // the bytes of the line being added, kept to reuse its room
     qint64 m_rows = 0;

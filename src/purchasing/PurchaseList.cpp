@@ -1,6 +1,7 @@
 #include "purchasing/PurchaseList.h"
 
 #include "data/DbQuery.h"
+#include "data/ListStatement.h"
 
 PurchaseMarks PurchaseMarksOf(int dealKind, bool inStatement, bool paid, const QDate &closing)
 {
@@ -41,30 +42,29 @@ QString PurchaseListSql(bool withStart, bool withEnd)
 
 QList<PurchaseListRow> LoadPurchaseList(Db &db, const QDate &from, const QDate &to)
 {
-    DbQuery q(db, PurchaseListSql(from.isValid(), to.isValid()));
-    int p = 0;
+    QVariantList params;
     if (from.isValid())
-        q.bind(p++, from);
+        params << DbValue::param(from);
     if (to.isValid())
-        q.bind(p++, to);
-    q.exec();
+        params << DbValue::param(to);
+    ListStatement q(db, PurchaseListSql(from.isValid(), to.isValid()), params);
     QList<PurchaseListRow> rows;
     while (q.next()) {
-        PurchaseListRow r;
-        r.ID = q.int64(0);
-        r.HachuDate = q.date(1);
-        r.SiireDate = q.date(2);
-        r.SiireNo = q.int64(3);
-        r.SupplierID = q.int64(4);
-        r.SupplierName = q.text(5);
-        r.SumTotal = q.money(6);
-        r.Card = q.text(7);
-        r.Fix_0 = q.isNull(8) ? -1 : q.integer(8);
-        r.SimeDate = q.date(9);
-        r.inStatement = !q.isNull(10);
-        r.paid = q.integer(11) != 0;
+        PurchaseListRow &r = rows.emplace_back();
+        r.ID = DbValue::toInt64(q.value(0));
+        r.HachuDate = DbValue::toDate(q.value(1));
+        r.SiireDate = DbValue::toDate(q.value(2));
+        r.SiireNo = DbValue::toInt64(q.value(3));
+        r.SupplierID = DbValue::toInt64(q.value(4));
+        r.SupplierName = DbValue::toText(q.value(5));
+        r.SumTotal = DbValue::toMoney(q.value(6));
+        r.Card = DbValue::toText(q.value(7));
+        const QVariant deal = q.value(8);
+        r.Fix_0 = deal.isNull() ? -1 : DbValue::toInt(deal);
+        r.SimeDate = DbValue::toDate(q.value(9));
+        r.inStatement = !q.value(10).isNull();
+        r.paid = DbValue::toInt(q.value(11)) != 0;
         r.marks = PurchaseMarksOf(r.Fix_0, r.inStatement, r.paid, r.SimeDate);
-        rows << r;
     }
     return rows;
 }

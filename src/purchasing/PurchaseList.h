@@ -38,6 +38,8 @@ struct PurchaseListRow {
     bool paid = false;
     PurchaseMarks marks;
 };
+// Moved by its bytes when a list of many rows grows (its texts and dates allow it), not row by row.
+Q_DECLARE_TYPEINFO(PurchaseListRow, Q_RELOCATABLE_TYPE);
 
 // The statement of the list: the fields of PurchaseListRow by their names (CardID is not NULL when
 // a payment statement holds the slip, Paid 1 when it is paid), with parameters for the first and

@@ -108,6 +108,8 @@ struct SireDetlRow {
     // in no goods.
     bool isDiscount() const { return Number > 0 && (Price < Currency() || JunPrice < Currency()); }
 };
+// Moved by its bytes when a slip's list of lines grows (its texts allow it), not line by line.
+Q_DECLARE_TYPEINFO(SireDetlRow, Q_RELOCATABLE_TYPE);
 
 struct PurchaseSlip {
     SireMastRow head;

@@ -6,13 +6,17 @@
 #include "common/Rounding.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
+#include "data/GatewayStatement.h"
 #include "data/KeyList.h"
 #include "data/Lookups.h"
 #include "data/Record.h"
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
+#include "ledger/SlipStamp.h"
 #include "ledger/TradeSlip.h"
 
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -292,41 +296,73 @@ QString PaymentClosedMessage(const QDate &closing)
     return TradeClosedMessage(purchaseSide(), closing);
 }
 
+namespace {
+
+// The values of one line as read, each made once (SlipLinesDigest::addLine reads them by column).
+struct LineValues {
+    QVarLengthArray<QVariant, 32> values;
+    const QVariant &value(int column) const { return values[column]; }
+};
+
+} // namespace
+
 std::optional<PurchaseSlipEdit> LoadPurchaseSlip(Db &db, qint64 id)
 {
-    std::optional<Record> record = LoadSlipHead(db, SireMastTable, SireDetlTable, id);
+    std::optional<Record> record = RecordGateway(db, SireMastTable).load(id);
     if (!record)
         return std::nullopt;
     PurchaseSlipEdit edit;
     edit.slip.head = headOf(*record);
-    edit.asRead = std::move(record);
-    // Lines keep their rows even when their food is no longer in the register, so that a re-save
-    // does not drop them.
-    DbQuery q(db, QStringLiteral("SELECT S.ItemNo, S.FoodsID, S.Number, S.Kenpin, S.Price, S.SubTotal, S.Henpin, "
-                                 "S.Waribiki, S.JunPrice, S.Taxation, F.FoodsNo, F.FoodsName, F.Number, F.Unit, "
-                                 "F.SiireUnit "
-                                 "FROM SireDetl S LEFT JOIN FoodsPri F ON S.FoodsID = F.ID "
-                                 "WHERE S.ID = ? AND S.ItemNo < 9000 ORDER BY S.ItemNo"), Kept);
-    q.bind(0, id).exec();
-    while (q.next()) {
-        SireDetlRow l;
-        l.ItemNo = q.integer(0);
-        l.FoodsID = q.integer(1);
-        l.Number = q.real(2);
-        l.Kenpin = q.boolean(3);
-        l.Price = q.money(4);
-        l.SubTotal = q.money(5);
-        l.Henpin = q.money(6);
-        l.Waribiki = q.money(7);
-        l.JunPrice = q.money(8);
-        l.Taxation = q.text(9);
-        l.FoodsNo = q.text(10);
-        l.FoodsName = q.text(11);
-        l.Contents = q.real(12);
-        l.Unit = q.text(13);
-        l.SiireUnit = q.text(14);
-        edit.slip.lines << l;
+    // One pass over every line of the slip: the digest of the lines as read (for the save's check
+    // that no other seat changed them) and, for the lines below 9000, the line shown. Lines keep
+    // their rows even when their food is no longer in the register, so that a re-save does not
+    // drop them.
+    const QStringList stamped = SlipLinesColumns(SireDetlTable, QStringLiteral("S"));
+    const int food = int(stamped.size());
+    const TableDef &detl = *FindTable(SireDetlTable);
+    const auto at = [&detl](const char16_t *name) { return detl.columnIndex(QString::fromUtf16(name)); };
+    const int itemNo = at(u"ItemNo"), foodsId = at(u"FoodsID"), number = at(u"Number"), kenpin = at(u"Kenpin"),
+              price = at(u"Price"), subTotal = at(u"SubTotal"), henpin = at(u"Henpin"), waribiki = at(u"Waribiki"),
+              junPrice = at(u"JunPrice"), taxation = at(u"Taxation");
+    // Read on SQLite's own statement (GatewayStatement): each value is made only when it is asked
+    // for, not every column of every row as the Qt driver makes them. On PostgreSQL the
+    // connection's kept statement: planned once, where a statement of its own (ListStatement)
+    // would be planned again for every slip.
+    GatewayStatement q(db, QStringLiteral("SELECT %1, F.FoodsNo, F.FoodsName, F.Number, F.Unit, F.SiireUnit "
+                                          "FROM SireDetl S LEFT JOIN FoodsPri F ON S.FoodsID = F.ID "
+                                          "WHERE S.ID = ? ORDER BY S.ItemNo")
+                               .arg(stamped.join(u", ")));
+    q.bind(0, DbValue::param(id));
+    SlipLinesDigest digest;
+    // Each value of a line made once, for the digest and for the line shown.
+    LineValues line;
+    line.values.resize(food + 5);
+    for (bool more = q.first(); more; more = q.next()) {
+        for (int c = 0; c < food + 5; ++c)
+            line.values[c] = q.value(c);
+        digest.addLine(line, 0, food);
+        const QVariant &item = line.value(itemNo);
+        if (item.isNull() || DbValue::toInt64(item) >= 9000)
+            continue;
+        SireDetlRow &l = edit.slip.lines.emplace_back();
+        l.ItemNo = DbValue::toInt(item);
+        l.FoodsID = DbValue::toInt(line.value(foodsId));
+        l.Number = DbValue::toReal(line.value(number));
+        l.Kenpin = DbValue::toBool(line.value(kenpin));
+        l.Price = DbValue::toMoney(line.value(price));
+        l.SubTotal = DbValue::toMoney(line.value(subTotal));
+        l.Henpin = DbValue::toMoney(line.value(henpin));
+        l.Waribiki = DbValue::toMoney(line.value(waribiki));
+        l.JunPrice = DbValue::toMoney(line.value(junPrice));
+        l.Taxation = DbValue::toText(line.value(taxation));
+        l.FoodsNo = DbValue::toText(line.value(food));
+        l.FoodsName = DbValue::toText(line.value(food + 1));
+        l.Contents = DbValue::toReal(line.value(food + 2));
+        l.Unit = DbValue::toText(line.value(food + 3));
+        l.SiireUnit = DbValue::toText(line.value(food + 4));
     }
+    record->setPartsStamp(digest.result());
+    edit.asRead = std::move(record);
     return edit;
 }
 

@@ -34,6 +34,10 @@ void tst_TextFormat::patterns_data()
     QTest::newRow("real 2.675") << Fmt(u"%.2n", 2.675) << "2.68";
     QTest::newRow("real small negative") << Fmt(u"%5.1n", -0.04) << "  0.0";
     QTest::newRow("real carry") << Fmt(u"%.1n", 999.96) << "1,000.0";
+    // A line longer than most cells: texts, blanks, numbers and literals go on past where a
+    // short cell ends.
+    QTest::newRow("long line") << Fmt(u"%-250.250s|%8.0n|%s|%%", kanji, Currency::fromYen(-1234567), kanji)
+                               << kanji + QString(234, u' ') + QStringLiteral("|-1,234,567|") + kanji + QStringLiteral("|%");
     QTest::newRow("integer as number") << Fmt(u"%10.0n 円", 1500000) << " 1,500,000 円";
     QTest::newRow("percent") << Fmt(u"%10.1n ％", 33.333) << "      33.3 ％";
     QTest::newRow("no comma f") << Fmt(u"%8.2f", 12345.678) << "12345.68";

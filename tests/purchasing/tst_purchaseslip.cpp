@@ -186,6 +186,8 @@ private Q_SLOTS:
     void deleteRemovesEverything();
     void twoSeatsGetDistinctNumbers();
     void linesChangedByAnotherSeat();
+    void linesAsReadCoverEveryRow_data();
+    void linesAsReadCoverEveryRow();
     void slipDatesWithinRange_data();
     void slipDatesWithinRange();
     void deleteNeverLeavesAnOrphan_data();
@@ -1084,6 +1086,48 @@ void tst_PurchaseSlip::linesChangedByAnotherSeat()
     QVERIFY(!DeletePurchaseSlip(*seat, *theirs));
     QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
     QCOMPARE(DumpDatabase(t.db()), ours);
+}
+
+void tst_PurchaseSlip::linesAsReadCoverEveryRow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("nothing changed") << QString() << true;
+    QTest::newRow("remark of a shown line") << QStringLiteral("UPDATE SireDetl SET Bikou = 'x' WHERE ItemNo = 2") << false;
+    QTest::newRow("row beyond 8999") << QStringLiteral("UPDATE SireDetl SET SubTotal = 10000 WHERE ItemNo = 9000") << false;
+}
+
+// A slip is loaded with the digest of every row stored under it, also of the rows from 9000 on,
+// which it does not show: a change another seat makes to any of them refuses the save.
+void tst_PurchaseSlip::linesAsReadCoverEveryRow()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, change);
+    QFETCH(bool, saved);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int a = shop.food(QStringLiteral("卵"), "100", Standard);
+    const int b = shop.food(QStringLiteral("米"), "100", Standard);
+    ScriptedMessages messages;
+    PurchaseSlipEdit mine = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, a, Standard, "100", 3), line(2, b, Standard, "100", 1)});
+    QVERIFY(SavePurchaseSlip(t.db(), mine));
+    DbQuery beyond(t.db(), QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, SubTotal) VALUES (?, 9000, 0, 0, 0)"));
+    beyond.bind(0, mine.slip.head.ID).exec();
+
+    std::optional<PurchaseSlipEdit> loaded = LoadPurchaseSlip(t.db(), mine.slip.head.ID);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->slip.lines.size(), 2);
+    QCOMPARE(loaded->slip.lines[0].ItemNo, 1);
+    QCOMPARE(loaded->slip.lines[1].ItemNo, 2);
+    if (!change.isEmpty()) {
+        auto seat = t.connect();
+        seat->exec(change);
+    }
+    loaded->slip.head.Memo = QStringLiteral("こちら");
+    QCOMPARE(SavePurchaseSlip(t.db(), *loaded), saved);
+    if (!saved)
+        QVERIFY(messages.last().startsWith(QStringLiteral("別のユーザーによって修正あるいは削除されました。")));
 }
 
 void tst_PurchaseSlip::slipDatesWithinRange_data()

@@ -8,6 +8,7 @@
 #include "../print/PageItems.h"
 #include "common/Periods.h"
 #include "common/TextFormat.h"
+#include "data/DbQuery.h"
 #include "data/FoundInfo.h"
 #include "ledger/ClosingSchedule.h"
 #include "print/PrintSettings.h"
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void schedule_data();
     void schedule();
+    void methodWord_data();
+    void methodWord();
     void report_data();
     void report();
 };
@@ -90,6 +93,43 @@ void tst_CollectionSchedule::schedule()
     QCOMPARE(methods.last(), QString());
     if (!oneCustomer)
         QCOMPARE(methods.first(), QStringLiteral("振込"));
+}
+
+void tst_CollectionSchedule::methodWord_data()
+{
+    QTest::addColumn<int>("code");     // the customer's usual method (Fix_4)
+    QTest::addColumn<QString>("name"); // that method's name in the register
+    QTest::addColumn<QString>("word"); // the word the schedule shows
+    QTest::newRow("named") << 250 << QStringLiteral("手形") << QStringLiteral("受手");
+    QTest::newRow("unnamed") << 250 << QString() << QString();
+    QTest::newRow("fee code") << 350 << QStringLiteral("手数料") << QString();
+    QTest::newRow("not in the register") << 260 << QStringLiteral("手形") << QString();
+}
+
+// The method's class word, or none for a method without a name, a fee code (300 to 399) or a code
+// the register lacks.
+void tst_CollectionSchedule::methodWord()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    QFETCH(QString, word);
+    TestDatabase t(engine, TestSchema::Current);
+    ClosingFixture f{t.db(), InvoiceSide()};
+    const qint64 a = f.partner(QStringLiteral("A"));
+    DbQuery(t.db(), QStringLiteral("DELETE FROM HowToTo WHERE HowtoNo IN (250, 260, 350)")).exec();
+    DbQuery add(t.db(), QStringLiteral("INSERT INTO HowToTo (HowtoNo, Bunrui, HowtoName) VALUES (?, ?, ?)"));
+    add.bind(0, code == 260 ? 250 : code).bind(1, code == 350 ? QStringLiteral("手数") : QStringLiteral("受手"));
+    if (name.isNull())
+        add.bind(2, Null);
+    else
+        add.bind(2, name);
+    add.exec();
+    DbQuery(t.db(), QStringLiteral("UPDATE Customer SET Fix_4 = ? WHERE ID = ?")).bind(0, code).bind(1, a).exec();
+    f.closing(a, QDate(2024, 9, 30), QDate(2024, 10, 31));
+    const QList<ScheduleRow> rows = LoadClosingSchedule(t.db(), InvoiceSide(), QDate(), 0, false);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].method, word);
 }
 
 void tst_CollectionSchedule::report_data()
