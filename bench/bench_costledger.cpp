@@ -262,6 +262,13 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
                 (void)PQgetvalue(r, row, col);
         PQclear(r);
     }
+    // One UPDATE, its arrays as its parameters.
+    const auto update = [&](const char *sql, std::vector<ArrayText> &arrays) {
+        std::vector<const char *> params;
+        for (ArrayText &t : arrays)
+            params.push_back(t.done());
+        check(PQexecParams(conn, sql, int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+    };
     // A line changed by both steps is written once, with its values after the second.
     std::map<std::tuple<int, int, int>, std::size_t> last;
     for (std::size_t i = 0; i < c.lines.size(); ++i)
@@ -283,18 +290,14 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
             a[14].number(l.ItemNo);
             a[15].number(l.FoodsID);
         }
-        std::vector<const char *> params;
-        for (ArrayText &t : a)
-            params.push_back(t.done());
-        check(PQexecParams(conn,
-                           "UPDATE CostDetl AS d SET Unit = v.u, Price = v.p, Yield = v.y, SubTotal = v.s, Ingr1 = v.i1, "
-                           "Ingr2 = v.i2, Ingr3 = v.i3, Ingr4 = v.i4, Ingr5 = v.i5, Ingr6 = v.i6, Ingr7 = v.i7, Ingr8 = v.i8, "
-                           "clsid = v.k FROM unnest($1::text[], $2::bigint[], $3::float8[], $4::bigint[], $5::bigint[], "
-                           "$6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], $10::bigint[], $11::bigint[], "
-                           "$12::bigint[], $13::int[], $14::int[], $15::int[], $16::int[]) "
-                           "AS v(u, p, y, s, i1, i2, i3, i4, i5, i6, i7, i8, k, c, n, f) "
-                           "WHERE d.CostNo = v.c AND d.ItemNo = v.n AND d.FoodsID = v.f",
-                           16, nullptr, params.data(), nullptr, nullptr, 0));
+        update("UPDATE CostDetl AS d SET Unit = v.u, Price = v.p, Yield = v.y, SubTotal = v.s, Ingr1 = v.i1, "
+               "Ingr2 = v.i2, Ingr3 = v.i3, Ingr4 = v.i4, Ingr5 = v.i5, Ingr6 = v.i6, Ingr7 = v.i7, Ingr8 = v.i8, "
+               "clsid = v.k FROM unnest($1::text[], $2::bigint[], $3::float8[], $4::bigint[], $5::bigint[], "
+               "$6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], $10::bigint[], $11::bigint[], "
+               "$12::bigint[], $13::int[], $14::int[], $15::int[], $16::int[]) "
+               "AS v(u, p, y, s, i1, i2, i3, i4, i5, i6, i7, i8, k, c, n, f) "
+               "WHERE d.CostNo = v.c AND d.ItemNo = v.n AND d.FoodsID = v.f",
+               a);
     }
     if (!c.sheets.empty()) {
         std::vector<ArrayText> a(14);
@@ -309,17 +312,13 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
             a[12].text(stamp);
             a[13].number(s.CostNo);
         }
-        std::vector<const char *> params;
-        for (ArrayText &t : a)
-            params.push_back(t.done());
-        check(PQexecParams(conn,
-                           "UPDATE CostMast AS m SET SumTotal = v.s, Genka = v.g, Perfoods = v.p, Ingr1 = v.i1, "
-                           "Ingr2 = v.i2, Ingr3 = v.i3, Ingr4 = v.i4, Ingr5 = v.i5, Ingr6 = v.i6, Ingr7 = v.i7, Ingr8 = v.i8, "
-                           "FreeInt = v.f, LastDate = v.d FROM unnest($1::bigint[], $2::bigint[], $3::bigint[], "
-                           "$4::bigint[], $5::bigint[], $6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], "
-                           "$10::bigint[], $11::bigint[], $12::int[], $13::timestamp[], $14::int[]) "
-                           "AS v(s, g, p, i1, i2, i3, i4, i5, i6, i7, i8, f, d, c) WHERE m.CostNo = v.c",
-                           14, nullptr, params.data(), nullptr, nullptr, 0));
+        update("UPDATE CostMast AS m SET SumTotal = v.s, Genka = v.g, Perfoods = v.p, Ingr1 = v.i1, "
+               "Ingr2 = v.i2, Ingr3 = v.i3, Ingr4 = v.i4, Ingr5 = v.i5, Ingr6 = v.i6, Ingr7 = v.i7, Ingr8 = v.i8, "
+               "FreeInt = v.f, LastDate = v.d FROM unnest($1::bigint[], $2::bigint[], $3::bigint[], "
+               "$4::bigint[], $5::bigint[], $6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], "
+               "$10::bigint[], $11::bigint[], $12::int[], $13::timestamp[], $14::int[]) "
+               "AS v(s, g, p, i1, i2, i3, i4, i5, i6, i7, i8, f, d, c) WHERE m.CostNo = v.c",
+               a);
     }
     check(PQexec(conn, "COMMIT"));
     const double s = timer.nsecsElapsed() / 1e9;
