@@ -2,7 +2,8 @@
 // data layer and through the plainest route of each engine: SQLite's C API with one prepared
 // statement (of one row for DbQuery, of as many rows as DbBulkInsert writes a statement for it;
 // checked to leave the same lines); on PostgreSQL, the row-at-a-time DbQuery next to one INSERT prepared through libpq and
-// run per row, and DbBulkInsert (COPY) next to libpq's COPY. PostgreSQL is measured too when
+// run per row, and DbBulkInsert (COPY) next to libpq's COPY (one COPY, its text sent a megabyte at
+// a time as DbBulkInsert sends its chunks, the server reading one while the next is made). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 //
 // Register rows through the record gateway: M customers of the schema's Customer table inserted
@@ -262,7 +263,9 @@ double postgresFloor(const PgConnectParams &p, int n)
         floorIsoDate(l.date, date);
         buffer.append(date, 10);
         buffer += '\n';
-        if (buffer.size() > (1 << 16)) {
+        // Sent a megabyte at a time, as DbBulkInsert sends its chunks: fewer, larger writes than
+        // pieces of 64 KiB, which wake the server for each.
+        if (buffer.size() >= (1 << 20)) {
             PQputCopyData(conn, buffer.constData(), int(buffer.size()));
             buffer.clear();
         }
