@@ -2,7 +2,8 @@
 // seven layers), over 10,000 cost sheets with 50,000 lines: a first run that changes every computed
 // value and a second run that changes nothing. The floor of each run is the plainest way of the
 // same database work: one read of the three tables and the same changed rows written by one
-// prepared statement per table (SQLite's C API; libpq on PostgreSQL), the sheets and lines it
+// prepared statement per table (SQLite's C API), or on PostgreSQL one UPDATE per table of all its
+// rows, each column's values as one array (libpq), the sheets and lines it
 // leaves checked to equal the run's. The run and the floor go in alternating turns, the best of three
 // of each counting; every turn works on a new copy of the database as it stood before the run (for
 // the second run, after one run), made while no connection is open to it.
@@ -27,7 +28,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -199,8 +202,43 @@ double sqliteFloor(const QString &file, const Changes &c)
     return s;
 }
 
-// libpq: the same reads and writes, the updates as one prepared statement per table, sent in a
-// pipeline.
+// An array's text for a statement's parameter: {1,2,3}, texts quoted.
+class ArrayText {
+public:
+    void number(qint64 v) { next() += QByteArray::number(v); }
+    void real(double v) { next() += QByteArray::number(v, 'g', 17); }
+    void text(const QString &v)
+    {
+        if (v.isEmpty()) {
+            next() += "NULL"; // an empty text is stored as NULL
+            return;
+        }
+        QByteArray &out = next();
+        out += '"';
+        for (char ch : v.toUtf8()) {
+            if (ch == '"' || ch == '\\')
+                out += '\\';
+            out += ch;
+        }
+        out += '"';
+    }
+    const char *done()
+    {
+        m_text += '}';
+        return m_text.constData();
+    }
+
+private:
+    QByteArray &next()
+    {
+        m_text += m_text.isEmpty() ? '{' : ',';
+        return m_text;
+    }
+    QByteArray m_text;
+};
+
+// libpq: the same reads, and each table's changed rows written by one UPDATE joined to the rows
+// unnested from one array parameter per column.
 double postgresFloor(const PgConnectParams &p, const Changes &c)
 {
     PGconn *conn = PQconnectdb(p.toConnInfo(true).toUtf8().constData());
@@ -209,10 +247,14 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
         PQfinish(conn);
         return -1;
     }
-    const auto run = [conn](const char *sql) { PQclear(PQexec(conn, sql)); };
+    const auto check = [conn](PGresult *r) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+            std::fprintf(stderr, "postgres: %s", PQresultErrorMessage(r));
+        PQclear(r);
+    };
     QElapsedTimer timer;
     timer.start();
-    run("BEGIN");
+    check(PQexec(conn, "BEGIN"));
     for (const char *sql : {kReadFoods, kReadSheets, kReadLines}) {
         PGresult *r = PQexec(conn, sql);
         for (int row = 0; row < PQntuples(r); ++row)
@@ -220,60 +262,65 @@ double postgresFloor(const PgConnectParams &p, const Changes &c)
                 (void)PQgetvalue(r, row, col);
         PQclear(r);
     }
-    PQclear(PQprepare(conn, "line", kWriteLine, 16, nullptr));
-    PQclear(PQprepare(conn, "sheet", kWriteSheet, 14, nullptr));
-    // The updates go out in a pipeline, a batch at a time, so that they do not wait for one round
-    // trip each.
-    PQenterPipelineMode(conn);
-    std::vector<QByteArray> values;
-    std::vector<const char *> params;
-    int sent = 0;
-    const auto collect = [&] {
-        PQpipelineSync(conn);
-        for (;;) {
-            PGresult *r = PQgetResult(conn);
-            if (!r)
-                continue; // the end of one statement's results
-            const ExecStatusType status = PQresultStatus(r);
-            if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_SYNC)
-                std::fprintf(stderr, "postgres: %s", PQresultErrorMessage(r));
-            PQclear(r);
-            if (status == PGRES_PIPELINE_SYNC)
-                break;
+    // One UPDATE, its arrays as its parameters.
+    const auto update = [&](const char *sql, std::vector<ArrayText> &arrays) {
+        std::vector<const char *> params;
+        for (ArrayText &t : arrays)
+            params.push_back(t.done());
+        check(PQexecParams(conn, sql, int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+    };
+    // A line changed by both steps is written once, with its values after the second.
+    std::map<std::tuple<int, int, int>, std::size_t> last;
+    for (std::size_t i = 0; i < c.lines.size(); ++i)
+        last[{c.lines[i].CostNo, c.lines[i].ItemNo, c.lines[i].FoodsID}] = i;
+    if (!c.lines.empty()) {
+        std::vector<ArrayText> a(16);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const LedgerLine &l = c.lines[i];
+            if (last[{l.CostNo, l.ItemNo, l.FoodsID}] != i)
+                continue;
+            a[0].text(l.Unit);
+            a[1].number(l.Price.raw());
+            a[2].real(l.Yield);
+            a[3].number(l.SubTotal.raw());
+            for (int k = 0; k < 8; ++k)
+                a[4 + k].number(l.Ingr[k].raw());
+            a[12].number(l.clsid);
+            a[13].number(l.CostNo);
+            a[14].number(l.ItemNo);
+            a[15].number(l.FoodsID);
         }
-        sent = 0;
-    };
-    const auto exec = [&](const char *name) {
-        params.clear();
-        for (const QByteArray &v : values)
-            params.push_back(v.constData());
-        PQsendQueryPrepared(conn, name, int(params.size()), params.data(), nullptr, nullptr, 0);
-        if (++sent == 500)
-            collect();
-    };
-    for (const LedgerLine &l : c.lines) {
-        values = {l.Unit.toUtf8(), QByteArray::number(l.Price.raw()), QByteArray::number(l.Yield),
-                  QByteArray::number(l.SubTotal.raw())};
-        for (int k = 0; k < 8; ++k)
-            values.push_back(QByteArray::number(l.Ingr[k].raw()));
-        values.push_back(QByteArray::number(l.clsid));
-        values.push_back(QByteArray::number(l.CostNo));
-        values.push_back(QByteArray::number(l.ItemNo));
-        values.push_back(QByteArray::number(l.FoodsID));
-        exec("line");
+        update("UPDATE CostDetl AS d SET Unit = v.u, Price = v.p, Yield = v.y, SubTotal = v.s, Ingr1 = v.i1, "
+               "Ingr2 = v.i2, Ingr3 = v.i3, Ingr4 = v.i4, Ingr5 = v.i5, Ingr6 = v.i6, Ingr7 = v.i7, Ingr8 = v.i8, "
+               "clsid = v.k FROM unnest($1::text[], $2::bigint[], $3::float8[], $4::bigint[], $5::bigint[], "
+               "$6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], $10::bigint[], $11::bigint[], "
+               "$12::bigint[], $13::int[], $14::int[], $15::int[], $16::int[]) "
+               "AS v(u, p, y, s, i1, i2, i3, i4, i5, i6, i7, i8, k, c, n, f) "
+               "WHERE d.CostNo = v.c AND d.ItemNo = v.n AND d.FoodsID = v.f",
+               a);
     }
-    for (const LedgerSheet &s : c.sheets) {
-        values = {QByteArray::number(s.SumTotal.raw()), QByteArray::number(s.Genka.raw()), QByteArray::number(s.Perfoods.raw())};
-        for (int k = 0; k < 8; ++k)
-            values.push_back(QByteArray::number(s.Ingr[k].raw()));
-        values.push_back(QByteArray::number(s.FreeInt));
-        values.push_back(kNow.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
-        values.push_back(QByteArray::number(s.CostNo));
-        exec("sheet");
+    if (!c.sheets.empty()) {
+        std::vector<ArrayText> a(14);
+        const QString stamp = kNow.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        for (const LedgerSheet &s : c.sheets) {
+            a[0].number(s.SumTotal.raw());
+            a[1].number(s.Genka.raw());
+            a[2].number(s.Perfoods.raw());
+            for (int k = 0; k < 8; ++k)
+                a[3 + k].number(s.Ingr[k].raw());
+            a[11].number(s.FreeInt);
+            a[12].text(stamp);
+            a[13].number(s.CostNo);
+        }
+        update("UPDATE CostMast AS m SET SumTotal = v.s, Genka = v.g, Perfoods = v.p, Ingr1 = v.i1, "
+               "Ingr2 = v.i2, Ingr3 = v.i3, Ingr4 = v.i4, Ingr5 = v.i5, Ingr6 = v.i6, Ingr7 = v.i7, Ingr8 = v.i8, "
+               "FreeInt = v.f, LastDate = v.d FROM unnest($1::bigint[], $2::bigint[], $3::bigint[], "
+               "$4::bigint[], $5::bigint[], $6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], "
+               "$10::bigint[], $11::bigint[], $12::int[], $13::timestamp[], $14::int[]) "
+               "AS v(s, g, p, i1, i2, i3, i4, i5, i6, i7, i8, f, d, c) WHERE m.CostNo = v.c",
+               a);
     }
-    collect();
-    PQexitPipelineMode(conn);
-    run("COMMIT");
+    check(PQexec(conn, "COMMIT"));
     const double s = timer.nsecsElapsed() / 1e9;
     PQfinish(conn);
     return s;

@@ -2,7 +2,8 @@
 // data layer and through the plainest route of each engine: SQLite's C API with one prepared
 // statement (of one row for DbQuery, of as many rows as DbBulkInsert writes a statement for it;
 // checked to leave the same lines); on PostgreSQL, the row-at-a-time DbQuery next to one INSERT prepared through libpq and
-// run per row, and DbBulkInsert (COPY) next to libpq's COPY. PostgreSQL is measured too when
+// run per row, and DbBulkInsert (COPY) next to libpq's COPY (one COPY, its text sent in pieces, the
+// server reading one while the next is made). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 //
 // Register rows through the record gateway: M customers of the schema's Customer table inserted
@@ -262,7 +263,10 @@ double postgresFloor(const PgConnectParams &p, int n)
         floorIsoDate(l.date, date);
         buffer.append(date, 10);
         buffer += '\n';
-        if (buffer.size() > (1 << 16)) {
+        // Sent in pieces of 64 KiB on the one open COPY, so that the server reads one while the
+        // next is made: of the ways DbBulkInsert can send (a whole COPY for each megabyte, waited
+        // for, or pieces on one COPY), the fastest here, ahead of pieces of a megabyte.
+        if (buffer.size() >= (1 << 16)) {
             PQputCopyData(conn, buffer.constData(), int(buffer.size()));
             buffer.clear();
         }
@@ -899,12 +903,16 @@ int main(int argc, char *argv[])
         for (int turn = 0; turn < 3; ++turn) {
             pgRowFloor = std::min(pgRowFloor, postgresRowFloor(p, n));
             rowFloorRows = saleDetlRows(p);
+            // DbBulkInsert and its floor one after the other, the floor first in odd turns.
+            if (turn % 2)
+                pgFloor = std::min(pgFloor, postgresFloor(p, n));
             {
                 auto db = Db::openPostgres(p);
                 pgLayer = std::min(pgLayer, viaDataLayer(*db, n));
                 pgBulk = std::min(pgBulk, viaBulkInsert(*db, n));
             }
-            pgFloor = std::min(pgFloor, postgresFloor(p, n));
+            if (turn % 2 == 0)
+                pgFloor = std::min(pgFloor, postgresFloor(p, n));
         }
         if (rowFloorRows != n || saleDetlRows(p) != n)
             std::fprintf(stderr, "postgres: the floors wrote %lld and %lld rows, not %d\n", qlonglong(rowFloorRows),

@@ -57,7 +57,8 @@ private:
 OrderSupplier loadSupplier(Db &db, qint64 id)
 {
     DbQuery q(db, QStringLiteral("SELECT SupplierName, Fix_0, Fix_1, Fix_2, Fix_3, Fix2Uses, Fix21, Fix22, Fix23, "
-                                 "Taxjob, TaxFrac FROM Supplier WHERE ID = ?"));
+                                 "Taxjob, TaxFrac FROM Supplier WHERE ID = ?"),
+              Kept);
     q.bind(0, id);
     OrderSupplier s;
     s.ID = id;

@@ -22,7 +22,25 @@
 namespace {
 
 const QString kIngr = QStringLiteral("Ingr1, Ingr2, Ingr3, Ingr4, Ingr5, Ingr6, Ingr7, Ingr8");
-const QString kSetIngr = QStringLiteral("Ingr1 = ?, Ingr2 = ?, Ingr3 = ?, Ingr4 = ?, Ingr5 = ?, Ingr6 = ?, Ingr7 = ?, Ingr8 = ?");
+const QStringList kIngrColumns = kIngr.split(QStringLiteral(", "));
+
+// The columns each kind of changed row writes, in the order of its values, and the keys.
+const QStringList kLineKey{QStringLiteral("CostNo"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID")};
+const QStringList kIngredientLineColumns =
+    QStringList{QStringLiteral("Unit"), QStringLiteral("Price"), QStringLiteral("Yield"), QStringLiteral("SubTotal")}
+    + kIngrColumns;
+const QStringList kSheetColumns = QStringList{QStringLiteral("SumTotal"), QStringLiteral("Genka"), QStringLiteral("Perfoods")}
+                                  + kIngrColumns + QStringList{QStringLiteral("FreeInt"), QStringLiteral("LastDate")};
+const QStringList kComponentLineColumns = QStringList{QStringLiteral("Unit"), QStringLiteral("Price"), QStringLiteral("Yield")}
+                                          + kIngrColumns
+                                          + QStringList{QStringLiteral("clsid"), QStringLiteral("SubTotal")};
+
+// An UPDATE of one row: the columns' values, then the key's, as parameters.
+QString updateSql(const QString &table, const QStringList &set, const QStringList &keys)
+{
+    return QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+        .arg(table, set.join(QStringLiteral(" = ?, ")), keys.join(QStringLiteral(" = ? AND ")));
+}
 
 // The rows of one query, read column by column. On SQLite through the engine's own statement, so
 // that the three tables are read without the general query class's work per value; elsewhere a
@@ -226,7 +244,126 @@ private:
     std::unique_ptr<DbQuery> m_query;
 };
 
-// Writes the changed rows with one prepared statement per kind of row.
+// One UPDATE for many rows on PostgreSQL: the values of each column go as one array parameter,
+// unnested side by side into rows that the UPDATE joins to the table by its key, so that tens of
+// thousands of rows cost a few round trips to the server instead of one each. Values are given as
+// DbValue::param (or ColumnParam) gives them; each reaches its column as the same value bound to a
+// statement of one row would. The keys given must name each row once.
+class ArrayUpdate {
+public:
+    // The columns written, then the key's columns; add() takes the values in that order.
+    ArrayUpdate(Db &db, const TableDef &table, const QStringList &set, const QStringList &keys)
+        : m_db(db), m_arrays(set.size() + keys.size())
+    {
+        QStringList assignments, arrays, names, joins;
+        for (const QString &c : set)
+            assignments << QStringLiteral("%1 = v.%1").arg(c);
+        for (const QString &c : keys)
+            joins << QStringLiteral("t.%1 = v.%1").arg(c);
+        for (const QString &c : set + keys) {
+            arrays << QStringLiteral("CAST(? AS %1[])").arg(elementType(*table.column(c)));
+            names << c;
+        }
+        m_sql = QStringLiteral("UPDATE %1 AS t SET %2 FROM unnest(%3) AS v(%4) WHERE %5")
+                    .arg(table.name, assignments.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")),
+                         names.join(QStringLiteral(", ")), joins.join(QStringLiteral(" AND ")));
+    }
+
+    void add(const QVariantList &values)
+    {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            QString &array = m_arrays[i];
+            array += array.isEmpty() ? u'{' : u',';
+            appendElement(array, values[i]);
+        }
+        if (++m_rows == kRowsPerStatement)
+            send();
+    }
+    // Sends the rows not yet sent.
+    void finish()
+    {
+        if (m_rows > 0)
+            send();
+    }
+
+private:
+    // Rows a statement: few statements, each of a size the server parses at once.
+    static constexpr int kRowsPerStatement = 10000;
+
+    static QString elementType(const ColumnDef &c)
+    {
+        switch (c.type) {
+        case ColType::VarChar:
+        case ColType::Memo: return QStringLiteral("TEXT");
+        case ColType::Boolean:
+        case ColType::SmallInt: return QStringLiteral("SMALLINT");
+        case ColType::Float: return QStringLiteral("DOUBLE PRECISION");
+        case ColType::Money:
+        case ColType::Decimal: return QStringLiteral("BIGINT");
+        case ColType::Date: return QStringLiteral("DATE");
+        case ColType::Time: return QStringLiteral("TIME");
+        case ColType::Timestamp: return QStringLiteral("TIMESTAMP");
+        default: return QStringLiteral("INTEGER");
+        }
+    }
+
+    // One element of an array's text: NULL bare, numbers as digits (a double exactly), a text
+    // quoted with its quotes and backslashes escaped.
+    static void appendElement(QString &array, const QVariant &v)
+    {
+        if (v.isNull()) {
+            array += QLatin1StringView("NULL");
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            array += QString::number(v.toLongLong());
+            return;
+        case QMetaType::Double:
+            array += QString::number(v.toDouble(), 'g', 17);
+            return;
+        default:
+            break;
+        }
+        array += u'"';
+        for (QChar c : v.toString()) {
+            if (c == u'"' || c == u'\\')
+                array += u'\\';
+            array += c;
+        }
+        array += u'"';
+    }
+
+    void send()
+    {
+        DbQuery q(m_db, m_sql);
+        for (qsizetype i = 0; i < m_arrays.size(); ++i) {
+            m_arrays[i] += u'}';
+            q.bind(int(i), m_arrays[i]);
+        }
+        q.exec();
+        for (QString &array : m_arrays)
+            array.clear();
+        m_rows = 0;
+    }
+
+    Db &m_db;
+    QString m_sql;
+    QList<QString> m_arrays; // each column's values of the rows not yet sent, as array text
+    int m_rows = 0;
+};
+
+QVariantList moneyValues(const Currency (&ingr)[NutrientCount])
+{
+    QVariantList out;
+    for (const Currency &c : ingr)
+        out << DbValue::param(c);
+    return out;
+}
+
+// Writes the changed rows with one prepared statement per kind of row; on PostgreSQL many rows
+// to a statement (ArrayUpdate).
 class DbLedgerWriter : public CostLedgerWriter {
 public:
     DbLedgerWriter(Db &db, const QDateTime &now)
@@ -261,10 +398,7 @@ public:
         std::vector<bool> written(lines.size(), true);
         if (lines.empty())
             return written;
-        RowWriter q(m_db, m_lines,
-                    QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, SubTotal = ?, %1 "
-                                   "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
-                        .arg(kSetIngr));
+        RowWriter q(m_db, m_lines, updateSql(m_lines.name, kIngredientLineColumns, kLineKey));
         const auto write = [&](const LedgerLine &l) {
             q.bind(0, m_unit, l.Unit).bind(1, l.Price).bind(2, l.Yield).bind(3, l.SubTotal);
             for (int k = 0; k < NutrientCount; ++k)
@@ -273,8 +407,17 @@ public:
         };
         try {
             DbTransaction all(m_db);
-            for (const LedgerLine *l : lines)
-                write(*l);
+            if (m_db.isPostgres()) {
+                ArrayUpdate update(m_db, m_lines, kIngredientLineColumns, kLineKey);
+                for (const LedgerLine *l : lines)
+                    update.add(QVariantList{unitParam(*l), DbValue::param(l->Price), DbValue::param(l->Yield),
+                                            DbValue::param(l->SubTotal)}
+                               + moneyValues(l->Ingr) + lineKey(*l));
+                update.finish();
+            } else {
+                for (const LedgerLine *l : lines)
+                    write(*l);
+            }
             all.commit();
             return written;
         } catch (const DbError &) {
@@ -297,10 +440,18 @@ public:
     {
         if (sheets.empty())
             return;
-        RowWriter q(m_db, *FindTable(QStringLiteral("CostMast")),
-                    QStringLiteral("UPDATE CostMast SET SumTotal = ?, Genka = ?, Perfoods = ?, %1, FreeInt = ?, "
-                                   "LastDate = ? WHERE CostNo = ?")
-                        .arg(kSetIngr));
+        const TableDef &table = *FindTable(QStringLiteral("CostMast"));
+        const QStringList key{QStringLiteral("CostNo")};
+        if (m_db.isPostgres()) {
+            ArrayUpdate update(m_db, table, kSheetColumns, key);
+            for (const LedgerSheet *s : sheets)
+                update.add(QVariantList{DbValue::param(s->SumTotal), DbValue::param(s->Genka), DbValue::param(s->Perfoods)}
+                           + moneyValues(s->Ingr)
+                           + QVariantList{DbValue::param(s->FreeInt), DbValue::param(s->LastDate), DbValue::param(s->CostNo)});
+            update.finish();
+            return;
+        }
+        RowWriter q(m_db, table, updateSql(table.name, kSheetColumns, key));
         for (const LedgerSheet *s : sheets) {
             q.bind(0, s->SumTotal).bind(1, s->Genka).bind(2, s->Perfoods);
             for (int k = 0; k < NutrientCount; ++k)
@@ -313,10 +464,16 @@ public:
     {
         if (lines.empty())
             return;
-        RowWriter q(m_db, m_lines,
-                    QStringLiteral("UPDATE CostDetl SET Unit = ?, Price = ?, Yield = ?, %1, clsid = ?, SubTotal = ? "
-                                   "WHERE CostNo = ? AND ItemNo = ? AND FoodsID = ?")
-                        .arg(kSetIngr));
+        if (m_db.isPostgres()) {
+            ArrayUpdate update(m_db, m_lines, kComponentLineColumns, kLineKey);
+            for (const LedgerLine *l : lines)
+                update.add(QVariantList{unitParam(*l), DbValue::param(l->Price), DbValue::param(l->Yield)}
+                           + moneyValues(l->Ingr)
+                           + QVariantList{DbValue::param(l->clsid), DbValue::param(l->SubTotal)} + lineKey(*l));
+            update.finish();
+            return;
+        }
+        RowWriter q(m_db, m_lines, updateSql(m_lines.name, kComponentLineColumns, kLineKey));
         for (const LedgerLine *l : lines) {
             q.bind(0, m_unit, l->Unit).bind(1, l->Price).bind(2, l->Yield);
             for (int k = 0; k < NutrientCount; ++k)
@@ -326,6 +483,12 @@ public:
     }
 
 private:
+    QVariant unitParam(const LedgerLine &l) const { return ColumnParam(m_lines, m_unit, l.Unit); }
+    static QVariantList lineKey(const LedgerLine &l)
+    {
+        return {DbValue::param(l.CostNo), DbValue::param(l.ItemNo), DbValue::param(l.FoodsID)};
+    }
+
     Db &m_db;
     QDateTime m_now;
     const TableDef &m_lines;

@@ -428,7 +428,7 @@ void RecordGateway::insertAll(QList<Record> &records)
     for (int c : d->written)
         names << SqlName(d->t.columns[c].name);
     const QString rowMarks = u'(' + KeyListMarks(d->written.size()) + u')';
-    constexpr qsizetype RowsPerStatement = 32;
+    constexpr qsizetype RowsPerStatement = 100;
     for (qsizetype at = 0; at < stored.size(); at += RowsPerStatement) {
         const qsizetype n = std::min(RowsPerStatement, stored.size() - at);
         QStringList rows;

@@ -63,7 +63,7 @@ public:
     void insert(Record &record);
     // Inserts the records as new rows, each as insert() does; a row that breaks a column rule
     // raises before any row is written. On PostgreSQL, for a table without an identity column, up
-    // to 32 rows go in one statement, so that a slip's lines cost one round trip to the server
+    // to 100 rows go in one statement, so that a slip's lines cost one round trip to the server
     // instead of one per line.
     void insertAll(QList<Record> &records);
     // Inserts the records as new rows in groups, for runs that store rows by the thousand: many

@@ -50,7 +50,7 @@ void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove>
         rows << journalParams(table, defs, card, cardId, m);
     // A slip's few rows: one kept insert of them all is one round trip to a server, where COPY
     // takes two.
-    constexpr qsizetype FewRows = 32;
+    constexpr qsizetype FewRows = 100;
     if (db.isPostgres() && rows.size() <= FewRows) {
         const QString row = u'(' + KeyListMarks(journalColumns().size()) + u')';
         QStringList values;

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void impossibleFiguresChangeNothing_data();
     void impossibleFiguresChangeNothing();
     void refusedLineIsLeftAsItWas();
+    void textsAndFiguresAsGiven_data();
+    void textsAndFiguresAsGiven();
     void supplierRounding();
     void otherWriterHoldsTheTables();
     void staleFoodRegisterCannotUndoTheUpdate();
@@ -231,6 +233,43 @@ void tst_CostLedgerStore::refusedLineIsLeftAsItWas()
     QCOMPARE(row(t.db(), QStringLiteral("SELECT Unit, Price, SubTotal FROM CostDetl WHERE CostNo = 10 AND ItemNo = 2")),
              QStringLiteral("g 10000 1000000"));
     QCOMPARE(row(t.db(), QStringLiteral("SELECT SumTotal FROM CostMast WHERE CostNo = 10")), QStringLiteral("1000000"));
+}
+
+void tst_CostLedgerStore::textsAndFiguresAsGiven_data()
+{
+    QTest::addColumn<QString>("unit");   // the food's unit and the sauce's portion unit
+    QTest::addColumn<double>("yield");   // the food's yield
+    QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c") << 0.1;
+    QTest::newRow("braces and comma") << QStringLiteral("{x,y}") << 1.0 / 3;
+    QTest::newRow("the word NULL") << QStringLiteral("NULL") << 99.99999999999999;
+    QTest::newRow("spaces") << QStringLiteral(" a ") << 1e-7;
+    QTest::newRow("kanji") << QStringLiteral("人前") << 2.0 / 3;
+}
+
+// The changed lines and sheets keep every character of a text and every digit of a figure, many
+// rows being written at once on a server.
+void tst_CostLedgerStore::textsAndFiguresAsGiven()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, unit);
+    QFETCH(double, yield);
+    TestDatabase t(engine, TestSchema::Current);
+    fillRollUp(t.db());
+    DbQuery(t.db(), QStringLiteral("UPDATE FoodsPri SET Unit = ?, Yield = ? WHERE ID = 1")).bind(0, unit).bind(1, yield).exec();
+    DbQuery(t.db(), QStringLiteral("UPDATE CostMast SET Tani = ? WHERE CostNo = 10")).bind(0, unit).exec();
+    ScriptedMessages messages;
+    QVERIFY(UpdateCostLedger(t.db(), allSteps(), runAt()));
+    DbQuery q(t.db(), QStringLiteral("SELECT Unit, Yield FROM CostDetl ORDER BY CostNo, ItemNo"));
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.text(0), unit);
+    QCOMPARE(QString::number(q.real(1), 'g', 17), QString::number(yield, 'g', 17));
+    QVERIFY(q.next());
+    QCOMPARE(q.text(0), unit);
+    DbQuery stamps(t.db(), QStringLiteral("SELECT LastDate FROM CostMast ORDER BY CostNo"));
+    stamps.exec();
+    while (stamps.next())
+        QCOMPARE(stamps.timestamp(0), kNow);
 }
 
 void tst_CostLedgerStore::supplierRounding()

@@ -450,7 +450,7 @@ void tst_RecordGateway::deleteOfAMovedRowGetsChangedByOther()
     QCOMPARE(count(*seat1, u"Supplier"_qs), 0);
 }
 
-// A slip's lines go in together (on PostgreSQL in statements of up to 32 rows): every row as a single
+// A slip's lines go in together (on PostgreSQL in statements of up to 100 rows): every row as a single
 // insert would store it, and a row that breaks a column rule stops them all before anything is sent.
 void tst_RecordGateway::insertAllWritesEveryRowOrNone()
 {
