@@ -10,7 +10,7 @@
 // MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
-#include "OwnReadConnections.h"
+#include "FloorReads.h"
 #include "Turns.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -27,14 +27,12 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -42,7 +40,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -262,48 +259,23 @@ qint64 searchCustomer(PlainEngine &engine, const QString &text)
 // connections of the floor's own, each thread taking the next of three shares a thread of the
 // table's rowids not yet taken and listing the IDs that match in it; the first of those in the
 // list's order then asked of the program's connection, which knows the codes' collation.
-qint64 searchCustomerInShares(sqlite3 *main, const OwnReadConnections &readers, const QString &text)
+qint64 searchCustomerInShares(sqlite3 *main, const floors::ReadConnections &readers, const QString &text)
 {
     const QByteArray pattern = '%' + text.toUtf8() + '%';
-    qint64 low = 0, high = -1;
-    {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(main, "SELECT (SELECT MIN(rowid) FROM Customer), (SELECT MAX(rowid) FROM Customer)", -1, &st, nullptr);
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
-            low = sqlite3_column_int64(st, 0);
-            high = sqlite3_column_int64(st, 1);
-        }
-        sqlite3_finalize(st);
-    }
-    const qint64 threadCount = qint64(readers.handles().size()), n = threadCount * 3;
-    std::vector<std::vector<qint64>> found(static_cast<size_t>(n));
-    {
-        std::atomic<qint64> next{0};
-        std::vector<std::thread> threads;
-        for (qint64 i = 0; i < threadCount; ++i)
-            threads.emplace_back([&, i] {
-                sqlite3 *h = readers.handles()[size_t(i)];
-                sqlite3_stmt *st = nullptr;
-                if (sqlite3_prepare_v2(h, "SELECT ID FROM Customer WHERE (CustomerNo LIKE ?1 OR Tel LIKE ?1 OR CustomerName LIKE ?1 "
-                                          "OR Address1 LIKE ?1) AND rowid BETWEEN ?2 AND ?3", -1, &st, nullptr) != SQLITE_OK) {
-                    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(h));
-                    std::exit(2);
-                }
-                sqlite3_bind_text(st, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
-                sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-                for (qint64 k = next++; k < n; k = next++) {
-                    sqlite3_reset(st);
-                    sqlite3_bind_int64(st, 2, low + (high - low + 1) * k / n);
-                    sqlite3_bind_int64(st, 3, low + (high - low + 1) * (k + 1) / n - 1);
-                    while (sqlite3_step(st) == SQLITE_ROW)
-                        found[size_t(k)].push_back(sqlite3_column_int64(st, 0));
-                }
-                sqlite3_finalize(st);
-                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-            });
-        for (std::thread &t : threads)
-            t.join();
-    }
+    const auto ranges = readers.ranges("Customer", readers.count() * 3);
+    const std::vector<std::vector<qint64>> found =
+        readers.run<std::vector<qint64>>(int(ranges.size()), [&](sqlite3 *h, int i, std::vector<qint64> &share) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(h, "SELECT ID FROM Customer WHERE (CustomerNo LIKE ?1 OR Tel LIKE ?1 OR CustomerName LIKE ?1 "
+                                      "OR Address1 LIKE ?1) AND rowid BETWEEN ?2 AND ?3", -1, &st, nullptr) != SQLITE_OK)
+                floors::FloorFail(h);
+            sqlite3_bind_text(st, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(st, 2, ranges[size_t(i)].first);
+            sqlite3_bind_int64(st, 3, ranges[size_t(i)].second);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                share.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+        });
     QByteArray ids;
     for (const std::vector<qint64> &share : found)
         for (const qint64 id : share)
@@ -378,10 +350,10 @@ void measure(const char *engine, Tdm &dm, int n)
     // platform) is not the register's to pay, as the floor's first read warms the engine for both.
     delete new TfmCustomer(services);
     std::unique_ptr<PlainEngine> plain;
-    std::unique_ptr<OwnReadConnections> shareReaders;
+    std::unique_ptr<floors::ReadConnections> shareReaders;
     if (db.isSqlite()) {
         plain = std::make_unique<PlainSqlite>(db.sqliteHandle());
-        shareReaders = std::make_unique<OwnReadConnections>(db.sqliteHandle());
+        shareReaders = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
     }
     else
         plain = std::make_unique<PlainPostgres>(db.pgParams());

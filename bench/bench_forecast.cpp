@@ -19,7 +19,7 @@
 //     database (the turn before undone).
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
-#include "OwnReadConnections.h"
+#include "FloorReads.h"
 #include "PreparedFloor.h"
 #include "Turns.h"
 #include "analysis/IngredientRequirement.h"
@@ -35,19 +35,16 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -241,33 +238,16 @@ void floorShare(sqlite3 *h, bool grouped, qint64 low, qint64 high, Positions &in
     sqlite3_finalize(st);
 }
 
-double requirementFloorInShares(Db &db, const OwnReadConnections &readers, bool grouped, Positions &sums)
+double requirementFloorInShares(const floors::ReadConnections &readers, bool grouped, Positions &sums)
 {
     QElapsedTimer timer;
     timer.start();
-    DbQuery span(db, QStringLiteral("SELECT (SELECT MIN(rowid) FROM Stockfoods), (SELECT MAX(rowid) FROM Stockfoods)"));
-    span.exec();
-    span.next();
-    const qint64 low = span.int64(0), high = span.int64(1);
-    span.finish();
     // Three shares a thread, each thread taking the next share not yet taken, so that one held up
     // by other work on the machine leaves its shares to the others.
-    const qint64 threadCount = qint64(readers.handles().size()), n = threadCount * 3;
-    std::vector<Positions> shares(static_cast<size_t>(n));
-    {
-        std::atomic<qint64> next{0};
-        std::vector<std::thread> threads;
-        for (qint64 i = 0; i < threadCount; ++i)
-            threads.emplace_back([&, i] {
-                sqlite3 *h = readers.handles()[size_t(i)];
-                sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-                for (qint64 k = next++; k < n; k = next++)
-                    floorShare(h, grouped, low + (high - low + 1) * k / n, low + (high - low + 1) * (k + 1) / n - 1, shares[size_t(k)]);
-                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-            });
-        for (std::thread &t : threads)
-            t.join();
-    }
+    const auto ranges = readers.ranges("Stockfoods", readers.count() * 3);
+    std::vector<Positions> shares = readers.run<Positions>(int(ranges.size()), [&](sqlite3 *h, int i, Positions &share) {
+        floorShare(h, grouped, ranges[size_t(i)].first, ranges[size_t(i)].second, share);
+    });
     sums = std::move(shares.front());
     for (size_t i = 1; i < shares.size(); ++i)
         for (auto it = shares[i].cbegin(); it != shares[i].cend(); ++it) {
@@ -510,9 +490,9 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     std::optional<Requirement> r;
     Positions sums;
     // On SQLite both of the floor's ways each turn, the faster counting; each way's best beside.
-    std::unique_ptr<OwnReadConnections> readers;
+    std::unique_ptr<floors::ReadConnections> readers;
     if (db.isSqlite())
-        readers = std::make_unique<OwnReadConnections>(db.sqliteHandle());
+        readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
     Positions rowSums;
     double bestGrouped = 1e9, bestRows = 1e9;
     const TurnTimes req = BestOfAlternatingTurns(
@@ -520,8 +500,8 @@ void measure(const char *engine, Db &db, qint64 journalRows)
         [&] {
             if (!readers)
                 return requirementFloor(db, sums);
-            const double grouped = requirementFloorInShares(db, *readers, true, sums);
-            const double rows = requirementFloorInShares(db, *readers, false, rowSums);
+            const double grouped = requirementFloorInShares(*readers, true, sums);
+            const double rows = requirementFloorInShares(*readers, false, rowSums);
             bestGrouped = std::min(bestGrouped, grouped);
             bestRows = std::min(bestRows, rows);
             return std::min(grouped, rows);
@@ -536,7 +516,7 @@ void measure(const char *engine, Db &db, qint64 journalRows)
                     "the faster of: grouped journal SELECT %6.3f s, rows summed in a hash map %6.3f s (%lld groups)  "
                     "%6.3f s  ratio %.2f%s\n",
                     engine, requirement, static_cast<long long>(r->lines.size()), orders,
-                    static_cast<long long>(readers->handles().size()), bestGrouped, bestRows,
+                    static_cast<long long>(readers->count()), bestGrouped, bestRows,
                     static_cast<long long>(sums.size()), floor, requirement / floor, sameSums ? "" : "  FIGURES DIFFER");
     else
         std::printf("%-10s requirement %6.3f s (%lld foods, %d to order)  floor: grouped journal SELECT %6.3f s "

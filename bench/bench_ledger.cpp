@@ -10,7 +10,7 @@
 // MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
-#include "FloorReaders.h"
+#include "FloorReads.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sqlite3.h>
 
@@ -30,7 +29,6 @@
 #include <array>
 #include <cstdio>
 #include <map>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -152,20 +150,11 @@ void floorGroupRange(sqlite3 *h, const char *sql, const QByteArray &from, const 
     sqlite3_finalize(st);
 }
 
-// The least and greatest rowid of a table: two seeks (MIN and MAX in one select read every row).
-std::pair<qint64, qint64> floorIdSpan(Db &db, const QString &table)
-{
-    DbQuery q(db, QStringLiteral("SELECT (SELECT MIN(rowid) FROM %1), (SELECT MAX(rowid) FROM %1)").arg(table));
-    q.exec();
-    q.next();
-    return {q.int64(0), q.int64(1)};
-}
-
-// The balances on SQLite: each reader thread sums its share of the slips', the invoices' tax
+// The balances on SQLite: each reader thread sums a share of the slips', the invoices' tax
 // lines' and the payments' rowids by customer (the tables read in stored order by rowid range, each
 // tax line finding its invoice by its key); the shares are added up and joined to the customers
 // read on the caller's connection.
-Balances floorBalancesSqlite(Db &db, const FloorSqliteReaders &readers, const QDate &from, const QDate &to)
+Balances floorBalancesSqlite(Db &db, const floors::ReadConnections &readers, const QDate &from, const QDate &to)
 {
     // Each row's amounts, added up by customer in a hash map as they come: SQLite groups only by
     // sorting the rows first.
@@ -181,26 +170,16 @@ Balances floorBalancesSqlite(Db &db, const FloorSqliteReaders &readers, const QD
         " FROM MInnMast NOT INDEXED WHERE MInnDate <= ?2 AND rowid BETWEEN ?3 AND ?4";
     const QByteArray f = from.toString(Qt::ISODate).toUtf8();
     const QByteArray t = to.toString(Qt::ISODate).toUtf8();
-    const std::pair<qint64, qint64> spans[3] = {floorIdSpan(db, QStringLiteral("SaleMast")), floorIdSpan(db, QStringLiteral("SaleClDel")),
-                                                floorIdSpan(db, QStringLiteral("MInnMast"))};
-    const int n = int(readers.handles().size());
-    std::vector<FloorSums> shares(static_cast<size_t>(n));
-    std::vector<std::thread> threads;
-    for (int i = 0; i < n; ++i)
-        threads.emplace_back([&, i] {
-            sqlite3 *h = readers.handles()[size_t(i)];
-            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-            const char *const sqls[3] = {slips, taxes, payments};
-            for (int k = 0; k < 3; ++k) {
-                const qint64 width = (spans[k].second - spans[k].first) / n + 1;
-                const qint64 low = spans[k].first + width * i;
-                floorGroupRange(h, sqls[k], f, t, low, std::min(spans[k].second, low + width - 1),
-                                k == 2 ? std::array<int, 3>{-1, 1, 1} : std::array<int, 3>{1, 1, 1}, shares[size_t(i)]);
-            }
-            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-        });
-    for (std::thread &th : threads)
-        th.join();
+    // A piece: one share of each table's rowids.
+    const int n = readers.count();
+    const char *const sqls[3] = {slips, taxes, payments};
+    const std::vector<std::pair<qint64, qint64>> ranges[3] = {readers.ranges("SaleMast", n), readers.ranges("SaleClDel", n),
+                                                              readers.ranges("MInnMast", n)};
+    std::vector<FloorSums> shares = readers.run<FloorSums>(n, [&](sqlite3 *h, int i, FloorSums &share) {
+        for (int k = 0; k < 3; ++k)
+            floorGroupRange(h, sqls[k], f, t, ranges[k][size_t(i)].first, ranges[k][size_t(i)].second,
+                            k == 2 ? std::array<int, 3>{-1, 1, 1} : std::array<int, 3>{1, 1, 1}, share);
+    });
     FloorSums &all = shares.front();
     for (int i = 1; i < n; ++i)
         for (const auto &[customer, v] : shares[size_t(i)])
@@ -301,9 +280,9 @@ void measure(const char *engine, Db &db)
 {
     const LedgerSide &side = CustomerLedgerSide();
     // As many reader threads as the program may use.
-    std::unique_ptr<FloorSqliteReaders> readers;
+    std::unique_ptr<floors::ReadConnections> readers;
     if (db.isSqlite())
-        readers = std::make_unique<FloorSqliteReaders>(db.fileName(), std::clamp(QThread::idealThreadCount(), 1, 4));
+        readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
     const auto floorBalances = [&](const QDate &from, const QDate &to) {
         return readers ? floorBalancesSqlite(db, *readers, from, to) : floorBalancesPostgres(db, from, to);
     };

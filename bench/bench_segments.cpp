@@ -12,7 +12,7 @@
 // when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
-#include "FloorReaders.h"
+#include "FloorReads.h"
 #include "analysis/SegmentSales.h"
 #include "analysis/YearComparison.h"
 #include "data/Db.h"
@@ -24,7 +24,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sqlite3.h>
 
@@ -36,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -226,7 +224,7 @@ FloorRows floorRowsOf(const std::vector<FloorSumsByText> &shares)
 // month: its slips found through the date index and read in stored order, each page once, on one
 // connection (its slips lie on pages all over the table: read on several connections at once, they
 // took longer on this machine).
-FloorRows sqliteSegments(Db &db, const FloorSqliteReaders &readers, SegmentKind kind, const DateRange &p, bool wide)
+FloorRows sqliteSegments(Db &db, const floors::ReadConnections &readers, SegmentKind kind, const DateRange &p, bool wide)
 {
     std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
     std::string from = wide ? " FROM SaleMast S NOT INDEXED" : " FROM SaleMast S";
@@ -248,34 +246,14 @@ FloorRows sqliteSegments(Db &db, const FloorSqliteReaders &readers, SegmentKind 
         floorAddSlips(st, kind, shares.front());
         return floorRowsOf(shares);
     }
-    const int n = int(readers.handles().size());
-    qint64 low = 0;
-    qint64 high = 0;
-    {
-        FloorStatement span(db.sqliteHandle(), "SELECT (SELECT MIN(rowid) FROM SaleMast), (SELECT MAX(rowid) FROM SaleMast)", {});
-        span.step();
-        low = span.num(0);
-        high = span.num(1);
-    }
-    const qint64 width = (high - low) / n + 1;
-    shares.assign(std::size_t(n), FloorSumsByText{});
-    std::vector<std::thread> threads;
-    for (int i = 0; i < n; ++i)
-        threads.emplace_back([&, i] {
-            const qint64 first = low + width * i;
-            const qint64 last = std::min(high, first + width - 1);
-            if (first > last)
-                return;
-            sqlite3 *h = readers.handles()[std::size_t(i)];
-            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-            {
-                FloorStatement st(h, sql.c_str(), {isoText(p.from), isoText(p.to)}, {first, last});
-                floorAddSlips(st, kind, shares[std::size_t(i)]);
-            }
-            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-        });
-    for (std::thread &t : threads)
-        t.join();
+    const auto ranges = readers.ranges("SaleMast", readers.count());
+    shares = readers.run<FloorSumsByText>(int(ranges.size()), [&](sqlite3 *h, int i, FloorSumsByText &share) {
+        const auto [first, last] = ranges[std::size_t(i)];
+        if (first > last)
+            return;
+        FloorStatement st(h, sql.c_str(), {isoText(p.from), isoText(p.to)}, {first, last});
+        floorAddSlips(st, kind, share);
+    });
     return floorRowsOf(shares);
 }
 
@@ -463,9 +441,9 @@ void measure(const char *engine, Db &db)
     const bool sqlite = db.isSqlite();
     // The segments' floor reads on as many threads as the program may (SqliteReadThreads), on
     // connections of its own.
-    std::unique_ptr<FloorSqliteReaders> readers;
+    std::unique_ptr<floors::ReadConnections> readers;
     if (sqlite)
-        readers = std::make_unique<FloorSqliteReaders>(db.fileName(), std::clamp(QThread::idealThreadCount(), 1, 4));
+        readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
     const DateRange window = SegmentMonthWindow(-60, Today);
     const DateRange twoYears{QDate(Today.year() - 1, 1, 1), QDate(Today.year(), 12, 31)};
     std::vector<Screen> screens;

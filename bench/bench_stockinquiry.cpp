@@ -197,15 +197,6 @@ int differingHistory(const StockInquiry::StockHistory &h, qint64 carried, const 
     return wrong;
 }
 
-// The least and greatest food ID of the journal.
-std::pair<qint64, qint64> floorFoodSpan(Db &db)
-{
-    DbQuery q(db, QStringLiteral("SELECT MIN(FoodsID), MAX(FoodsID) FROM Stockfoods"));
-    q.exec();
-    q.next();
-    return {q.int64(0), q.int64(1)};
-}
-
 QByteArray floorDate(const QDate &d)
 {
     return d.toString(Qt::ISODate).toUtf8();
@@ -230,7 +221,7 @@ void measure(const char *engine, Db &db, int rows)
     const QList<int> ids = prepare(db, rows);
     std::unique_ptr<floors::ReadConnections> readers;
     if (db.isSqlite())
-        readers = std::make_unique<floors::ReadConnections>(db.fileName());
+        readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
     QHash<qint64, double> numbers;
     {
         DbQuery q(db, QStringLiteral("SELECT ID, Number FROM FoodsPri"));
@@ -249,8 +240,7 @@ void measure(const char *engine, Db &db, int rows)
         },
         [&] {
             if (readers) {
-                const auto [low, high] = floorFoodSpan(db);
-                const auto ranges = floors::FloorRanges(low, high, readers->count() * 3);
+                const auto ranges = readers->ranges("Stockfoods", readers->count() * 3, "FoodsID");
                 const QByteArray day = floorDate(asOf);
                 listFloor = floorMerged(readers->run<floors::KeyedSums>(int(ranges.size()), [&](sqlite3 *h, int i, floors::KeyedSums &share) {
                     floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
@@ -283,8 +273,7 @@ void measure(const char *engine, Db &db, int rows)
         },
         [&] {
             if (readers) {
-                const auto [low, high] = floorFoodSpan(db);
-                const auto ranges = floors::FloorRanges(low, high, readers->count() * 3);
+                const auto ranges = readers->ranges("Stockfoods", readers->count() * 3, "FoodsID");
                 const QByteArray start = floorDate(kMonthStart), end = floorDate(kMonthEnd);
                 const std::vector<SummaryShare> shares = readers->run<SummaryShare>(int(ranges.size()) + 1, [&](sqlite3 *h, int i, SummaryShare &share) {
                     if (i == 0)

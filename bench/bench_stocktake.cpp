@@ -209,13 +209,9 @@ void floorKeepRows(sqlite3 *h, const char *sql, const std::vector<QByteArray> &t
 // The build's reads on SQLite, all at once on the floor's connections: the foods, with the
 // average price the earlier count and the received lines since, and the journal's sums by ranges
 // of food IDs.
-long long buildFloorSqlite(Db &db, const floors::ReadConnections &readers, bool average)
+long long buildFloorSqlite(const floors::ReadConnections &readers, bool average)
 {
-    DbQuery span(db, QStringLiteral("SELECT MIN(FoodsID), MAX(FoodsID) FROM Stockfoods"));
-    span.exec();
-    span.next();
-    const auto ranges = floors::FloorRanges(span.int64(0), span.int64(1), readers.count() * 3);
-    span.finish();
+    const auto ranges = readers.ranges("Stockfoods", readers.count() * 3, "FoodsID");
     const QByteArray day = kTakeDate.toString(Qt::ISODate).toUtf8();
     const QByteArray earlier = kEarlierCount.toString(Qt::ISODate).toUtf8();
     const int others = average ? 3 : 1;
@@ -370,17 +366,17 @@ void measure(const char *engine, Db &db, int rows)
     const QList<int> ids = prepare(db, rows);
     std::unique_ptr<floors::ReadConnections> readers;
     if (db.isSqlite())
-        readers = std::make_unique<floors::ReadConnections>(db.fileName());
+        readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
     compare(
         engine, "build 標準単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Standard, 100, 0, 0, 0).size(); },
-        [&] { return readers ? buildFloorSqlite(db, *readers, false) : bookFloor(db); });
+        [&] { return readers ? buildFloorSqlite(*readers, false) : bookFloor(db); });
     compare(
         engine, "build 総平均単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Average, 90, 0, 0, 0).size(); },
         [&] {
             if (readers)
-                return buildFloorSqlite(db, *readers, true);
+                return buildFloorSqlite(*readers, true);
             long long n = bookFloor(db);
             DbQuery previous(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = "
                                                 "(SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < ?)"));

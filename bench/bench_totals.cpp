@@ -25,6 +25,7 @@
 // when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "FloorReads.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
@@ -44,7 +45,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <thread>
 #include <string>
 
 namespace {
@@ -205,40 +205,11 @@ Result floorOf(Db &db, const Case &c, const DateRange &p, bool storedOrder)
     return out;
 }
 
-// The plain parallel way on SQLite: FloorSlices connections of the floor's own to the file, each in
-// a thread of its own running the floor's GROUP BY over one slice of the work, the slices' sums then
-// added key by key as SUM adds (integers exactly, a real making the sum real). "By date": the
-// period's days cut into even runs; "stored order": the lines' rowids from the least to the greatest
-// cut into even runs.
-const int FloorSlices = 4;
-
-class FloorConnections {
-public:
-    explicit FloorConnections(Db &db)
-    {
-        const QByteArray file = sqlite3_db_filename(db.sqliteHandle(), "main");
-        for (int i = 0; i < FloorSlices; ++i) {
-            sqlite3 *h = nullptr;
-            if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-                std::fprintf(stderr, "the floor cannot open %s: %s\n", file.constData(), sqlite3_errmsg(h));
-                std::exit(2);
-            }
-            sqlite3_exec(h, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
-            m_handles.push_back(h);
-        }
-    }
-    ~FloorConnections()
-    {
-        for (sqlite3 *h : m_handles)
-            sqlite3_close(h);
-    }
-    FloorConnections(const FloorConnections &) = delete;
-    FloorConnections &operator=(const FloorConnections &) = delete;
-    sqlite3 *at(size_t i) const { return m_handles[i]; }
-
-private:
-    std::vector<sqlite3 *> m_handles;
-};
+// The plain parallel way on SQLite: read-only connections of the floor's own to the file, as many
+// as the program may read on, each on a thread of its own running the floor's GROUP BY over a slice
+// of the work, the slices' sums then added key by key as SUM adds (integers exactly, a real making
+// the sum real). "By date": the period's days cut into even runs; "stored
+// order": the lines' rowids from the least to the greatest cut into even runs.
 
 // A SUM of one slice, and of the slices added so far.
 struct SliceSum {
@@ -253,11 +224,6 @@ struct SliceRow {
     std::vector<SliceSum> sums;
 };
 
-void floorFail(sqlite3 *h)
-{
-    std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
-    std::exit(2);
-}
 
 // One slice's GROUP BY: `bounds` bound after the period's dates, as integers or texts.
 std::map<qint64, SliceRow> floorSlice(sqlite3 *h, const QByteArray &sql, const QDate &from, const QDate &to,
@@ -265,7 +231,7 @@ std::map<qint64, SliceRow> floorSlice(sqlite3 *h, const QByteArray &sql, const Q
 {
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        floorFail(h);
+        floors::FloorFail(h);
     const QByteArray fromText = from.toString(Qt::ISODate).toUtf8(), toText = to.toString(Qt::ISODate).toUtf8();
     sqlite3_bind_text(st, 1, fromText.constData(), int(fromText.size()), SQLITE_STATIC);
     sqlite3_bind_text(st, 2, toText.constData(), int(toText.size()), SQLITE_STATIC);
@@ -294,49 +260,38 @@ std::map<qint64, SliceRow> floorSlice(sqlite3 *h, const QByteArray &sql, const Q
         }
     }
     if (rc != SQLITE_DONE)
-        floorFail(h);
+        floors::FloorFail(h);
     sqlite3_finalize(st);
     return rows;
 }
 
-Result floorInSlices(const FloorConnections &connections, const Case &c, const DateRange &p, bool storedOrder)
+Result floorInSlices(const floors::ReadConnections &connections, const Case &c, const DateRange &p, bool storedOrder)
 {
     const int sumCount = int(c.sums.size());
-    std::vector<DateRange> periods(FloorSlices, p);
-    std::vector<std::vector<qint64>> bounds(FloorSlices);
+    const int slices = connections.count();
+    std::vector<DateRange> periods(static_cast<size_t>(slices), p);
+    std::vector<std::vector<qint64>> bounds(static_cast<size_t>(slices));
     if (storedOrder) {
-        sqlite3_stmt *st = nullptr;
-        // Two seeks (MIN and MAX in one select read every row).
-        const QByteArray span = QStringLiteral("SELECT (SELECT MIN(rowid) FROM %1), (SELECT MAX(rowid) FROM %1)").arg(c.lineTable).toUtf8();
-        if (sqlite3_prepare_v2(connections.at(0), span.constData(), int(span.size()), &st, nullptr) != SQLITE_OK
-            || sqlite3_step(st) != SQLITE_ROW)
-            floorFail(connections.at(0));
-        const qint64 low = sqlite3_column_int64(st, 0), high = sqlite3_column_int64(st, 1);
-        sqlite3_finalize(st);
-        for (int i = 0; i < FloorSlices; ++i)
-            bounds[size_t(i)] = {low + (high - low + 1) * i / FloorSlices, low + (high - low + 1) * (i + 1) / FloorSlices - 1};
+        const QByteArray table = c.lineTable.toUtf8();
+        const auto ranges = connections.ranges(table.constData(), slices);
+        for (int i = 0; i < slices; ++i)
+            bounds[size_t(i)] = {ranges[size_t(i)].first, ranges[size_t(i)].second};
     } else {
         const qint64 days = p.from.daysTo(p.to) + 1;
-        for (int i = 0; i < FloorSlices; ++i)
-            periods[size_t(i)] = {p.from.addDays(days * i / FloorSlices), p.from.addDays(days * (i + 1) / FloorSlices - 1)};
+        for (int i = 0; i < slices; ++i)
+            periods[size_t(i)] = {p.from.addDays(days * i / slices), p.from.addDays(days * (i + 1) / slices - 1)};
     }
     const QByteArray sql =
         floorSql(true, c, storedOrder, storedOrder ? QStringLiteral(" AND D.rowid BETWEEN ? AND ?") : QString()).toUtf8();
-    std::vector<std::map<qint64, SliceRow>> slices(FloorSlices);
-    {
-        std::vector<std::thread> threads;
-        for (int i = 0; i < FloorSlices; ++i)
-            threads.emplace_back([&, i] {
-                const DateRange &d = periods[size_t(i)];
-                if (d.from <= d.to)
-                    slices[size_t(i)] = floorSlice(connections.at(size_t(i)), sql, d.from, d.to, bounds[size_t(i)], sumCount);
-            });
-        for (std::thread &t : threads)
-            t.join();
-    }
-    std::map<qint64, SliceRow> all = std::move(slices[0]);
-    for (int i = 1; i < FloorSlices; ++i)
-        for (auto &[key, row] : slices[size_t(i)]) {
+    std::vector<std::map<qint64, SliceRow>> sliceRows =
+        connections.run<std::map<qint64, SliceRow>>(slices, [&](sqlite3 *h, int i, std::map<qint64, SliceRow> &rows) {
+            const DateRange &d = periods[size_t(i)];
+            if (d.from <= d.to)
+                rows = floorSlice(h, sql, d.from, d.to, bounds[size_t(i)], sumCount);
+        });
+    std::map<qint64, SliceRow> all = std::move(sliceRows[0]);
+    for (int i = 1; i < slices; ++i)
+        for (auto &[key, row] : sliceRows[size_t(i)]) {
             const auto [at, isNew] = all.try_emplace(key, row);
             if (isNew)
                 continue;
@@ -493,9 +448,9 @@ bool measure(const char *engine, Db &db, int years, ScreenTimes &times)
 {
     const DateRange month{QDate(2024, 10, 1), QDate(2024, 10, 31)};
     const DateRange year{QDate(2024, 4, 1), Last};
-    std::optional<FloorConnections> connections;
+    std::optional<floors::ReadConnections> connections;
     if (db.isSqlite())
-        connections.emplace(db);
+        connections.emplace(db.sqliteHandle());
     bool same = true;
     for (const Case &c : cases())
         for (const auto &[periodName, period] : {std::pair{"month", month}, std::pair{"year", year}}) {
