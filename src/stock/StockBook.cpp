@@ -90,8 +90,9 @@ std::vector<FoodCounts> countsPerFood(Db &db, SqliteParallelRead *split, const Q
     }
     std::vector<KeyRange> ranges;
     {
-        // Two seeks into the food index.
-        DbQuery span(db, QStringLiteral("SELECT MIN(FoodsID), MAX(FoodsID) FROM Stockfoods"));
+        // Two seeks into the food index: MIN and MAX asked in one statement would read the whole
+        // index, SQLite seeks only for a lone MIN or MAX.
+        DbQuery span(db, QStringLiteral("SELECT (SELECT MIN(FoodsID) FROM Stockfoods), (SELECT MAX(FoodsID) FROM Stockfoods)"));
         if (span.first() && !span.isNull(0))
             ranges = SplitKeyRange(span.int64(0), span.int64(1), split->connections() * 3);
     }
