@@ -8,6 +8,8 @@
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 
+#include <QHash>
+
 QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const QDate &start, qint64 partnerId,
                                        bool withDone)
 {
@@ -29,24 +31,38 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
         q.bind(p++, partnerId);
     q.exec();
     QList<ScheduleRow> rows;
+    // The name and the method come from the partner's row: read once per partner, its texts shared
+    // by all its closings rather than held again by each.
+    struct PartnerTexts {
+        QString name;
+        QString method;
+    };
+    QHash<qint64, PartnerTexts> partners;
     while (q.next()) {
         ScheduleRow &r = rows.emplace_back();
         r.ID = q.int64(0);
         r.partnerId = q.int64(1);
         r.SihaDate = q.date(2);
         r.SimeDate = q.date(3);
-        r.partnerName = q.text(4);
+        auto texts = partners.constFind(r.partnerId);
+        if (texts == partners.constEnd()) {
+            PartnerTexts t;
+            t.name = q.text(4);
+            const QVariant method = q.value(10);
+            if (!method.isNull()) {
+                const int code = DbValue::toInt(method);
+                if (!(code >= 300 && code <= 399) && !q.text(12).isEmpty())
+                    t.method = q.text(11);
+            }
+            texts = partners.insert(r.partnerId, t);
+        }
+        r.partnerName = texts->name;
+        r.method = texts->method;
         r.ZenClaim = q.money(5);
         r.payments = q.money(6);
         r.ConTotal = q.money(7);
         r.ConClaim = q.money(8);
         r.done = q.boolean(9);
-        const QVariant method = q.value(10);
-        if (!method.isNull()) {
-            const int code = DbValue::toInt(method);
-            if (!(code >= 300 && code <= 399) && !q.text(12).isEmpty())
-                r.method = q.text(11);
-        }
     }
     return rows;
 }
