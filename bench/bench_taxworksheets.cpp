@@ -23,7 +23,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -197,12 +196,13 @@ void fill(Db &db, int slips)
 
 // The worksheet's figures by closing month, source and partner as an engineer who knows the engine
 // would sum them, with none of the program's statements or SQL functions: the month cut from the
-// stored text on SQLite (to_char on PostgreSQL), one statement per table, both rates of a closing's
-// tax lines in one pass, the issued closing joined by its unique key. On SQLite the statements are
+// stored text on SQLite (on PostgreSQL each date truncated to its month, a date, made the month's
+// text only per group), one statement per table, both rates of a closing's
+// tax lines in one pass, the issued closing looked up by its unique key. On SQLite the statements are
 // read in pieces of the master rows' IDs on as many connections of the floor's own as the program
 // reads on, one thread each (PostgreSQL reads in parallel itself).
 struct FloorKey {
-    QString month;
+    int month; // year x 100 + month
     int source;
     qint64 partner;
     bool operator<(const FloorKey &o) const { return std::tie(month, source, partner) < std::tie(o.month, o.source, o.partner); }
@@ -211,7 +211,12 @@ struct FloorSums {
     QDate closing;
     qint64 rate10 = 0, rate8 = 0, exempt = 0;
 };
-using FloorSheet = std::map<FloorKey, FloorSums>;
+struct FloorRow {
+    FloorKey key;
+    FloorSums sums;
+};
+// The groups of all statements, sorted by key and merged: one row a key.
+using FloorSheet = std::vector<FloorRow>;
 
 struct FloorStatement {
     int source;
@@ -224,7 +229,7 @@ struct FloorStatement {
 // by its key.
 std::vector<FloorStatement> floorStatements(bool sqlite)
 {
-    const QString month = sqlite ? QStringLiteral("substr(B.SimeDate, 1, 7)") : QStringLiteral("to_char(B.SimeDate, 'YYYY-MM')");
+    const QString month = sqlite ? QStringLiteral("substr(B.SimeDate, 1, 7)") : QStringLiteral("CAST(date_trunc('month', CAST(B.SimeDate AS timestamp)) AS date)");
     const QString byKey = sqlite ? QStringLiteral(" NOT INDEXED") : QString();
     const QString inRange = sqlite ? QStringLiteral(" AND B.ID BETWEEN ? AND ?") : QString();
     const auto gross = [](const QString &job, int rate) {
@@ -265,21 +270,23 @@ std::vector<FloorStatement> floorStatements(bool sqlite)
                               true, false, closings});
         statements.push_back({sales ? TaxSheetSource::CreditSales : TaxSheetSource::CreditPurchases,
                               head + QStringLiteral("SUM(COALESCE(B.SumPrice3, 0)) FROM ") + slips + QStringLiteral(" B") + byKey
-                                  + QStringLiteral(" JOIN ") + closings + QStringLiteral(" C ON C.") + partner + QStringLiteral(" = B.") + partner
-                                  + QStringLiteral(" AND C.SimeDate = B.SimeDate AND C.SihaDate = B.SihaDate"
-                                                   " WHERE B.SimeDate BETWEEN ? AND ? AND COALESCE(B.Fix_0, 0) > 0")
-                                  + received + group,
+                                  + QStringLiteral(" WHERE B.SimeDate BETWEEN ? AND ? AND COALESCE(B.Fix_0, 0) > 0") + received
+                                  + QStringLiteral(" AND EXISTS (SELECT 1 FROM ") + closings + QStringLiteral(" C WHERE C.") + partner
+                                  + QStringLiteral(" = B.") + partner + QStringLiteral(" AND C.SimeDate = B.SimeDate AND C.SihaDate = B.SihaDate)")
+                                  + group,
                               false, true, slips});
     }
     return statements;
 }
 
-// Adds one group to the sheet: its latest closing date, then the statement's sums.
-void addFloorGroup(FloorSheet &sheet, const FloorStatement &st, const QString &month, qint64 partner, QDate closing,
+// Adds one group of a statement to the sheet: its latest closing date, then the statement's sums.
+void addFloorGroup(FloorSheet &sheet, const FloorStatement &st, int month, qint64 partner, QDate closing,
                    const qint64 *sums)
 {
-    FloorSums &f = sheet[{month, st.source, partner}];
-    f.closing = std::max(f.closing, closing);
+    FloorRow &row = sheet.emplace_back();
+    row.key = {month, st.source, partner};
+    FloorSums &f = row.sums;
+    f.closing = closing;
     int c = 0;
     if (st.rates) {
         f.rate10 += sums[c++];
@@ -319,10 +326,41 @@ public:
     std::vector<sqlite3 *> handles;
 };
 
+// "yyyy-MM" as year x 100 + month.
+int monthOf(sqlite3_stmt *st, int column)
+{
+    const auto *t = sqlite3_column_text(st, column);
+    if (!t || sqlite3_column_bytes(st, column) < 7)
+        return 0;
+    const auto digit = [t](int i) { return t[i] - '0'; };
+    return (digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3)) * 100 + digit(5) * 10 + digit(6);
+}
+
 std::string textOf(sqlite3_stmt *st, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
     return text ? std::string(text) : std::string();
+}
+
+// The groups of the statements sorted by key, a key's groups merged into one row.
+FloorSheet merged(FloorSheet sheet)
+{
+    std::sort(sheet.begin(), sheet.end(), [](const FloorRow &a, const FloorRow &b) { return a.key < b.key; });
+    size_t kept = 0;
+    for (size_t i = 0; i < sheet.size(); ++i) {
+        if (kept > 0 && !(sheet[kept - 1].key < sheet[i].key)) {
+            FloorSums &to = sheet[kept - 1].sums;
+            const FloorSums &from = sheet[i].sums;
+            to.closing = std::max(to.closing, from.closing);
+            to.rate10 += from.rate10;
+            to.rate8 += from.rate8;
+            to.exempt += from.exempt;
+            continue;
+        }
+        sheet[kept++] = sheet[i];
+    }
+    sheet.resize(kept);
+    return sheet;
 }
 
 FloorSheet floorSheet(Db &db, FloorReaders *readers)
@@ -333,14 +371,16 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
         for (const FloorStatement &st : statements) {
             DbQuery q(db, st.sql);
             q.bind(0, First).bind(1, Last).exec();
+            const int columns = 3 + (st.rates ? 2 : 0) + (st.exempt ? 1 : 0);
             while (q.next()) {
                 qint64 sums[3] = {};
-                for (int c = 3; c < q.columnCount(); ++c)
+                for (int c = 3; c < columns; ++c)
                     sums[c - 3] = q.money(c).raw();
-                addFloorGroup(sheet, st, q.text(0), q.int64(1), q.date(2), sums);
+                const QDate month = q.date(0);
+                addFloorGroup(sheet, st, month.year() * 100 + month.month(), q.int64(1), q.date(2), sums);
             }
         }
-        return sheet;
+        return merged(std::move(sheet));
     }
     // The pieces: each statement over a few ranges of its masters' IDs per connection.
     const int threads = int(readers->handles.size());
@@ -361,7 +401,7 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
     }
     struct Group {
         size_t statement;
-        std::string month;
+        int month;
         qint64 partner;
         std::string closing;
         qint64 sums[3];
@@ -394,7 +434,7 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                     Group &g = groups[size_t(t)].emplace_back();
                     g.statement = piece.statement;
-                    g.month = textOf(st, 0);
+                    g.month = monthOf(st, 0);
                     g.partner = sqlite3_column_int64(st, 1);
                     g.closing = textOf(st, 2);
                     for (int c = 3; c < columns; ++c)
@@ -413,9 +453,9 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
         std::fprintf(stderr, "floor: a read failed\n");
     for (const std::vector<Group> &part : groups)
         for (const Group &g : part)
-            addFloorGroup(sheet, statements[g.statement], QString::fromStdString(g.month), g.partner,
+            addFloorGroup(sheet, statements[g.statement], g.month, g.partner,
                           QDate::fromString(QString::fromStdString(g.closing), Qt::ISODate), g.sums);
-    return sheet;
+    return merged(std::move(sheet));
 }
 
 bool sameSheet(const std::vector<TaxSheetRow> &rows, const FloorSheet &sheet)
@@ -424,11 +464,11 @@ bool sameSheet(const std::vector<TaxSheetRow> &rows, const FloorSheet &sheet)
         return false;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const TaxSheetRow &r = rows[i];
-        const auto at = sheet.find({QStringLiteral("%1-%2").arg(r.YearNo, 4, 10, QChar(u'0')).arg(r.MonthNo, 2, 10, QChar(u'0')),
-                                    r.CardNo, r.ID});
-        if (at == sheet.end() || at->second.closing != r.SimeDate)
+        const FloorKey key{r.YearNo * 100 + r.MonthNo, r.CardNo, r.ID};
+        const auto at = std::lower_bound(sheet.begin(), sheet.end(), key, [](const FloorRow &a, const FloorKey &k) { return a.key < k; });
+        if (at == sheet.end() || key < at->key || at->sums.closing != r.SimeDate)
             return false;
-        const FloorSums &f = at->second;
+        const FloorSums &f = at->sums;
         const bool ok = r.isSales() ? r.CustPrice10.raw() == f.rate10 && r.CustPrice8.raw() == f.rate8 && r.SaleNonPc.raw() == f.exempt
                                     : r.SuppPrice10.raw() == f.rate10 && r.SuppPrice8.raw() == f.rate8 && r.SuppNonPc.raw() == f.exempt;
         if (!ok)
