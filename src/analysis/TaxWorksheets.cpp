@@ -216,19 +216,6 @@ void gatherGroup(std::vector<Sums> &into, const Part &p, bool revised, const Row
         r.amounts[p.fields[i] % SideFields] = row.money(int(i) + 2);
 }
 
-// The current row of a statement on a connection of a split read, each column converted as
-// DbQuery converts the value the engine hands over.
-class PieceRow {
-public:
-    explicit PieceRow(sqlite3_stmt *st) : m_st(st) {}
-    QDate date(int column) const { return DbValue::toDate(SqliteColumnValue(m_st, column)); }
-    qint64 int64(int column) const { return DbValue::toInt64(SqliteColumnValue(m_st, column)); }
-    Currency money(int column) const { return DbValue::toMoney(SqliteColumnValue(m_st, column)); }
-
-private:
-    sqlite3_stmt *m_st;
-};
-
 // The groups of every part read in pieces over the connections of `read`: each part's masters by
 // ranges of their IDs, a few pieces per connection so that one held up by other work leaves its
 // share to the others. A part whose master is found through its date's index is read whole where the
@@ -275,7 +262,7 @@ std::vector<Sums> gatherInPieces(SqliteParallelRead &read, const std::vector<Par
             sqlite3_bind_int64(st.get(), 4, piece.ids->high);
         }
         std::vector<Sums> &into = groups[size_t(part.piece)];
-        const PieceRow row(st.get());
+        const SqliteStatementRow row(st.get());
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
             gatherGroup(into, *piece.part, revised, row);

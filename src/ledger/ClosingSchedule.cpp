@@ -4,6 +4,8 @@
 #include "common/TextFormat.h"
 #include "data/DbQuery.h"
 #include "data/FoundInfo.h"
+#include "data/SqliteBind.h"
+#include "data/SqliteGroupSums.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
@@ -23,13 +25,11 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
     if (partnerId > 0)
         sql += QStringLiteral(" AND M.%1 = ?").arg(side.partnerColumn);
     sql += QStringLiteral(" ORDER BY M.SihaDate, M.%1, M.SimeDate, M.ID").arg(side.partnerColumn);
-    DbQuery q(db, sql);
-    int p = 0;
+    QVariantList params;
     if (withDone)
-        q.bind(p++, start.isValid() ? start : QDate(1900, 1, 1));
+        params << DbValue::param(start.isValid() ? start : QDate(1900, 1, 1));
     if (partnerId > 0)
-        q.bind(p++, partnerId);
-    q.exec();
+        params << DbValue::param(partnerId);
     QList<ScheduleRow> rows;
     // The name and the method come from the partner's row: read once per partner, its texts shared
     // by all its closings rather than held again by each.
@@ -38,7 +38,7 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
         QString method;
     };
     QHash<qint64, PartnerTexts> partners;
-    while (q.next()) {
+    const auto add = [&](const auto &q) {
         ScheduleRow &r = rows.emplace_back();
         r.ID = q.int64(0);
         r.partnerId = q.int64(1);
@@ -63,7 +63,21 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
         r.ConTotal = q.money(7);
         r.ConClaim = q.money(8);
         r.done = q.boolean(9);
+    };
+    if (db.isSqlite()) {
+        // Only the columns a row needs are made values, rather than all thirteen of every row.
+        SqliteRowReader q(db, sql, params);
+        const SqliteStatementRow values(q.statement());
+        while (q.next())
+            add(values);
+        return rows;
     }
+    DbQuery q(db, sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.sqlQuery().bindValue(i, params[i]);
+    q.exec();
+    while (q.next())
+        add(q);
     return rows;
 }
 
