@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string>
 #include <thread>
 #include <tuple>
 
@@ -254,7 +253,7 @@ std::vector<FloorStatement> floorStatements(bool sqlite)
         const QString job = sales ? QStringLiteral("TaxJob") : QStringLiteral("Taxjob");
         const QString received = sales ? QString() : QStringLiteral(" AND B.Card = '入荷'");
         const QString head = QStringLiteral("SELECT ") + month + QStringLiteral(", B.") + partner + QStringLiteral(", MAX(B.SimeDate), ");
-        const QString group = inRange + QStringLiteral(" GROUP BY 1, B.") + partner;
+        const QString group = inRange + QStringLiteral(" GROUP BY B.") + partner + QStringLiteral(", 1");
         statements.push_back({sales ? TaxSheetSource::CashSales : TaxSheetSource::CashPurchases,
                               head + gross(job, 1) + QStringLiteral(", ") + gross(job, 2) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM ")
                                   + slips + QStringLiteral(" B") + byKey
@@ -336,10 +335,19 @@ int monthOf(sqlite3_stmt *st, int column)
     return (digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3)) * 100 + digit(5) * 10 + digit(6);
 }
 
-std::string textOf(sqlite3_stmt *st, int column)
+// "yyyy-MM-dd" as a date; invalid for anything else.
+QDate dateOf(sqlite3_stmt *st, int column)
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
-    return text ? std::string(text) : std::string();
+    const auto *t = sqlite3_column_text(st, column);
+    if (!t || sqlite3_column_bytes(st, column) != 10 || t[4] != '-' || t[7] != '-')
+        return {};
+    const auto number = [t](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i)
+            n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
 }
 
 // The groups of the statements sorted by key, a key's groups merged into one row.
@@ -403,7 +411,7 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
         size_t statement;
         int month;
         qint64 partner;
-        std::string closing;
+        QDate closing;
         qint64 sums[3];
     };
     std::vector<std::vector<Group>> groups(static_cast<size_t>(threads));
@@ -436,7 +444,7 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
                     g.statement = piece.statement;
                     g.month = monthOf(st, 0);
                     g.partner = sqlite3_column_int64(st, 1);
-                    g.closing = textOf(st, 2);
+                    g.closing = dateOf(st, 2);
                     for (int c = 3; c < columns; ++c)
                         g.sums[c - 3] = sqlite3_column_int64(st, c);
                 }
@@ -451,10 +459,13 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
         w.join();
     if (failed)
         std::fprintf(stderr, "floor: a read failed\n");
+    size_t count = 0;
+    for (const std::vector<Group> &part : groups)
+        count += part.size();
+    sheet.reserve(count);
     for (const std::vector<Group> &part : groups)
         for (const Group &g : part)
-            addFloorGroup(sheet, statements[g.statement], g.month, g.partner,
-                          QDate::fromString(QString::fromStdString(g.closing), Qt::ISODate), g.sums);
+            addFloorGroup(sheet, statements[g.statement], g.month, g.partner, g.closing, g.sums);
     return merged(std::move(sheet));
 }
 
