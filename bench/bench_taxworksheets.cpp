@@ -1,7 +1,7 @@
 // The consumption-tax worksheet of a fiscal year by rate over 200,000 slips (1,000,000 lines),
 // 120,000 invoices and 60,000 payment statements of 10,000 customers and 2,000 suppliers, next to
 // its floor: the same figures by closing month, source and partner in six statements written apart
-// from the program. Usage: bench_taxworksheets [slips]. PostgreSQL is measured too when MENSALTO_TEST_PG names
+// from the program, on SQLite read in pieces on as many connections of its own as the program uses. Usage: bench_taxworksheets [slips]. PostgreSQL is measured too when MENSALTO_TEST_PG names
 // a server.
 
 #include "BenchDatabases.h"
@@ -15,10 +15,16 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <optional>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -189,10 +195,13 @@ void fill(Db &db, int slips)
 
 // The worksheet's figures by closing month, source and partner as an engineer who knows the engine
 // would sum them, with none of the program's statements or SQL functions: the month cut from the
-// stored text on SQLite (to_char on PostgreSQL), one statement per table, both rates of a closing's
-// tax lines in one pass, the issued closing joined by its unique key.
+// stored text on SQLite (on PostgreSQL each date truncated to its month, a date, made the month's
+// text only per group), one statement per table, both rates of a closing's
+// tax lines in one pass, the issued closing looked up by its unique key. On SQLite the statements are
+// read in pieces of the master rows' IDs on as many connections of the floor's own as the program
+// reads on, one thread each (PostgreSQL reads in parallel itself).
 struct FloorKey {
-    QString month;
+    int month; // year x 100 + month
     int source;
     qint64 partner;
     bool operator<(const FloorKey &o) const { return std::tie(month, source, partner) < std::tie(o.month, o.source, o.partner); }
@@ -201,12 +210,27 @@ struct FloorSums {
     QDate closing;
     qint64 rate10 = 0, rate8 = 0, exempt = 0;
 };
-using FloorSheet = std::map<FloorKey, FloorSums>;
+struct FloorRow {
+    FloorKey key;
+    FloorSums sums;
+};
+// The groups of all statements, sorted by key and merged: one row a key.
+using FloorSheet = std::vector<FloorRow>;
 
-FloorSheet floorSheet(Db &db)
+struct FloorStatement {
+    int source;
+    QString sql;
+    bool rates, exempt;
+    QString masters; // the table read as B
+};
+
+// The six statements; on SQLite each takes the range of B's IDs as its last two parameters, B read
+// by its key.
+std::vector<FloorStatement> floorStatements(bool sqlite)
 {
-    const bool sqlite = db.isSqlite();
-    const QString month = sqlite ? QStringLiteral("substr(B.SimeDate, 1, 7)") : QStringLiteral("to_char(B.SimeDate, 'YYYY-MM')");
+    const QString month = sqlite ? QStringLiteral("substr(B.SimeDate, 1, 7)") : QStringLiteral("CAST(date_trunc('month', CAST(B.SimeDate AS timestamp)) AS date)");
+    const QString byKey = sqlite ? QStringLiteral(" NOT INDEXED") : QString();
+    const QString inRange = sqlite ? QStringLiteral(" AND B.ID BETWEEN ? AND ?") : QString();
     const auto gross = [](const QString &job, int rate) {
         return QStringLiteral("SUM(CASE WHEN COALESCE(B.%1, 0) = 0 THEN COALESCE(B.SumPrice%2, 0)"
                               " ELSE COALESCE(B.SumPrice%2, 0) + COALESCE(B.Tax%2, 0) END)")
@@ -220,12 +244,7 @@ FloorSheet floorSheet(Db &db)
             .arg(slipTax)
             .arg(closingTax);
     };
-    struct Statement {
-        int source;
-        QString sql;
-        bool rates, exempt;
-    };
-    std::vector<Statement> statements;
+    std::vector<FloorStatement> statements;
     for (const bool sales : {true, false}) {
         const QString partner = sales ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID");
         const QString slips = sales ? QStringLiteral("SaleMast") : QStringLiteral("SireMast");
@@ -234,43 +253,220 @@ FloorSheet floorSheet(Db &db)
         const QString job = sales ? QStringLiteral("TaxJob") : QStringLiteral("Taxjob");
         const QString received = sales ? QString() : QStringLiteral(" AND B.Card = '入荷'");
         const QString head = QStringLiteral("SELECT ") + month + QStringLiteral(", B.") + partner + QStringLiteral(", MAX(B.SimeDate), ");
-        const QString group = QStringLiteral(" GROUP BY 1, B.") + partner;
+        const QString group = inRange + QStringLiteral(" GROUP BY B.") + partner + QStringLiteral(", 1");
         statements.push_back({sales ? TaxSheetSource::CashSales : TaxSheetSource::CashPurchases,
                               head + gross(job, 1) + QStringLiteral(", ") + gross(job, 2) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM ")
-                                  + slips + QStringLiteral(" B WHERE B.SimeDate BETWEEN ? AND ? AND COALESCE(B.Fix_0, 0) = 0") + received + group,
-                              true, true});
+                                  + slips + QStringLiteral(" B") + byKey
+                                  + QStringLiteral(" WHERE B.SimeDate BETWEEN ? AND ? AND COALESCE(B.Fix_0, 0) = 0") + received + group,
+                              true, true, slips});
         statements.push_back({sales ? TaxSheetSource::CreditSales : TaxSheetSource::CreditPurchases,
                               head + closingLines(9102, 9112, 9202) + QStringLiteral(", ") + closingLines(9103, 9113, 9203)
                                   + QStringLiteral(" FROM ") + closingLinesTable + QStringLiteral(" A JOIN ") + closings
-                                  + QStringLiteral(" B ON B.ID = A.ID WHERE B.SimeDate BETWEEN ? AND ?"
+                                  + QStringLiteral(" B") + byKey
+                                  + QStringLiteral(" ON B.ID = A.ID WHERE B.SimeDate BETWEEN ? AND ?"
                                                    " AND A.ItemNo IN (9102, 9112, 9202, 9103, 9113, 9203)")
                                   + group,
-                              true, false});
+                              true, false, closings});
         statements.push_back({sales ? TaxSheetSource::CreditSales : TaxSheetSource::CreditPurchases,
-                              head + QStringLiteral("SUM(COALESCE(B.SumPrice3, 0)) FROM ") + slips + QStringLiteral(" B JOIN ") + closings
-                                  + QStringLiteral(" C ON C.") + partner + QStringLiteral(" = B.") + partner
-                                  + QStringLiteral(" AND C.SimeDate = B.SimeDate AND C.SihaDate = B.SihaDate"
-                                                   " WHERE B.SimeDate BETWEEN ? AND ? AND COALESCE(B.Fix_0, 0) > 0")
-                                  + received + group,
-                              false, true});
+                              head + QStringLiteral("SUM(COALESCE(B.SumPrice3, 0)) FROM ") + slips + QStringLiteral(" B") + byKey
+                                  + QStringLiteral(" WHERE B.SimeDate BETWEEN ? AND ? AND COALESCE(B.Fix_0, 0) > 0") + received
+                                  + QStringLiteral(" AND EXISTS (SELECT 1 FROM ") + closings + QStringLiteral(" C WHERE C.") + partner
+                                  + QStringLiteral(" = B.") + partner + QStringLiteral(" AND C.SimeDate = B.SimeDate AND C.SihaDate = B.SihaDate)")
+                                  + group,
+                              false, true, slips});
     }
-    FloorSheet sheet;
-    for (const Statement &st : statements) {
-        DbQuery q(db, st.sql);
-        q.bind(0, First).bind(1, Last).exec();
-        while (q.next()) {
-            FloorSums &f = sheet[{q.text(0), st.source, q.int64(1)}];
-            f.closing = std::max(f.closing, q.date(2));
-            int c = 3;
-            if (st.rates) {
-                f.rate10 += q.money(c++).raw();
-                f.rate8 += q.money(c++).raw();
+    return statements;
+}
+
+// Adds one group of a statement to the sheet: its latest closing date, then the statement's sums.
+void addFloorGroup(FloorSheet &sheet, const FloorStatement &st, int month, qint64 partner, QDate closing,
+                   const qint64 *sums)
+{
+    FloorRow &row = sheet.emplace_back();
+    row.key = {month, st.source, partner};
+    FloorSums &f = row.sums;
+    f.closing = closing;
+    int c = 0;
+    if (st.rates) {
+        f.rate10 += sums[c++];
+        f.rate8 += sums[c++];
+    }
+    if (st.exempt)
+        f.exempt += sums[c++];
+}
+
+// SQLite: the floor's own read-only connections to the database file, one for each thread, opened
+// once (as the program keeps its readers open) with the page cache of the program's connection.
+class FloorReaders {
+public:
+    FloorReaders(Db &db, int count)
+    {
+        DbQuery cache(db, QStringLiteral("PRAGMA cache_size"));
+        cache.exec();
+        const QByteArray pragma = "PRAGMA cache_size = " + QByteArray::number(cache.next() ? cache.int64(0) : -2000);
+        const QByteArray file = db.fileName().toUtf8();
+        for (int i = 0; i < count; ++i) {
+            sqlite3 *h = nullptr;
+            if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                std::fprintf(stderr, "floor: cannot open %s\n", file.constData());
+                std::exit(1);
             }
-            if (st.exempt)
-                f.exempt += q.money(c++).raw();
+            sqlite3_exec(h, pragma.constData(), nullptr, nullptr, nullptr);
+            handles.push_back(h);
         }
     }
+    ~FloorReaders()
+    {
+        for (sqlite3 *h : handles)
+            sqlite3_close_v2(h);
+    }
+    FloorReaders(const FloorReaders &) = delete;
+    FloorReaders &operator=(const FloorReaders &) = delete;
+    std::vector<sqlite3 *> handles;
+};
+
+// "yyyy-MM" as year x 100 + month.
+int monthOf(sqlite3_stmt *st, int column)
+{
+    const auto *t = sqlite3_column_text(st, column);
+    if (!t || sqlite3_column_bytes(st, column) < 7)
+        return 0;
+    const auto digit = [t](int i) { return t[i] - '0'; };
+    return (digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3)) * 100 + digit(5) * 10 + digit(6);
+}
+
+// "yyyy-MM-dd" as a date; invalid for anything else.
+QDate dateOf(sqlite3_stmt *st, int column)
+{
+    const auto *t = sqlite3_column_text(st, column);
+    if (!t || sqlite3_column_bytes(st, column) != 10 || t[4] != '-' || t[7] != '-')
+        return {};
+    const auto number = [t](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i)
+            n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
+// The groups of the statements sorted by key, a key's groups merged into one row.
+FloorSheet merged(FloorSheet sheet)
+{
+    std::sort(sheet.begin(), sheet.end(), [](const FloorRow &a, const FloorRow &b) { return a.key < b.key; });
+    size_t kept = 0;
+    for (size_t i = 0; i < sheet.size(); ++i) {
+        if (kept > 0 && !(sheet[kept - 1].key < sheet[i].key)) {
+            FloorSums &to = sheet[kept - 1].sums;
+            const FloorSums &from = sheet[i].sums;
+            to.closing = std::max(to.closing, from.closing);
+            to.rate10 += from.rate10;
+            to.rate8 += from.rate8;
+            to.exempt += from.exempt;
+            continue;
+        }
+        sheet[kept++] = sheet[i];
+    }
+    sheet.resize(kept);
     return sheet;
+}
+
+FloorSheet floorSheet(Db &db, FloorReaders *readers)
+{
+    const std::vector<FloorStatement> statements = floorStatements(db.isSqlite());
+    FloorSheet sheet;
+    if (!readers) {
+        for (const FloorStatement &st : statements) {
+            DbQuery q(db, st.sql);
+            q.bind(0, First).bind(1, Last).exec();
+            const int columns = 3 + (st.rates ? 2 : 0) + (st.exempt ? 1 : 0);
+            while (q.next()) {
+                qint64 sums[3] = {};
+                for (int c = 3; c < columns; ++c)
+                    sums[c - 3] = q.money(c).raw();
+                const QDate month = q.date(0);
+                addFloorGroup(sheet, st, month.year() * 100 + month.month(), q.int64(1), q.date(2), sums);
+            }
+        }
+        return merged(std::move(sheet));
+    }
+    // The pieces: each statement over a few ranges of its masters' IDs per connection.
+    const int threads = int(readers->handles.size());
+    struct Piece {
+        size_t statement;
+        qint64 low, high;
+    };
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        DbQuery span(db, QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(statements[i].masters));
+        span.exec();
+        if (!span.next() || span.isNull(0))
+            continue;
+        const qint64 low = span.int64(0), high = span.int64(1), parts = threads * 3;
+        for (qint64 p = 0; p < parts; ++p)
+            if (const qint64 a = low + (high - low + 1) * p / parts, z = low + (high - low + 1) * (p + 1) / parts - 1; a <= z)
+                pieces.push_back({i, a, z});
+    }
+    struct Group {
+        size_t statement;
+        int month;
+        qint64 partner;
+        QDate closing;
+        qint64 sums[3];
+    };
+    std::vector<std::vector<Group>> groups(static_cast<size_t>(threads));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const QByteArray from = First.toString(Qt::ISODate).toUtf8(), to = Last.toString(Qt::ISODate).toUtf8();
+    std::vector<QByteArray> texts;
+    for (const FloorStatement &st : statements)
+        texts.push_back(st.sql.toUtf8());
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            sqlite3 *h = readers->handles[size_t(t)];
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            std::vector<sqlite3_stmt *> prepared(statements.size(), nullptr);
+            for (size_t p; (p = next.fetch_add(1)) < pieces.size();) {
+                const Piece &piece = pieces[p];
+                sqlite3_stmt *&st = prepared[piece.statement];
+                if (!st)
+                    sqlite3_prepare_v2(h, texts[piece.statement].constData(), -1, &st, nullptr);
+                sqlite3_reset(st);
+                sqlite3_bind_text(st, 1, from.constData(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 2, to.constData(), -1, SQLITE_STATIC);
+                sqlite3_bind_int64(st, 3, piece.low);
+                sqlite3_bind_int64(st, 4, piece.high);
+                const int columns = sqlite3_column_count(st);
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                    Group &g = groups[size_t(t)].emplace_back();
+                    g.statement = piece.statement;
+                    g.month = monthOf(st, 0);
+                    g.partner = sqlite3_column_int64(st, 1);
+                    g.closing = dateOf(st, 2);
+                    for (int c = 3; c < columns; ++c)
+                        g.sums[c - 3] = sqlite3_column_int64(st, c);
+                }
+                if (rc != SQLITE_DONE)
+                    failed = true;
+            }
+            for (sqlite3_stmt *st : prepared)
+                sqlite3_finalize(st);
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    for (std::thread &w : workers)
+        w.join();
+    if (failed)
+        std::fprintf(stderr, "floor: a read failed\n");
+    size_t count = 0;
+    for (const std::vector<Group> &part : groups)
+        count += part.size();
+    sheet.reserve(count);
+    for (const std::vector<Group> &part : groups)
+        for (const Group &g : part)
+            addFloorGroup(sheet, statements[g.statement], g.month, g.partner, g.closing, g.sums);
+    return merged(std::move(sheet));
 }
 
 bool sameSheet(const std::vector<TaxSheetRow> &rows, const FloorSheet &sheet)
@@ -279,11 +475,11 @@ bool sameSheet(const std::vector<TaxSheetRow> &rows, const FloorSheet &sheet)
         return false;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const TaxSheetRow &r = rows[i];
-        const auto at = sheet.find({QStringLiteral("%1-%2").arg(r.YearNo, 4, 10, QChar(u'0')).arg(r.MonthNo, 2, 10, QChar(u'0')),
-                                    r.CardNo, r.ID});
-        if (at == sheet.end() || at->second.closing != r.SimeDate)
+        const FloorKey key{r.YearNo * 100 + r.MonthNo, r.CardNo, r.ID};
+        const auto at = std::lower_bound(sheet.begin(), sheet.end(), key, [](const FloorRow &a, const FloorKey &k) { return a.key < k; });
+        if (at == sheet.end() || key < at->key || at->sums.closing != r.SimeDate)
             return false;
-        const FloorSums &f = at->second;
+        const FloorSums &f = at->sums;
         const bool ok = r.isSales() ? r.CustPrice10.raw() == f.rate10 && r.CustPrice8.raw() == f.rate8 && r.SaleNonPc.raw() == f.exempt
                                     : r.SuppPrice10.raw() == f.rate10 && r.SuppPrice8.raw() == f.rate8 && r.SuppNonPc.raw() == f.exempt;
         if (!ok)
@@ -294,14 +490,19 @@ bool sameSheet(const std::vector<TaxSheetRow> &rows, const FloorSheet &sheet)
 
 void measure(const char *engine, Db &db)
 {
-    floorSheet(db); // warms the engine's cache
+    // As many connections as the program reads on: the machine's threads, at most four.
+    std::optional<FloorReaders> readers;
+    if (db.isSqlite())
+        readers.emplace(db, std::clamp(QThread::idealThreadCount(), 1, 4));
+    FloorReaders *floorReaders = readers ? &*readers : nullptr;
+    floorSheet(db, floorReaders); // warms the engine's cache
     FloorSheet sheet;
     std::vector<TaxSheetRow> rows;
     // Program and floor in alternating turns, the best of three of each counting: other work on
     // the machine only ever slows a turn. Both only read, so every turn starts from the same
     // database.
     const TurnTimes best = BestOfAlternatingTurns([&] { rows = BuildTaxWorksheet(db, First, Last, true); },
-                                                  [&] { sheet = floorSheet(db); });
+                                                  [&] { sheet = floorSheet(db, floorReaders); });
     const double layer = best.program, floor = best.floor;
     if (!sameSheet(rows, sheet))
         std::fprintf(stderr, "%s: the worksheet differs from its floor\n", engine);

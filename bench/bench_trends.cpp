@@ -1,8 +1,9 @@
 // The sales trend by customer over one fiscal year and the collection schedule, each next to its
 // floor: the trend's amounts by customer and month in one GROUP BY written apart from the program
-// (on PostgreSQL grouped on each date truncated to its month), and the schedule's invoices in one
-// plain SELECT read whole with every column as its type, checked to list the same invoices in the
-// same order with the same claims.
+// (on SQLite the lines read in stored order, each finding its slip by its key, as the program reads
+// them; on PostgreSQL grouped on each date truncated to its month), and the schedule's invoices in
+// one plain SELECT read whole with every column as its type, checked to list the same invoices in
+// the same order with the same claims.
 // Usage: bench_trends [lines] [customers]   (default 1,000,000 sales lines of 10,000 customers over
 // the fiscal year April 2024 to March 2025, and 10,000 customers x 12 months = 120,000 invoices).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
@@ -90,8 +91,8 @@ void measure(const char *engine, Db &db)
     // Program and floor of each take alternating turns, the best of three of each counting; they
     // only read, so every turn starts from the same database.
     // The trend by customer, amount: the program's rows pivoted into months, against the amounts by
-    // customer and month summed as an engineer who knows the engine would (the month cut from the
-    // stored text on SQLite; on PostgreSQL each date truncated to its month as a timestamp, a plain
+    // customer and month summed as an engineer who knows the engine would (on SQLite the lines read
+    // in stored order, each finding its slip by its key, the month cut from the stored text; on PostgreSQL each date truncated to its month as a timestamp, a plain
     // eight-byte key; each group's month made a number only after summing; the year, which spans
     // the table, scanned plainly, in parallel where the server chooses; the names joined to the
     // groups after summing; the rows kept as read, the check's maps made after the timing).
@@ -116,8 +117,8 @@ void measure(const char *engine, Db &db)
                               + (sqlite ? QStringLiteral("substr(M.SalesDate, 1, 7)")
                                         : QStringLiteral("date_trunc('month', CAST(M.SalesDate AS timestamp))"))
                               + QStringLiteral(" AS m, SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"
-                                               " AS amount FROM SaleDetl D JOIN SaleMast M")
-                              + (sqlite ? QStringLiteral(" NOT INDEXED") : QString())
+                                               " AS amount FROM SaleDetl D")
+                              + (sqlite ? QStringLiteral(" NOT INDEXED CROSS JOIN SaleMast M") : QStringLiteral(" JOIN SaleMast M"))
                               + QStringLiteral(" ON M.ID = D.ID WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000"
                                                " GROUP BY M.CustomerID, 2) T JOIN Customer P ON P.ID = T.CustomerID"));
             q.bind(0, Year.from).bind(1, Year.to);

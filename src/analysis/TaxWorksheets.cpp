@@ -2,10 +2,16 @@
 
 #include "common/Conversions.h"
 #include "data/DbQuery.h"
+#include "data/RangeScan.h"
+#include "data/SqliteBind.h"
+#include "data/SqliteParallelRead.h"
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -15,12 +21,32 @@ const QString ReducedClass = QString::fromUtf16(TaxClassReduced);
 
 // The amounts a partial select fills, in the order of its columns after the date and the partner.
 enum Field { SalePrice, CustPrice10, CustPrice8, SaleNonPc, SuppPrice, SuppPrice10, SuppPrice8, SuppNonPc };
+// The fields of one side.
+constexpr int SideFields = SuppPrice - SalePrice;
 
 struct Part {
     int cardNo;
     bool monthly; // grouped by month and partner (the date is the latest closing date of the group)
-    QString sql;
+    QString select; // up to its conditions: parameters from, to
+    QString group;
     std::vector<Field> fields;
+    // The master table the statement reads as B (slips or closings). Read in pieces, each piece
+    // takes the masters of a range of IDs.
+    QString master;
+    // The master has an index led by the closing date: read in pieces only when the period holds
+    // much of it; else through that index in one statement.
+    bool periodIndexed = false;
+
+    QString sql() const { return select + group; }
+    // The statement of one piece: the masters read by their IDs, never through the date's index,
+    // parameters from, to, the least and the greatest ID.
+    QString pieceSql() const
+    {
+        QString from = select;
+        const QString alias = QStringLiteral(" %1 B").arg(master);
+        from.replace(alias, alias + QStringLiteral(" NOT INDEXED"));
+        return from + QStringLiteral(" AND B.ID BETWEEN ? AND ?") + group;
+    }
 };
 
 // Credit slips only count where their closing was issued: the invoice or statement of the same
@@ -83,63 +109,64 @@ std::vector<Part> parts(bool revised)
 {
     const QString c = QStringLiteral("CustomerID");
     const QString s = QStringLiteral("SupplierID");
+    const QString saleMast = QStringLiteral("SaleMast"), sireMast = QStringLiteral("SireMast");
+    const QString saleClosings = QStringLiteral("SaleClMat"), buysClosings = QStringLiteral("BuysClMat");
     std::vector<Part> p;
+    const auto add = [&p](int cardNo, bool monthly, const QString &select, const QString &group, std::vector<Field> fields,
+                          const QString &master, bool periodIndexed) {
+        p.push_back({cardNo, monthly, select, group, std::move(fields), master, periodIndexed});
+    };
     if (!revised) {
-        p.push_back({TaxSheetSource::CashSales, true,
-                     monthlyHead(c) + QStringLiteral(", SUM(COALESCE(B.Total, 0)) FROM SaleMast B") + InPeriod + Cash +
-                         ByMonth.arg(c),
-                     {SalePrice}});
-        p.push_back({TaxSheetSource::CashSales, true,
-                     monthlyHead(c) + QStringLiteral(", SUM(COALESCE(A.SubTotal, 0)) FROM SaleDetl A JOIN SaleMast B ON A.ID = B.ID") +
-                         InPeriod + Exempt + Cash + ByMonth.arg(c),
-                     {SaleNonPc}});
-        p.push_back({TaxSheetSource::CreditSales, false,
-                     dailyHead(c) + QStringLiteral(", SUM(COALESCE(B.ConTotal, 0)) FROM SaleClMat B") + InPeriod + ByDay.arg(c),
-                     {SalePrice}});
-        p.push_back({TaxSheetSource::CreditSales, false,
-                     dailyHead(c) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SaleMast B") + InPeriod + Credit +
-                         issuedClosing(QStringLiteral("SaleClMat"), c) + ByDay.arg(c),
-                     {SaleNonPc}});
-        p.push_back({TaxSheetSource::CashPurchases, true,
-                     monthlyHead(s) + QStringLiteral(", SUM(COALESCE(B.Total, 0)) FROM SireMast B") + InPeriod + Cash + Received +
-                         ByMonth.arg(s),
-                     {SuppPrice}});
-        p.push_back({TaxSheetSource::CashPurchases, true,
-                     monthlyHead(s) + QStringLiteral(", SUM(COALESCE(A.SubTotal, 0)) FROM SireDetl A JOIN SireMast B ON A.ID = B.ID") +
-                         InPeriod + Exempt + Cash + Received + ByMonth.arg(s),
-                     {SuppNonPc}});
-        p.push_back({TaxSheetSource::CreditPurchases, false,
-                     dailyHead(s) + QStringLiteral(", SUM(COALESCE(B.ConTotal, 0)) FROM BuysClMat B") + InPeriod + ByDay.arg(s),
-                     {SuppPrice}});
-        p.push_back({TaxSheetSource::CreditPurchases, false,
-                     dailyHead(s) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SireMast B") + InPeriod + Credit +
-                         Received + issuedClosing(QStringLiteral("BuysClMat"), s) + ByDay.arg(s),
-                     {SuppNonPc}});
+        add(TaxSheetSource::CashSales, true,
+            monthlyHead(c) + QStringLiteral(", SUM(COALESCE(B.Total, 0)) FROM SaleMast B") + InPeriod + Cash, ByMonth.arg(c),
+            {SalePrice}, saleMast, false);
+        add(TaxSheetSource::CashSales, true,
+            monthlyHead(c) + QStringLiteral(", SUM(COALESCE(A.SubTotal, 0)) FROM SaleDetl A JOIN SaleMast B ON A.ID = B.ID") +
+                InPeriod + Exempt + Cash,
+            ByMonth.arg(c), {SaleNonPc}, saleMast, false);
+        add(TaxSheetSource::CreditSales, false,
+            dailyHead(c) + QStringLiteral(", SUM(COALESCE(B.ConTotal, 0)) FROM SaleClMat B") + InPeriod, ByDay.arg(c),
+            {SalePrice}, saleClosings, true);
+        add(TaxSheetSource::CreditSales, false,
+            dailyHead(c) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SaleMast B") + InPeriod + Credit +
+                issuedClosing(saleClosings, c),
+            ByDay.arg(c), {SaleNonPc}, saleMast, false);
+        add(TaxSheetSource::CashPurchases, true,
+            monthlyHead(s) + QStringLiteral(", SUM(COALESCE(B.Total, 0)) FROM SireMast B") + InPeriod + Cash + Received,
+            ByMonth.arg(s), {SuppPrice}, sireMast, false);
+        add(TaxSheetSource::CashPurchases, true,
+            monthlyHead(s) + QStringLiteral(", SUM(COALESCE(A.SubTotal, 0)) FROM SireDetl A JOIN SireMast B ON A.ID = B.ID") +
+                InPeriod + Exempt + Cash + Received,
+            ByMonth.arg(s), {SuppNonPc}, sireMast, false);
+        add(TaxSheetSource::CreditPurchases, false,
+            dailyHead(s) + QStringLiteral(", SUM(COALESCE(B.ConTotal, 0)) FROM BuysClMat B") + InPeriod, ByDay.arg(s),
+            {SuppPrice}, buysClosings, true);
+        add(TaxSheetSource::CreditPurchases, false,
+            dailyHead(s) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SireMast B") + InPeriod + Credit + Received +
+                issuedClosing(buysClosings, s),
+            ByDay.arg(s), {SuppNonPc}, sireMast, false);
         return p;
     }
-    p.push_back({TaxSheetSource::CashSales, true,
-                 monthlyHead(c) + slipGross(QStringLiteral("TaxJob"), 1) + slipGross(QStringLiteral("TaxJob"), 2) +
-                     QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SaleMast B") + InPeriod + Cash + ByMonth.arg(c),
-                 {CustPrice10, CustPrice8, SaleNonPc}});
-    p.push_back({TaxSheetSource::CreditSales, true,
-                 monthlyHead(c) + closingGross(QStringLiteral("SaleClDel"), QStringLiteral("SaleClMat")) + ByMonth.arg(c),
-                 {CustPrice10, CustPrice8}});
-    p.push_back({TaxSheetSource::CreditSales, true,
-                 monthlyHead(c) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SaleMast B") + InPeriod + Credit +
-                     issuedClosing(QStringLiteral("SaleClMat"), c) + ByMonth.arg(c),
-                 {SaleNonPc}});
-    p.push_back({TaxSheetSource::CashPurchases, true,
-                 monthlyHead(s) + slipGross(QStringLiteral("Taxjob"), 1) + slipGross(QStringLiteral("Taxjob"), 2) +
-                     QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SireMast B") + InPeriod + Cash + Received +
-                     ByMonth.arg(s),
-                 {SuppPrice10, SuppPrice8, SuppNonPc}});
-    p.push_back({TaxSheetSource::CreditPurchases, true,
-                 monthlyHead(s) + closingGross(QStringLiteral("BuysClDel"), QStringLiteral("BuysClMat")) + ByMonth.arg(s),
-                 {SuppPrice10, SuppPrice8}});
-    p.push_back({TaxSheetSource::CreditPurchases, true,
-                 monthlyHead(s) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SireMast B") + InPeriod + Credit +
-                     Received + issuedClosing(QStringLiteral("BuysClMat"), s) + ByMonth.arg(s),
-                 {SuppNonPc}});
+    add(TaxSheetSource::CashSales, true,
+        monthlyHead(c) + slipGross(QStringLiteral("TaxJob"), 1) + slipGross(QStringLiteral("TaxJob"), 2) +
+            QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SaleMast B") + InPeriod + Cash,
+        ByMonth.arg(c), {CustPrice10, CustPrice8, SaleNonPc}, saleMast, false);
+    add(TaxSheetSource::CreditSales, true, monthlyHead(c) + closingGross(QStringLiteral("SaleClDel"), saleClosings), ByMonth.arg(c),
+        {CustPrice10, CustPrice8}, saleClosings, true);
+    add(TaxSheetSource::CreditSales, true,
+        monthlyHead(c) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SaleMast B") + InPeriod + Credit +
+            issuedClosing(saleClosings, c),
+        ByMonth.arg(c), {SaleNonPc}, saleMast, false);
+    add(TaxSheetSource::CashPurchases, true,
+        monthlyHead(s) + slipGross(QStringLiteral("Taxjob"), 1) + slipGross(QStringLiteral("Taxjob"), 2) +
+            QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SireMast B") + InPeriod + Cash + Received,
+        ByMonth.arg(s), {SuppPrice10, SuppPrice8, SuppNonPc}, sireMast, false);
+    add(TaxSheetSource::CreditPurchases, true, monthlyHead(s) + closingGross(QStringLiteral("BuysClDel"), buysClosings),
+        ByMonth.arg(s), {SuppPrice10, SuppPrice8}, buysClosings, true);
+    add(TaxSheetSource::CreditPurchases, true,
+        monthlyHead(s) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM SireMast B") + InPeriod + Credit + Received +
+            issuedClosing(buysClosings, s),
+        ByMonth.arg(s), {SuppNonPc}, sireMast, false);
     return p;
 }
 
@@ -156,6 +183,102 @@ Currency &field(TaxSheetRow &r, Field f)
     case SuppNonPc: return r.SuppNonPc;
     }
     return r.SalePrice;
+}
+
+// One group of a part's statement: the partner's sums of a month (revised, cash) or a closing date.
+struct Sums {
+    int cardNo;
+    int period;    // (year x 16 + month) x 32 + day
+    qint64 partner;
+    QDate closing; // the latest of the group
+    // The amounts of the row's side: SalePrice .. SaleNonPc on a sales row, SuppPrice .. SuppNonPc
+    // on a purchase row, in the order of Field.
+    Currency amounts[SideFields];
+};
+
+// Adds the group of a part's statement that `row` holds (the latest closing date, the partner, the
+// part's amounts), read as DbQuery reads them; a group without a valid closing date is left out.
+template <typename Row>
+void gatherGroup(std::vector<Sums> &into, const Part &p, bool revised, const Row &row)
+{
+    const QDate closing = row.date(0);
+    if (!closing.isValid())
+        return;
+    const bool cash = p.cardNo == TaxSheetSource::CashSales || p.cardNo == TaxSheetSource::CashPurchases;
+    int y = 0, m = 0, d = 0;
+    closing.getDate(&y, &m, &d);
+    Sums &r = into.emplace_back();
+    r.cardNo = p.cardNo;
+    r.partner = row.int64(1);
+    r.period = (y * 16 + m) * 32 + (cash ? 31 : (revised ? 0 : d));
+    r.closing = closing;
+    for (size_t i = 0; i < p.fields.size(); ++i)
+        r.amounts[p.fields[i] % SideFields] = row.money(int(i) + 2);
+}
+
+// The groups of every part read in pieces over the connections of `read`: each part's masters by
+// ranges of their IDs, a few pieces per connection so that one held up by other work leaves its
+// share to the others. A part whose master is found through its date's index is read whole where the
+// period holds little of it. A group that the pieces split is merged again with the others.
+std::vector<Sums> gatherInPieces(SqliteParallelRead &read, const std::vector<Part> &all, QDate from, QDate to, bool revised)
+{
+    Db &db = read.db();
+    struct Piece {
+        const Part *part;
+        size_t statement;            // in `statements`
+        std::optional<KeyRange> ids; // none: the part's whole statement
+    };
+    std::vector<QString> statements;
+    std::vector<Piece> pieces;
+    QHash<QString, std::optional<KeyRange>> spans;
+    for (const Part &p : all) {
+        if (p.periodIndexed && !ChooseRangeScan(db, p.master, QStringLiteral("SimeDate"), from, to).wide) {
+            statements.push_back(p.sql());
+            pieces.push_back({&p, statements.size() - 1, std::nullopt});
+            continue;
+        }
+        if (!spans.contains(p.master)) {
+            // Two seeks into the table's key.
+            DbQuery span(db, QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(p.master));
+            span.exec();
+            spans.insert(p.master, span.next() && !span.isNull(0) ? std::optional(KeyRange{span.int64(0), span.int64(1)})
+                                                                  : std::nullopt);
+        }
+        const std::optional<KeyRange> ids = spans.value(p.master);
+        if (!ids)
+            continue; // no masters at all
+        statements.push_back(p.pieceSql());
+        for (const KeyRange &r : SplitKeyRange(ids->low, ids->high, read.connections() * 3))
+            pieces.push_back({&p, statements.size() - 1, r});
+    }
+    const QVariantList period{DbValue::param(from), DbValue::param(to)};
+    std::vector<std::vector<Sums>> groups(pieces.size());
+    read.run(int(pieces.size()), [&](const SqliteReadPart &part) {
+        const Piece &piece = pieces[size_t(part.piece)];
+        std::vector<QByteArray> held;
+        const SqliteStatement st = part.prepare(statements[piece.statement], period, held);
+        if (piece.ids) {
+            sqlite3_bind_int64(st.get(), 3, piece.ids->low);
+            sqlite3_bind_int64(st.get(), 4, piece.ids->high);
+        }
+        std::vector<Sums> &into = groups[size_t(part.piece)];
+        const SqliteStatementRow row(st.get());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            gatherGroup(into, *piece.part, revised, row);
+        if (rc != SQLITE_DONE)
+            part.fail();
+    });
+    size_t count = 0;
+    for (const std::vector<Sums> &g : groups)
+        count += g.size();
+    std::vector<Sums> out;
+    out.reserve(count);
+    for (std::vector<Sums> &g : groups) {
+        out.insert(out.end(), g.begin(), g.end());
+        std::vector<Sums>().swap(g);
+    }
+    return out;
 }
 
 QHash<qint64, QString> names(Db &db, const QString &table, const QString &column)
@@ -195,53 +318,46 @@ bool TaxSheetRevised(QDate periodStart, QDate taxChangeDate)
     return periodStart >= TaxCalendar(taxChangeDate).taxDate();
 }
 
-std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate periodEnd, bool revised, QDate today)
+std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate periodEnd, bool revised, QDate today,
+                                           int sqliteThreads)
 {
     // One row per year, month, day (pre-change only; a revised row takes its day afterwards),
     // source and partner; cash rows always carry day 31. Every part's rows are gathered as plain
-    // records, sorted by that key and merged.
-    struct Sums {
-        int cardNo;
-        qint64 partner;
-        int period; // (year x 16 + month) x 32 + day
-        QDate closing; // the latest of the group
-        Currency amounts[SuppNonPc + 1];
-    };
+    // records, sorted by that key and merged. On SQLite the parts are read in one snapshot split
+    // over several connections (the names in it too); PostgreSQL splits its reads itself.
+    std::optional<SqliteParallelRead> split;
+    if (db.isSqlite())
+        split.emplace(db, sqliteThreads);
     std::vector<Sums> gathered;
-    for (const Part &p : parts(revised)) {
-        DbQuery q(db, p.sql);
-        q.bind(0, periodStart).bind(1, periodEnd).exec();
-        const bool cash = p.cardNo == TaxSheetSource::CashSales || p.cardNo == TaxSheetSource::CashPurchases;
-        while (q.next()) {
-            const QDate closing = q.date(0);
-            if (!closing.isValid())
-                continue;
-            int y = 0, m = 0, d = 0;
-            closing.getDate(&y, &m, &d);
-            Sums &r = gathered.emplace_back();
-            r.cardNo = p.cardNo;
-            r.partner = q.int64(1);
-            r.period = (y * 16 + m) * 32 + (cash ? 31 : (revised ? 0 : d));
-            r.closing = closing;
-            for (size_t i = 0; i < p.fields.size(); ++i)
-                r.amounts[p.fields[i]] = q.money(int(i) + 2);
+    if (split && split->connections() > 1) {
+        gathered = gatherInPieces(*split, parts(revised), periodStart, periodEnd, revised);
+    } else {
+        for (const Part &p : parts(revised)) {
+            DbQuery q(db, p.sql());
+            q.bind(0, periodStart).bind(1, periodEnd).exec();
+            while (q.next())
+                gatherGroup(gathered, p, revised, q);
         }
     }
     const auto key = [](const Sums &a) { return std::tie(a.period, a.cardNo, a.partner); };
     std::sort(gathered.begin(), gathered.end(), [&](const Sums &a, const Sums &b) { return key(a) < key(b); });
-    std::vector<Sums> sums;
-    for (const Sums &r : gathered) {
-        if (sums.empty() || key(sums.back()) != key(r)) {
-            sums.push_back(r);
+    // Merged in place: each key's first record takes the others'.
+    auto merged = gathered.begin();
+    for (auto r = gathered.begin(); r != gathered.end(); ++r) {
+        if (merged == gathered.begin() || key(merged[-1]) != key(*r)) {
+            if (merged != r)
+                *merged = *r;
+            ++merged;
             continue;
         }
         // A partner's row of a month carries its latest closing date of that month.
-        Sums &to = sums.back();
-        to.closing = std::max(to.closing, r.closing);
-        for (int f = SalePrice; f <= SuppNonPc; ++f)
-            to.amounts[f] += r.amounts[f];
+        Sums &to = merged[-1];
+        to.closing = std::max(to.closing, r->closing);
+        for (int f = 0; f < SideFields; ++f)
+            to.amounts[f] += r->amounts[f];
     }
-    std::vector<Sums>().swap(gathered);
+    gathered.erase(merged, gathered.end());
+    const std::vector<Sums> &sums = gathered;
     if (sums.empty())
         return {};
 
@@ -264,8 +380,9 @@ std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate peri
         r.SimeDate = s.closing;
         r.CardNo = s.cardNo;
         r.ID = s.partner;
-        for (int f = SalePrice; f <= SuppNonPc; ++f)
-            field(r, Field(f)) = s.amounts[f];
+        const int side = r.isSales() ? SalePrice : SuppPrice;
+        for (int f = 0; f < SideFields; ++f)
+            field(r, Field(side + f)) = s.amounts[f];
         if (revised) {
             r.SalePrice = r.CustPrice10 + r.CustPrice8;
             r.SuppPrice = r.SuppPrice10 + r.SuppPrice8;

@@ -2,6 +2,7 @@
 
 #include "common/Currency.h"
 #include "common/Tax.h"
+#include "data/SqliteParallelRead.h"
 
 #include <QDate>
 #include <QString>
@@ -67,8 +68,10 @@ bool TaxSheetRevised(QDate periodStart, QDate taxChangeDate);
 // month (revised), source and partner, ordered by year, month, day, (closing date,) source and
 // partner. No row at all, not even the total, when nothing lies in the period. `today` stamps the
 // total row. Raises DbError; CurrencyOverflow when a sum leaves the range of money.
+// On SQLite the slips, invoices and statements are read split over up to `sqliteThreads`
+// connections in one snapshot (SqliteParallelRead); the figures are the same as one connection's.
 std::vector<TaxSheetRow> BuildTaxWorksheet(Db &db, QDate periodStart, QDate periodEnd, bool revised,
-                                           QDate today = QDate::currentDate());
+                                           QDate today = QDate::currentDate(), int sqliteThreads = SqliteReadThreads());
 
 // ---- the fiscal year list and the period ----
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Db.h"
+#include "data/DbQuery.h"
 #include "data/GatewayStatement.h"
 #include "data/PostgresRows.h"
 
@@ -39,6 +40,12 @@ public:
         return m_row++ < 0 ? m_local->first() : m_local->next();
     }
     QVariant value(int column) const { return m_server ? m_server->value(m_row, column) : m_local->value(column); }
+    // The row's values read as DbQuery reads them.
+    QString text(int column) const { return DbValue::toText(value(column)); }
+    qint64 int64(int column) const { return DbValue::toInt64(value(column)); }
+    bool boolean(int column) const { return DbValue::toBool(value(column)); }
+    Currency money(int column) const { return DbValue::toMoney(value(column)); }
+    QDate date(int column) const { return DbValue::toDate(value(column)); }
 
 private:
     std::unique_ptr<PostgresRows> m_server;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Db.h"
+#include "data/DbQuery.h"
 
 #include <QByteArray>
 #include <QSqlError>
@@ -79,6 +80,23 @@ inline QVariant SqliteColumnValue(sqlite3_stmt *st, int column)
         return QVariant();
     }
 }
+
+// The current row of a statement read as a DbQuery reads its columns: each value as the Qt driver
+// hands it over (SqliteColumnValue), converted by DbValue's readers; only the columns asked for are
+// made values.
+class SqliteStatementRow {
+public:
+    explicit SqliteStatementRow(sqlite3_stmt *st) : m_st(st) {}
+    QVariant value(int column) const { return SqliteColumnValue(m_st, column); }
+    QString text(int column) const { return DbValue::toText(value(column)); }
+    qint64 int64(int column) const { return DbValue::toInt64(value(column)); }
+    bool boolean(int column) const { return DbValue::toBool(value(column)); }
+    Currency money(int column) const { return DbValue::toMoney(value(column)); }
+    QDate date(int column) const { return DbValue::toDate(value(column)); }
+
+private:
+    sqlite3_stmt *m_st;
+};
 
 // Raises the connection's last SQLite failure as the connection raises its driver's (Db::raise):
 // the same kind and message, a damaged file named as such.

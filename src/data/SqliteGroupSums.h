@@ -35,6 +35,8 @@ public:
     qint64 integer(int column) const;
     // A text's UTF-8 bytes, valid until the next call of next().
     std::string_view text(int column) const;
+    // The statement, for reading its current row otherwise (SqliteStatementRow).
+    sqlite3_stmt *statement() const { return m_statement; }
     // The columns from `first` on added up as COALESCE(a, 0) + COALESCE(b, 0) + ... adds them when
     // each holds an integer or NULL; false when one holds something else or the sum goes beyond 64
     // bits (where SQLite's sum turns real).

@@ -5,9 +5,13 @@
 #include "data/DbQuery.h"
 #include "data/ListStatement.h"
 #include "data/FoundInfo.h"
+#include "data/SqliteBind.h"
+#include "data/SqliteGroupSums.h"
 #include "print/ListReport.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
+
+#include <QHash>
 
 QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const QDate &start, qint64 partnerId,
                                        bool withDone)
@@ -27,27 +31,52 @@ QList<ScheduleRow> LoadClosingSchedule(Db &db, const ClosingRunSide &side, const
         params << DbValue::param(start.isValid() ? start : QDate(1900, 1, 1));
     if (partnerId > 0)
         params << DbValue::param(partnerId);
-    ListStatement q(db, sql, params);
     QList<ScheduleRow> rows;
-    while (q.next()) {
+    // The name and the method come from the partner's row: read once per partner, its texts shared
+    // by all its closings rather than held again by each.
+    struct PartnerTexts {
+        QString name;
+        QString method;
+    };
+    QHash<qint64, PartnerTexts> partners;
+    const auto add = [&](const auto &q) {
         ScheduleRow &r = rows.emplace_back();
-        r.ID = DbValue::toInt64(q.value(0));
-        r.partnerId = DbValue::toInt64(q.value(1));
-        r.SihaDate = DbValue::toDate(q.value(2));
-        r.SimeDate = DbValue::toDate(q.value(3));
-        r.partnerName = DbValue::toText(q.value(4));
-        r.ZenClaim = DbValue::toMoney(q.value(5));
-        r.payments = DbValue::toMoney(q.value(6));
-        r.ConTotal = DbValue::toMoney(q.value(7));
-        r.ConClaim = DbValue::toMoney(q.value(8));
-        r.done = DbValue::toBool(q.value(9));
-        const QVariant method = q.value(10);
-        if (!method.isNull()) {
-            const int code = DbValue::toInt(method);
-            if (!(code >= 300 && code <= 399) && !DbValue::toText(q.value(12)).isEmpty())
-                r.method = DbValue::toText(q.value(11));
+        r.ID = q.int64(0);
+        r.partnerId = q.int64(1);
+        r.SihaDate = q.date(2);
+        r.SimeDate = q.date(3);
+        auto texts = partners.constFind(r.partnerId);
+        if (texts == partners.constEnd()) {
+            PartnerTexts t;
+            t.name = q.text(4);
+            const QVariant method = q.value(10);
+            if (!method.isNull()) {
+                const int code = DbValue::toInt(method);
+                if (!(code >= 300 && code <= 399) && !q.text(12).isEmpty())
+                    t.method = q.text(11);
+            }
+            texts = partners.insert(r.partnerId, t);
         }
+        r.partnerName = texts->name;
+        r.method = texts->method;
+        r.ZenClaim = q.money(5);
+        r.payments = q.money(6);
+        r.ConTotal = q.money(7);
+        r.ConClaim = q.money(8);
+        r.done = q.boolean(9);
+    };
+    if (db.isSqlite()) {
+        // Only the columns a row needs are made values, rather than all thirteen of every row.
+        SqliteRowReader q(db, sql, params);
+        const SqliteStatementRow values(q.statement());
+        while (q.next())
+            add(values);
+        return rows;
     }
+    // On PostgreSQL the whole result as libpq reads it, each value made as it is asked for.
+    ListStatement q(db, sql, params);
+    while (q.next())
+        add(q);
     return rows;
 }
 

@@ -31,7 +31,8 @@ struct ScheduleRow {
     bool done = false; // collected / paid (a closing never marked counts as not done)
     QString method;    // the class word of the partner's usual method, empty for 300 to 399 or unnamed
 };
-// Moved by its bytes when a list of many rows grows (its texts and dates allow it), not row by row.
+// Every member moves as its bytes: a growing list moves its rows by reallocating its block rather
+// than by moving each into a new one.
 Q_DECLARE_TYPEINFO(ScheduleRow, Q_RELOCATABLE_TYPE);
 
 // The closings not yet collected (paid) whatever their closing date, so that an overdue one stays

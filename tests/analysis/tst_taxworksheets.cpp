@@ -23,6 +23,8 @@ private Q_SLOTS:
     void preChangeYear();
     void generatedMonth_data();
     void generatedMonth();
+    void piecesAsOneConnection_data();
+    void piecesAsOneConnection();
     void emptyPeriod_data();
     void emptyPeriod();
     void periodBounds_data();
@@ -305,6 +307,93 @@ void tst_TaxWorksheets::generatedMonth()
     }
     QCOMPARE(sum.CustPrice10, total.CustPrice10);
     QCOMPARE(sum.SuppNonPc, total.SuppNonPc);
+}
+
+// SQLite reads the slips, invoices and statements split over several connections, by ranges of
+// their IDs: the worksheet is the one a single connection reads, row by row. Partners' slips and
+// closings of a month lie far apart among the IDs, two closings of a partner in one month among
+// them, so that pieces split groups; a month, little of the closings' dates, reads the closings
+// through their date's index instead.
+void tst_TaxWorksheets::piecesAsOneConnection_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::addColumn<bool>("revised");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    for (DbEngine e : TestEngines())
+        for (bool revised : {false, true})
+            for (int threads : {2, 3, 4}) {
+                QTest::addRow("%s %s, %d connections, year", qPrintable(EngineName(e)), revised ? "revised" : "pre-change",
+                              threads)
+                    << e << revised << threads << YearStart << YearEnd;
+                QTest::addRow("%s %s, %d connections, August", qPrintable(EngineName(e)), revised ? "revised" : "pre-change",
+                              threads)
+                    << e << revised << threads << QDate(2024, 8, 1) << QDate(2024, 8, 31);
+            }
+}
+
+void tst_TaxWorksheets::piecesAsOneConnection()
+{
+    QFETCH(DbEngine, engine);
+    QFETCH(bool, revised);
+    QFETCH(int, threads);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    TestDatabase t(engine, TestSchema::Current);
+    TaxBook b{t.db()};
+    b.company(4, TaxDate);
+    QRandomGenerator rng(87);
+    std::vector<qint64> customers, suppliers;
+    for (int i = 0; i < 4; ++i) {
+        customers.push_back(b.customer(QStringLiteral("得意先%1").arg(i)));
+        suppliers.push_back(b.supplier(QStringLiteral("仕入先%1").arg(i)));
+    }
+    const auto amount = [&] { return qint64(rng.bounded(1, 5000)); };
+    DbTransaction tx(t.db());
+    // Round after round, every partner gets a slip of each month: a partner's slips of a month
+    // spread over the whole range of IDs.
+    for (int round = 0; round < 6; ++round)
+        for (int month = 7; month <= 9; ++month)
+            for (int p = 0; p < 4; ++p)
+                for (const bool sales : {true, false}) {
+                    const qint64 partner = (sales ? customers : suppliers)[size_t(p)];
+                    const bool credit = (round + p) % 2 == 1;
+                    const QDate date(2024, month, 1 + int(rng.bounded(28)));
+                    // Two closing dates a month: the 15th and the month's last day.
+                    const QDate closing = credit ? QDate(2024, month, round % 4 < 2 ? 15 : QDate(2024, month, 1).daysInMonth())
+                                                 : QDate();
+                    const QDate due = closing.isValid() ? closing.addMonths(1) : QDate();
+                    TaxBook::Slip s{partner, date, closing, due, credit ? 1 : 0, int(rng.bounded(3)),
+                                    amount(), amount(), amount(), amount() / 10, amount() / 12};
+                    s.card = round == 5 && p == 1 ? QStringLiteral("発注") : QStringLiteral("入荷");
+                    const qint64 slip = sales ? b.sale(s) : b.purchase(s);
+                    const QString exempt = QStringLiteral("非課税");
+                    sales ? b.saleLine(slip, 1, 1, s.base3, exempt) : b.purchaseLine(slip, 1, 1, s.base3, exempt);
+                    sales ? b.saleLine(slip, 2, 2, s.base1, QStringLiteral("課税"))
+                          : b.purchaseLine(slip, 2, 2, s.base1, QStringLiteral("課税"));
+                    // The closing of the partner's slips of that date, issued as the first of them is
+                    // entered (the last round's stays open), with its tax lines.
+                    if (credit && round < 4) {
+                        const qint64 id = b.closing(sales, partner, closing, due, s.base1 + s.base2 + s.base3, s.tax1 + s.tax2);
+                        const int code = s.mode == 0 ? 9102 : s.mode == 1 ? 9112 : 9202;
+                        b.closingLine(sales, id, date, slip, 1, 1, s.base1, s.base1);
+                        b.closingLine(sales, id, closing, 0, code, 0, s.base1, s.tax1);
+                        b.closingLine(sales, id, closing, 0, code + 1, 0, s.base2, s.tax2);
+                    }
+                }
+    // Closings years before and after: a month is little of their dates, a year much.
+    for (const bool sales : {true, false})
+        for (const QDate &far : {QDate(2021, 1, 31), QDate(2027, 12, 31)})
+            b.closing(sales, (sales ? customers : suppliers).front(), far, far.addMonths(1), 1000, 100);
+    tx.commit();
+
+    std::vector<TaxSheetRow> one, pieces;
+    MT_TRY(one = BuildTaxWorksheet(t.db(), from, to, revised, QDate(2025, 4, 2), 1));
+    MT_TRY(pieces = BuildTaxWorksheet(t.db(), from, to, revised, QDate(2025, 4, 2), threads));
+    QVERIFY(one.size() > 12);
+    QCOMPARE(revisedTexts(pieces), revisedTexts(one));
+    QVERIFY(pieces == one);
 }
 
 // A period without closing dates in it has no row at all, not even the total.

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void schedule();
     void methodWord_data();
     void methodWord();
+    void everyColumn_data();
+    void everyColumn();
     void report_data();
     void report();
 };
@@ -130,6 +132,77 @@ void tst_CollectionSchedule::methodWord()
     const QList<ScheduleRow> rows = LoadClosingSchedule(t.db(), InvoiceSide(), QDate(), 0, false);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].method, word);
+}
+
+// Every column of a listed invoice as stored, the customer's name and the class word of its usual
+// method on each of its invoices: a named bank transfer (201), a fee code (302), none, and a
+// customer no longer registered.
+void tst_CollectionSchedule::everyColumn_data()
+{
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QVariant>("method"); // the customer's Fix_4
+    QTest::addColumn<QVariant>("flag");   // MinnFlg
+    QTest::addColumn<QString>("expected"); // name, amounts, done, method
+    QTest::newRow("transfer, open") << true << QVariant(201) << QVariant(false) << QStringLiteral("青葉商店 1000/300/2200/2900 - 振込");
+    QTest::newRow("fee code, collected") << true << QVariant(302) << QVariant(true) << QStringLiteral("青葉商店 1000/300/2200/2900 済 ");
+    QTest::newRow("no method, never marked") << true << QVariant() << QVariant() << QStringLiteral("青葉商店 1000/300/2200/2900 - ");
+    QTest::newRow("customer gone") << false << QVariant(201) << QVariant(false) << QStringLiteral(" 1000/300/2200/2900 - ");
+}
+
+void tst_CollectionSchedule::everyColumn()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, registered);
+    QFETCH(QVariant, method);
+    QFETCH(QVariant, flag);
+    QFETCH(QString, expected);
+    TestDatabase t(engine, TestSchema::Current);
+    ClosingFixture f{t.db(), InvoiceSide()};
+    const qint64 other = f.partner(QStringLiteral("白樺食堂"));
+    qint64 customer = 999999;
+    if (registered) {
+        customer = f.partner(QStringLiteral("青葉商店"));
+        DbQuery q(t.db(), QStringLiteral("UPDATE Customer SET Fix_4 = ? WHERE ID = ?"));
+        q.sqlQuery().bindValue(0, method.isNull() ? DbValue::param(Null) : DbValue::param(method.toInt()));
+        q.bind(1, customer).exec();
+    }
+    DbQuery(t.db(), QStringLiteral("UPDATE Customer SET Fix_4 = 201 WHERE ID = ?")).bind(0, other).exec();
+    // Two invoices of the customer around one of another's.
+    std::vector<qint64> ids;
+    for (const auto &[partner, closing] : {std::pair{customer, QDate(2024, 8, 31)}, std::pair{other, QDate(2024, 9, 15)},
+                                            std::pair{customer, QDate(2024, 9, 30)}}) {
+        DbQuery q(t.db(), QStringLiteral("INSERT INTO SaleClMat (CustomerID, SimeDate, SihaDate, ZenClaim, ConInMoney, Kurikosi, "
+                                         "ConPrice, ConTax, ConTotal, ConClaim, MinnFlg) VALUES (?, ?, ?, ?, ?, 700, 2000, 200, ?, ?, ?) "
+                                         "RETURNING ID"));
+        q.bind(0, partner).bind(1, closing).bind(2, closing.addMonths(1)).bind(3, Currency::fromYen(1000));
+        q.bind(4, Currency::fromYen(300)).bind(5, Currency::fromYen(2200)).bind(6, Currency::fromYen(2900));
+        q.sqlQuery().bindValue(7, partner != customer ? DbValue::param(false)
+                                  : flag.isNull()     ? DbValue::param(Null)
+                                                      : DbValue::param(flag.toBool()));
+        ids.push_back(q.first() ? q.int64(0) : 0);
+    }
+    QList<ScheduleRow> rows;
+    MT_TRY(rows = LoadClosingSchedule(t.db(), InvoiceSide(), QDate(2024, 4, 1), 0, true));
+    QCOMPARE(rows.size(), 3);
+    const auto text = [](const ScheduleRow &r) {
+        return QStringLiteral("%1 %2/%3/%4/%5 %6 %7")
+            .arg(r.partnerName, r.ZenClaim.toString(), r.payments.toString(), r.ConTotal.toString(), r.ConClaim.toString(),
+                 r.done ? QStringLiteral("済") : QStringLiteral("-"), r.method);
+    };
+    const QList<QDate> closings{QDate(2024, 8, 31), QDate(2024, 9, 15), QDate(2024, 9, 30)};
+    for (int i = 0; i < 3; ++i) {
+        const ScheduleRow &r = rows[i];
+        QCOMPARE(r.ID, ids[size_t(i)]);
+        QCOMPARE(r.SimeDate, closings[i]);
+        QCOMPARE(r.SihaDate, closings[i].addMonths(1));
+        if (i == 1) {
+            QCOMPARE(r.partnerId, other);
+            QCOMPARE(text(r), QStringLiteral("白樺食堂 1000/300/2200/2900 - 振込"));
+            continue;
+        }
+        QCOMPARE(r.partnerId, customer);
+        QCOMPARE(text(r), expected);
+    }
 }
 
 void tst_CollectionSchedule::report_data()
