@@ -48,6 +48,21 @@ QDate toDate(const QVariant &v);
 QTime toTime(const QVariant &v);
 QDateTime toTimestamp(const QVariant &v);
 QByteArray toBlob(const QVariant &v);
+
+// The readers above over a row of another reader than DbQuery: `Row` gives value(column) as the
+// Qt driver hands it over.
+template <typename Row>
+class RowReaders {
+public:
+    QString text(int column) const { return toText(row().value(column)); }
+    qint64 int64(int column) const { return toInt64(row().value(column)); }
+    bool boolean(int column) const { return toBool(row().value(column)); }
+    Currency money(int column) const { return toMoney(row().value(column)); }
+    QDate date(int column) const { return toDate(row().value(column)); }
+
+private:
+    const Row &row() const { return static_cast<const Row &>(*this); }
+};
 } // namespace DbValue
 
 // Asks a DbQuery for a statement that its connection keeps prepared (Db::takeQuery): for statements

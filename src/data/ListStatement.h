@@ -18,7 +18,7 @@
 // Qt driver gives it, so that the DbValue readers read the same either way. Where libpq cannot
 // take the statement or a value as the driver would (PostgresRows::read), the connection's kept
 // statement runs it. Raises DbError.
-class ListStatement {
+class ListStatement : public DbValue::RowReaders<ListStatement> {
 public:
     // Runs sql with its "?" parameters (DbValue::param values).
     ListStatement(Db &db, const QString &sql, const QVariantList &params)
@@ -40,12 +40,6 @@ public:
         return m_row++ < 0 ? m_local->first() : m_local->next();
     }
     QVariant value(int column) const { return m_server ? m_server->value(m_row, column) : m_local->value(column); }
-    // The row's values read as DbQuery reads them.
-    QString text(int column) const { return DbValue::toText(value(column)); }
-    qint64 int64(int column) const { return DbValue::toInt64(value(column)); }
-    bool boolean(int column) const { return DbValue::toBool(value(column)); }
-    Currency money(int column) const { return DbValue::toMoney(value(column)); }
-    QDate date(int column) const { return DbValue::toDate(value(column)); }
 
 private:
     std::unique_ptr<PostgresRows> m_server;

@@ -84,15 +84,10 @@ inline QVariant SqliteColumnValue(sqlite3_stmt *st, int column)
 // The current row of a statement read as a DbQuery reads its columns: each value as the Qt driver
 // hands it over (SqliteColumnValue), converted by DbValue's readers; only the columns asked for are
 // made values.
-class SqliteStatementRow {
+class SqliteStatementRow : public DbValue::RowReaders<SqliteStatementRow> {
 public:
     explicit SqliteStatementRow(sqlite3_stmt *st) : m_st(st) {}
     QVariant value(int column) const { return SqliteColumnValue(m_st, column); }
-    QString text(int column) const { return DbValue::toText(value(column)); }
-    qint64 int64(int column) const { return DbValue::toInt64(value(column)); }
-    bool boolean(int column) const { return DbValue::toBool(value(column)); }
-    Currency money(int column) const { return DbValue::toMoney(value(column)); }
-    QDate date(int column) const { return DbValue::toDate(value(column)); }
 
 private:
     sqlite3_stmt *m_st;
