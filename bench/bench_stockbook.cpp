@@ -1,8 +1,9 @@
 // The stock journal, read and written.
 //  1. Book stock: the stock of every food at a date over J journal rows (default 2,000,000) of 2,000
 //     foods, through BookStockAt (exact sums of ten-thousandths), next to the floor of one plain
-//     GROUP BY sum of the same rows read into memory, checked food by food; alternating turns,
-//     the best of three of each.
+//     GROUP BY sum of the same rows read into memory (on SQLite over ranges of food IDs on
+//     read-only connections of its own, a thread each, as the program reads it on several),
+//     checked food by food; alternating turns, the best of three of each.
 //  2. In/out slips: N slips (default 20,000) of 10 lines saved one by one with stock keeping on
 //     through the in/out slip service (checks, number, header, lines, journal rows, one
 //     transaction each), next to the floor of the same header, line and journal rows (read back
@@ -15,6 +16,7 @@
 // Usage: bench_stockbook [J] [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "FloorReads.h"
 #include "PreparedFloor.h"
 #include "Turns.h"
 #include "data/Db.h"
@@ -92,10 +94,25 @@ void fillJournal(Db &db, const Foods &foods, int rows)
     tx.commit();
 }
 
-double bookStockFloor(Db &db, const QDate &asOf, QHash<int, double> &out)
+double bookStockFloor(Db &db, const QDate &asOf, QHash<int, double> &out, const floors::ReadConnections *readers)
 {
     QElapsedTimer timer;
     timer.start();
+    if (readers) {
+        // As the program reads SQLite on several connections, so does the floor: the same GROUP BY
+        // over ranges of food IDs on read-only connections of its own, a thread each.
+        const auto ranges = readers->ranges("Stockfoods", readers->count() * 3, "FoodsID");
+        const QByteArray day = asOf.toString(Qt::ISODate).toUtf8();
+        const auto shares = readers->run<floors::KeyedSums>(int(ranges.size()), [&](sqlite3 *h, int i, floors::KeyedSums &share) {
+            floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                        "WHERE OutInFlag = 1 AND DueDate <= ? AND FoodsID BETWEEN ? AND ? GROUP BY FoodsID",
+                                     {day}, ranges[size_t(i)].first, ranges[size_t(i)].second, 1, share);
+        });
+        for (const floors::KeyedSums &share : shares)
+            for (const auto &[food, sums] : share)
+                out.insert(int(food), sums[0]);
+        return timer.nsecsElapsed() / 1e9;
+    }
     DbQuery q(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
                                  "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
     q.bind(0, asOf).exec();
@@ -114,10 +131,13 @@ void measureBookStock(const char *engine, Db &db, int rows)
     // pays for a cold cache alone. Both only read.
     QHash<int, double> stock;
     QHash<int, double> floorStock;
+    std::unique_ptr<floors::ReadConnections> readers;
+    if (db.isSqlite())
+        readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
     const TurnTimes times = BestOfAlternatingTurns([&] { stock = BookStockAt(db, asOf); },
                                                    [&] {
                                                        floorStock.clear();
-                                                       return bookStockFloor(db, asOf, floorStock);
+                                                       return bookStockFloor(db, asOf, floorStock, readers.get());
                                                    });
     const double best = times.program, floorBest = times.floor;
     // The book stock shows thousandths: each food within their rounding of the floor's sum.
