@@ -153,15 +153,30 @@ qint64 SearchCustomer(Db &db, const QString &text)
     return q.first() ? q.int64(0) : 0;
 }
 
+namespace {
+
+const char CustomerListColumns[] =
+    "SELECT ID, CustomerNo, CustomerName, Address1, Address2, Tel, "
+    "CASE WHEN Fix_0 IS NULL OR Fix_0 = 0 THEN '現金' WHEN Fix_0 = 1 OR Fix_0 = 2 THEN '掛' ELSE '' END AS fFix_0, "
+    "CASE WHEN Fix_0 = 1 THEN '都度' "
+    "WHEN Fix_0 = 2 THEN CASE WHEN Fix_1 = 31 THEN '月末' ELSE CAST(COALESCE(Fix_1, 0) AS VARCHAR(6)) || '日' END "
+    "ELSE '' END AS fFix_1 "
+    "FROM Customer ";
+
+} // namespace
+
 QString CustomerListSql()
 {
-    return QStringLiteral(
-        "SELECT ID, CustomerNo, CustomerName, Address1, Address2, Tel, "
-        "CASE WHEN Fix_0 IS NULL OR Fix_0 = 0 THEN '現金' WHEN Fix_0 = 1 OR Fix_0 = 2 THEN '掛' ELSE '' END AS fFix_0, "
-        "CASE WHEN Fix_0 = 1 THEN '都度' "
-        "WHEN Fix_0 = 2 THEN CASE WHEN Fix_1 = 31 THEN '月末' ELSE CAST(COALESCE(Fix_1, 0) AS VARCHAR(6)) || '日' END "
-        "ELSE '' END AS fFix_1 "
-        "FROM Customer ORDER BY CustomerNo COLLATE ja NULLS FIRST, ID");
+    return QString::fromUtf8(CustomerListColumns) + QStringLiteral("ORDER BY CustomerNo COLLATE ja NULLS FIRST, ID");
+}
+
+QString CustomerListWithoutNullCodesSql()
+{
+    // Without a customer whose code is NULL, the order with NULLs last is the list's own, and
+    // PostgreSQL reads it along the index of the codes instead of sorting every row. The test of
+    // the NULL codes is part of the statement, so that it holds in the snapshot the rows come from.
+    return QString::fromUtf8(CustomerListColumns)
+        + QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM Customer WHERE CustomerNo IS NULL) ORDER BY CustomerNo COLLATE ja, ID");
 }
 
 std::vector<CodeChoice> ReadCustomerClasses(Db &db)

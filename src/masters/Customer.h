@@ -92,6 +92,9 @@ qint64 SearchCustomer(Db &db, const QString &text);
 // report show, among them fFix_0 (the deal word "現金"/"掛") and fFix_1 (the closing word "都度",
 // "月末" or the day followed by "日").
 QString CustomerListSql();
+// The same list on PostgreSQL, read along the index of the codes: no rows at all where a
+// customer's code is NULL (or there is no customer), when CustomerListSql has to be read instead.
+QString CustomerListWithoutNullCodesSql();
 
 // --- Choices of the detail page ------------------------------------------------------------------
 

@@ -114,6 +114,7 @@ private Q_SLOTS:
     void textsAndFiguresAsGiven_data();
     void textsAndFiguresAsGiven();
     void supplierRounding();
+    void foodWithoutLastPriceKeepsItsPrice();
     void otherWriterHoldsTheTables();
     void staleFoodRegisterCannotUndoTheUpdate();
 
@@ -270,6 +271,20 @@ void tst_CostLedgerStore::textsAndFiguresAsGiven()
     stamps.exec();
     while (stamps.next())
         QCOMPARE(stamps.timestamp(0), kNow);
+}
+
+// A food never bought (no last price) keeps its standard price: NULL is read as no price, not 0.
+void tst_CostLedgerStore::foodWithoutLastPriceKeepsItsPrice()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    fillRollUp(t.db());
+    DbQuery(t.db(), QStringLiteral("UPDATE FoodsPri SET Price = ?, LastPrice = NULL WHERE ID = 2"))
+        .bind(0, *Currency::parse(QStringLiteral("350")))
+        .exec();
+    ScriptedMessages messages;
+    QVERIFY(UpdateCostLedger(t.db(), allSteps(), runAt()));
+    QCOMPARE(row(t.db(), QStringLiteral("SELECT Price, LastPrice FROM FoodsPri WHERE ID = 2")), QStringLiteral("3500000 null"));
 }
 
 void tst_CostLedgerStore::supplierRounding()

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void deleteGuards();
     void searchAndPick();
     void saveReadsTheListAfresh();
+    void listOrderWithNullCodes_data();
+    void listOrderWithNullCodes();
     void postalCodeFillsTheAddress();
     void registeredWithItsReport();
 
@@ -453,6 +455,71 @@ void tst_CustomerWindow::saveReadsTheListAfresh()
 
     auto fresh = open();
     QCOMPARE(shown(*fresh), list);
+}
+
+void tst_CustomerWindow::listOrderWithNullCodes_data()
+{
+    // Customers whose code is NULL come first in the list, by ID, on both engines; PostgreSQL reads
+    // a list without them along its index and must fall back to the list's own order with them.
+    QTest::addColumn<int>("customers");
+    QTest::addColumn<int>("nullAtOpen");     // codes made NULL before the window opens
+    QTest::addColumn<int>("nullAfterOpen");  // codes made NULL by another seat before a refresh
+    QTest::newRow("no customer") << 0 << 0 << 0;
+    QTest::newRow("no NULL code") << 4 << 0 << 0;
+    QTest::newRow("NULL codes at open") << 4 << 2 << 0;
+    QTest::newRow("every code NULL") << 3 << 3 << 0;
+    QTest::newRow("a NULL code after open") << 4 << 0 << 1;
+}
+
+void tst_CustomerWindow::listOrderWithNullCodes()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, customers);
+    QFETCH(int, nullAtOpen);
+    QFETCH(int, nullAfterOpen);
+    TestDatabase t(engine, TestSchema::Current);
+    const QString codes[] = {QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1"), QStringLiteral("D1")};
+    const QString names[] = {QStringLiteral("喫茶ポプラ"), QStringLiteral("レストラン桜"), QStringLiteral("食堂あおば"),
+                             QStringLiteral("割烹みやび")};
+    std::vector<qint64> ids;
+    for (int i = 0; i < customers; ++i)
+        ids.push_back(addCustomer(t.db(), codes[i], names[i]));
+    // The last customers lose their codes, so that NULL sorts them before the others.
+    const auto dropCodes = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            MT_TRY(DbQuery(t.db(), QStringLiteral("UPDATE Customer SET CustomerNo = NULL WHERE ID = ?")).bind(0, ids[size_t(i)]).exec());
+    };
+    dropCodes(customers - nullAtOpen, nullAtOpen);
+    const auto expected = [&t] {
+        QList<qint64> order;
+        DbQuery q(t.db(), CustomerListSql());
+        q.exec();
+        while (q.next())
+            order << q.int64(0);
+        return order;
+    };
+    const auto shown = [](TfmCustomer &window) {
+        QList<qint64> order;
+        for (int r = 0; r < window.DBGrid1->recordCount(); ++r)
+            order << window.DBGrid1->value(r, QStringLiteral("ID")).toLongLong();
+        return order;
+    };
+    connect(t);
+    auto w = open();
+    QCOMPARE(shown(*w), expected());
+    QCOMPARE(w->DBGrid1->recordCount(), customers);
+    if (customers == 0)
+        return;
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("1/%1(%1)").arg(customers));
+
+    // Read again on the first customer by code, after another seat dropped codes.
+    const qint64 kept = ids[0];
+    dropCodes(customers - nullAtOpen - nullAfterOpen, nullAfterOpen);
+    QVERIFY(w->refreshList(kept));
+    const QList<qint64> now = expected();
+    QCOMPARE(shown(*w), now);
+    QCOMPARE(w->DBGrid1->currentValue(QStringLiteral("ID")).toLongLong(), kept);
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("%1/%2(%2)").arg(now.indexOf(kept) + 1).arg(customers));
 }
 
 void tst_CustomerWindow::postalCodeFillsTheAddress()

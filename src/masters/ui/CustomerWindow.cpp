@@ -2,6 +2,7 @@
 
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
+#include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "masters/ui/DetailControls.h"
@@ -72,6 +73,8 @@ TfmCustomer::TfmCustomer(Services &services, QWidget *parent)
     setup.detailCaption = QStringLiteral("得意先情報");
     setup.titleColor = CaptionColor;
     setup.listSql = CustomerListSql();
+    if (db() && db()->isPostgres())
+        setup.quickListSql = CustomerListWithoutNullCodesSql();
     setup.columns = {
         DataColumn(QStringLiteral("CustomerNo"), QStringLiteral("コード"), 70),
         DataColumn(QStringLiteral("CustomerName"), QStringLiteral("得意先名"), 130),

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const int StatusPanelWidths[5] = {605, 80, 23, 50, 50};
@@ -254,10 +256,7 @@ bool TRegisterWindow::openList()
         WaitCursor wait;
         m_listGuard = true;
         try {
-            DbQuery q(*db(), m_setup.listSql, false);
-            for (int i = 0; i < m_setup.listParams.size(); ++i)
-                q.sqlQuery().bindValue(i, m_setup.listParams[i]);
-            DBGrid1->open(q);
+            openListRows();
             ok = true;
         } catch (const std::exception &e) {
             DBGrid1->close();
@@ -272,6 +271,20 @@ bool TRegisterWindow::openList()
     return ok;
 }
 
+void TRegisterWindow::openListRows()
+{
+    for (const QString *sql : {&m_setup.quickListSql, &m_setup.listSql}) {
+        if (sql->isEmpty())
+            continue;
+        DbQuery q(*db(), *sql, false);
+        for (int i = 0; i < m_setup.listParams.size(); ++i)
+            q.sqlQuery().bindValue(i, m_setup.listParams[i]);
+        DBGrid1->open(q);
+        if (DBGrid1->recordCount() > 0)
+            return;
+    }
+}
+
 bool TRegisterWindow::refreshList(const QVariant &locate)
 {
     if (!DBGrid1->isOpen())
@@ -282,7 +295,19 @@ bool TRegisterWindow::refreshList(const QVariant &locate)
         WaitCursor wait;
         m_listGuard = true;
         try {
-            DBGrid1->refresh();
+            if (m_setup.quickListSql.isEmpty()) {
+                DBGrid1->refresh();
+            } else {
+                // Read as it was opened, the quicker statement first; the row number stays where it can.
+                const int row = DBGrid1->currentRecord();
+                try {
+                    openListRows();
+                } catch (...) {
+                    DBGrid1->close();
+                    throw;
+                }
+                DBGrid1->setCurrentRecord(std::min(row, DBGrid1->recordCount() - 1));
+            }
             ok = true;
         } catch (const std::exception &e) {
             m_listGuard = false;

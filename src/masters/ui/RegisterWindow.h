@@ -133,6 +133,10 @@ protected:
         QString detailCaption;           // the detail page's caption
         QColor titleColor;               // the list's title band
         QString listSql;                 // the statement of the list
+        // A quicker statement of the same list (the same parameters), read first where a window
+        // has one: it gives either the rows of listSql in their order or no rows at all, when
+        // listSql is read instead.
+        QString quickListSql;
         QString keyField = QStringLiteral("ID");
         std::vector<DataColumn> columns; // the list's columns
         QStringList reports;             // the report names 印刷 offers
@@ -238,6 +242,8 @@ private:
     void childActivated();
     // The session shows the list's current row (unless it is editing); the moves follow.
     void syncListRecord();
+    // Opens the list's grid on quickListSql, or on listSql where that gives no rows. Raises DbError.
+    void openListRows();
     // Reads the list's keys into the index of rowOfKey.
     void indexKeys();
     void showStateWord(const QString &word, int icon);
