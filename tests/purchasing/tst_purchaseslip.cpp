@@ -1057,19 +1057,28 @@ void tst_PurchaseSlip::twoSeatsGetDistinctNumbers()
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(DISTINCT CardNo) FROM Stockfoods")), qint64(2 * perSeat));
 }
 
+// A purchase slip of two lines (eggs and rice), saved.
+static PurchaseSlipEdit savedTwoLineSlip(Db &db)
+{
+    Shop shop{db};
+    const qint64 s = shop.supplier();
+    const int a = shop.food(QStringLiteral("卵"), "100", Standard);
+    const int b = shop.food(QStringLiteral("米"), "100", Standard);
+    PurchaseSlipEdit slip = slipOf(db, s, 1, Arrival, Closing, {line(1, a, Standard, "100", 3), line(2, b, Standard, "100", 1)});
+    if (!SavePurchaseSlip(db, slip))
+        slip.slip.head.ID = 0;
+    return slip;
+}
+
 // Seat B opened the slip before seat A swapped two quantities (the totals stay the same): B's save
 // is refused and A's lines kept.
 void tst_PurchaseSlip::linesChangedByAnotherSeat()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
-    Shop shop{t.db()};
-    const qint64 s = shop.supplier();
-    const int a = shop.food(QStringLiteral("卵"), "100", Standard);
-    const int b = shop.food(QStringLiteral("米"), "100", Standard);
     ScriptedMessages messages;
-    PurchaseSlipEdit mine = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, a, Standard, "100", 3), line(2, b, Standard, "100", 1)});
-    QVERIFY(SavePurchaseSlip(t.db(), mine));
+    PurchaseSlipEdit mine = savedTwoLineSlip(t.db());
+    QVERIFY(mine.slip.head.ID > 0);
     auto seat = t.connect();
     std::optional<PurchaseSlipEdit> theirs = LoadPurchaseSlip(*seat, mine.slip.head.ID);
     QVERIFY(theirs);
@@ -1105,13 +1114,9 @@ void tst_PurchaseSlip::linesAsReadCoverEveryRow()
     QFETCH(QString, change);
     QFETCH(bool, saved);
     TestDatabase t(engine, TestSchema::Current);
-    Shop shop{t.db()};
-    const qint64 s = shop.supplier();
-    const int a = shop.food(QStringLiteral("卵"), "100", Standard);
-    const int b = shop.food(QStringLiteral("米"), "100", Standard);
     ScriptedMessages messages;
-    PurchaseSlipEdit mine = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, a, Standard, "100", 3), line(2, b, Standard, "100", 1)});
-    QVERIFY(SavePurchaseSlip(t.db(), mine));
+    PurchaseSlipEdit mine = savedTwoLineSlip(t.db());
+    QVERIFY(mine.slip.head.ID > 0);
     DbQuery beyond(t.db(), QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, SubTotal) VALUES (?, 9000, 0, 0, 0)"));
     beyond.bind(0, mine.slip.head.ID).exec();
 
