@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -87,16 +89,95 @@ Statement prepared(Db &db, const QString &sql, const QVariantList &params, std::
     return st;
 }
 
-using Groups = std::unordered_map<qint64, std::vector<Sum>>;
+// The running sums of a read by an integer key: each key's sums side by side in one array, the keys
+// in the order first met, found through an open-addressing table of their places (linear probing).
+// Rows come in the order the engine stores them, the keys scattered among them: a node per key and
+// an array per node (a hash map of vectors) cost several times the adding itself.
+class KeySums {
+public:
+    KeySums() = default;
+
+    // Sets how many sums a key has, while no key has been met.
+    void setColumns(int columns)
+    {
+        if (m_keys.empty())
+            m_columns = size_t(std::max(columns, 0));
+    }
+
+    size_t size() const { return m_keys.size(); }
+    size_t columns() const { return m_columns; }
+    qint64 key(size_t entry) const { return m_keys[entry]; }
+    const Sum *sums(size_t entry) const { return m_sums.data() + entry * m_columns; }
+
+    // The key's sums, each empty where the key is new.
+    Sum *of(qint64 key)
+    {
+        if ((m_keys.size() + 1) * 2 > m_places.size())
+            grow();
+        const size_t mask = m_places.size() - 1;
+        for (size_t at = slot(key, mask);; at = (at + 1) & mask) {
+            const std::uint32_t entry = m_places[at];
+            if (entry == Free) {
+                m_places[at] = std::uint32_t(m_keys.size());
+                m_keys.push_back(key);
+                m_sums.resize(m_sums.size() + m_columns);
+                return m_sums.data() + m_sums.size() - m_columns;
+            }
+            if (m_keys[entry] == key)
+                return m_sums.data() + size_t(entry) * m_columns;
+        }
+    }
+
+    // Adds what another piece of the rows added up, key by key.
+    void add(const KeySums &other)
+    {
+        if (m_columns < other.m_columns && m_keys.empty())
+            m_columns = other.m_columns;
+        const size_t columns = std::min(m_columns, other.m_columns);
+        for (size_t e = 0; e < other.size(); ++e) {
+            Sum *into = of(other.key(e));
+            const Sum *from = other.sums(e);
+            for (size_t c = 0; c < columns; ++c)
+                into[c].merge(from[c]);
+        }
+    }
+
+private:
+    static constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
+
+    static size_t slot(qint64 key, size_t mask)
+    {
+        // Fibonacci hashing: neighbouring keys (the IDs of a table) spread over the table.
+        return size_t((quint64(key) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    }
+
+    void grow()
+    {
+        const size_t capacity = std::max<size_t>(64, m_places.size() * 2);
+        m_places.assign(capacity, Free);
+        const size_t mask = capacity - 1;
+        for (size_t e = 0; e < m_keys.size(); ++e) {
+            size_t at = slot(m_keys[e], mask);
+            while (m_places[at] != Free)
+                at = (at + 1) & mask;
+            m_places[at] = std::uint32_t(e);
+        }
+    }
+
+    size_t m_columns = 0;
+    std::vector<qint64> m_keys;
+    std::vector<Sum> m_sums;             // m_columns a key, in the keys' order
+    std::vector<std::uint32_t> m_places; // a place in m_keys, or Free
+};
+
+using Groups = KeySums;
 
 // Adds the row's columns from `first` on to the key's sums.
 void addRow(Groups &groups, qint64 key, sqlite3_stmt *st, int first, int columns)
 {
-    std::vector<Sum> &sums = groups[key];
-    if (sums.empty())
-        sums.resize(size_t(std::max(columns, 0)));
+    Sum *sums = groups.of(key);
     for (int c = 0; c < columns; ++c)
-        sums[size_t(c)].add(st, first + c);
+        sums[c].add(st, first + c);
 }
 
 // The masters that count, each with its key (none when the key is the line's, or when the
@@ -189,6 +270,7 @@ private:
 int addRows(Groups &groups, sqlite3_stmt *st)
 {
     const int columns = sqlite3_column_count(st) - 1;
+    groups.setColumns(columns);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
@@ -200,31 +282,32 @@ int addRows(Groups &groups, sqlite3_stmt *st)
 Groups merged(std::vector<Groups> &pieces)
 {
     if (pieces.empty())
-        return {};
+        return Groups();
     Groups &all = pieces.front();
     for (size_t i = 1; i < pieces.size(); ++i)
-        for (const auto &[key, sums] : pieces[i]) {
-            std::vector<Sum> &into = all[key];
-            if (into.empty())
-                into.resize(sums.size());
-            for (size_t c = 0; c < sums.size(); ++c)
-                into[c].merge(sums[c]);
-        }
+        all.add(pieces[i]);
     return std::move(all);
+}
+
+// Raises SumOutOfRange where a key's integers went beyond 64 bits.
+void checkRange(const Groups &groups)
+{
+    for (size_t e = 0; e < groups.size(); ++e)
+        for (size_t c = 0; c < groups.columns(); ++c)
+            if (groups.sums(e)[c].overflow)
+                throw SumOutOfRange();
 }
 
 std::map<qint64, std::vector<QVariant>> finished(const Groups &groups)
 {
+    checkRange(groups);
     std::map<qint64, std::vector<QVariant>> out;
-    for (const auto &[key, sums] : groups) {
-        for (const Sum &s : sums)
-            if (s.overflow)
-                throw SumOutOfRange();
+    for (size_t e = 0; e < groups.size(); ++e) {
         std::vector<QVariant> values;
-        values.reserve(sums.size());
-        for (const Sum &s : sums)
-            values.push_back(s.value());
-        out.emplace(key, std::move(values));
+        values.reserve(groups.columns());
+        for (size_t c = 0; c < groups.columns(); ++c)
+            values.push_back(groups.sums(e)[c].value());
+        out.emplace(groups.key(e), std::move(values));
     }
     return out;
 }
@@ -243,29 +326,105 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSums(Db &db, const QString &s
 
 namespace {
 
-// Runs `sql` once for each of `ranges` over the split read's connections, `params` bound first and
-// the piece's range after them, and hands each piece's statement to `readPiece` (piece number,
-// statement), which returns SQLite's last result code. `alongside`, when set, runs first on the
-// caller's connection (piece 0 of SqliteParallelRead::run).
+// Runs each of `reads` over the split read's connections, once for each of its ranges, its
+// parameters bound first and the piece's range after them: the first read's pieces, then the
+// next one's, taken by the connections one after another without waiting for each other in
+// between. Each piece's statement goes to `readPiece` (read, range, statement), which returns
+// SQLite's last result code. `alongside`, when set, runs first on the caller's connection (piece 0
+// of SqliteParallelRead::run).
 template <typename Read>
-void runInParts(SqliteParallelRead &read, const QString &sql, const QVariantList &params, const std::vector<KeyRange> &ranges,
-                const std::function<void()> &alongside, Read &&readPiece)
+void runInParts(SqliteParallelRead &read, const std::vector<SqlitePiecedRead> &reads, const std::function<void()> &alongside,
+                Read &&readPiece)
 {
-    const int rangeAt = int(params.size()) + 1;
+    std::vector<std::pair<size_t, size_t>> pieces; // read, range
+    for (size_t r = 0; r < reads.size(); ++r)
+        for (size_t k = 0; k < reads[r].ranges.size(); ++k)
+            pieces.emplace_back(r, k);
+    // Each read's statement is prepared once on each connection and reset for its next piece there.
+    struct Prepared {
+        std::vector<QByteArray> held; // the bound texts, alive until the statement is done
+        std::optional<Statement> statement;
+    };
+    std::vector<Prepared> prepared(size_t(read.connections()) * reads.size());
     const int first = alongside ? 1 : 0;
-    read.run(int(ranges.size()) + first, [&](const SqliteReadPart &part) {
+    read.run(int(pieces.size()) + first, [&](const SqliteReadPart &part) {
         if (part.piece < first) {
             alongside();
             return;
         }
-        const size_t at = size_t(part.piece - first);
-        std::vector<QByteArray> held;
-        const Statement st = part.prepare(sql, params, held);
-        sqlite3_bind_int64(st.get(), rangeAt, ranges[at].low);
-        sqlite3_bind_int64(st.get(), rangeAt + 1, ranges[at].high);
-        if (readPiece(at, st.get()) != SQLITE_DONE)
+        const auto [r, k] = pieces[size_t(part.piece - first)];
+        const SqlitePiecedRead &of = reads[r];
+        Prepared &p = prepared[size_t(part.connection) * reads.size() + r];
+        if (!p.statement)
+            p.statement.emplace(part.prepare(of.sql, of.params, p.held));
+        sqlite3_stmt *st = p.statement->get();
+        sqlite3_reset(st);
+        const int rangeAt = int(of.params.size()) + 1;
+        sqlite3_bind_int64(st, rangeAt, of.ranges[k].low);
+        sqlite3_bind_int64(st, rangeAt + 1, of.ranges[k].high);
+        if (readPiece(r, k, st) != SQLITE_DONE)
             part.fail();
     });
+}
+
+// The sums of one read's pieces, each piece added to those before it as soon as they all are: in
+// the pieces' order, as when they are added up after the read, yet mostly while other pieces are
+// still being read.
+class PiecesInOrder {
+public:
+    explicit PiecesInOrder(size_t pieces) : m_pieces(pieces), m_read(pieces, false) {}
+
+    Groups &piece(size_t at) { return m_pieces[at]; }
+
+    // On the piece's thread, once it has been read whole: the thread that finds the pieces before
+    // it added adds it, and then those read meanwhile; one thread at a time.
+    void read(size_t at)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_read[at] = true;
+        if (m_adding)
+            return; // the thread adding takes it in its turn
+        m_adding = true;
+        while (m_next < m_pieces.size() && m_read[m_next]) {
+            const size_t next = m_next++;
+            lock.unlock();
+            if (next == 0) {
+                m_all = std::move(m_pieces[0]);
+            } else {
+                m_all.add(m_pieces[next]);
+                m_pieces[next] = Groups();
+            }
+            lock.lock();
+        }
+        m_adding = false;
+    }
+
+    // The sums of all pieces, once all have been read.
+    const Groups &all() const { return m_all; }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Groups> m_pieces;
+    std::vector<bool> m_read;
+    size_t m_next = 0; // the first piece not yet added
+    bool m_adding = false;
+    Groups m_all;
+};
+
+// The sums of each of `reads` read in pieces, added up in the pieces' order.
+std::vector<std::unique_ptr<PiecesInOrder>> groupSumsInParts(SqliteParallelRead &read, const std::vector<SqlitePiecedRead> &reads,
+                                                             const std::function<void()> &alongside)
+{
+    std::vector<std::unique_ptr<PiecesInOrder>> sums;
+    for (const SqlitePiecedRead &r : reads)
+        sums.push_back(std::make_unique<PiecesInOrder>(r.ranges.size()));
+    runInParts(read, reads, alongside, [&](size_t r, size_t k, sqlite3_stmt *st) {
+        const int rc = addRows(sums[r]->piece(k), st);
+        if (rc == SQLITE_DONE)
+            sums[r]->read(k);
+        return rc;
+    });
+    return sums;
 }
 
 } // namespace
@@ -274,16 +433,35 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRea
                                                                const QVariantList &params, const std::vector<KeyRange> &ranges,
                                                                const std::function<void()> &alongside)
 {
-    std::vector<Groups> pieces(ranges.size());
-    runInParts(read, sql, params, ranges, alongside, [&](size_t piece, sqlite3_stmt *st) { return addRows(pieces[piece], st); });
-    return finished(merged(pieces));
+    return finished(groupSumsInParts(read, {SqlitePiecedRead{sql, params, ranges}}, alongside).front()->all());
+}
+
+std::vector<SqliteKeyedSums> SqliteGroupSumsInParts(SqliteParallelRead &read, const std::vector<SqlitePiecedRead> &reads,
+                                                    const std::function<void()> &alongside)
+{
+    const std::vector<std::unique_ptr<PiecesInOrder>> sums = groupSumsInParts(read, reads, alongside);
+    std::vector<SqliteKeyedSums> out(sums.size());
+    for (size_t r = 0; r < sums.size(); ++r) {
+        const Groups &groups = sums[r]->all();
+        checkRange(groups);
+        SqliteKeyedSums &to = out[r];
+        to.columns = int(groups.columns());
+        to.keys.reserve(groups.size());
+        to.values.reserve(groups.size() * groups.columns());
+        for (size_t e = 0; e < groups.size(); ++e) {
+            to.keys.push_back(groups.key(e));
+            for (size_t c = 0; c < groups.columns(); ++c)
+                to.values.push_back(groups.sums(e)[c].value());
+        }
+    }
+    return out;
 }
 
 std::vector<qint64> SqliteKeysInParts(SqliteParallelRead &read, const QString &sql, const QVariantList &params,
                                       const std::vector<KeyRange> &ranges)
 {
     std::vector<std::vector<qint64>> pieces(ranges.size());
-    runInParts(read, sql, params, ranges, {}, [&](size_t piece, sqlite3_stmt *st) {
+    runInParts(read, {SqlitePiecedRead{sql, params, ranges}}, {}, [&](size_t, size_t piece, sqlite3_stmt *st) {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             if (sqlite3_column_type(st, 0) == SQLITE_INTEGER)
@@ -465,6 +643,7 @@ std::map<qint64, std::vector<QVariant>> SqliteJoinedGroupSums(Db &db, const QStr
         const Statement st = part.prepare(sql, {}, texts);
         const int columns = sqlite3_column_count(st.get()) - first;
         Groups &groups = pieces[size_t(part.piece)];
+        groups.setColumns(columns);
         // Adds the statement's rows up to its end.
         const auto addRows = [&] {
             int rc;

@@ -117,6 +117,33 @@ std::map<qint64, std::vector<QVariant>> SqliteGroupSumsInParts(SqliteParallelRea
                                                                const QVariantList &params, const std::vector<KeyRange> &ranges,
                                                                const std::function<void()> &alongside = {});
 
+// One statement of a read in pieces: `sql` ends with the condition on the piece's range (its last
+// two parameters, e.g. "... AND M.rowid BETWEEN ? AND ?"), `params` are bound before them, and it is
+// run once for each of `ranges`.
+struct SqlitePiecedRead {
+    QString sql;
+    QVariantList params;
+    std::vector<KeyRange> ranges;
+};
+
+// The sums by key of one statement read in pieces: the keys in the order first met (the pieces
+// taken in their order), each key's values side by side (NULL, an integer or a real, as
+// SqliteGroupSums gives them).
+struct SqliteKeyedSums {
+    int columns = 0;
+    std::vector<qint64> keys;
+    std::vector<QVariant> values; // `columns` a key
+    const QVariant &value(size_t entry, int column) const { return values[entry * size_t(columns) + size_t(column)]; }
+};
+
+// The same for several statements in one go over the split read's connections: the first
+// statement's pieces, then the next one's, taken by the connections one after another, so that
+// none waits for the others between two statements. Each statement's sums are added up as
+// SqliteGroupSumsInParts adds them, a piece's being added to those before it while the others are
+// still read. One SqliteKeyedSums for each of `reads`, in their order.
+std::vector<SqliteKeyedSums> SqliteGroupSumsInParts(SqliteParallelRead &read, const std::vector<SqlitePiecedRead> &reads,
+                                                    const std::function<void()> &alongside = {});
+
 // The integers of the first column of a statement's rows, read by key ranges over a split read's
 // connections as SqliteGroupSumsInParts reads them (`sql` with the range's condition as its last
 // two parameters, run once for each of `ranges`): the pieces' rows one after the other in the

@@ -100,8 +100,9 @@ public:
     // Runs work for pieces 0 .. pieces-1, spread over the connections (connection c does piece c
     // first, then each takes the next piece not yet taken, so that one held up by other work on
     // the machine leaves its share to the others; connection 0 on the caller's thread, each other
-    // on a thread of its own), and returns when all are done. Work on other threads must touch no Db and nothing the
-    // other pieces touch: each piece keeps its own results, which the caller merges after.
+    // on a thread of its own), and returns when all are done. Work on other threads must touch no Db, and
+    // nothing the other pieces touch but under a lock: each piece keeps its own results, which the
+    // caller merges after or the pieces add up under their lock as they are done.
     // While the caller waits, the connection's progress handler (Db::setProgressHandler) is asked
     // every few hundredths of a second; when it says stop, every connection's statement is
     // interrupted, as the caller's own would be. The first failure of any piece is raised here,

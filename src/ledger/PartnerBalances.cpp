@@ -38,37 +38,54 @@ void bindRange(DbQuery &q, int &at, const BalancePeriod &p)
 // first), as the sums' `add` reads a DbQuery's row.
 class PieceSums {
 public:
-    explicit PieceSums(const std::vector<QVariant> &values) : m_values(values) {}
-    Currency money(int column) const { return DbValue::toMoney(m_values[size_t(column - 1)]); }
+    PieceSums(const SqliteKeyedSums &sums, size_t entry) : m_sums(sums), m_entry(entry) {}
+    Currency money(int column) const { return DbValue::toMoney(m_sums.value(m_entry, column - 1)); }
 
 private:
-    const std::vector<QVariant> &m_values;
+    const SqliteKeyedSums &m_sums;
+    size_t m_entry;
+};
+
+// The reads of all partners' sums split over several connections: gathered table by table and
+// read together at the end, each table's rows added to the partners' sums by its own `add`.
+struct SplitSums {
+    std::vector<SqlitePiecedRead> reads;
+    std::vector<std::function<void(Sums &, const PieceSums &)>> adds;
+
+    // Reads them all, `alongside` (when set) on the caller's connection meanwhile, and clears it.
+    void run(SqliteParallelRead &split, QHash<qint64, Sums> &sums, std::function<void()> &alongside)
+    {
+        if (reads.empty())
+            return;
+        const std::function<void()> meanwhile = std::exchange(alongside, {});
+        const std::vector<SqliteKeyedSums> read = SqliteGroupSumsInParts(split, reads, meanwhile);
+        for (size_t r = 0; r < read.size(); ++r)
+            for (size_t e = 0; e < read[r].keys.size(); ++e)
+                adds[r](sums[read[r].keys[e]], PieceSums(read[r], e));
+    }
 };
 
 // Ends one split-sum query with the partner filter and the grouping, binds `leading` period starts
 // before the range, and hands each partner's row to `add`. With a read split over several
 // connections (`split`: all partners, a statement of plain columns), the rows are read in pieces
 // of the rowids of `table` (alias `alias`, read in stored order) on the read's connections, each
-// piece summed by partner apart and the pieces added up: integer sums, the same figures. The first
-// such read takes `alongside` (when set) to run on the caller's connection meanwhile, and clears it.
+// piece summed by partner apart and the pieces added up: integer sums, the same figures. Such a
+// read is only added to `pieces`, which reads all of them at once.
 template <typename Add>
 void sumByPartner(Db &db, QString sql, const ClosingRunSide &s, const BalancePeriod &p, qint64 partnerId, int leading,
                   QHash<qint64, Sums> &sums, Add add, SqliteParallelRead *split, const QString &table, const QString &alias,
-                  std::function<void()> &alongside)
+                  SplitSums &pieces)
 {
     if (split) {
         QVariantList params;
         for (int i = 0; i < leading; ++i)
             params << DbValue::param(p.from);
         params << DbValue::param(p.from) << DbValue::param(p.from) << DbValue::param(p.to);
-        const std::vector<KeyRange> ranges = SqliteRowidPieces(*split, table);
+        std::vector<KeyRange> ranges = SqliteRowidPieces(*split, table);
         if (ranges.empty())
             return;
-        const std::function<void()> meanwhile = std::exchange(alongside, {});
-        const auto pieces =
-            SqliteGroupSumsInParts(*split, sql + QStringLiteral(" AND %1.rowid BETWEEN ? AND ?").arg(alias), params, ranges, meanwhile);
-        for (const auto &[partner, values] : pieces)
-            add(sums[partner], PieceSums(values));
+        pieces.reads.push_back({sql + QStringLiteral(" AND %1.rowid BETWEEN ? AND ?").arg(alias), params, std::move(ranges)});
+        pieces.adds.emplace_back([add](Sums &t, const PieceSums &q) { add(t, q); });
         return;
     }
     sql += partnerCondition(QStringLiteral("M.") + s.partnerColumn, partnerId);
@@ -90,6 +107,7 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
 {
     const QString credit = QStringLiteral("COALESCE(M.Fix_0, 0) <> 0");
     const QString inRange = QStringLiteral("(M.%1 < ? OR M.%1 BETWEEN ? AND ?)");
+    SplitSums inParts;
     // All partners' slips and payments up to the period's end: read in stored order where they are
     // much of the table, rather than through an index on the date or on the partner.
     const auto scan = [&](const QString &table, const QString &dateColumn) {
@@ -124,7 +142,7 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
                 t.debit += q.money(3);
                 t.credit += q.money(3);
             }
-        }, inPieces, s.slipMast, QStringLiteral("M"), alongside);
+        }, inPieces, s.slipMast, QStringLiteral("M"), inParts);
     }
     {
         // Invoice-time tax by the closing date. In pieces the lines are read in stored order, each
@@ -141,7 +159,7 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
         sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const auto &q) {
             t.opening += q.money(1);
             t.debit += q.money(2);
-        }, inPieces, s.closingDetl, QStringLiteral("D"), alongside);
+        }, inPieces, s.closingDetl, QStringLiteral("D"), inParts);
     }
     {
         // Payments.
@@ -155,8 +173,11 @@ void accumulate(Db &db, const ClosingRunSide &s, const BalancePeriod &p, qint64 
         sumByPartner(db, sql, s, p, partnerId, 2, sums, [](Sums &t, const auto &q) {
             t.opening -= q.money(1);
             t.credit += q.money(2);
-        }, inPieces, s.payMast, QStringLiteral("M"), alongside);
+        }, inPieces, s.payMast, QStringLiteral("M"), inParts);
     }
+    // The tables read in pieces, in one go: no connection waits for the others between two tables.
+    if (split)
+        inParts.run(*split, sums, alongside);
 }
 
 // The same sums in one statement, for a server: PostgreSQL starts, plans and (on big tables) runs

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void textsOfKeys();
     void integerSumAsSqlAddsIt_data();
     void integerSumAsSqlAddsIt();
+    void severalReadsInPieces_data();
+    void severalReadsInPieces();
 };
 
 namespace {
@@ -323,6 +325,91 @@ void tst_SqliteGroupSums::integerSumAsSqlAddsIt()
         QCOMPARE(sum, rows.integer(2));
     }
     QVERIFY(!rows.next());
+}
+
+void tst_SqliteGroupSums::severalReadsInPieces_data()
+{
+    // Two tables read in one go over three connections, each by `pieces` ranges of its rowids 1 to
+    // 9: T's rows "id,key,a,b", U's "id,key,v" (NULL for an empty field).
+    QTest::addColumn<QStringList>("tRows");
+    QTest::addColumn<QStringList>("uRows");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<bool>("outOfRange"); // U's integers go beyond 64 bits
+
+    const QStringList t{"1,3,10,1", "2,1,5,", "3,3,-4,3", "4,2,7,4", "5,1,1,5", "6,4,2,", "7,3,1,1", "8,1,,", "9,2,6,6"};
+    const QStringList u{"1,2,100", "3,5,7", "5,2,-1", "7,1,30", "9,5,2"};
+    QTest::newRow("keys in several pieces, tables sharing keys") << t << u << 3 << false;
+    QTest::newRow("more pieces than connections") << t << u << 7 << false;
+    QTest::newRow("a real in one piece makes the sum real") << t << QStringList{"1,1,3", "5,1,0.5", "9,1,4", "4,2,1"} << 3 << false;
+    QTest::newRow("a column NULL in every row of a key") << QStringList{"1,1,,", "5,1,,7", "9,1,,"} << u << 3 << false;
+    QTest::newRow("keys that are not integers left out") << QStringList{"1,'x',1,1", "4,,2,2", "6,2.5,3,3", "8,1,4,4"} << u << 3 << false;
+    QTest::newRow("a table without rows") << t << QStringList{} << 3 << false;
+    QTest::newRow("integers beyond 64 bits only when the pieces are added")
+        << t << QStringList{"1,1,9223372036854775807", "5,1,-1", "9,1,2"} << 3 << true;
+}
+
+// Each statement's sums are those of its own GROUP BY, whatever else is read beside it, the keys in
+// the order the pieces meet them; the work given to go alongside runs once.
+void tst_SqliteGroupSums::severalReadsInPieces()
+{
+    QFETCH(QStringList, tRows);
+    QFETCH(QStringList, uRows);
+    QFETCH(int, pieces);
+    QFETCH(bool, outOfRange);
+    TestDatabase t(DbEngine::SQLite);
+    t->exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, K, A, B)"));
+    t->exec(QStringLiteral("CREATE TABLE U (ID INTEGER PRIMARY KEY, K, V)"));
+    insertRows(t.db(), QStringLiteral("T"), tRows);
+    insertRows(t.db(), QStringLiteral("U"), uRows);
+    const QStringList tables{QStringLiteral("T"), QStringLiteral("U")};
+    const QStringList columns{QStringLiteral("K, A, B"), QStringLiteral("K, V")};
+
+    int splitReads = 0;
+    SqliteParallelRead::setStartHook([&] { ++splitReads; });
+    int alongside = 0;
+    std::vector<SqliteKeyedSums> sums;
+    const auto read = [&] {
+        SqliteParallelRead split(t.db(), 3);
+        std::vector<SqlitePiecedRead> reads;
+        for (int r = 0; r < 2; ++r) {
+            const qint64 high = t->scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(tables[r])).toLongLong();
+            reads.push_back({QStringLiteral("SELECT %1 FROM %2 WHERE rowid BETWEEN ? AND ?").arg(columns[r], tables[r]), {},
+                             SplitKeyRange(1, high, pieces)});
+        }
+        sums = SqliteGroupSumsInParts(split, reads, [&] { ++alongside; });
+    };
+    if (outOfRange) {
+        QVERIFY_THROWS_EXCEPTION(DbError, read());
+    } else {
+        read();
+        QCOMPARE(sums.size(), size_t(2));
+        for (int r = 0; r < 2; ++r) {
+            const SqliteKeyedSums &got = sums[size_t(r)];
+            const int sumColumns = int(columns[r].count(u',')); // the columns after the key
+            // The keys in the order the rows are stored in.
+            DbQuery order(t.db(), QStringLiteral("SELECT K FROM %1 WHERE typeof(K) = 'integer' GROUP BY K ORDER BY MIN(rowid)").arg(tables[r]));
+            order.exec();
+            std::vector<qint64> keys;
+            while (order.next())
+                keys.push_back(order.int64(0));
+            QCOMPARE(got.keys, keys);
+            if (keys.empty())
+                continue;
+            QCOMPARE(got.columns, sumColumns);
+            std::map<qint64, std::vector<QVariant>> byKey;
+            for (size_t e = 0; e < got.keys.size(); ++e)
+                for (int c = 0; c < got.columns; ++c)
+                    byKey[got.keys[e]].push_back(got.value(e, c));
+            QString sql = QStringLiteral("SELECT K");
+            for (int c = 1; c <= sumColumns; ++c)
+                sql += QStringLiteral(", SUM(%1)").arg(columns[r].split(QStringLiteral(", "))[c]);
+            DbQuery q(t.db(), sql + QStringLiteral(" FROM %1 WHERE typeof(K) = 'integer' GROUP BY K ORDER BY K").arg(tables[r]));
+            compareSums(byKey, q, sumColumns);
+        }
+    }
+    SqliteParallelRead::setStartHook({});
+    QVERIFY(splitReads > 0); // read over several connections
+    QCOMPARE(alongside, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SqliteGroupSums)
