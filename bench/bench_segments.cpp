@@ -6,8 +6,8 @@
 // or through the date index (one month, two years) and keeps one running sum per key in C++, as
 // SQLite groups only by sorting every row; for the month window the floor reads on as many threads
 // as the program may, each on a connection of its own, by shares of the table's rowids, and adds
-// the shares up; on PostgreSQL it is one GROUP BY with the engine's own
-// functions. Program and floor run in alternating turns, best of three; at the end, each screen's
+// the shares up; on PostgreSQL it is one GROUP BY of each key as the engine holds it (a date, an
+// integer, a code), made text once per group. Program and floor run in alternating turns, best of three; at the end, each screen's
 // SQLite time over PostgreSQL's. Usage: bench_segments [slip headers]. PostgreSQL is measured too
 // when MENSALTO_TEST_PG names a server.
 
@@ -287,19 +287,22 @@ FloorRows sqliteYears(Db &db, const std::optional<DateRange> &period)
 
 FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
 {
+    // Each key grouped as the engine holds it (a date, an integer, a code) and made the map's text
+    // only once per group.
     QString key;
     QString from = QStringLiteral(" FROM SaleMast S");
     QString where = QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?");
+    const bool hourly = kind == SegmentKind::Hourly;
     switch (kind) {
-    case SegmentKind::Monthly: key = QStringLiteral("to_char(S.SalesDate, 'YYYY-MM')"); break;
-    case SegmentKind::Daily: key = QStringLiteral("to_char(S.SalesDate, 'YYYY-MM-DD')"); break;
-    case SegmentKind::Weekday: key = QStringLiteral("EXTRACT(ISODOW FROM S.SalesDate)::int::text"); break;
+    case SegmentKind::Monthly: key = QStringLiteral("date_trunc('month', S.SalesDate)::date"); break;
+    case SegmentKind::Daily: key = QStringLiteral("S.SalesDate"); break;
+    case SegmentKind::Weekday: key = QStringLiteral("EXTRACT(ISODOW FROM S.SalesDate)::int"); break;
     case SegmentKind::GuestType:
-        key = QStringLiteral("S.GuestType::text");
+        key = QStringLiteral("S.GuestType");
         where += QStringLiteral(" AND S.GuestType <> -1");
         break;
     case SegmentKind::GuestAge:
-        key = QStringLiteral("S.GuestAge::text");
+        key = QStringLiteral("S.GuestAge");
         where += QStringLiteral(" AND S.GuestAge <> -1");
         break;
     case SegmentKind::CustomerClass:
@@ -307,30 +310,46 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
         from += QStringLiteral(" JOIN Customer C ON C.ID = S.CustomerID JOIN ClsCusto K ON K.Code = C.ClsCode");
         break;
     case SegmentKind::Hourly:
-        // The slips without entered times in a group of no key, left out below: as a condition of
-        // the WHERE it would lead the planner away from the date index.
-        key = QStringLiteral("CASE WHEN S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00') "
-                             "THEN ((EXTRACT(HOUR FROM S.InTime)::int + 16) % 24 + 8)::text END");
+        // Only the slips with entered times, by their arrival hour; the page has no day parts.
+        key = QStringLiteral("EXTRACT(HOUR FROM S.InTime)::int");
+        where += QStringLiteral(" AND S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00')");
         break;
     }
-    QString sql = QStringLiteral("SELECT k, SUM(amt), SUM(g)");
-    for (const auto &[lo, hi] : {std::pair{8, 11}, std::pair{11, 14}, std::pair{14, 17}, std::pair{17, 20}})
-        sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN amt ELSE 0 END)").arg(lo).arg(hi);
-    sql += QStringLiteral(", SUM(CASE WHEN timed AND (h >= 20 OR h < 8) THEN amt ELSE 0 END) FROM (SELECT ") + key
-           + QStringLiteral(" AS k, S.SumTotal AS amt, COALESCE(S.Man,0) + COALESCE(S.Woman,0) AS g, EXTRACT(HOUR FROM S.InTime)::int AS h, "
-                            "NOT (S.InTime = '00:00' AND S.OutTime = '00:00') AS timed")
-           + from + where
-           + QStringLiteral(") T GROUP BY k");
+    QString sql;
+    if (hourly) {
+        sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS k, SUM(S.SumTotal), SUM(COALESCE(S.Man,0) + COALESCE(S.Woman,0))")
+              + from + where + QStringLiteral(" GROUP BY k");
+    } else {
+        sql = QStringLiteral("SELECT k, SUM(amt), SUM(g)");
+        for (const auto &[lo, hi] : {std::pair{8, 11}, std::pair{11, 14}, std::pair{14, 17}, std::pair{17, 20}})
+            sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN amt ELSE 0 END)").arg(lo).arg(hi);
+        sql += QStringLiteral(", SUM(CASE WHEN timed AND (h >= 20 OR h < 8) THEN amt ELSE 0 END) FROM (SELECT ") + key
+               + QStringLiteral(" AS k, S.SumTotal AS amt, COALESCE(S.Man,0) + COALESCE(S.Woman,0) AS g, EXTRACT(HOUR FROM S.InTime)::int AS h, "
+                                "NOT (S.InTime = '00:00' AND S.OutTime = '00:00') AS timed")
+               + from + where + QStringLiteral(") T GROUP BY k");
+    }
     DbQuery q(db, sql);
     q.bind(0, p.from).bind(1, p.to).exec();
     FloorRows rows;
     while (q.next()) {
         if (q.isNull(0))
             continue;
-        FloorRow &r = rows[q.text(0)];
+        QString k;
+        switch (kind) {
+        case SegmentKind::Monthly: k = q.date(0).toString(QStringLiteral("yyyy-MM")); break;
+        case SegmentKind::Daily: k = q.date(0).toString(QStringLiteral("yyyy-MM-dd")); break;
+        case SegmentKind::CustomerClass: k = q.text(0); break;
+        case SegmentKind::Hourly: {
+            const int h = q.integer(0);
+            k = QString::number(h < 8 ? h + 24 : h);
+            break;
+        }
+        default: k = QString::number(q.integer(0)); break;
+        }
+        FloorRow &r = rows[k];
         r.amount = q.money(1).raw();
         r.guests = q.int64(2);
-        if (kind != SegmentKind::Hourly)
+        if (!hourly)
             for (int i = 0; i < DayPartCount; ++i)
                 r.parts[std::size_t(i)] = q.money(3 + i).raw();
     }
@@ -339,7 +358,7 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
 
 FloorRows pgYears(Db &db, const std::optional<DateRange> &period)
 {
-    const QString key = period ? QStringLiteral("to_char(SalesDate, 'YYYY-MM')") : QStringLiteral("to_char(SalesDate, 'YYYY')");
+    const QString key = period ? QStringLiteral("date_trunc('month', SalesDate)::date") : QStringLiteral("EXTRACT(YEAR FROM SalesDate)::int");
     DbQuery q(db, QStringLiteral("SELECT ") + key + QStringLiteral(", SUM(SumTotal), SUM(") + kGuests + QStringLiteral(") FROM SaleMast")
                       + (period ? QStringLiteral(" WHERE SalesDate BETWEEN ? AND ?") : QStringLiteral(" WHERE SalesDate IS NOT NULL"))
                       + QStringLiteral(" GROUP BY 1"));
@@ -348,7 +367,7 @@ FloorRows pgYears(Db &db, const std::optional<DateRange> &period)
     q.exec();
     FloorRows rows;
     while (q.next()) {
-        FloorRow &r = rows[q.text(0)];
+        FloorRow &r = rows[period ? q.date(0).toString(QStringLiteral("yyyy-MM")) : QString::number(q.integer(0))];
         r.amount = q.money(1).raw();
         r.guests = q.int64(2);
     }
