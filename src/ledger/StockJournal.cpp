@@ -2,11 +2,14 @@
 
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
+#include "data/DbRowUpdate.h"
 #include "data/KeyList.h"
 #include "data/Record.h"
 #include "data/Schema.h"
 #include "data/DbTransaction.h"
 
+#include <algorithm>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -36,18 +39,11 @@ QVariantList journalParams(const TableDef &table, const QList<const ColumnDef *>
 
 // The journal's rows come in many at a time: they go through the bulk insert, every row checked
 // before anything is sent.
-void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
+void insertRows(Db &db, const QList<QVariantList> &rows)
 {
-    if (moves.isEmpty())
+    if (rows.isEmpty())
         return;
     const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
-    QList<const ColumnDef *> defs;
-    for (const QString &c : journalColumns())
-        defs << table.column(c);
-    QList<QVariantList> rows;
-    rows.reserve(moves.size());
-    for (const StockMove &m : moves)
-        rows << journalParams(table, defs, card, cardId, m);
     // A slip's few rows: one kept insert of them all is one round trip to a server, where COPY
     // takes two.
     constexpr qsizetype FewRows = 100;
@@ -71,6 +67,19 @@ void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove>
     insert.finish();
 }
 
+QList<QVariantList> moveRows(QStringView card, qint64 cardId, const QList<StockMove> &moves)
+{
+    const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
+    QList<const ColumnDef *> defs;
+    for (const QString &c : journalColumns())
+        defs << table.column(c);
+    QList<QVariantList> rows;
+    rows.reserve(moves.size());
+    for (const StockMove &m : moves)
+        rows << journalParams(table, defs, card, cardId, m);
+    return rows;
+}
+
 void deleteMoves(Db &db, QStringView card, qint64 cardId)
 {
     DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?"), Kept)
@@ -79,20 +88,77 @@ void deleteMoves(Db &db, QStringView card, qint64 cardId)
         .exec();
 }
 
+// The rows of a slip as stored, each its RecordID and the values of journalColumns(), in RecordID
+// order.
+struct StoredMove {
+    qint64 recordId = 0;
+    QVariantList values;
+};
+
+QList<StoredMove> storedMoves(Db &db, QStringView card, qint64 cardId)
+{
+    DbQuery q(db, QStringLiteral("SELECT RecordID, %1 FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID")
+                      .arg(journalColumns().join(QStringLiteral(", "))), Kept);
+    q.bind(0, card.toString()).bind(1, cardId).exec();
+    const int columns = int(journalColumns().size());
+    QList<StoredMove> out;
+    while (q.next()) {
+        StoredMove m;
+        m.recordId = q.int64(0);
+        m.values.reserve(columns);
+        for (int c = 1; c <= columns; ++c)
+            m.values << q.value(c);
+        out << m;
+    }
+    return out;
+}
+
+bool storedAs(const QVariantList &stored, const QVariantList &params)
+{
+    for (qsizetype i = 0; i < params.size(); ++i)
+        if (!DbValue::isStoredAs(stored[i], params[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
+// The rows the slip keeps are written in place: the n-th stored row (by RecordID) becomes the n-th
+// move where they differ, the stored rows beyond the moves go and the moves beyond the stored rows
+// are added after them, so that the slip's rows read in RecordID order are those a delete and a
+// fresh insert would have left, and a save that changes a few lines writes only those.
 void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
     OwnTransaction tx(db);
-    deleteMoves(db, card, cardId);
-    insertMoves(db, card, cardId, moves);
+    // Every row checked before anything is written.
+    const QList<QVariantList> rows = moveRows(card, cardId, moves);
+    const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
+    const QList<StoredMove> stored = storedMoves(db, card, cardId);
+    const qsizetype kept = std::min(stored.size(), rows.size());
+    std::optional<DbRowUpdate> update;
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (storedAs(stored[i].values, rows[i]))
+            continue;
+        if (!update)
+            update.emplace(db, table, journalColumns(), QStringList{QStringLiteral("RecordID")});
+        update->add(rows[i] + QVariantList{DbValue::param(stored[i].recordId)});
+    }
+    if (update)
+        update->finish();
+    if (stored.size() > kept)
+        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ? AND RecordID >= ?"), Kept)
+            .bind(0, card.toString())
+            .bind(1, cardId)
+            .bind(2, stored[kept].recordId)
+            .exec();
+    insertRows(db, rows.mid(kept));
     tx.commit();
 }
 
 void AddStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
     OwnTransaction tx(db);
-    insertMoves(db, card, cardId, moves);
+    insertRows(db, moveRows(card, cardId, moves));
     tx.commit();
 }
 
