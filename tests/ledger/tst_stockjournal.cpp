@@ -117,6 +117,8 @@ void tst_StockJournal::replaceWritesOnlyWhatChanged_data()
         m.ItemNo = itemNo;
         return m;
     };
+    StockMove cEffective = c;
+    cEffective.DueDate = QDate(2024, 4, 11);
     const auto redated = [](StockMove m) {
         m.DueDate = m.WillDate = QDate(2024, 4, 12);
         return m;
@@ -127,6 +129,7 @@ void tst_StockJournal::replaceWritesOnlyWhatChanged_data()
     QTest::newRow("out becomes in") << abc << QList<StockMove>{a, b, cIn} << "0 1 0";
     QTest::newRow("stock flag") << abc << QList<StockMove>{a, b, cNotCounted} << "0 1 0";
     QTest::newRow("process text") << abc << QList<StockMove>{a, b, cProcess} << "0 1 0";
+    QTest::newRow("effective date") << abc << QList<StockMove>{a, b, cEffective} << "0 1 0";
     QTest::newRow("planned date gone") << abc << QList<StockMove>{a, b, cUndated} << "0 1 0";
     QTest::newRow("slip number") << abc << QList<StockMove>{a, b, cNumbered} << "0 1 0";
     QTest::newRow("fewer rows") << abc << QList<StockMove>{a, b} << "0 0 1";

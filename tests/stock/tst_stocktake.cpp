@@ -179,7 +179,17 @@ void change(StockTakeEdit &e, TakeChange what, const QString &seat)
 }
 
 // What a seat changes before saving a stored stock-take again.
-enum class TakeEdit { Nothing, OneCount, Note, GroupedByClass, OrderByName, FoodRemoved, StockKeepingOff, SpareColumnSet };
+enum class TakeEdit {
+    Nothing,
+    OneCount,
+    Note,
+    LineColumn, // one figure of line 2 given another value
+    GroupedByClass,
+    OrderByName,
+    FoodRemoved,
+    StockKeepingOff,
+    SpareColumnSet, // a column the program does not write set in line 1 by another program
+};
 
 } // namespace
 
@@ -938,16 +948,21 @@ void tst_StockTake::saveMoveDateAndDelete()
 void tst_StockTake::saveAgainWritesOnlyWhatChanged_data()
 {
     QTest::addColumn<TakeEdit>("edit");
+    QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("lineWrites");    // lines inserted, updated, deleted
     QTest::addColumn<QString>("journalWrites"); // journal rows the same
-    QTest::newRow("nothing") << TakeEdit::Nothing << "0 0 0" << "0 0 0";
-    QTest::newRow("one count") << TakeEdit::OneCount << "0 1 0" << "1 1 0";
-    QTest::newRow("note") << TakeEdit::Note << "0 1 0" << "0 0 0";
-    QTest::newRow("group row added") << TakeEdit::GroupedByClass << "1 5 0" << "0 2 0";
-    QTest::newRow("order by name") << TakeEdit::OrderByName << "0 4 0" << "0 2 0";
-    QTest::newRow("food removed") << TakeEdit::FoodRemoved << "0 3 1" << "0 1 0";
-    QTest::newRow("stock keeping off") << TakeEdit::StockKeepingOff << "0 0 0" << "0 0 2";
-    QTest::newRow("spare column set") << TakeEdit::SpareColumnSet << "0 1 0" << "0 0 0";
+    QTest::newRow("nothing") << TakeEdit::Nothing << "" << "0 0 0" << "0 0 0";
+    QTest::newRow("one count") << TakeEdit::OneCount << "" << "0 1 0" << "1 1 0";
+    QTest::newRow("note") << TakeEdit::Note << "" << "0 1 0" << "0 0 0";
+    for (const char *column : {"Stock", "Zaiko", "CostPrice", "Number"})
+        QTest::addRow("%s", column) << TakeEdit::LineColumn << column << "0 1 0" << "0 0 0";
+    QTest::newRow("Difference") << TakeEdit::LineColumn << "Difference" << "0 1 0" << "1 1 0";
+    QTest::newRow("group row added") << TakeEdit::GroupedByClass << "" << "1 5 0" << "0 2 0";
+    QTest::newRow("order by name") << TakeEdit::OrderByName << "" << "0 4 0" << "0 2 0";
+    QTest::newRow("food removed") << TakeEdit::FoodRemoved << "" << "0 3 1" << "0 1 0";
+    QTest::newRow("stock keeping off") << TakeEdit::StockKeepingOff << "" << "0 0 0" << "0 0 2";
+    for (const char *column : {"EvalPrice", "ClsNum", "Flg", "FreeInt", "FreeFlt", "FreeStr", "FreeBol"})
+        QTest::addRow("%s set elsewhere", column) << TakeEdit::SpareColumnSet << column << "0 1 0" << "0 0 0";
 }
 
 // A stored stock-take saved again writes only the lines and journal rows that differ from those
@@ -957,6 +972,7 @@ void tst_StockTake::saveAgainWritesOnlyWhatChanged()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(TakeEdit, edit);
+    QFETCH(QString, column);
     QFETCH(QString, lineWrites);
     QFETCH(QString, journalWrites);
     ScriptedMessages messages;
@@ -976,8 +992,14 @@ void tst_StockTake::saveAgainWritesOnlyWhatChanged()
         QVERIFY(RecalcTanaLine(first.take.lines[2], TanaCell::Counted, QStringLiteral("28"), 0, 3));
         QVERIFY(SaveStockTake(db, first));
         const qint64 id = first.take.ID;
-        if (edit == TakeEdit::SpareColumnSet)
-            DbQuery(db, QStringLiteral("UPDATE AdjuDetl SET EvalPrice = 5, FreeStr = 'x' WHERE ID = ? AND ItemNo = 1")).bind(0, id).exec();
+        if (edit == TakeEdit::SpareColumnSet) {
+            DbQuery set(db, QStringLiteral("UPDATE AdjuDetl SET %1 = ? WHERE ID = ? AND ItemNo = 1").arg(column));
+            if (column == u"ClsNum" || column == u"FreeStr")
+                set.bind(0, QStringLiteral("x"));
+            else
+                set.bind(0, 1);
+            set.bind(1, id).exec();
+        }
         std::optional<StockTakeEdit> loaded = LoadStockTake(db, id, 0);
         QVERIFY(loaded);
         StockTakeEdit e = *loaded;
@@ -991,6 +1013,20 @@ void tst_StockTake::saveAgainWritesOnlyWhatChanged()
         case TakeEdit::Note:
             e.take.lines[3].Note = QStringLiteral("棚の奥");
             break;
+        case TakeEdit::LineColumn: {
+            TanaLine &l = e.take.lines[1];
+            if (column == u"Stock")
+                l.book += 0.5;
+            else if (column == u"Zaiko")
+                l.counted += 0.5;
+            else if (column == u"Difference")
+                l.difference += 0.5;
+            else if (column == u"CostPrice")
+                l.price = yen("120");
+            else
+                l.Number = 2;
+            break;
+        }
         case TakeEdit::GroupedByClass:
             e.take.SortCls1 = StockTakeSort::ByClass;
             e.take.lines = SortTanaLines(e.take.lines, e.take.SortCls1, 0, 0);
