@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/ListStatement.h"
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
 
@@ -89,8 +90,9 @@ QByteArray linesStamp(Db &db, const QString &detlTable, qint64 id, QList<QVarian
 {
     const QStringList columns = SlipLinesColumns(detlTable);
     const int count = int(columns.size());
-    DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY ItemNo").arg(columns.join(u", "), detlTable), Kept);
-    q.bind(0, id).exec();
+    // Read on the engine's own interface: a slip may have thousands of lines, read at each save.
+    ListStatement q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY ItemNo").arg(columns.join(u", "), detlTable),
+                    {DbValue::param(id)});
     SlipLinesDigest digest;
     while (q.next()) {
         digest.addLine(q, 0, count);

@@ -4,6 +4,7 @@
 #include "data/DbQuery.h"
 #include "data/DbRowUpdate.h"
 #include "data/KeyList.h"
+#include "data/ListStatement.h"
 #include "data/Record.h"
 #include "data/Schema.h"
 #include "data/DbTransaction.h"
@@ -97,9 +98,9 @@ struct StoredMove {
 
 QList<StoredMove> storedMoves(Db &db, QStringView card, qint64 cardId)
 {
-    DbQuery q(db, QStringLiteral("SELECT RecordID, %1 FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID")
-                      .arg(journalColumns().join(QStringLiteral(", "))), Kept);
-    q.bind(0, card.toString()).bind(1, cardId).exec();
+    ListStatement q(db, QStringLiteral("SELECT RecordID, %1 FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID")
+                            .arg(journalColumns().join(QStringLiteral(", "))),
+                    {DbValue::param(card.toString()), DbValue::param(cardId)});
     const int columns = int(journalColumns().size());
     QList<StoredMove> out;
     while (q.next()) {
