@@ -784,7 +784,7 @@ void writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const QList
     std::optional<DbRowUpdate> update;
     // Many new lines at a time: one prepared statement reused (COPY on PostgreSQL).
     std::optional<DbBulkInsert> insert;
-    QVariantList row(detl.columns.size());
+    const QVariant none = DbValue::param(Null);
     QVariantList changed;
     for (int i = 0; i < lines.size(); ++i) {
         const QVariantList values = takeLineValues(id, i + 1, lines[i]);
@@ -795,17 +795,17 @@ void writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const QList
             insert->add(values);
             continue;
         }
-        bool same = true;
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            row[c] = from[c] < 0 ? DbValue::param(Null) : values[from[c]];
-            same = same && DbValue::isStoredAs(stored[k][c], row[c]);
-        }
-        if (same)
+        const QVariantList &was = stored[k];
+        const auto value = [&](qsizetype c) -> const QVariant & { return from[c] < 0 ? none : values[from[c]]; };
+        qsizetype c = 0;
+        while (c < from.size() && DbValue::isStoredAs(was[c], value(c)))
+            ++c;
+        if (c == from.size())
             continue;
         changed.clear();
-        for (qsizetype c = 0; c < row.size(); ++c)
+        for (c = 0; c < from.size(); ++c)
             if (!detl.primaryKey.contains(detl.columns[c].name))
-                changed << row[c];
+                changed << value(c);
         changed << DbValue::param(id) << DbValue::param(i + 1);
         if (!update)
             update.emplace(db, detl, set, detl.primaryKey);
