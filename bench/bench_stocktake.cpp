@@ -7,13 +7,17 @@
 //     on SQLite both floors read on connections of their own, as many as the program may read on,
 //     each on a thread taking the next piece not yet read: each other statement a piece (rows kept
 //     as the engine gives them), the journal's sums by ranges of food IDs;
-//  3. saving it again (lines and journal rows replaced, one transaction): floor the stored lines
-//     read (every column, as a check for another seat's change would), the two deletes and
-//     the inserts of the same lines and rows (on SQLite through the engine's own interface, every
-//     statement prepared once for the run and bound with the values' own types; COPY on
-//     PostgreSQL), one commit; every turn of either side starts with the write-ahead log
-//     checkpointed (outside the timing), so that neither pays for the pages the other wrote, and
-//     the floor's lines and journal rows are checked against the program's;
+//  3. saving it again after some counts were corrected (every 20th of the foods counted short,
+//     another set each turn; lines and journal rows written where they changed, one transaction):
+//     floor the stored lines read (every column, as a check for another seat's change would) and
+//     compared with the new ones by number, the stock-take's journal rows read in the order they
+//     were written and compared position by position, and only the lines and rows that differ
+//     written (on SQLite through the engine's own interface, every statement prepared once for
+//     the run and bound with the values' own types; on PostgreSQL one UPDATE ... FROM (VALUES ...)
+//     for the lines and one for the journal rows), one commit; every turn of either side starts
+//     with the write-ahead log checkpointed (outside the timing), so that neither pays for the
+//     pages the other wrote, and the floor's lines and journal rows after the same correction
+//     from the same stock-take are checked against the program's;
 //  4. loading it: floor every column of the lines (what a save checks for another seat's change)
 //     joined to their foods, read into memory.
 // Usage: bench_stocktake [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
@@ -27,6 +31,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
+#include "ledger/SlipStamp.h"
 #include "stock/StockTake.h"
 
 #include <QCoreApplication>
@@ -35,6 +40,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -252,6 +258,11 @@ long long buildFloorSqlite(const floors::ReadConnections &readers, bool average)
     return n + (long long)bought.size();
 }
 
+// The save floors: the lines stored read (every column, as the check for another seat's change
+// reads them), each compared with the line of its number, the journal rows of the stock-take read
+// in the order they were written and compared with the new rows position by position; only what
+// differs is written, in one transaction.
+
 // The SQLite floor of the save: its statements prepared once on the program's connection, kept
 // for the run.
 class SqliteSaveFloor {
@@ -259,10 +270,17 @@ public:
     explicit SqliteSaveFloor(sqlite3 *h) : m_h(h)
     {
         const char *const sqls[] = {
-            "SELECT ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, Number, ClsNum, Flg, Note, FreeInt, "
+            "SELECT ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, Number, ClsNum, Flg, Note, FreeInt, "
             "FreeFlt, FreeStr, FreeBol FROM AdjuDetl WHERE ID = ? ORDER BY ItemNo",
-            "DELETE FROM AdjuDetl WHERE ID = ?",
-            "DELETE FROM Stockfoods WHERE Card = '5' AND CardID = ?",
+            "UPDATE AdjuDetl SET FoodsID = ?, Stock = ?, Zaiko = ?, Difference = ?, CostPrice = ?, EvalPrice = NULL, Number = ?, "
+            "ClsNum = NULL, Flg = NULL, Note = ?, FreeInt = NULL, FreeFlt = NULL, FreeStr = NULL, FreeBol = NULL "
+            "WHERE ID = ? AND ItemNo = ?",
+            "SELECT RecordID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag, Pros, CardNo FROM Stockfoods "
+            "WHERE Card = '5' AND CardID = ? ORDER BY RecordID",
+            "UPDATE Stockfoods SET ItemNo = ?, WillDate = ?, DueDate = ?, FoodsID = ?, NumberL = ?, NumberR = ?, OutInFlag = 1, "
+            "Pros = NULL, CardNo = ? WHERE RecordID = ?",
+            "DELETE FROM AdjuDetl WHERE ID = ? AND ItemNo > ?",
+            "DELETE FROM Stockfoods WHERE Card = '5' AND CardID = ? AND RecordID >= ?",
             "INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, Number, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
             "INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag, CardNo) "
             "VALUES ('5', ?, ?, ?, ?, ?, ?, ?, 1, ?)",
@@ -283,57 +301,127 @@ public:
     SqliteSaveFloor(const SqliteSaveFloor &) = delete;
     SqliteSaveFloor &operator=(const SqliteSaveFloor &) = delete;
 
+    // Gives the rows written.
     long long save(qint64 id, const QList<TanaLine> &lines, const QList<StockMove> &moves)
     {
-        done(m_st[5]);
-        long long n = 0;
-        // The lines as stored, every column, read to see that no other seat changed them.
+        done(m_st[8]);
+        long long written = 0;
+        // The lines as stored, every column: read to see that no other seat changed them, and
+        // each kept where it is the line of its number.
         sqlite3_stmt *read = m_st[0];
         sqlite3_bind_int64(read, 1, id);
-        qint64 seen = 0;
-        while (sqlite3_step(read) == SQLITE_ROW)
-            for (int c = 0; c < 16; ++c)
-                seen += sqlite3_column_type(read, c) == SQLITE_TEXT ? sqlite3_column_bytes(read, c) : sqlite3_column_int64(read, c);
+        std::vector<char> same(size_t(lines.size()), 0);
+        qint64 storedLines = 0;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            ++storedLines;
+            const qint64 itemNo = sqlite3_column_int64(read, 0);
+            if (itemNo < 1 || itemNo > lines.size())
+                continue;
+            const TanaLine &l = lines[itemNo - 1];
+            const QByteArray note = l.Note.toUtf8();
+            bool equal = sqlite3_column_int64(read, 1) == l.FoodsID && sameReal(read, 2, l.book)
+                && sameReal(read, 3, l.counted) && sameReal(read, 4, l.difference)
+                && sqlite3_column_type(read, 5) == SQLITE_INTEGER && sqlite3_column_int64(read, 5) == l.price.raw()
+                && sameReal(read, 7, l.Number) && sqlite3_column_type(read, 10) == SQLITE_TEXT
+                && sqlite3_column_bytes(read, 10) == note.size()
+                && std::memcmp(sqlite3_column_text(read, 10), note.constData(), size_t(note.size())) == 0;
+            for (int c : {6, 8, 9, 11, 12, 13, 14})
+                equal = equal && sqlite3_column_type(read, c) == SQLITE_NULL;
+            same[size_t(itemNo - 1)] = equal ? 1 : 2;
+        }
         sqlite3_reset(read);
-        m_seen += seen;
-        sqlite3_bind_int64(m_st[1], 1, id);
-        done(m_st[1]);
-        sqlite3_bind_int64(m_st[2], 1, id);
-        done(m_st[2]);
-        sqlite3_stmt *line = m_st[3];
-        for (int i = 0; i < lines.size(); ++i, ++n) {
+        if (storedLines > lines.size()) {
+            sqlite3_bind_int64(m_st[4], 1, id);
+            sqlite3_bind_int64(m_st[4], 2, lines.size());
+            done(m_st[4]);
+        }
+        for (int i = 0; i < lines.size(); ++i) {
+            if (same[size_t(i)] == 1)
+                continue;
             const TanaLine &l = lines[i];
             const QByteArray note = l.Note.toUtf8();
-            sqlite3_bind_int64(line, 1, id);
-            sqlite3_bind_int(line, 2, i + 1);
-            sqlite3_bind_int(line, 3, l.FoodsID);
-            sqlite3_bind_double(line, 4, l.book);
-            sqlite3_bind_double(line, 5, l.counted);
-            sqlite3_bind_double(line, 6, l.difference);
-            sqlite3_bind_int64(line, 7, l.price.raw());
-            sqlite3_bind_double(line, 8, l.Number);
-            sqlite3_bind_text(line, 9, note.constData(), int(note.size()), SQLITE_TRANSIENT);
-            done(line);
+            const bool update = same[size_t(i)] == 2;
+            sqlite3_stmt *st = update ? m_st[1] : m_st[6];
+            const int first = update ? 1 : 3;
+            sqlite3_bind_int(st, first, l.FoodsID);
+            sqlite3_bind_double(st, first + 1, l.book);
+            sqlite3_bind_double(st, first + 2, l.counted);
+            sqlite3_bind_double(st, first + 3, l.difference);
+            sqlite3_bind_int64(st, first + 4, l.price.raw());
+            sqlite3_bind_double(st, first + 5, l.Number);
+            sqlite3_bind_text(st, first + 6, note.constData(), int(note.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, update ? 8 : 1, id);
+            sqlite3_bind_int(st, update ? 9 : 2, i + 1);
+            done(st);
+            ++written;
         }
-        sqlite3_stmt *move = m_st[4];
-        for (const StockMove &m : moves) {
-            const QByteArray will = m.WillDate.toString(Qt::ISODate).toUtf8(), due = m.DueDate.toString(Qt::ISODate).toUtf8();
-            sqlite3_bind_int64(move, 1, id);
-            sqlite3_bind_int(move, 2, m.ItemNo);
-            sqlite3_bind_text(move, 3, will.constData(), int(will.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(move, 4, due.constData(), int(due.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(move, 5, m.FoodsID);
-            sqlite3_bind_double(move, 6, m.NumberL);
-            sqlite3_bind_double(move, 7, m.NumberR);
-            sqlite3_bind_int64(move, 8, m.CardNo);
-            done(move);
-            ++n;
+        // The journal rows by position.
+        sqlite3_stmt *rows = m_st[2];
+        sqlite3_bind_int64(rows, 1, id);
+        std::vector<qint64> differing;
+        qint64 firstSurplus = 0;
+        qsizetype at = 0;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            if (at >= moves.size()) {
+                if (firstSurplus == 0)
+                    firstSurplus = sqlite3_column_int64(rows, 0);
+                continue;
+            }
+            const StockMove &m = moves[at++];
+            const bool equal = sqlite3_column_int64(rows, 1) == m.ItemNo && sameText(rows, 2, isoDate(m.WillDate))
+                && sameText(rows, 3, isoDate(m.DueDate)) && sqlite3_column_int64(rows, 4) == m.FoodsID
+                && sameReal(rows, 5, m.NumberL) && sameReal(rows, 6, m.NumberR) && sqlite3_column_int64(rows, 7) == 1
+                && sqlite3_column_type(rows, 7) == SQLITE_INTEGER && sqlite3_column_type(rows, 8) == SQLITE_NULL
+                && sqlite3_column_type(rows, 9) == SQLITE_INTEGER && sqlite3_column_int64(rows, 9) == m.CardNo;
+            differing.push_back(equal ? 0 : sqlite3_column_int64(rows, 0));
         }
-        done(m_st[6]);
-        return n;
+        sqlite3_reset(rows);
+        for (size_t k = 0; k < differing.size(); ++k)
+            if (differing[k] != 0) {
+                bindMove(m_st[3], 1, moves[qsizetype(k)]);
+                sqlite3_bind_int64(m_st[3], 8, differing[k]);
+                done(m_st[3]);
+                ++written;
+            }
+        if (firstSurplus != 0) {
+            sqlite3_bind_int64(m_st[5], 1, id);
+            sqlite3_bind_int64(m_st[5], 2, firstSurplus);
+            done(m_st[5]);
+        }
+        for (qsizetype k = qsizetype(differing.size()); k < moves.size(); ++k) {
+            sqlite3_bind_int64(m_st[7], 1, id);
+            bindMove(m_st[7], 2, moves[k]);
+            done(m_st[7]);
+            ++written;
+        }
+        done(m_st[9]);
+        return written;
     }
 
 private:
+    static QByteArray isoDate(const QDate &d) { return d.toString(Qt::ISODate).toUtf8(); }
+    static bool sameReal(sqlite3_stmt *st, int c, double v)
+    {
+        const double stored = sqlite3_column_double(st, c);
+        return sqlite3_column_type(st, c) == SQLITE_FLOAT && std::memcmp(&stored, &v, sizeof v) == 0;
+    }
+    static bool sameText(sqlite3_stmt *st, int c, const QByteArray &text)
+    {
+        return sqlite3_column_type(st, c) == SQLITE_TEXT && sqlite3_column_bytes(st, c) == text.size()
+            && std::memcmp(sqlite3_column_text(st, c), text.constData(), size_t(text.size())) == 0;
+    }
+    // ItemNo, the two dates, FoodsID, NumberL, NumberR and CardNo from parameter `first` on.
+    static void bindMove(sqlite3_stmt *st, int first, const StockMove &m)
+    {
+        const QByteArray will = isoDate(m.WillDate), due = isoDate(m.DueDate);
+        sqlite3_bind_int(st, first, m.ItemNo);
+        sqlite3_bind_text(st, first + 1, will.constData(), int(will.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, first + 2, due.constData(), int(due.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, first + 3, m.FoodsID);
+        sqlite3_bind_double(st, first + 4, m.NumberL);
+        sqlite3_bind_double(st, first + 5, m.NumberR);
+        sqlite3_bind_int64(st, first + 6, m.CardNo);
+    }
     void done(sqlite3_stmt *st)
     {
         if (sqlite3_step(st) != SQLITE_DONE)
@@ -347,8 +435,140 @@ private:
     }
     sqlite3 *m_h;
     std::vector<sqlite3_stmt *> m_st;
-    qint64 m_seen = 0;
 };
+
+// The PostgreSQL floor of the save: the same reads, the changed lines and the changed journal rows
+// each written by one UPDATE ... FROM (VALUES ...) of them all, new ones by COPY. Gives the rows
+// written.
+long long postgresSaveFloor(Db &db, qint64 id, const QList<TanaLine> &lines, const QList<StockMove> &moves)
+{
+    long long written = 0;
+    DbTransaction tx(db);
+    std::vector<char> same(size_t(lines.size()), 0);
+    qint64 storedLines = 0;
+    {
+        DbQuery stored(db, QStringLiteral("SELECT ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, Number, "
+                                          "ClsNum, Flg, Note, FreeInt, FreeFlt, FreeStr, FreeBol FROM AdjuDetl WHERE ID = ? "
+                                          "ORDER BY ItemNo"));
+        stored.bind(0, id).exec();
+        while (stored.next()) {
+            ++storedLines;
+            const qint64 itemNo = stored.int64(0);
+            if (itemNo < 1 || itemNo > lines.size())
+                continue;
+            const TanaLine &l = lines[itemNo - 1];
+            bool equal = stored.integer(1) == l.FoodsID && stored.real(2) == l.book && stored.real(3) == l.counted
+                && stored.real(4) == l.difference && !stored.isNull(5) && stored.money(5) == l.price
+                && stored.real(7) == l.Number && !stored.isNull(10) && stored.text(10) == l.Note;
+            for (int c : {2, 3, 4, 7, 1})
+                equal = equal && !stored.isNull(c);
+            for (int c : {6, 8, 9, 11, 12, 13, 14})
+                equal = equal && stored.isNull(c);
+            same[size_t(itemNo - 1)] = equal ? 1 : 2;
+        }
+    }
+    if (storedLines > lines.size())
+        DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ? AND ItemNo > ?")).bind(0, id).bind(1, qint64(lines.size())).exec();
+    QStringList tuples;
+    QVariantList values;
+    std::unique_ptr<DbBulkInsert> added;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (same[size_t(i)] == 1)
+            continue;
+        const TanaLine &l = lines[i];
+        ++written;
+        if (same[size_t(i)] == 0) {
+            if (!added)
+                added = std::make_unique<DbBulkInsert>(
+                    db, QStringLiteral("AdjuDetl"),
+                    QStringList{QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
+                                QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
+                                QStringLiteral("Number"), QStringLiteral("Note")});
+            added->addRow(id, i + 1, l.FoodsID, l.book, l.counted, l.difference, l.price, l.Number, l.Note);
+            continue;
+        }
+        tuples << (tuples.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), "
+                                                     "CAST(? AS DOUBLE PRECISION), CAST(? AS BIGINT), CAST(? AS DOUBLE PRECISION), "
+                                                     "CAST(? AS TEXT), CAST(? AS INTEGER))")
+                                    : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+        values << DbValue::param(l.FoodsID) << DbValue::param(l.book) << DbValue::param(l.counted)
+               << DbValue::param(l.difference) << DbValue::param(l.price) << DbValue::param(l.Number) << DbValue::param(l.Note)
+               << DbValue::param(i + 1);
+    }
+    if (added)
+        added->finish();
+    const auto run = [&](const QString &sql) {
+        DbQuery q(db, sql);
+        for (qsizetype k = 0; k < values.size(); ++k)
+            q.sqlQuery().bindValue(int(k), values[k]);
+        q.exec();
+        tuples.clear();
+        values.clear();
+    };
+    values << DbValue::param(id);
+    if (!tuples.isEmpty())
+        run(QStringLiteral("UPDATE AdjuDetl AS t SET FoodsID = v.f, Stock = v.s, Zaiko = v.z, Difference = v.d, CostPrice = v.p, "
+                           "EvalPrice = NULL, Number = v.n, ClsNum = NULL, Flg = NULL, Note = v.note, FreeInt = NULL, "
+                           "FreeFlt = NULL, FreeStr = NULL, FreeBol = NULL FROM (VALUES %1) AS v(f, s, z, d, p, n, note, item) "
+                           "WHERE t.ID = ? AND t.ItemNo = v.item")
+                .arg(tuples.join(QStringLiteral(", "))));
+    values.clear();
+    // The journal rows by position.
+    qsizetype at = 0;
+    qint64 firstSurplus = 0;
+    {
+        DbQuery rows(db, QStringLiteral("SELECT RecordID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag, Pros, "
+                                        "CardNo FROM Stockfoods WHERE Card = '5' AND CardID = ? ORDER BY RecordID"));
+        rows.bind(0, id).exec();
+        while (rows.next()) {
+            if (at >= moves.size()) {
+                if (firstSurplus == 0)
+                    firstSurplus = rows.int64(0);
+                continue;
+            }
+            const StockMove &m = moves[at++];
+            bool equal = rows.integer(1) == m.ItemNo && rows.date(2) == m.WillDate && rows.date(3) == m.DueDate
+                && rows.integer(4) == m.FoodsID && rows.real(5) == m.NumberL && rows.real(6) == m.NumberR
+                && rows.integer(7) == 1 && rows.isNull(8) && rows.int64(9) == m.CardNo;
+            for (int c : {1, 2, 3, 4, 5, 6, 7, 9})
+                equal = equal && !rows.isNull(c);
+            if (equal)
+                continue;
+            tuples << (tuples.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER), CAST(? AS DATE), CAST(? AS DATE), CAST(? AS INTEGER), "
+                                                         "CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), "
+                                                         "CAST(? AS INTEGER), CAST(? AS INTEGER))")
+                                        : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+            values << DbValue::param(m.ItemNo) << DbValue::param(m.WillDate) << DbValue::param(m.DueDate)
+                   << DbValue::param(m.FoodsID) << DbValue::param(m.NumberL) << DbValue::param(m.NumberR)
+                   << DbValue::param(m.CardNo) << DbValue::param(rows.int64(0));
+            ++written;
+        }
+    }
+    if (!tuples.isEmpty())
+        run(QStringLiteral("UPDATE Stockfoods AS t SET ItemNo = v.item, WillDate = v.will, DueDate = v.due, FoodsID = v.f, "
+                           "NumberL = v.l, NumberR = v.r, OutInFlag = 1, Pros = NULL, CardNo = v.no "
+                           "FROM (VALUES %1) AS v(item, will, due, f, l, r, no, rid) WHERE t.RecordID = v.rid")
+                .arg(tuples.join(QStringLiteral(", "))));
+    if (firstSurplus != 0)
+        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = '5' AND CardID = ? AND RecordID >= ?"))
+            .bind(0, id)
+            .bind(1, firstSurplus)
+            .exec();
+    if (at < moves.size()) {
+        DbBulkInsert more(db, QStringLiteral("Stockfoods"),
+                          {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"), QStringLiteral("WillDate"),
+                           QStringLiteral("DueDate"), QStringLiteral("FoodsID"), QStringLiteral("NumberL"),
+                           QStringLiteral("NumberR"), QStringLiteral("OutInFlag"), QStringLiteral("CardNo")});
+        for (; at < moves.size(); ++at) {
+            const StockMove &m = moves[at];
+            more.addRow(QStringLiteral("5"), id, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, true, m.CardNo);
+            ++written;
+        }
+        more.finish();
+    }
+    tx.commit();
+    return written;
+}
 
 // The saved stock-take's lines and journal rows, every stored column.
 QByteArray savedDigest(Db &db, qint64 id)
@@ -357,7 +577,7 @@ QByteArray savedDigest(Db &db, qint64 id)
                                             "ClsNum, Flg, Note, FreeInt, FreeFlt, FreeStr, FreeBol FROM AdjuDetl WHERE ID = %1 "
                                             "ORDER BY ItemNo").arg(id).toUtf8();
     const QByteArray moves = QStringLiteral("SELECT Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate, "
-                                            "Pros, CardNo FROM Stockfoods WHERE Card = '5' AND CardID = %1 ORDER BY ItemNo").arg(id).toUtf8();
+                                            "Pros, CardNo FROM Stockfoods WHERE Card = '5' AND CardID = %1 ORDER BY RecordID").arg(id).toUtf8();
     return RowsDigest(db, {lines.constData(), moves.constData()});
 }
 
@@ -410,11 +630,26 @@ void measure(const char *engine, Db &db, int rows)
         return;
     }
     const qint64 id = edit.take.ID;
-    const int journalRows = int(StockTakeMovesOf(edit.take).size());
-    // Every turn of the save, the program's and the floor's, starts from the stock-take as saved
-    // above (the same lines and journal rows) and leaves it so.
-    const QList<StockMove> takeMoves = StockTakeMovesOf(edit.take);
-    const QByteArray asSaved = savedDigest(db, id);
+    // Each turn of the save, the program's and the floor's, first corrects the counts of every 20th
+    // of the foods counted short, another twentieth each turn, to a count they never had (turn n:
+    // n/8 more short), so that each save changes 84 lines and their 84 journal rows; the floor is
+    // given the same lines and journal rows as the program.
+    QList<StockMove> takeMoves = StockTakeMovesOf(edit.take);
+    int turn = 0;
+    const auto correctCounts = [&] {
+        ++turn;
+        for (int i = 0; i < edit.take.lines.size(); i += 3) {
+            if ((i / 3) % 20 != turn % 20)
+                continue;
+            TanaLine &l = edit.take.lines[i];
+            l.difference = 1 + turn / 8.0;
+            l.counted = l.book - l.difference;
+        }
+        takeMoves = StockTakeMovesOf(edit.take);
+    };
+    // The program's save checks that the lines are still those it read: after a floor's turn it
+    // reads them anew, as a seat that loaded the stock-take again would.
+    const auto lineStampRead = [&] { edit.asRead->setPartsStamp(SlipLinesStamp(db, QStringLiteral("AdjuDetl"), id)); };
     std::unique_ptr<SqliteSaveFloor> sqliteSave;
     if (db.isSqlite())
         sqliteSave = std::make_unique<SqliteSaveFloor>(db.sqliteHandle());
@@ -424,61 +659,46 @@ void measure(const char *engine, Db &db, int rows)
             db.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"));
     };
     const auto floorSave = [&]() -> long long {
-        if (sqliteSave)
-            return sqliteSave->save(id, edit.take.lines, takeMoves);
-        DbTransaction tx(db);
-        {
-            // The lines as stored, every column, read to see that no other seat changed them.
-            DbQuery stored(db, QStringLiteral("SELECT ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, "
-                                              "Number, ClsNum, Flg, Note, FreeInt, FreeFlt, FreeStr, FreeBol FROM AdjuDetl "
-                                              "WHERE ID = ? ORDER BY ItemNo"));
-            stored.bind(0, id).exec();
-            readAll(stored, 16);
-        }
-        DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
-        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?")).bind(0, QStringLiteral("5")).bind(1, id).exec();
-        DbBulkInsert lines(db, QStringLiteral("AdjuDetl"),
-                           {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
-                            QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
-                            QStringLiteral("Number"), QStringLiteral("Note")});
-        long long n = 0;
-        for (int i = 0; i < edit.take.lines.size(); ++i, ++n) {
-            const TanaLine &l = edit.take.lines[i];
-            lines.addRow(id, i + 1, l.FoodsID, l.book, l.counted, l.difference, l.price, l.Number, l.Note);
-        }
-        lines.finish();
-        DbBulkInsert moves(db, QStringLiteral("Stockfoods"),
-                           {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"),
-                            QStringLiteral("WillDate"), QStringLiteral("DueDate"), QStringLiteral("FoodsID"),
-                            QStringLiteral("NumberL"), QStringLiteral("NumberR"), QStringLiteral("OutInFlag"),
-                            QStringLiteral("CardNo")});
-        for (const StockMove &m : takeMoves) {
-            moves.addRow(QStringLiteral("5"), id, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, true,
-                         m.CardNo);
-            ++n;
-        }
-        moves.finish();
-        tx.commit();
-        return n;
+        return sqliteSave ? sqliteSave->save(id, edit.take.lines, takeMoves)
+                          : postgresSaveFloor(db, id, edit.take.lines, takeMoves);
+    };
+    const auto programSave = [&]() -> long long {
+        return SaveStockTake(db, edit) ? (long long)(edit.take.lines.size() + takeMoves.size()) : -1LL;
     };
     {
         long long n = 0, floorN = 0;
         const TurnTimes t = BestOfAlternatingTurns(
             [&] {
                 checkpointed();
-                return TimedSeconds([&] { n = SaveStockTake(db, edit) ? (long long)(edit.take.lines.size() + journalRows) : -1LL; });
+                lineStampRead();
+                correctCounts();
+                return TimedSeconds([&] { n = programSave(); });
             },
             [&] {
                 checkpointed();
+                correctCounts();
                 return TimedSeconds([&] { floorN = floorSave(); });
             });
-        std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows)  ratio %.2f\n", engine, "save (again)", n,
+        std::printf("%-10s %-22s %6lld rows %7.3f s  floor %7.3f s (%lld rows written)  ratio %.2f\n", engine, "save (corrected)", n,
                     t.program, t.floor, floorN, t.ratio());
         std::fflush(stdout);
-        // The last turn was the program's: the floor's once more, then its lines and rows as the program saved them.
+        // The same correction from the same stored stock-take, by the program and by the floor:
+        // the program's save, the stock-take as it was saved back, the floor's save.
+        const QList<TanaLine> before = edit.take.lines;
+        lineStampRead();
+        correctCounts();
+        const QList<TanaLine> after = edit.take.lines;
+        const QList<StockMove> afterMoves = takeMoves;
+        programSave();
+        const QByteArray programStored = savedDigest(db, id);
+        edit.take.lines = before;
+        programSave();
+        edit.take.lines = after;
+        takeMoves = afterMoves;
         floorSave();
-        if (savedDigest(db, id) != asSaved)
+        if (savedDigest(db, id) != programStored)
             std::fprintf(stderr, "%s: the save's floor stores other lines or journal rows than the program\n", engine);
+        lineStampRead();
     }
     compare(
         engine, "load",

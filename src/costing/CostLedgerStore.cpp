@@ -5,6 +5,7 @@
 #include "costing/CostLedgerLog.h"
 #include "data/Db.h"
 #include "data/DbQuery.h"
+#include "data/DbRowUpdate.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 #include "data/Record.h"
@@ -244,116 +245,6 @@ private:
     std::unique_ptr<DbQuery> m_query;
 };
 
-// One UPDATE for many rows on PostgreSQL: the values of each column go as one array parameter,
-// unnested side by side into rows that the UPDATE joins to the table by its key, so that tens of
-// thousands of rows cost a few round trips to the server instead of one each. Values are given as
-// DbValue::param (or ColumnParam) gives them; each reaches its column as the same value bound to a
-// statement of one row would. The keys given must name each row once.
-class ArrayUpdate {
-public:
-    // The columns written, then the key's columns; add() takes the values in that order.
-    ArrayUpdate(Db &db, const TableDef &table, const QStringList &set, const QStringList &keys)
-        : m_db(db), m_arrays(set.size() + keys.size())
-    {
-        QStringList assignments, arrays, names, joins;
-        for (const QString &c : set)
-            assignments << QStringLiteral("%1 = v.%1").arg(c);
-        for (const QString &c : keys)
-            joins << QStringLiteral("t.%1 = v.%1").arg(c);
-        for (const QString &c : set + keys) {
-            arrays << QStringLiteral("CAST(? AS %1[])").arg(elementType(*table.column(c)));
-            names << c;
-        }
-        m_sql = QStringLiteral("UPDATE %1 AS t SET %2 FROM unnest(%3) AS v(%4) WHERE %5")
-                    .arg(table.name, assignments.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")),
-                         names.join(QStringLiteral(", ")), joins.join(QStringLiteral(" AND ")));
-    }
-
-    void add(const QVariantList &values)
-    {
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            QString &array = m_arrays[i];
-            array += array.isEmpty() ? u'{' : u',';
-            appendElement(array, values[i]);
-        }
-        if (++m_rows == kRowsPerStatement)
-            send();
-    }
-    // Sends the rows not yet sent.
-    void finish()
-    {
-        if (m_rows > 0)
-            send();
-    }
-
-private:
-    // Rows a statement: few statements, each of a size the server parses at once.
-    static constexpr int kRowsPerStatement = 10000;
-
-    static QString elementType(const ColumnDef &c)
-    {
-        switch (c.type) {
-        case ColType::VarChar:
-        case ColType::Memo: return QStringLiteral("TEXT");
-        case ColType::Boolean:
-        case ColType::SmallInt: return QStringLiteral("SMALLINT");
-        case ColType::Float: return QStringLiteral("DOUBLE PRECISION");
-        case ColType::Money:
-        case ColType::Decimal: return QStringLiteral("BIGINT");
-        case ColType::Date: return QStringLiteral("DATE");
-        case ColType::Time: return QStringLiteral("TIME");
-        case ColType::Timestamp: return QStringLiteral("TIMESTAMP");
-        default: return QStringLiteral("INTEGER");
-        }
-    }
-
-    // One element of an array's text: NULL bare, numbers as digits (a double exactly), a text
-    // quoted with its quotes and backslashes escaped.
-    static void appendElement(QString &array, const QVariant &v)
-    {
-        if (v.isNull()) {
-            array += QLatin1StringView("NULL");
-            return;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            array += QString::number(v.toLongLong());
-            return;
-        case QMetaType::Double:
-            array += QString::number(v.toDouble(), 'g', 17);
-            return;
-        default:
-            break;
-        }
-        array += u'"';
-        for (QChar c : v.toString()) {
-            if (c == u'"' || c == u'\\')
-                array += u'\\';
-            array += c;
-        }
-        array += u'"';
-    }
-
-    void send()
-    {
-        DbQuery q(m_db, m_sql);
-        for (qsizetype i = 0; i < m_arrays.size(); ++i) {
-            m_arrays[i] += u'}';
-            q.bind(int(i), m_arrays[i]);
-        }
-        q.exec();
-        for (QString &array : m_arrays)
-            array.clear();
-        m_rows = 0;
-    }
-
-    Db &m_db;
-    QString m_sql;
-    QList<QString> m_arrays; // each column's values of the rows not yet sent, as array text
-    int m_rows = 0;
-};
-
 QVariantList moneyValues(const Currency (&ingr)[NutrientCount])
 {
     QVariantList out;
@@ -363,7 +254,7 @@ QVariantList moneyValues(const Currency (&ingr)[NutrientCount])
 }
 
 // Writes the changed rows with one prepared statement per kind of row; on PostgreSQL many rows
-// to a statement (ArrayUpdate).
+// to a statement (DbRowUpdate).
 class DbLedgerWriter : public CostLedgerWriter {
 public:
     DbLedgerWriter(Db &db, const QDateTime &now)
@@ -408,7 +299,7 @@ public:
         try {
             DbTransaction all(m_db);
             if (m_db.isPostgres()) {
-                ArrayUpdate update(m_db, m_lines, kIngredientLineColumns, kLineKey);
+                DbRowUpdate update(m_db, m_lines, kIngredientLineColumns, kLineKey);
                 for (const LedgerLine *l : lines)
                     update.add(QVariantList{unitParam(*l), DbValue::param(l->Price), DbValue::param(l->Yield),
                                             DbValue::param(l->SubTotal)}
@@ -443,7 +334,7 @@ public:
         const TableDef &table = *FindTable(QStringLiteral("CostMast"));
         const QStringList key{QStringLiteral("CostNo")};
         if (m_db.isPostgres()) {
-            ArrayUpdate update(m_db, table, kSheetColumns, key);
+            DbRowUpdate update(m_db, table, kSheetColumns, key);
             for (const LedgerSheet *s : sheets)
                 update.add(QVariantList{DbValue::param(s->SumTotal), DbValue::param(s->Genka), DbValue::param(s->Perfoods)}
                            + moneyValues(s->Ingr)
@@ -465,7 +356,7 @@ public:
         if (lines.empty())
             return;
         if (m_db.isPostgres()) {
-            ArrayUpdate update(m_db, m_lines, kComponentLineColumns, kLineKey);
+            DbRowUpdate update(m_db, m_lines, kComponentLineColumns, kLineKey);
             for (const LedgerLine *l : lines)
                 update.add(QVariantList{unitParam(*l), DbValue::param(l->Price), DbValue::param(l->Yield)}
                            + moneyValues(l->Ingr)

@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace DbValue {
@@ -157,6 +158,40 @@ QVariant param(const QByteArray &v)
     if (v.isNull())
         return QVariant(QMetaType::fromType<QByteArray>());
     return QVariant(v);
+}
+
+bool isStoredAs(const QVariant &stored, const QVariant &param)
+{
+    if (stored.isNull() || param.isNull())
+        return stored.isNull() && param.isNull();
+    const auto integral = [](int type) {
+        return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short
+            || type == QMetaType::Long || type == QMetaType::UInt || type == QMetaType::UShort;
+    };
+    const int kind = param.typeId();
+    const int storedKind = stored.typeId();
+    if (integral(kind)) {
+        // The Qt driver gives a BIGINT of PostgreSQL unsigned unless it is negative.
+        if (storedKind == QMetaType::ULongLong)
+            return param.toLongLong() >= 0 && stored.toULongLong() == quint64(param.toLongLong());
+        return integral(storedKind) && stored.toLongLong() == param.toLongLong();
+    }
+    if (kind == QMetaType::Double) {
+        if (storedKind != QMetaType::Double)
+            return false;
+        const double a = stored.toDouble(), b = param.toDouble();
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    if (kind == QMetaType::QString) {
+        if (storedKind == QMetaType::QString)
+            return *static_cast<const QString *>(stored.constData()) == *static_cast<const QString *>(param.constData());
+        if (storedKind == QMetaType::QDate)
+            return DbValue::param(stored.toDate()) == param;
+        return false;
+    }
+    if (kind == QMetaType::QByteArray)
+        return storedKind == QMetaType::QByteArray && stored.toByteArray() == param.toByteArray();
+    return false;
 }
 
 QString toText(const QVariant &v)

@@ -35,6 +35,13 @@ QVariant param(const QDateTime &v);
 QVariant param(const QByteArray &v);
 template <typename T> QVariant param(const std::optional<T> &v) { return v ? param(*v) : param(Null); }
 
+// Whether a value as the engine gives it back from its column (`stored`) is what a write of `param`
+// (as param() above gives it) stores there: NULL only for NULL, numbers of the same kind and the
+// same value (a double bit for bit, so that 0 and -0 differ), texts alike, a date of a PostgreSQL
+// DATE column as its text. False whenever in doubt: a write that finds the same value again
+// changes nothing a reader sees.
+bool isStoredAs(const QVariant &stored, const QVariant &param);
+
 // Readers: NULL gives "", 0, false, an invalid date; texts of numbers (PostgreSQL's NUMERIC sums,
 // which the connection hands over as text) are read exactly, their whole part for an integer, and
 // one beyond 64 bits raises DbError (OutOfRange).

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/ListStatement.h"
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
 
@@ -82,15 +83,34 @@ QByteArray SlipLinesDigest::result()
     return m_hash.result();
 }
 
-QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id)
+namespace {
+
+// The digest of the lines of slip id; with `lines`, each line's values as the engine gave them too.
+QByteArray linesStamp(Db &db, const QString &detlTable, qint64 id, QList<QVariantList> *lines)
 {
     const QStringList columns = SlipLinesColumns(detlTable);
-    DbQuery q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY ItemNo").arg(columns.join(u", "), detlTable), Kept);
-    q.bind(0, id).exec();
+    const int count = int(columns.size());
+    // Read on the engine's own interface: a slip may have thousands of lines, read at each save.
+    ListStatement q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY ItemNo").arg(columns.join(u", "), detlTable),
+                    {DbValue::param(id)});
     SlipLinesDigest digest;
-    while (q.next())
-        digest.addLine(q, 0, int(columns.size()));
+    while (q.next()) {
+        digest.addLine(q, 0, count);
+        if (!lines)
+            continue;
+        QVariantList &line = lines->emplace_back();
+        line.reserve(count);
+        for (int c = 0; c < count; ++c)
+            line << q.value(c);
+    }
     return digest.result();
+}
+
+} // namespace
+
+QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id)
+{
+    return linesStamp(db, detlTable, id, nullptr);
 }
 
 std::optional<Record> LoadSlipHead(Db &db, const QString &mastTable, const QString &detlTable, qint64 id)
@@ -102,13 +122,29 @@ std::optional<Record> LoadSlipHead(Db &db, const QString &mastTable, const QStri
     return record;
 }
 
-void CheckSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead)
+namespace {
+
+void checkLinesAsRead(Db &db, const QString &detlTable, const Record &asRead, QList<QVariantList> *lines)
 {
     if (asRead.partsStamp().isEmpty())
         throw std::logic_error("a slip header read without the stamp of its lines");
-    if (SlipLinesStamp(db, detlTable, asRead.int64(QStringLiteral("ID"))) != asRead.partsStamp()) {
+    if (linesStamp(db, detlTable, asRead.int64(QStringLiteral("ID")), lines) != asRead.partsStamp()) {
         const TableDef &t = asRead.table();
         throw DbError(DbErrorKind::ChangedByOther,
                       QStringLiteral("%1(%2)の明細は別のユーザーによって修正あるいは削除されました。").arg(t.description, t.name));
     }
+}
+
+} // namespace
+
+void CheckSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead)
+{
+    checkLinesAsRead(db, detlTable, asRead, nullptr);
+}
+
+QList<QVariantList> StoredSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead)
+{
+    QList<QVariantList> lines;
+    checkLinesAsRead(db, detlTable, asRead, &lines);
+    return lines;
 }

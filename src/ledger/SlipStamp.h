@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -60,3 +62,6 @@ std::optional<Record> LoadSlipHead(Db &db, const QString &mastTable, const QStri
 // those the header was read with. A header read without the digest is a programming error
 // (std::logic_error).
 void CheckSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead);
+// The same check, giving the lines it read: each line's values of SlipLinesColumns as the engine
+// gave them, in ItemNo order (for a save that writes only the lines that changed).
+QList<QVariantList> StoredSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead);

@@ -2,11 +2,15 @@
 
 #include "data/DbBulkInsert.h"
 #include "data/DbQuery.h"
+#include "data/DbRowUpdate.h"
 #include "data/KeyList.h"
+#include "data/ListStatement.h"
 #include "data/Record.h"
 #include "data/Schema.h"
 #include "data/DbTransaction.h"
 
+#include <algorithm>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -20,34 +24,61 @@ const QStringList &journalColumns()
     return columns;
 }
 
-// One journal row as its columns store it: each value under its column's write rules (texts within
-// their bytes, integers within their range), as every write of a row does.
-QVariantList journalParams(const TableDef &table, const QList<const ColumnDef *> &defs, QStringView card, qint64 cardId,
-                           const StockMove &m)
-{
-    const QVariantList values{card.toString(), cardId,    m.ItemNo,  m.WillDate, m.DueDate, m.FoodsID,
-                              m.NumberL,       m.NumberR, m.Pros,    m.OutInFlag, m.CardNo};
-    QVariantList params;
-    params.reserve(values.size());
-    for (qsizetype i = 0; i < values.size(); ++i)
-        params << ColumnParam(table, *defs[i], values[i]);
-    return params;
-}
+// Journal rows as their columns store them: each value under its column's write rules (texts within
+// their bytes, integers within their range), as every write of a row does. The values that repeat
+// from row to row (the kind, the dates, the process text) are checked once and kept while they
+// stay the same.
+class JournalRows {
+public:
+    JournalRows() : m_table(*FindTable(QStringLiteral("Stockfoods")))
+    {
+        for (const QString &c : journalColumns())
+            m_defs << m_table.column(c);
+    }
+    QVariantList row(QStringView card, qint64 cardId, const StockMove &m)
+    {
+        return {kept(m_card, 0, card),
+                ColumnParam(m_table, *m_defs[1], cardId),
+                ColumnParam(m_table, *m_defs[2], m.ItemNo),
+                kept(m_will, 3, m.WillDate),
+                kept(m_due, 4, m.DueDate),
+                ColumnParam(m_table, *m_defs[5], m.FoodsID),
+                ColumnParam(m_table, *m_defs[6], m.NumberL),
+                ColumnParam(m_table, *m_defs[7], m.NumberR),
+                kept(m_pros, 8, m.Pros),
+                ColumnParam(m_table, *m_defs[9], m.OutInFlag),
+                ColumnParam(m_table, *m_defs[10], m.CardNo)};
+    }
+
+private:
+    template <typename T> struct Kept {
+        T value;
+        QVariant param;
+    };
+    template <typename T, typename V> const QVariant &kept(Kept<T> &k, int column, const V &value)
+    {
+        if (!k.param.isValid() || k.value != value) {
+            if constexpr (std::is_same_v<V, QStringView>)
+                k.value = value.toString();
+            else
+                k.value = value;
+            k.param = ColumnParam(m_table, *m_defs[column], QVariant(k.value));
+        }
+        return k.param;
+    }
+    const TableDef &m_table;
+    QList<const ColumnDef *> m_defs;
+    Kept<QString> m_card, m_pros;
+    Kept<QDate> m_will, m_due;
+};
 
 // The journal's rows come in many at a time: they go through the bulk insert, every row checked
 // before anything is sent.
-void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
+void insertRows(Db &db, const QList<QVariantList> &rows)
 {
-    if (moves.isEmpty())
+    if (rows.isEmpty())
         return;
     const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
-    QList<const ColumnDef *> defs;
-    for (const QString &c : journalColumns())
-        defs << table.column(c);
-    QList<QVariantList> rows;
-    rows.reserve(moves.size());
-    for (const StockMove &m : moves)
-        rows << journalParams(table, defs, card, cardId, m);
     // A slip's few rows: one kept insert of them all is one round trip to a server, where COPY
     // takes two.
     constexpr qsizetype FewRows = 100;
@@ -71,6 +102,16 @@ void insertMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove>
     insert.finish();
 }
 
+QList<QVariantList> moveRows(QStringView card, qint64 cardId, const QList<StockMove> &moves)
+{
+    JournalRows make;
+    QList<QVariantList> rows;
+    rows.reserve(moves.size());
+    for (const StockMove &m : moves)
+        rows << make.row(card, cardId, m);
+    return rows;
+}
+
 void deleteMoves(Db &db, QStringView card, qint64 cardId)
 {
     DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ?"), Kept)
@@ -79,20 +120,77 @@ void deleteMoves(Db &db, QStringView card, qint64 cardId)
         .exec();
 }
 
+// The rows of a slip as stored, each its RecordID and the values of journalColumns(), in RecordID
+// order.
+struct StoredMove {
+    qint64 recordId = 0;
+    QVariantList values;
+};
+
+QList<StoredMove> storedMoves(Db &db, QStringView card, qint64 cardId)
+{
+    ListStatement q(db, QStringLiteral("SELECT RecordID, %1 FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID")
+                            .arg(journalColumns().join(QStringLiteral(", "))),
+                    {DbValue::param(card.toString()), DbValue::param(cardId)});
+    const int columns = int(journalColumns().size());
+    QList<StoredMove> out;
+    while (q.next()) {
+        StoredMove m;
+        m.recordId = q.int64(0);
+        m.values.reserve(columns);
+        for (int c = 1; c <= columns; ++c)
+            m.values << q.value(c);
+        out << m;
+    }
+    return out;
+}
+
+bool storedAs(const QVariantList &stored, const QVariantList &params)
+{
+    for (qsizetype i = 0; i < params.size(); ++i)
+        if (!DbValue::isStoredAs(stored[i], params[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
+// The rows the slip keeps are written in place: the n-th stored row (by RecordID) becomes the n-th
+// move where they differ, the stored rows beyond the moves go and the moves beyond the stored rows
+// are added after them, so that the slip's rows read in RecordID order are those a delete and a
+// fresh insert would have left, and a save that changes a few lines writes only those.
 void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
     OwnTransaction tx(db);
-    deleteMoves(db, card, cardId);
-    insertMoves(db, card, cardId, moves);
+    // Every row checked before anything is written.
+    const QList<QVariantList> rows = moveRows(card, cardId, moves);
+    const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
+    const QList<StoredMove> stored = storedMoves(db, card, cardId);
+    const qsizetype kept = std::min(stored.size(), rows.size());
+    std::optional<DbRowUpdate> update;
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (storedAs(stored[i].values, rows[i]))
+            continue;
+        if (!update)
+            update.emplace(db, table, journalColumns(), QStringList{QStringLiteral("RecordID")});
+        update->add(rows[i] + QVariantList{DbValue::param(stored[i].recordId)});
+    }
+    if (update)
+        update->finish();
+    if (stored.size() > kept)
+        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ? AND RecordID >= ?"), Kept)
+            .bind(0, card.toString())
+            .bind(1, cardId)
+            .bind(2, stored[kept].recordId)
+            .exec();
+    insertRows(db, rows.mid(kept));
     tx.commit();
 }
 
 void AddStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves)
 {
     OwnTransaction tx(db);
-    insertMoves(db, card, cardId, moves);
+    insertRows(db, moveRows(card, cardId, moves));
     tx.commit();
 }
 
@@ -104,48 +202,10 @@ void DeleteStockMoves(Db &db, QStringView card, qint64 cardId)
 }
 
 struct StockMoveWriter::Impl {
-    Impl(Db &db) : table(*FindTable(QStringLiteral("Stockfoods"))), insert(db, table.name, journalColumns())
-    {
-        for (const QString &c : journalColumns())
-            defs << table.column(c);
-    }
-    // A column's stored form of a value that repeats from row to row (the kind, the dates, the
-    // process text), checked once under the column's rules and kept while it stays the same.
-    template <typename T> struct Kept {
-        T value;
-        QVariant param;
-    };
-    template <typename T, typename V> const QVariant &kept(Kept<T> &k, int column, const V &value)
-    {
-        if (!k.param.isValid() || k.value != value) {
-            if constexpr (std::is_same_v<V, QStringView>)
-                k.value = value.toString();
-            else
-                k.value = value;
-            k.param = ColumnParam(table, *defs[column], QVariant(k.value));
-        }
-        return k.param;
-    }
-    void add(QStringView card, qint64 cardId, const StockMove &m)
-    {
-        const QVariantList values{kept(cardKept, 0, card),
-                                  ColumnParam(table, *defs[1], cardId),
-                                  ColumnParam(table, *defs[2], m.ItemNo),
-                                  kept(willKept, 3, m.WillDate),
-                                  kept(dueKept, 4, m.DueDate),
-                                  ColumnParam(table, *defs[5], m.FoodsID),
-                                  ColumnParam(table, *defs[6], m.NumberL),
-                                  ColumnParam(table, *defs[7], m.NumberR),
-                                  kept(prosKept, 8, m.Pros),
-                                  ColumnParam(table, *defs[9], m.OutInFlag),
-                                  ColumnParam(table, *defs[10], m.CardNo)};
-        insert.add(values);
-    }
-    const TableDef &table;
-    QList<const ColumnDef *> defs;
+    Impl(Db &db) : insert(db, QStringLiteral("Stockfoods"), journalColumns()) {}
+    void add(QStringView card, qint64 cardId, const StockMove &m) { insert.add(rows.row(card, cardId, m)); }
+    JournalRows rows;
     DbBulkInsert insert;
-    Kept<QString> cardKept, prosKept;
-    Kept<QDate> willKept, dueKept;
 };
 
 StockMoveWriter::StockMoveWriter(Db &db) : d(std::make_unique<Impl>(db)) {}

@@ -36,8 +36,11 @@ struct StockMove {
     bool operator==(const StockMove &) const = default;
 };
 
-// Replaces the rows of one slip: every row of kind card and slip cardId goes, moves come in their
-// place. Runs in one transaction, or within the caller's. Raises DbError; nothing changes then.
+// Replaces the rows of one slip (kind card, slip cardId) by moves: afterwards they hold, read in the
+// order they were written, what removing them all and adding the moves would leave, but only the
+// rows that differ are written (the stored rows compared with the moves position by position, the
+// differing ones updated in place, those beyond the moves removed, the moves beyond them added).
+// Runs in one transaction, or within the caller's. Raises DbError; nothing changes then.
 void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<StockMove> &moves);
 // The same for a slip whose header was first stored in the caller's transaction, so that it has
 // no rows yet: nothing to remove, only inserts.

@@ -9,6 +9,7 @@
 #include "data/DbBulkInsert.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/DbRowUpdate.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 #include "data/Lookups.h"
@@ -25,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -715,6 +717,108 @@ bool ConfirmsNewStockTakeDate(Db &db, const QDate &date)
                        ShortDateText(latest) + QStringLiteral(" に棚卸しが行われています。よろしいですか？")) == MsgAnswer::Yes;
 }
 
+namespace {
+
+// The columns a stock-take line writes, in the order of takeLineValues. The table's other columns
+// (none has a default) are NULL in a line as first inserted.
+const QStringList &takeLineColumns()
+{
+    static const QStringList columns{QStringLiteral("ID"),         QStringLiteral("ItemNo"),    QStringLiteral("FoodsID"),
+                                     QStringLiteral("Stock"),      QStringLiteral("Zaiko"),     QStringLiteral("Difference"),
+                                     QStringLiteral("CostPrice"),  QStringLiteral("Number"),    QStringLiteral("Note")};
+    return columns;
+}
+
+// Line itemNo of the stock-take as stored: a group row with food 0 and no figures.
+QVariantList takeLineValues(qint64 id, int itemNo, const TanaLine &l)
+{
+    const bool food = !l.isGroup && l.FoodsID > 0;
+    return {DbValue::param(id),
+            DbValue::param(itemNo),
+            DbValue::param(food ? l.FoodsID : 0),
+            DbValue::param(food ? l.book : 0.0),
+            DbValue::param(food ? l.counted : 0.0),
+            DbValue::param(food ? l.difference : 0.0),
+            DbValue::param(food ? l.price : Currency()),
+            DbValue::param(food ? l.Number : 0.0),
+            DbValue::param(food ? l.Note : QString())};
+}
+
+// Stores the lines of stock-take id numbered from 1 in their order, over the lines stored before
+// (every column in the table's order, by ItemNo; none for a new stock-take): a stored line that
+// differs in any column from the line of its number is updated in place, a stored number beyond
+// the lines goes, a line without a stored one is inserted. What is stored afterwards is what
+// deleting the old lines and inserting the new ones would store.
+void writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const QList<QVariantList> &stored)
+{
+    const TableDef &detl = adjuDetl();
+    const QStringList &written = takeLineColumns();
+    // Each column of the table: where its value sits in takeLineValues, or -1 for NULL.
+    QList<int> from(detl.columns.size(), -1);
+    QStringList set;
+    for (qsizetype c = 0; c < detl.columns.size(); ++c) {
+        const ColumnDef &column = detl.columns[c];
+        from[c] = int(written.indexOf(column.name));
+        if (from[c] < 0 && column.defaultKind != DefaultKind::None)
+            throw std::logic_error("a stock-take line column left out has a default");
+        if (!detl.primaryKey.contains(column.name))
+            set << column.name;
+    }
+    const int itemNoAt = detl.columnIndex(QStringLiteral("ItemNo"));
+    // The stored line of each number 1 to lines.size(), or -1.
+    QList<qsizetype> storedOf(lines.size() + 1, -1);
+    bool surplus = false;
+    for (qsizetype k = 0; k < stored.size(); ++k) {
+        const qint64 itemNo = DbValue::toInt64(stored[k][itemNoAt]);
+        if (itemNo >= 1 && itemNo <= lines.size())
+            storedOf[itemNo] = k;
+        else
+            surplus = true;
+    }
+    if (surplus)
+        DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ? AND NOT (ItemNo BETWEEN 1 AND ?)"), Kept)
+            .bind(0, id)
+            .bind(1, qint64(lines.size()))
+            .exec();
+
+    std::optional<DbRowUpdate> update;
+    // Many new lines at a time: one prepared statement reused (COPY on PostgreSQL).
+    std::optional<DbBulkInsert> insert;
+    const QVariant none = DbValue::param(Null);
+    QVariantList changed;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QVariantList values = takeLineValues(id, i + 1, lines[i]);
+        const qsizetype k = storedOf[i + 1];
+        if (k < 0) {
+            if (!insert)
+                insert.emplace(db, AdjuDetlTable, written);
+            insert->add(values);
+            continue;
+        }
+        const QVariantList &was = stored[k];
+        const auto value = [&](qsizetype c) -> const QVariant & { return from[c] < 0 ? none : values[from[c]]; };
+        qsizetype c = 0;
+        while (c < from.size() && DbValue::isStoredAs(was[c], value(c)))
+            ++c;
+        if (c == from.size())
+            continue;
+        changed.clear();
+        for (c = 0; c < from.size(); ++c)
+            if (!detl.primaryKey.contains(detl.columns[c].name))
+                changed << value(c);
+        changed << DbValue::param(id) << DbValue::param(i + 1);
+        if (!update)
+            update.emplace(db, detl, set, detl.primaryKey);
+        update->add(changed);
+    }
+    if (update)
+        update->finish();
+    if (insert)
+        insert->finish();
+}
+
+} // namespace
+
 bool SaveStockTake(Db &db, StockTakeEdit &edit)
 {
     const StockTake &take = edit.take;
@@ -775,25 +879,10 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
         const qint64 id = record.int64(QStringLiteral("ID"));
         // The header as read names its row (its update above is refused when another seat changed
         // it, and holds the row from here on); the lines as read are compared too, so that another
-        // seat's change of a line alone is never written over.
-        if (!isNew) {
-            CheckSlipLinesAsRead(db, AdjuDetlTable, *edit.asRead);
-            DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
-        }
-
-        // Many lines at a time: one prepared statement reused (COPY on PostgreSQL).
-        DbBulkInsert insert(db, AdjuDetlTable,
-                            {QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
-                             QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
-                             QStringLiteral("Number"), QStringLiteral("Note")});
-        for (int i = 0; i < take.lines.size(); ++i) {
-            const TanaLine &l = take.lines[i];
-            const bool food = !l.isGroup && l.FoodsID > 0;
-            insert.addRow(id, i + 1, food ? l.FoodsID : 0, food ? l.book : 0.0, food ? l.counted : 0.0,
-                          food ? l.difference : 0.0, food ? l.price : Currency(), food ? l.Number : 0.0,
-                          food ? l.Note : QString());
-        }
-        insert.finish();
+        // seat's change of a line alone is never written over. The same read gives the lines as
+        // stored, so that only those that changed are written.
+        writeTakeLines(db, id, take.lines,
+                       isNew ? QList<QVariantList>() : StoredSlipLinesAsRead(db, AdjuDetlTable, *edit.asRead));
         record.setPartsStamp(SlipLinesStamp(db, AdjuDetlTable, id));
 
         StockTake stored = take;

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void datePartsOfStoredText();
     void keyListRowsReadAsQueries_data();
     void keyListRowsReadAsQueries();
+    void storedFormsCompared_data();
+    void storedFormsCompared();
 };
 
 namespace {
@@ -332,6 +334,55 @@ void tst_DbValues::datePartsOfStoredText()
         else
             QCOMPARE(q.integer(c), expected[c].toInt());
     }
+}
+
+void tst_DbValues::storedFormsCompared_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored"); // written to the column, as DbValue::param gives it
+    QTest::addColumn<QVariant>("param");  // compared with the value read back
+    QTest::addColumn<bool>("same");
+    const QVariant null = DbValue::param(Null);
+    const auto p = [](const auto &v) { return DbValue::param(v); };
+    QTest::newRow("text") << "t" << p(u"棚の奥"_qs) << p(u"棚の奥"_qs) << true;
+    QTest::newRow("text with a space more") << "t" << p(u"ab"_qs) << p(u"ab "_qs) << false;
+    QTest::newRow("empty text is no NULL") << "t" << p(u""_qs) << null << false;
+    QTest::newRow("NULL is no empty text") << "t" << null << p(u""_qs) << false;
+    QTest::newRow("NULL") << "t" << null << null << true;
+    QTest::newRow("money") << "m" << p(Currency::fromYen(100)) << p(Currency::fromYen(100)) << true;
+    QTest::newRow("money below zero") << "m" << p(Currency::fromYen(-5)) << p(Currency::fromYen(-5)) << true;
+    QTest::newRow("money of the other sign") << "m" << p(Currency::fromYen(5)) << p(Currency::fromYen(-5)) << false;
+    QTest::newRow("money 0 is no NULL") << "m" << p(Currency()) << null << false;
+    QTest::newRow("money beyond 32 bits") << "m" << p(qint64(1) << 40) << p((qint64(1) << 40) + 1) << false;
+    QTest::newRow("date") << "d" << p(QDate(2024, 4, 10)) << p(QDate(2024, 4, 10)) << true;
+    QTest::newRow("date a day on") << "d" << p(QDate(2024, 4, 10)) << p(QDate(2024, 4, 11)) << false;
+    QTest::newRow("flag") << "b" << p(true) << p(true) << true;
+    QTest::newRow("flag off") << "b" << p(true) << p(false) << false;
+    QTest::newRow("real") << "r" << p(2.05) << p(2.05) << true;
+    QTest::newRow("real a bit off") << "r" << p(0.1 + 0.2) << p(0.3) << false;
+    QTest::newRow("zero and minus zero") << "r" << p(0.0) << p(-0.0) << false;
+    QTest::newRow("real given as an integer") << "r" << p(12.0) << p(12) << false;
+    QTest::newRow("integer") << "i" << p(7) << p(qint64(7)) << true;
+    QTest::newRow("integer one more") << "i" << p(7) << p(8) << false;
+}
+
+// Whether a value read back from its column is what writing a parameter stores: the same on
+// both engines, whatever kind the driver reads each column as.
+void tst_DbValues::storedFormsCompared()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, param);
+    QFETCH(bool, same);
+    TestDatabase t(engine);
+    createValues(t.db());
+    DbQuery insert(t.db(), QStringLiteral("INSERT INTO vals (id, %1) VALUES (1, ?)").arg(column));
+    insert.sqlQuery().bindValue(0, stored);
+    insert.exec();
+    DbQuery read(t.db(), QStringLiteral("SELECT %1 FROM vals").arg(column));
+    QVERIFY(read.first());
+    QCOMPARE(DbValue::isStoredAs(read.value(0), param), same);
 }
 
 void tst_DbValues::keyListRowsReadAsQueries_data()

@@ -1,4 +1,5 @@
 // The stock journal writer and the partner locks, on the real tables of both engines.
+#include "RowWrites.h"
 #include "TestDatabase.h"
 
 #include "data/DbQuery.h"
@@ -24,6 +25,14 @@ StockMove move(int itemNo, int foodsId, double out, const QDate &date = QDate(20
 const QString Sales = QString::fromUtf16(StockMoveKind::Sales);
 const QString Purchase = QString::fromUtf16(StockMoveKind::Purchase);
 
+// Every stored column but RecordID and CardID of one slip's rows, in RecordID order.
+QStringList slipRows(Db &db, const QString &card, qint64 cardId)
+{
+    return StoredRows(db, QStringLiteral("SELECT Card, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, Pros, OutInFlag, "
+                                         "CardNo FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID"),
+                      {card, cardId});
+}
+
 qint64 countRows(Db &db)
 {
     DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM Stockfoods"));
@@ -38,6 +47,8 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void replaceTouchesOneSlipOfOneKind();
     void rowsKeepEveryValue();
+    void replaceWritesOnlyWhatChanged_data();
+    void replaceWritesOnlyWhatChanged();
     void oneWriterForManySlips();
     void replaceWithinTheCallersTransaction();
     void refusedRowChangesNothing();
@@ -81,6 +92,79 @@ void tst_StockJournal::rowsKeepEveryValue()
     // Two rows alike in every column are both kept.
     MT_TRY(ReplaceStockMoves(t.db(), Sales, 1, {a, move(1, 5, 1), move(1, 5, 1)}));
     QCOMPARE(ReadStockMoves(t.db(), Sales, 1), (QList<StockMove>{a, move(1, 5, 1), move(1, 5, 1)}));
+}
+
+void tst_StockJournal::replaceWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QList<StockMove>>("before");
+    QTest::addColumn<QList<StockMove>>("after");
+    QTest::addColumn<QString>("written"); // rows inserted, updated, deleted
+    const StockMove a = move(1, 100, 2), b = move(2, 101, 3), c = move(3, 102, 4.25), d = move(4, 103, 1);
+    StockMove bChanged = b;
+    bChanged.NumberR = 3.5;
+    StockMove cIn = c;
+    cIn.NumberL = 4.25;
+    cIn.NumberR = 0;
+    StockMove cNotCounted = c;
+    cNotCounted.OutInFlag = false;
+    StockMove cProcess = c;
+    cProcess.Pros = QStringLiteral("入荷");
+    StockMove cUndated = c;
+    cUndated.WillDate = QDate();
+    StockMove cNumbered = c;
+    cNumbered.CardNo = 78;
+    const auto renumbered = [](StockMove m, int itemNo) {
+        m.ItemNo = itemNo;
+        return m;
+    };
+    StockMove cEffective = c;
+    cEffective.DueDate = QDate(2024, 4, 11);
+    const auto redated = [](StockMove m) {
+        m.DueDate = m.WillDate = QDate(2024, 4, 12);
+        return m;
+    };
+    const QList<StockMove> abc{a, b, c};
+    QTest::newRow("no change") << abc << abc << "0 0 0";
+    QTest::newRow("one quantity") << abc << QList<StockMove>{a, bChanged, c} << "0 1 0";
+    QTest::newRow("out becomes in") << abc << QList<StockMove>{a, b, cIn} << "0 1 0";
+    QTest::newRow("stock flag") << abc << QList<StockMove>{a, b, cNotCounted} << "0 1 0";
+    QTest::newRow("process text") << abc << QList<StockMove>{a, b, cProcess} << "0 1 0";
+    QTest::newRow("effective date") << abc << QList<StockMove>{a, b, cEffective} << "0 1 0";
+    QTest::newRow("planned date gone") << abc << QList<StockMove>{a, b, cUndated} << "0 1 0";
+    QTest::newRow("slip number") << abc << QList<StockMove>{a, b, cNumbered} << "0 1 0";
+    QTest::newRow("fewer rows") << abc << QList<StockMove>{a, b} << "0 0 1";
+    QTest::newRow("more rows") << abc << QList<StockMove>{a, b, c, d} << "1 0 0";
+    QTest::newRow("first row removed") << abc << QList<StockMove>{renumbered(b, 1), renumbered(c, 2)} << "0 2 1";
+    QTest::newRow("order changed") << abc << QList<StockMove>{renumbered(c, 1), renumbered(a, 2), renumbered(b, 3)}
+                                   << "0 3 0";
+    QTest::newRow("slip redated") << abc << QList<StockMove>{redated(a), redated(b), redated(c)} << "0 3 0";
+    QTest::newRow("all removed") << abc << QList<StockMove>{} << "0 0 3";
+    QTest::newRow("none before") << QList<StockMove>{} << abc << "3 0 0";
+    QTest::newRow("two alike, one goes") << QList<StockMove>{a, a, b} << QList<StockMove>{a, b} << "0 1 1";
+}
+
+// A slip saved again writes only the rows that differ from those stored, and its rows then hold in
+// every column and in their order what removing the old rows and adding the new ones gives; the
+// other slips keep theirs.
+void tst_StockJournal::replaceWritesOnlyWhatChanged()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QList<StockMove>, before);
+    QFETCH(QList<StockMove>, after);
+    QFETCH(QString, written);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(AddStockMoves(t.db(), Sales, 4, {move(1, 100, 9)}));
+    MT_TRY(ReplaceStockMoves(t.db(), Sales, 5, before));
+    MT_TRY(AddStockMoves(t.db(), Sales, 6, {move(1, 100, 8)}));
+    // The same rows written afresh, as slip 7.
+    MT_TRY(AddStockMoves(t.db(), Sales, 7, after));
+    const QStringList others = slipRows(t.db(), Sales, 4) + slipRows(t.db(), Sales, 6);
+    RowWrites writes(t.db(), {QStringLiteral("Stockfoods")});
+    MT_TRY(ReplaceStockMoves(t.db(), Sales, 5, after));
+    QCOMPARE(writes.counts(QStringLiteral("Stockfoods")), written);
+    QCOMPARE(slipRows(t.db(), Sales, 5), slipRows(t.db(), Sales, 7));
+    QCOMPARE(ReadStockMoves(t.db(), Sales, 5), after);
+    QCOMPARE(slipRows(t.db(), Sales, 4) + slipRows(t.db(), Sales, 6), others);
 }
 
 // One writer over many slips, as the journal rebuild uses it: the kind, the dates and the process

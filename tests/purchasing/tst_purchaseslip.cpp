@@ -2,6 +2,7 @@
 // the order of the checks, bad input, slip numbers, stock movements, last purchase prices, slips
 // held by payment statements, failures midway and two seats.
 #include "LedgerFixture.h"
+#include "RowWrites.h"
 #include "TestDatabase.h"
 
 #include "common/Messages.h"
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void badInputStoresNothing();
     void slipNumbers();
     void stockMovements();
+    void editWritesOnlyChangedMovements_data();
+    void editWritesOnlyChangedMovements();
     void lastPrices();
     void discountsAndReturnsAreNoLastPrice();
     void taxRowsByTheClosingDate();
@@ -549,6 +552,67 @@ void tst_PurchaseSlip::stockMovements()
     PurchaseSlipEdit other = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, a, Standard, "100", 1)});
     QVERIFY(SavePurchaseSlip(t.db(), other));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM Stockfoods")), qint64(0));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void tst_PurchaseSlip::editWritesOnlyChangedMovements_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("written"); // journal rows inserted, updated, deleted
+    QTest::newRow("nothing") << "nothing" << "0 0 0";
+    QTest::newRow("a quantity") << "quantity" << "0 1 0";
+    QTest::newRow("last line removed") << "last removed" << "0 0 1";
+    QTest::newRow("first line removed") << "first removed" << "0 2 1";
+    QTest::newRow("line added") << "added" << "1 0 0";
+    QTest::newRow("received") << "received" << "0 3 0";
+}
+
+// A slip saved again writes only the movements that changed, and its movements are then in every
+// column and in their order those a save writes when the slip has none stored.
+void tst_PurchaseSlip::editWritesOnlyChangedMovements()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, edit);
+    QFETCH(QString, written);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int a = shop.food(QStringLiteral("粉"), "100", Standard);
+    const int b = shop.food(QStringLiteral("油"), "100", Standard);
+    const int c = shop.food(QStringLiteral("塩"), "100", Standard);
+    shop.stockKeeping(true);
+    PurchaseSlipEdit slip = slipOf(t.db(), s, 1, Arrival, Closing,
+                                   {line(1, a, Standard, "100", 3), line(2, b, Standard, "100", 1, false),
+                                    line(3, c, Standard, "100", 2)});
+    slip.slip.head.Card = Ordered;
+    QVERIFY(SavePurchaseSlip(t.db(), slip));
+    const qint64 id = slip.slip.head.ID;
+    if (edit == u"quantity") {
+        slip.slip.lines[1].Number = 4;
+    } else if (edit == u"last removed") {
+        slip.slip.lines.removeLast();
+    } else if (edit == u"first removed") {
+        slip.slip.lines.removeFirst();
+    } else if (edit == u"added") {
+        slip.slip.lines << line(4, a, Standard, "100", 5);
+    } else if (edit == u"received") {
+        slip.slip.head.Card = Received;
+    }
+    recalc(t.db(), slip);
+    const auto movements = [&] {
+        return StoredRows(t.db(), QStringLiteral("SELECT Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, "
+                                                 "Pros, OutInFlag, CardNo FROM Stockfoods ORDER BY RecordID"));
+    };
+    {
+        RowWrites writes(t.db(), {QStringLiteral("Stockfoods")});
+        QVERIFY(SavePurchaseSlip(t.db(), slip));
+        QCOMPARE(writes.counts(QStringLiteral("Stockfoods")), written);
+    }
+    const QStringList inPlace = movements();
+    MT_TRY(DeleteStockMoves(t.db(), PurchaseCardKind, id));
+    QVERIFY(SavePurchaseSlip(t.db(), slip));
+    QCOMPARE(inPlace, movements());
     QCOMPARE(messages.texts(), QStringList());
 }
 

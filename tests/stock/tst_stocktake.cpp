@@ -2,12 +2,14 @@
 // arithmetic of both displays, the journal rows of a saved stock-take, save, reload and delete with
 // their checks, on both engines.
 #include "StockTakeMeanwhile.h"
+#include "RowWrites.h"
 #include "TestDatabase.h"
 #include "LedgerFixture.h"
 
 #include "common/Messages.h"
 #include "common/Rounding.h"
 #include "data/DbQuery.h"
+#include "ledger/SlipStamp.h"
 #include "ledger/StockJournal.h"
 #include "stock/CostOfSales.h"
 #include "stock/JournalRebuild.h"
@@ -176,9 +178,23 @@ void change(StockTakeEdit &e, TakeChange what, const QString &seat)
     }
 }
 
+// What a seat changes before saving a stored stock-take again.
+enum class TakeEdit {
+    Nothing,
+    OneCount,
+    Note,
+    LineColumn, // one figure of line 2 given another value
+    GroupedByClass,
+    OrderByName,
+    FoodRemoved,
+    StockKeepingOff,
+    SpareColumnSet, // a column the program does not write set in line 1 by another program
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TakeChange)
+Q_DECLARE_METATYPE(TakeEdit)
 
 class tst_StockTake : public QObject {
     Q_OBJECT
@@ -210,6 +226,8 @@ private Q_SLOTS:
     void exactCountEverywhere_data();
     void exactCountEverywhere();
     void saveMoveDateAndDelete();
+    void saveAgainWritesOnlyWhatChanged_data();
+    void saveAgainWritesOnlyWhatChanged();
     void reloadRegroupsAndStoresTheTotal();
     void badInputIsRefused_data();
     void badInputIsRefused();
@@ -925,6 +943,141 @@ void tst_StockTake::saveMoveDateAndDelete()
     messages.clear();
     QVERIFY(!DeleteStockTake(t.db(), StockTakeEdit{}));
     QCOMPARE(messages.texts(), (QStringList{QStringLiteral("削除する伝票はありません。")}));
+}
+
+void tst_StockTake::saveAgainWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<TakeEdit>("edit");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("lineWrites");    // lines inserted, updated, deleted
+    QTest::addColumn<QString>("journalWrites"); // journal rows the same
+    QTest::newRow("nothing") << TakeEdit::Nothing << "" << "0 0 0" << "0 0 0";
+    QTest::newRow("one count") << TakeEdit::OneCount << "" << "0 1 0" << "1 1 0";
+    QTest::newRow("note") << TakeEdit::Note << "" << "0 1 0" << "0 0 0";
+    for (const char *column : {"Stock", "Zaiko", "CostPrice", "Number"})
+        QTest::addRow("%s", column) << TakeEdit::LineColumn << column << "0 1 0" << "0 0 0";
+    QTest::newRow("Difference") << TakeEdit::LineColumn << "Difference" << "0 1 0" << "1 1 0";
+    QTest::newRow("group row added") << TakeEdit::GroupedByClass << "" << "1 5 0" << "0 2 0";
+    QTest::newRow("order by name") << TakeEdit::OrderByName << "" << "0 4 0" << "0 2 0";
+    QTest::newRow("food removed") << TakeEdit::FoodRemoved << "" << "0 3 1" << "0 1 0";
+    QTest::newRow("stock keeping off") << TakeEdit::StockKeepingOff << "" << "0 0 0" << "0 0 2";
+    for (const char *column : {"EvalPrice", "ClsNum", "Flg", "FreeInt", "FreeFlt", "FreeStr", "FreeBol"})
+        QTest::addRow("%s set elsewhere", column) << TakeEdit::SpareColumnSet << column << "0 1 0" << "0 0 0";
+}
+
+// A stored stock-take saved again writes only the lines and journal rows that differ from those
+// stored, and stores in every column what removing its lines and rows and writing them afresh
+// stores (the same steps in a second database, whose lines and rows are removed before the save).
+void tst_StockTake::saveAgainWritesOnlyWhatChanged()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(TakeEdit, edit);
+    QFETCH(QString, column);
+    QFETCH(QString, lineWrites);
+    QFETCH(QString, journalWrites);
+    ScriptedMessages messages;
+    const auto run = [&](Db &db, bool afresh, QString *linesWritten, QString *journalWritten) {
+        Shop s{db};
+        s.stockKeeping(true);
+        // Foods numbered 1 to 5 named E to A, 10 to 50 pieces in stock.
+        QList<int> ids;
+        for (const char *name : {"E", "D", "C", "B", "A"})
+            ids << s.food(QString::fromLatin1(name), 1, "100", false);
+        QList<StockMove> bought;
+        for (int i = 0; i < ids.size(); ++i)
+            bought << row(i + 1, ids[i], 10.0 * (i + 1), 0, QDate(2024, 4, 1));
+        AddStockMoves(db, Purchase, 1, bought);
+        StockTakeEdit first = newTake(db);
+        QVERIFY(RecalcTanaLine(first.take.lines[0], TanaCell::Counted, QStringLiteral("9"), 0, 1));
+        QVERIFY(RecalcTanaLine(first.take.lines[2], TanaCell::Counted, QStringLiteral("28"), 0, 3));
+        QVERIFY(SaveStockTake(db, first));
+        const qint64 id = first.take.ID;
+        if (edit == TakeEdit::SpareColumnSet) {
+            DbQuery set(db, QStringLiteral("UPDATE AdjuDetl SET %1 = ? WHERE ID = ? AND ItemNo = 1").arg(column));
+            if (column == u"ClsNum" || column == u"FreeStr")
+                set.bind(0, QStringLiteral("x"));
+            else
+                set.bind(0, 1);
+            set.bind(1, id).exec();
+        }
+        std::optional<StockTakeEdit> loaded = LoadStockTake(db, id, 0);
+        QVERIFY(loaded);
+        StockTakeEdit e = *loaded;
+        switch (edit) {
+        case TakeEdit::Nothing:
+        case TakeEdit::SpareColumnSet:
+            break;
+        case TakeEdit::OneCount:
+            QVERIFY(RecalcTanaLine(e.take.lines[1], TanaCell::Counted, QStringLiteral("19"), 0, 2));
+            break;
+        case TakeEdit::Note:
+            e.take.lines[3].Note = QStringLiteral("棚の奥");
+            break;
+        case TakeEdit::LineColumn: {
+            TanaLine &l = e.take.lines[1];
+            if (column == u"Stock")
+                l.book += 0.5;
+            else if (column == u"Zaiko")
+                l.counted += 0.5;
+            else if (column == u"Difference")
+                l.difference += 0.5;
+            else if (column == u"CostPrice")
+                l.price = yen("120");
+            else
+                l.Number = 2;
+            break;
+        }
+        case TakeEdit::GroupedByClass:
+            e.take.SortCls1 = StockTakeSort::ByClass;
+            e.take.lines = SortTanaLines(e.take.lines, e.take.SortCls1, 0, 0);
+            break;
+        case TakeEdit::OrderByName:
+            e.take.SortCls2 = StockTakeSort::ByName;
+            e.take.lines = SortTanaLines(e.take.lines, 0, e.take.SortCls2, 0);
+            break;
+        case TakeEdit::FoodRemoved:
+            e.take.lines.removeAt(1);
+            break;
+        case TakeEdit::StockKeepingOff:
+            s.stockKeeping(false);
+            break;
+        }
+        std::unique_ptr<RowWrites> writes;
+        if (afresh) {
+            DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
+            DeleteStockMoves(db, Take, id);
+            e.asRead->setPartsStamp(SlipLinesStamp(db, QStringLiteral("AdjuDetl"), id));
+        } else {
+            writes = std::make_unique<RowWrites>(db, QStringList{QStringLiteral("AdjuDetl"), QStringLiteral("Stockfoods")});
+        }
+        QVERIFY(SaveStockTake(db, e));
+        if (writes) {
+            *linesWritten = writes->counts(QStringLiteral("AdjuDetl"));
+            *journalWritten = writes->counts(QStringLiteral("Stockfoods"));
+        }
+        // What the save stored is what a load and a save of no change find.
+        std::optional<StockTakeEdit> again = LoadStockTake(db, id, 0);
+        QVERIFY(again);
+        QCOMPARE(again->asRead->partsStamp(), e.asRead->partsStamp());
+    };
+    const auto stored = [](Db &db) {
+        return StoredRows(db, QStringLiteral("SELECT * FROM AdjuDetl ORDER BY ID, ItemNo"))
+               + StoredRows(db, QStringLiteral("SELECT Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, Pros, "
+                                               "OutInFlag, CardNo FROM Stockfoods ORDER BY RecordID"));
+    };
+    TestDatabase inPlace(engine, TestSchema::Current);
+    TestDatabase afresh(engine, TestSchema::Current);
+    QString linesWritten, journalWritten;
+    run(inPlace.db(), false, &linesWritten, &journalWritten);
+    if (QTest::currentTestFailed())
+        return;
+    run(afresh.db(), true, nullptr, nullptr);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(messages.messages().empty(), qPrintable(messages.last()));
+    QCOMPARE(linesWritten, lineWrites);
+    QCOMPARE(journalWritten, journalWrites);
+    QCOMPARE(stored(inPlace.db()), stored(afresh.db()));
 }
 
 // A saved stock-take stores its group rows with food 0 and the total shown; it loads regrouped by
