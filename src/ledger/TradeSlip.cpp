@@ -386,8 +386,8 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
             deleteLines(db, side, id);
         }
         RecordGateway details(db, tableOf(side.detlTable));
-        steps.writeLines(details, id);
-        record.setPartsStamp(SlipLinesStamp(db, side.detlTable, id));
+        QList<Record> lines = steps.lineRecords(details, id);
+        record.setPartsStamp(InsertSlipLines(db, details, id, lines));
 
         const QList<StockMove> moves = stockKeeping ? steps.movesOf(db) : QList<StockMove>();
         if (isNew)

@@ -197,7 +197,7 @@ template <class Head> QList<Record> TaxLineRecords(const RecordGateway &details,
 // What a side adds to the shared save. SaveTradeSlip checks the dates and the lines' figures, reads
 // the facts (ReadTradeSlipFacts), then calls, in this order: passesChecks (before anything is
 // locked; false ends the save, its message shown), then in the transaction
-// beforeChange (a stored slip only, once no closing holds it), writeHead, writeLines, movesOf
+// beforeChange (a stored slip only, once no closing holds it), writeHead, lineRecords, movesOf
 // (while stock keeping is on) and afterWrite.
 class TradeSlipSave {
 public:
@@ -222,8 +222,8 @@ public:
     // The header with its ID (0 for a new slip) and number into record: a fresh row or the header
     // as it was read.
     virtual void writeHead(qint64 id, qint64 number, Record &record) = 0;
-    // The item and tax lines of the stored slip id.
-    virtual void writeLines(RecordGateway &details, qint64 id) = 0;
+    // The rows of the item and tax lines of the stored slip id, which the save inserts.
+    virtual QList<Record> lineRecords(const RecordGateway &details, qint64 id) = 0;
     virtual QList<StockMove> movesOf(Db &db) = 0;
     virtual void afterWrite(Db &) {}
 };

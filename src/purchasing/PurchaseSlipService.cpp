@@ -267,13 +267,13 @@ public:
         m_stored.SiireNo = number;
         headMapping().write(m_stored, record);
     }
-    void writeLines(RecordGateway &details, qint64 id) override
+    QList<Record> lineRecords(const RecordGateway &details, qint64 id) override
     {
         m_stored.ID = id;
         QList<Record> records = ItemLineRecords(details, lineMapping(), id, *m_lines);
         if (m_stored.Taxjob == PurchaseTaxMode::PerSlip)
             records << TaxLineRecords(details, m_stored, IsNewTaxPeriod(m_calendar, m_stored.SimeDate));
-        details.insertAll(records);
+        return records;
     }
     QList<StockMove> movesOf(Db &) override { return PurchaseMovesOf(m_stored, *m_lines); }
     void afterWrite(Db &db) override

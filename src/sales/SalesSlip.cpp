@@ -187,13 +187,13 @@ public:
         if (m_stored.GuestAge < 0)
             record.setNull(QStringLiteral("GuestAge"));
     }
-    void writeLines(RecordGateway &details, qint64 id) override
+    QList<Record> lineRecords(const RecordGateway &details, qint64 id) override
     {
         m_stored.ID = id;
         QList<Record> records = ItemLineRecords(details, lineMapping(), id, *m_lines);
         if (m_stored.TaxJob == SalesTaxMode::PerSlip)
             records << TaxLineRecords(details, m_stored, true);
-        details.insertAll(records);
+        return records;
     }
     QList<StockMove> movesOf(Db &db) override
     {
