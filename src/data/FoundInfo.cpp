@@ -102,8 +102,13 @@ FoundInfoRow ReadFoundInfo(Db &db)
     return row;
 }
 
+QString CompanyColumnSelect(const QString &column)
+{
+    return QStringLiteral("SELECT %1 FROM FoundInfo ORDER BY RecordID LIMIT 1").arg(column);
+}
+
 TaxCalendar LoadTaxCalendar(Db &db)
 {
-    DbQuery q(db, QStringLiteral("SELECT TaxDate FROM FoundInfo ORDER BY RecordID LIMIT 1"), Kept);
+    DbQuery q(db, CompanyColumnSelect(QStringLiteral("TaxDate")), Kept);
     return TaxCalendar(q.first() ? q.date(0) : QDate());
 }

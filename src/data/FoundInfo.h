@@ -120,6 +120,10 @@ FoundInfoRow DefaultFoundInfo();
 // Raises DbError.
 FoundInfoRow ReadFoundInfo(Db &db);
 
+// "SELECT <column> FROM FoundInfo ORDER BY RecordID LIMIT 1": one column of the company row (none
+// when the table is empty), for a read of its own or a subquery of a statement that reads more.
+QString CompanyColumnSelect(const QString &column);
+
 // The calendar of the company row (`FoundInfo.TaxDate` of its first row; the default when empty).
 // Raises DbError when the table cannot be read.
 TaxCalendar LoadTaxCalendar(Db &db);

@@ -18,9 +18,14 @@ bool IsCostSold(Db &db, int costNo)
     return q.first();
 }
 
+QString LastAdjuDateSelect()
+{
+    return QStringLiteral("SELECT MAX(AdjuDate) AS LastDate FROM AdjuMast");
+}
+
 QDate GetLastAdjuDate(Db &db)
 {
-    DbQuery q(db, QStringLiteral("SELECT MAX(AdjuDate) AS LastDate FROM AdjuMast"), Kept);
+    DbQuery q(db, LastAdjuDateSelect(), Kept);
     return q.first() ? q.date(0) : QDate();
 }
 

@@ -20,6 +20,8 @@ bool IsCostSold(Db &db, int costNo);
 
 // The date of the last stock-take; an invalid date when there is none.
 QDate GetLastAdjuDate(Db &db);
+// Its statement, for a subquery of a statement that reads more.
+QString LastAdjuDateSelect();
 
 struct ZipAddress {
     QString pref; // prefecture (Address0)

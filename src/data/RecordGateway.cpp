@@ -417,13 +417,20 @@ void RecordGateway::insert(Record &record)
 
 void RecordGateway::insertAll(QList<Record> &records)
 {
+    insertAll(records, QString(), {});
+}
+
+bool RecordGateway::insertAll(QList<Record> &records, const QString &returning,
+                              const std::function<void(const GatewayStatement &)> &eachRow)
+{
     const QDateTime stamp = d->stamp(nullptr);
     const QList<QList<QVariant>> stored = d->toStoreAll(records, stamp);
     if (d->db.isSqlite() || d->identity >= 0) {
         for (Record &r : records)
             insert(r);
-        return;
+        return false;
     }
+    const QString returnClause = returning.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + returning;
     QStringList names;
     for (int c : d->written)
         names << SqlName(d->t.columns[c].name);
@@ -435,18 +442,26 @@ void RecordGateway::insertAll(QList<Record> &records)
         for (qsizetype i = 0; i < n; ++i)
             rows << rowMarks;
         GatewayStatement st(d->db, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                .arg(SqlName(d->t.name), names.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))));
+                                .arg(SqlName(d->t.name), names.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")))
+                                + returnClause);
         int position = 0;
         for (qsizetype i = at; i < at + n; ++i)
             for (int c : d->written)
                 st.bind(position++, d->t.columns[c], stored[i][c]);
-        st.run();
+        if (returnClause.isEmpty()) {
+            st.run();
+        } else {
+            for (bool more = st.first(); more; more = st.next())
+                if (eachRow)
+                    eachRow(st);
+        }
     }
     for (qsizetype i = 0; i < records.size(); ++i) {
         records[i].m_values = stored[i];
         records[i].m_stored = stored[i];
         records[i].m_isStored = true;
     }
+    return true;
 }
 
 void RecordGateway::insertBulk(QList<Record> &records)

@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class GatewayStatement;
 
 // Reads and writes whole rows of one table of the schema description, so that no window writes
 // SQL of its own for a register row. Every write applies the column rules first (ColumnParam in
@@ -66,6 +69,12 @@ public:
     // to 100 rows go in one statement, so that a slip's lines cost one round trip to the server
     // instead of one per line.
     void insertAll(QList<Record> &records);
+    // insertAll, and where the rows go in statements of many (PostgreSQL, a table without an
+    // identity column) the columns `returning` ("A, B") of every row inserted, as the server stored
+    // them, read back by those statements themselves (RETURNING, no round trip of its own): each
+    // row is handed to eachRow, and the answer is true. False, with nothing handed, where the rows
+    // go one by one.
+    bool insertAll(QList<Record> &records, const QString &returning, const std::function<void(const GatewayStatement &)> &eachRow);
     // Inserts the records as new rows in groups, for runs that store rows by the thousand: many
     // rows to a statement on SQLite, COPY on PostgreSQL (see DbBulkInsert), inside the caller's
     // transaction. Every row passes the column rules before any row is written. The identity

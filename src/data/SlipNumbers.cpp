@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/FoundInfo.h"
 #include "data/SlipCounter.h"
 
 std::optional<qint64> AssignSlipNumber(Db &db, const QString &tableName, qint64 typedNumber)
@@ -28,7 +29,7 @@ bool NextCardNo(Db &db, const QString &tableName, qint64 &no)
 
 QDate LoadDelDate(Db &db)
 {
-    DbQuery q(db, QStringLiteral("SELECT DelDate FROM FoundInfo ORDER BY RecordID LIMIT 1"), Kept);
+    DbQuery q(db, CompanyColumnSelect(QStringLiteral("DelDate")), Kept);
     return q.first() ? q.date(0) : QDate();
 }
 

@@ -14,7 +14,13 @@ class Db;
 std::optional<QDate> LatestClosingFrom(Db &db, const QString &closingMast, const QString &partnerColumn,
                                        qint64 partnerId, const QDate &date);
 
+// The statement of LatestClosingFrom (its parameters the partner and the date), for a subquery of a
+// statement that reads more.
+QString LatestClosingFromSelect(const QString &closingMast, const QString &partnerColumn);
+
 // The latest closing date of a closing whose lines of kind `card` name the slip, if there is one.
 // Raises DbError.
 std::optional<QDate> HoldingClosingDate(Db &db, const QString &closingMast, const QString &closingDetl,
                                         const QString &card, qint64 slipId);
+// Its statement (parameters the card and the slip), for a subquery of a statement that reads more.
+QString HoldingClosingDateSelect(const QString &closingMast, const QString &closingDetl);

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "data/GatewayStatement.h"
 #include "data/ListStatement.h"
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
@@ -9,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <stdexcept>
 
 QStringList SlipLinesColumns(const QString &detlTable, const QString &alias)
@@ -111,6 +113,34 @@ QByteArray linesStamp(Db &db, const QString &detlTable, qint64 id, QList<QVarian
 QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id)
 {
     return linesStamp(db, detlTable, id, nullptr);
+}
+
+QByteArray InsertSlipLines(Db &db, RecordGateway &details, qint64 id, QList<Record> &lines)
+{
+    const TableDef &table = details.table();
+    const QStringList columns = SlipLinesColumns(table.name);
+    // Each line given back as its values, digested in key order as SlipLinesStamp reads them.
+    struct Line {
+        qint64 itemNo = 0;
+        QList<QVariant> values;
+        const QVariant &value(int column) const { return values[column]; }
+    };
+    QList<Line> back;
+    const int itemNo = table.columnIndex(QStringLiteral("ItemNo"));
+    const bool given = details.insertAll(lines, columns.join(u", "), [&](const GatewayStatement &st) {
+        Line &l = back.emplace_back();
+        l.values.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c)
+            l.values << st.value(c);
+        l.itemNo = DbValue::toInt64(l.values[itemNo]);
+    });
+    if (!given)
+        return SlipLinesStamp(db, table.name, id);
+    std::sort(back.begin(), back.end(), [](const Line &a, const Line &b) { return a.itemNo < b.itemNo; });
+    SlipLinesDigest digest;
+    for (const Line &l : back)
+        digest.addLine(l, 0, int(columns.size()));
+    return digest.result();
 }
 
 std::optional<Record> LoadSlipHead(Db &db, const QString &mastTable, const QString &detlTable, qint64 id)

@@ -13,6 +13,7 @@
 
 class Db;
 class DbQuery;
+class RecordGateway;
 
 // A slip is its header row and the lines stored under the header's ID. The header row alone does
 // not show that another seat changed only a line (a remark, two quantities swapped so that the
@@ -22,6 +23,12 @@ class DbQuery;
 // The digest of the lines of slip id in detlTable: every column of every line, in key order.
 // Raises DbError.
 QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id);
+
+// Inserts the lines of slip id into `details` (the slip's lines table), the slip holding no other
+// lines (a new slip, or one whose lines were deleted), and gives the digest of its lines as
+// SlipLinesStamp gives it: on a server from the rows the insert itself gives back, without a read
+// of its own. Raises DbError.
+QByteArray InsertSlipLines(Db &db, RecordGateway &details, qint64 id, QList<Record> &lines);
 
 // Every column of detlTable in its stored order, each prefixed with `alias.` when an alias is
 // given: the columns a digest of lines is taken over, for a query that reads the lines anyway.

@@ -34,25 +34,101 @@ void deleteLines(Db &db, const TradeSlipSide &side, qint64 id)
     DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(side.detlTable), Kept).bind(0, id).exec();
 }
 
-// False, with the closed message, when a closing holds the stored slip id.
-bool notHeld(Db &db, const TradeSlipSide &side, qint64 id)
+// False, with the closed message, when a closing of date `closing` holds or follows the slip.
+bool notClosed(const TradeSlipSide &side, const std::optional<QDate> &closing)
 {
-    if (const std::optional<QDate> held = TradeSlipHeldBy(db, side, id)) {
-        ShowWarning(TradeClosedMessage(side, *held));
+    if (closing) {
+        ShowWarning(TradeClosedMessage(side, *closing));
         return false;
     }
     return true;
 }
 
-// False, with the side's message, when the partner is no longer in the register.
-bool partnerStillThere(Db &db, const TradeSlipSide &side, qint64 partnerId)
+// False, with the closed message, when a closing holds the stored slip id.
+bool notHeld(Db &db, const TradeSlipSide &side, qint64 id)
 {
-    DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable), Kept);
-    q.bind(0, partnerId);
-    if (q.first())
-        return true;
-    ShowWarning(side.partnerGoneMessage);
-    return false;
+    return notClosed(side, TradeSlipHeldBy(db, side, id));
+}
+
+QString partnerSelect(const TradeSlipSide &side)
+{
+    return QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable);
+}
+
+// What a save's checks ask, all read in one statement of scalar subqueries: one round trip to a
+// server, where a statement each cost one apiece. Each part is asked only when wanted.
+struct FactsWanted {
+    qint64 partnerId = 0;
+    std::optional<QDate> closingFrom; // the partner's latest closing on or after this date
+    bool company = false;             // the latest stock-take, the tax-change date, stock keeping
+    QList<qint64> itemKeys;           // how many of these items are in the register (one key list piece)
+    qint64 heldSlip = 0;              // the closing that holds this stored slip
+};
+
+struct FactsRead {
+    TradeSlipFacts facts;
+    std::optional<qint64> itemsFound; // with itemKeys
+    std::optional<QDate> heldBy;      // with heldSlip
+};
+
+FactsRead readFacts(Db &db, const TradeSlipSide &side, const FactsWanted &wanted)
+{
+    QStringList columns{partnerSelect(side), CompanyColumnSelect(QStringLiteral("DelDate"))};
+    QVariantList values{DbValue::param(wanted.partnerId)};
+    if (wanted.closingFrom) {
+        columns << LatestClosingFromSelect(side.closingMast, side.partnerColumn);
+        values << DbValue::param(wanted.partnerId) << DbValue::param(*wanted.closingFrom);
+    }
+    if (wanted.company)
+        columns << LastAdjuDateSelect() << CompanyColumnSelect(QStringLiteral("TaxDate"))
+                << CompanyColumnSelect(QStringLiteral("StockFlg"));
+    if (!wanted.itemKeys.isEmpty()) {
+        columns << QStringLiteral("SELECT COUNT(DISTINCT %1) FROM %2 WHERE %1 IN (%3)")
+                       .arg(side.itemKeyColumn, side.itemTable, KeyListMarks(wanted.itemKeys.size()));
+        for (qint64 key : wanted.itemKeys)
+            values << DbValue::param(key);
+    }
+    if (wanted.heldSlip > 0) {
+        columns << HoldingClosingDateSelect(side.closingMast, side.closingDetl);
+        values << DbValue::param(SlipLineCard) << DbValue::param(wanted.heldSlip);
+    }
+    DbQuery q(db, QStringLiteral("SELECT (") + columns.join(QStringLiteral("), (")) + u')', Kept);
+    for (int i = 0; i < values.size(); ++i)
+        q.sqlQuery().bindValue(i, values[i]);
+    if (!q.first())
+        throw DbError(DbErrorKind::Other, QStringLiteral("伝票の保存前の確認を読み込めませんでした。"));
+    FactsRead read;
+    int c = 0;
+    read.facts.partnerFound = !q.isNull(c++);
+    read.facts.cleared = q.date(c++);
+    if (wanted.closingFrom) {
+        if (!q.isNull(c))
+            read.facts.laterClosing = q.date(c);
+        ++c;
+    }
+    if (wanted.company) {
+        read.facts.stockTake = q.date(c++);
+        read.facts.calendar = TaxCalendar(q.date(c++));
+        // Read as the company row is read: a flag not set is the schema's default.
+        static const bool defaultStockKeeping = DefaultFoundInfo().StockFlg;
+        read.facts.stockKeeping = q.isNull(c) ? defaultStockKeeping : q.boolean(c);
+        ++c;
+    }
+    if (!wanted.itemKeys.isEmpty())
+        read.itemsFound = q.int64(c++);
+    if (wanted.heldSlip > 0 && !q.isNull(c))
+        read.heldBy = q.date(c);
+    return read;
+}
+
+// The items the lines name (keys above 0).
+QList<qint64> itemKeysOf(const QList<std::pair<int, qint64>> &items)
+{
+    QList<qint64> keys;
+    for (const auto &item : items)
+        if (item.second > 0)
+            keys << item.second;
+    return keys;
 }
 
 // False, with a message naming the line, when a line names an item that is not in the register,
@@ -61,10 +137,7 @@ bool itemsStillThere(Db &db, const TradeSlipSide &side, qint64 id, const QList<s
 {
     if (side.itemTable.isEmpty())
         return true;
-    QList<qint64> keys;
-    for (const auto &item : items)
-        if (item.second > 0)
-            keys << item.second;
+    const QList<qint64> keys = itemKeysOf(items);
     // Every item of the slip in one statement; the stored slip is asked only about those gone.
     QSet<qint64> inRegister;
     RunForKeyList(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (").arg(side.itemKeyColumn, side.itemTable) + QStringLiteral("%1)"),
@@ -109,34 +182,40 @@ std::optional<int> PartnerTaxRounding(Db &db, const TradeSlipSide &side, qint64 
     return q.integer(0);
 }
 
-bool PartnerChosen(Db &db, const TradeSlipSide &side, qint64 partnerId)
+TradeSlipFacts ReadTradeSlipFacts(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &closingDate)
 {
-    if (partnerId > 0) {
-        DbQuery q(db, QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(side.partnerTable), Kept);
-        q.bind(0, partnerId);
-        if (q.first())
-            return true;
-    }
+    FactsWanted wanted;
+    wanted.partnerId = partnerId;
+    wanted.closingFrom = closingDate;
+    wanted.company = true;
+    return readFacts(db, side, wanted).facts;
+}
+
+bool PartnerChosen(const TradeSlipSide &side, qint64 partnerId, const TradeSlipFacts &facts)
+{
+    if (partnerId > 0 && facts.partnerFound)
+        return true;
     ShowWarning(side.noPartnerMessage);
     return false;
 }
 
 bool AfterClearedDate(Db &db, const TradeSlipSide &side, const QDate &date)
 {
+    return AfterClearedDate(side, date, LoadDelDate(db));
+}
+
+bool AfterClearedDate(const TradeSlipSide &side, const QDate &date, const QDate &delDate)
+{
     QDate cleared = date;
-    if (!IsInDeletedPeriod(db, cleared))
+    if (!IsInDeletedPeriod(cleared, delDate))
         return true;
     ShowWarning(quoted(cleared) + side.clearedWords + quoted(cleared.addDays(1)) + QStringLiteral("以降の伝票入力のみ有効です。"));
     return false;
 }
 
-bool NoClosingFrom(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &closingDate)
+bool NoClosingFrom(const TradeSlipSide &side, const TradeSlipFacts &facts)
 {
-    if (const std::optional<QDate> later = LatestTradeClosing(db, side, partnerId, closingDate)) {
-        ShowWarning(TradeClosedMessage(side, *later));
-        return false;
-    }
-    return true;
+    return notClosed(side, facts.laterClosing);
 }
 
 namespace {
@@ -155,9 +234,13 @@ StockTakeAnswered::~StockTakeAnswered()
 
 bool ConfirmsStockTake(Db &db, const QDate &date)
 {
+    return stockTakeAnswered > 0 || ConfirmsStockTake(GetLastAdjuDate(db), date);
+}
+
+bool ConfirmsStockTake(const QDate &stockTake, const QDate &date)
+{
     if (stockTakeAnswered > 0)
         return true;
-    const QDate stockTake = GetLastAdjuDate(db);
     if (stockTake.isValid() && stockTake > date) {
         const QString question = ShortDateText(stockTake) + QStringLiteral(" に棚卸しが行われています。よろしいですか？");
         if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, question) != MsgAnswer::Yes)
@@ -191,7 +274,7 @@ bool TakeLineRow(QSet<int> &rows, int itemNo)
     return true;
 }
 
-void InsertTaxLines(RecordGateway &details, qint64 id, const SlipTaxSums &sums, bool rateLines)
+QList<Record> TaxLineRecords(const RecordGateway &details, qint64 id, const SlipTaxSums &sums, bool rateLines)
 {
     const struct {
         int itemNo;
@@ -213,7 +296,7 @@ void InsertTaxLines(RecordGateway &details, qint64 id, const SlipTaxSums &sums, 
         r.set(QStringLiteral("SubTotal"), row.tax);
         records << std::move(r);
     }
-    details.insertAll(records);
+    return records;
 }
 
 std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std::optional<Record> &asRead,
@@ -221,11 +304,15 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
 {
     try {
         // A stored slip of the cleared period stays as it is, even when given a later date.
-        const auto storedAfterCleared = [&] { return !asRead || AfterClearedDate(db, side, asRead->date(side.dateColumn)); };
-        if (!SlipDatesAccepted(steps.dates()) || !LineFiguresHold(steps.lineFigures()) || !steps.passesChecks(db)
-            || !storedAfterCleared())
+        const auto storedAfterCleared = [&](const QDate &cleared) {
+            return !asRead || AfterClearedDate(side, asRead->date(side.dateColumn), cleared);
+        };
+        if (!SlipDatesAccepted(steps.dates()) || !LineFiguresHold(steps.lineFigures()))
             return std::nullopt;
-        const bool stockKeeping = ReadFoundInfo(db).StockFlg;
+        const TradeSlipFacts facts = ReadTradeSlipFacts(db, side, steps.partnerId(), steps.closingDate());
+        if (!steps.passesChecks(db, facts) || !storedAfterCleared(facts.cleared))
+            return std::nullopt;
+        const bool stockKeeping = facts.stockKeeping;
         const bool isNew = !asRead;
         const qint64 oldPartner = isNew ? 0 : asRead->int64(side.partnerColumn);
         const QList<std::pair<int, qint64>> items = steps.lineItems();
@@ -244,17 +331,37 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
         locks.raiseWhenBusy();
         DbTransaction tx(db);
         qint64 id = isNew ? 0 : asRead->int64(QStringLiteral("ID"));
-        // What was checked before the locks may have changed meanwhile.
-        if (!partnerStillThere(db, side, steps.partnerId()) || !AfterClearedDate(db, side, steps.slipDate())
-            || !storedAfterCleared() || !itemsStillThere(db, side, id, items))
+        // What was checked before the locks may have changed meanwhile: read again, all in one
+        // statement, and judged in the order of the checks, the first refusal speaking. The items
+        // are counted when they fit one key list; a count short of them (or a longer list) is
+        // looked at item by item.
+        FactsWanted again;
+        again.partnerId = steps.partnerId();
+        again.heldSlip = id;
+        if (steps.isCredit())
+            again.closingFrom = steps.closingDate();
+        const QList<QList<qint64>> itemPieces =
+            side.itemTable.isEmpty() ? QList<QList<qint64>>() : KeyListPieces(itemKeysOf(items));
+        if (itemPieces.size() == 1)
+            again.itemKeys = itemPieces.front();
+        const FactsRead now = readFacts(db, side, again);
+        if (!now.facts.partnerFound) {
+            ShowWarning(side.partnerGoneMessage);
+            return std::nullopt;
+        }
+        const bool allItemsFound =
+            itemPieces.isEmpty()
+            || (now.itemsFound && *now.itemsFound == qint64(QSet<qint64>(again.itemKeys.cbegin(), again.itemKeys.cend()).size()));
+        if (!AfterClearedDate(side, steps.slipDate(), now.facts.cleared) || !storedAfterCleared(now.facts.cleared)
+            || (!allItemsFound && !itemsStillThere(db, side, id, items)))
             return std::nullopt;
         if (!isNew) {
-            if (!notHeld(db, side, id))
+            if (!notClosed(side, now.heldBy))
                 return std::nullopt;
             steps.beforeChange(db, id);
         }
         // A closing may have run since the checks.
-        if (steps.isCredit() && !NoClosingFrom(db, side, steps.partnerId(), steps.closingDate()))
+        if (steps.isCredit() && !notClosed(side, now.facts.laterClosing))
             return std::nullopt;
         const std::optional<qint64> number = AssignSlipNumber(db, side.mastTable, steps.slipNumber());
         if (!number) {
@@ -279,8 +386,8 @@ std::optional<Record> SaveTradeSlip(Db &db, const TradeSlipSide &side, const std
             deleteLines(db, side, id);
         }
         RecordGateway details(db, tableOf(side.detlTable));
-        steps.writeLines(details, id);
-        record.setPartsStamp(SlipLinesStamp(db, side.detlTable, id));
+        QList<Record> lines = steps.lineRecords(details, id);
+        record.setPartsStamp(InsertSlipLines(db, details, id, lines));
 
         const QList<StockMove> moves = stockKeeping ? steps.movesOf(db) : QList<StockMove>();
         if (isNew)

@@ -9,6 +9,8 @@
 #include "ledger/StockJournal.h"
 #include "ledger/TradeRows.h"
 
+#include "common/Tax.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -81,6 +83,20 @@ template <class Price> QHash<int, Price> LoadRegisterPrices(Db &db, const QStrin
 
 // ---- checks before anything is locked; each shows its refusal (warning) and gives false -----------
 
+// What the checks before the locks ask of the database, read in one statement (one round trip to a
+// server): the partner, the company row's dates and flag, the partner's closings and the latest
+// stock-take. The save reads them once and gives them to the side's checks.
+struct TradeSlipFacts {
+    bool partnerFound = false;          // the partner is in the register
+    QDate cleared;                      // the cleared-up-to date (invalid when none)
+    std::optional<QDate> laterClosing;  // the partner's latest closing on or after the slip's closing date
+    QDate stockTake;                    // the latest stock-take (invalid when none)
+    TaxCalendar calendar;               // the company's tax-change date
+    bool stockKeeping = false;          // the company keeps stock (FoundInfo.StockFlg)
+};
+// The facts for a slip of the partner with the closing date. Raises DbError.
+TradeSlipFacts ReadTradeSlipFacts(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &closingDate);
+
 // A date the slip stores, named by its caption; a required one must be given. Every date given must
 // lie in 1900/01/01 .. 9999/12/31 (SlipDateAccepted).
 struct SlipDateField {
@@ -90,14 +106,18 @@ struct SlipDateField {
 };
 bool SlipDatesAccepted(const QList<SlipDateField> &dates);
 
-// A partner of the register.
-bool PartnerChosen(Db &db, const TradeSlipSide &side, qint64 partnerId);
-// The slip's date after the cleared-up-to date.
+// A partner of the register (partnerId is the one the facts were read for).
+bool PartnerChosen(const TradeSlipSide &side, qint64 partnerId, const TradeSlipFacts &facts);
+// The slip's date after the cleared-up-to date: of the company row, or the one given.
 bool AfterClearedDate(Db &db, const TradeSlipSide &side, const QDate &date);
-// No closing of the partner on or after the closing date (for a slip on credit).
-bool NoClosingFrom(Db &db, const TradeSlipSide &side, qint64 partnerId, const QDate &closingDate);
-// No stock-take after the date, or the user goes on after being asked (Yes/No).
+bool AfterClearedDate(const TradeSlipSide &side, const QDate &date, const QDate &cleared);
+// No closing of the partner on or after the closing date the facts were read for (for a slip on
+// credit).
+bool NoClosingFrom(const TradeSlipSide &side, const TradeSlipFacts &facts);
+// No stock-take after the date, or the user goes on after being asked (Yes/No): the latest
+// stock-take read now, or the one given.
 bool ConfirmsStockTake(Db &db, const QDate &date);
+bool ConfirmsStockTake(const QDate &stockTake, const QDate &date);
 // While one lives, ConfirmsStockTake asks nothing and goes on: for work that saves several slips
 // after asking the question once for all of them.
 class StockTakeAnswered {
@@ -139,48 +159,52 @@ std::optional<QList<Line>> ItemLinesInRowOrder(const QList<Line> &lines, IsLine 
 
 // ---- writing the lines -------------------------------------------------------------------------------
 
-// Inserts the item lines of slip id, each through the side's mapping.
+// The rows of a slip's lines, which the side inserts together (RecordGateway::insertAll: one
+// statement for up to 100 of them on a server).
+
+// The item lines of slip id, each through the side's mapping.
 template <class Line>
-void InsertItemLines(RecordGateway &details, const RecordMapping<Line> &mapping, qint64 id, const QList<Line> &lines)
+QList<Record> ItemLineRecords(const RecordGateway &details, const RecordMapping<Line> &mapping, qint64 id,
+                              const QList<Line> &lines)
 {
     QList<Record> records;
-    records.reserve(lines.size());
+    records.reserve(lines.size() + 3);
     for (const Line &l : lines) {
         Record r(details.table());
         mapping.write(l, r);
         r.set(QStringLiteral("ID"), id);
         records << std::move(r);
     }
-    details.insertAll(records);
+    return records;
 }
 
-// Inserts the tax lines of a slip in tax mode 1: the line of both rates together and, where
-// rateLines, one line per rate.
+// The tax lines of a slip in tax mode 1: the line of both rates together and, where rateLines, one
+// line per rate.
 struct SlipTaxSums {
     Currency standardBase;
     Currency standardTax;
     Currency reducedBase;
     Currency reducedTax;
 };
-void InsertTaxLines(RecordGateway &details, qint64 id, const SlipTaxSums &sums, bool rateLines);
-template <class Head> void InsertTaxLines(RecordGateway &details, const Head &head, bool rateLines)
+QList<Record> TaxLineRecords(const RecordGateway &details, qint64 id, const SlipTaxSums &sums, bool rateLines);
+template <class Head> QList<Record> TaxLineRecords(const RecordGateway &details, const Head &head, bool rateLines)
 {
-    InsertTaxLines(details, head.ID, SlipTaxSums{head.SumPrice1, head.Tax1, head.SumPrice2, head.Tax2}, rateLines);
+    return TaxLineRecords(details, head.ID, SlipTaxSums{head.SumPrice1, head.Tax1, head.SumPrice2, head.Tax2}, rateLines);
 }
 
 // ---- the save and the delete --------------------------------------------------------------------------
 
-// What a side adds to the shared save. SaveTradeSlip checks the dates and the lines' figures, then
-// calls, in this order: passesChecks (before anything is locked; false ends the save, its message
-// shown), then in the transaction
-// beforeChange (a stored slip only, once no closing holds it), writeHead, writeLines, movesOf
+// What a side adds to the shared save. SaveTradeSlip checks the dates and the lines' figures, reads
+// the facts (ReadTradeSlipFacts), then calls, in this order: passesChecks (before anything is
+// locked; false ends the save, its message shown), then in the transaction
+// beforeChange (a stored slip only, once no closing holds it), writeHead, lineRecords, movesOf
 // (while stock keeping is on) and afterWrite.
 class TradeSlipSave {
 public:
     virtual ~TradeSlipSave() = default;
     // The slip's dates: its own date first, then the closing and due dates.
     virtual QList<SlipDateField> dates() const = 0;
-    virtual bool passesChecks(Db &db) = 0;
+    virtual bool passesChecks(Db &db, const TradeSlipFacts &facts) = 0;
     // The figures of the item lines, which SaveTradeSlip checks (LineFiguresHold) before anything
     // else.
     virtual QList<TradeLineFigures> lineFigures() const = 0;
@@ -198,8 +222,8 @@ public:
     // The header with its ID (0 for a new slip) and number into record: a fresh row or the header
     // as it was read.
     virtual void writeHead(qint64 id, qint64 number, Record &record) = 0;
-    // The item and tax lines of the stored slip id.
-    virtual void writeLines(RecordGateway &details, qint64 id) = 0;
+    // The rows of the item and tax lines of the stored slip id, which the save inserts.
+    virtual QList<Record> lineRecords(const RecordGateway &details, qint64 id) = 0;
     virtual QList<StockMove> movesOf(Db &db) = 0;
     virtual void afterWrite(Db &) {}
 };

@@ -182,12 +182,13 @@ std::optional<QList<SireDetlRow>> foodLinesOf(Db &db, const QList<SireDetlRow> &
     return out;
 }
 
-// Checks 1 to 7 of the save; false when one refuses (its message shown).
-bool passesInputChecks(Db &db, const PurchaseSlipEdit &edit)
+// Checks 1 to 7 of the save, what they ask of the database read beforehand; false when one refuses
+// (its message shown).
+bool passesInputChecks(const PurchaseSlipEdit &edit, const TradeSlipFacts &facts)
 {
     const SireMastRow &head = edit.slip.head;
     const TradeSlipSide &side = purchaseSide();
-    if (!PartnerChosen(db, side, head.SupplierID) || !AfterClearedDate(db, side, head.SiireDate))
+    if (!PartnerChosen(side, head.SupplierID, facts) || !AfterClearedDate(side, head.SiireDate, facts.cleared))
         return false;
     if (head.HachuDate > head.SiireDate) {
         ShowWarning(QStringLiteral("入荷日は発注日以降の日付でなくてはなりません。"));
@@ -201,7 +202,7 @@ bool passesInputChecks(Db &db, const PurchaseSlipEdit &edit)
         ShowWarning(QStringLiteral("支払日は締め日以降の日付でなくてはなりません。"));
         return false;
     }
-    if (onCredit(head) && !NoClosingFrom(db, side, head.SupplierID, head.SimeDate))
+    if (onCredit(head) && !NoClosingFrom(side, facts))
         return false;
     if (head.Taxjob < PurchaseTaxMode::Included || head.Taxjob > PurchaseTaxMode::OnStatement) {
         ShowWarning(QStringLiteral("消費税の区分を選択して下さい。"));
@@ -220,14 +221,14 @@ class PurchaseSave : public TradeSlipSave {
 public:
     explicit PurchaseSave(const PurchaseSlipEdit &edit) : m_stored(edit.slip.head), m_edit(edit) {}
 
-    bool passesChecks(Db &db) override
+    bool passesChecks(Db &db, const TradeSlipFacts &facts) override
     {
-        if (!passesInputChecks(db, m_edit))
+        if (!passesInputChecks(m_edit, facts))
             return false;
         m_lines = foodLinesOf(db, m_edit.slip.lines);
-        if (!m_lines || !ConfirmsStockTake(db, m_stored.SiireDate))
+        if (!m_lines || !ConfirmsStockTake(facts.stockTake, m_stored.SiireDate))
             return false;
-        m_calendar = LoadTaxCalendar(db);
+        m_calendar = facts.calendar;
         return true;
     }
     QList<TradeLineFigures> lineFigures() const override
@@ -266,12 +267,13 @@ public:
         m_stored.SiireNo = number;
         headMapping().write(m_stored, record);
     }
-    void writeLines(RecordGateway &details, qint64 id) override
+    QList<Record> lineRecords(const RecordGateway &details, qint64 id) override
     {
         m_stored.ID = id;
-        InsertItemLines(details, lineMapping(), id, *m_lines);
+        QList<Record> records = ItemLineRecords(details, lineMapping(), id, *m_lines);
         if (m_stored.Taxjob == PurchaseTaxMode::PerSlip)
-            InsertTaxLines(details, m_stored, IsNewTaxPeriod(m_calendar, m_stored.SimeDate));
+            records << TaxLineRecords(details, m_stored, IsNewTaxPeriod(m_calendar, m_stored.SimeDate));
+        return records;
     }
     QList<StockMove> movesOf(Db &) override { return PurchaseMovesOf(m_stored, *m_lines); }
     void afterWrite(Db &db) override

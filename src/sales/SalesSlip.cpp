@@ -109,11 +109,12 @@ const TradeSlipSide &salesSide()
     return side;
 }
 
-// Checks 1 to 6 of the save; false when one refuses (its message shown).
-bool passesHeadChecks(Db &db, const SaleMastRow &head)
+// Checks 1 to 6 of the save, what they ask of the database read beforehand; false when one refuses
+// (its message shown).
+bool passesHeadChecks(const SaleMastRow &head, const TradeSlipFacts &facts)
 {
     const TradeSlipSide &side = salesSide();
-    if (!PartnerChosen(db, side, head.CustomerID) || !AfterClearedDate(db, side, head.SalesDate))
+    if (!PartnerChosen(side, head.CustomerID, facts) || !AfterClearedDate(side, head.SalesDate, facts.cleared))
         return false;
     if (IsClosingBeforeSale(head)) {
         ShowWarning(QStringLiteral("締め日は販売日以降の日付でなくてはなりません。"));
@@ -123,9 +124,9 @@ bool passesHeadChecks(Db &db, const SaleMastRow &head)
         ShowWarning(QStringLiteral("回収日は締め日以降の日付でなくてはなりません。"));
         return false;
     }
-    if (head.Fix_0 != 0 && !NoClosingFrom(db, side, head.CustomerID, head.SimeDate))
+    if (head.Fix_0 != 0 && !NoClosingFrom(side, facts))
         return false;
-    return ConfirmsStockTake(db, head.SalesDate);
+    return ConfirmsStockTake(facts.stockTake, head.SalesDate);
 }
 
 // The sales side of the shared save: the header's columns, the goods lines and their movements
@@ -134,13 +135,13 @@ class SalesSave : public TradeSlipSave {
 public:
     explicit SalesSave(const SalesSlipEdit &edit) : m_stored(edit.slip.head), m_edit(edit) {}
 
-    bool passesChecks(Db &db) override
+    bool passesChecks(Db &, const TradeSlipFacts &facts) override
     {
         if (m_edit.needsRecalc) {
             ShowWarning(QStringLiteral("無効な数値が入力されました。数量と単価を直して再計算して下さい。"));
             return false;
         }
-        if (!passesHeadChecks(db, m_stored))
+        if (!passesHeadChecks(m_stored, facts))
             return false;
         // Goods lines outside rows 1 .. 8999 or given twice are refused.
         m_lines = ItemLinesInRowOrder(m_edit.slip.lines, [](const SaleDetlRow &l) { return l.isGoodsLine(); });
@@ -186,12 +187,13 @@ public:
         if (m_stored.GuestAge < 0)
             record.setNull(QStringLiteral("GuestAge"));
     }
-    void writeLines(RecordGateway &details, qint64 id) override
+    QList<Record> lineRecords(const RecordGateway &details, qint64 id) override
     {
         m_stored.ID = id;
-        InsertItemLines(details, lineMapping(), id, *m_lines);
+        QList<Record> records = ItemLineRecords(details, lineMapping(), id, *m_lines);
         if (m_stored.TaxJob == SalesTaxMode::PerSlip)
-            InsertTaxLines(details, m_stored, true);
+            records << TaxLineRecords(details, m_stored, true);
+        return records;
     }
     QList<StockMove> movesOf(Db &db) override
     {

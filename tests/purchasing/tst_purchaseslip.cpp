@@ -173,6 +173,7 @@ private Q_SLOTS:
     void editWritesOnlyChangedMovements();
     void lastPrices();
     void discountsAndReturnsAreNoLastPrice();
+    void taxRowsByTheClosingDate_data();
     void taxRowsByTheClosingDate();
     void lastPriceOfOneDay_data();
     void lastPriceOfOneDay();
@@ -185,6 +186,8 @@ private Q_SLOTS:
     void rowHeldAloneKeepsTheSaveOut_data();
     void rowHeldAloneKeepsTheSaveOut();
     void closingBetweenCheckAndSave();
+    void refusedOnceLocked_data();
+    void refusedOnceLocked();
     void changedByAnotherSeat();
     void deleteRemovesEverything();
     void twoSeatsGetDistinctNumbers();
@@ -695,12 +698,27 @@ void tst_PurchaseSlip::discountsAndReturnsAreNoLastPrice()
 
 // Arrived before the tax change, closed after it: the rate rows of the tax are stored by the closing
 // date, as the figures are worked out.
+void tst_PurchaseSlip::taxRowsByTheClosingDate_data()
+{
+    QTest::addColumn<QDate>("taxDate"); // the company's tax-change date; invalid: not set (2019/10/01)
+    QTest::addColumn<QStringList>("taxLines");
+    const QStringList byRate{"9111: - 1500 x - = 140 -", "9112: - 1000 x - = 100 -", "9113: - 500 x - = 40 -"};
+    QTest::newRow("closing after the default tax date") << QDate() << byRate;
+    QTest::newRow("closing on the company's tax date") << QDate(2019, 10, 31) << byRate;
+    QTest::newRow("closing before the company's tax date") << QDate(2019, 11, 1) << QStringList{"9111: - 1500 x - = 120 -"};
+}
+
+// The tax lines of a slip closed from the company's tax-change date on give each rate its line.
 void tst_PurchaseSlip::taxRowsByTheClosingDate()
 {
     QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QDate, taxDate);
+    QFETCH(QStringList, taxLines);
     TestDatabase t(engine, TestSchema::Current);
     ScriptedMessages messages;
     Shop shop{t.db()};
+    if (taxDate.isValid())
+        shop.setCompany(QStringLiteral("TaxDate"), DbValue::param(taxDate));
     const qint64 s = shop.supplier();
     const int a = shop.food(QStringLiteral("牛肉"), "1000", Standard);
     const int b = shop.food(QStringLiteral("米"), "500", Reduced);
@@ -708,8 +726,8 @@ void tst_PurchaseSlip::taxRowsByTheClosingDate()
                                    {line(1, a, Standard, "1000", 1), line(2, b, Reduced, "500", 1)});
     QVERIFY(SavePurchaseSlip(t.db(), edit));
     QCOMPARE(storedLines(t.db(), edit.slip.head.ID),
-             (QStringList{QStringLiteral("1: %1 1000 x 1 = 1000 課税").arg(a), QStringLiteral("2: %1 500 x 1 = 500 軽８％").arg(b),
-                          "9111: - 1500 x - = 140 -", "9112: - 1000 x - = 100 -", "9113: - 500 x - = 40 -"}));
+             QStringList({QStringLiteral("1: %1 1000 x 1 = 1000 課税").arg(a), QStringLiteral("2: %1 500 x 1 = 500 軽８％").arg(b)})
+                 + taxLines);
     QCOMPARE(messages.texts(), QStringList());
 }
 
@@ -1021,6 +1039,108 @@ void tst_PurchaseSlip::closingBetweenCheckAndSave()
                                       QStringLiteral("すでに\"2024/10/31\"に支払の締切処理が済んでいます。締切の取消しを行う必要があります。")}));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SireMast")), qint64(0));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM BuysClMat")), qint64(1));
+}
+
+void tst_PurchaseSlip::refusedOnceLocked_data()
+{
+    // What another seat does while the saving seat answers the stock-take question, after the
+    // first checks and before the transaction: "supplier" deletes the supplier, "cleared" clears
+    // up to the arrival date, "food" deletes the food of the added line 2, "ownFood" the food of
+    // line 1 that the stored slip names already, "closed" issues a statement on the closing date,
+    // "held" one of 2024/10/25 holding the stored slip, "changed" changes a line of the stored slip.
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QStringList>("meanwhile");
+    QTest::addColumn<QString>("message"); // the refusal, the first check that fails speaking; empty: saved
+    const QString supplierGone = QStringLiteral("この伝票の仕入先は別のユーザーによって削除されました。仕入先を選択し直して下さい。");
+    const QString cleared =
+        QStringLiteral("\"2024/10/10\"までの伝票はすでに削除済みです。\"2024/10/11\"以降の伝票入力のみ有効です。");
+    const QString foodGone = QStringLiteral("2行目の材料は登録されていません。別のユーザーによって削除された可能性があります。");
+    const QString closed =
+        QStringLiteral("すでに\"2024/10/31\"に支払の締切処理が済んでいます。締切の取消しを行う必要があります。");
+    const QString held =
+        QStringLiteral("すでに\"2024/10/25\"に支払の締切処理が済んでいます。締切の取消しを行う必要があります。");
+    const QString changed = QStringLiteral("別のユーザーによって修正あるいは削除されました。");
+    using L = QStringList;
+    QTest::newRow("new: supplier gone") << false << L{"supplier"} << supplierGone;
+    QTest::newRow("new: cleared") << false << L{"cleared"} << cleared;
+    QTest::newRow("new: food gone") << false << L{"food"} << foodGone;
+    QTest::newRow("new: both foods gone") << false << L{"ownFood", "food"}
+                                          << QStringLiteral("1行目の材料は登録されていません。別のユーザーによって削除された可能性があります。");
+    QTest::newRow("new: closed") << false << L{"closed"} << closed;
+    QTest::newRow("new: supplier gone, closed") << false << L{"closed", "supplier"} << supplierGone;
+    QTest::newRow("new: cleared, food gone") << false << L{"food", "cleared"} << cleared;
+    QTest::newRow("new: food gone, closed") << false << L{"closed", "food"} << foodGone;
+    QTest::newRow("new: nothing meanwhile") << false << L{} << QString();
+    QTest::newRow("stored: changed") << true << L{"changed"} << changed;
+    QTest::newRow("stored: held") << true << L{"held"} << held;
+    QTest::newRow("stored: closed") << true << L{"closed"} << closed;
+    QTest::newRow("stored: its own food gone") << true << L{"ownFood"} << QString();
+    QTest::newRow("stored: its own food and the added one gone") << true << L{"ownFood", "food"} << foodGone;
+    QTest::newRow("stored: supplier gone, changed") << true << L{"changed", "supplier"} << supplierGone;
+    QTest::newRow("stored: cleared, held") << true << L{"held", "cleared"} << cleared;
+    QTest::newRow("stored: food gone, held") << true << L{"held", "food"} << foodGone;
+    QTest::newRow("stored: held, closed") << true << L{"closed", "held"} << held;
+    QTest::newRow("stored: closed, changed") << true << L{"changed", "closed"} << closed;
+}
+
+// What changed on another seat between the first checks and the transaction is checked again once
+// the rows are locked, each refusal with its own message and the first check that fails speaking,
+// whichever ones failed together; nothing of the refused save is stored.
+void tst_PurchaseSlip::refusedOnceLocked()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, stored);
+    QFETCH(QStringList, meanwhile);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 s = shop.supplier();
+    const int a = shop.food(QStringLiteral("牛肉"), "1000", Standard);
+    const int b = shop.food(QStringLiteral("米"), "500", Reduced);
+    shop.stockTake(QDate(2024, 10, 15)); // every save asks
+    PurchaseSlipEdit edit = slipOf(t.db(), s, 1, Arrival, Closing, {line(1, a, Standard, "1000", 1)});
+    if (stored) {
+        ScriptedMessages first;
+        QVERIFY(SavePurchaseSlip(t.db(), edit));
+    }
+    edit.slip.lines << line(2, b, Reduced, "500", 2);
+    recalc(t.db(), edit);
+    const PurchaseSlipEdit given = edit;
+    auto seat = t.connect();
+    Books other{*seat, SupplierClosingSide()};
+    QStringList before;
+    Meanwhile sink([&] {
+        for (const QString &change : meanwhile) {
+            if (change == u"supplier")
+                DbQuery(*seat, QStringLiteral("DELETE FROM Supplier WHERE ID = ?")).bind(0, s).exec();
+            else if (change == u"cleared")
+                other.setCompany(QStringLiteral("DelDate"), DbValue::param(Arrival));
+            else if (change == u"food" || change == u"ownFood")
+                DbQuery(*seat, QStringLiteral("DELETE FROM FoodsPri WHERE ID = ?")).bind(0, change == u"food" ? b : a).exec();
+            else if (change == u"closed")
+                other.issuedClosing(s, Closing);
+            else if (change == u"held")
+                other.issuedClosing(s, QDate(2024, 10, 25), edit.slip.head.ID);
+            else if (change == u"changed")
+                DbQuery(*seat, QStringLiteral("UPDATE SireDetl SET Number = 5 WHERE ID = ? AND ItemNo = 1"))
+                    .bind(0, edit.slip.head.ID)
+                    .exec();
+        }
+        before = DumpDatabase(*seat);
+    });
+    const bool saved = SavePurchaseSlip(t.db(), edit);
+    QCOMPARE(saved, message.isEmpty());
+    QCOMPARE(sink.texts.value(0), stockTakeQuestion());
+    if (saved) {
+        QCOMPARE(sink.texts.size(), 1);
+        QCOMPARE(storedLines(t.db(), edit.slip.head.ID).size(), 5); // two lines and three tax lines
+        return;
+    }
+    QCOMPARE(sink.texts.size(), 2);
+    QVERIFY2(sink.texts[1].startsWith(message), qPrintable(sink.texts[1]));
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QCOMPARE(edit.slip.head.ID, given.slip.head.ID);
+    QCOMPARE(edit.slip.head.SiireNo, given.slip.head.SiireNo);
 }
 
 void tst_PurchaseSlip::changedByAnotherSeat()

@@ -175,6 +175,8 @@ private Q_SLOTS:
     void customerDeleteNeverLeavesAnOrphan();
     void goodsDeletedWhileTheSlipIsSaved();
     void clearedWhileTheSlipIsSaved();
+    void refusedOnceLocked_data();
+    void refusedOnceLocked();
 };
 
 void tst_SalesSlip::storedRows_data()
@@ -988,6 +990,73 @@ void tst_SalesSlip::clearedWhileTheSlipIsSaved()
     QCOMPARE(messages.texts().size(), 2);
     QCOMPARE(messages.last(), QStringLiteral("\"2024/04/10\"までの伝票は削除済みです。\"2024/04/11\"以降の伝票入力のみ有効です。"));
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleMast")), qint64(0));
+}
+
+void tst_SalesSlip::refusedOnceLocked_data()
+{
+    // What another seat does while the saving seat answers the stock-take question: "customer"
+    // deletes the customer, "goods" the goods item of line 2, "cleared" clears up to the sales date,
+    // "closed" issues an invoice on the closing date.
+    QTest::addColumn<QStringList>("meanwhile");
+    QTest::addColumn<QString>("message"); // the first check that fails speaks; empty: saved
+    const QString customerGone = QStringLiteral("この伝票の得意先は別のユーザーによって削除されました。得意先を選択し直して下さい。");
+    const QString goodsGone = QStringLiteral("2行目の商品は登録されていません。別のユーザーによって削除された可能性があります。");
+    const QString cleared = QStringLiteral("\"2024/04/10\"までの伝票は削除済みです。\"2024/04/11\"以降の伝票入力のみ有効です。");
+    const QString closed = QStringLiteral("すでに\"2024/04/30\"に請求の締切処理が済んでいます。請求の取消しを行う必要があります。");
+    using L = QStringList;
+    QTest::newRow("customer gone") << L{"customer"} << customerGone;
+    QTest::newRow("goods gone") << L{"goods"} << goodsGone;
+    QTest::newRow("cleared") << L{"cleared"} << cleared;
+    QTest::newRow("closed") << L{"closed"} << closed;
+    QTest::newRow("customer and goods gone") << L{"goods", "customer"} << customerGone;
+    QTest::newRow("goods gone, closed") << L{"closed", "goods"} << goodsGone;
+    QTest::newRow("cleared, closed") << L{"closed", "cleared"} << cleared;
+    QTest::newRow("cleared, goods gone") << L{"goods", "cleared"} << cleared;
+    QTest::newRow("nothing meanwhile") << L{} << QString();
+}
+
+// What another seat changed between the first checks and the transaction is checked again once the
+// rows are locked, the first check that fails speaking whichever ones failed together; nothing of
+// the refused save is stored.
+void tst_SalesSlip::refusedOnceLocked()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QStringList, meanwhile);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer();
+    const int a = shop.goods(QStringLiteral("定食"), "1000", Standard);
+    const int b = shop.goods(QStringLiteral("弁当"), "500", Standard);
+    shop.stockTake(Sales.addDays(1)); // the save asks
+    auto seat = t.connect();
+    Books other{*seat, CustomerClosingSide()};
+    QStringList before;
+    MessagesWithInterlude messages;
+    messages.during = [&] {
+        for (const QString &change : meanwhile) {
+            if (change == u"customer")
+                DbQuery(*seat, QStringLiteral("DELETE FROM Customer WHERE ID = ?")).bind(0, c).exec();
+            else if (change == u"goods")
+                DbQuery(*seat, QStringLiteral("DELETE FROM CostMast WHERE CostNo = ?")).bind(0, b).exec();
+            else if (change == u"cleared")
+                other.setCompany(QStringLiteral("DelDate"), DbValue::param(Sales));
+            else if (change == u"closed")
+                other.issuedClosing(c, Closing);
+        }
+        before = DumpDatabase(*seat);
+    };
+    SalesSlipEdit edit = slipOf(t.db(), c, 1, Sales, Closing, {line(1, a, Standard, "1000", 1), line(2, b, Standard, "500", 2)});
+    QCOMPARE(SaveSlip(t.db(), edit), message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SaleDetl WHERE ItemNo < 9000")), qint64(2));
+        return;
+    }
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(messages.last(), message);
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QCOMPARE(edit.slip.head.ID, qint64(0));
 }
 
 QTEST_GUILESS_MAIN(tst_SalesSlip)
