@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <bit>
+#include <cstdint>
+
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -139,12 +142,27 @@ QList<UnfoldedFood> CalcUnfoldedQty(const RecipeGraph &graph, int costNo, double
 
 // The same entries handed one by one to visit(foodsId, qty), with nothing kept: for the loops over
 // every sold line of a period.
+namespace UnfoldDetail {
+// Whether quantity x f, taken in extended precision and stored as a double, is the plain double
+// product for every double f: so when quantity's significand has at most 11 bits (whole numbers up
+// to 2048, halves, quarters ...; its lowest 42 stored bits 0), for then the exact product has at
+// most 53 + 11 = 64 bits, fits the extended significand, and is rounded once, as the double
+// product is. Infinities and the usual NaN pass too: both ways give no number.
+inline bool plainProductIsExact(double quantity)
+{
+    return (std::bit_cast<std::uint64_t>(quantity) & ((std::uint64_t(1) << 42) - 1)) == 0;
+}
+} // namespace UnfoldDetail
+
 template <typename Visit> void ForEachUnfoldedFood(const RecipeGraph &graph, int costNo, double quantity, Visit &&visit)
 {
+    const bool plain = UnfoldDetail::plainProductIsExact(quantity);
     for (const RecipeGraph::FoodFactor &ff : graph.goodsFactors(costNo)) {
         double qty = 0;
         try {
-            qty = RoundDownTo(4, static_cast<double>(static_cast<long double>(quantity) * ff.factor));
+            const double product = plain ? quantity * ff.factor
+                                         : static_cast<double>(static_cast<long double>(quantity) * ff.factor);
+            qty = RoundDownTo(4, product);
         } catch (const std::exception &) {
             qty = 0;
         }
