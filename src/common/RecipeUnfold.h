@@ -152,23 +152,30 @@ inline bool plainProductIsExact(double quantity)
 {
     return (std::bit_cast<std::uint64_t>(quantity) & ((std::uint64_t(1) << 42) - 1)) == 0;
 }
+
+// Each factor times quantity (in double when plain, else in extended precision), cut toward zero
+// at 4 decimals, handed to visit unless 0 or beyond the range of the cut (NaN), which give nothing.
+template <bool Plain, typename Visit>
+void cutEach(const std::vector<RecipeGraph::FoodFactor> &factors, double quantity, Visit &visit)
+{
+    for (const RecipeGraph::FoodFactor &ff : factors) {
+        const double product =
+            Plain ? quantity * ff.factor : static_cast<double>(static_cast<long double>(quantity) * ff.factor);
+        const double qty = RoundingDetail::downToFourOrNaN(product);
+        if (qty != 0.0 && qty == qty)
+            visit(ff.foodsId, qty);
+    }
+}
 } // namespace UnfoldDetail
 
 template <typename Visit> void ForEachUnfoldedFood(const RecipeGraph &graph, int costNo, double quantity, Visit &&visit)
 {
-    const bool plain = UnfoldDetail::plainProductIsExact(quantity);
-    for (const RecipeGraph::FoodFactor &ff : graph.goodsFactors(costNo)) {
-        double qty = 0;
-        try {
-            const double product = plain ? quantity * ff.factor
-                                         : static_cast<double>(static_cast<long double>(quantity) * ff.factor);
-            qty = RoundDownTo(4, product);
-        } catch (const std::exception &) {
-            qty = 0;
-        }
-        if (qty != 0.0)
-            visit(ff.foodsId, qty);
-    }
+    const std::vector<RecipeGraph::FoodFactor> &factors = graph.goodsFactors(costNo);
+    // One loop for each way of multiplying, so that the common one keeps its values in registers.
+    if (UnfoldDetail::plainProductIsExact(quantity))
+        UnfoldDetail::cutEach<true>(factors, quantity, visit);
+    else
+        UnfoldDetail::cutEach<false>(factors, quantity, visit);
 }
 
 // A recipe quantity text: "a/b" gives a / b (each part 0 when not a number), any other text its
