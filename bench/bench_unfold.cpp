@@ -3,7 +3,8 @@
 // recipes into memory and unfolding every line through it. The floor is what an engineer would write
 // without the program: the recipe rows read once through SQLite's C API into plain maps, each goods
 // item's food factors worked out once by a memoised walk, every sold line multiplied out (on
-// PostgreSQL the same rows read through libpq); it must give the same food rows and quantities.
+// PostgreSQL the same rows read through libpq), each step in the program's precision; it must give
+// the same food quantities, one by one in the same order (checked outside the clock).
 // Program and floor take alternating turns, the best of three of each counting. The six-level
 // join per sold line (timed on a sample and given per line) is printed as a second line for
 // reference. Usage: bench_unfold [N]
@@ -217,7 +218,7 @@ double fractionOf(const char *text)
 struct FloorLine {
     int clsid;
     int item;
-    double factor;
+    long double factor;
 };
 struct FloorSheet {
     bool portioned = false;
@@ -228,10 +229,29 @@ struct FloorSheet {
 };
 using FloorSheets = std::unordered_map<int, FloorSheet>;
 
-// A recipe line's quantity per unit of its sheet, from its stored number and yield.
-double lineFactor(const char *numberStr, double yield)
+// A number held in ten-thousandths, nearest, halves to even (the rounding mode's default).
+long long tenThousandths(double v)
 {
-    return yield == 0 ? 0 : std::round(fractionOf(numberStr) * 100.0 / yield * 10000.0) / 10000.0;
+    const long double x = static_cast<long double>(v) * 10000.0L;
+    return std::isfinite(x) && std::fabs(x) < 9.2e18L ? std::llrint(x) : 0;
+}
+
+// A recipe line's quantity per unit of its sheet, from its stored number and yield: both in
+// ten-thousandths, number x 100 / yield rounded to the nearest ten-thousandth (halves to even),
+// given in extended precision.
+long double lineFactor(const char *numberStr, double yield)
+{
+    const __int128 n = static_cast<__int128>(tenThousandths(fractionOf(numberStr))) * 1000000;
+    const __int128 d = tenThousandths(yield);
+    if (d == 0)
+        return 0;
+    __int128 q = n / d;
+    const __int128 r2 = (n % d) * 2;
+    const __int128 ad = d < 0 ? -d : d;
+    const __int128 ar2 = r2 < 0 ? -r2 : r2;
+    if (ar2 > ad || (ar2 == ad && (q & 1) != 0))
+        q += (n < 0) != (d < 0) ? -1 : 1;
+    return static_cast<long double>(static_cast<long long>(q)) / 10000.0L;
 }
 
 const char *const kSheetRows = "SELECT CostNo, SauceCk, Sauce FROM CostMast";
@@ -287,8 +307,10 @@ FloorSheets postgresSheets(PGconn *conn)
 }
 
 // Each goods item's food factors worked out once by a memoised walk, every sold line multiplied
-// out.
-void walkFloor(FloorSheets &sheets, const RecipeSet &set, int n, FloorResult &r)
+// out: each step a product (or a component's division by its portions) in extended precision kept
+// as a double, the sold quantity (a whole number) times the factor cut toward zero at 4 decimals.
+// Each food quantity that is not 0 goes to take(food, qty).
+template <typename Take> void walkFloor(FloorSheets &sheets, const RecipeSet &set, int n, Take &&take)
 {
     // A sheet's foods per unit sold; a component divides by its portions when portioned.
     std::function<const std::vector<std::pair<int, double>> &(FloorSheet &)> factors = [&](FloorSheet &s)
@@ -300,17 +322,22 @@ void walkFloor(FloorSheets &sheets, const RecipeSet &set, int n, FloorResult &r)
             if (l.factor == 0)
                 continue;
             if (l.clsid <= 1) {
-                s.asGoods.emplace_back(l.item, l.factor);
+                s.asGoods.emplace_back(l.item, static_cast<double>(l.factor));
                 continue;
             }
             const auto it = sheets.find(l.item);
             if (it == sheets.end())
                 continue;
             FloorSheet &c = it->second;
+            if (c.portioned && c.portions == 0)
+                continue;
             const auto &below = factors(c);
             for (const auto &[food, f] : below) {
-                const double v = c.portioned ? (c.portions == 0 ? 0 : l.factor * f / c.portions) : l.factor * f;
-                if (v != 0)
+                const double g = c.portioned ? static_cast<double>(static_cast<long double>(f) / c.portions) : f;
+                if (g == 0 || !std::isfinite(g))
+                    continue;
+                const double v = static_cast<double>(l.factor * g);
+                if (v != 0 && std::isfinite(v))
                     s.asGoods.emplace_back(food, v);
             }
         }
@@ -323,10 +350,8 @@ void walkFloor(FloorSheets &sheets, const RecipeSet &set, int n, FloorResult &r)
         const double sold = 1 + i % 5;
         for (const auto &[food, f] : factors(it->second)) {
             const double q = std::trunc(sold * f * 10000.0) / 10000.0;
-            if (q != 0) {
-                ++r.foods;
-                r.total += q;
-            }
+            if (q != 0)
+                take(food, q);
         }
     }
 }
@@ -338,9 +363,28 @@ FloorResult walkFloorTimed(const std::function<FloorSheets()> &read, const Recip
     QElapsedTimer timer;
     timer.start();
     FloorSheets sheets = read();
-    walkFloor(sheets, set, n, r);
+    walkFloor(sheets, set, n, [&r](int, double q) {
+        ++r.foods;
+        r.total += q;
+    });
     r.seconds = timer.nsecsElapsed() / 1e9;
     return r;
+}
+
+// The program's food quantities and the floor's compared one by one, in order, outside the clock.
+bool sameFoods(Db &db, const RecipeSet &set, int n, FloorSheets sheets)
+{
+    const RecipeGraph graph = LoadRecipeGraph(db);
+    std::vector<std::pair<int, double>> program;
+    for (int i = 0; i < n; ++i)
+        ForEachUnfoldedFood(graph, soldGoods(set, i), 1 + i % 5, [&](int food, double qty) { program.emplace_back(food, qty); });
+    std::size_t at = 0;
+    bool same = true;
+    walkFloor(sheets, set, n, [&](int food, double qty) {
+        same = same && at < program.size() && program[at].first == food && program[at].second == qty;
+        ++at;
+    });
+    return same && at == program.size();
 }
 
 // The best of three alternating turns of the program (loading the recipes and unfolding every
@@ -368,13 +412,12 @@ template <typename Floor> std::pair<Timing, FloorResult> bestTurns(Db &db, const
     return {best, walk};
 }
 
-void report(const char *engine, int n, const Timing &t, const FloorResult &floor, double joinPerLine)
+void report(const char *engine, int n, const Timing &t, const FloorResult &floor, bool sameFoods, double joinPerLine)
 {
     const double total = t.load + t.unfold;
     std::printf("%-10s lines %7d  load %6.3f s  unfold %6.3f s  (%10.0f lines/s, %lld food rows)", engine, n, t.load,
                 t.unfold, n / total, static_cast<long long>(t.foods));
-    const bool same = std::fabs(floor.total - t.total) <= 1e-6 * std::max(1.0, std::fabs(t.total))
-                      && std::llabs(floor.foods - t.foods) <= t.foods / 100000;
+    const bool same = sameFoods && floor.total == t.total && floor.foods == t.foods;
     std::printf("  floor (rows read once, plain walk) %6.3f s  ratio %.2f%s", floor.seconds, total / floor.seconds,
                 same ? "" : "  RESULTS DIFFER");
     if (!same)
@@ -407,7 +450,7 @@ int main(int argc, char *argv[])
         qint64 floorRows = 0;
         const int sample = std::min(n, 2000);
         const double join = sqliteFloorPerLine(file, set, sample, floorRows);
-        report("SQLite", n, sqlite, walk, join);
+        report("SQLite", n, sqlite, walk, sameFoods(*db, set, n, sqliteSheets(file)), join);
     }
 
     if (const auto server = BenchPostgresServer()) {
@@ -416,8 +459,9 @@ int main(int argc, char *argv[])
         store(*db, set);
         PGconn *conn = PQconnectdb(pg.params().toConnInfo(true).toUtf8().constData());
         const auto [best, walk] = bestTurns(*db, set, n, [&] { return walkFloorTimed([&] { return postgresSheets(conn); }, set, n); });
+        const bool same = sameFoods(*db, set, n, postgresSheets(conn));
         PQfinish(conn);
-        report("PostgreSQL", n, best, walk, -1);
+        report("PostgreSQL", n, best, walk, same, -1);
     }
     return 0;
 }

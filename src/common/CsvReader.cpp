@@ -116,8 +116,23 @@ CsvReader::Step CsvReader::parse(CsvFileLine &record)
     qsizetype i = m_pos;
     int line = m_line;
     record.line = line;
-    record.items.clear();
-    record.items.reserve(m_width);
+    // The items of the line before are written over where no one else holds them, so that a
+    // line of many items does not allocate and free a string for each; the strings come out as
+    // fresh ones would (an empty unquoted item is an empty string, an empty quoted or final one a
+    // null string).
+    qsizetype used = 0;
+    auto nextItem = [&record, &used]() -> QString & {
+        if (used == record.items.size())
+            record.items.append(QString());
+        QString &item = record.items[used++];
+        if (item.isDetached())
+            item.resize(0);
+        else
+            item = QString();
+        return item;
+    };
+    if (record.items.size() < m_width)
+        record.items.reserve(m_width);
     while (isBlank(at(i)))
         ++i;
     if (at(i) == 0) {
@@ -125,8 +140,10 @@ CsvReader::Step CsvReader::parse(CsvFileLine &record)
             return Step::More;
         if (!m_badBytes.isEmpty())
             return fail(line, 1, m_badBytes);
-        if (i == m_pos)
+        if (i == m_pos) {
+            record.items.clear();
             return Step::End;
+        }
     }
     for (;;) {
         char16_t c = at(i);
@@ -135,7 +152,7 @@ CsvReader::Step CsvReader::parse(CsvFileLine &record)
         if (c == u'"') {
             const int startLine = line;
             ++i;
-            QString item;
+            QString &item = nextItem();
             qsizetype runStart = i;
             bool closed = false;
             for (;;) {
@@ -158,7 +175,7 @@ CsvReader::Step CsvReader::parse(CsvFileLine &record)
                     ++line;
                 ++i;
             }
-            const int column = int(record.items.size()) + 1;
+            const int column = int(used);
             if (!closed) {
                 if (!m_final)
                     return Step::More;
@@ -174,12 +191,17 @@ CsvReader::Step CsvReader::parse(CsvFileLine &record)
             c = at(after);
             if (c != 0 && c != u',' && !isLineEnd(c))
                 return fail(startLine, column, QStringLiteral("引用符（\"）の対応が正しくありません。"));
-            record.items.append(item);
+            if (item.isEmpty())
+                item = QString();
         } else {
             const qsizetype start = i;
             while ((c = at(i)) > u' ' && c != u',')
                 ++i;
-            record.items.append(QString(text + start, i - start));
+            QString &item = nextItem();
+            if (item.isNull())
+                item = QString(text + start, i - start);
+            else
+                item.append(text + start, i - start);
         }
         while (isBlank(at(i)))
             ++i;
@@ -187,7 +209,7 @@ CsvReader::Step CsvReader::parse(CsvFileLine &record)
             ++i;
             c = at(i);
             if (c == 0 || isLineEnd(c))
-                record.items.append(QString());
+                nextItem() = QString();
             while (isBlank(at(i)))
                 ++i;
         }
@@ -204,10 +226,11 @@ CsvReader::Step CsvReader::parse(CsvFileLine &record)
     if (hitEnd && !m_final)
         return Step::More;
     if (hitEnd && !m_badBytes.isEmpty())
-        return fail(line, std::max(1, int(record.items.size())), m_badBytes);
+        return fail(line, std::max(1, int(used)), m_badBytes);
+    record.items.resize(used);
     m_pos = i;
     m_line = lineEnd ? line + 1 : line;
-    m_width = std::max(m_width, record.items.size());
+    m_width = std::max(m_width, used);
     return Step::Line;
 }
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <bit>
+#include <cstdint>
+
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -139,18 +142,40 @@ QList<UnfoldedFood> CalcUnfoldedQty(const RecipeGraph &graph, int costNo, double
 
 // The same entries handed one by one to visit(foodsId, qty), with nothing kept: for the loops over
 // every sold line of a period.
-template <typename Visit> void ForEachUnfoldedFood(const RecipeGraph &graph, int costNo, double quantity, Visit &&visit)
+namespace UnfoldDetail {
+// Whether quantity x f, taken in extended precision and stored as a double, is the plain double
+// product for every double f: so when quantity's significand has at most 11 bits (whole numbers up
+// to 2048, halves, quarters ...; its lowest 42 stored bits 0), for then the exact product has at
+// most 53 + 11 = 64 bits, fits the extended significand, and is rounded once, as the double
+// product is. Infinities and the usual NaN pass too: both ways give no number.
+inline bool plainProductIsExact(double quantity)
 {
-    for (const RecipeGraph::FoodFactor &ff : graph.goodsFactors(costNo)) {
-        double qty = 0;
-        try {
-            qty = RoundDownTo(4, static_cast<double>(static_cast<long double>(quantity) * ff.factor));
-        } catch (const std::exception &) {
-            qty = 0;
-        }
-        if (qty != 0.0)
+    return (std::bit_cast<std::uint64_t>(quantity) & ((std::uint64_t(1) << 42) - 1)) == 0;
+}
+
+// Each factor times quantity (in double when plain, else in extended precision), cut toward zero
+// at 4 decimals, handed to visit unless 0 or beyond the range of the cut (NaN), which give nothing.
+template <bool Plain, typename Visit>
+void cutEach(const std::vector<RecipeGraph::FoodFactor> &factors, double quantity, Visit &visit)
+{
+    for (const RecipeGraph::FoodFactor &ff : factors) {
+        const double product =
+            Plain ? quantity * ff.factor : static_cast<double>(static_cast<long double>(quantity) * ff.factor);
+        const double qty = RoundingDetail::downToFourOrNaN(product);
+        if (qty != 0.0 && qty == qty)
             visit(ff.foodsId, qty);
     }
+}
+} // namespace UnfoldDetail
+
+template <typename Visit> void ForEachUnfoldedFood(const RecipeGraph &graph, int costNo, double quantity, Visit &&visit)
+{
+    const std::vector<RecipeGraph::FoodFactor> &factors = graph.goodsFactors(costNo);
+    // One loop for each way of multiplying, so that the common one keeps its values in registers.
+    if (UnfoldDetail::plainProductIsExact(quantity))
+        UnfoldDetail::cutEach<true>(factors, quantity, visit);
+    else
+        UnfoldDetail::cutEach<false>(factors, quantity, visit);
 }
 
 // A recipe quantity text: "a/b" gives a / b (each part 0 when not a number), any other text its

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 // Rounding of money and quantities.
 //
@@ -59,11 +60,36 @@ inline bool fitsInt64(long double v)
 {
     return v >= -9223372036854775808.0L && v < 9223372036854775808.0L; // false for NaN
 }
+// RoundDownTo(4, value), or NaN where it raises: for loops that pass such values over.
+// The steps are done in double, each giving the very value of the extended one:
+// - value x 10^4: 10^4 is 2^4 x 625 and 625 has 10 bits, so the product of a 53-bit significand
+//   takes at most 63 bits and is exact in extended precision; storing it is then its one correct
+//   rounding, which is what the double product is.
+// - w / 10^4 for a whole w below 2^63 (a double, as the whole part of a double is): let the
+//   quotient lie in [2^k, 2^(k+1)), k <= 49. The doubles' midpoints there are the odd multiples of
+//   2^(k-53); w x 2^(53-k) and 10^4 x odd are both multiples of 16, so a quotient that is no
+//   midpoint is at least 16 / 10^4 x 2^(k-53) away from one, more than half a step of the 64-bit
+//   significand (2^(k-64)). Rounding to 64 bits first never lands on a midpoint, and the two
+//   roundings give the double quotient.
+// The whole number is taken through int64, as in the extended steps, so that -0.5 gives +0, not -0.
+inline double downToFourOrNaN(double value)
+{
+    const double v = value * 10000.0;
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) // false for NaN
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(static_cast<std::int64_t>(v)) / 10000.0;
+}
 } // namespace RoundingDetail
 
 inline double RoundDownTo(int decimals, double value)
 {
     using namespace RoundingDetail;
+    if (decimals == 4) {
+        const double r = downToFourOrNaN(value);
+        if (r != r)
+            throwInvalidFloatOperation();
+        return r;
+    }
     const int n = decimals < 0 ? -decimals : decimals;
     const long double p = n < int(kPowersOfTen.size()) ? kPowersOfTen[std::size_t(n)] : powerOfTen(n);
     const double v = static_cast<double>(decimals >= 0 ? static_cast<long double>(value) * p

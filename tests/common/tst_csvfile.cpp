@@ -15,6 +15,8 @@ private Q_SLOTS:
     void writtenBytes();
     void itemsOfALine_data();
     void itemsOfALine();
+    void linesReadOneAfterAnother_data();
+    void linesReadOneAfterAnother();
     void writtenValuesReadBack();
     void refusedFiles_data();
     void refusedFiles();
@@ -68,6 +70,42 @@ void tst_CsvFile::itemsOfALine()
     QVERIFY2(file.ok(), qPrintable(file.error));
     QCOMPARE(file.lines.size(), 1);
     QCOMPARE(file.lines[0].items, items);
+}
+
+// One line object read line after line (its items written over each time) gives each line's
+// items as the line read alone does: the same texts, the same null and empty strings.
+void tst_CsvFile::linesReadOneAfterAnother_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::newRow("shorter, then longer") << QList<QByteArray>{"aaaa,bbbb,cccc,dddd", "x,y", "1,2,3,4,5,6"};
+    QTest::newRow("quoted over unquoted and back")
+        << QList<QByteArray>{"abc,def,ghi", "\"q\",\"r\"\"s\",\"\"", "t,,u", "\"\",v,"};
+    QTest::newRow("empty items over full ones") << QList<QByteArray>{"long text,more text", ",", "\"\",\"\"", "a,"};
+    QTest::newRow("an empty line between") << QList<QByteArray>{"a,b,c", "", "d"};
+    QTest::newRow("two-byte texts") << QList<QByteArray>{EncodeCp932(u"東京都,千代田区"), EncodeCp932(u"\"丸の内\",ﾏﾙﾉｳﾁ")};
+}
+
+void tst_CsvFile::linesReadOneAfterAnother()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QByteArray bytes;
+    for (const QByteArray &l : lines)
+        bytes += l + "\r\n";
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer);
+    CsvFileLine line;
+    for (const QByteArray &l : lines) {
+        QVERIFY(reader.next(line));
+        const CsvFile alone = ParseCsv(l + "\r\n");
+        QVERIFY2(alone.ok(), qPrintable(alone.error));
+        const QStringList expected = alone.lines.isEmpty() ? QStringList() : alone.lines[0].items;
+        QCOMPARE(line.items, expected);
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(line.items[i].isNull(), expected[i].isNull());
+    }
+    QVERIFY(!reader.next(line));
+    QVERIFY(!reader.failed());
 }
 
 void tst_CsvFile::writtenValuesReadBack()

@@ -1,7 +1,12 @@
 #include "common/Conversions.h"
 #include "common/RecipeUnfold.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -61,6 +66,10 @@ private Q_SLOTS:
     void cycles_data();
     void cycles();
     void structureKeepsEveryLine();
+    void quantitiesAsExtended_data();
+    void quantitiesAsExtended();
+    void plainProductIsExact_data();
+    void plainProductIsExact();
 };
 
 void tst_RecipeUnfold::unfold_data()
@@ -348,6 +357,102 @@ void tst_RecipeUnfold::structureKeepsEveryLine()
     const RecipeGraph loop = makeGraph({"1 0 0"}, {"1 1 2 1 1 100"});
     QCOMPARE(int(loop.structure(1).size()), 6);
     QCOMPARE(loop.structure(1).back().level, 6);
+}
+
+// Every unfolded quantity is quantity x factor in extended precision stored as a double, then cut
+// toward zero at 4 decimals in extended precision: the unfolding must give exactly that, bit for
+// bit, whatever way it computes. Goods 1 holds food lines of random quantities and yields and a
+// portioned component (7 portions) with as many more, so that the factors use every bit.
+void tst_RecipeUnfold::quantitiesAsExtended_data()
+{
+    QTest::addColumn<double>("quantity");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("3") << 3.0;
+    QTest::newRow("2047, 11 bits") << 2047.0;
+    QTest::newRow("2048") << 2048.0;
+    QTest::newRow("halves") << 12.5;
+    QTest::newRow("negative whole (returns)") << -5.0;
+    QTest::newRow("5001, 13 bits") << 5001.0;
+    QTest::newRow("3071.5, 13 bits") << 3071.5;
+    QTest::newRow("0.3") << 0.3;
+    QTest::newRow("1.2345") << 1.2345;
+    QTest::newRow("negative 2.7") << -2.7;
+    QTest::newRow("huge: every product out of range") << 1e300;
+}
+
+void tst_RecipeUnfold::quantitiesAsExtended()
+{
+    QFETCH(double, quantity);
+    RecipeGraph g;
+    g.addSheet(1, false, 0);
+    g.addSheet(2, true, 7);
+    QRandomGenerator rng(4711);
+    int item = 0;
+    for (int i = 0; i < 6000; ++i) {
+        RecipeLine line;
+        line.itemNo = ++item;
+        line.clsid = CostLineKind::Food;
+        line.foodsId = 100 + i;
+        line.numberStr = QStringLiteral("%1/%2").arg(1 + rng.bounded(99999)).arg(1 + rng.bounded(997));
+        line.yield = 50 + rng.bounded(51);
+        g.addLine(i % 2 ? 2 : 1, line);
+    }
+    g.addLine(1, {++item, 2, 2, QStringLiteral("1/3"), 100});
+
+    QList<UnfoldedFood> expected;
+    for (const RecipeGraph::FoodFactor &ff : g.goodsFactors(1)) {
+        const double v = static_cast<double>(static_cast<long double>(
+                             static_cast<double>(static_cast<long double>(quantity) * ff.factor))
+                         * 10000.0L);
+        if (!(v >= -9223372036854775808.0L && v < 9223372036854775808.0L))
+            continue;
+        const double qty = static_cast<double>(static_cast<long double>(static_cast<std::int64_t>(v)) / 10000.0L);
+        if (qty != 0.0)
+            expected.push_back({ff.foodsId, qty});
+    }
+    QVERIFY(quantity > 1e100 || expected.size() > 5000);
+    const QList<UnfoldedFood> got = CalcUnfoldedQty(g, 1, quantity);
+    QCOMPARE(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        if (got[i].foodsId != expected[i].foodsId
+            || std::bit_cast<std::uint64_t>(got[i].qty) != std::bit_cast<std::uint64_t>(expected[i].qty))
+            QFAIL(qPrintable(QStringLiteral("food %1: %2, extended %3")
+                                 .arg(expected[i].foodsId)
+                                 .arg(got[i].qty, 0, 'g', 17)
+                                 .arg(expected[i].qty, 0, 'g', 17)));
+}
+
+// The quantities the unfolding multiplies in double must give the extended product for any factor;
+// random quantities of up to 16 bits (so that the check's limit is crossed) times random factors.
+void tst_RecipeUnfold::plainProductIsExact_data()
+{
+    QTest::addColumn<int>("scale"); // the quantity is a whole number / 2^scale
+    QTest::newRow("whole numbers") << 0;
+    QTest::newRow("halves") << 1;
+    QTest::newRow("1/256") << 8;
+}
+
+void tst_RecipeUnfold::plainProductIsExact()
+{
+    QFETCH(int, scale);
+    QRandomGenerator rng(1215);
+    int plain = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const double quantity = std::ldexp(double(1 + rng.bounded(1 << 16)), -scale) * (rng.bounded(2) ? 1 : -1);
+        if (!UnfoldDetail::plainProductIsExact(quantity))
+            continue;
+        ++plain;
+        const double factor = std::bit_cast<double>((std::uint64_t(1023 - 20 + rng.bounded(40)) << 52)
+                                                    | (rng.generate64() & ((std::uint64_t(1) << 52) - 1)));
+        const double extended = static_cast<double>(static_cast<long double>(quantity) * factor);
+        if (std::bit_cast<std::uint64_t>(quantity * factor) != std::bit_cast<std::uint64_t>(extended))
+            QFAIL(qPrintable(QStringLiteral("%1 x %2: %3, extended %4")
+                                 .arg(quantity, 0, 'g', 17)
+                                 .arg(factor, 0, 'g', 17)
+                                 .arg(quantity * factor, 0, 'g', 17)
+                                 .arg(extended, 0, 'g', 17)));
+    }
+    QVERIFY(plain > 1000);
 }
 
 QTEST_APPLESS_MAIN(tst_RecipeUnfold)

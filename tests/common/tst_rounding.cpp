@@ -1,8 +1,12 @@
 #include "common/Rounding.h"
 #include "data/DbError.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -10,6 +14,31 @@ namespace {
 Currency yen(const char *text)
 {
     return *Currency::parse(QString::fromLatin1(text));
+}
+
+// Cutting toward zero at 4 decimals worked in extended precision, step by step as the rounders
+// describe it: the reference the double arithmetic must match bit for bit. NaN for "raises".
+double downToFourExtended(double value)
+{
+    const double v = static_cast<double>(static_cast<long double>(value) * 10000.0L);
+    if (!(v >= -9223372036854775808.0L && v < 9223372036854775808.0L))
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(static_cast<long double>(static_cast<std::int64_t>(v)) / 10000.0L);
+}
+
+double downToFour(double value)
+{
+    try {
+        return RoundDownTo(4, value);
+    } catch (const InvalidFloatOperation &) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+// The same bits (the sign of 0 included; every NaN alike).
+bool sameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 } // namespace
@@ -25,6 +54,10 @@ private Q_SLOTS:
     void decimalRoundersOutOfRange();
     void roundToInt_data();
     void roundToInt();
+    void downToFourAsExtended_data();
+    void downToFourAsExtended();
+    void downToFourSweep_data();
+    void downToFourSweep();
 };
 
 void tst_Rounding::roundCurrByMode_data()
@@ -160,6 +193,102 @@ void tst_Rounding::roundToInt()
         QCOMPARE(RoundToInt(value), expected);
     else
         QVERIFY_THROWS_EXCEPTION(std::range_error, RoundToInt(value));
+}
+
+
+// RoundDownTo(4, ...) works in double; it must give what the extended steps give, bit for bit.
+void tst_Rounding::downToFourAsExtended_data()
+{
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double limit = 9223372036854775808.0 / 10000.0; // where v reaches 2^63
+    QTest::newRow("exact ten-thousandth") << 0.9999;
+    QTest::newRow("a hair below a ten-thousandth") << std::nextafter(0.0003, 0.0);
+    QTest::newRow("a hair above a ten-thousandth") << std::nextafter(0.0003, 1.0);
+    QTest::newRow("a hair below 1") << std::nextafter(1.0, 0.0);
+    QTest::newRow("negative exact") << -12.3456;
+    QTest::newRow("negative, a hair toward zero") << std::nextafter(-12.3456, 0.0);
+    QTest::newRow("negative, a hair away from zero") << std::nextafter(-12.3456, -100.0);
+    QTest::newRow("negative below a ten-thousandth gives 0") << -0.00005;
+    QTest::newRow("zero") << 0.0;
+    QTest::newRow("negative zero") << -0.0;
+    QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min();
+    QTest::newRow("smallest normal, negative") << -std::numeric_limits<double>::min();
+    QTest::newRow("2^53 / 10^4") << 9007199254740992.0 / 10000.0;
+    QTest::newRow("huge, just within the range") << std::nextafter(limit, 0.0);
+    // The smallest value whose v is 2^63 (no 64-bit whole number) and the largest below it.
+    const double first = [limit] {
+        double x = limit;
+        while (x * 10000.0 >= 9223372036854775808.0)
+            x = std::nextafter(x, 0.0);
+        return std::nextafter(x, 1e300);
+    }();
+    QTest::newRow("huge, v at 2^63") << first;
+    QTest::newRow("huge, v just below 2^63") << std::nextafter(first, 0.0);
+    QTest::newRow("huge negative, v at -2^63") << -first;
+    QTest::newRow("huge, at the range") << limit;
+    QTest::newRow("huge negative, at the range") << -limit;
+    QTest::newRow("huge negative, just beyond the range") << std::nextafter(-limit, -inf);
+    QTest::newRow("largest double") << std::numeric_limits<double>::max();
+    QTest::newRow("infinity") << inf;
+    QTest::newRow("minus infinity") << -inf;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+}
+
+void tst_Rounding::downToFourAsExtended()
+{
+    QFETCH(double, value);
+    const double got = downToFour(value);
+    const double want = downToFourExtended(value);
+    QVERIFY2(sameDouble(got, want), qPrintable(QStringLiteral("%1: %2, extended %3")
+                                                   .arg(value, 0, 'g', 17)
+                                                   .arg(got, 0, 'g', 17)
+                                                   .arg(want, 0, 'g', 17)));
+}
+
+// Random values of each kind, compared with the extended steps.
+void tst_Rounding::downToFourSweep_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("any bits of any size") << "bits";
+    QTest::newRow("ten-thousandths and their neighbours") << "decimals";
+    QTest::newRow("products of quantities and factors") << "products";
+    QTest::newRow("near the end of the range") << "huge";
+}
+
+void tst_Rounding::downToFourSweep()
+{
+    QFETCH(QString, kind);
+    QRandomGenerator rng(20261215);
+    for (int i = 0; i < 200000; ++i) {
+        double value = 0;
+        if (kind == u"bits") {
+            // Exponents from 2^-40 to 2^70, any significand, either sign.
+            const std::uint64_t exponent = 1023 - 40 + rng.bounded(111);
+            value = std::bit_cast<double>((std::uint64_t(rng.bounded(2)) << 63) | (exponent << 52)
+                                          | (rng.generate64() & ((std::uint64_t(1) << 52) - 1)));
+        } else if (kind == u"decimals") {
+            const double d = double(qint64(rng.generate64() % 100000000000ULL) - 50000000000LL) / 10000.0;
+            const int step = int(rng.bounded(7)) - 3;
+            value = d;
+            for (int s = 0; s < std::abs(step); ++s)
+                value = std::nextafter(value, step < 0 ? -1e300 : 1e300);
+        } else if (kind == u"products") {
+            const double q = double(1 + rng.bounded(5000)) / double(1 + rng.bounded(8));
+            const double f = double(rng.bounded(100000000)) / 10000.0 / double(1 + rng.bounded(30));
+            value = static_cast<double>(static_cast<long double>(q) * f);
+        } else {
+            value = (rng.bounded(2) ? 1.0 : -1.0) * 9223372036854775808.0 / 10000.0
+                    * (1.0 - rng.generateDouble() * 1e-12);
+        }
+        const double got = downToFour(value);
+        const double want = downToFourExtended(value);
+        if (!sameDouble(got, want))
+            QFAIL(qPrintable(QStringLiteral("%1: %2, extended %3")
+                                 .arg(value, 0, 'g', 17)
+                                 .arg(got, 0, 'g', 17)
+                                 .arg(want, 0, 'g', 17)));
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_Rounding)
