@@ -1,9 +1,10 @@
 // The stock journal, read and written.
 //  1. Book stock: the stock of every food at a date over J journal rows (default 2,000,000) of 2,000
-//     foods, through BookStockAt (exact sums of ten-thousandths), next to the floor of one plain
-//     GROUP BY sum of the same rows read into memory (on SQLite over ranges of food IDs on
-//     read-only connections of its own, a thread each, as the program reads it on several),
-//     checked food by food; alternating turns, the best of three of each.
+//     foods, through BookStockAt (exact sums of ten-thousandths), next to the floor of the same
+//     rows summed per food and read into memory (on PostgreSQL one plain GROUP BY; on SQLite food
+//     by food through the journal's food-and-date index over ranges of food IDs on read-only
+//     connections of its own, a thread each, as the program reads it on several), checked food by
+//     food; alternating turns, the best of three of each.
 //  2. In/out slips: N slips (default 20,000) of 10 lines saved one by one with stock keeping on
 //     through the in/out slip service (checks, number, header, lines, journal rows, one
 //     transaction each), next to the floor of the same header, line and journal rows (read back
@@ -94,19 +95,56 @@ void fillJournal(Db &db, const Foods &foods, int rows)
     tx.commit();
 }
 
+// SQLite: each food of the journal from `low` to `high` found by one seek into the food index, then
+// its rows up to `day` summed by a seek into the food-and-date index, which covers the sum: a
+// food's rows after the date are never read, where a GROUP BY over a range of foods walks all of
+// them (and compares every row's food with its group's). Foods without such rows are left out.
+void floorFoodByFood(sqlite3 *h, const QByteArray &day, qint64 low, qint64 high, floors::KeyedSums &into)
+{
+    sqlite3_stmt *nextFood = nullptr, *foodSum = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT FoodsID FROM Stockfoods WHERE FoodsID BETWEEN ? AND ? ORDER BY FoodsID LIMIT 1", -1,
+                           &nextFood, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(h, "SELECT SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                 "WHERE FoodsID = ? AND DueDate <= ? AND OutInFlag = 1",
+                              -1, &foodSum, nullptr) != SQLITE_OK)
+        floors::FloorFail(h);
+    sqlite3_bind_text(foodSum, 2, day.constData(), int(day.size()), SQLITE_STATIC);
+    for (qint64 from = low; from <= high;) {
+        sqlite3_bind_int64(nextFood, 1, from);
+        sqlite3_bind_int64(nextFood, 2, high);
+        const int found = sqlite3_step(nextFood);
+        if (found != SQLITE_ROW) {
+            if (found != SQLITE_DONE)
+                floors::FloorFail(h);
+            break;
+        }
+        const qint64 food = sqlite3_column_int64(nextFood, 0);
+        sqlite3_reset(nextFood);
+        sqlite3_bind_int64(foodSum, 1, food);
+        if (sqlite3_step(foodSum) != SQLITE_ROW)
+            floors::FloorFail(h);
+        if (sqlite3_column_type(foodSum, 0) != SQLITE_NULL)
+            into.emplace_back(food, std::array<double, 2>{sqlite3_column_double(foodSum, 0), 0});
+        sqlite3_reset(foodSum);
+        if (food == high)
+            break;
+        from = food + 1;
+    }
+    sqlite3_finalize(nextFood);
+    sqlite3_finalize(foodSum);
+}
+
 double bookStockFloor(Db &db, const QDate &asOf, QHash<int, double> &out, const floors::ReadConnections *readers)
 {
     QElapsedTimer timer;
     timer.start();
     if (readers) {
-        // As the program reads SQLite on several connections, so does the floor: the same GROUP BY
-        // over ranges of food IDs on read-only connections of its own, a thread each.
+        // As the program reads SQLite on several connections, so does the floor: ranges of food
+        // IDs, read food by food, on read-only connections of its own, a thread each.
         const auto ranges = readers->ranges("Stockfoods", readers->count() * 3, "FoodsID");
         const QByteArray day = asOf.toString(Qt::ISODate).toUtf8();
         const auto shares = readers->run<floors::KeyedSums>(int(ranges.size()), [&](sqlite3 *h, int i, floors::KeyedSums &share) {
-            floors::FloorGroupedRows(h, "SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                        "WHERE OutInFlag = 1 AND DueDate <= ? AND FoodsID BETWEEN ? AND ? GROUP BY FoodsID",
-                                     {day}, ranges[size_t(i)].first, ranges[size_t(i)].second, 1, share);
+            floorFoodByFood(h, day, ranges[size_t(i)].first, ranges[size_t(i)].second, share);
         });
         for (const floors::KeyedSums &share : shares)
             for (const auto &[food, sums] : share)
@@ -146,7 +184,7 @@ void measureBookStock(const char *engine, Db &db, int rows)
         same = stock.contains(it.key()) && std::fabs(stock.value(it.key()) - it.value()) <= 0.0005 + 1e-9;
     if (!same)
         std::fprintf(stderr, "%s: the book stock differs from its floor\n", engine);
-    std::printf("%-10s journal rows %9d  book stock of %lld foods %6.3f s  GROUP BY floor %6.3f s (%lld foods)  "
+    std::printf("%-10s journal rows %9d  book stock of %lld foods %6.3f s  floor %6.3f s (%lld foods)  "
                 "ratio %.2f\n",
                 engine, rows, static_cast<long long>(stock.size()), best, floorBest,
                 static_cast<long long>(floorStock.size()), best / floorBest);

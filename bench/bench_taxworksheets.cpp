@@ -1,7 +1,8 @@
 // The consumption-tax worksheet of a fiscal year by rate over 200,000 slips (1,000,000 lines),
 // 120,000 invoices and 60,000 payment statements of 10,000 customers and 2,000 suppliers, next to
 // its floor: the same figures by closing month, source and partner in six statements written apart
-// from the program, on SQLite read in pieces on as many connections of its own as the program uses. Usage: bench_taxworksheets [slips]. PostgreSQL is measured too when MENSALTO_TEST_PG names
+// from the program, on SQLite grouped by closing date and read in pieces on as many connections of
+// its own as the program uses. Usage: bench_taxworksheets [slips]. PostgreSQL is measured too when MENSALTO_TEST_PG names
 // a server.
 
 #include "BenchDatabases.h"
@@ -194,12 +195,15 @@ void fill(Db &db, int slips)
 }
 
 // The worksheet's figures by closing month, source and partner as an engineer who knows the engine
-// would sum them, with none of the program's statements or SQL functions: the month cut from the
-// stored text on SQLite (on PostgreSQL each date truncated to its month, a date, made the month's
-// text only per group), one statement per table, both rates of a closing's
-// tax lines in one pass, the issued closing looked up by its unique key. On SQLite the statements are
-// read in pieces of the master rows' IDs on as many connections of the floor's own as the program
-// reads on, one thread each (PostgreSQL reads in parallel itself).
+// would sum them, with none of the program's statements or SQL functions: on SQLite grouped by the
+// stored closing date itself, each day's group added to its month in memory (no SQL function, so
+// no value is made per row: with this system's SQLite, built without lookaside memory, each such
+// value is an allocation under the library's one memory lock, which the reading threads would
+// queue on); on PostgreSQL each date truncated to its month, a date, made the month's text only per
+// group. One statement per table, both rates of a closing's tax lines in one pass, the issued
+// closing looked up by its unique key. On SQLite the statements are read in pieces of the master
+// rows' IDs on as many connections of the floor's own as the program reads on, one thread each
+// (PostgreSQL reads in parallel itself).
 struct FloorKey {
     int month; // year x 100 + month
     int source;
@@ -224,11 +228,18 @@ struct FloorStatement {
     QString masters; // the table read as B
 };
 
+// The columns of a floor statement: on SQLite the closing date, the partner, then the sums; on
+// PostgreSQL the month, the partner, the latest closing date, then the sums.
+int firstSumColumn(bool sqlite)
+{
+    return sqlite ? 2 : 3;
+}
+
 // The six statements; on SQLite each takes the range of B's IDs as its last two parameters, B read
 // by its key.
 std::vector<FloorStatement> floorStatements(bool sqlite)
 {
-    const QString month = sqlite ? QStringLiteral("substr(B.SimeDate, 1, 7)") : QStringLiteral("CAST(date_trunc('month', CAST(B.SimeDate AS timestamp)) AS date)");
+    const QString byMonth = QStringLiteral("CAST(date_trunc('month', CAST(B.SimeDate AS timestamp)) AS date)");
     const QString byKey = sqlite ? QStringLiteral(" NOT INDEXED") : QString();
     const QString inRange = sqlite ? QStringLiteral(" AND B.ID BETWEEN ? AND ?") : QString();
     const auto gross = [](const QString &job, int rate) {
@@ -252,8 +263,9 @@ std::vector<FloorStatement> floorStatements(bool sqlite)
         const QString closingLinesTable = sales ? QStringLiteral("SaleClDel") : QStringLiteral("BuysClDel");
         const QString job = sales ? QStringLiteral("TaxJob") : QStringLiteral("Taxjob");
         const QString received = sales ? QString() : QStringLiteral(" AND B.Card = '入荷'");
-        const QString head = QStringLiteral("SELECT ") + month + QStringLiteral(", B.") + partner + QStringLiteral(", MAX(B.SimeDate), ");
-        const QString group = inRange + QStringLiteral(" GROUP BY B.") + partner + QStringLiteral(", 1");
+        const QString head = sqlite ? QStringLiteral("SELECT B.SimeDate, B.") + partner + QStringLiteral(", ")
+                                    : QStringLiteral("SELECT ") + byMonth + QStringLiteral(", B.") + partner + QStringLiteral(", MAX(B.SimeDate), ");
+        const QString group = inRange + QStringLiteral(" GROUP BY B.") + partner + (sqlite ? QStringLiteral(", B.SimeDate") : QStringLiteral(", 1"));
         statements.push_back({sales ? TaxSheetSource::CashSales : TaxSheetSource::CashPurchases,
                               head + gross(job, 1) + QStringLiteral(", ") + gross(job, 2) + QStringLiteral(", SUM(COALESCE(B.SumPrice3, 0)) FROM ")
                                   + slips + QStringLiteral(" B") + byKey
@@ -296,14 +308,15 @@ void addFloorGroup(FloorSheet &sheet, const FloorStatement &st, int month, qint6
 }
 
 // SQLite: the floor's own read-only connections to the database file, one for each thread, opened
-// once (as the program keeps its readers open) with the page cache of the program's connection.
+// once (as the program keeps its readers open) with the page cache of the program's connection and
+// its pages read by read calls, never mapped, as the program's connections read them.
 class FloorReaders {
 public:
     FloorReaders(Db &db, int count)
     {
         DbQuery cache(db, QStringLiteral("PRAGMA cache_size"));
         cache.exec();
-        const QByteArray pragma = "PRAGMA cache_size = " + QByteArray::number(cache.next() ? cache.int64(0) : -2000);
+        const QByteArray pragma = "PRAGMA mmap_size = 0; PRAGMA cache_size = " + QByteArray::number(cache.next() ? cache.int64(0) : -2000);
         const QByteArray file = db.fileName().toUtf8();
         for (int i = 0; i < count; ++i) {
             sqlite3 *h = nullptr;
@@ -325,7 +338,7 @@ public:
     std::vector<sqlite3 *> handles;
 };
 
-// "yyyy-MM" as year x 100 + month.
+// The year and month of a "yyyy-MM-dd" date as year x 100 + month.
 int monthOf(sqlite3_stmt *st, int column)
 {
     const auto *t = sqlite3_column_text(st, column);
@@ -379,11 +392,11 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
         for (const FloorStatement &st : statements) {
             DbQuery q(db, st.sql);
             q.bind(0, First).bind(1, Last).exec();
-            const int columns = 3 + (st.rates ? 2 : 0) + (st.exempt ? 1 : 0);
+            const int first = firstSumColumn(false), columns = first + (st.rates ? 2 : 0) + (st.exempt ? 1 : 0);
             while (q.next()) {
                 qint64 sums[3] = {};
-                for (int c = 3; c < columns; ++c)
-                    sums[c - 3] = q.money(c).raw();
+                for (int c = first; c < columns; ++c)
+                    sums[c - first] = q.money(c).raw();
                 const QDate month = q.date(0);
                 addFloorGroup(sheet, st, month.year() * 100 + month.month(), q.int64(1), q.date(2), sums);
             }
@@ -437,16 +450,16 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
                 sqlite3_bind_text(st, 2, to.constData(), -1, SQLITE_STATIC);
                 sqlite3_bind_int64(st, 3, piece.low);
                 sqlite3_bind_int64(st, 4, piece.high);
-                const int columns = sqlite3_column_count(st);
+                const int first = firstSumColumn(true), columns = sqlite3_column_count(st);
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                     Group &g = groups[size_t(t)].emplace_back();
                     g.statement = piece.statement;
                     g.month = monthOf(st, 0);
                     g.partner = sqlite3_column_int64(st, 1);
-                    g.closing = dateOf(st, 2);
-                    for (int c = 3; c < columns; ++c)
-                        g.sums[c - 3] = sqlite3_column_int64(st, c);
+                    g.closing = dateOf(st, 0);
+                    for (int c = first; c < columns; ++c)
+                        g.sums[c - first] = sqlite3_column_int64(st, c);
                 }
                 if (rc != SQLITE_DONE)
                     failed = true;
