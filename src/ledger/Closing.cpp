@@ -151,21 +151,30 @@ void storeClosing(ClosingWriter &w, const ClosingRunSide &side, const ClosingSta
         w.lines.insert(r);
 }
 
-// The closings of several groups, their heads and then their lines written in groups of rows.
+// The closings of several groups, their heads and then their lines written in groups of rows. The
+// lines go a few hundred at a time, so that what is bound stays in the processor's cache rather
+// than a whole batch's lines being built first; a failure undoes the caller's transaction whole.
 void storeClosings(ClosingWriter &w, const ClosingRunSide &side, const QList<ClosingStatement> &statements)
 {
+    constexpr qsizetype LinesAtOnce = 512;
     QList<Record> heads;
     heads.reserve(statements.size());
     for (const ClosingStatement &st : statements)
         heads << headRecord(w, side, st);
     w.heads.insertBulk(heads);
     QList<QVariantList> lines;
+    lines.reserve(LinesAtOnce);
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const QVariant id(qlonglong(heads[i].int64(QStringLiteral("ID"))));
-        for (const ClosingRunLine &l : statements[i].lines)
+        for (const ClosingRunLine &l : statements[i].lines) {
             lines << QVariantList{id, l.date, QString::number(l.kind), qlonglong(l.cardId), qlonglong(l.itemNo),
                                   qlonglong(l.cardNo), qlonglong(l.code), l.name, l.number, l.unit,
                                   QVariant::fromValue(l.price), QVariant::fromValue(l.subTotal)};
+            if (lines.size() == LinesAtOnce) {
+                w.lines.insertBulk(w.lineColumns, lines);
+                lines.clear();
+            }
+        }
     }
     w.lines.insertBulk(w.lineColumns, lines);
 }
