@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -86,6 +87,13 @@ QString partnerName(Db &db, const ClosingRunSide &side, qint64 partnerId)
     return q.first() ? q.text(0) : QString();
 }
 
+// The text a closing line stores as its kind ("0" to "3"): the same few texts shared by every line.
+QString kindText(int kind)
+{
+    static const QString texts[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    return kind >= 0 && kind < int(std::size(texts)) ? texts[kind] : QString::number(kind);
+}
+
 // The gateways of a side's closing tables, kept for a run: a run stores thousands of closings.
 struct ClosingWriter {
     ClosingWriter(Db &db, const ClosingRunSide &side)
@@ -127,7 +135,7 @@ void addLineRecords(ClosingWriter &w, const ClosingRunSide &side, const ClosingS
         Record r(w.lines.table());
         r.set(QStringLiteral("ID"), id);
         r.set(QStringLiteral("Date"), l.date);
-        r.set(QStringLiteral("Card"), QString::number(l.kind));
+        r.set(QStringLiteral("Card"), kindText(l.kind));
         r.set(QStringLiteral("CardID"), l.cardId);
         r.set(QStringLiteral("ItemNo"), qint64(l.itemNo));
         r.set(QStringLiteral("CardNo"), l.cardNo);
@@ -167,7 +175,7 @@ void storeClosings(ClosingWriter &w, const ClosingRunSide &side, const QList<Clo
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const QVariant id(qlonglong(heads[i].int64(QStringLiteral("ID"))));
         for (const ClosingRunLine &l : statements[i].lines) {
-            lines << QVariantList{id, l.date, QString::number(l.kind), qlonglong(l.cardId), qlonglong(l.itemNo),
+            lines << QVariantList{id, l.date, kindText(l.kind), qlonglong(l.cardId), qlonglong(l.itemNo),
                                   qlonglong(l.cardNo), qlonglong(l.code), l.name, l.number, l.unit,
                                   QVariant::fromValue(l.price), QVariant::fromValue(l.subTotal)};
             if (lines.size() == LinesAtOnce) {
