@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -86,10 +88,17 @@ QString partnerName(Db &db, const ClosingRunSide &side, qint64 partnerId)
     return q.first() ? q.text(0) : QString();
 }
 
+// The text a closing line stores as its kind ("0" to "3"): the same few texts shared by every line.
+QString kindText(int kind)
+{
+    static const QString texts[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    return kind >= 0 && kind < int(std::size(texts)) ? texts[kind] : QString::number(kind);
+}
+
 // The gateways of a side's closing tables, kept for a run: a run stores thousands of closings.
 struct ClosingWriter {
     ClosingWriter(Db &db, const ClosingRunSide &side)
-        : heads(db, side.closingMast), lines(db, side.closingDetl), today(QDate::currentDate()),
+        : heads(db, side.closingMast), lines(db, side.closingDetl), today(QDate::currentDate()), sqlite(db.isSqlite()),
           lineColumns{QStringLiteral("ID"),     QStringLiteral("Date"),   QStringLiteral("Card"),  QStringLiteral("CardID"),
                       QStringLiteral("ItemNo"), QStringLiteral("CardNo"), side.closingCodeColumn, side.closingNameColumn,
                       QStringLiteral("Number"), QStringLiteral("Unit"),   QStringLiteral("Price"), QStringLiteral("SubTotal")}
@@ -98,6 +107,7 @@ struct ClosingWriter {
     RecordGateway heads;
     RecordGateway lines;
     QDate today; // of the defaults of a new closing
+    bool sqlite;
     // The columns of a closing's line, in the order storeClosings gives their values.
     QStringList lineColumns;
 };
@@ -127,7 +137,7 @@ void addLineRecords(ClosingWriter &w, const ClosingRunSide &side, const ClosingS
         Record r(w.lines.table());
         r.set(QStringLiteral("ID"), id);
         r.set(QStringLiteral("Date"), l.date);
-        r.set(QStringLiteral("Card"), QString::number(l.kind));
+        r.set(QStringLiteral("Card"), kindText(l.kind));
         r.set(QStringLiteral("CardID"), l.cardId);
         r.set(QStringLiteral("ItemNo"), qint64(l.itemNo));
         r.set(QStringLiteral("CardNo"), l.cardNo);
@@ -151,21 +161,31 @@ void storeClosing(ClosingWriter &w, const ClosingRunSide &side, const ClosingSta
         w.lines.insert(r);
 }
 
-// The closings of several groups, their heads and then their lines written in groups of rows.
+// The closings of several groups, their heads and then their lines written in groups of rows. On
+// SQLite the lines go a few hundred at a time, so that what is bound stays in the processor's cache
+// rather than a whole batch's lines being built first; PostgreSQL takes a batch's lines in one
+// COPY, as each piece would cost a round trip. A failure undoes the caller's transaction whole.
 void storeClosings(ClosingWriter &w, const ClosingRunSide &side, const QList<ClosingStatement> &statements)
 {
+    const qsizetype linesAtOnce = w.sqlite ? 512 : std::numeric_limits<qsizetype>::max();
     QList<Record> heads;
     heads.reserve(statements.size());
     for (const ClosingStatement &st : statements)
         heads << headRecord(w, side, st);
     w.heads.insertBulk(heads);
     QList<QVariantList> lines;
+    lines.reserve(std::min<qsizetype>(linesAtOnce, 512));
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const QVariant id(qlonglong(heads[i].int64(QStringLiteral("ID"))));
-        for (const ClosingRunLine &l : statements[i].lines)
-            lines << QVariantList{id, l.date, QString::number(l.kind), qlonglong(l.cardId), qlonglong(l.itemNo),
+        for (const ClosingRunLine &l : statements[i].lines) {
+            lines << QVariantList{id, l.date, kindText(l.kind), qlonglong(l.cardId), qlonglong(l.itemNo),
                                   qlonglong(l.cardNo), qlonglong(l.code), l.name, l.number, l.unit,
                                   QVariant::fromValue(l.price), QVariant::fromValue(l.subTotal)};
+            if (lines.size() == linesAtOnce) {
+                w.lines.insertBulk(w.lineColumns, lines);
+                lines.clear();
+            }
+        }
     }
     w.lines.insertBulk(w.lineColumns, lines);
 }

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void killedRunLeavesInvoicesWholeOrAbsent();
     void savesAfterTheServerDroppedTheSession();
     void runGivesBackTheConnectionsSettings();
+    void batchedRunsChainEachCustomersInvoices_data();
+    void batchedRunsChainEachCustomersInvoices();
 };
 
 // The middle customer's October group sorts before its issued November invoice: refused, with its
@@ -291,6 +293,85 @@ void tst_ClosingBatches::runGivesBackTheConnectionsSettings()
     QCOMPARE(counts.failed, 1);
     QCOMPARE(settings(), before);
     QCOMPARE(invoices(t.db()), QStringList{QStringLiteral("%1 2024/11/30: 330, lines 5").arg(a)});
+}
+
+void tst_ClosingBatches::batchedRunsChainEachCustomersInvoices_data()
+{
+    QTest::addColumn<int>("customers");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<int>("held"); // the customer another seat holds throughout, or -1
+
+    // Every month's groups go into the same open batch: each invoice carries the one before it,
+    // issued but not yet committed.
+    QTest::newRow("previous invoices in the same batch") << 3 << 3 << -1;
+    // The customers are locked together: one held by a saving seat sends the batch's customers
+    // one by one; the others are issued as before, the held one in none of its months.
+    QTest::newRow("customer held amid a batch") << 3 << 2 << 1;
+    // 202 groups: the batch is committed after its 200th, in the middle of the second month, so
+    // that some invoices carry one of the committed batch and others one of their own batch.
+    QTest::newRow("across a batch's commit") << 101 << 2 << -1;
+}
+
+// Each customer has a slip of 110 (100 and its tax) and a receipt of 50 in every month, and an
+// opening balance of 1000: whatever batch its invoices fall into, the month k invoice claims
+// 1000 + 60k and holds the carry-forward, the slip's line and its three tax lines and the receipt.
+void tst_ClosingBatches::batchedRunsChainEachCustomersInvoices()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, customers);
+    QFETCH(int, months);
+    QFETCH(int, held);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    const int g = shop.goods(QStringLiteral("定食"), Standard);
+    const QDate first(2024, 8, 1);
+    QList<qint64> ids;
+    for (int i = 0; i < customers; ++i) {
+        ids << shop.customer("1000", 0, QStringLiteral("店%1").arg(i));
+        for (int m = 0; m < months; ++m) {
+            const QDate month = first.addMonths(m);
+            const QDate end(month.year(), month.month(), month.daysInMonth());
+            QVERIFY(saveSale(t.db(), ids.last(), 1, month.addDays(4), end, {line(1, g, Standard, "100", 1)}) > 0);
+            QVERIFY(saveReceipt(t.db(), ids.last(), month.addDays(9), "50") > 0);
+        }
+    }
+    const QDate last = first.addMonths(months - 1);
+    const QList<ClosingGroup> groups = ListOpenClosings(t.db(), Side(), QDate(last.year(), last.month(), last.daysInMonth()));
+    QCOMPARE(groups.size(), customers * months);
+
+    std::unique_ptr<Db> seat = t.connect();
+    std::optional<PartnerLock> saving;
+    if (held >= 0) {
+        saving.emplace(*seat, PartnerSide::Customer, QList<qint64>{ids[held]}, PartnerLockMode::Shared);
+        QVERIFY(saving->acquired());
+    }
+    const ClosingRunCounts counts = RunClosings(t.db(), Side(), groups, Today);
+    const int issued = (customers - (held >= 0 ? 1 : 0)) * months;
+    QCOMPARE(counts.issued, issued);
+    QCOMPARE(counts.busy, held >= 0 ? months : 0);
+    QCOMPARE(counts.failed, 0);
+    QCOMPARE(counts.skipped, 0);
+    QString said = QString::number(issued) + QStringLiteral(" 件の請求書を発行（締め処理）しました。");
+    if (held >= 0)
+        said += QStringLiteral("\n\n次の得意先は別のユーザーが使用中のため締切できませんでした。しばらくしてから実行して下さい。\n　店%1")
+                    .arg(held);
+    QCOMPARE(messages.texts(), QStringList{said});
+
+    QStringList expected;
+    for (int i = 0; i < customers; ++i) {
+        if (i == held)
+            continue;
+        for (int m = 0; m < months; ++m) {
+            const QDate month = first.addMonths(m);
+            expected << QStringLiteral("%1 %2: %3, lines 6")
+                            .arg(ids[i])
+                            .arg(ShortDateText(QDate(month.year(), month.month(), month.daysInMonth())))
+                            .arg(1000 + 60 * (m + 1));
+        }
+    }
+    // Seen from another seat: committed.
+    QCOMPARE(invoices(*seat), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ClosingBatches)
