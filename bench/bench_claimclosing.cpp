@@ -1,7 +1,7 @@
 // The closing runs of both sides: N partners (default 10,000) with a month of credit slips, 10 slips
 // of 3 lines each per partner (300,000 lines), taxed on the closing, and a payment each. The run lists
 // the open groups and issues every one through the closing engine (run lock, partner lock, re-check,
-// previous closing, lines, payments, one transaction per closing): customer invoices, then supplier
+// previous closing, lines, payments, a savepoint per closing, a commit per batch): customer invoices, then supplier
 // payment statements. The run changes no row but the closings it writes (checked on SQLite). The
 // fair floor reads what the closings are made of from the run's database (the open groups' slip
 // lines with their slips and items, the payments, the opening balances: one plain statement each,

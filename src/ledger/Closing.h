@@ -25,7 +25,9 @@ class Db;
 // the latest in that order, and a group that sorts before the partner's latest closing is refused.
 // The database keeps one closing per partner, closing date and due date. Issuing runs under the
 // closing lock of the side (one run at a time) with the partner's account locked alone, so that no
-// slip or payment is saved into the group while it is closed; each closing is one transaction.
+// slip or payment is saved into the group while it is closed. A run commits its closings by batches
+// of partners, each closing in a savepoint of its own (a refused one is undone alone); a closing
+// issued by itself is one transaction.
 
 struct ClosingRunSide {
     PartnerSide side = PartnerSide::Customer;
