@@ -292,6 +292,10 @@ void tst_PurchaseSlip::loadGivesBackWhatWasSaved()
     const std::optional<PurchaseSlipEdit> loaded = LoadPurchaseSlip(t.db(), edit.slip.head.ID);
     QVERIFY(loaded);
     QVERIFY(loaded->asRead);
+    // The stamp the save took of its lines (on a server from the rows its insert gave back) is the
+    // one a load reads, so that the next save of either finds the lines unchanged.
+    QVERIFY(edit.asRead);
+    QCOMPARE(loaded->asRead->partsStamp(), edit.asRead->partsStamp());
     QCOMPARE(loaded->slip.head.totals(), edit.slip.head.totals());
     QCOMPARE(loaded->slip.head.Card, Ordered);
     QCOMPARE(loaded->slip.head.HachuDate, Arrival.addDays(-2));

@@ -266,6 +266,10 @@ void tst_SalesSlip::loadGivesBackWhatWasSaved()
     const std::optional<SalesSlipEdit> loaded = LoadSlip(t.db(), edit.slip.head.ID);
     QVERIFY(loaded);
     QVERIFY(loaded->asRead);
+    // The stamp the save took of its lines (on a server from the rows its insert gave back) is the
+    // one a load reads, so that the next save of either finds the lines unchanged.
+    QVERIFY(edit.asRead);
+    QCOMPARE(loaded->asRead->partsStamp(), edit.asRead->partsStamp());
     QCOMPARE(loaded->slip.head.totals(), edit.slip.head.totals());
     QCOMPARE(loaded->slip.head.SalesDate, Sales);
     QCOMPARE(loaded->slip.head.SihaDate, QDate(2024, 5, 30));
