@@ -4,9 +4,9 @@
 // its floor: the same sums written apart from the program, as one who knows the engine would get
 // them. On SQLite the floor reads the slips in stored order (the month window, the whole table)
 // or through the date index (one month, two years) and keeps one running sum per key in C++, as
-// SQLite groups only by sorting every row; for the month window the floor reads on as many threads
-// as the program may, each on a connection of its own, by shares of the table's rowids, and adds
-// the shares up; on PostgreSQL it is one GROUP BY of each key as the engine holds it (a date, an
+// SQLite groups only by sorting every row; for the month window and for one month the floor reads
+// on as many threads as the program may, each on a connection of its own, by shares of the table's
+// rowids (for one month, shares holding equal counts of its slips), and adds the shares up; on PostgreSQL it is one GROUP BY of each key as the engine holds it (a date, an
 // integer, a code), made text once per group. Program and floor run in alternating turns, best of three; at the end, each screen's
 // SQLite time over PostgreSQL's. Usage: bench_segments [slip headers]. PostgreSQL is measured too
 // when MENSALTO_TEST_PG names a server.
@@ -219,17 +219,40 @@ FloorRows floorRowsOf(const std::vector<FloorSumsByText> &shares)
     return rows;
 }
 
-// One screen's groups. The month window: read on the floor's own connections, one thread each,
-// each adding up its share of the table's rowids in stored order, the shares added up by key. A
-// month: its slips found through the date index and read in stored order, each page once, on one
-// connection (its slips lie on pages all over the table: read on several connections at once, they
-// took longer on this machine).
-FloorRows sqliteSegments(Db &db, const floors::ReadConnections &readers, SegmentKind kind, const DateRange &p, bool wide)
+// The rowids of the month's slips, from the date index on the floor's first connection, cut into
+// `parts` ranges holding about the same number of them: the first from the least rowid, the last to
+// the greatest.
+std::vector<std::pair<qint64, qint64>> floorMonthShares(const floors::ReadConnections &readers, const DateRange &p, int parts)
+{
+    std::vector<qint64> rowids;
+    readers.run<int>(1, [&](sqlite3 *h, int, int &) {
+        FloorStatement st(h, "SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2", {isoText(p.from), isoText(p.to)});
+        while (st.step())
+            rowids.push_back(st.num(0));
+    });
+    std::sort(rowids.begin(), rowids.end());
+    std::vector<std::pair<qint64, qint64>> shares;
+    const std::size_t n = rowids.size();
+    for (std::size_t k = 0; k < std::size_t(parts) && n > 0; ++k) {
+        const std::size_t first = n * k / std::size_t(parts);
+        const std::size_t end = n * (k + 1) / std::size_t(parts);
+        if (first < end)
+            shares.emplace_back(rowids[first], rowids[end - 1]);
+    }
+    return shares;
+}
+
+// One screen's groups, read on the floor's own connections, one thread each, the shares added up by
+// key. The month window: each connection adds up its share of the table's rowids in stored order. A
+// month: its slips' rowids read from the date index and cut into shares of equal counts; each share
+// asks the date index for the month's slips within its rowids and reads them in stored order, each
+// page once.
+FloorRows sqliteSegments(Db &, const floors::ReadConnections &readers, SegmentKind kind, const DateRange &p, bool wide)
 {
     std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
     std::string from = wide ? " FROM SaleMast S NOT INDEXED" : " FROM SaleMast S";
     std::string where = wide ? " WHERE S.SalesDate BETWEEN ?1 AND ?2 AND S.rowid BETWEEN ?3 AND ?4"
-                             : " WHERE S.rowid IN (SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2)";
+                             : " WHERE S.rowid IN (SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2 AND rowid BETWEEN ?3 AND ?4)";
     switch (kind) {
     case SegmentKind::GuestType: sql += "S.GuestType"; where += " AND S.GuestType IS NOT NULL AND S.GuestType <> -1"; break;
     case SegmentKind::GuestAge: sql += "S.GuestAge"; where += " AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1"; break;
@@ -240,14 +263,8 @@ FloorRows sqliteSegments(Db &db, const floors::ReadConnections &readers, Segment
     default: sql += "NULL"; break;
     }
     sql += from + where;
-    std::vector<FloorSumsByText> shares(1);
-    if (!wide) {
-        FloorStatement st(db.sqliteHandle(), sql.c_str(), {isoText(p.from), isoText(p.to)});
-        floorAddSlips(st, kind, shares.front());
-        return floorRowsOf(shares);
-    }
-    const auto ranges = readers.ranges("SaleMast", readers.count());
-    shares = readers.run<FloorSumsByText>(int(ranges.size()), [&](sqlite3 *h, int i, FloorSumsByText &share) {
+    const auto ranges = wide ? readers.ranges("SaleMast", readers.count()) : floorMonthShares(readers, p, readers.count() * 2);
+    const std::vector<FloorSumsByText> shares = readers.run<FloorSumsByText>(int(ranges.size()), [&](sqlite3 *h, int i, FloorSumsByText &share) {
         const auto [first, last] = ranges[std::size_t(i)];
         if (first > last)
             return;

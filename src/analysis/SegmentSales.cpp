@@ -268,10 +268,36 @@ void addExact(qint64 &sum, qint64 v)
         throw SumOutOfRange();
 }
 
-// How many slips a wide read must hold, about, before it is split over several connections:
-// beginning the other connections' reads and starting their threads costs about as much as reading
-// a few thousand slips on one.
+// How many slips a read must hold, about, before it is split over several connections: beginning
+// the other connections' reads and starting their threads costs about as much as reading a few
+// thousand slips on one.
 constexpr qint64 SplitFromSlips = 4000;
+// A short period's read is cut into this many pieces per connection: one held up by other work on
+// the machine leaves its second piece to the others, and each piece walks the period's part of the
+// date index once more.
+constexpr int ShortPiecesPerConnection = 2;
+
+// The pieces of a split read of a short period: its slips' rowids, read from the date index, cut
+// into ascending ranges that hold about the same number of them (a month's slips may lie on pages
+// all over the table, or together at its end, so ranges of the table's rowids would not share them
+// out). None when the period holds too few slips to gain or the machine reads on one connection.
+// Read before the split read's snapshot is taken: the ranges together hold every rowid, so they
+// decide only how the slips are shared out, not which are read.
+std::vector<KeyRange> shortPeriodPieces(Db &db, const DateRange &period)
+{
+    const int threads = SqliteReadThreads();
+    if (threads <= 1)
+        return {};
+    std::vector<qint64> rowids;
+    SqliteRowReader ids(db, QStringLiteral("SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ? AND ?"),
+                        {DbValue::param(period.from), DbValue::param(period.to)});
+    while (ids.next())
+        rowids.push_back(ids.integer(0));
+    if (qint64(rowids.size()) < SplitFromSlips)
+        return {};
+    std::sort(rowids.begin(), rowids.end());
+    return SplitKeysByCount(rowids, threads * ShortPiecesPerConnection);
+}
 
 // One group as a piece of a split read adds it up. The sums of measure 2 per guest are reals: each
 // slip's value is kept and added up after every piece has read, in the pieces' order (ascending
@@ -463,15 +489,15 @@ AxisGroup finishedGroup(PieceGroup &&g)
 // SQLite: the same groups from each slip's stored values, read in stored order (or through the date
 // index, as `scan` says) and added up in C++ with one running sum per key: SQLite groups only by
 // sorting every slip first, which costs several times the reading. The SQL functions' parts are
-// read from the stored texts as they read them. A wide range is read in pieces, by ranges of the
-// table's rowids, over the connections of `read`, and the pieces' sums added up: integer sums
-// exactly, the real ones slip by slip in the stored order. A short one is read on one connection:
-// its slips lie on pages all over the table, and reading those pages on several connections at
-// once took longer than on one. None when a stored value has a form that only the statement reads
-// the same way (a date or time in another text form, an amount or a guest count stored as a real or
-// a text): the caller runs the statement then.
+// read from the stored texts as they read them. Where `read` has several connections, the slips are
+// read in pieces, by ascending ranges of the table's rowids, and the pieces' sums added up: integer
+// sums exactly, the real ones slip by slip in the stored order. A wide range is cut by the table's
+// span of rowids; a short one by `shortPieces` (shortPeriodPieces). None when a stored value has a
+// form that only the statement reads the same way (a date or time in another text form, an amount
+// or a guest count stored as a real or a text): the caller runs the statement then.
 std::optional<std::vector<AxisGroup>> groupsOnSqlite(SqliteParallelRead &read, SegmentUnit unit, SegmentKind kind, int measure,
-                                                     const DateRange &period, const RangeScan &scan)
+                                                     const DateRange &period, const RangeScan &scan,
+                                                     const std::vector<KeyRange> &shortPieces)
 {
     Db &db = read.db();
     const bool guests = unit == SegmentUnit::Guest;
@@ -518,9 +544,19 @@ std::optional<std::vector<AxisGroup>> groupsOnSqlite(SqliteParallelRead &read, S
     } else {
         // The slips of a short period are found through the date index, and then read in stored
         // order: in the index's order each slip may lie anywhere in the table, and its page would be
-        // read again for nearly every slip.
-        pieces.emplace_back(select + QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)") + filter,
-                            QVariantList{DbValue::param(period.from), DbValue::param(period.to)});
+        // read again for nearly every slip. Split, each piece asks the index for the period's slips
+        // within its range of rowids (the index's range on the date, never a walk over the rowids).
+        if (read.connections() > 1 && shortPieces.size() > 1) {
+            const QString sql = select
+                                + QStringLiteral(" WHERE S.rowid IN (SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2"
+                                                 " AND rowid BETWEEN ?3 AND ?4)")
+                                + filter;
+            for (const KeyRange &r : shortPieces)
+                pieces.emplace_back(sql, QVariantList{DbValue::param(period.from), DbValue::param(period.to), r.low, r.high});
+        } else {
+            pieces.emplace_back(select + QStringLiteral(" WHERE S.ID IN (SELECT ID FROM SaleMast WHERE SalesDate BETWEEN ? AND ?)") + filter,
+                                QVariantList{DbValue::param(period.from), DbValue::param(period.to)});
+        }
     }
 
     std::vector<SlipPiece> found(pieces.size());
@@ -628,9 +664,11 @@ SegmentResult QuerySegments(Db &db, SegmentUnit unit, SegmentKind kind, int meas
         // choice is made before the read's snapshot is taken, so that the read can still be split
         // over several connections: it decides only how the slips are read, not which.
         const RangeScan scan = ChooseRangeScan(db, QStringLiteral("SaleMast"), QStringLiteral("SalesDate"), period.from, period.to);
-        // One snapshot, over several connections where a wide period holds enough slips to gain.
-        SqliteParallelRead read(db, scan.wide && scan.rowsAbout() >= SplitFromSlips ? SqliteReadThreads() : 1);
-        std::optional<std::vector<AxisGroup>> summed = groupsOnSqlite(read, unit, kind, measure, period, scan);
+        const std::vector<KeyRange> shortPieces = scan.wide ? std::vector<KeyRange>{} : shortPeriodPieces(db, period);
+        // One snapshot, over several connections where the period holds enough slips to gain.
+        const bool split = scan.wide ? scan.rowsAbout() >= SplitFromSlips : !shortPieces.empty();
+        SqliteParallelRead read(db, split ? SqliteReadThreads() : 1);
+        std::optional<std::vector<AxisGroup>> summed = groupsOnSqlite(read, unit, kind, measure, period, scan, shortPieces);
         groups = summed ? std::move(*summed) : groupsBySql(db, unit, kind, measure, period, scan);
     } else {
         groups = groupsBySql(db, unit, kind, measure, period, RangeScan{});

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -112,6 +113,20 @@ std::vector<KeyRange> SplitKeyRange(qint64 low, qint64 high, int parts)
         out.push_back({qint64(at), qint64(last)});
         at = last + 1;
     }
+    return out;
+}
+
+std::vector<KeyRange> SplitKeysByCount(const std::vector<qint64> &keys, int parts)
+{
+    const std::size_t count = std::max<std::size_t>(1, std::min(keys.size(), std::size_t(std::max(parts, 1))));
+    std::vector<KeyRange> out;
+    qint64 low = std::numeric_limits<qint64>::min();
+    for (std::size_t i = 1; i < count; ++i) {
+        const qint64 cut = keys[keys.size() * i / count]; // the first key of range i
+        out.push_back({low, cut - 1});
+        low = cut;
+    }
+    out.push_back({low, std::numeric_limits<qint64>::max()});
     return out;
 }
 

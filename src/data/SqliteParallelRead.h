@@ -29,6 +29,11 @@ struct KeyRange {
 // gaps; none when high < low.
 std::vector<KeyRange> SplitKeyRange(qint64 low, qint64 high, int parts);
 
+// The whole range of qint64 cut at `keys` (ascending, each once) into at most `parts` ranges that
+// hold nearly the same number of them, ascending and without gaps: the first reaches down to the
+// least qint64, the last up to the greatest. One range when there are no keys.
+std::vector<KeyRange> SplitKeysByCount(const std::vector<qint64> &keys, int parts);
+
 // At most this many connections read at once: beyond it the reads wait more for the disk and each
 // other than they gain.
 inline constexpr int MaxSqliteReadThreads = 4;

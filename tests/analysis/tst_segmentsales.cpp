@@ -53,6 +53,34 @@ void addMarch(Db &db)
 
 const DateRange kMarch{QDate(2024, 3, 1), QDate(2024, 3, 31)};
 
+// The split reads' fixture: three classes, customers of each, of none and of a code with no class,
+// and the weather of three March days.
+void addClassesAndWeather(TestDatabase &t)
+{
+    t->exec(QStringLiteral("INSERT INTO ClsCusto (Code, ClsName) VALUES ('01', '法人'), ('02', '個人'), ('03', '団体')"));
+    t->exec(QStringLiteral("INSERT INTO Customer (ID, CustomerNo, CustomerName, ClsCode) VALUES (1, '1', 'A', '01'), (2, '2', 'B', '02'), "
+                           "(3, '3', 'C', NULL), (4, '4', 'D', '99'), (5, '5', 'E', '01'), "
+                           "(6, '6', 'F', '03')"));
+    t->exec(QStringLiteral("INSERT INTO tenki (Adate, tenki) VALUES ('2024-03-01', 1), ('2024-03-02', 3), ('2024-03-17', 2)"));
+}
+
+// `count` slips, the i-th (from 1) of ID i * `idStep`: every even one in March 2024, every odd one
+// on the date `otherDate` gives (an SQL expression of i). Amounts in ten-thousandths of a yen that
+// per guest are no exact binary fractions; every form of times, guests, types and customers.
+void addGeneratedSlips(TestDatabase &t, int count, int idStep, const QString &otherDate)
+{
+    t->exec(QStringLiteral("INSERT INTO SaleMast (ID, SalesDate, SumTotal, Man, Woman, InTime, OutTime, GuestType, GuestAge, CustomerID) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
+            + QString::number(count) + QStringLiteral(") SELECT i * ") + QString::number(idStep)
+            + QStringLiteral(", CASE WHEN i % 2 = 0 THEN date('2024-03-01', '+' || (i / 2 % 31) || ' days') ELSE ") + otherDate
+            + QStringLiteral(
+                " END, i * 7919 % 20000000 + 1, CASE WHEN i % 7 = 0 THEN NULL ELSE i % 4 END, CASE WHEN i % 5 = 0 THEN NULL ELSE i % 3 END, "
+                "CASE WHEN i % 11 = 0 THEN NULL WHEN i % 13 = 0 THEN '00:00:00' ELSE printf('%02d:%02d:00', i * 5 % 24, i * 7 % 60) END, "
+                "CASE WHEN i % 13 = 0 OR i % 17 = 0 THEN '00:00:00' ELSE printf('%02d:%02d:00', (i * 5 + 1) % 24, i * 7 % 60) END, "
+                "CASE WHEN i % 9 = 0 THEN NULL WHEN i % 10 = 0 THEN -1 ELSE i % 6 END, "
+                "CASE WHEN i % 8 = 0 THEN NULL WHEN i % 12 = 0 THEN -1 ELSE i % 8 END, i % 7 FROM n"));
+}
+
 // A row as "axis|sales|guests|spend|mor,lun,tea,din,nig".
 QString rowText(const SegmentRow &r)
 {
@@ -110,6 +138,8 @@ private Q_SLOTS:
     void otherStoredFormsReadAsSqlReadsThem();
     void splitReadSumsAsOneConnection_data();
     void splitReadSumsAsOneConnection();
+    void monthSplitReadSumsAsOneConnection_data();
+    void monthSplitReadSumsAsOneConnection();
     void monthWindow_data();
     void monthWindow();
     void settings_data();
@@ -560,26 +590,11 @@ void tst_SegmentSales::splitReadSumsAsOneConnection()
     if (engine != DbEngine::SQLite)
         QSKIP("PostgreSQL splits its reads itself");
     TestDatabase t(engine, TestSchema::Current);
-    t->exec(QStringLiteral("INSERT INTO ClsCusto (Code, ClsName) VALUES ('01', '法人'), ('02', '個人'), ('03', '団体')"));
-    t->exec(QStringLiteral("INSERT INTO Customer (ID, CustomerNo, CustomerName, ClsCode) VALUES (1, '1', 'A', '01'), (2, '2', 'B', '02'), "
-                           "(3, '3', 'C', NULL), (4, '4', 'D', '99'), (5, '5', 'E', '01'), "
-                           "(6, '6', 'F', '03')"));
-    t->exec(QStringLiteral("INSERT INTO tenki (Adate, tenki) VALUES ('2024-03-01', 1), ('2024-03-02', 3), ('2024-03-17', 2)"));
+    addClassesAndWeather(t);
     // 400 slips in March 2024 and 400 over five years, their rowids far apart: a window holds
-    // enough slips by the table's span of rowids to be read over several connections. Amounts in
-    // ten-thousandths of a yen that per guest are no exact binary fractions; every form of times,
-    // guests, types and customers.
+    // enough slips by the table's span of rowids to be read over several connections.
     if (manySlips)
-        t->exec(QStringLiteral(
-            "INSERT INTO SaleMast (ID, SalesDate, SumTotal, Man, Woman, InTime, OutTime, GuestType, GuestAge, CustomerID) "
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 800) "
-            "SELECT i * 100000, CASE WHEN i % 2 = 0 THEN date('2024-03-01', '+' || (i / 2 % 31) || ' days') "
-            "ELSE date('2020-01-01', '+' || (i * 37 % 1827) || ' days') END, "
-            "i * 7919 % 20000000 + 1, CASE WHEN i % 7 = 0 THEN NULL ELSE i % 4 END, CASE WHEN i % 5 = 0 THEN NULL ELSE i % 3 END, "
-            "CASE WHEN i % 11 = 0 THEN NULL WHEN i % 13 = 0 THEN '00:00:00' ELSE printf('%02d:%02d:00', i * 5 % 24, i * 7 % 60) END, "
-            "CASE WHEN i % 13 = 0 OR i % 17 = 0 THEN '00:00:00' ELSE printf('%02d:%02d:00', (i * 5 + 1) % 24, i * 7 % 60) END, "
-            "CASE WHEN i % 9 = 0 THEN NULL WHEN i % 10 = 0 THEN -1 ELSE i % 6 END, "
-            "CASE WHEN i % 8 = 0 THEN NULL WHEN i % 12 = 0 THEN -1 ELSE i % 8 END, i % 7 FROM n"));
+        addGeneratedSlips(t, 800, 100000, QStringLiteral("date('2020-01-01', '+' || (i * 37 % 1827) || ' days')"));
     if (!oddSlips.isEmpty())
         t->exec(QStringLiteral("INSERT INTO SaleMast (ID, SalesDate, SumTotal, Man, Woman, InTime, OutTime, GuestType, GuestAge, "
                                "CustomerID) VALUES ")
@@ -604,6 +619,78 @@ void tst_SegmentSales::splitReadSumsAsOneConnection()
     for (std::size_t i = 0; i < one.rows.size(); ++i) {
         QCOMPARE(split.rows[i].weather, one.rows[i].weather);
         QCOMPARE(split.rows[i].clsCode, one.rows[i].clsCode);
+    }
+}
+
+void tst_SegmentSales::monthSplitReadSumsAsOneConnection_data()
+{
+    QTest::addColumn<SegmentUnit>("unit");
+    QTest::addColumn<SegmentKind>("kind");
+    QTest::addColumn<int>("measure");
+    QTest::addColumn<bool>("inSave"); // read inside a save that has written a slip of the month
+    const auto G = SegmentUnit::Guest;
+    const auto P = SegmentUnit::Party;
+    QTest::newRow("daily spend") << G << SegmentKind::Daily << 2 << false;
+    QTest::newRow("weekday spend") << G << SegmentKind::Weekday << 2 << false;
+    QTest::newRow("the month's spend") << G << SegmentKind::Monthly << 2 << false;
+    QTest::newRow("guest type guests") << G << SegmentKind::GuestType << 1 << false;
+    QTest::newRow("guest age, party") << P << SegmentKind::GuestAge << 0 << false;
+    QTest::newRow("customer class spend") << G << SegmentKind::CustomerClass << 2 << false;
+    QTest::newRow("hourly") << G << SegmentKind::Hourly << 0 << false;
+    // Other connections would not see the slip the save wrote: read on its own connection.
+    QTest::newRow("daily spend, inside a save") << G << SegmentKind::Daily << 2 << true;
+    QTest::newRow("hourly, inside a save") << G << SegmentKind::Hourly << 0 << true;
+}
+
+void tst_SegmentSales::monthSplitReadSumsAsOneConnection()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(SegmentUnit, unit);
+    QFETCH(SegmentKind, kind);
+    QFETCH(int, measure);
+    QFETCH(bool, inSave);
+    if (engine != DbEngine::SQLite)
+        QSKIP("PostgreSQL splits its reads itself");
+    TestDatabase t(engine, TestSchema::Current);
+    addClassesAndWeather(t);
+    // 4,500 slips in March 2024 scattered over the table, a slip of 2022 or 2023 between each two:
+    // a month the date index finds, enough slips to be read over several connections.
+    addGeneratedSlips(t, 9000, 10, QStringLiteral("date('2022-01-01', '+' || (i * 37 % 730) || ' days')"));
+    // Each slip's spend added in the stored order, not piece by piece: p, then -p and 9,999 in the
+    // last piece (p = 2^54 ten-thousandths of a yen, where a double holds only every second integer).
+    t->exec(QStringLiteral("INSERT INTO SaleMast (ID, SalesDate, SumTotal, Man, Woman, InTime, OutTime, GuestType, GuestAge, CustomerID) "
+                           "VALUES (1, '2024-03-01', 18014398509481984, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
+                           "(50000000, '2024-03-01', -18014398509481984, 1, 0, '09:00:00', '10:00:00', 0, 0, 0), "
+                           "(50000001, '2024-03-01', 9999, 1, 0, '09:00:00', '10:00:00', 0, 0, 0)"));
+    const DateRange march{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+
+    int splitReads = 0;
+    SqliteParallelRead::setStartHook([&] { ++splitReads; });
+    SegmentResult read;
+    if (inSave) {
+        DbTransaction save(t.db());
+        addSlip(t.db(), {QDate(2024, 3, 1), 2, 1, 7000, QTime(9, 10), QTime(10, 0), 1, 1, 1});
+        MT_TRY(read = QuerySegments(t.db(), unit, kind, measure, march));
+        save.commit();
+    } else {
+        MT_TRY(read = QuerySegments(t.db(), unit, kind, measure, march));
+    }
+    SqliteParallelRead::setStartHook({});
+    QCOMPARE(splitReads > 0, !inSave && SqliteReadThreads() > 1);
+
+    // On one connection: inside a transaction that has read already, the read is not split.
+    SegmentResult one;
+    {
+        DbReadTransaction tx(t.db());
+        t->scalar(QStringLiteral("SELECT COUNT(*) FROM ClsCusto"));
+        MT_TRY(one = QuerySegments(t.db(), unit, kind, measure, march));
+    }
+    QVERIFY(one.detailCount() > (kind == SegmentKind::Monthly ? 0 : 2));
+    QCOMPARE(rowsText(read), rowsText(one));
+    // The real sums unrounded too, by the weather and the class as well.
+    for (std::size_t i = 0; i < one.rows.size(); ++i) {
+        QCOMPARE(read.rows[i].weather, one.rows[i].weather);
+        QCOMPARE(read.rows[i].clsCode, one.rows[i].clsCode);
     }
 }
 

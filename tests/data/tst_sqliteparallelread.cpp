@@ -22,6 +22,8 @@ private Q_SLOTS:
     void init();
     void splitKeyRange_data();
     void splitKeyRange();
+    void splitKeysByCount_data();
+    void splitKeysByCount();
     void sameAsOneConnection_data();
     void sameAsOneConnection();
     void commitWhileBeginning_data();
@@ -127,6 +129,34 @@ void tst_SqliteParallelRead::splitKeyRange()
     QFETCH(QList<qint64>, bounds);
     QList<qint64> got;
     for (const KeyRange &r : SplitKeyRange(low, high, parts))
+        got << r.low << r.high;
+    QCOMPARE(got, bounds);
+}
+
+void tst_SqliteParallelRead::splitKeysByCount_data()
+{
+    QTest::addColumn<QList<qint64>>("keys");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QList<qint64>>("bounds"); // low, high of each range
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+
+    // Equal counts, not equal widths: the keys far apart share out as evenly as the close ones.
+    QTest::newRow("equal counts") << QList<qint64>{1, 2, 3, 100, 200, 300} << 3 << QList<qint64>{least, 2, 3, 199, 200, most};
+    QTest::newRow("the last ranges take the rest") << QList<qint64>{10, 20, 30, 40, 50} << 2 << QList<qint64>{least, 29, 30, most};
+    QTest::newRow("fewer keys than parts") << QList<qint64>{7, 9} << 4 << QList<qint64>{least, 8, 9, most};
+    QTest::newRow("one key") << QList<qint64>{5} << 4 << QList<qint64>{least, most};
+    QTest::newRow("no keys") << QList<qint64>{} << 4 << QList<qint64>{least, most};
+    QTest::newRow("the least key") << QList<qint64>{least, 0} << 2 << QList<qint64>{least, -1, 0, most};
+}
+
+void tst_SqliteParallelRead::splitKeysByCount()
+{
+    QFETCH(QList<qint64>, keys);
+    QFETCH(int, parts);
+    QFETCH(QList<qint64>, bounds);
+    QList<qint64> got;
+    for (const KeyRange &r : SplitKeysByCount(std::vector<qint64>(keys.begin(), keys.end()), parts))
         got << r.low << r.high;
     QCOMPARE(got, bounds);
 }
