@@ -162,10 +162,19 @@ std::vector<AxisGroup> groupsBySql(Db &db, SegmentUnit unit, SegmentKind kind, i
 {
     const QString units = unit == SegmentUnit::Guest ? kGuests : QStringLiteral("1");
     const bool hourly = kind == SegmentKind::Hourly;
+    // On PostgreSQL the per-slip table of a month's page is kept apart from the grouping (OFFSET 0
+    // keeps the server from merging the two). Each slip's values are then worked out once, not again
+    // in every sum that names them (the arrival hour in each day part), and the sums cannot be split
+    // into partial sums over parallel worker processes: for a grouping into a few rows (the guest
+    // types, the classes) the server would take those as cheapest, but starting the workers takes
+    // longer than reading a month's slips in the one process. The month window reads most of the
+    // table, where parallel workers pay: its grouping is left to the server.
+    const bool keptApart = db.isPostgres() && kind != SegmentKind::Monthly;
 
     // Axis columns of the derived table (a1, a2) and of the outer select.
     QString axis;      // inner
     QString from = QStringLiteral(" FROM SaleMast S") + scan.notIndexed();
+    QString joins;     // joined to the derived table T, outside it
     QString filter;
     QString outerAxis = QStringLiteral("a1");
     QString groupBy = QStringLiteral("a1");
@@ -190,6 +199,17 @@ std::vector<AxisGroup> groupsBySql(Db &db, SegmentUnit unit, SegmentKind kind, i
         break;
     case SegmentKind::CustomerClass:
         // Slips without a customer or class form the group of no code: counted in the total only.
+        if (keptApart) {
+            // Each slip's customer, and the class joined to the slips kept apart: grouped by a column
+            // of the derived table, the server would take every slip for a class of its own (a code
+            // is unique in the class list) and sort them all by the Japanese collation.
+            axis = QStringLiteral("S.CustomerID AS a1");
+            joins = QStringLiteral(" LEFT JOIN Customer C ON C.ID = T.a1 LEFT JOIN ClsCusto K ON K.Code = C.ClsCode");
+            outerAxis = QStringLiteral("K.Code, MAX(K.ClsName)");
+            groupBy = QStringLiteral("K.Code");
+            orderBy = QStringLiteral("K.Code COLLATE ja");
+            break;
+        }
         axis = QStringLiteral("K.Code AS a1, K.ClsName AS a2");
         orderBy = QStringLiteral("a1 COLLATE ja");
         from += kClassJoins;
@@ -213,7 +233,8 @@ std::vector<AxisGroup> groupsBySql(Db &db, SegmentUnit unit, SegmentKind kind, i
             sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN %3 ELSE 0 END)").arg(lo).arg(hi).arg(m);
         sql += QStringLiteral(", SUM(CASE WHEN timed = 1 AND (h >= 20 OR h < 8) THEN %1 ELSE 0 END)").arg(m);
     }
-    sql += QStringLiteral(" FROM (") + inner + QStringLiteral(") T GROUP BY ") + groupBy + QStringLiteral(" ORDER BY ") + orderBy;
+    sql += QStringLiteral(" FROM (") + inner + (keptApart ? QStringLiteral(" OFFSET 0") : QString()) + QStringLiteral(") T") + joins
+           + QStringLiteral(" GROUP BY ") + groupBy + QStringLiteral(" ORDER BY ") + orderBy;
 
     DbQuery q(db, sql);
     q.bind(0, QTime(0, 0)).bind(1, QTime(0, 0)).bind(2, period.from).bind(3, period.to);
