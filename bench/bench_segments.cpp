@@ -7,9 +7,8 @@
 // SQLite groups only by sorting every row; for the month window the floor reads on as many threads
 // as the program may, each on a connection of its own, by shares of the table's rowids, and adds
 // the shares up; on PostgreSQL it is one GROUP BY of each key as the engine holds it (a date, an
-// integer, a code), the arrival hour and whether the times were entered, the hours added into the
-// day parts in C++, a month's slips read without parallel workers (SET LOCAL in the read's
-// transaction). Program and floor run in alternating turns, best of three; at the end, each screen's
+// integer, a code) and the slip's day part, the parts put together in C++, a month's slips read
+// without parallel workers (SET LOCAL in the read's transaction). Program and floor run in alternating turns, best of three; at the end, each screen's
 // SQLite time over PostgreSQL's. Usage: bench_segments [slip headers]. PostgreSQL is measured too
 // when MENSALTO_TEST_PG names a server.
 
@@ -317,13 +316,15 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
         where += QStringLiteral(" AND S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00')");
         break;
     }
-    // Grouped by the key, the arrival hour and whether the times were entered: the server works out
-    // each slip's hour once, and the hours are added into the day parts here.
-    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS k, ")
-                        + (hourly ? QStringLiteral("NULL::int, NULL::bool")
-                                  : QStringLiteral("EXTRACT(HOUR FROM S.InTime)::int, NOT (S.InTime = '00:00' AND S.OutTime = '00:00')"))
+    // Grouped by the key and the slip's day part (0..3 from 8:00 to 20:00 by three hours, 4 the
+    // night of a slip with entered times, NULL none), worked out once a slip; the parts of a key are
+    // put together here.
+    const QString part = hourly ? QStringLiteral("NULL::int")
+                                : QStringLiteral("CASE WHEN S.InTime >= '08:00' AND S.InTime < '20:00' THEN (EXTRACT(HOUR FROM S.InTime)::int - 8) / 3 "
+                                                 "WHEN S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00') THEN 4 END");
+    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS k, ") + part
                         + QStringLiteral(", SUM(S.SumTotal), SUM(COALESCE(S.Man,0) + COALESCE(S.Woman,0))") + from + where
-                        + QStringLiteral(" GROUP BY 1, 2, 3");
+                        + QStringLiteral(" GROUP BY 1, 2");
     // A month's slips are read by this one process: grouped into a few rows (the guest types, the
     // classes), the server would otherwise hand the read to parallel workers, whose start takes
     // longer than the whole read. The month window reads most of the table and keeps them.
@@ -349,12 +350,11 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
         default: k = QString::number(q.integer(0)); break;
         }
         FloorRow &r = rows[k];
-        const qint64 amount = q.money(3).raw();
+        const qint64 amount = q.money(2).raw();
         r.amount += amount;
-        r.guests += q.int64(4);
-        const int part = q.isNull(1) ? -1 : floorPart(q.integer(1), q.boolean(2));
-        if (part >= 0)
-            r.parts[std::size_t(part)] += amount;
+        r.guests += q.int64(3);
+        if (!q.isNull(1))
+            r.parts[std::size_t(q.integer(1))] += amount;
     }
     tx.commit();
     return rows;
