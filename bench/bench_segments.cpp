@@ -295,9 +295,9 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
     QString where = QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?");
     const bool hourly = kind == SegmentKind::Hourly;
     switch (kind) {
-    case SegmentKind::Monthly: key = QStringLiteral("date_trunc('month', S.SalesDate)::date"); break;
+    case SegmentKind::Monthly: key = QStringLiteral("date_trunc('month', S.SalesDate::timestamp)::date"); break;
     case SegmentKind::Daily: key = QStringLiteral("S.SalesDate"); break;
-    case SegmentKind::Weekday: key = QStringLiteral("EXTRACT(ISODOW FROM S.SalesDate)::int"); break;
+    case SegmentKind::Weekday: key = QStringLiteral("date_part('isodow', S.SalesDate)::int"); break;
     case SegmentKind::GuestType:
         key = QStringLiteral("S.GuestType");
         where += QStringLiteral(" AND S.GuestType <> -1");
@@ -312,7 +312,7 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
         break;
     case SegmentKind::Hourly:
         // Only the slips with entered times, by their arrival hour; the page has no day parts.
-        key = QStringLiteral("EXTRACT(HOUR FROM S.InTime)::int");
+        key = QStringLiteral("date_part('hour', S.InTime)::int");
         where += QStringLiteral(" AND S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00')");
         break;
     }
@@ -320,7 +320,7 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
     // night of a slip with entered times, NULL none), worked out once a slip; the parts of a key are
     // put together here.
     const QString part = hourly ? QStringLiteral("NULL::int")
-                                : QStringLiteral("CASE WHEN S.InTime >= '08:00' AND S.InTime < '20:00' THEN (EXTRACT(HOUR FROM S.InTime)::int - 8) / 3 "
+                                : QStringLiteral("CASE WHEN S.InTime >= '08:00' AND S.InTime < '20:00' THEN (date_part('hour', S.InTime)::int - 8) / 3 "
                                                  "WHEN S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00') THEN 4 END");
     const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS k, ") + part
                         + QStringLiteral(", SUM(S.SumTotal), SUM(COALESCE(S.Man,0) + COALESCE(S.Woman,0))") + from + where
