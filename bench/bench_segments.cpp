@@ -6,8 +6,11 @@
 // or through the date index (one month, two years) and keeps one running sum per key in C++, as
 // SQLite groups only by sorting every row; for the month window and for one month the floor reads
 // on as many threads as the program may, each on a connection of its own, by shares of the table's
-// rowids (for one month, shares holding equal counts of its slips), and adds the shares up; on PostgreSQL it is one GROUP BY of each key as the engine holds it (a date, an
-// integer, a code), made text once per group. Program and floor run in alternating turns, best of three; at the end, each screen's
+// rowids (for one month, shares holding equal counts of its slips), and adds the shares up; on
+// PostgreSQL it is one GROUP BY of each key as the engine holds it (a date, an integer, a code) and
+// the slip's day part, the parts put together in C++, a month's slips read without parallel workers
+// (SET LOCAL in the read's transaction). Program and floor run in alternating turns, best of three;
+// at the end, each screen's
 // SQLite time over PostgreSQL's. Usage: bench_segments [slip headers]. PostgreSQL is measured too
 // when MENSALTO_TEST_PG names a server.
 
@@ -305,15 +308,15 @@ FloorRows sqliteYears(Db &db, const std::optional<DateRange> &period)
 FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
 {
     // Each key grouped as the engine holds it (a date, an integer, a code) and made the map's text
-    // only once per group.
+    // only once per row of the result.
     QString key;
     QString from = QStringLiteral(" FROM SaleMast S");
     QString where = QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?");
     const bool hourly = kind == SegmentKind::Hourly;
     switch (kind) {
-    case SegmentKind::Monthly: key = QStringLiteral("date_trunc('month', S.SalesDate)::date"); break;
+    case SegmentKind::Monthly: key = QStringLiteral("date_trunc('month', S.SalesDate::timestamp)::date"); break;
     case SegmentKind::Daily: key = QStringLiteral("S.SalesDate"); break;
-    case SegmentKind::Weekday: key = QStringLiteral("EXTRACT(ISODOW FROM S.SalesDate)::int"); break;
+    case SegmentKind::Weekday: key = QStringLiteral("date_part('isodow', S.SalesDate)::int"); break;
     case SegmentKind::GuestType:
         key = QStringLiteral("S.GuestType");
         where += QStringLiteral(" AND S.GuestType <> -1");
@@ -328,30 +331,32 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
         break;
     case SegmentKind::Hourly:
         // Only the slips with entered times, by their arrival hour; the page has no day parts.
-        key = QStringLiteral("EXTRACT(HOUR FROM S.InTime)::int");
+        key = QStringLiteral("date_part('hour', S.InTime)::int");
         where += QStringLiteral(" AND S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00')");
         break;
     }
-    QString sql;
-    if (hourly) {
-        sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS k, SUM(S.SumTotal), SUM(COALESCE(S.Man,0) + COALESCE(S.Woman,0))")
-              + from + where + QStringLiteral(" GROUP BY k");
-    } else {
-        sql = QStringLiteral("SELECT k, SUM(amt), SUM(g)");
-        for (const auto &[lo, hi] : {std::pair{8, 11}, std::pair{11, 14}, std::pair{14, 17}, std::pair{17, 20}})
-            sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN amt ELSE 0 END)").arg(lo).arg(hi);
-        sql += QStringLiteral(", SUM(CASE WHEN timed AND (h >= 20 OR h < 8) THEN amt ELSE 0 END) FROM (SELECT ") + key
-               + QStringLiteral(" AS k, S.SumTotal AS amt, COALESCE(S.Man,0) + COALESCE(S.Woman,0) AS g, EXTRACT(HOUR FROM S.InTime)::int AS h, "
-                                "NOT (S.InTime = '00:00' AND S.OutTime = '00:00') AS timed")
-               + from + where + QStringLiteral(") T GROUP BY k");
-    }
+    // Grouped by the key and the slip's day part (0..3 from 8:00 to 20:00 by three hours, 4 the
+    // night of a slip with entered times, NULL none), worked out once a slip; the parts of a key are
+    // put together here.
+    const QString part = hourly ? QStringLiteral("NULL::int")
+                                : QStringLiteral("CASE WHEN S.InTime >= '08:00' AND S.InTime < '20:00' THEN (date_part('hour', S.InTime)::int - 8) / 3 "
+                                                 "WHEN S.InTime IS NOT NULL AND NOT (S.InTime = '00:00' AND S.OutTime = '00:00') THEN 4 END");
+    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS k, ") + part
+                        + QStringLiteral(", SUM(S.SumTotal), SUM(COALESCE(S.Man,0) + COALESCE(S.Woman,0))") + from + where
+                        + QStringLiteral(" GROUP BY 1, 2");
+    // A month's slips are read by this one process: grouped into a few rows (the guest types, the
+    // classes), the server would otherwise hand the read to parallel workers, whose start takes
+    // longer than the whole read. The month window reads most of the table and keeps them.
+    DbTransaction tx(db, TxMode::ReadSnapshot);
+    if (kind != SegmentKind::Monthly)
+        db.exec(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
     DbQuery q(db, sql);
     q.bind(0, p.from).bind(1, p.to).exec();
     FloorRows rows;
+    QString k;
     while (q.next()) {
         if (q.isNull(0))
             continue;
-        QString k;
         switch (kind) {
         case SegmentKind::Monthly: k = q.date(0).toString(QStringLiteral("yyyy-MM")); break;
         case SegmentKind::Daily: k = q.date(0).toString(QStringLiteral("yyyy-MM-dd")); break;
@@ -364,12 +369,13 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
         default: k = QString::number(q.integer(0)); break;
         }
         FloorRow &r = rows[k];
-        r.amount = q.money(1).raw();
-        r.guests = q.int64(2);
-        if (!hourly)
-            for (int i = 0; i < DayPartCount; ++i)
-                r.parts[std::size_t(i)] = q.money(3 + i).raw();
+        const qint64 amount = q.money(2).raw();
+        r.amount += amount;
+        r.guests += q.int64(3);
+        if (!q.isNull(1))
+            r.parts[std::size_t(q.integer(1))] += amount;
     }
+    tx.commit();
     return rows;
 }
 

@@ -162,17 +162,37 @@ std::vector<AxisGroup> groupsBySql(Db &db, SegmentUnit unit, SegmentKind kind, i
 {
     const QString units = unit == SegmentUnit::Guest ? kGuests : QStringLiteral("1");
     const bool hourly = kind == SegmentKind::Hourly;
+    const bool pg = db.isPostgres();
+    // On PostgreSQL the per-slip table of a month's page is kept apart from the grouping (OFFSET 0
+    // keeps the server from merging the two). Each slip's values are then worked out once, not again
+    // in every sum that names them (the arrival hour in each day part), and the sums cannot be split
+    // into partial sums over parallel worker processes: for a grouping into a few rows (the guest
+    // types, the classes) the server would take those as cheapest, but starting the workers takes
+    // longer than reading a month's slips in the one process. The month window reads most of the
+    // table, where parallel workers pay: its grouping is left to the server.
+    const bool keptApart = pg && kind != SegmentKind::Monthly;
+    // A part of a date or the hour of a time as an integer. PostgreSQL's year_of, month_of,
+    // iso_weekday and hour_of cast EXTRACT's numeric; date_part gives the same whole number as a
+    // double at a fraction of the cost, which counts where it is taken from every slip of five years
+    // (the month window) or again in each day part's sum.
+    const auto field = [pg](const char *function, const char *pgField, const QString &column) {
+        return pg ? QStringLiteral("CAST(date_part('%1', %2) AS integer)").arg(QLatin1String(pgField), column)
+                  : QLatin1String(function) + QLatin1Char('(') + column + QLatin1Char(')');
+    };
+    const QString salesDate = QStringLiteral("S.SalesDate");
+    const QString hour = field("hour_of", "hour", QStringLiteral("S.InTime"));
 
     // Axis columns of the derived table (a1, a2) and of the outer select.
     QString axis;      // inner
     QString from = QStringLiteral(" FROM SaleMast S") + scan.notIndexed();
+    QString joins;     // joined to the derived table T, outside it
     QString filter;
     QString outerAxis = QStringLiteral("a1");
     QString groupBy = QStringLiteral("a1");
     QString orderBy = groupBy;
     switch (kind) {
     case SegmentKind::Monthly:
-        axis = QStringLiteral("year_of(S.SalesDate) AS a1, month_of(S.SalesDate) AS a2");
+        axis = field("year_of", "year", salesDate) + QStringLiteral(" AS a1, ") + field("month_of", "month", salesDate) + QStringLiteral(" AS a2");
         outerAxis = QStringLiteral("a1, a2");
         groupBy = QStringLiteral("a1, a2");
         orderBy = groupBy;
@@ -182,7 +202,7 @@ std::vector<AxisGroup> groupsBySql(Db &db, SegmentUnit unit, SegmentKind kind, i
         from += QStringLiteral(" LEFT JOIN tenki W ON W.Adate = S.SalesDate");
         outerAxis = QStringLiteral("a1, MAX(a2)");
         break;
-    case SegmentKind::Weekday: axis = QStringLiteral("iso_weekday(S.SalesDate) AS a1"); break;
+    case SegmentKind::Weekday: axis = field("iso_weekday", "isodow", salesDate) + QStringLiteral(" AS a1"); break;
     case SegmentKind::GuestType:
     case SegmentKind::GuestAge:
         axis = (kind == SegmentKind::GuestType ? QStringLiteral("S.GuestType") : QStringLiteral("S.GuestAge")) + QStringLiteral(" AS a1");
@@ -190,20 +210,31 @@ std::vector<AxisGroup> groupsBySql(Db &db, SegmentUnit unit, SegmentKind kind, i
         break;
     case SegmentKind::CustomerClass:
         // Slips without a customer or class form the group of no code: counted in the total only.
+        if (keptApart) {
+            // Each slip's customer, and the class joined to the slips kept apart: grouped by a column
+            // of the derived table, the server would take every slip for a class of its own (a code
+            // is unique in the class list) and sort them all by the Japanese collation.
+            axis = QStringLiteral("S.CustomerID AS a1");
+            joins = QStringLiteral(" LEFT JOIN Customer C ON C.ID = T.a1 LEFT JOIN ClsCusto K ON K.Code = C.ClsCode");
+            outerAxis = QStringLiteral("K.Code, MAX(K.ClsName)");
+            groupBy = QStringLiteral("K.Code");
+            orderBy = QStringLiteral("K.Code COLLATE ja");
+            break;
+        }
         axis = QStringLiteral("K.Code AS a1, K.ClsName AS a2");
         orderBy = QStringLiteral("a1 COLLATE ja");
         from += kClassJoins;
         outerAxis = QStringLiteral("a1, MAX(a2)");
         break;
     case SegmentKind::Hourly:
-        axis = QStringLiteral("CASE WHEN hour_of(S.InTime) < 8 THEN hour_of(S.InTime) + 24 ELSE hour_of(S.InTime) END AS a1");
+        axis = QStringLiteral("CASE WHEN %1 < 8 THEN %1 + 24 ELSE %1 END AS a1").arg(hour);
         filter = kTimedFilter;
         break;
     }
 
     // Per slip: amount, units, arrival hour and whether its times were entered.
     const QString inner = QStringLiteral("SELECT ") + axis + QStringLiteral(", S.SumTotal AS amt, ") + units
-                          + QStringLiteral(" AS g, hour_of(S.InTime) AS h, ") + kTimed + QStringLiteral(" AS timed") + from
+                          + QStringLiteral(" AS g, ") + hour + QStringLiteral(" AS h, ") + kTimed + QStringLiteral(" AS timed") + from
                           + QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?") + filter;
 
     QString sql = QStringLiteral("SELECT ") + outerAxis + QStringLiteral(", SUM(amt), SUM(g)");
@@ -213,7 +244,8 @@ std::vector<AxisGroup> groupsBySql(Db &db, SegmentUnit unit, SegmentKind kind, i
             sql += QStringLiteral(", SUM(CASE WHEN h >= %1 AND h < %2 THEN %3 ELSE 0 END)").arg(lo).arg(hi).arg(m);
         sql += QStringLiteral(", SUM(CASE WHEN timed = 1 AND (h >= 20 OR h < 8) THEN %1 ELSE 0 END)").arg(m);
     }
-    sql += QStringLiteral(" FROM (") + inner + QStringLiteral(") T GROUP BY ") + groupBy + QStringLiteral(" ORDER BY ") + orderBy;
+    sql += QStringLiteral(" FROM (") + inner + (keptApart ? QStringLiteral(" OFFSET 0") : QString()) + QStringLiteral(") T") + joins
+           + QStringLiteral(" GROUP BY ") + groupBy + QStringLiteral(" ORDER BY ") + orderBy;
 
     DbQuery q(db, sql);
     q.bind(0, QTime(0, 0)).bind(1, QTime(0, 0)).bind(2, period.from).bind(3, period.to);
