@@ -10,9 +10,8 @@
 // PostgreSQL it is one GROUP BY of each key as the engine holds it (a date, an integer, a code) and
 // the slip's day part, the parts put together in C++, a month's slips read without parallel workers
 // (SET LOCAL in the read's transaction). Program and floor run in alternating turns, best of three;
-// at the end, each screen's
-// SQLite time over PostgreSQL's. Usage: bench_segments [slip headers]. PostgreSQL is measured too
-// when MENSALTO_TEST_PG names a server.
+// at the end, each screen's SQLite time over PostgreSQL's. Usage: bench_segments [slip headers].
+// PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
 #include "FloorReads.h"
