@@ -156,7 +156,9 @@ qsizetype writeSqliteLine(QByteArray &out, qsizetype at, sqlite3_stmt *st, int f
 
 } // namespace
 
-void AppendSlipLine(QByteArray &out, const ListStatement &q, int first, int count)
+namespace {
+
+template <typename Statement> void appendStatementLine(QByteArray &out, const Statement &q, int first, int count)
 {
     if (sqlite3_stmt *st = q.sqliteStatement()) {
         out.resize(writeSqliteLine(out, out.size(), st, first, count));
@@ -164,6 +166,18 @@ void AppendSlipLine(QByteArray &out, const ListStatement &q, int first, int coun
     }
     for (int c = first; c < first + count; ++c)
         SlipLinesDigest::appendValue(out, q.value(c));
+}
+
+} // namespace
+
+void AppendSlipLine(QByteArray &out, const ListStatement &q, int first, int count)
+{
+    appendStatementLine(out, q, first, count);
+}
+
+void AppendSlipLine(QByteArray &out, const GatewayStatement &q, int first, int count)
+{
+    appendStatementLine(out, q, first, count);
 }
 
 QByteArray SlipLinesDigest::result()
@@ -267,7 +281,7 @@ void CheckSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead
 }
 
 StoredSlipLines::StoredSlipLines(Db &db, const QString &detlTable, const Record &asRead,
-                                 const std::function<void(const ListStatement &row, QByteArrayView line)> &seen)
+                                 const std::function<void(const ListStatement &row, qint64 itemNo, QByteArrayView line)> &seen)
 {
     const int itemNo = FindTable(detlTable)->columnIndex(QStringLiteral("ItemNo"));
     checkLinesAsRead(db, detlTable, asRead, &m_bytes, [&](const ListStatement &row, qsizetype end) {
@@ -275,7 +289,7 @@ StoredSlipLines::StoredSlipLines(Db &db, const QString &detlTable, const Record 
         m_ends << end;
         m_itemNos << row.int64(itemNo);
         if (seen)
-            seen(row, QByteArrayView(m_bytes).sliced(from, end - from));
+            seen(row, m_itemNos.last(), QByteArrayView(m_bytes).sliced(from, end - from));
     });
 }
 
@@ -295,10 +309,10 @@ QByteArray SlipLinesStampAfterSave(Db &db, const QString &detlTable, qint64 id, 
     // reader as SlipLinesStamp, so that each gives the bytes a read of all lines gives it.
     QList<QByteArray> writtenLines;
     writtenLines.reserve(written.size());
-    const auto take = [&](const ListStatement &q) {
+    const auto take = [&](const auto &q) {
         QByteArray &line = writtenLines.emplace_back();
         AppendSlipLine(line, q, 0, count);
-        if (q.int64(itemNoAt) != written[writtenLines.size() - 1])
+        if (DbValue::toInt64(q.value(itemNoAt)) != written[writtenLines.size() - 1])
             throw std::logic_error("a line written was not read back");
     };
     if (!written.isEmpty()) {
@@ -312,12 +326,14 @@ QByteArray SlipLinesStampAfterSave(Db &db, const QString &detlTable, qint64 id, 
             while (q.next() && writtenLines.size() < written.size())
                 take(q);
         } else {
-            // SQLite: each by its key, the statement kept prepared by the connection.
-            const QString one = linesSelect(detlTable, QStringLiteral("ID = ? AND ItemNo = ?"));
+            // SQLite: each by its key, on one statement.
+            GatewayStatement q(db, linesSelect(detlTable, QStringLiteral("ID = ? AND ItemNo = ?")));
+            q.bind(0, DbValue::param(id));
             for (qint64 n : std::as_const(written)) {
-                ListStatement q(db, one, {DbValue::param(id), DbValue::param(n)});
-                if (q.next())
+                q.bind(1, DbValue::param(n));
+                if (q.first())
                     take(q);
+                q.finish();
             }
         }
         if (writtenLines.size() != written.size())

@@ -17,6 +17,7 @@
 
 class Db;
 class DbQuery;
+class GatewayStatement;
 class ListStatement;
 class RecordGateway;
 
@@ -113,9 +114,10 @@ template <typename Query> void AppendSlipLine(QByteArray &out, const Query &q, i
     for (int c = first; c < first + count; ++c)
         SlipLinesDigest::appendValue(out, q.value(c));
 }
-// The same of a ListStatement; on SQLite straight from the engine's values, each taken as the Qt
+// The same of a ListStatement or GatewayStatement; on SQLite straight from the engine's values, each taken as the Qt
 // driver would hand it over (SqliteColumnValue) without being made a QVariant.
 void AppendSlipLine(QByteArray &out, const ListStatement &q, int first, int count);
+void AppendSlipLine(QByteArray &out, const GatewayStatement &q, int first, int count);
 
 template <typename Query> void SlipLinesDigest::addLine(const Query &q, int first, int count)
 {
@@ -141,13 +143,13 @@ void CheckSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead
 class StoredSlipLines {
 public:
     // Within the save's transaction, once the header row is written: reads the lines of the slip
-    // asRead names in ItemNo order, calling seen(row, line) for each with the statement on it
-    // (row.value(c) gives column c of SlipLinesColumns as the engine gives it) and its bytes of
-    // the digest (AppendSlipLine), and then raises DbError ChangedByOther when they are no longer
+    // asRead names in ItemNo order, calling seen(row, itemNo, line) for each with the statement on
+    // it (row.value(c) gives column c of SlipLinesColumns as the engine gives it), its ItemNo and
+    // its bytes of the digest (AppendSlipLine), and then raises DbError ChangedByOther when they are no longer
     // those the header was read with. `seen` must not write. A header read without the digest is
     // a programming error (std::logic_error).
     StoredSlipLines(Db &db, const QString &detlTable, const Record &asRead,
-                    const std::function<void(const ListStatement &row, QByteArrayView line)> &seen);
+                    const std::function<void(const ListStatement &row, qint64 itemNo, QByteArrayView line)> &seen);
     qsizetype size() const { return m_itemNos.size(); }
     qint64 itemNo(qsizetype k) const { return m_itemNos[k]; }
     QByteArrayView line(qsizetype k) const

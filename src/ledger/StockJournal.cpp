@@ -33,22 +33,24 @@ class JournalRows {
 public:
     JournalRows() : m_table(*FindTable(QStringLiteral("Stockfoods")))
     {
-        for (const QString &c : journalColumns())
+        for (const QString &c : journalColumns()) {
             m_defs << m_table.column(c);
+            m_keys << m_table.primaryKey.contains(c, Qt::CaseInsensitive);
+        }
     }
     QVariantList row(QStringView card, qint64 cardId, const StockMove &m)
     {
         return {kept(m_card, 0, card),
-                ColumnParam(m_table, *m_defs[1], cardId),
-                ColumnParam(m_table, *m_defs[2], m.ItemNo),
+                param(1, cardId),
+                param(2, m.ItemNo),
                 kept(m_will, 3, m.WillDate),
                 kept(m_due, 4, m.DueDate),
-                ColumnParam(m_table, *m_defs[5], m.FoodsID),
-                ColumnParam(m_table, *m_defs[6], m.NumberL),
-                ColumnParam(m_table, *m_defs[7], m.NumberR),
+                param(5, m.FoodsID),
+                param(6, m.NumberL),
+                param(7, m.NumberR),
                 kept(m_pros, 8, m.Pros),
-                ColumnParam(m_table, *m_defs[9], m.OutInFlag),
-                ColumnParam(m_table, *m_defs[10], m.CardNo)};
+                param(9, m.OutInFlag),
+                param(10, m.CardNo)};
     }
 
 private:
@@ -63,12 +65,14 @@ private:
                 k.value = value.toString();
             else
                 k.value = value;
-            k.param = ColumnParam(m_table, *m_defs[column], QVariant(k.value));
+            k.param = param(column, QVariant(k.value));
         }
         return k.param;
     }
+    QVariant param(int column, const QVariant &value) const { return ColumnParam(m_table, *m_defs[column], m_keys[column], value); }
     const TableDef &m_table;
     QList<const ColumnDef *> m_defs;
+    QList<bool> m_keys; // whether each column is part of the primary key
     Kept<QString> m_card, m_pros;
     Kept<QDate> m_will, m_due;
 };

@@ -785,7 +785,6 @@ QByteArray writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const
     const auto valueOf = [&](const QVariantList &values, qsizetype c) -> const QVariant & {
         return from[c] < 0 ? none : values[from[c]];
     };
-    const int itemNoAt = detl.columnIndex(QStringLiteral("ItemNo"));
     // The stored line of each number 1 to lines.size() (at index number - 1), or -1; whether it
     // is stored as the line of its number would be.
     QList<qsizetype> storedOf(lines.size(), -1);
@@ -795,8 +794,7 @@ QByteArray writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const
     if (asRead) {
         qsizetype k = 0;
         SqliteStoredLine expected;
-        stored.emplace(db, AdjuDetlTable, *asRead, [&](const ListStatement &row, QByteArrayView line) {
-            const qint64 itemNo = row.int64(itemNoAt);
+        stored.emplace(db, AdjuDetlTable, *asRead, [&](const ListStatement &row, qint64 itemNo, QByteArrayView line) {
             const qsizetype at = k++;
             if (itemNo < 1 || itemNo > lines.size()) {
                 surplus = true;
