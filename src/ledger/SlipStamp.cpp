@@ -31,23 +31,23 @@ SlipLinesDigest::SlipLinesDigest() : m_hash(QCryptographicHash::Blake2b_256) {}
 
 namespace {
 
-template <typename T> void appendRaw(QByteArray &out, const T &value)
+template <typename T> void appendNumber(QByteArray &out, qint32 type, T value)
 {
-    out.append(reinterpret_cast<const char *>(&value), sizeof value);
+    char bytes[SlipValueBytes::Number];
+    SlipValueBytes::putNumber(bytes, type, value);
+    out.append(bytes, sizeof bytes);
+}
+
+void appendBytes(QByteArray &out, qint32 type, const char *bytes, qsizetype length, qsizetype size)
+{
+    char head[9];
+    out.append(head, SlipValueBytes::putHead(head, type, length) - head);
+    out.append(bytes, size);
 }
 
 void appendText(QByteArray &out, const QChar *text, qsizetype size)
 {
-    appendRaw(out, qint32(QMetaType::QString));
-    appendRaw(out, qint64(size));
-    out.append(reinterpret_cast<const char *>(text), size * qsizetype(sizeof(QChar)));
-}
-
-void appendBytes(QByteArray &out, qint32 type, const char *bytes, qsizetype size)
-{
-    appendRaw(out, type);
-    appendRaw(out, qint64(size));
-    out.append(bytes, size);
+    appendBytes(out, QMetaType::QString, reinterpret_cast<const char *>(text), size, size * qsizetype(sizeof(QChar)));
 }
 
 } // namespace
@@ -55,7 +55,7 @@ void appendBytes(QByteArray &out, qint32 type, const char *bytes, qsizetype size
 void SlipLinesDigest::appendValue(QByteArray &out, const QVariant &v)
 {
     if (v.isNull()) {
-        out.append('N');
+        out.append(SlipValueBytes::Null);
         return;
     }
     const qint32 type = v.typeId();
@@ -66,8 +66,7 @@ void SlipLinesDigest::appendValue(QByteArray &out, const QVariant &v)
         break;
     }
     case QMetaType::Double:
-        appendRaw(out, type);
-        appendRaw(out, v.toDouble());
+        appendNumber(out, type, v.toDouble());
         break;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -75,18 +74,16 @@ void SlipLinesDigest::appendValue(QByteArray &out, const QVariant &v)
     case QMetaType::Long:
     case QMetaType::Short:
     case QMetaType::Bool:
-        appendRaw(out, type);
-        appendRaw(out, v.toLongLong());
+        appendNumber(out, type, qint64(v.toLongLong()));
         break;
     case QMetaType::ULongLong:
     case QMetaType::ULong:
     case QMetaType::UShort:
-        appendRaw(out, type);
-        appendRaw(out, v.toULongLong());
+        appendNumber(out, type, quint64(v.toULongLong()));
         break;
     default: {
         const QByteArray other = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        appendBytes(out, type, other.constData(), other.size());
+        appendBytes(out, type, other.constData(), other.size(), other.size());
         break;
     }
     }
@@ -103,15 +100,11 @@ namespace {
 // gives where they end. Each value in the kind SqliteColumnValue makes of the engine's.
 qsizetype writeSqliteLine(QByteArray &out, qsizetype at, sqlite3_stmt *st, int first, int count)
 {
-    constexpr qsizetype Number = qsizetype(sizeof(qint32) + sizeof(qint64));
+    using namespace SlipValueBytes;
     const auto room = [&](qsizetype bytes) {
         if (out.size() < at + bytes)
             out.resize(std::max(at + bytes + count * Number, 2 * out.size()));
         return out.data() + at;
-    };
-    const auto put = [](char *p, const auto &value) {
-        std::memcpy(p, &value, sizeof value);
-        return p + sizeof value;
     };
     for (int c = first; c < first + count; ++c) {
         // The value of the current row as the statement holds it: read through it, the
@@ -120,33 +113,35 @@ qsizetype writeSqliteLine(QByteArray &out, qsizetype at, sqlite3_stmt *st, int f
         sqlite3_value *v = sqlite3_column_value(st, c);
         switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
-            put(put(room(Number), qint32(QMetaType::LongLong)), qint64(sqlite3_value_int64(v)));
+            putNumber(room(Number), QMetaType::LongLong, qint64(sqlite3_value_int64(v)));
             at += Number;
             break;
         case SQLITE_FLOAT:
-            put(put(room(Number), qint32(QMetaType::Double)), sqlite3_value_double(v));
+            putNumber(room(Number), QMetaType::Double, sqlite3_value_double(v));
             at += Number;
             break;
         case SQLITE_TEXT: {
             const void *text = sqlite3_value_text16(v);
             const qsizetype bytes = sqlite3_value_bytes16(v) & ~1;
-            char *p = put(put(room(Number + bytes), qint32(QMetaType::QString)), qint64(bytes / 2));
+            char *start = room(Number + bytes);
+            char *p = putHead(start, QMetaType::QString, bytes / 2);
             if (bytes > 0)
                 std::memcpy(p, text, size_t(bytes));
-            at += Number + bytes;
+            at += p + bytes - start;
             break;
         }
         case SQLITE_BLOB: {
             const void *blob = sqlite3_value_blob(v);
             const qsizetype bytes = blob ? sqlite3_value_bytes(v) : 0;
-            char *p = put(put(room(Number + bytes), qint32(QMetaType::QByteArray)), qint64(bytes));
+            char *start = room(Number + bytes);
+            char *p = putHead(start, QMetaType::QByteArray, bytes);
             if (bytes > 0)
                 std::memcpy(p, blob, size_t(bytes));
-            at += Number + bytes;
+            at += p + bytes - start;
             break;
         }
         default:
-            *room(1) = 'N';
+            *room(1) = SlipValueBytes::Null;
             at += 1;
             break;
         }

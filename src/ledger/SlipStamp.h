@@ -59,7 +59,7 @@ public:
     QByteArray result();
 
     // The bytes a line is digested as: each value as its kind and its bytes (a text or blob after
-    // its length), so that NULL, 0 and "" differ.
+    // its length; SlipValueBytes), so that NULL, 0 and "" differ.
     static void appendValue(QByteArray &out, const QVariant &v);
 
 private:
@@ -67,6 +67,38 @@ private:
     QByteArray m_line; // the bytes of the line being added, kept to reuse its room
     qint64 m_rows = 0;
 };
+
+// The bytes of a value of a line digested (SlipLinesDigest): its kind (QMetaType) as one byte, one
+// from 255 on as 255 and its four bytes, then a number's eight bytes, or a text's length in QChar
+// or a blob's in bytes as four bytes and then its bytes; NULL as the kind 0, which no value has.
+// Each value ends where its bytes say, so that lines the same byte for byte hold the same values.
+namespace SlipValueBytes {
+constexpr char Null = 0;
+// The room a number takes.
+constexpr qsizetype Number = 1 + 8;
+// Writes a number of a kind below 255 at p; gives where it ends.
+template <typename T> char *putNumber(char *p, qint32 type, T value)
+{
+    static_assert(sizeof value == 8);
+    *p = char(type);
+    std::memcpy(p + 1, &value, sizeof value);
+    return p + Number;
+}
+// Writes the kind and the length of a text or blob at p (room for 9 bytes); gives where it ends.
+inline char *putHead(char *p, qint32 type, qsizetype length)
+{
+    if (type < 255) {
+        *p++ = char(type);
+    } else {
+        *p++ = char(255);
+        std::memcpy(p, &type, sizeof type);
+        p += sizeof type;
+    }
+    const qint32 n = qint32(length);
+    std::memcpy(p, &n, sizeof n);
+    return p + sizeof n;
+}
+} // namespace SlipValueBytes
 
 // A line as SQLite stores the values a save binds (DbValue::param of each), in the bytes a read of
 // it gives (AppendSlipLine): the engine keeps an integer as INTEGER, a double as REAL and a text as
@@ -80,7 +112,7 @@ public:
         m_bytes.resize(0);
         m_known = true;
     }
-    void addNull() { m_bytes.append('N'); }
+    void addNull() { m_bytes.append(SlipValueBytes::Null); }
     void add(int v) { add(qint64(v)); }
     void add(qint64 v) { put(QMetaType::LongLong, v); }
     void add(Currency v) { add(qint64(v.raw())); }
@@ -99,9 +131,8 @@ public:
 private:
     template <typename T> void put(qint32 type, T value)
     {
-        char bytes[sizeof type + sizeof value];
-        std::memcpy(bytes, &type, sizeof type);
-        std::memcpy(bytes + sizeof type, &value, sizeof value);
+        char bytes[SlipValueBytes::Number];
+        SlipValueBytes::putNumber(bytes, type, value);
         m_bytes.append(bytes, sizeof bytes);
     }
     QByteArray m_bytes;
