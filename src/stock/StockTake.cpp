@@ -670,17 +670,20 @@ std::optional<QString> inputRefusal(const StockTake &t)
         CheckColumnText(mast, *mast.column(QStringLiteral("EmpCode")), t.EmpCode, QStringLiteral("担当者"));
         CheckColumnText(mast, *mast.column(QStringLiteral("Memo")), t.Memo, QStringLiteral("備考"));
         const TableDef &detl = adjuDetl();
+        const ColumnDef &note = *detl.column(QStringLiteral("Note"));
         if (t.lines.size() > 65535)
             return QStringLiteral("棚卸の行数が多すぎます。");
+        // Each line's caption is made only for its message: a stock-take has thousands of lines.
         for (int i = 0; i < t.lines.size(); ++i) {
             const TanaLine &l = t.lines[i];
             if (l.isGroup)
                 continue;
-            const QString row = QStringLiteral("%1行目").arg(i + 1);
             for (double v : {l.book, l.counted, l.difference})
                 if (!std::isfinite(v) || std::fabs(v) > QuantityLimit)
-                    return QStringLiteral("%1の数量が大きすぎます。").arg(row);
-            CheckColumnText(detl, *detl.column(QStringLiteral("Note")), l.Note, row + QStringLiteral("の摘要"));
+                    return QStringLiteral("%1行目の数量が大きすぎます。").arg(i + 1);
+            // An empty note always fits.
+            if (!l.Note.isEmpty())
+                CheckColumnText(detl, note, l.Note, QStringLiteral("%1行目の摘要").arg(i + 1));
         }
     } catch (const DbError &e) {
         return e.message();

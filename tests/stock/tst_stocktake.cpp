@@ -1212,12 +1212,14 @@ void tst_StockTake::badInputIsRefused_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("note");
     QTest::addColumn<int>("rate");
+    QTest::addColumn<double>("countOfLine2");
     QTest::addColumn<QString>("said");
-    QTest::newRow("no name") << " " << "" << 100 << "入出庫先の入力が必要です。";
-    QTest::newRow("name over 32 bytes") << QString(17, u'棚') << "" << 100 << "入出庫先";
-    QTest::newRow("note over 20 bytes") << "棚卸" << QString(11, u'奥') << 100 << "1行目の摘要";
-    QTest::newRow("rate 0") << "棚卸" << "" << 0 << "評価率";
-    QTest::newRow("rate 101") << "棚卸" << "" << 101 << "評価率";
+    QTest::newRow("no name") << " " << "" << 100 << 1.0 << "入出庫先の入力が必要です。";
+    QTest::newRow("name over 32 bytes") << QString(17, u'棚') << "" << 100 << 1.0 << "入出庫先";
+    QTest::newRow("note over 20 bytes") << "棚卸" << QString(11, u'奥') << 100 << 1.0 << "1行目の摘要";
+    QTest::newRow("rate 0") << "棚卸" << "" << 0 << 1.0 << "評価率";
+    QTest::newRow("rate 101") << "棚卸" << "" << 101 << 1.0 << "評価率";
+    QTest::newRow("count too large") << "棚卸" << "" << 100 << 2e9 << "2行目の数量が大きすぎます。";
 }
 
 void tst_StockTake::badInputIsRefused()
@@ -1226,6 +1228,7 @@ void tst_StockTake::badInputIsRefused()
     QFETCH(QString, name);
     QFETCH(QString, note);
     QFETCH(int, rate);
+    QFETCH(double, countOfLine2);
     QFETCH(QString, said);
     TestDatabase t(engine, TestSchema::Current);
     Shop s{t.db()};
@@ -1236,6 +1239,7 @@ void tst_StockTake::badInputIsRefused()
     e.take.PriceRate = rate;
     e.take.lines[0].Note = note;
     e.take.lines[0].difference = 1;
+    e.take.lines[1].counted = countOfLine2;
     const QStringList before = DumpDatabase(t.db());
     ScriptedMessages messages;
     QVERIFY(!SaveStockTake(t.db(), e));
