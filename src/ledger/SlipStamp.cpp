@@ -101,9 +101,14 @@ namespace {
 qsizetype writeSqliteLine(QByteArray &out, qsizetype at, sqlite3_stmt *st, int first, int count)
 {
     using namespace SlipValueBytes;
+    // Room for the value at `at` and the rest of the line, its capacity grown by doubling.
     const auto room = [&](qsizetype bytes) {
-        if (out.size() < at + bytes)
-            out.resize(std::max(at + bytes + count * Number, 2 * out.size()));
+        if (out.size() < at + bytes) {
+            const qsizetype need = at + bytes + count * Number;
+            if (out.capacity() < need)
+                out.reserve(std::max(need, 2 * out.capacity()));
+            out.resize(need);
+        }
         return out.data() + at;
     };
     for (int c = first; c < first + count; ++c) {
@@ -121,8 +126,9 @@ qsizetype writeSqliteLine(QByteArray &out, qsizetype at, sqlite3_stmt *st, int f
             at += Number;
             break;
         case SQLITE_TEXT: {
-            const void *text = sqlite3_value_text16(v);
-            const qsizetype bytes = sqlite3_value_bytes16(v) & ~1;
+            // An empty text is empty in any encoding: the engine need not make it UTF-16.
+            const void *text = sqlite3_value_bytes(v) == 0 ? nullptr : sqlite3_value_text16(v);
+            const qsizetype bytes = text ? sqlite3_value_bytes16(v) & ~1 : 0;
             char *start = room(Number + bytes);
             char *p = putHead(start, QMetaType::QString, bytes / 2);
             if (bytes > 0)
