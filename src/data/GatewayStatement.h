@@ -145,6 +145,8 @@ public:
         sqlite3_reset(m_st);
         return sqlite3_changes64(m_h);
     }
+    // SQLite: the engine's statement (null on PostgreSQL).
+    sqlite3_stmt *sqliteStatement() const { return m_st; }
     // SQLite: the rowid of the last insert of the connection.
     qint64 lastInsertRowId() const { return sqlite3_last_insert_rowid(m_h); }
 

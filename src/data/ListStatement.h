@@ -40,6 +40,8 @@ public:
         return m_row++ < 0 ? m_local->first() : m_local->next();
     }
     QVariant value(int column) const { return m_server ? m_server->value(m_row, column) : m_local->value(column); }
+    // SQLite: the engine's statement, on the current row (null on PostgreSQL).
+    sqlite3_stmt *sqliteStatement() const { return m_local ? m_local->sqliteStatement() : nullptr; }
 
 private:
     std::unique_ptr<PostgresRows> m_server;

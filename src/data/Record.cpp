@@ -263,6 +263,11 @@ QVariant ColumnParam(const TableDef &table, const ColumnDef &column, const QVari
     return RecordDetail::param(column, RecordDetail::storedValue(table, column, key, ColumnValue(column, value), caption));
 }
 
+QVariant ColumnParam(const TableDef &table, const ColumnDef &column, bool key, const QVariant &value)
+{
+    return RecordDetail::param(column, RecordDetail::storedValue(table, column, key, ColumnValue(column, value), QString()));
+}
+
 QVariant ColumnLookupParam(const ColumnDef &column, const QVariant &value)
 {
     return RecordDetail::param(column, ColumnValue(column, value));

@@ -133,6 +133,9 @@ QVariant ColumnValue(const ColumnDef &column, const QVariant &value);
 // when one is given.
 QVariant ColumnParam(const TableDef &table, const ColumnDef &column, const QVariant &value,
                      const QString &caption = QString());
+// The same for a caller that knows whether the column is part of the table's primary key (rows
+// made many at a time).
+QVariant ColumnParam(const TableDef &table, const ColumnDef &column, bool key, const QVariant &value);
 // What a lookup binds for a column (a key, a WHERE value): the value converted as DbValue::param
 // converts, without the write rules.
 QVariant ColumnLookupParam(const ColumnDef &column, const QVariant &value);

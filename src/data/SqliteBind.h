@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <vector>
 
 // Binds a null, an integer or a real number to the statement's parameter `at` as the Qt driver
@@ -78,6 +79,48 @@ inline QVariant SqliteColumnValue(sqlite3_stmt *st, int column)
     }
     default:
         return QVariant();
+    }
+}
+
+// DbValue::isStoredAs(SqliteColumnValue(st, column), param) without making the column a QVariant:
+// whether the column of the current row holds what binding `param` to it stores.
+inline bool SqliteColumnIsStoredAs(sqlite3_stmt *st, int column, const QVariant &param)
+{
+    const int stored = sqlite3_column_type(st, column);
+    if (stored == SQLITE_NULL || param.isNull())
+        return stored == SQLITE_NULL && param.isNull();
+    switch (param.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+        return stored == SQLITE_INTEGER && sqlite3_column_int64(st, column) == param.toLongLong();
+    case QMetaType::Double: {
+        if (stored != SQLITE_FLOAT)
+            return false;
+        const double a = sqlite3_column_double(st, column), b = *static_cast<const double *>(param.constData());
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    case QMetaType::QString: {
+        if (stored != SQLITE_TEXT)
+            return false;
+        const QString &text = *static_cast<const QString *>(param.constData());
+        const void *held = sqlite3_column_text16(st, column);
+        const qsizetype bytes = sqlite3_column_bytes16(st, column);
+        return bytes == text.size() * qsizetype(sizeof(QChar)) && std::memcmp(held, text.constData(), size_t(bytes)) == 0;
+    }
+    case QMetaType::QByteArray: {
+        if (stored != SQLITE_BLOB)
+            return false;
+        const QByteArray &blob = *static_cast<const QByteArray *>(param.constData());
+        const void *held = sqlite3_column_blob(st, column);
+        const qsizetype bytes = sqlite3_column_bytes(st, column);
+        return bytes == blob.size() && (bytes == 0 || std::memcmp(held, blob.constData(), size_t(bytes)) == 0);
+    }
+    default:
+        return false;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 QStringList SlipLinesColumns(const QString &detlTable, const QString &alias)
@@ -30,32 +31,42 @@ SlipLinesDigest::SlipLinesDigest() : m_hash(QCryptographicHash::Blake2b_256) {}
 
 namespace {
 
-template <typename T> void appendRaw(QByteArray &out, const T &value)
+template <typename T> void appendNumber(QByteArray &out, qint32 type, T value)
 {
-    out.append(reinterpret_cast<const char *>(&value), sizeof value);
+    char bytes[SlipValueBytes::Number];
+    SlipValueBytes::putNumber(bytes, type, value);
+    out.append(bytes, sizeof bytes);
+}
+
+void appendBytes(QByteArray &out, qint32 type, const char *bytes, qsizetype length, qsizetype size)
+{
+    char head[9];
+    out.append(head, SlipValueBytes::putHead(head, type, length) - head);
+    out.append(bytes, size);
+}
+
+void appendText(QByteArray &out, const QChar *text, qsizetype size)
+{
+    appendBytes(out, QMetaType::QString, reinterpret_cast<const char *>(text), size, size * qsizetype(sizeof(QChar)));
 }
 
 } // namespace
 
-void SlipLinesDigest::addValue(const QVariant &v)
+void SlipLinesDigest::appendValue(QByteArray &out, const QVariant &v)
 {
-    // Each value as its kind and its bytes (a text or blob after its length), so that NULL, 0 and ""
-    // differ; the line is hashed as one piece.
     if (v.isNull()) {
-        m_line.append('N');
+        out.append(SlipValueBytes::Null);
         return;
     }
     const qint32 type = v.typeId();
-    appendRaw(m_line, type);
     switch (type) {
     case QMetaType::QString: {
         const QString text = v.toString();
-        appendRaw(m_line, qint64(text.size()));
-        m_line.append(reinterpret_cast<const char *>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        appendText(out, text.constData(), text.size());
         break;
     }
     case QMetaType::Double:
-        appendRaw(m_line, v.toDouble());
+        appendNumber(out, type, v.toDouble());
         break;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -63,20 +74,111 @@ void SlipLinesDigest::addValue(const QVariant &v)
     case QMetaType::Long:
     case QMetaType::Short:
     case QMetaType::Bool:
-        appendRaw(m_line, v.toLongLong());
+        appendNumber(out, type, qint64(v.toLongLong()));
         break;
     case QMetaType::ULongLong:
     case QMetaType::ULong:
     case QMetaType::UShort:
-        appendRaw(m_line, v.toULongLong());
+        appendNumber(out, type, quint64(v.toULongLong()));
         break;
     default: {
-        const QByteArray other = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        appendRaw(m_line, qint64(other.size()));
-        m_line.append(other);
+        const QByteArray other = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        appendBytes(out, type, other.constData(), other.size(), other.size());
         break;
     }
     }
+}
+
+void SqliteStoredLine::add(const QString &v)
+{
+    appendText(m_bytes, v.constData(), v.size());
+}
+
+namespace {
+
+// Writes the bytes of a line of SQLite's statement into `out` from `at` on, growing it as needed;
+// gives where they end. Each value in the kind SqliteColumnValue makes of the engine's.
+qsizetype writeSqliteLine(QByteArray &out, qsizetype at, sqlite3_stmt *st, int first, int count)
+{
+    using namespace SlipValueBytes;
+    // Room for the value at `at` and the rest of the line, its capacity grown by doubling.
+    const auto room = [&](qsizetype bytes) {
+        if (out.size() < at + bytes) {
+            const qsizetype need = at + bytes + count * Number;
+            if (out.capacity() < need)
+                out.reserve(std::max(need, 2 * out.capacity()));
+            out.resize(need);
+        }
+        return out.data() + at;
+    };
+    for (int c = first; c < first + count; ++c) {
+        // The value of the current row as the statement holds it: read through it, the
+        // connection's lock is taken once rather than at each call (a statement is used on one
+        // thread only).
+        sqlite3_value *v = sqlite3_column_value(st, c);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            putNumber(room(Number), QMetaType::LongLong, qint64(sqlite3_value_int64(v)));
+            at += Number;
+            break;
+        case SQLITE_FLOAT:
+            putNumber(room(Number), QMetaType::Double, sqlite3_value_double(v));
+            at += Number;
+            break;
+        case SQLITE_TEXT: {
+            // An empty text is empty in any encoding: the engine need not make it UTF-16.
+            const void *text = sqlite3_value_bytes(v) == 0 ? nullptr : sqlite3_value_text16(v);
+            const qsizetype bytes = text ? sqlite3_value_bytes16(v) & ~1 : 0;
+            char *start = room(Number + bytes);
+            char *p = putHead(start, QMetaType::QString, bytes / 2);
+            if (bytes > 0)
+                std::memcpy(p, text, size_t(bytes));
+            at += p + bytes - start;
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void *blob = sqlite3_value_blob(v);
+            const qsizetype bytes = blob ? sqlite3_value_bytes(v) : 0;
+            char *start = room(Number + bytes);
+            char *p = putHead(start, QMetaType::QByteArray, bytes);
+            if (bytes > 0)
+                std::memcpy(p, blob, size_t(bytes));
+            at += p + bytes - start;
+            break;
+        }
+        default:
+            *room(1) = SlipValueBytes::Null;
+            at += 1;
+            break;
+        }
+    }
+    return at;
+}
+
+} // namespace
+
+namespace {
+
+template <typename Statement> void appendStatementLine(QByteArray &out, const Statement &q, int first, int count)
+{
+    if (sqlite3_stmt *st = q.sqliteStatement()) {
+        out.resize(writeSqliteLine(out, out.size(), st, first, count));
+        return;
+    }
+    for (int c = first; c < first + count; ++c)
+        SlipLinesDigest::appendValue(out, q.value(c));
+}
+
+} // namespace
+
+void AppendSlipLine(QByteArray &out, const ListStatement &q, int first, int count)
+{
+    appendStatementLine(out, q, first, count);
+}
+
+void AppendSlipLine(QByteArray &out, const GatewayStatement &q, int first, int count)
+{
+    appendStatementLine(out, q, first, count);
 }
 
 QByteArray SlipLinesDigest::result()
@@ -87,32 +189,54 @@ QByteArray SlipLinesDigest::result()
 
 namespace {
 
-// The digest of the lines of slip id; with `lines`, each line's values as the engine gave them too.
-QByteArray linesStamp(Db &db, const QString &detlTable, qint64 id, QList<QVariantList> *lines)
+QString linesSelect(const QString &detlTable, const QString &where)
 {
-    const QStringList columns = SlipLinesColumns(detlTable);
-    const int count = int(columns.size());
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ItemNo").arg(SlipLinesColumns(detlTable).join(u", "), detlTable, where);
+}
+
+// The digest of the lines of slip id. With `kept`, each line's bytes are appended to it and
+// `seen` is called with the statement on the line and where its bytes end in `kept`.
+QByteArray linesStamp(Db &db, const QString &detlTable, qint64 id, QByteArray *kept,
+                      const std::function<void(const ListStatement &, qsizetype)> &seen)
+{
+    const int count = int(SlipLinesColumns(detlTable).size());
     // Read on the engine's own interface: a slip may have thousands of lines, read at each save.
-    ListStatement q(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? ORDER BY ItemNo").arg(columns.join(u", "), detlTable),
-                    {DbValue::param(id)});
+    ListStatement q(db, linesSelect(detlTable, QStringLiteral("ID = ?")), {DbValue::param(id)});
     SlipLinesDigest digest;
+    QByteArray line;
+    QByteArray &out = kept ? *kept : line;
     while (q.next()) {
-        digest.addLine(q, 0, count);
-        if (!lines)
-            continue;
-        QVariantList &line = lines->emplace_back();
-        line.reserve(count);
-        for (int c = 0; c < count; ++c)
-            line << q.value(c);
+        const qsizetype from = kept ? out.size() : 0;
+        out.resize(from);
+        AppendSlipLine(out, q, 0, count);
+        digest.addLineBytes(QByteArrayView(out).sliced(from));
+        if (seen)
+            seen(q, out.size());
     }
     return digest.result();
+}
+
+[[noreturn]] void raiseChanged(const Record &asRead)
+{
+    const TableDef &t = asRead.table();
+    throw DbError(DbErrorKind::ChangedByOther,
+                  QStringLiteral("%1(%2)の明細は別のユーザーによって修正あるいは削除されました。").arg(t.description, t.name));
+}
+
+void checkLinesAsRead(Db &db, const QString &detlTable, const Record &asRead, QByteArray *kept,
+                      const std::function<void(const ListStatement &, qsizetype)> &seen)
+{
+    if (asRead.partsStamp().isEmpty())
+        throw std::logic_error("a slip header read without the stamp of its lines");
+    if (linesStamp(db, detlTable, asRead.int64(QStringLiteral("ID")), kept, seen) != asRead.partsStamp())
+        raiseChanged(asRead);
 }
 
 } // namespace
 
 QByteArray SlipLinesStamp(Db &db, const QString &detlTable, qint64 id)
 {
-    return linesStamp(db, detlTable, id, nullptr);
+    return linesStamp(db, detlTable, id, nullptr, {});
 }
 
 QByteArray InsertSlipLines(Db &db, RecordGateway &details, qint64 id, QList<Record> &lines)
@@ -152,29 +276,73 @@ std::optional<Record> LoadSlipHead(Db &db, const QString &mastTable, const QStri
     return record;
 }
 
-namespace {
-
-void checkLinesAsRead(Db &db, const QString &detlTable, const Record &asRead, QList<QVariantList> *lines)
-{
-    if (asRead.partsStamp().isEmpty())
-        throw std::logic_error("a slip header read without the stamp of its lines");
-    if (linesStamp(db, detlTable, asRead.int64(QStringLiteral("ID")), lines) != asRead.partsStamp()) {
-        const TableDef &t = asRead.table();
-        throw DbError(DbErrorKind::ChangedByOther,
-                      QStringLiteral("%1(%2)の明細は別のユーザーによって修正あるいは削除されました。").arg(t.description, t.name));
-    }
-}
-
-} // namespace
-
 void CheckSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead)
 {
-    checkLinesAsRead(db, detlTable, asRead, nullptr);
+    checkLinesAsRead(db, detlTable, asRead, nullptr, {});
 }
 
-QList<QVariantList> StoredSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead)
+StoredSlipLines::StoredSlipLines(Db &db, const QString &detlTable, const Record &asRead,
+                                 const std::function<void(const ListStatement &row, qint64 itemNo, QByteArrayView line)> &seen)
 {
-    QList<QVariantList> lines;
-    checkLinesAsRead(db, detlTable, asRead, &lines);
-    return lines;
+    const int itemNo = FindTable(detlTable)->columnIndex(QStringLiteral("ItemNo"));
+    checkLinesAsRead(db, detlTable, asRead, &m_bytes, [&](const ListStatement &row, qsizetype end) {
+        const qsizetype from = m_ends.isEmpty() ? 0 : m_ends.last();
+        m_ends << end;
+        m_itemNos << row.int64(itemNo);
+        if (seen)
+            seen(row, m_itemNos.last(), QByteArrayView(m_bytes).sliced(from, end - from));
+    });
+}
+
+QByteArray SlipLinesStampAfterSave(Db &db, const QString &detlTable, qint64 id, const StoredSlipLines &stored,
+                                   const QList<qsizetype> &keptOf)
+{
+    QList<qint64> written;
+    for (qsizetype n = 0; n < keptOf.size(); ++n)
+        if (keptOf[n] < 0)
+            written << n + 1;
+    // Most lines written: one read of them all costs less than a read of each.
+    if (written.size() > keptOf.size() / 4)
+        return SlipLinesStamp(db, detlTable, id);
+    const int count = int(SlipLinesColumns(detlTable).size());
+    const int itemNoAt = FindTable(detlTable)->columnIndex(QStringLiteral("ItemNo"));
+    // The lines written, as stored, read by their numbers (in ascending order) through the same
+    // reader as SlipLinesStamp, so that each gives the bytes a read of all lines gives it.
+    QList<QByteArray> writtenLines;
+    writtenLines.reserve(written.size());
+    const auto take = [&](const auto &q) {
+        QByteArray &line = writtenLines.emplace_back();
+        AppendSlipLine(line, q, 0, count);
+        if (DbValue::toInt64(q.value(itemNoAt)) != written[writtenLines.size() - 1])
+            throw std::logic_error("a line written was not read back");
+    };
+    if (!written.isEmpty()) {
+        if (db.isPostgres()) {
+            // One round trip for them all.
+            QStringList numbers;
+            for (qint64 n : std::as_const(written))
+                numbers << QString::number(n);
+            ListStatement q(db, linesSelect(detlTable, QStringLiteral("ID = ? AND ItemNo = ANY(CAST(? AS INTEGER[]))")),
+                            {DbValue::param(id), DbValue::param(u'{' + numbers.join(u',') + u'}')});
+            while (q.next() && writtenLines.size() < written.size())
+                take(q);
+        } else {
+            // SQLite: each by its key, on one statement.
+            GatewayStatement q(db, linesSelect(detlTable, QStringLiteral("ID = ? AND ItemNo = ?")));
+            q.bind(0, DbValue::param(id));
+            for (qint64 n : std::as_const(written)) {
+                q.bind(1, DbValue::param(n));
+                if (q.first())
+                    take(q);
+                q.finish();
+            }
+        }
+        if (writtenLines.size() != written.size())
+            throw std::logic_error("a line written was not read back");
+    }
+    SlipLinesDigest digest;
+    qsizetype w = 0;
+    for (qsizetype n = 0; n < keptOf.size(); ++n)
+        digest.addLineBytes(keptOf[n] < 0 ? QByteArrayView(writtenLines[w++]) : stored.line(keptOf[n]));
+    return digest.result();
 }

@@ -3,16 +3,22 @@
 #include "data/Record.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QString>
 #include <QList>
 #include <QStringList>
 #include <QVariantList>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 class Db;
 class DbQuery;
+class GatewayStatement;
+class ListStatement;
 class RecordGateway;
 
 // A slip is its header row and the lines stored under the header's ID. The header row alone does
@@ -43,22 +49,113 @@ public:
     // The line in the columns [first, first + count) of the query's current row: of a DbQuery, or
     // of a GatewayStatement or ListStatement (whose values are those the Qt driver gives: the
     // digest is the same either way).
-    template <typename Query> void addLine(const Query &q, int first, int count)
+    template <typename Query> void addLine(const Query &q, int first, int count);
+    // A line already made into its bytes by AppendSlipLine.
+    void addLineBytes(QByteArrayView line)
     {
         ++m_rows;
-        m_line.clear();
-        for (int c = first; c < first + count; ++c)
-            addValue(q.value(c));
-        m_hash.addData(m_line);
+        m_hash.addData(line);
     }
     QByteArray result();
 
+    // The bytes a line is digested as: each value as its kind and its bytes (a text or blob after
+    // its length; SlipValueBytes), so that NULL, 0 and "" differ.
+    static void appendValue(QByteArray &out, const QVariant &v);
+
 private:
-    void addValue(const QVariant &v);
     QCryptographicHash m_hash;
     QByteArray m_line; // the bytes of the line being added, kept to reuse its room
     qint64 m_rows = 0;
 };
+
+// The bytes of a value of a line digested (SlipLinesDigest): its kind (QMetaType) as one byte, one
+// from 255 on as 255 and its four bytes, then a number's eight bytes, or a text's length in QChar
+// or a blob's in bytes as four bytes and then its bytes; NULL as the kind 0, which no value has.
+// Each value ends where its bytes say, so that lines the same byte for byte hold the same values.
+namespace SlipValueBytes {
+constexpr char Null = 0;
+// The room a number takes.
+constexpr qsizetype Number = 1 + 8;
+// Writes a number of a kind below 255 at p; gives where it ends.
+template <typename T> char *putNumber(char *p, qint32 type, T value)
+{
+    static_assert(sizeof value == 8);
+    *p = char(type);
+    std::memcpy(p + 1, &value, sizeof value);
+    return p + Number;
+}
+// Writes the kind and the length of a text or blob at p (room for 9 bytes); gives where it ends.
+inline char *putHead(char *p, qint32 type, qsizetype length)
+{
+    if (type < 255) {
+        *p++ = char(type);
+    } else {
+        *p++ = char(255);
+        std::memcpy(p, &type, sizeof type);
+        p += sizeof type;
+    }
+    const qint32 n = qint32(length);
+    std::memcpy(p, &n, sizeof n);
+    return p + sizeof n;
+}
+} // namespace SlipValueBytes
+
+// A line as SQLite stores the values a save binds (DbValue::param of each), in the bytes a read of
+// it gives (AppendSlipLine): the engine keeps an integer as INTEGER, a double as REAL and a text as
+// TEXT, read back in the kinds SqliteColumnValue makes. A line as read that is the same byte for
+// byte holds in each column what binding the value stores there, as DbValue::isStoredAs finds it
+// value by value, without a QVariant made of either.
+class SqliteStoredLine {
+public:
+    void clear()
+    {
+        m_bytes.resize(0);
+        m_known = true;
+    }
+    void addNull() { m_bytes.append(SlipValueBytes::Null); }
+    void add(int v) { add(qint64(v)); }
+    void add(qint64 v) { put(QMetaType::LongLong, v); }
+    void add(Currency v) { add(qint64(v.raw())); }
+    // A double that is not finite is refused by its write: the line is then never the same.
+    void add(double v)
+    {
+        if (!std::isfinite(v))
+            m_known = false;
+        put(QMetaType::Double, v);
+    }
+    // A null text is bound as "".
+    void add(const QString &v);
+    // Whether `line` as read holds this line.
+    bool isStoredIn(QByteArrayView line) const { return m_known && line == QByteArrayView(m_bytes); }
+
+private:
+    template <typename T> void put(qint32 type, T value)
+    {
+        char bytes[SlipValueBytes::Number];
+        SlipValueBytes::putNumber(bytes, type, value);
+        m_bytes.append(bytes, sizeof bytes);
+    }
+    QByteArray m_bytes;
+    bool m_known = true;
+};
+
+// Appends the bytes of the line in the columns [first, first + count) of the query's current row.
+template <typename Query> void AppendSlipLine(QByteArray &out, const Query &q, int first, int count)
+{
+    for (int c = first; c < first + count; ++c)
+        SlipLinesDigest::appendValue(out, q.value(c));
+}
+// The same of a ListStatement or GatewayStatement; on SQLite straight from the engine's values, each taken as the Qt
+// driver would hand it over (SqliteColumnValue) without being made a QVariant.
+void AppendSlipLine(QByteArray &out, const ListStatement &q, int first, int count);
+void AppendSlipLine(QByteArray &out, const GatewayStatement &q, int first, int count);
+
+template <typename Query> void SlipLinesDigest::addLine(const Query &q, int first, int count)
+{
+    m_line.resize(0); // keeps its room
+    AppendSlipLine(m_line, q, first, count);
+    addLineBytes(m_line);
+}
 
 // The header row of slip id in mastTable, with the digest of its lines; nothing when there is no
 // such slip. Raises DbError.
@@ -69,6 +166,38 @@ std::optional<Record> LoadSlipHead(Db &db, const QString &mastTable, const QStri
 // those the header was read with. A header read without the digest is a programming error
 // (std::logic_error).
 void CheckSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead);
-// The same check, giving the lines it read: each line's values of SlipLinesColumns as the engine
-// gave them, in ItemNo order (for a save that writes only the lines that changed).
-QList<QVariantList> StoredSlipLinesAsRead(Db &db, const QString &detlTable, const Record &asRead);
+
+// The lines of a slip as a save finds them stored: read once, for the check that they are those
+// its header was read with (as CheckSlipLinesAsRead), each kept as its ItemNo and its bytes of the
+// digest, so that the digest of the lines after the save comes from the lines kept as read and
+// those written (SlipLinesStampAfterSave) without reading them all again.
+class StoredSlipLines {
+public:
+    // Within the save's transaction, once the header row is written: reads the lines of the slip
+    // asRead names in ItemNo order, calling seen(row, itemNo, line) for each with the statement on
+    // it (row.value(c) gives column c of SlipLinesColumns as the engine gives it), its ItemNo and
+    // its bytes of the digest (AppendSlipLine), and then raises DbError ChangedByOther when they are no longer
+    // those the header was read with. `seen` must not write. A header read without the digest is
+    // a programming error (std::logic_error).
+    StoredSlipLines(Db &db, const QString &detlTable, const Record &asRead,
+                    const std::function<void(const ListStatement &row, qint64 itemNo, QByteArrayView line)> &seen);
+    qsizetype size() const { return m_itemNos.size(); }
+    qint64 itemNo(qsizetype k) const { return m_itemNos[k]; }
+    QByteArrayView line(qsizetype k) const
+    {
+        const qsizetype from = k == 0 ? 0 : m_ends[k - 1];
+        return QByteArrayView(m_bytes).sliced(from, m_ends[k] - from);
+    }
+
+private:
+    QByteArray m_bytes;        // every line's bytes, one after the other
+    QList<qsizetype> m_ends;   // where each line's bytes end
+    QList<qint64> m_itemNos;
+};
+
+// The digest of the lines of slip id after a save that left it the lines numbered 1 to
+// keptOf.size(): line n is stored line keptOf[n - 1] of `stored` as read, unchanged, or, where
+// keptOf gives -1, a line the save wrote, read here by its number. What SlipLinesStamp gives then.
+// Raises DbError.
+QByteArray SlipLinesStampAfterSave(Db &db, const QString &detlTable, qint64 id, const StoredSlipLines &stored,
+                                   const QList<qsizetype> &keptOf);

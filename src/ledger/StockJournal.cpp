@@ -7,6 +7,7 @@
 #include "data/ListStatement.h"
 #include "data/Record.h"
 #include "data/Schema.h"
+#include "data/SqliteBind.h"
 #include "data/DbTransaction.h"
 
 #include <algorithm>
@@ -32,22 +33,24 @@ class JournalRows {
 public:
     JournalRows() : m_table(*FindTable(QStringLiteral("Stockfoods")))
     {
-        for (const QString &c : journalColumns())
+        for (const QString &c : journalColumns()) {
             m_defs << m_table.column(c);
+            m_keys << m_table.primaryKey.contains(c, Qt::CaseInsensitive);
+        }
     }
     QVariantList row(QStringView card, qint64 cardId, const StockMove &m)
     {
         return {kept(m_card, 0, card),
-                ColumnParam(m_table, *m_defs[1], cardId),
-                ColumnParam(m_table, *m_defs[2], m.ItemNo),
+                param(1, cardId),
+                param(2, m.ItemNo),
                 kept(m_will, 3, m.WillDate),
                 kept(m_due, 4, m.DueDate),
-                ColumnParam(m_table, *m_defs[5], m.FoodsID),
-                ColumnParam(m_table, *m_defs[6], m.NumberL),
-                ColumnParam(m_table, *m_defs[7], m.NumberR),
+                param(5, m.FoodsID),
+                param(6, m.NumberL),
+                param(7, m.NumberR),
                 kept(m_pros, 8, m.Pros),
-                ColumnParam(m_table, *m_defs[9], m.OutInFlag),
-                ColumnParam(m_table, *m_defs[10], m.CardNo)};
+                param(9, m.OutInFlag),
+                param(10, m.CardNo)};
     }
 
 private:
@@ -62,12 +65,14 @@ private:
                 k.value = value.toString();
             else
                 k.value = value;
-            k.param = ColumnParam(m_table, *m_defs[column], QVariant(k.value));
+            k.param = param(column, QVariant(k.value));
         }
         return k.param;
     }
+    QVariant param(int column, const QVariant &value) const { return ColumnParam(m_table, *m_defs[column], m_keys[column], value); }
     const TableDef &m_table;
     QList<const ColumnDef *> m_defs;
+    QList<bool> m_keys; // whether each column is part of the primary key
     Kept<QString> m_card, m_pros;
     Kept<QDate> m_will, m_due;
 };
@@ -120,37 +125,38 @@ void deleteMoves(Db &db, QStringView card, qint64 cardId)
         .exec();
 }
 
-// The rows of a slip as stored, each its RecordID and the values of journalColumns(), in RecordID
-// order.
-struct StoredMove {
-    qint64 recordId = 0;
-    QVariantList values;
+// Compares the rows of a slip as stored, in RecordID order, with `rows` (those moveRows makes) by
+// position: gives the RecordID of each stored row up to rows.size() with whether it holds the row
+// of its position, and the RecordID of the first stored row beyond them (0 when there is none).
+struct StoredMoves {
+    QList<qint64> recordIds;
+    QList<bool> same;
+    qint64 firstSurplus = 0;
 };
 
-QList<StoredMove> storedMoves(Db &db, QStringView card, qint64 cardId)
+StoredMoves storedMoves(Db &db, QStringView card, qint64 cardId, const QList<QVariantList> &rows)
 {
     ListStatement q(db, QStringLiteral("SELECT RecordID, %1 FROM Stockfoods WHERE Card = ? AND CardID = ? ORDER BY RecordID")
                             .arg(journalColumns().join(QStringLiteral(", "))),
                     {DbValue::param(card.toString()), DbValue::param(cardId)});
     const int columns = int(journalColumns().size());
-    QList<StoredMove> out;
+    StoredMoves out;
     while (q.next()) {
-        StoredMove m;
-        m.recordId = q.int64(0);
-        m.values.reserve(columns);
-        for (int c = 1; c <= columns; ++c)
-            m.values << q.value(c);
-        out << m;
+        const qsizetype at = out.recordIds.size();
+        if (at >= rows.size()) {
+            out.firstSurplus = q.int64(0);
+            break;
+        }
+        out.recordIds << q.int64(0);
+        // On SQLite the engine's values are compared as they are, without being made QVariants.
+        sqlite3_stmt *st = q.sqliteStatement();
+        const QVariantList &row = rows[at];
+        int c = 0;
+        while (c < columns && (st ? SqliteColumnIsStoredAs(st, c + 1, row[c]) : DbValue::isStoredAs(q.value(c + 1), row[c])))
+            ++c;
+        out.same << (c == columns);
     }
     return out;
-}
-
-bool storedAs(const QVariantList &stored, const QVariantList &params)
-{
-    for (qsizetype i = 0; i < params.size(); ++i)
-        if (!DbValue::isStoredAs(stored[i], params[i]))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -165,23 +171,23 @@ void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<Stoc
     // Every row checked before anything is written.
     const QList<QVariantList> rows = moveRows(card, cardId, moves);
     const TableDef &table = *FindTable(QStringLiteral("Stockfoods"));
-    const QList<StoredMove> stored = storedMoves(db, card, cardId);
-    const qsizetype kept = std::min(stored.size(), rows.size());
+    const StoredMoves stored = storedMoves(db, card, cardId, rows);
+    const qsizetype kept = stored.recordIds.size();
     std::optional<DbRowUpdate> update;
     for (qsizetype i = 0; i < kept; ++i) {
-        if (storedAs(stored[i].values, rows[i]))
+        if (stored.same[i])
             continue;
         if (!update)
             update.emplace(db, table, journalColumns(), QStringList{QStringLiteral("RecordID")});
-        update->add(rows[i] + QVariantList{DbValue::param(stored[i].recordId)});
+        update->add(rows[i] + QVariantList{DbValue::param(stored.recordIds[i])});
     }
     if (update)
         update->finish();
-    if (stored.size() > kept)
+    if (stored.firstSurplus != 0)
         DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ? AND RecordID >= ?"), Kept)
             .bind(0, card.toString())
             .bind(1, cardId)
-            .bind(2, stored[kept].recordId)
+            .bind(2, stored.firstSurplus)
             .exec();
     insertRows(db, rows.mid(kept));
     tx.commit();

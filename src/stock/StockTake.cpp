@@ -12,10 +12,12 @@
 #include "data/DbRowUpdate.h"
 #include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
+#include "data/ListStatement.h"
 #include "data/Lookups.h"
 #include "data/RecordGateway.h"
 #include "data/Schema.h"
 #include "data/SlipNumbers.h"
+#include "data/SqliteBind.h"
 #include "data/SqliteParallelRead.h"
 #include "ledger/SlipQuestions.h"
 #include "ledger/SlipStamp.h"
@@ -668,17 +670,20 @@ std::optional<QString> inputRefusal(const StockTake &t)
         CheckColumnText(mast, *mast.column(QStringLiteral("EmpCode")), t.EmpCode, QStringLiteral("担当者"));
         CheckColumnText(mast, *mast.column(QStringLiteral("Memo")), t.Memo, QStringLiteral("備考"));
         const TableDef &detl = adjuDetl();
+        const ColumnDef &note = *detl.column(QStringLiteral("Note"));
         if (t.lines.size() > 65535)
             return QStringLiteral("棚卸の行数が多すぎます。");
+        // Each line's caption is made only for its message: a stock-take has thousands of lines.
         for (int i = 0; i < t.lines.size(); ++i) {
             const TanaLine &l = t.lines[i];
             if (l.isGroup)
                 continue;
-            const QString row = QStringLiteral("%1行目").arg(i + 1);
             for (double v : {l.book, l.counted, l.difference})
                 if (!std::isfinite(v) || std::fabs(v) > QuantityLimit)
-                    return QStringLiteral("%1の数量が大きすぎます。").arg(row);
-            CheckColumnText(detl, *detl.column(QStringLiteral("Note")), l.Note, row + QStringLiteral("の摘要"));
+                    return QStringLiteral("%1行目の数量が大きすぎます。").arg(i + 1);
+            // An empty note always fits.
+            if (!l.Note.isEmpty())
+                CheckColumnText(detl, note, l.Note, QStringLiteral("%1行目の摘要").arg(i + 1));
         }
     } catch (const DbError &e) {
         return e.message();
@@ -729,27 +734,42 @@ const QStringList &takeLineColumns()
     return columns;
 }
 
-// Line itemNo of the stock-take as stored: a group row with food 0 and no figures.
-QVariantList takeLineValues(qint64 id, int itemNo, const TanaLine &l)
+// Value k (in the order of takeLineColumns) of line itemNo of the stock-take as stored, given to
+// `put` in its own type: a group row with food 0 and no figures.
+template <typename Put> void takeLineValue(qint64 id, int itemNo, const TanaLine &l, qsizetype k, Put &&put)
 {
     const bool food = !l.isGroup && l.FoodsID > 0;
-    return {DbValue::param(id),
-            DbValue::param(itemNo),
-            DbValue::param(food ? l.FoodsID : 0),
-            DbValue::param(food ? l.book : 0.0),
-            DbValue::param(food ? l.counted : 0.0),
-            DbValue::param(food ? l.difference : 0.0),
-            DbValue::param(food ? l.price : Currency()),
-            DbValue::param(food ? l.Number : 0.0),
-            DbValue::param(food ? l.Note : QString())};
+    switch (k) {
+    case 0: return put(id);
+    case 1: return put(itemNo);
+    case 2: return put(food ? l.FoodsID : 0);
+    case 3: return put(food ? l.book : 0.0);
+    case 4: return put(food ? l.counted : 0.0);
+    case 5: return put(food ? l.difference : 0.0);
+    case 6: return put(food ? l.price : Currency());
+    case 7: return put(food ? l.Number : 0.0);
+    case 8: return put(food ? l.Note : QString());
+    default: throw std::logic_error("no such stock-take line column");
+    }
+}
+
+// Line itemNo of the stock-take as its parameters, in the order of takeLineColumns.
+QVariantList takeLineValues(qint64 id, int itemNo, const TanaLine &l)
+{
+    QVariantList values;
+    values.reserve(takeLineColumns().size());
+    for (qsizetype k = 0; k < takeLineColumns().size(); ++k)
+        takeLineValue(id, itemNo, l, k, [&](const auto &v) { values << DbValue::param(v); });
+    return values;
 }
 
 // Stores the lines of stock-take id numbered from 1 in their order, over the lines stored before
-// (every column in the table's order, by ItemNo; none for a new stock-take): a stored line that
-// differs in any column from the line of its number is updated in place, a stored number beyond
-// the lines goes, a line without a stored one is inserted. What is stored afterwards is what
-// deleting the old lines and inserting the new ones would store.
-void writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const QList<QVariantList> &stored)
+// (none for a new stock-take; for one stored, the lines its header asRead was read with, checked
+// here that no other seat changed them): a stored line that differs in any column from the line
+// of its number is updated in place, a stored number beyond the lines goes, a line without a
+// stored one is inserted. What is stored afterwards is what deleting the old lines and inserting
+// the new ones would store. Gives the digest of the lines as stored afterwards (SlipLinesStamp).
+QByteArray writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const std::optional<Record> &asRead)
 {
     const TableDef &detl = adjuDetl();
     const QStringList &written = takeLineColumns();
@@ -764,16 +784,45 @@ void writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const QList
         if (!detl.primaryKey.contains(column.name))
             set << column.name;
     }
-    const int itemNoAt = detl.columnIndex(QStringLiteral("ItemNo"));
-    // The stored line of each number 1 to lines.size(), or -1.
-    QList<qsizetype> storedOf(lines.size() + 1, -1);
+    const QVariant none = DbValue::param(Null);
+    const auto valueOf = [&](const QVariantList &values, qsizetype c) -> const QVariant & {
+        return from[c] < 0 ? none : values[from[c]];
+    };
+    // The stored line of each number 1 to lines.size() (at index number - 1), or -1; whether it
+    // is stored as the line of its number would be.
+    QList<qsizetype> storedOf(lines.size(), -1);
+    QList<bool> same(lines.size(), false);
     bool surplus = false;
-    for (qsizetype k = 0; k < stored.size(); ++k) {
-        const qint64 itemNo = DbValue::toInt64(stored[k][itemNoAt]);
-        if (itemNo >= 1 && itemNo <= lines.size())
-            storedOf[itemNo] = k;
-        else
-            surplus = true;
+    std::optional<StoredSlipLines> stored;
+    if (asRead) {
+        qsizetype k = 0;
+        SqliteStoredLine expected;
+        stored.emplace(db, AdjuDetlTable, *asRead, [&](const ListStatement &row, qint64 itemNo, QByteArrayView line) {
+            const qsizetype at = k++;
+            if (itemNo < 1 || itemNo > lines.size()) {
+                surplus = true;
+                return;
+            }
+            storedOf[itemNo - 1] = at;
+            const TanaLine &l = lines[itemNo - 1];
+            if (row.sqliteStatement()) {
+                // On SQLite the line as read, byte for byte, with what the new one stores.
+                expected.clear();
+                for (const int w : std::as_const(from)) {
+                    if (w < 0)
+                        expected.addNull();
+                    else
+                        takeLineValue(id, int(itemNo), l, w, [&](const auto &v) { expected.add(v); });
+                }
+                same[itemNo - 1] = expected.isStoredIn(line);
+                return;
+            }
+            const QVariantList values = takeLineValues(id, int(itemNo), l);
+            qsizetype c = 0;
+            while (c < from.size() && DbValue::isStoredAs(row.value(int(c)), valueOf(values, c)))
+                ++c;
+            same[itemNo - 1] = c == from.size();
+        });
     }
     if (surplus)
         DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ? AND NOT (ItemNo BETWEEN 1 AND ?)"), Kept)
@@ -784,28 +833,21 @@ void writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const QList
     std::optional<DbRowUpdate> update;
     // Many new lines at a time: one prepared statement reused (COPY on PostgreSQL).
     std::optional<DbBulkInsert> insert;
-    const QVariant none = DbValue::param(Null);
     QVariantList changed;
     for (int i = 0; i < lines.size(); ++i) {
+        if (same[i])
+            continue;
         const QVariantList values = takeLineValues(id, i + 1, lines[i]);
-        const qsizetype k = storedOf[i + 1];
-        if (k < 0) {
+        if (storedOf[i] < 0) {
             if (!insert)
                 insert.emplace(db, AdjuDetlTable, written);
             insert->add(values);
             continue;
         }
-        const QVariantList &was = stored[k];
-        const auto value = [&](qsizetype c) -> const QVariant & { return from[c] < 0 ? none : values[from[c]]; };
-        qsizetype c = 0;
-        while (c < from.size() && DbValue::isStoredAs(was[c], value(c)))
-            ++c;
-        if (c == from.size())
-            continue;
         changed.clear();
-        for (c = 0; c < from.size(); ++c)
+        for (qsizetype c = 0; c < from.size(); ++c)
             if (!detl.primaryKey.contains(detl.columns[c].name))
-                changed << value(c);
+                changed << valueOf(values, c);
         changed << DbValue::param(id) << DbValue::param(i + 1);
         if (!update)
             update.emplace(db, detl, set, detl.primaryKey);
@@ -815,6 +857,13 @@ void writeTakeLines(Db &db, qint64 id, const QList<TanaLine> &lines, const QList
         update->finish();
     if (insert)
         insert->finish();
+    if (!stored)
+        return SlipLinesStamp(db, AdjuDetlTable, id);
+    // The lines that stayed as read, and those written read back.
+    QList<qsizetype> keptOf(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        keptOf[i] = same[i] ? storedOf[i] : -1;
+    return SlipLinesStampAfterSave(db, AdjuDetlTable, id, *stored, keptOf);
 }
 
 } // namespace
@@ -880,10 +929,9 @@ bool SaveStockTake(Db &db, StockTakeEdit &edit)
         // The header as read names its row (its update above is refused when another seat changed
         // it, and holds the row from here on); the lines as read are compared too, so that another
         // seat's change of a line alone is never written over. The same read gives the lines as
-        // stored, so that only those that changed are written.
-        writeTakeLines(db, id, take.lines,
-                       isNew ? QList<QVariantList>() : StoredSlipLinesAsRead(db, AdjuDetlTable, *edit.asRead));
-        record.setPartsStamp(SlipLinesStamp(db, AdjuDetlTable, id));
+        // stored, so that only those that changed are written, and the digest of the lines after
+        // the save from the lines kept and those written.
+        record.setPartsStamp(writeTakeLines(db, id, take.lines, edit.asRead));
 
         StockTake stored = take;
         stored.ID = id;

@@ -189,7 +189,105 @@ enum class TakeEdit {
     FoodRemoved,
     StockKeepingOff,
     SpareColumnSet, // a column the program does not write set in line 1 by another program
+    TwoCounts,
+    CountTenth,       // line 2 counted 0.1
+    NegativeFraction, // the difference of line 2 a negative fraction
+    MinusZero,        // the difference of line 2 (stored 0 before) -0
+    NoteCleared,      // the note of line 4, given before, a null text
 };
+
+// Foods numbered 1 to 5 named E to A, 10 to 50 pieces in stock, and a stock-take of them saved
+// with two counts short; with TakeEdit::SpareColumnSet `column` of its line 1 then set by another
+// program. The stock-take loaded again is `loaded`.
+void savedFiveFoods(Shop &s, TakeEdit edit, const QString &column, std::optional<StockTakeEdit> &loaded)
+{
+    Db &db = s.db;
+    s.stockKeeping(true);
+    QList<int> ids;
+    for (const char *name : {"E", "D", "C", "B", "A"})
+        ids << s.food(QString::fromLatin1(name), 1, "100", false);
+    QList<StockMove> bought;
+    for (int i = 0; i < ids.size(); ++i)
+        bought << row(i + 1, ids[i], 10.0 * (i + 1), 0, QDate(2024, 4, 1));
+    AddStockMoves(db, Purchase, 1, bought);
+    StockTakeEdit first = newTake(db);
+    QVERIFY(RecalcTanaLine(first.take.lines[0], TanaCell::Counted, QStringLiteral("9"), 0, 1));
+    QVERIFY(RecalcTanaLine(first.take.lines[2], TanaCell::Counted, QStringLiteral("28"), 0, 3));
+    if (edit == TakeEdit::NoteCleared)
+        first.take.lines[3].Note = QStringLiteral("棚の奥");
+    QVERIFY(SaveStockTake(db, first));
+    const qint64 id = first.take.ID;
+    if (edit == TakeEdit::SpareColumnSet) {
+        DbQuery set(db, QStringLiteral("UPDATE AdjuDetl SET %1 = ? WHERE ID = ? AND ItemNo = 1").arg(column));
+        if (column == u"ClsNum" || column == u"FreeStr")
+            set.bind(0, QStringLiteral("x"));
+        else
+            set.bind(0, 1);
+        set.bind(1, id).exec();
+    }
+    loaded = LoadStockTake(db, id, 0);
+    QVERIFY(loaded);
+}
+
+// What a seat changes in the stock-take savedFiveFoods saved before saving it again.
+void editTake(Shop &s, StockTakeEdit &e, TakeEdit edit, const QString &column)
+{
+    switch (edit) {
+    case TakeEdit::Nothing:
+    case TakeEdit::SpareColumnSet:
+        break;
+    case TakeEdit::OneCount:
+        QVERIFY(RecalcTanaLine(e.take.lines[1], TanaCell::Counted, QStringLiteral("19"), 0, 2));
+        break;
+    case TakeEdit::TwoCounts:
+        QVERIFY(RecalcTanaLine(e.take.lines[1], TanaCell::Counted, QStringLiteral("19"), 0, 2));
+        QVERIFY(RecalcTanaLine(e.take.lines[4], TanaCell::Counted, QStringLiteral("45"), 0, 5));
+        break;
+    case TakeEdit::CountTenth:
+        QVERIFY(RecalcTanaLine(e.take.lines[1], TanaCell::Counted, QStringLiteral("0.1"), 0, 2));
+        break;
+    case TakeEdit::NegativeFraction:
+        e.take.lines[1].difference = -0.375;
+        break;
+    case TakeEdit::MinusZero:
+        e.take.lines[1].difference = -0.0;
+        break;
+    case TakeEdit::Note:
+        e.take.lines[3].Note = QStringLiteral("棚の奥");
+        break;
+    case TakeEdit::NoteCleared:
+        e.take.lines[3].Note = QString();
+        break;
+    case TakeEdit::LineColumn: {
+        TanaLine &l = e.take.lines[1];
+        if (column == u"Stock")
+            l.book += 0.5;
+        else if (column == u"Zaiko")
+            l.counted += 0.5;
+        else if (column == u"Difference")
+            l.difference += 0.5;
+        else if (column == u"CostPrice")
+            l.price = yen("120");
+        else
+            l.Number = 2;
+        break;
+    }
+    case TakeEdit::GroupedByClass:
+        e.take.SortCls1 = StockTakeSort::ByClass;
+        e.take.lines = SortTanaLines(e.take.lines, e.take.SortCls1, 0, 0);
+        break;
+    case TakeEdit::OrderByName:
+        e.take.SortCls2 = StockTakeSort::ByName;
+        e.take.lines = SortTanaLines(e.take.lines, 0, e.take.SortCls2, 0);
+        break;
+    case TakeEdit::FoodRemoved:
+        e.take.lines.removeAt(1);
+        break;
+    case TakeEdit::StockKeepingOff:
+        s.stockKeeping(false);
+        break;
+    }
+}
 
 } // namespace
 
@@ -228,6 +326,8 @@ private Q_SLOTS:
     void saveMoveDateAndDelete();
     void saveAgainWritesOnlyWhatChanged_data();
     void saveAgainWritesOnlyWhatChanged();
+    void stampOfTheSaveIsThatOfTheStoredLines_data();
+    void stampOfTheSaveIsThatOfTheStoredLines();
     void reloadRegroupsAndStoresTheTotal();
     void badInputIsRefused_data();
     void badInputIsRefused();
@@ -978,70 +1078,15 @@ void tst_StockTake::saveAgainWritesOnlyWhatChanged()
     ScriptedMessages messages;
     const auto run = [&](Db &db, bool afresh, QString *linesWritten, QString *journalWritten) {
         Shop s{db};
-        s.stockKeeping(true);
-        // Foods numbered 1 to 5 named E to A, 10 to 50 pieces in stock.
-        QList<int> ids;
-        for (const char *name : {"E", "D", "C", "B", "A"})
-            ids << s.food(QString::fromLatin1(name), 1, "100", false);
-        QList<StockMove> bought;
-        for (int i = 0; i < ids.size(); ++i)
-            bought << row(i + 1, ids[i], 10.0 * (i + 1), 0, QDate(2024, 4, 1));
-        AddStockMoves(db, Purchase, 1, bought);
-        StockTakeEdit first = newTake(db);
-        QVERIFY(RecalcTanaLine(first.take.lines[0], TanaCell::Counted, QStringLiteral("9"), 0, 1));
-        QVERIFY(RecalcTanaLine(first.take.lines[2], TanaCell::Counted, QStringLiteral("28"), 0, 3));
-        QVERIFY(SaveStockTake(db, first));
-        const qint64 id = first.take.ID;
-        if (edit == TakeEdit::SpareColumnSet) {
-            DbQuery set(db, QStringLiteral("UPDATE AdjuDetl SET %1 = ? WHERE ID = ? AND ItemNo = 1").arg(column));
-            if (column == u"ClsNum" || column == u"FreeStr")
-                set.bind(0, QStringLiteral("x"));
-            else
-                set.bind(0, 1);
-            set.bind(1, id).exec();
-        }
-        std::optional<StockTakeEdit> loaded = LoadStockTake(db, id, 0);
-        QVERIFY(loaded);
+        std::optional<StockTakeEdit> loaded;
+        savedFiveFoods(s, edit, column, loaded);
+        if (QTest::currentTestFailed())
+            return;
         StockTakeEdit e = *loaded;
-        switch (edit) {
-        case TakeEdit::Nothing:
-        case TakeEdit::SpareColumnSet:
-            break;
-        case TakeEdit::OneCount:
-            QVERIFY(RecalcTanaLine(e.take.lines[1], TanaCell::Counted, QStringLiteral("19"), 0, 2));
-            break;
-        case TakeEdit::Note:
-            e.take.lines[3].Note = QStringLiteral("棚の奥");
-            break;
-        case TakeEdit::LineColumn: {
-            TanaLine &l = e.take.lines[1];
-            if (column == u"Stock")
-                l.book += 0.5;
-            else if (column == u"Zaiko")
-                l.counted += 0.5;
-            else if (column == u"Difference")
-                l.difference += 0.5;
-            else if (column == u"CostPrice")
-                l.price = yen("120");
-            else
-                l.Number = 2;
-            break;
-        }
-        case TakeEdit::GroupedByClass:
-            e.take.SortCls1 = StockTakeSort::ByClass;
-            e.take.lines = SortTanaLines(e.take.lines, e.take.SortCls1, 0, 0);
-            break;
-        case TakeEdit::OrderByName:
-            e.take.SortCls2 = StockTakeSort::ByName;
-            e.take.lines = SortTanaLines(e.take.lines, 0, e.take.SortCls2, 0);
-            break;
-        case TakeEdit::FoodRemoved:
-            e.take.lines.removeAt(1);
-            break;
-        case TakeEdit::StockKeepingOff:
-            s.stockKeeping(false);
-            break;
-        }
+        const qint64 id = e.take.ID;
+        editTake(s, e, edit, column);
+        if (QTest::currentTestFailed())
+            return;
         std::unique_ptr<RowWrites> writes;
         if (afresh) {
             DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ?")).bind(0, id).exec();
@@ -1078,6 +1123,52 @@ void tst_StockTake::saveAgainWritesOnlyWhatChanged()
     QCOMPARE(linesWritten, lineWrites);
     QCOMPARE(journalWritten, journalWrites);
     QCOMPARE(stored(inPlace.db()), stored(afresh.db()));
+}
+
+void tst_StockTake::stampOfTheSaveIsThatOfTheStoredLines_data()
+{
+    QTest::addColumn<TakeEdit>("edit");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("nothing") << TakeEdit::Nothing << "";
+    QTest::newRow("one count") << TakeEdit::OneCount << "";
+    QTest::newRow("two counts") << TakeEdit::TwoCounts << "";
+    QTest::newRow("count 0.1") << TakeEdit::CountTenth << "";
+    QTest::newRow("negative fraction") << TakeEdit::NegativeFraction << "";
+    QTest::newRow("minus zero") << TakeEdit::MinusZero << "";
+    QTest::newRow("note") << TakeEdit::Note << "";
+    QTest::newRow("note cleared") << TakeEdit::NoteCleared << "";
+    QTest::newRow("CostPrice") << TakeEdit::LineColumn << "CostPrice";
+    QTest::newRow("lines added") << TakeEdit::GroupedByClass << "";
+    QTest::newRow("line removed") << TakeEdit::FoodRemoved << "";
+    QTest::newRow("renumbered") << TakeEdit::OrderByName << "";
+    QTest::newRow("NULL over a text") << TakeEdit::SpareColumnSet << "FreeStr";
+    QTest::newRow("NULL over a number") << TakeEdit::SpareColumnSet << "EvalPrice";
+}
+
+// The digest of its lines a save keeps for the next one (made from the lines kept as read and
+// those written) is the one a read of the lines stored gives, and the next save takes it.
+void tst_StockTake::stampOfTheSaveIsThatOfTheStoredLines()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(TakeEdit, edit);
+    QFETCH(QString, column);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop s{t.db()};
+    std::optional<StockTakeEdit> loaded;
+    savedFiveFoods(s, edit, column, loaded);
+    if (QTest::currentTestFailed())
+        return;
+    StockTakeEdit e = *loaded;
+    editTake(s, e, edit, column);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(SaveStockTake(t.db(), e));
+    QCOMPARE(e.asRead->partsStamp(), SlipLinesStamp(t.db(), QStringLiteral("AdjuDetl"), e.take.ID));
+    const QStringList stored = DumpDatabase(t.db());
+    QVERIFY(SaveStockTake(t.db(), e));
+    QVERIFY2(messages.messages().empty(), qPrintable(messages.last()));
+    QCOMPARE(DumpDatabase(t.db()), stored);
 }
 
 // A saved stock-take stores its group rows with food 0 and the total shown; it loads regrouped by
@@ -1121,12 +1212,14 @@ void tst_StockTake::badInputIsRefused_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("note");
     QTest::addColumn<int>("rate");
+    QTest::addColumn<double>("countOfLine2");
     QTest::addColumn<QString>("said");
-    QTest::newRow("no name") << " " << "" << 100 << "入出庫先の入力が必要です。";
-    QTest::newRow("name over 32 bytes") << QString(17, u'棚') << "" << 100 << "入出庫先";
-    QTest::newRow("note over 20 bytes") << "棚卸" << QString(11, u'奥') << 100 << "1行目の摘要";
-    QTest::newRow("rate 0") << "棚卸" << "" << 0 << "評価率";
-    QTest::newRow("rate 101") << "棚卸" << "" << 101 << "評価率";
+    QTest::newRow("no name") << " " << "" << 100 << 1.0 << "入出庫先の入力が必要です。";
+    QTest::newRow("name over 32 bytes") << QString(17, u'棚') << "" << 100 << 1.0 << "入出庫先";
+    QTest::newRow("note over 20 bytes") << "棚卸" << QString(11, u'奥') << 100 << 1.0 << "1行目の摘要";
+    QTest::newRow("rate 0") << "棚卸" << "" << 0 << 1.0 << "評価率";
+    QTest::newRow("rate 101") << "棚卸" << "" << 101 << 1.0 << "評価率";
+    QTest::newRow("count too large") << "棚卸" << "" << 100 << 2e9 << "2行目の数量が大きすぎます。";
 }
 
 void tst_StockTake::badInputIsRefused()
@@ -1135,6 +1228,7 @@ void tst_StockTake::badInputIsRefused()
     QFETCH(QString, name);
     QFETCH(QString, note);
     QFETCH(int, rate);
+    QFETCH(double, countOfLine2);
     QFETCH(QString, said);
     TestDatabase t(engine, TestSchema::Current);
     Shop s{t.db()};
@@ -1145,6 +1239,7 @@ void tst_StockTake::badInputIsRefused()
     e.take.PriceRate = rate;
     e.take.lines[0].Note = note;
     e.take.lines[0].difference = 1;
+    e.take.lines[1].counted = countOfLine2;
     const QStringList before = DumpDatabase(t.db());
     ScriptedMessages messages;
     QVERIFY(!SaveStockTake(t.db(), e));
