@@ -288,9 +288,8 @@ StoredSlipLines::StoredSlipLines(Db &db, const QString &detlTable, const Record 
     checkLinesAsRead(db, detlTable, asRead, &m_bytes, [&](const ListStatement &row, qsizetype end) {
         const qsizetype from = m_ends.isEmpty() ? 0 : m_ends.last();
         m_ends << end;
-        m_itemNos << row.int64(itemNo);
         if (seen)
-            seen(row, m_itemNos.last(), QByteArrayView(m_bytes).sliced(from, end - from));
+            seen(row, row.int64(itemNo), QByteArrayView(m_bytes).sliced(from, end - from));
     });
 }
 

@@ -181,8 +181,7 @@ public:
     // a programming error (std::logic_error).
     StoredSlipLines(Db &db, const QString &detlTable, const Record &asRead,
                     const std::function<void(const ListStatement &row, qint64 itemNo, QByteArrayView line)> &seen);
-    qsizetype size() const { return m_itemNos.size(); }
-    qint64 itemNo(qsizetype k) const { return m_itemNos[k]; }
+    // The bytes of the k-th line as read.
     QByteArrayView line(qsizetype k) const
     {
         const qsizetype from = k == 0 ? 0 : m_ends[k - 1];
@@ -192,7 +191,6 @@ public:
 private:
     QByteArray m_bytes;        // every line's bytes, one after the other
     QList<qsizetype> m_ends;   // where each line's bytes end
-    QList<qint64> m_itemNos;
 };
 
 // The digest of the lines of slip id after a save that left it the lines numbered 1 to
