@@ -5,6 +5,7 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/KeyList.h"
+#include "data/SqliteBind.h"
 #include "data/SqlFunctions.h"
 
 class tst_DbValues : public QObject {
@@ -383,6 +384,16 @@ void tst_DbValues::storedFormsCompared()
     DbQuery read(t.db(), QStringLiteral("SELECT %1 FROM vals").arg(column));
     QVERIFY(read.first());
     QCOMPARE(DbValue::isStoredAs(read.value(0), param), same);
+    if (engine != DbEngine::SQLite)
+        return;
+    // The same comparison made on the engine's own statement, without a QVariant of the column.
+    sqlite3_stmt *st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(t.db().sqliteHandle(), qPrintable(QStringLiteral("SELECT %1 FROM vals").arg(column)), -1, &st, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    const bool raw = SqliteColumnIsStoredAs(st, 0, param);
+    sqlite3_finalize(st);
+    QCOMPARE(raw, same);
 }
 
 void tst_DbValues::keyListRowsReadAsQueries_data()
