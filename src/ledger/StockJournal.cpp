@@ -127,11 +127,11 @@ void deleteMoves(Db &db, QStringView card, qint64 cardId)
 
 // Compares the rows of a slip as stored, in RecordID order, with `rows` (those moveRows makes) by
 // position: gives the RecordID of each stored row up to rows.size() with whether it holds the row
-// of its position, and the RecordID of the first stored row beyond them (0 when there is none).
+// of its position, and the RecordID of the first stored row beyond them, if any.
 struct StoredMoves {
     QList<qint64> recordIds;
     QList<bool> same;
-    qint64 firstSurplus = 0;
+    std::optional<qint64> firstSurplus;
 };
 
 StoredMoves storedMoves(Db &db, QStringView card, qint64 cardId, const QList<QVariantList> &rows)
@@ -183,11 +183,11 @@ void ReplaceStockMoves(Db &db, QStringView card, qint64 cardId, const QList<Stoc
     }
     if (update)
         update->finish();
-    if (stored.firstSurplus != 0)
+    if (stored.firstSurplus)
         DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = ? AND CardID = ? AND RecordID >= ?"), Kept)
             .bind(0, card.toString())
             .bind(1, cardId)
-            .bind(2, stored.firstSurplus)
+            .bind(2, *stored.firstSurplus)
             .exec();
     insertRows(db, rows.mid(kept));
     tx.commit();

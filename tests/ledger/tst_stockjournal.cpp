@@ -47,6 +47,7 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void replaceTouchesOneSlipOfOneKind();
     void rowsKeepEveryValue();
+    void storedRowsOfAnyRecordIdGo();
     void replaceWritesOnlyWhatChanged_data();
     void replaceWritesOnlyWhatChanged();
     void oneWriterForManySlips();
@@ -77,6 +78,26 @@ void tst_StockJournal::replaceTouchesOneSlipOfOneKind()
     MT_TRY(DeleteStockMoves(t.db(), Purchase, 5));
     QVERIFY(ReadStockMoves(t.db(), Purchase, 5).isEmpty());
     QCOMPARE(countRows(t.db()), qint64(1));
+}
+
+// A slip's rows go whatever RecordID they were stored under: 0 and below too (a row carried from
+// elsewhere with its number), where the first of the surplus rows is found by its RecordID.
+void tst_StockJournal::storedRowsOfAnyRecordIdGo()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    MT_TRY(ReplaceStockMoves(t.db(), Sales, 5, {move(1, 100, 2), move(2, 101, 3), move(3, 102, 4)}));
+    // Their RecordIDs made -2, -1 and 0, in the same order.
+    DbQuery(t.db(), QStringLiteral("UPDATE Stockfoods SET RecordID = RecordID - (SELECT MAX(RecordID) FROM Stockfoods)")).exec();
+    DbQuery ids(t.db(), QStringLiteral("SELECT MIN(RecordID), MAX(RecordID) FROM Stockfoods"));
+    QVERIFY(ids.first());
+    QCOMPARE(ids.int64(0), qint64(-2));
+    QCOMPARE(ids.int64(1), qint64(0));
+
+    MT_TRY(ReplaceStockMoves(t.db(), Sales, 5, {move(1, 100, 2), move(2, 101, 3)}));
+    QCOMPARE(ReadStockMoves(t.db(), Sales, 5), (QList<StockMove>{move(1, 100, 2), move(2, 101, 3)}));
+    MT_TRY(ReplaceStockMoves(t.db(), Sales, 5, {}));
+    QCOMPARE(countRows(t.db()), qint64(0));
 }
 
 void tst_StockJournal::rowsKeepEveryValue()
