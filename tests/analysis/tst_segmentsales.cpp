@@ -140,6 +140,7 @@ private Q_SLOTS:
     void splitReadSumsAsOneConnection();
     void monthSplitReadSumsAsOneConnection_data();
     void monthSplitReadSumsAsOneConnection();
+    void saveWhileAMonthIsRead();
     void monthWindow_data();
     void monthWindow();
     void settings_data();
@@ -691,6 +692,68 @@ void tst_SegmentSales::monthSplitReadSumsAsOneConnection()
     for (std::size_t i = 0; i < one.rows.size(); ++i) {
         QCOMPARE(read.rows[i].weather, one.rows[i].weather);
         QCOMPARE(read.rows[i].clsCode, one.rows[i].clsCode);
+    }
+}
+
+// A save started by a window event while a month's page is read (the connection's progress
+// handler lets events through): whenever it comes, it is either refused before anything is written
+// or stored whole, and the page shows the month either without the slip or with it, never a part.
+void tst_SegmentSales::saveWhileAMonthIsRead()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("the server's reads let no events through");
+    TestDatabase t(engine, TestSchema::Current);
+    addClassesAndWeather(t);
+    addGeneratedSlips(t, 9000, 10, QStringLiteral("date('2022-01-01', '+' || (i * 37 % 730) || ' days')"));
+    const DateRange march{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    const QStringList before = rowsText(QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march));
+
+    // The save comes at the n-th call of the handler: each moment of the read in turn.
+    for (int at = 1;; ++at) {
+        struct Events {
+            Db *db = nullptr;
+            int calls = 0, at = 0;
+            QString outcome;
+        } events{&t.db(), 0, at, QString()};
+        const auto poll = [](void *context) {
+            Events &e = *static_cast<Events *>(context);
+            if (++e.calls != e.at)
+                return false;
+            try {
+                DbTransaction save(*e.db);
+                addSlip(*e.db, {QDate(2024, 3, 2), 2, 1, 7000, QTime(9, 10), QTime(10, 0), 1, 1, 1});
+                save.commit();
+                e.outcome = QStringLiteral("committed");
+            } catch (const DbError &err) {
+                e.outcome = err.message();
+            }
+            return false;
+        };
+        t->setProgressHandler(poll, &events);
+        SegmentResult during;
+        try {
+            during = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march);
+        } catch (const std::exception &e) {
+            t->setProgressHandler(nullptr, nullptr);
+            QFAIL(e.what());
+        }
+        t->setProgressHandler(nullptr, nullptr);
+        QVERIFY(!t->inTransaction());
+        if (events.outcome.isEmpty())
+            break; // the read ended before the handler was called that often
+        const QStringList after = rowsText(QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march));
+        if (events.outcome == QStringLiteral("committed")) {
+            QVERIFY2(rowsText(during) == before || rowsText(during) == after, qPrintable(QString::number(at)));
+            QVERIFY(after != before);
+            // Undone for the next moment.
+            t->exec(QStringLiteral("DELETE FROM SaleMast WHERE SalesDate = '2024-03-02' AND SumTotal = 70000000"));
+        } else {
+            QCOMPARE(events.outcome, QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
+            QCOMPARE(after, before);
+            QCOMPARE(rowsText(during), before);
+        }
+        QCOMPARE(rowsText(QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march)), before);
     }
 }
 
