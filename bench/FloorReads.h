@@ -66,6 +66,8 @@ public:
     ReadConnections(const ReadConnections &) = delete;
     ReadConnections &operator=(const ReadConnections &) = delete;
     int count() const { return int(m_handles.size()); }
+    // The first connection, for a read on the caller's own thread (in a transaction of the caller's).
+    sqlite3 *first() const { return m_handles.front(); }
 
     // The keys `column` of `table` (an integer key) from the least to the greatest cut into `parts`
     // ranges of about the same width, both ends included, ascending and without gaps (a range is

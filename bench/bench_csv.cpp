@@ -7,8 +7,9 @@
 // writes), each with the import's cache size. The floor's rows and the program's are compared. The
 // customer file's import and its floor each run in a process of their own, whose peak memory (VmHWM
 // of /proc/self/status, never reset) is printed over the memory before the work. The postal list's
-// and the customer file's floor and import run in turns, three times: the best time of each is
-// printed, with the highest peak memory of the three.
+// and the customer file's floor and import run in alternating turns (floor, import; import, floor;
+// floor, import), each from an empty table: the best time of each is printed, with the highest peak
+// memory of the three. The export of the sales lines runs once each (no figure of its own).
 // Usage: bench_csv [sales lines] [postal lines] [customers]   (default 500,000 124,000 660,000, a
 // customer file of about 100 MB). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
@@ -650,31 +651,37 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     writeBytes(zip, postalFile(postal));
     double floorZip = 0;
     double zipped = 0;
+    // Each side starts from an empty dictionary: floor, import; import, floor; floor, import.
     for (int turn = 0; turn < Turns; ++turn) {
-        db.exec(QStringLiteral("DELETE FROM ZipDic")); // both start from an empty dictionary
-        t.restart();
-        if (target.sqliteFile.isEmpty())
-            postgresPostalFloor(target.conninfo, zip);
-        else
-            sqlitePostalFloor(target.sqliteFile, zip);
-        const double floorTurn = seconds(t);
-        qint64 floorZipRows = 0;
-        const QByteArray floorZipDigest = zipRows(db, &floorZipRows);
-        db.exec(QStringLiteral("DELETE FROM ZipDic"));
-        t.restart();
-        ImportRequest z;
-        z.target = ImportTarget::ZipDic;
-        z.fileName = zip;
-        const ImportResult zr = ImportRows(db, z);
-        const double importTurn = seconds(t);
-        if (!zr.ok || zr.stored != postal)
-            std::fprintf(stderr, "%s: postal import %s\n", engine, qPrintable(zr.error));
-        qint64 zipRowCount = 0;
-        if (zipRows(db, &zipRowCount) != floorZipDigest || zipRowCount != floorZipRows)
+        qint64 floorZipRows = 0, zipRowCount = 0;
+        QByteArray floorZipDigest, zipDigest;
+        for (int part = 0; part < 2; ++part) {
+            db.exec(QStringLiteral("DELETE FROM ZipDic"));
+            if ((turn + part) % 2 == 0) {
+                t.restart();
+                if (target.sqliteFile.isEmpty())
+                    postgresPostalFloor(target.conninfo, zip);
+                else
+                    sqlitePostalFloor(target.sqliteFile, zip);
+                const double floorTurn = seconds(t);
+                floorZip = turn == 0 ? floorTurn : std::min(floorZip, floorTurn);
+                floorZipDigest = zipRows(db, &floorZipRows);
+            } else {
+                t.restart();
+                ImportRequest z;
+                z.target = ImportTarget::ZipDic;
+                z.fileName = zip;
+                const ImportResult zr = ImportRows(db, z);
+                const double importTurn = seconds(t);
+                zipped = turn == 0 ? importTurn : std::min(zipped, importTurn);
+                if (!zr.ok || zr.stored != postal)
+                    std::fprintf(stderr, "%s: postal import %s\n", engine, qPrintable(zr.error));
+                zipDigest = zipRows(db, &zipRowCount);
+            }
+        }
+        if (zipDigest != floorZipDigest || zipRowCount != floorZipRows)
             std::fprintf(stderr, "%s: the floor's postal rows (%lld) and the import's (%lld) differ\n", engine,
                          qlonglong(floorZipRows), qlonglong(zipRowCount));
-        floorZip = turn == 0 ? floorTurn : std::min(floorZip, floorTurn);
-        zipped = turn == 0 ? importTurn : std::min(zipped, importTurn);
     }
     line(engine, "import postal list", zipped, floorZip);
 
@@ -686,21 +693,25 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     Measured program;
     bool same = true;
     qint64 programRows = 0;
+    // Floor, import; import, floor; floor, import: each from an empty register.
     for (int turn = 0; turn < Turns; ++turn) {
-        emptyCustomers(db);
-        const Measured floorTurn = runPhase("floor", target, cust, stamp);
         qint64 floorRows = 0;
-        const QByteArray floorDigest = customerRows(db, &floorRows);
-        emptyCustomers(db);
-        const Measured programTurn = runPhase("import", target, cust, stamp);
-        const QByteArray programDigest = customerRows(db, &programRows);
+        QByteArray floorDigest, programDigest;
+        for (int part = 0; part < 2; ++part) {
+            emptyCustomers(db);
+            if ((turn + part) % 2 == 0) {
+                floor = best(floor, runPhase("floor", target, cust, stamp), turn);
+                floorDigest = customerRows(db, &floorRows);
+            } else {
+                program = best(program, runPhase("import", target, cust, stamp), turn);
+                programDigest = customerRows(db, &programRows);
+            }
+        }
         if (programRows != customers || floorRows != customers || programDigest != floorDigest) {
             std::fprintf(stderr, "%s: the floor's rows (%lld) and the import's (%lld) differ\n", engine,
                          qlonglong(floorRows), qlonglong(programRows));
             same = false;
         }
-        floor = best(floor, floorTurn, turn);
-        program = best(program, programTurn, turn);
     }
     if (same)
         std::printf("%-10s %-30s %lld rows, the same\n", engine, "  floor and import", qlonglong(programRows));

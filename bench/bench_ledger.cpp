@@ -4,16 +4,18 @@
 // the customers' names; on PostgreSQL one statement, the three tables' rows in one UNION ALL grouped
 // by customer (the server splits it over its workers) and joined to the customers. The ledger's
 // floor: the customer's balance brought forward in one statement and its lines in one plain UNION
-// ALL ... ORDER BY. At the end, SQLite's time for the balances over PostgreSQL's.
+// ALL ... ORDER BY. The floors read through the sqlite3 C interface and libpq; program and floor
+// take alternating turns, the best of three of each. At the end, SQLite's time for the balances over PostgreSQL's.
 // Usage: bench_ledger [customers] [slips]   (default 10,000 customers, 200,000 slips of 5 lines =
 // 1,000,000 slip lines, 120,000 invoices, 120,000 receipts). PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
 #include "FloorReads.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
-#include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
 #include "reports/PartnerLedger.h"
@@ -154,7 +156,7 @@ void floorGroupRange(sqlite3 *h, const char *sql, const QByteArray &from, const 
 // lines' and the payments' rowids by customer (the tables read in stored order by rowid range, each
 // tax line finding its invoice by its key); the shares are added up and joined to the customers
 // read on the caller's connection.
-Balances floorBalancesSqlite(Db &db, const floors::ReadConnections &readers, const QDate &from, const QDate &to)
+Balances floorBalancesSqlite(const floors::ReadConnections &readers, const QDate &from, const QDate &to)
 {
     // Each row's amounts, added up by customer in a hash map as they come: SQLite groups only by
     // sorting the rows first.
@@ -185,39 +187,44 @@ Balances floorBalancesSqlite(Db &db, const floors::ReadConnections &readers, con
         for (const auto &[customer, v] : shares[size_t(i)])
             for (size_t c = 0; c < 3; ++c)
                 all[customer][c] += v[c];
-    DbQuery q(db, QStringLiteral("SELECT ID, CustomerName, COALESCE(FirstClaim, 0) FROM Customer"));
-    q.exec();
     Balances out;
-    while (q.next()) {
-        const auto found = all.find(q.int64(0));
-        const std::array<qint64, 3> v = found == all.end() ? std::array<qint64, 3>{0, 0, 0} : found->second;
-        out.emplace(q.int64(0), Balance{q.text(1), q.money(2) + Currency::fromRaw(v[0]), Currency::fromRaw(v[1]), Currency::fromRaw(v[2])});
+    sqlite3 *h = readers.first();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    {
+        floors::SqliteRows q(h, "SELECT ID, CustomerName, COALESCE(FirstClaim, 0) FROM Customer");
+        while (q.next()) {
+            const auto found = all.find(q.whole(0));
+            const std::array<qint64, 3> v = found == all.end() ? std::array<qint64, 3>{0, 0, 0} : found->second;
+            const QByteArrayView name = q.text(1);
+            out.emplace(q.whole(0), Balance{QString::fromUtf8(name.data(), name.size()), Currency::fromRaw(q.whole(2) + v[0]),
+                                            Currency::fromRaw(v[1]), Currency::fromRaw(v[2])});
+        }
     }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     return out;
 }
 
 // The balances on PostgreSQL in one statement: the three tables' rows up to the period's end in one
 // UNION ALL (a parallel append of plain scans), grouped by customer and joined to the customers.
-Balances floorBalancesPostgres(Db &db, const QDate &from, const QDate &to)
+Balances floorBalancesPostgres(floors::PgReader &pg, const QDate &from, const QDate &to)
 {
-    DbQuery q(db, QStringLiteral(
-                      "SELECT C.ID, C.CustomerName, COALESCE(C.FirstClaim, 0) + COALESCE(X.O, 0), COALESCE(X.D, 0), COALESCE(X.C, 0)"
-                      " FROM Customer C LEFT JOIN (SELECT U.P, SUM(U.O) AS O, SUM(U.D) AS D, SUM(U.C) AS C FROM ("
-                      "  SELECT CustomerID AS P, CASE WHEN SalesDate < ? THEN Total ELSE 0 END AS O,"
-                      "   CASE WHEN SalesDate >= ? THEN Total ELSE 0 END AS D, 0 AS C"
-                      "   FROM SaleMast WHERE COALESCE(Fix_0, 0) <> 0 AND SalesDate <= ?"
-                      "  UNION ALL SELECT M.CustomerID, CASE WHEN M.SimeDate < ? THEN D.SubTotal ELSE 0 END,"
-                      "   CASE WHEN M.SimeDate >= ? THEN D.SubTotal ELSE 0 END, 0"
-                      "   FROM SaleClDel D JOIN SaleClMat M ON M.ID = D.ID WHERE D.ItemNo IN (9201, 9222) AND M.SimeDate <= ?"
-                      "  UNION ALL SELECT CustomerID, CASE WHEN MInnDate < ? THEN -SumMoney ELSE 0 END, 0,"
-                      "   CASE WHEN MInnDate >= ? THEN SumMoney ELSE 0 END FROM MInnMast WHERE MInnDate <= ?"
-                      " ) U GROUP BY U.P) X ON X.P = C.ID"));
-    for (int part = 0; part < 3; ++part)
-        q.bind(part * 3, from).bind(part * 3 + 1, from).bind(part * 3 + 2, to);
-    q.exec();
+    const floors::PgReader::Result q = pg.query(
+        "SELECT C.ID, C.CustomerName, COALESCE(C.FirstClaim, 0) + COALESCE(X.O, 0), COALESCE(X.D, 0), COALESCE(X.C, 0)"
+        " FROM Customer C LEFT JOIN (SELECT U.P, SUM(U.O) AS O, SUM(U.D) AS D, SUM(U.C) AS C FROM ("
+        "  SELECT CustomerID AS P, CASE WHEN SalesDate < $1 THEN Total ELSE 0 END AS O,"
+        "   CASE WHEN SalesDate >= $1 THEN Total ELSE 0 END AS D, 0 AS C"
+        "   FROM SaleMast WHERE COALESCE(Fix_0, 0) <> 0 AND SalesDate <= $2"
+        "  UNION ALL SELECT M.CustomerID, CASE WHEN M.SimeDate < $1 THEN D.SubTotal ELSE 0 END,"
+        "   CASE WHEN M.SimeDate >= $1 THEN D.SubTotal ELSE 0 END, 0"
+        "   FROM SaleClDel D JOIN SaleClMat M ON M.ID = D.ID WHERE D.ItemNo IN (9201, 9222) AND M.SimeDate <= $2"
+        "  UNION ALL SELECT CustomerID, CASE WHEN MInnDate < $1 THEN -SumMoney ELSE 0 END, 0,"
+        "   CASE WHEN MInnDate >= $1 THEN SumMoney ELSE 0 END FROM MInnMast WHERE MInnDate <= $2"
+        " ) U GROUP BY U.P) X ON X.P = C.ID",
+        {floors::PgDay(from), floors::PgDay(to)});
     Balances out;
-    while (q.next())
-        out.emplace(q.int64(0), Balance{q.text(1), q.money(2), q.money(3), q.money(4)});
+    for (int i = 0; i < q.rows(); ++i)
+        out.emplace(q.whole(i, 0), Balance{QString::fromUtf8(q.text(i, 1)), Currency::fromRaw(q.whole(i, 2)), Currency::fromRaw(q.whole(i, 3)),
+                                           Currency::fromRaw(q.whole(i, 4))});
     return out;
 }
 
@@ -229,45 +236,76 @@ struct FloorLedger {
 };
 
 // The customer's balance brought forward and its lines of the period with what the ledger shows of
-// them (date, kind, slip, line, text, amounts), in the ledger's order.
-FloorLedger floorLedger(Db &db, qint64 customer, const QDate &from, const QDate &to)
+// them (date, kind, slip, line, text, amounts), in the ledger's order: the period's first and last
+// days ?1 and ?2, the customer ?3 ($1, $2, $3 on PostgreSQL).
+const char *const LedgerOpeningSql =
+    "SELECT (SELECT COALESCE(FirstClaim, 0) FROM Customer WHERE ID = ?3)"
+    " + (SELECT COALESCE(SUM(Total), 0) FROM SaleMast WHERE CustomerID = ?3 AND SalesDate < ?1 AND COALESCE(Fix_0, 0) <> 0)"
+    " + (SELECT COALESCE(SUM(D.SubTotal), 0) FROM SaleClDel D JOIN SaleClMat M ON D.ID = M.ID"
+    "    WHERE M.CustomerID = ?3 AND M.SimeDate < ?1 AND D.ItemNo IN (9201, 9222))"
+    " - (SELECT COALESCE(SUM(SumMoney), 0) FROM MInnMast WHERE CustomerID = ?3 AND MInnDate < ?1)";
+const char *const LedgerLinesSql =
+    "SELECT M.SalesDate, 2, M.SalesNo, D.ItemNo, C.CostName, D.SubTotal, 0"
+    " FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID LEFT JOIN CostMast C ON D.CostNo = C.CostNo"
+    " WHERE M.CustomerID = ?3 AND M.SalesDate BETWEEN ?1 AND ?2 AND D.ItemNo <> 9112 AND D.ItemNo <> 9113"
+    " AND COALESCE(M.Fix_0, 0) <> 0"
+    " UNION ALL SELECT M.SimeDate, 4, 0, M.ID, '', D.SubTotal, 0 FROM SaleClDel D JOIN SaleClMat M"
+    " ON D.ID = M.ID WHERE M.CustomerID = ?3 AND M.SimeDate BETWEEN ?1 AND ?2 AND D.ItemNo IN (9201, 9222)"
+    " UNION ALL SELECT M.MInnDate, 3, M.CardNo, D.ItemNo, H.HowtoName, 0, D.Money FROM MInnDetl D"
+    " JOIN MInnMast M ON D.ID = M.ID LEFT JOIN HowToTo H ON D.HowtoNo = H.HowtoNo"
+    " WHERE M.CustomerID = ?3 AND M.MInnDate BETWEEN ?1 AND ?2"
+    " ORDER BY 1, 2, 3, 4";
+
+// SQLite: through the sqlite3 C interface on the floor's first connection.
+FloorLedger floorLedgerSqlite(const floors::ReadConnections &readers, qint64 customer, const QDate &from, const QDate &to)
 {
     FloorLedger out;
+    sqlite3 *h = readers.first();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     {
-        DbQuery q(db, QStringLiteral(
-                          "SELECT (SELECT COALESCE(FirstClaim, 0) FROM Customer WHERE ID = ?)"
-                          " + (SELECT COALESCE(SUM(Total), 0) FROM SaleMast WHERE CustomerID = ? AND SalesDate < ?"
-                          "    AND COALESCE(Fix_0, 0) <> 0)"
-                          " + (SELECT COALESCE(SUM(D.SubTotal), 0) FROM SaleClDel D JOIN SaleClMat M ON D.ID = M.ID"
-                          "    WHERE M.CustomerID = ? AND M.SimeDate < ? AND D.ItemNo IN (9201, 9222))"
-                          " - (SELECT COALESCE(SUM(SumMoney), 0) FROM MInnMast WHERE CustomerID = ? AND MInnDate < ?)"));
-        q.bind(0, customer).bind(1, customer).bind(2, from).bind(3, customer).bind(4, from).bind(5, customer).bind(6, from);
-        q.exec();
+        floors::SqliteRows q(h, LedgerOpeningSql, {floors::IsoText(from), floors::IsoText(to)}, {customer});
         if (q.next())
-            out.opening = q.money(0);
+            out.opening = Currency::fromRaw(q.whole(0));
     }
-    DbQuery q(db, QStringLiteral(
-                      "SELECT M.SalesDate, 2, M.SalesNo, D.ItemNo, C.CostName, D.SubTotal, 0"
-                      " FROM SaleDetl D JOIN SaleMast M ON D.ID = M.ID LEFT JOIN CostMast C ON D.CostNo = C.CostNo"
-                      " WHERE M.CustomerID = ? AND M.SalesDate BETWEEN ? AND ? AND D.ItemNo <> 9112 AND D.ItemNo <> 9113"
-                      " AND COALESCE(M.Fix_0, 0) <> 0"
-                      " UNION ALL SELECT M.SimeDate, 4, 0, M.ID, '', D.SubTotal, 0 FROM SaleClDel D JOIN SaleClMat M"
-                      " ON D.ID = M.ID WHERE M.CustomerID = ? AND M.SimeDate BETWEEN ? AND ? AND D.ItemNo IN (9201, 9222)"
-                      " UNION ALL SELECT M.MInnDate, 3, M.CardNo, D.ItemNo, H.HowtoName, 0, D.Money FROM MInnDetl D"
-                      " JOIN MInnMast M ON D.ID = M.ID LEFT JOIN HowToTo H ON D.HowtoNo = H.HowtoNo"
-                      " WHERE M.CustomerID = ? AND M.MInnDate BETWEEN ? AND ?"
-                      " ORDER BY 1, 2, 3, 4"));
-    int at = 0;
-    for (int part = 0; part < 3; ++part, at += 3)
-        q.bind(at, customer).bind(at + 1, from).bind(at + 2, to);
-    q.exec();
-    while (q.next()) {
-        q.date(0);
-        q.int64(2);
-        q.int64(3);
-        q.text(4);
-        out.debit += q.money(5);
-        out.credit += q.money(6);
+    {
+        floors::SqliteRows q(h, LedgerLinesSql, {floors::IsoText(from), floors::IsoText(to)}, {customer});
+        while (q.next()) {
+            q.day(0);
+            q.whole(2);
+            q.whole(3);
+            q.text(4);
+            out.debit += Currency::fromRaw(q.whole(5));
+            out.credit += Currency::fromRaw(q.whole(6));
+            ++out.lines;
+        }
+    }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return out;
+}
+
+// PostgreSQL: through libpq, the same statements with $n for ?n.
+FloorLedger floorLedgerPostgres(floors::PgReader &pg, qint64 customer, const QDate &from, const QDate &to)
+{
+    const std::vector<QByteArray> params{floors::PgDay(from), floors::PgDay(to), QByteArray::number(customer)};
+    const auto dollars = [](const char *sql) { return QByteArray(sql).replace('?', '$'); };
+    FloorLedger out;
+    pg.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    {
+        // The opening's statement has no last day: the customer is its second parameter.
+        const QByteArray sql = QByteArray(LedgerOpeningSql).replace("?3", "$2").replace("?1", "$1");
+        const floors::PgReader::Result q = pg.query(sql.constData(), {params[0], params[2]});
+        if (q.rows() > 0)
+            out.opening = Currency::fromRaw(q.whole(0, 0));
+    }
+    const floors::PgReader::Result q = pg.query(dollars(LedgerLinesSql).constData(), params);
+    pg.exec("COMMIT");
+    for (int i = 0; i < q.rows(); ++i) {
+        q.day(i, 0);
+        q.whole(i, 2);
+        q.whole(i, 3);
+        q.text(i, 4);
+        out.debit += Currency::fromRaw(q.whole(i, 5));
+        out.credit += Currency::fromRaw(q.whole(i, 6));
         ++out.lines;
     }
     return out;
@@ -281,10 +319,13 @@ void measure(const char *engine, Db &db)
     const LedgerSide &side = CustomerLedgerSide();
     // As many reader threads as the program may use.
     std::unique_ptr<floors::ReadConnections> readers;
+    std::unique_ptr<floors::PgReader> pg;
     if (db.isSqlite())
         readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
+    else
+        pg = std::make_unique<floors::PgReader>(db);
     const auto floorBalances = [&](const QDate &from, const QDate &to) {
-        return readers ? floorBalancesSqlite(db, *readers, from, to) : floorBalancesPostgres(db, from, to);
+        return readers ? floorBalancesSqlite(*readers, from, to) : floorBalancesPostgres(*pg, from, to);
     };
     QElapsedTimer t;
     t.start();
@@ -320,17 +361,14 @@ void measure(const char *engine, Db &db)
         line(engine, p.name, layer, floor);
         programBalanceTimes[QString::fromLatin1(engine)][size_t(period++)] = layer;
     }
-    // The best of three runs of each, alternating.
-    double floor = 1e9, layer = 1e9;
+    // The best of three turns of each, alternating, the floor first and last by turns.
     FloorLedger f;
     Ledger ledger;
-    for (int run = 0; run < 3; ++run) {
-        t.restart();
-        f = floorLedger(db, 1, QDate(2024, 4, 1), QDate(2025, 3, 31));
-        floor = std::min(floor, seconds(t));
-        ledger = BuildLedger(db, side, 1, {QDate(2024, 4, 1), QDate(2025, 3, 31), false});
-        layer = std::min(layer, seconds(t));
-    }
+    const QDate from(2024, 4, 1), to(2025, 3, 31);
+    const TurnTimes ledgerTimes = BestOfAlternatingTurns(
+        [&] { ledger = BuildLedger(db, side, 1, {from, to, false}); },
+        [&] { f = readers ? floorLedgerSqlite(*readers, 1, from, to) : floorLedgerPostgres(*pg, 1, from, to); });
+    const double floor = ledgerTimes.floor, layer = ledgerTimes.program;
     if (ledger.lines.size() != f.lines + 1 || ledger.opening != f.opening || ledger.totalDebit != f.debit
         || ledger.totalCredit != f.credit || ledger.closing != f.opening + f.debit - f.credit)
         std::fprintf(stderr, "%s: the ledger holds %lld lines from %s to %s, the floor %d from %s to %s\n", engine,

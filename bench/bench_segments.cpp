@@ -2,24 +2,26 @@
 // age, customer class and hour over one month) and the year-on-year pages (the year page and one
 // year's month page), over 1,000,000 sales slip headers (five years of a busy shop), each next to
 // its floor: the same sums written apart from the program, as one who knows the engine would get
-// them. On SQLite the floor reads the slips in stored order (the month window, the whole table)
-// or through the date index (one month, two years) and keeps one running sum per key in C++, as
-// SQLite groups only by sorting every row; for the month window and for one month the floor reads
-// on as many threads as the program may, each on a connection of its own, by shares of the table's
-// rowids (for one month, shares holding equal counts of its slips), and adds the shares up; on
-// PostgreSQL it is one GROUP BY of each key as the engine holds it (a date, an integer, a code) and
+// them. On SQLite the floor reads through the sqlite3 C interface and keeps one running sum per key
+// in C++, as SQLite groups only by sorting every row. The month window: the table in stored order
+// by shares of its rowids, on as many threads as the program may, each on a connection of its own,
+// the shares added up. One month: the month's rowids read once from the date index and sorted, then
+// each thread fetches its share of them slip by slip by rowid, in ascending order, so that every
+// page is read once. The whole table and two years: stored order on one connection. On PostgreSQL,
+// through libpq: one GROUP BY of each key as the engine holds it (a date, an integer, a code) and
 // the slip's day part, the parts put together in C++, a month's slips read without parallel workers
-// (SET LOCAL in the read's transaction). Program and floor run in alternating turns, best of three;
-// at the end, each screen's SQLite time over PostgreSQL's. Usage: bench_segments [slip headers].
+// (SET LOCAL in the read's transaction). Program and floor run in alternating turns, best of three,
+// each checked key by key against the other; at the end, each screen's SQLite time over
+// PostgreSQL's. Usage: bench_segments [slip headers].
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
 #include "FloorReads.h"
 #include "analysis/SegmentSales.h"
 #include "analysis/YearComparison.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
-#include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
 
@@ -143,6 +145,12 @@ struct FloorStatement {
     }
     ~FloorStatement() { sqlite3_finalize(st); }
     bool step() { return sqlite3_step(st) == SQLITE_ROW; }
+    // The statement run again with `number` bound at parameter `at` (from 1).
+    void rebind(int at, qint64 number)
+    {
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, at, number);
+    }
     bool null(int c) const { return sqlite3_column_type(st, c) == SQLITE_NULL; }
     qint64 num(int c) const { return sqlite3_column_int64(st, c); }
     const char *chars(int c) const { return reinterpret_cast<const char *>(sqlite3_column_text(st, c)); }
@@ -170,13 +178,14 @@ std::string isoText(QDate d)
 using FloorSumsByText = std::unordered_map<std::string, FloorRow>;
 
 // One share of a screen's slips added up by key: each slip with an arrival time read as its first
-// two digits, keyed as `kind` says.
-void floorAddSlips(FloorStatement &st, SegmentKind kind, FloorSumsByText &sums)
+// two digits, keyed as `kind` says. `next()` steps `st` to the share's next slip.
+template <typename Next>
+void floorAddSlips(FloorStatement &st, const Next &next, SegmentKind kind, FloorSumsByText &sums)
 {
     FloorRow *last = nullptr;
     std::string lastKey;
     std::string key;
-    while (st.step()) {
+    while (next()) {
         const bool hasIn = !st.null(3);
         const int hour = hasIn ? twoDigits(st.chars(3)) : -1;
         const bool entered = (hasIn && std::strcmp(st.chars(3), "00:00:00") != 0) || (!st.null(4) && std::strcmp(st.chars(4), "00:00:00") != 0);
@@ -221,40 +230,45 @@ FloorRows floorRowsOf(const std::vector<FloorSumsByText> &shares)
     return rows;
 }
 
-// The rowids of the month's slips, from the date index on the floor's first connection, cut into
-// `parts` ranges holding about the same number of them: the first from the least rowid, the last to
-// the greatest.
-std::vector<std::pair<qint64, qint64>> floorMonthShares(const floors::ReadConnections &readers, const DateRange &p, int parts)
+// The rowids of the period's slips, read from the date index on `h`, in ascending order.
+std::vector<qint64> floorMonthRowids(sqlite3 *h, const DateRange &p)
 {
     std::vector<qint64> rowids;
-    readers.run<int>(1, [&](sqlite3 *h, int, int &) {
-        FloorStatement st(h, "SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2", {isoText(p.from), isoText(p.to)});
-        while (st.step())
-            rowids.push_back(st.num(0));
-    });
+    FloorStatement st(h, "SELECT rowid FROM SaleMast WHERE SalesDate >= ?1 AND SalesDate <= ?2", {isoText(p.from), isoText(p.to)});
+    while (st.step())
+        rowids.push_back(st.num(0));
     std::sort(rowids.begin(), rowids.end());
-    std::vector<std::pair<qint64, qint64>> shares;
-    const std::size_t n = rowids.size();
-    for (std::size_t k = 0; k < std::size_t(parts) && n > 0; ++k) {
-        const std::size_t first = n * k / std::size_t(parts);
-        const std::size_t end = n * (k + 1) / std::size_t(parts);
-        if (first < end)
-            shares.emplace_back(rowids[first], rowids[end - 1]);
-    }
-    return shares;
+    return rowids;
+}
+
+// The slips of `rowids` from `at` up to `end` fetched one by one by rowid through `sql`.
+void floorAddSlipsByRowid(sqlite3 *h, const std::string &sql, const std::vector<qint64> &rowids, std::size_t at, std::size_t end,
+                          SegmentKind kind, FloorSumsByText &sums)
+{
+    if (at >= end)
+        return;
+    FloorStatement st(h, sql.c_str(), {});
+    const auto next = [&] {
+        while (at < end) {
+            st.rebind(1, rowids[at++]);
+            if (st.step())
+                return true;
+        }
+        return false;
+    };
+    floorAddSlips(st, next, kind, sums);
 }
 
 // One screen's groups, read on the floor's own connections, one thread each, the shares added up by
-// key. The month window: each connection adds up its share of the table's rowids in stored order. A
-// month: its slips' rowids read from the date index and cut into shares of equal counts; each share
-// asks the date index for the month's slips within its rowids and reads them in stored order, each
-// page once.
-FloorRows sqliteSegments(Db &, const floors::ReadConnections &readers, SegmentKind kind, const DateRange &p, bool wide)
+// key. The month window (`wide`): each connection adds up its share of the table's rowids in stored
+// order. A month: its slips' rowids read once from the date index, sorted and cut into shares of
+// equal counts; each thread takes the next share not yet read and fetches its slips one by one by
+// rowid, ascending. A month of a few thousand slips is read so on the caller's thread alone.
+FloorRows sqliteSegments(const floors::ReadConnections &readers, SegmentKind kind, const DateRange &p, bool wide)
 {
     std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
     std::string from = wide ? " FROM SaleMast S NOT INDEXED" : " FROM SaleMast S";
-    std::string where = wide ? " WHERE S.SalesDate BETWEEN ?1 AND ?2 AND S.rowid BETWEEN ?3 AND ?4"
-                             : " WHERE S.rowid IN (SELECT rowid FROM SaleMast WHERE SalesDate BETWEEN ?1 AND ?2 AND rowid BETWEEN ?3 AND ?4)";
+    std::string where = wide ? " WHERE S.SalesDate >= ?1 AND S.SalesDate <= ?2 AND S.rowid >= ?3 AND S.rowid <= ?4" : " WHERE S.rowid = ?1";
     switch (kind) {
     case SegmentKind::GuestType: sql += "S.GuestType"; where += " AND S.GuestType IS NOT NULL AND S.GuestType <> -1"; break;
     case SegmentKind::GuestAge: sql += "S.GuestAge"; where += " AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1"; break;
@@ -265,20 +279,40 @@ FloorRows sqliteSegments(Db &, const floors::ReadConnections &readers, SegmentKi
     default: sql += "NULL"; break;
     }
     sql += from + where;
-    const auto ranges = wide ? readers.ranges("SaleMast", readers.count()) : floorMonthShares(readers, p, readers.count() * 2);
-    const std::vector<FloorSumsByText> shares = readers.run<FloorSumsByText>(int(ranges.size()), [&](sqlite3 *h, int i, FloorSumsByText &share) {
-        const auto [first, last] = ranges[std::size_t(i)];
-        if (first > last)
-            return;
-        FloorStatement st(h, sql.c_str(), {isoText(p.from), isoText(p.to)}, {first, last});
-        floorAddSlips(st, kind, share);
-    });
-    return floorRowsOf(shares);
+    if (wide) {
+        const auto ranges = readers.ranges("SaleMast", readers.count());
+        return floorRowsOf(readers.run<FloorSumsByText>(int(ranges.size()), [&](sqlite3 *h, int i, FloorSumsByText &share) {
+            const auto [first, last] = ranges[std::size_t(i)];
+            if (first > last)
+                return;
+            FloorStatement st(h, sql.c_str(), {isoText(p.from), isoText(p.to)}, {first, last});
+            floorAddSlips(st, [&] { return st.step(); }, kind, share);
+        }));
+    }
+    // The month's rowids, and a month of a few thousand slips, read on the caller's thread: a
+    // thread started and waited for costs more than such a read on a busy machine.
+    sqlite3 *h = readers.first();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    const std::vector<qint64> rowids = floorMonthRowids(h, p);
+    // Two shares a connection, so that one held up by other work on the machine leaves its second
+    // to the others.
+    const int shares = int(std::clamp<std::size_t>(rowids.size() / 2000, 1, std::size_t(readers.count()) * 2));
+    if (shares == 1) {
+        FloorSumsByText sums;
+        floorAddSlipsByRowid(h, sql, rowids, 0, rowids.size(), kind, sums);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        return floorRowsOf({sums});
+    }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return floorRowsOf(readers.run<FloorSumsByText>(shares, [&](sqlite3 *c, int i, FloorSumsByText &share) {
+        floorAddSlipsByRowid(c, sql, rowids, rowids.size() * std::size_t(i) / std::size_t(shares),
+                             rowids.size() * std::size_t(i + 1) / std::size_t(shares), kind, share);
+    }));
 }
 
 // Sales and guests by year ("yyyy") of the whole table, or by month ("yyyy-MM") of a period.
 // Both read the table in stored order: two years are two fifths of it.
-FloorRows sqliteYears(Db &db, const std::optional<DateRange> &period)
+FloorRows sqliteYears(const Db &db, const std::optional<DateRange> &period)
 {
     std::string sql = "SELECT SalesDate, SumTotal, COALESCE(Man,0) + COALESCE(Woman,0) FROM SaleMast";
     std::vector<std::string> params;
@@ -304,13 +338,13 @@ FloorRows sqliteYears(Db &db, const std::optional<DateRange> &period)
 
 // --- PostgreSQL: one GROUP BY -----------------------------------------------------------------------
 
-FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
+FloorRows pgSegments(floors::PgReader &pg, SegmentKind kind, const DateRange &p)
 {
     // Each key grouped as the engine holds it (a date, an integer, a code) and made the map's text
     // only once per row of the result.
     QString key;
     QString from = QStringLiteral(" FROM SaleMast S");
-    QString where = QStringLiteral(" WHERE S.SalesDate BETWEEN ? AND ?");
+    QString where = QStringLiteral(" WHERE S.SalesDate BETWEEN $1 AND $2");
     const bool hourly = kind == SegmentKind::Hourly;
     switch (kind) {
     case SegmentKind::Monthly: key = QStringLiteral("date_trunc('month', S.SalesDate::timestamp)::date"); break;
@@ -346,52 +380,53 @@ FloorRows pgSegments(Db &db, SegmentKind kind, const DateRange &p)
     // A month's slips are read by this one process: grouped into a few rows (the guest types, the
     // classes), the server would otherwise hand the read to parallel workers, whose start takes
     // longer than the whole read. The month window reads most of the table and keeps them.
-    DbTransaction tx(db, TxMode::ReadSnapshot);
+    pg.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     if (kind != SegmentKind::Monthly)
-        db.exec(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
-    DbQuery q(db, sql);
-    q.bind(0, p.from).bind(1, p.to).exec();
+        pg.exec("SET LOCAL max_parallel_workers_per_gather = 0");
+    const floors::PgReader::Result q = pg.query(sql.toUtf8().constData(), {floors::PgDay(p.from), floors::PgDay(p.to)});
+    pg.exec("COMMIT");
     FloorRows rows;
     QString k;
-    while (q.next()) {
-        if (q.isNull(0))
+    for (int i = 0; i < q.rows(); ++i) {
+        if (q.null(i, 0))
             continue;
+        const QByteArrayView key0 = q.text(i, 0);
         switch (kind) {
-        case SegmentKind::Monthly: k = q.date(0).toString(QStringLiteral("yyyy-MM")); break;
-        case SegmentKind::Daily: k = q.date(0).toString(QStringLiteral("yyyy-MM-dd")); break;
-        case SegmentKind::CustomerClass: k = q.text(0); break;
+        case SegmentKind::Monthly: k = QString::fromLatin1(key0.first(7)); break;
+        case SegmentKind::Daily:
+        case SegmentKind::CustomerClass: k = QString::fromUtf8(key0); break;
         case SegmentKind::Hourly: {
-            const int h = q.integer(0);
+            const qint64 h = q.whole(i, 0);
             k = QString::number(h < 8 ? h + 24 : h);
             break;
         }
-        default: k = QString::number(q.integer(0)); break;
+        default: k = QString::number(q.whole(i, 0)); break;
         }
         FloorRow &r = rows[k];
-        const qint64 amount = q.money(2).raw();
+        const qint64 amount = q.whole(i, 2);
         r.amount += amount;
-        r.guests += q.int64(3);
-        if (!q.isNull(1))
-            r.parts[std::size_t(q.integer(1))] += amount;
+        r.guests += q.whole(i, 3);
+        if (!q.null(i, 1))
+            r.parts[std::size_t(q.whole(i, 1))] += amount;
     }
-    tx.commit();
     return rows;
 }
 
-FloorRows pgYears(Db &db, const std::optional<DateRange> &period)
+FloorRows pgYears(floors::PgReader &pg, const std::optional<DateRange> &period)
 {
-    const QString key = period ? QStringLiteral("date_trunc('month', SalesDate)::date") : QStringLiteral("EXTRACT(YEAR FROM SalesDate)::int");
-    DbQuery q(db, QStringLiteral("SELECT ") + key + QStringLiteral(", SUM(SumTotal), SUM(") + kGuests + QStringLiteral(") FROM SaleMast")
-                      + (period ? QStringLiteral(" WHERE SalesDate BETWEEN ? AND ?") : QStringLiteral(" WHERE SalesDate IS NOT NULL"))
-                      + QStringLiteral(" GROUP BY 1"));
+    const QString key = period ? QStringLiteral("date_trunc('month', SalesDate)::date") : QStringLiteral("date_part('year', SalesDate)::int");
+    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(", SUM(SumTotal), SUM(") + kGuests + QStringLiteral(") FROM SaleMast")
+                        + (period ? QStringLiteral(" WHERE SalesDate BETWEEN $1 AND $2") : QStringLiteral(" WHERE SalesDate IS NOT NULL"))
+                        + QStringLiteral(" GROUP BY 1");
+    std::vector<QByteArray> params;
     if (period)
-        q.bind(0, period->from).bind(1, period->to);
-    q.exec();
+        params = {floors::PgDay(period->from), floors::PgDay(period->to)};
+    const floors::PgReader::Result q = pg.query(sql.toUtf8().constData(), params);
     FloorRows rows;
-    while (q.next()) {
-        FloorRow &r = rows[period ? q.date(0).toString(QStringLiteral("yyyy-MM")) : QString::number(q.integer(0))];
-        r.amount = q.money(1).raw();
-        r.guests = q.int64(2);
+    for (int i = 0; i < q.rows(); ++i) {
+        FloorRow &r = rows[period ? QString::fromLatin1(q.text(i, 0).first(7)) : QString::number(q.whole(i, 0))];
+        r.amount = q.whole(i, 1);
+        r.guests = q.whole(i, 2);
     }
     return rows;
 }
@@ -464,10 +499,12 @@ bool sameMonths(const std::vector<MonthComparisonRow> &program, int year, const 
 
 // --- the turns ------------------------------------------------------------------------------------
 
+// One screen: the floor's work, and the program's, which hands back the check of its result against
+// the floor's rows (made outside the timing).
 struct Screen {
     QString name;
-    std::function<FloorRows(Db &)> floor;
-    std::function<bool(Db &, const FloorRows &)> program; // runs the program and checks it against the floor's rows
+    std::function<FloorRows()> floor;
+    std::function<std::function<bool(const FloorRows &)>()> program;
 };
 
 struct Times {
@@ -480,23 +517,26 @@ std::vector<QString> g_order;
 void measure(const char *engine, Db &db)
 {
     const bool sqlite = db.isSqlite();
-    // The segments' floor reads on as many threads as the program may (SqliteReadThreads), on
-    // connections of its own.
+    // On SQLite the segments' floor reads on as many threads as the program may, on connections of
+    // its own; on PostgreSQL through a libpq connection of its own.
     std::unique_ptr<floors::ReadConnections> readers;
+    std::unique_ptr<floors::PgReader> pg;
     if (sqlite)
         readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
+    else
+        pg = std::make_unique<floors::PgReader>(db);
     const DateRange window = SegmentMonthWindow(-60, Today);
     const DateRange twoYears{QDate(Today.year() - 1, 1, 1), QDate(Today.year(), 12, 31)};
     std::vector<Screen> screens;
     const auto segments = [&](const QString &name, SegmentKind kind, const DateRange &period) {
         screens.push_back({name,
-                           [=, &readers](Db &d) {
-                               return sqlite ? sqliteSegments(d, *readers, kind, period, kind == SegmentKind::Monthly) : pgSegments(d, kind, period);
+                           [=, &readers, &pg] {
+                               return sqlite ? sqliteSegments(*readers, kind, period, kind == SegmentKind::Monthly) : pgSegments(*pg, kind, period);
                            },
-                           [=](Db &d, const FloorRows &floor) {
-                               const SegmentResult r = QuerySegments(d, SegmentUnit::Guest, kind, 0, period);
-                               FillSegmentGrid(r);
-                               return sameSegments(kind, r, floor);
+                           [=, &db]() -> std::function<bool(const FloorRows &)> {
+                               auto r = std::make_shared<SegmentResult>(QuerySegments(db, SegmentUnit::Guest, kind, 0, period));
+                               FillSegmentGrid(*r);
+                               return [=](const FloorRows &floor) { return sameSegments(kind, *r, floor); };
                            }});
     };
     segments(QStringLiteral("segments by month, 60 months"), SegmentKind::Monthly, window);
@@ -507,29 +547,42 @@ void measure(const char *engine, Db &db)
     segments(QStringLiteral("segments by customer class, one month"), SegmentKind::CustomerClass, OneMonth);
     segments(QStringLiteral("segments by hour, one month"), SegmentKind::Hourly, OneMonth);
     screens.push_back({QStringLiteral("year-on-year, year page"),
-                       [=](Db &d) { return sqlite ? sqliteYears(d, std::nullopt) : pgYears(d, std::nullopt); },
-                       [](Db &d, const FloorRows &floor) { return sameYears(QueryYearComparison(d, SegmentUnit::Guest, Today), floor); }});
+                       [=, &db, &pg] { return sqlite ? sqliteYears(db, std::nullopt) : pgYears(*pg, std::nullopt); },
+                       [&db]() -> std::function<bool(const FloorRows &)> {
+                           auto r = std::make_shared<std::vector<YearComparisonRow>>(QueryYearComparison(db, SegmentUnit::Guest, Today));
+                           return [=](const FloorRows &floor) { return sameYears(*r, floor); };
+                       }});
     screens.push_back({QStringLiteral("year-on-year, month page"),
-                       [=](Db &d) { return sqlite ? sqliteYears(d, twoYears) : pgYears(d, twoYears); },
-                       [](Db &d, const FloorRows &floor) {
-                           return sameMonths(QueryMonthComparison(d, SegmentUnit::Guest, Today.year()), Today.year(), floor);
+                       [=, &db, &pg] { return sqlite ? sqliteYears(db, twoYears) : pgYears(*pg, twoYears); },
+                       [&db]() -> std::function<bool(const FloorRows &)> {
+                           auto r = std::make_shared<std::vector<MonthComparisonRow>>(QueryMonthComparison(db, SegmentUnit::Guest, Today.year()));
+                           return [=](const FloorRows &floor) { return sameMonths(*r, Today.year(), floor); };
                        }});
 
-    screens.front().floor(db); // warms the engine's cache
+    screens.front().floor(); // warms the engine's cache
     std::vector<Times> best(screens.size(), Times{1e9, 1e9});
     std::vector<bool> same(screens.size(), true);
     QElapsedTimer t;
     t.start();
-    // The best of three turns of each, floor and program alternating: other work on the machine
-    // only ever slows a turn.
+    // The best of three turns of each, floor and program alternating (floor, program; program,
+    // floor; floor, program): other work on the machine only ever slows a turn. Each turn's result
+    // is checked against the other side's of the same run, outside the timing.
     for (int run = 0; run < 3; ++run)
         for (std::size_t i = 0; i < screens.size(); ++i) {
-            t.restart();
-            const FloorRows floor = screens[i].floor(db);
-            best[i].floor = std::min(best[i].floor, seconds(t));
-            const bool ok = screens[i].program(db, floor);
-            best[i].program = std::min(best[i].program, seconds(t));
-            same[i] = same[i] && ok && !floor.empty();
+            FloorRows floor;
+            std::function<bool(const FloorRows &)> check;
+            for (int part = 0; part < 2; ++part) {
+                if ((run + part) % 2 == 0) {
+                    t.restart();
+                    floor = screens[i].floor();
+                    best[i].floor = std::min(best[i].floor, seconds(t));
+                } else {
+                    t.restart();
+                    check = screens[i].program();
+                    best[i].program = std::min(best[i].program, seconds(t));
+                }
+            }
+            same[i] = same[i] && check(floor) && !floor.empty();
         }
     for (std::size_t i = 0; i < screens.size(); ++i) {
         if (!same[i])

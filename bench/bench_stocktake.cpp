@@ -23,6 +23,7 @@
 // Usage: bench_stocktake [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
 #include "FloorReads.h"
 #include "common/Messages.h"
 #include "Turns.h"
@@ -143,16 +144,13 @@ void compare(const char *engine, const char *what, const std::function<long long
     std::fflush(stdout);
 }
 
-long long readAll(DbQuery &q, int columns)
+// Every row of a libpq result kept as its texts; the number of rows.
+long long keepAll(const floors::PgReader::Result &r, std::vector<QByteArray> &keep)
 {
-    long long n = 0;
-    QList<QVariant> keep;
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            keep << q.value(c);
-        ++n;
-    }
-    return n;
+    for (int i = 0; i < r.rows(); ++i)
+        for (int c = 0; c < r.columns(); ++c)
+            keep.emplace_back(r.text(i, c).toByteArray());
+    return r.rows();
 }
 
 const char *const FloorFoodsSql =
@@ -161,15 +159,14 @@ const char *const FloorFoodsSql =
     "LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
     "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE COALESCE(F.NoStkFlg, 0) = 0";
 
-long long bookFloor(Db &db)
+// The book stock's reads on PostgreSQL through libpq: the journal's sums by food and the foods.
+long long bookFloor(floors::PgReader &pg, std::vector<QByteArray> &keep)
 {
-    DbQuery sum(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                   "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
-    sum.bind(0, kTakeDate).exec();
-    const long long n = readAll(sum, 2);
-    DbQuery foods(db, QString::fromUtf8(FloorFoodsSql));
-    foods.exec();
-    return n + readAll(foods, 17);
+    long long n = keepAll(pg.query("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                   "WHERE OutInFlag = 1 AND DueDate <= $1 GROUP BY FoodsID",
+                                   {floors::PgDay(kTakeDate)}),
+                          keep);
+    return n + keepAll(pg.query(QByteArray(FloorFoodsSql).constData()), keep);
 }
 
 // What one thread of the SQLite floor read: the journal's sums, the other statements' rows kept as
@@ -584,35 +581,46 @@ QByteArray savedDigest(Db &db, qint64 id)
 void measure(const char *engine, Db &db, int rows)
 {
     const QList<int> ids = prepare(db, rows);
+    // The floors' connections of their own: read-only SQLite ones (the sqlite3 C interface), or a
+    // libpq one.
     std::unique_ptr<floors::ReadConnections> readers;
+    std::unique_ptr<floors::PgReader> pg;
     if (db.isSqlite())
         readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
+    else
+        pg = std::make_unique<floors::PgReader>(db);
+    std::vector<QByteArray> keep; // what a PostgreSQL floor read, kept as its texts
     compare(
         engine, "build 標準単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Standard, 100, 0, 0, 0).size(); },
-        [&] { return readers ? buildFloorSqlite(*readers, false) : bookFloor(db); });
+        [&] {
+            keep.clear();
+            return readers ? buildFloorSqlite(*readers, false) : bookFloor(*pg, keep);
+        });
     compare(
         engine, "build 総平均単価",
         [&] { return (long long)BuildStockTakeLines(db, kTakeDate, StockTakeBasis::Average, 90, 0, 0, 0).size(); },
         [&] {
             if (readers)
                 return buildFloorSqlite(*readers, true);
-            long long n = bookFloor(db);
-            DbQuery previous(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = "
-                                                "(SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < ?)"));
-            previous.bind(0, kTakeDate).exec();
-            n += readAll(previous, 3);
-            // The received lines since, summed by food here as they come (SQLite would sort them to group them).
-            DbQuery bought(db, QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M "
-                                              "ON M.ID = D.ID WHERE D.Kenpin = 1 AND M.SiireDate > ? AND M.SiireDate <= ?"));
-            bought.bind(0, kEarlierCount).bind(1, kTakeDate).exec();
-            QHash<int, std::pair<double, qint64>> sums;
-            while (bought.next()) {
-                auto &sum = sums[bought.integer(0)];
-                sum.first += bought.real(1);
-                sum.second += bought.int64(2);
+            keep.clear();
+            long long n = bookFloor(*pg, keep);
+            n += keepAll(pg->query("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = "
+                                   "(SELECT MAX(ID) FROM AdjuMast WHERE AdjuDate < $1)",
+                                   {floors::PgDay(kTakeDate)}),
+                         keep);
+            // The received lines since, summed by food here as they come.
+            const floors::PgReader::Result bought =
+                pg->query("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M "
+                          "ON M.ID = D.ID WHERE D.Kenpin = 1 AND M.SiireDate > $1 AND M.SiireDate <= $2",
+                          {floors::PgDay(kEarlierCount), floors::PgDay(kTakeDate)});
+            std::unordered_map<qint64, std::pair<double, qint64>> sums;
+            for (int i = 0; i < bought.rows(); ++i) {
+                auto &sum = sums[bought.whole(i, 0)];
+                sum.first += bought.real(i, 1);
+                sum.second += bought.whole(i, 2);
             }
-            return n + sums.size();
+            return n + (long long)sums.size();
         });
 
     // The stock-take saved: every third food counted one purchase unit short.
@@ -708,24 +716,38 @@ void measure(const char *engine, Db &db, int rows)
         },
         [&] {
             // Every column of every line (what a later save compares to see whether another seat
-            // changed them), with the food of each line shown.
-            DbQuery q(db, QStringLiteral("SELECT D.ID, D.ItemNo, D.FoodsID, D.Stock, D.Zaiko, D.Difference, D.CostPrice, "
-                                         "D.EvalPrice, D.Number, D.ClsNum, D.Flg, D.Note, D.FreeInt, D.FreeFlt, D.FreeStr, "
-                                         "D.FreeBol, F.ID, F.FoodsNo, F.FoodsName, F.Unit, F.SiireUnit, F.ClsLCode, A.ClsName, "
-                                         "F.StorageCode, B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName FROM AdjuDetl D "
-                                         "LEFT OUTER JOIN FoodsPri F ON F.ID = D.FoodsID "
-                                         "LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
-                                         "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
-                                         "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE D.ID = ? ORDER BY D.ItemNo"));
-            q.bind(0, id).exec();
+            // changed them), with the food of each line shown; on the floor's own connection.
+            static const char *const sql =
+                "SELECT D.ID, D.ItemNo, D.FoodsID, D.Stock, D.Zaiko, D.Difference, D.CostPrice, "
+                "D.EvalPrice, D.Number, D.ClsNum, D.Flg, D.Note, D.FreeInt, D.FreeFlt, D.FreeStr, "
+                "D.FreeBol, F.ID, F.FoodsNo, F.FoodsName, F.Unit, F.SiireUnit, F.ClsLCode, A.ClsName, "
+                "F.StorageCode, B.StorageName, F.SupplierID, C.SupplierNo, C.SupplierName FROM AdjuDetl D "
+                "LEFT OUTER JOIN FoodsPri F ON F.ID = D.FoodsID "
+                "LEFT OUTER JOIN ClsFoods1 A ON F.ClsLCode = A.Code "
+                "LEFT OUTER JOIN Storage B ON F.StorageCode = B.Code "
+                "LEFT OUTER JOIN Supplier C ON F.SupplierID = C.ID WHERE D.ID = ?1 ORDER BY D.ItemNo";
             long long shown = 0;
-            QList<QVariant> keep;
-            while (q.next()) {
-                for (int c = 0; c < 28; ++c)
-                    keep << q.value(c);
-                if (!q.isNull(16) && q.integer(2) > 0)
-                    ++shown;
+            if (readers) {
+                BuildShare kept;
+                floors::SqliteRows q(readers->first(), sql, {}, {id});
+                while (q.next()) {
+                    for (int c = 0; c < 28; ++c) {
+                        if (q.type(c) == SQLITE_TEXT)
+                            kept.texts.emplace_back(q.text(c).toByteArray());
+                        else
+                            kept.numbers.push_back(q.real(c));
+                    }
+                    if (!q.null(16) && q.whole(2) > 0)
+                        ++shown;
+                }
+                return shown;
             }
+            keep.clear();
+            const floors::PgReader::Result q = pg->query(QByteArray(sql).replace("?1", "$1").constData(), {QByteArray::number(id)});
+            keepAll(q, keep);
+            for (int i = 0; i < q.rows(); ++i)
+                if (!q.null(i, 16) && q.whole(i, 2) > 0)
+                    ++shown;
             return shown;
         });
     Q_UNUSED(ids);

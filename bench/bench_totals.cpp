@@ -12,29 +12,32 @@
 // none); PostgreSQL's are gathered, as its autovacuum would. The live database is read without a
 // memory map, as the program reads it.
 //
-// On SQLite the floor is the faster of two plans written the way one who knows the engine would:
-// the slips found through their date index, each slip's lines through their key ("by date"), or
-// every line read in stored order, each finding its slip by its rowid ("stored order"); each plan
-// also the plain parallel way, on connections of the floor's own, each thread its GROUP BY over a
-// slice (of the period's days, or of the lines' rowids), the slices' sums added key by key. Each
-// figure is the best of three turns of the program and its floors in alternation. After both
-// engines of a history, SQLite's time of each screen over PostgreSQL's is printed.
+// The floors are written apart from the program, on the engines' own interfaces. On SQLite, as the
+// program sums the lines in hash maps on several connections of one snapshot, the floor sums them
+// in hash maps on read-only connections of its own through the sqlite3 C interface: the period's
+// slips found through their date index, their lines read in pieces by the threads (through the
+// lines' key by ranges of slip IDs, or in stored order when the slips span most of the table), the
+// pieces' sums added key by key, the names read last. On PostgreSQL it is the plain GROUP BY with
+// the names joined to the grouped keys, through libpq. Program and floor take alternating turns
+// (Turns.h), the best of three of each. After both engines of a history, SQLite's time of each
+// screen over PostgreSQL's is printed.
 //
 // Usage: bench_totals [sales lines] [purchase lines] [years of history, e.g. 1,3,8,10]
 // (default 2,000,000 sales lines, 500,000 purchase lines, 10 years). PostgreSQL is measured too
 // when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
 #include "FloorReads.h"
+#include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
-#include "data/DbQuery.h"
+#include "data/DbQuery.h" // DbValue
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
 #include "reports/Totals.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -43,9 +46,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -133,13 +138,6 @@ void fill(Db &db, int salesLines, int purchaseLines, int years)
     tx.commit();
 }
 
-double seconds(QElapsedTimer &t)
-{
-    const double s = t.nsecsElapsed() / 1e9;
-    t.restart();
-    return s;
-}
-
 // What a total shows of one key: its name, the quantity and the money figures.
 struct Figures {
     QString name;
@@ -168,158 +166,221 @@ struct Case {
     bool ranking = false;                                 // the window shows the ranking lines of the rows
 };
 
-// The floor's SQL of the case: grouped first, the names joined to the grouped keys after, the
-// period's dates bound first and second, then `slice` (a condition with its own parameters).
-QString floorSql(bool sqlite, const Case &c, bool storedOrder, const QString &slice = {})
+// PostgreSQL's floor: the plain GROUP BY of the case, grouped first, the names joined to the
+// grouped keys after, the period's dates $1 and $2.
+QByteArray pgFloorSql(const Case &c)
 {
     QStringList sums, outer;
     for (qsizetype i = 0; i < c.sums.size(); ++i) {
         sums << QStringLiteral("SUM(%1) AS s%2").arg(c.sums[i]).arg(i);
         outer << QStringLiteral("G.s%1").arg(i);
     }
-    const QString from = !sqlite       ? QStringLiteral("%1 D JOIN %2 M ON D.ID = M.ID")
-                         : storedOrder ? QStringLiteral("%1 D NOT INDEXED CROSS JOIN %2 M ON D.ID = M.ID")
-                                       : QStringLiteral("%2 M CROSS JOIN %1 D ON D.ID = M.ID");
-    return QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 FROM %5 WHERE M.%6 BETWEEN ? AND ?%7"
-                          " AND D.ItemNo < 9000%11 GROUP BY %3) G JOIN %8 N ON N.%9 = G.k %10")
-        .arg(c.nameColumn, outer.join(u','), c.key, sums.join(u','), from.arg(c.lineTable, c.slipTable), c.dateColumn,
-             c.slipCondition, c.names, c.nameKey, c.namesJoin, slice);
+    return QStringLiteral("SELECT G.k, N.%1, %2 FROM (SELECT %3 AS k, %4 FROM %5 D JOIN %6 M ON D.ID = M.ID WHERE M.%7 BETWEEN $1 AND $2%8"
+                          " AND D.ItemNo < 9000 GROUP BY %3) G JOIN %9 N ON N.%10 = G.k %11")
+        .arg(c.nameColumn, outer.join(u','), c.key, sums.join(u','), c.lineTable, c.slipTable, c.dateColumn, c.slipCondition, c.names)
+        .arg(c.nameKey, c.namesJoin)
+        .toUtf8();
 }
 
-// The plainest GROUP BY of the case on the program's connection. `storedOrder` (SQLite): every
-// line read in stored order, each finding its slip by its rowid; else the slips of the period found
-// by their date, then their lines.
-Result floorOf(Db &db, const Case &c, const DateRange &p, bool storedOrder)
+// A number of libpq's text: a whole number (SUM of integers) or a real.
+QVariant pgNumber(const floors::PgReader::Result &r, int row, int c)
 {
-    DbQuery q(db, floorSql(db.isSqlite(), c, storedOrder));
-    q.bind(0, p.from).bind(1, p.to).exec();
+    if (r.null(row, c))
+        return QVariant();
+    const QByteArrayView v = r.text(row, c);
+    for (const char ch : v)
+        if (ch == '.' || ch == 'e' || ch == 'E' || ch == 'n' || ch == 'N')
+            return QVariant(r.real(row, c));
+    return QVariant(qlonglong(r.whole(row, c)));
+}
+
+Result pgFloor(floors::PgReader &pg, const Case &c, const DateRange &p)
+{
+    const floors::PgReader::Result q = pg.query(pgFloorSql(c).constData(), {floors::PgDay(p.from), floors::PgDay(p.to)});
     Result out;
     std::vector<QVariant> values(size_t(c.sums.size()));
-    while (q.next()) {
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = q.value(int(i) + 2);
+    for (int i = 0; i < q.rows(); ++i) {
+        for (size_t s = 0; s < values.size(); ++s)
+            values[s] = pgNumber(q, i, int(s) + 2);
         Figures f = c.figures(values);
-        f.name = q.text(1);
-        out.emplace(q.int64(0), std::move(f));
+        f.name = QString::fromUtf8(q.text(i, 1));
+        out.emplace(q.whole(i, 0), std::move(f));
     }
     return out;
 }
 
-// The plain parallel way on SQLite: read-only connections of the floor's own to the file, as many
-// as the program may read on, each on a thread of its own running the floor's GROUP BY over a slice
-// of the work, the slices' sums then added key by key as SUM adds (integers exactly, a real making
-// the sum real). "By date": the period's days cut into even runs; "stored
-// order": the lines' rowids from the least to the greatest cut into even runs.
+// SQLite's floor, on read-only connections of its own through the sqlite3 C interface: the slips of
+// the period found through their date index (each with its key when the key is the slip's), then
+// the lines of those slips read in pieces by the threads, each summing its rows by key in a hash
+// map (SQLite would sort every line for a GROUP BY), the pieces' maps added up, and the names of
+// the keys read last. The lines are read through their key's index by ranges of slip IDs, or, when
+// the period's slips span most of the table, in stored order by ranges of rowids.
 
-// A SUM of one slice, and of the slices added so far.
-struct SliceSum {
+// A SUM as SQL keeps it: integers exactly, a real among them making it real; none for no value.
+struct FloorSum {
     bool any = false;
     bool real = false;
     qint64 integer = 0;
     double approx = 0;
-};
-
-struct SliceRow {
-    QString name;
-    std::vector<SliceSum> sums;
-};
-
-
-// One slice's GROUP BY: `bounds` bound after the period's dates, as integers or texts.
-std::map<qint64, SliceRow> floorSlice(sqlite3 *h, const QByteArray &sql, const QDate &from, const QDate &to,
-                                      const std::vector<qint64> &bounds, int sumCount)
-{
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        floors::FloorFail(h);
-    const QByteArray fromText = from.toString(Qt::ISODate).toUtf8(), toText = to.toString(Qt::ISODate).toUtf8();
-    sqlite3_bind_text(st, 1, fromText.constData(), int(fromText.size()), SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, toText.constData(), int(toText.size()), SQLITE_STATIC);
-    for (size_t i = 0; i < bounds.size(); ++i)
-        sqlite3_bind_int64(st, int(i) + 3, bounds[i]);
-    std::map<qint64, SliceRow> rows;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        SliceRow &row = rows[sqlite3_column_int64(st, 0)];
-        row.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-        row.sums.resize(size_t(sumCount));
-        for (int i = 0; i < sumCount; ++i) {
-            SliceSum &sum = row.sums[size_t(i)];
-            switch (sqlite3_column_type(st, i + 2)) {
-            case SQLITE_NULL: break;
-            case SQLITE_INTEGER:
-                sum.any = true;
-                sum.integer = sqlite3_column_int64(st, i + 2);
-                sum.approx = double(sum.integer);
-                break;
-            default:
-                sum.any = sum.real = true;
-                sum.approx = sqlite3_column_double(st, i + 2);
-                break;
+    void add(const floors::SqliteRows &row, int c)
+    {
+        switch (row.type(c)) {
+        case SQLITE_NULL: return;
+        case SQLITE_INTEGER: {
+            const qint64 v = row.whole(c);
+            if (__builtin_add_overflow(integer, v, &integer)) {
+                std::fprintf(stderr, "floor: a sum beyond 64 bits\n");
+                std::exit(2);
             }
+            approx += double(v);
+            break;
+        }
+        default:
+            real = true;
+            approx += row.real(c);
+            break;
+        }
+        any = true;
+    }
+    void add(const FloorSum &o)
+    {
+        if (!o.any)
+            return;
+        any = true;
+        real = real || o.real;
+        approx += o.approx;
+        if (__builtin_add_overflow(integer, o.integer, &integer)) {
+            std::fprintf(stderr, "floor: a sum beyond 64 bits\n");
+            std::exit(2);
         }
     }
-    if (rc != SQLITE_DONE)
-        floors::FloorFail(h);
-    sqlite3_finalize(st);
-    return rows;
+    QVariant value() const { return !any ? QVariant() : real ? QVariant(approx) : QVariant(qlonglong(integer)); }
+};
+
+using FloorSums = std::unordered_map<qint64, std::vector<FloorSum>>;
+
+// The column after "M." or "D." of a key such as "M.CustomerID".
+std::string keyColumn(const QString &key)
+{
+    return key.mid(2).toStdString();
 }
 
-Result floorInSlices(const floors::ReadConnections &connections, const Case &c, const DateRange &p, bool storedOrder)
+Result sqliteFloor(const floors::ReadConnections &connections, const Case &c, const DateRange &p)
 {
-    const int sumCount = int(c.sums.size());
-    const int slices = connections.count();
-    std::vector<DateRange> periods(static_cast<size_t>(slices), p);
-    std::vector<std::vector<qint64>> bounds(static_cast<size_t>(slices));
+    const bool keyOfSlip = c.key.startsWith(QLatin1String("M."));
+    const std::string slipTable = c.slipTable.toStdString(), lineTable = c.lineTable.toStdString();
+    // The period's slips, each with its key when the key is the slip's.
+    std::unordered_map<qint64, qint64> slips;
+    qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
+    qint64 tableLowest = 0, tableHighest = -1;
+    sqlite3 *h = connections.first();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    {
+        const std::string sql = "SELECT ID, " + (keyOfSlip ? keyColumn(c.key) : std::string("0")) + " FROM " + slipTable + " M WHERE "
+                                + c.dateColumn.toStdString() + " BETWEEN ?1 AND ?2" + c.slipCondition.toStdString();
+        floors::SqliteRows rows(h, sql.c_str(), {floors::IsoText(p.from), floors::IsoText(p.to)});
+        while (rows.next()) {
+            if (keyOfSlip && rows.null(1))
+                continue;
+            const qint64 id = rows.whole(0);
+            slips.emplace(id, rows.whole(1));
+            lowest = std::min(lowest, id);
+            highest = std::max(highest, id);
+        }
+        // The span of slip IDs in the lines, two seeks into their key's index.
+        const std::string span = "SELECT (SELECT MIN(ID) FROM " + lineTable + "), (SELECT MAX(ID) FROM " + lineTable + ")";
+        floors::SqliteRows ids(h, span.c_str());
+        if (ids.next() && !ids.null(0)) {
+            tableLowest = ids.whole(0);
+            tableHighest = ids.whole(1);
+        }
+    }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    if (slips.empty())
+        return {};
+
+    // The lines: three pieces a connection, so that one held up leaves its share to the others.
+    const bool storedOrder = double(highest - lowest + 1) * 2 >= double(tableHighest - tableLowest + 1);
+    const int pieces = connections.count() * 3;
+    std::vector<std::pair<qint64, qint64>> ranges;
     if (storedOrder) {
         const QByteArray table = c.lineTable.toUtf8();
-        const auto ranges = connections.ranges(table.constData(), slices);
-        for (int i = 0; i < slices; ++i)
-            bounds[size_t(i)] = {ranges[size_t(i)].first, ranges[size_t(i)].second};
+        ranges = connections.ranges(table.constData(), pieces);
     } else {
-        const qint64 days = p.from.daysTo(p.to) + 1;
-        for (int i = 0; i < slices; ++i)
-            periods[size_t(i)] = {p.from.addDays(days * i / slices), p.from.addDays(days * (i + 1) / slices - 1)};
+        const qint64 width = highest - lowest + 1;
+        for (qint64 k = 0; k < pieces; ++k)
+            ranges.emplace_back(lowest + width * k / pieces, lowest + width * (k + 1) / pieces - 1);
     }
-    const QByteArray sql =
-        floorSql(true, c, storedOrder, storedOrder ? QStringLiteral(" AND D.rowid BETWEEN ? AND ?") : QString()).toUtf8();
-    std::vector<std::map<qint64, SliceRow>> sliceRows =
-        connections.run<std::map<qint64, SliceRow>>(slices, [&](sqlite3 *h, int i, std::map<qint64, SliceRow> &rows) {
-            const DateRange &d = periods[size_t(i)];
-            if (d.from <= d.to)
-                rows = floorSlice(h, sql, d.from, d.to, bounds[size_t(i)], sumCount);
-        });
-    std::map<qint64, SliceRow> all = std::move(sliceRows[0]);
-    for (int i = 1; i < slices; ++i)
-        for (auto &[key, row] : sliceRows[size_t(i)]) {
-            const auto [at, isNew] = all.try_emplace(key, row);
-            if (isNew)
+    std::string sql = "SELECT D.ID, " + (keyOfSlip ? std::string("0") : "D." + keyColumn(c.key));
+    for (const QString &s : c.sums)
+        sql += ", " + s.toStdString();
+    sql += " FROM " + lineTable + (storedOrder ? " D NOT INDEXED WHERE D.rowid BETWEEN ?1 AND ?2" : " D WHERE D.ID BETWEEN ?1 AND ?2")
+           + " AND D.ItemNo < 9000";
+    const int sumCount = int(c.sums.size());
+    std::vector<FloorSums> shares = connections.run<FloorSums>(int(ranges.size()), [&](sqlite3 *handle, int i, FloorSums &sums) {
+        const auto [low, high] = ranges[size_t(i)];
+        if (low > high)
+            return;
+        floors::SqliteRows rows(handle, sql.c_str(), {}, {low, high});
+        while (rows.next()) {
+            const auto slip = slips.find(rows.whole(0));
+            if (slip == slips.end() || (!keyOfSlip && rows.null(1)))
                 continue;
-            for (int s = 0; s < sumCount; ++s) {
-                SliceSum &sum = at->second.sums[size_t(s)];
-                const SliceSum &more = row.sums[size_t(s)];
-                if (!more.any)
-                    continue;
-                sum.any = true;
-                sum.real = sum.real || more.real;
-                sum.approx += more.approx;
-                if (__builtin_add_overflow(sum.integer, more.integer, &sum.integer)) {
-                    std::fprintf(stderr, "floor: a sum beyond 64 bits\n");
-                    std::exit(2);
-                }
-            }
+            std::vector<FloorSum> &into = sums[keyOfSlip ? slip->second : rows.whole(1)];
+            if (into.empty())
+                into.resize(size_t(sumCount));
+            for (int s = 0; s < sumCount; ++s)
+                into[size_t(s)].add(rows, s + 2);
         }
+    });
+    FloorSums all = std::move(shares.front());
+    for (size_t i = 1; i < shares.size(); ++i)
+        for (auto &[key, sums] : shares[i]) {
+            const auto [at, added] = all.try_emplace(key, std::move(sums));
+            if (!added)
+                for (int s = 0; s < sumCount; ++s)
+                    at->second[size_t(s)].add(sums[size_t(s)]);
+        }
+
+    // The names of the keys: read by the range of the keys where they lie close together, else
+    // looked up one by one. A key without a name (or without the join's row) is left out.
+    std::vector<qint64> keys;
+    keys.reserve(all.size());
+    for (const auto &entry : all)
+        keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    const bool dense = double(keys.size()) * 8 >= double(keys.back() - keys.front() + 1);
+    const std::string names = "SELECT N." + c.nameKey.toStdString() + ", N." + c.nameColumn.toStdString() + " FROM " + c.names.toStdString()
+                              + " N " + c.namesJoin.toStdString() + " WHERE N." + c.nameKey.toStdString()
+                              + (dense ? " BETWEEN ?1 AND ?2" : " = ?1");
     Result out;
     std::vector<QVariant> values(static_cast<size_t>(sumCount));
-    for (const auto &[key, row] : all) {
-        for (int s = 0; s < sumCount; ++s) {
-            const SliceSum &sum = row.sums[size_t(s)];
-            values[size_t(s)] = !sum.any ? QVariant() : sum.real ? QVariant(sum.approx) : QVariant(qlonglong(sum.integer));
+    const auto take = [&](floors::SqliteRows &rows) {
+        while (rows.next()) {
+            const auto at = all.find(rows.whole(0));
+            if (at == all.end())
+                continue;
+            for (int s = 0; s < sumCount; ++s)
+                values[size_t(s)] = at->second[size_t(s)].value();
+            Figures f = c.figures(values);
+            const QByteArrayView name = rows.text(1);
+            f.name = QString::fromUtf8(name.data(), name.size());
+            out.emplace(at->first, std::move(f));
         }
-        Figures f = c.figures(values);
-        f.name = row.name;
-        out.emplace(key, std::move(f));
+    };
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    if (dense) {
+        floors::SqliteRows rows(h, names.c_str(), {}, {keys.front(), keys.back()});
+        take(rows);
+    } else {
+        floors::SqliteRows rows(h, names.c_str(), {}, {keys.front()});
+        take(rows);
+        for (size_t k = 1; k < keys.size(); ++k) {
+            rows.again(1, keys[k]);
+            take(rows);
+        }
     }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     return out;
 }
 
@@ -449,56 +510,47 @@ bool measure(const char *engine, Db &db, int years, ScreenTimes &times)
     const DateRange month{QDate(2024, 10, 1), QDate(2024, 10, 31)};
     const DateRange year{QDate(2024, 4, 1), Last};
     std::optional<floors::ReadConnections> connections;
+    std::optional<floors::PgReader> pg;
     if (db.isSqlite())
         connections.emplace(db.sqliteHandle());
+    else
+        pg.emplace(db);
     bool same = true;
     for (const Case &c : cases())
         for (const auto &[periodName, period] : {std::pair{"month", month}, std::pair{"year", year}}) {
-            // Turns: each floor, then the program; the best of three of each. On SQLite the floors are
-            // by date and in stored order, each on the program's connection and in slices over the
-            // floor's own connections.
-            static const char *const planNames[] = {" (by date)", " (stored order)", " (by date, sliced)", " (stored, sliced)"};
-            const int plans = db.isSqlite() ? 4 : 1;
-            double floor[4] = {1e9, 1e9, 1e9, 1e9}, layer = 1e9;
-            Result floorRows[4], rows;
-            std::vector<FloorRank> floorLines[4];
+            // The floor's sums, and for a ranking its lines made from them.
+            Result floorRows, rows;
+            std::vector<FloorRank> floorLines;
             std::vector<RankLine> lines;
-            QElapsedTimer t;
-            for (int turn = 0; turn < 3; ++turn) {
-                for (int plan = 0; plan < plans; ++plan) {
-                    t.restart();
-                    floorRows[plan] = plan < 2 ? floorOf(db, c, period, plan == 1) : floorInSlices(*connections, c, period, plan == 3);
-                    if (c.ranking)
-                        floorLines[plan] = floorRankLines(floorRows[plan]);
-                    floor[plan] = std::min(floor[plan], seconds(t));
-                }
-                // What the window does: the rows, and for a ranking its lines.
-                const std::vector<TotalsRow> result = c.program(db, period);
+            const auto floorTurn = [&] {
+                floorRows = connections ? sqliteFloor(*connections, c, period) : pgFloor(*pg, c, period);
+                if (c.ranking)
+                    floorLines = floorRankLines(floorRows);
+            };
+            // What the window does: the rows, and for a ranking its lines.
+            std::vector<TotalsRow> result;
+            const auto programTurn = [&] {
+                result = c.program(db, period);
                 if (c.ranking)
                     lines = RankLines(result);
-                layer = std::min(layer, seconds(t));
-                rows.clear();
-                for (const TotalsRow &r : result)
-                    rows.emplace(r.keyId, c.shown(r));
+            };
+            const TurnTimes best = BestOfAlternatingTurns(programTurn, floorTurn);
+            for (const TotalsRow &r : result)
+                rows.emplace(r.keyId, c.shown(r));
+            if (c.ranking && !sameLines(lines, floorLines)) {
+                same = false;
+                std::fprintf(stderr, "%s: %s, %s: the ranking lines differ from the floor's\n", engine, c.name, periodName);
             }
+            if (rows != floorRows) {
+                same = false;
+                std::fprintf(stderr, "%s: %s, %s differ from the floor: %zu keys, the floor %zu\n", engine, c.name, periodName, rows.size(),
+                             floorRows.size());
+            }
+            times[engine][std::string(c.name) + ", " + periodName] = best.program;
+            std::printf("%-10s %2d years  %-32s %-5s %6zu keys %8.4f s   floor %8.4f s   ratio %5.2f", engine, years, c.name, periodName,
+                        rows.size(), best.program, best.floor, best.ratio());
             if (c.ranking)
-                for (int plan = 0; plan < plans; ++plan)
-                    if (!sameLines(lines, floorLines[plan])) {
-                        same = false;
-                        std::fprintf(stderr, "%s: %s, %s: the ranking lines differ from floor %d\n", engine, c.name, periodName, plan);
-                    }
-            for (int plan = 0; plan < plans; ++plan)
-                if (rows != floorRows[plan]) {
-                    same = false;
-                    std::fprintf(stderr, "%s: %s, %s differ from floor %d: %zu keys, the floor %zu\n", engine, c.name, periodName, plan,
-                                 rows.size(), floorRows[plan].size());
-                }
-            times[engine][std::string(c.name) + ", " + periodName] = layer;
-            const int fastest = int(std::min_element(floor, floor + plans) - floor);
-            std::printf("%-10s %2d years  %-32s %-5s %6zu keys %8.4f s   floor %8.4f s%-19s ratio %5.2f", engine, years, c.name,
-                        periodName, rows.size(), layer, floor[fastest], plans == 1 ? "" : planNames[fastest], layer / floor[fastest]);
-            if (c.ranking)
-                std::printf("   (%d ties)", ties(floorLines[fastest]));
+                std::printf("   (%d ties)", ties(floorLines));
             std::printf("\n");
             std::fflush(stdout);
         }

@@ -3,16 +3,18 @@
 // (on SQLite the lines read in stored order, each finding its slip by its key, as the program reads
 // them; on PostgreSQL grouped on each date truncated to its month), and the schedule's invoices in
 // one plain SELECT read whole with every column as its type, checked to list the same invoices in
-// the same order with the same claims.
+// the same order with the same claims. The floors read on a connection of their own through the
+// sqlite3 C interface or libpq.
 // Usage: bench_trends [lines] [customers]   (default 1,000,000 sales lines of 10,000 customers over
 // the fiscal year April 2024 to March 2025, and 10,000 customers x 12 months = 120,000 invoices).
 // PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
+#include "FloorReads.h"
 #include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
-#include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/Schema.h"
 #include "ledger/ClosingSchedule.h"
@@ -29,6 +31,9 @@
 namespace {
 
 constexpr int LinesPerSlip = 4;
+// What the schedule's floor read of the columns it does not compare, kept so that reading them
+// stays in its work.
+volatile qint64 g_floorRead = 0;
 const DateRange Year{QDate(2024, 4, 1), QDate(2025, 3, 31)};
 
 void fill(Db &db, int lines, int customers)
@@ -107,25 +112,43 @@ void measure(const char *engine, Db &db)
     };
     std::vector<FloorGroup> floorRows;
     const bool sqlite = db.isSqlite();
+    // The floors read on a connection of their own: a read-only SQLite one through the sqlite3 C
+    // interface (the program's page cache, no memory map), a libpq one on PostgreSQL.
+    std::unique_ptr<floors::ReadConnections> reader;
+    std::unique_ptr<floors::PgReader> pg;
+    if (sqlite)
+        reader = std::make_unique<floors::ReadConnections>(db.sqliteHandle(), 1);
+    else
+        pg = std::make_unique<floors::PgReader>(db);
+    sqlite3 *floor = reader ? reader->first() : nullptr;
     const auto [trend, trendFloor] = BestOfAlternatingTurns(
         [&] { trendRows = QueryTrend(db, TrendSide::Sales, 0, TrendMeasure::Amount, Year, 0); },
         [&] {
-            DbQuery q(db, QStringLiteral("SELECT T.CustomerID, P.CustomerName, ")
-                              + (sqlite ? QStringLiteral("CAST(substr(T.m, 1, 4) AS INTEGER) * 12 + CAST(substr(T.m, 6, 2) AS INTEGER) - 1")
-                                        : QStringLiteral("CAST(EXTRACT(YEAR FROM T.m) AS integer) * 12 + CAST(EXTRACT(MONTH FROM T.m) AS integer) - 1"))
-                              + QStringLiteral(", T.amount FROM (SELECT M.CustomerID, ")
-                              + (sqlite ? QStringLiteral("substr(M.SalesDate, 1, 7)")
-                                        : QStringLiteral("date_trunc('month', CAST(M.SalesDate AS timestamp))"))
-                              + QStringLiteral(" AS m, SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0)))"
-                                               " AS amount FROM SaleDetl D")
-                              + (sqlite ? QStringLiteral(" NOT INDEXED CROSS JOIN SaleMast M") : QStringLiteral(" JOIN SaleMast M"))
-                              + QStringLiteral(" ON M.ID = D.ID WHERE M.SalesDate BETWEEN ? AND ? AND D.ItemNo < 9000"
-                                               " GROUP BY M.CustomerID, 2) T JOIN Customer P ON P.ID = T.CustomerID"));
-            q.bind(0, Year.from).bind(1, Year.to);
-            q.exec();
             floorRows.clear();
-            while (q.next())
-                floorRows.push_back({q.int64(0), q.text(1), q.integer(2), q.money(3).raw()});
+            if (sqlite) {
+                floors::SqliteRows q(
+                    floor, // the floor's own connection
+                    "SELECT T.CustomerID, P.CustomerName, CAST(substr(T.m, 1, 4) AS INTEGER) * 12 + CAST(substr(T.m, 6, 2) AS INTEGER) - 1,"
+                    " T.amount FROM (SELECT M.CustomerID, substr(M.SalesDate, 1, 7) AS m,"
+                    " SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))) AS amount"
+                    " FROM SaleDetl D NOT INDEXED CROSS JOIN SaleMast M ON M.ID = D.ID WHERE M.SalesDate BETWEEN ?1 AND ?2"
+                    " AND D.ItemNo < 9000 GROUP BY M.CustomerID, 2) T JOIN Customer P ON P.ID = T.CustomerID",
+                    {floors::IsoText(Year.from), floors::IsoText(Year.to)});
+                while (q.next()) {
+                    const QByteArrayView name = q.text(1);
+                    floorRows.push_back({q.whole(0), QString::fromUtf8(name.data(), name.size()), int(q.whole(2)), q.whole(3)});
+                }
+                return;
+            }
+            const floors::PgReader::Result q = pg->query(
+                "SELECT T.CustomerID, P.CustomerName, CAST(date_part('year', T.m) AS integer) * 12 + CAST(date_part('month', T.m) AS integer) - 1,"
+                " T.amount FROM (SELECT M.CustomerID, date_trunc('month', CAST(M.SalesDate AS timestamp)) AS m,"
+                " SUM(COALESCE(D.SubTotal, 0) + ABS(COALESCE(D.Henpin, 0)) + ABS(COALESCE(D.Waribiki, 0))) AS amount"
+                " FROM SaleDetl D JOIN SaleMast M ON M.ID = D.ID WHERE M.SalesDate BETWEEN $1 AND $2"
+                " AND D.ItemNo < 9000 GROUP BY M.CustomerID, 2) T JOIN Customer P ON P.ID = T.CustomerID",
+                {floors::PgDay(Year.from), floors::PgDay(Year.to)});
+            for (int i = 0; i < q.rows(); ++i)
+                floorRows.push_back({q.whole(i, 0), QString::fromUtf8(q.text(i, 1)), int(q.whole(i, 2)), q.whole(i, 3)});
         });
     std::map<std::pair<qint64, int>, qint64> floorAmounts;
     std::map<qint64, QString> floorNames;
@@ -155,30 +178,32 @@ void measure(const char *engine, Db &db)
     const auto [schedule, scheduleFloor] = BestOfAlternatingTurns(
         [&] { scheduleList = LoadClosingSchedule(db, InvoiceSide(), QDate(2024, 4, 1), 0, true); },
         [&] {
-            DbQuery q(db, QStringLiteral(
-                              "SELECT M.ID, M.CustomerID, M.SihaDate, M.SimeDate, P.CustomerName, M.ZenClaim, M.ConInMoney, "
-                              "M.ConTotal, M.ConClaim, M.MinnFlg, H.HowtoNo, H.Bunrui, H.HowtoName "
-                              "FROM SaleClMat M LEFT JOIN Customer P ON P.ID = M.CustomerID "
-                              "LEFT JOIN HowToTo H ON H.HowtoNo = P.Fix_4 "
-                              "WHERE (COALESCE(M.MinnFlg, 0) = 0 OR M.SimeDate >= ?) "
-                              "ORDER BY M.SihaDate, M.CustomerID, M.SimeDate, M.ID"));
-            q.bind(0, QDate(2024, 4, 1));
-            q.exec();
+            // Every column read as its type, as the schedule reads it.
+            static const char *const sql =
+                "SELECT M.ID, M.CustomerID, M.SihaDate, M.SimeDate, P.CustomerName, M.ZenClaim, M.ConInMoney, "
+                "M.ConTotal, M.ConClaim, M.MinnFlg, H.HowtoNo, H.Bunrui, H.HowtoName "
+                "FROM SaleClMat M LEFT JOIN Customer P ON P.ID = M.CustomerID "
+                "LEFT JOIN HowToTo H ON H.HowtoNo = P.Fix_4 "
+                "WHERE (COALESCE(M.MinnFlg, 0) = 0 OR M.SimeDate >= ?1) "
+                "ORDER BY M.SihaDate, M.CustomerID, M.SimeDate, M.ID";
             floorList.clear();
-            while (q.next()) {
-                // Every column read as its type, as the schedule reads it.
-                floorList.emplace_back(q.int64(0), q.money(8).raw());
-                q.int64(1);
-                q.date(2);
-                q.date(3);
-                q.text(4);
-                for (int c = 5; c < 9; ++c)
-                    q.money(c);
-                q.boolean(9);
-                q.integer(10);
-                q.text(11);
-                q.text(12);
+            qint64 read = 0; // what the other columns came to, so that reading them is not left out
+            if (sqlite) {
+                floors::SqliteRows q(floor, sql, {floors::IsoText(QDate(2024, 4, 1))});
+                while (q.next()) {
+                    floorList.emplace_back(q.whole(0), q.whole(8));
+                    read += q.whole(1) + q.day(2).day() + q.day(3).day() + q.text(4).size() + q.whole(5) + q.whole(6) + q.whole(7)
+                            + q.whole(9) + q.whole(10) + q.text(11).size() + q.text(12).size();
+                }
+            } else {
+                const floors::PgReader::Result q = pg->query(QByteArray(sql).replace("?1", "$1").constData(), {floors::PgDay(QDate(2024, 4, 1))});
+                for (int i = 0; i < q.rows(); ++i) {
+                    floorList.emplace_back(q.whole(i, 0), q.whole(i, 8));
+                    read += q.whole(i, 1) + q.day(i, 2).day() + q.day(i, 3).day() + q.text(i, 4).size() + q.whole(i, 5) + q.whole(i, 6)
+                            + q.whole(i, 7) + (q.text(i, 9) == "t") + q.whole(i, 10) + q.text(i, 11).size() + q.text(i, 12).size();
+                }
             }
+            g_floorRead = read;
         });
     bool sameSchedule = qsizetype(floorList.size()) == scheduleList.size();
     for (qsizetype i = 0; sameSchedule && i < scheduleList.size(); ++i)
