@@ -139,6 +139,28 @@ public:
         return Result(r);
     }
 
+    // `sql` prepared on the connection as `name`, for queryPrepared.
+    void prepare(const char *name, const char *sql)
+    {
+        PGresult *r = PQprepare(m_conn, name, sql, 0, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            fail();
+    }
+    Result queryPrepared(const char *name, const std::vector<QByteArray> &params)
+    {
+        std::vector<const char *> values;
+        for (const QByteArray &p : params)
+            values.push_back(p.isNull() ? nullptr : p.constData());
+        PGresult *r = PQexecPrepared(m_conn, name, int(values.size()), values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            PQclear(r);
+            fail();
+        }
+        return Result(r);
+    }
+
 private:
     [[noreturn]] void fail()
     {

@@ -9,8 +9,10 @@
 //  among them).
 //  3. the history of one food with 1,200 movements in that month (20 readings a turn); its floor
 //     reads the food's rows before the month (the carry-over) and the month's rows by slip.
+//  The floors read through the sqlite3 C interface and libpq, on connections of their own.
 // Usage: bench_stockinquiry [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "EngineRows.h"
 #include "FloorReads.h"
 #include "Turns.h"
 #include "data/Db.h"
@@ -134,45 +136,107 @@ struct SlipDay {
     qint64 in = 0, out = 0; // ten-thousandths of a content unit
 };
 
+QByteArray floorDate(const QDate &d)
+{
+    return d.toString(Qt::ISODate).toUtf8();
+}
+
 // The floor's history: the carry-over summed by the engine over the food's rows before the month
 // (the journal's index on food, date, flag and quantities covers it: no row is looked up), then the
 // month's rows in the index's date order, the slips of a day ordered by the engine as it hands them
 // on, each slip's quantities summed here and the reading stopped at the first slip beyond the
 // limit. The counterpart of a slip (that of its first line) is looked up by its kind's key, only
-// for the rows of that kind.
-// Both statements stay prepared on the connection.
-qint64 floorHistory(Db &db, int food, std::vector<SlipDay> &days)
-{
-    DbQuery before(db, QStringLiteral("SELECT SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                      "WHERE FoodsID = ? AND OutInFlag = 1 AND DueDate < ?"), Kept);
-    before.bind(0, food).bind(1, kMonthStart);
-    const qint64 carried = before.first() ? std::llround(before.real(0) * 10000.0) : 0;
-    before.finish();
-    DbQuery rows(db, QStringLiteral("SELECT J.DueDate, J.Card, J.CardNo, J.NumberL, J.NumberR, CASE J.Card "
-                                    "WHEN '2' THEN (SELECT V.SupplierName FROM SireMast H, Supplier V "
-                                    "WHERE H.ID = J.CardID AND V.ID = H.SupplierID) "
-                                    "WHEN '3' THEN (SELECT K.CustomerName FROM SaleMast H, Customer K "
-                                    "WHERE H.ID = J.CardID AND K.ID = H.CustomerID) "
-                                    "WHEN '4' THEN (SELECT L.EditShip FROM ShipDetl L WHERE L.ID = J.CardID AND L.ItemNo = J.ItemNo) "
-                                    "WHEN '5' THEN (SELECT T.EditAdju FROM AdjuMast T WHERE T.ID = J.CardID) END "
-                                    "FROM Stockfoods J WHERE J.FoodsID = ? AND J.OutInFlag = 1 AND J.DueDate >= ? "
-                                    "AND J.DueDate <= ? ORDER BY J.DueDate, J.Card, J.CardNo, J.ItemNo"), Kept);
-    rows.bind(0, food).bind(1, kMonthStart).bind(2, kMonthEnd).exec();
-    days.clear();
-    while (rows.next()) {
-        const QDate date = rows.date(0);
-        const QString kind = rows.text(1);
-        const qint64 slip = rows.int64(2);
-        if (days.empty() || days.back().date != date || days.back().kind != kind || days.back().slip != slip) {
-            if (int(days.size()) == StockInquiry::HistoryLineLimit)
-                break;
-            days.push_back({date, kind, slip, rows.text(5), 0, 0});
+// for the rows of that kind. Both statements are prepared once on the floor's own connection: a
+// read-only SQLite one (sqlite3 C interface) or a libpq one. Parameters: the food, the month's
+// first and last days.
+const char *const HistoryBeforeSql = "SELECT SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                     "WHERE FoodsID = $1 AND OutInFlag = 1 AND DueDate < $2";
+const char *const HistoryRowsSql = "SELECT J.DueDate, J.Card, J.CardNo, J.NumberL, J.NumberR, CASE J.Card "
+                                   "WHEN '2' THEN (SELECT V.SupplierName FROM SireMast H, Supplier V "
+                                   "WHERE H.ID = J.CardID AND V.ID = H.SupplierID) "
+                                   "WHEN '3' THEN (SELECT K.CustomerName FROM SaleMast H, Customer K "
+                                   "WHERE H.ID = J.CardID AND K.ID = H.CustomerID) "
+                                   "WHEN '4' THEN (SELECT L.EditShip FROM ShipDetl L WHERE L.ID = J.CardID AND L.ItemNo = J.ItemNo) "
+                                   "WHEN '5' THEN (SELECT T.EditAdju FROM AdjuMast T WHERE T.ID = J.CardID) END "
+                                   "FROM Stockfoods J WHERE J.FoodsID = $1 AND J.OutInFlag = 1 AND J.DueDate >= $2 "
+                                   "AND J.DueDate <= $3 ORDER BY J.DueDate, J.Card, J.CardNo, J.ItemNo";
+
+class HistoryFloor {
+public:
+    HistoryFloor(sqlite3 *h, floors::PgReader *pg) : m_h(h), m_pg(pg)
+    {
+        if (m_pg) {
+            m_pg->prepare("before", HistoryBeforeSql);
+            m_pg->prepare("rows", HistoryRowsSql);
+            return;
         }
-        days.back().in += std::llround(rows.real(3) * 10000.0);
-        days.back().out += std::llround(rows.real(4) * 10000.0);
+        // SQLite takes $1 as a named parameter: bound by position, in the order first written.
+        if (sqlite3_prepare_v3(h, HistoryBeforeSql, -1, SQLITE_PREPARE_PERSISTENT, &m_before, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v3(h, HistoryRowsSql, -1, SQLITE_PREPARE_PERSISTENT, &m_rows, nullptr) != SQLITE_OK)
+            floors::FloorFail(h);
     }
-    return carried;
-}
+    ~HistoryFloor()
+    {
+        sqlite3_finalize(m_before);
+        sqlite3_finalize(m_rows);
+    }
+    HistoryFloor(const HistoryFloor &) = delete;
+    HistoryFloor &operator=(const HistoryFloor &) = delete;
+
+    qint64 read(int food, std::vector<SlipDay> &days)
+    {
+        days.clear();
+        const auto add = [&](const QDate &date, QByteArrayView kind, qint64 slip, QByteArrayView partner, double in, double out) {
+            if (days.empty() || days.back().date != date || days.back().kind != QLatin1StringView(kind) || days.back().slip != slip) {
+                if (int(days.size()) == StockInquiry::HistoryLineLimit)
+                    return false;
+                days.push_back({date, QString::fromUtf8(kind), slip, QString::fromUtf8(partner), 0, 0});
+            }
+            days.back().in += std::llround(in * 10000.0);
+            days.back().out += std::llround(out * 10000.0);
+            return true;
+        };
+        if (m_pg) {
+            const std::vector<QByteArray> params{QByteArray::number(food), floorDate(kMonthStart), floorDate(kMonthEnd)};
+            const floors::PgReader::Result before = m_pg->queryPrepared("before", {params[0], params[1]});
+            const floors::PgReader::Result rows = m_pg->queryPrepared("rows", params);
+            const qint64 carried = before.rows() && !before.null(0, 0) ? std::llround(before.real(0, 0) * 10000.0) : 0;
+            for (int i = 0; i < rows.rows(); ++i)
+                if (!add(rows.day(i, 0), rows.text(i, 1), rows.whole(i, 2), rows.text(i, 5), rows.real(i, 3), rows.real(i, 4)))
+                    break;
+            return carried;
+        }
+        const QByteArray start = floorDate(kMonthStart), end = floorDate(kMonthEnd);
+        sqlite3_exec(m_h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_int64(m_before, 1, food);
+        sqlite3_bind_text(m_before, 2, start.constData(), int(start.size()), SQLITE_STATIC);
+        qint64 carried = 0;
+        if (sqlite3_step(m_before) == SQLITE_ROW && sqlite3_column_type(m_before, 0) != SQLITE_NULL)
+            carried = std::llround(sqlite3_column_double(m_before, 0) * 10000.0);
+        sqlite3_reset(m_before);
+        sqlite3_bind_int64(m_rows, 1, food);
+        sqlite3_bind_text(m_rows, 2, start.constData(), int(start.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_rows, 3, end.constData(), int(end.size()), SQLITE_STATIC);
+        const auto text = [&](int c) {
+            return QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(m_rows, c)), sqlite3_column_bytes(m_rows, c));
+        };
+        while (sqlite3_step(m_rows) == SQLITE_ROW) {
+            const QByteArrayView date = text(0);
+            if (!add(floors::IsoDayOfText(date.data(), date.size()), text(1), sqlite3_column_int64(m_rows, 2), text(5),
+                     sqlite3_column_double(m_rows, 3), sqlite3_column_double(m_rows, 4)))
+                break;
+        }
+        sqlite3_reset(m_rows);
+        sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr);
+        return carried;
+    }
+
+private:
+    sqlite3 *m_h = nullptr;
+    floors::PgReader *m_pg = nullptr;
+    sqlite3_stmt *m_before = nullptr;
+    sqlite3_stmt *m_rows = nullptr;
+};
 
 // The history's lines next to the floor's, line by line: the same slip and day, its quantities
 // and running stock in purchase units within the last shown digit, and its counterpart.
@@ -197,10 +261,6 @@ int differingHistory(const StockInquiry::StockHistory &h, qint64 carried, const 
     return wrong;
 }
 
-QByteArray floorDate(const QDate &d)
-{
-    return d.toString(Qt::ISODate).toUtf8();
-}
 
 // The floor's sums by food from the pieces of its threads.
 QHash<qint64, double> floorMerged(const std::vector<floors::KeyedSums> &shares)
@@ -219,9 +279,14 @@ struct SummaryShare {
 void measure(const char *engine, Db &db, int rows)
 {
     const QList<int> ids = prepare(db, rows);
+    // The floors' connections of their own: read-only SQLite ones, or a libpq one.
     std::unique_ptr<floors::ReadConnections> readers;
+    std::unique_ptr<floors::PgReader> pg;
     if (db.isSqlite())
         readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
+    else
+        pg = std::make_unique<floors::PgReader>(db);
+    HistoryFloor historyFloor(readers ? readers->first() : nullptr, pg.get());
     QHash<qint64, double> numbers;
     {
         DbQuery q(db, QStringLiteral("SELECT ID, Number FROM FoodsPri"));
@@ -249,12 +314,12 @@ void measure(const char *engine, Db &db, int rows)
                 }));
                 return (long long)listFloor.size();
             }
-            DbQuery q(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
-                                         "Stockfoods WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
-            q.bind(0, asOf).exec();
+            const floors::PgReader::Result q = pg->query("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
+                                                         "Stockfoods WHERE OutInFlag = 1 AND DueDate <= $1 GROUP BY FoodsID",
+                                                         {floorDate(asOf)});
             listFloor.clear();
-            while (q.next())
-                listFloor.insert(q.int64(0), q.real(1));
+            for (int i = 0; i < q.rows(); ++i)
+                listFloor.insert(q.whole(i, 0), q.real(i, 1));
             return (long long)listFloor.size();
         });
     {
@@ -297,23 +362,23 @@ void measure(const char *engine, Db &db, int rows)
                     }
                 return (long long)summaryFloor.size();
             }
-            DbQuery before(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
-                                              "Stockfoods WHERE OutInFlag = 1 AND DueDate < ? GROUP BY FoodsID"));
-            before.bind(0, kMonthStart).exec();
-            // Read before the next statement: PostgreSQL keeps one result at a time. The foods
-            // listed are those with rows before the end.
+            // The foods listed are those with rows before the end.
             QHash<qint64, std::array<double, 3>> &foods = summaryFloor;
             foods.clear();
-            while (before.next())
-                foods[before.int64(0)][0] = before.real(1);
-            DbQuery flows(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0)), SUM(COALESCE(NumberR, 0)) FROM "
-                                             "Stockfoods WHERE OutInFlag = 1 AND DueDate >= ? AND DueDate <= ? "
-                                             "GROUP BY FoodsID"));
-            flows.bind(0, kMonthStart).bind(1, kMonthEnd).exec();
-            while (flows.next()) {
-                auto &f = foods[flows.int64(0)];
-                f[1] = flows.real(1);
-                f[2] = flows.real(2);
+            const floors::PgReader::Result before =
+                pg->query("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM "
+                          "Stockfoods WHERE OutInFlag = 1 AND DueDate < $1 GROUP BY FoodsID",
+                          {floorDate(kMonthStart)});
+            for (int i = 0; i < before.rows(); ++i)
+                foods[before.whole(i, 0)][0] = before.real(i, 1);
+            const floors::PgReader::Result flows =
+                pg->query("SELECT FoodsID, SUM(COALESCE(NumberL, 0)), SUM(COALESCE(NumberR, 0)) FROM "
+                          "Stockfoods WHERE OutInFlag = 1 AND DueDate >= $1 AND DueDate <= $2 GROUP BY FoodsID",
+                          {floorDate(kMonthStart), floorDate(kMonthEnd)});
+            for (int i = 0; i < flows.rows(); ++i) {
+                auto &f = foods[flows.whole(i, 0)];
+                f[1] = flows.real(i, 1);
+                f[2] = flows.real(i, 2);
             }
             return (long long)foods.size();
         });
@@ -350,7 +415,7 @@ void measure(const char *engine, Db &db, int rows)
         },
         [&] {
             for (int i = 0; i < kHistoryTurns; ++i)
-                carried = floorHistory(db, ids[0], days);
+                carried = historyFloor.read(ids[0], days);
             return (long long)days.size();
         });
     if (const int wrong = differingHistory(history, carried, days, numbers.value(ids[0])))
