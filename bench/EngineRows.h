@@ -171,6 +171,16 @@ private:
     PGconn *m_conn;
 };
 
+// `sql` with each "?" in turn made "$1", "$2", ... (the statements so written hold no "?" else).
+inline QByteArray PgNumbered(const QString &sql)
+{
+    QByteArray out;
+    int n = 0;
+    for (const char c : sql.toUtf8())
+        out += c == '?' ? '$' + QByteArray::number(++n) : QByteArray(1, c);
+    return out;
+}
+
 inline QByteArray PgDay(const QDate &d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();

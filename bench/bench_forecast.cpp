@@ -19,6 +19,7 @@
 //     database (the turn before undone).
 // Usage: bench_forecast [J]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "EngineRows.h"
 #include "FloorReads.h"
 #include "PreparedFloor.h"
 #include "Turns.h"
@@ -184,16 +185,19 @@ const char *const kFloorGroupedSelect =
     "SUM(ROUND(COALESCE(NumberL, 0) * 10000)) FILTER (WHERE COALESCE(OutInFlag, 0) = 0 AND Pros = ?) "
     "FROM Stockfoods WHERE DueDate <= ?";
 
-double requirementFloor(Db &db, Positions &sums)
+// PostgreSQL: the grouped SELECT through libpq.
+double requirementFloor(floors::PgReader &pg, Positions &sums)
 {
     QElapsedTimer timer;
     timer.start();
-    DbQuery q(db, QString::fromUtf8(kFloorGroupedSelect) + QStringLiteral(" GROUP BY FoodsID + 0"));
-    q.bind(0, QStringLiteral("発注")).bind(1, QStringLiteral("保留")).bind(2, kFirstDay).exec();
+    const floors::PgReader::Result q =
+        pg.query(floors::PgNumbered(QString::fromUtf8(kFloorGroupedSelect) + QStringLiteral(" GROUP BY FoodsID + 0")).constData(),
+                 {QByteArray("発注"), QByteArray("保留"), floors::PgDay(kFirstDay)});
     sums.clear();
-    auto figure = [&q](int c) { return q.isNull(c) ? std::nullopt : std::optional<double>(q.real(c)); };
-    while (q.next())
-        sums.insert(q.integer(0), {figure(1), figure(2), figure(3)});
+    for (int i = 0; i < q.rows(); ++i) {
+        auto figure = [&](int c) { return q.null(i, c) ? std::nullopt : std::optional<double>(q.real(i, c)); };
+        sums.insert(int(q.whole(i, 0)), {figure(1), figure(2), figure(3)});
+    }
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -491,15 +495,18 @@ void measure(const char *engine, Db &db, qint64 journalRows)
     Positions sums;
     // On SQLite both of the floor's ways each turn, the faster counting; each way's best beside.
     std::unique_ptr<floors::ReadConnections> readers;
+    std::unique_ptr<floors::PgReader> pg;
     if (db.isSqlite())
         readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
+    else
+        pg = std::make_unique<floors::PgReader>(db);
     Positions rowSums;
     double bestGrouped = 1e9, bestRows = 1e9;
     const TurnTimes req = BestOfAlternatingTurns(
         [&] { r = CalcRequirement(db, kFirstDay, kFirstDay.addDays(kDays - 1)); },
         [&] {
             if (!readers)
-                return requirementFloor(db, sums);
+                return requirementFloor(*pg, sums);
             const double grouped = requirementFloorInShares(*readers, true, sums);
             const double rows = requirementFloorInShares(*readers, false, rowSums);
             bestGrouped = std::min(bestGrouped, grouped);

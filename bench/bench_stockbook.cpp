@@ -17,6 +17,7 @@
 // Usage: bench_stockbook [J] [N]. PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
 #include "FloorReads.h"
 #include "PreparedFloor.h"
 #include "Turns.h"
@@ -134,7 +135,7 @@ void floorFoodByFood(sqlite3 *h, const QByteArray &day, qint64 low, qint64 high,
     sqlite3_finalize(foodSum);
 }
 
-double bookStockFloor(Db &db, const QDate &asOf, QHash<int, double> &out, const floors::ReadConnections *readers)
+double bookStockFloor(floors::PgReader *pg, const QDate &asOf, QHash<int, double> &out, const floors::ReadConnections *readers)
 {
     QElapsedTimer timer;
     timer.start();
@@ -151,11 +152,12 @@ double bookStockFloor(Db &db, const QDate &asOf, QHash<int, double> &out, const 
                 out.insert(int(food), sums[0]);
         return timer.nsecsElapsed() / 1e9;
     }
-    DbQuery q(db, QStringLiteral("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
-                                 "WHERE OutInFlag = 1 AND DueDate <= ? GROUP BY FoodsID"));
-    q.bind(0, asOf).exec();
-    while (q.next())
-        out.insert(q.integer(0), q.real(1));
+    // PostgreSQL: one plain GROUP BY through libpq.
+    const floors::PgReader::Result q = pg->query("SELECT FoodsID, SUM(COALESCE(NumberL, 0) - COALESCE(NumberR, 0)) FROM Stockfoods "
+                                                 "WHERE OutInFlag = 1 AND DueDate <= $1 GROUP BY FoodsID",
+                                                 {floors::PgDay(asOf)});
+    for (int i = 0; i < q.rows(); ++i)
+        out.insert(int(q.whole(i, 0)), q.real(i, 1));
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -170,12 +172,15 @@ void measureBookStock(const char *engine, Db &db, int rows)
     QHash<int, double> stock;
     QHash<int, double> floorStock;
     std::unique_ptr<floors::ReadConnections> readers;
+    std::unique_ptr<floors::PgReader> pg;
     if (db.isSqlite())
         readers = std::make_unique<floors::ReadConnections>(db.sqliteHandle());
+    else
+        pg = std::make_unique<floors::PgReader>(db);
     const TurnTimes times = BestOfAlternatingTurns([&] { stock = BookStockAt(db, asOf); },
                                                    [&] {
                                                        floorStock.clear();
-                                                       return bookStockFloor(db, asOf, floorStock, readers.get());
+                                                       return bookStockFloor(pg.get(), asOf, floorStock, readers.get());
                                                    });
     const double best = times.program, floorBest = times.floor;
     // The book stock shows thousandths: each food within their rounding of the floor's sum.

@@ -6,6 +6,7 @@
 // a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
 #include "Turns.h"
 #include "analysis/TaxWorksheets.h"
 #include "data/Db.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -384,21 +386,21 @@ FloorSheet merged(FloorSheet sheet)
     return sheet;
 }
 
-FloorSheet floorSheet(Db &db, FloorReaders *readers)
+FloorSheet floorSheet(Db &db, FloorReaders *readers, floors::PgReader *pg)
 {
     const std::vector<FloorStatement> statements = floorStatements(db.isSqlite());
     FloorSheet sheet;
     if (!readers) {
+        // PostgreSQL: each statement through libpq.
         for (const FloorStatement &st : statements) {
-            DbQuery q(db, st.sql);
-            q.bind(0, First).bind(1, Last).exec();
+            const floors::PgReader::Result q = pg->query(floors::PgNumbered(st.sql).constData(), {floors::PgDay(First), floors::PgDay(Last)});
             const int first = firstSumColumn(false), columns = first + (st.rates ? 2 : 0) + (st.exempt ? 1 : 0);
-            while (q.next()) {
+            for (int i = 0; i < q.rows(); ++i) {
                 qint64 sums[3] = {};
                 for (int c = first; c < columns; ++c)
-                    sums[c - first] = q.money(c).raw();
-                const QDate month = q.date(0);
-                addFloorGroup(sheet, st, month.year() * 100 + month.month(), q.int64(1), q.date(2), sums);
+                    sums[c - first] = q.whole(i, c);
+                const QDate month = q.day(i, 0);
+                addFloorGroup(sheet, st, month.year() * 100 + month.month(), q.whole(i, 1), q.day(i, 2), sums);
             }
         }
         return merged(std::move(sheet));
@@ -411,11 +413,13 @@ FloorSheet floorSheet(Db &db, FloorReaders *readers)
     };
     std::vector<Piece> pieces;
     for (size_t i = 0; i < statements.size(); ++i) {
-        DbQuery span(db, QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(statements[i].masters));
-        span.exec();
-        if (!span.next() || span.isNull(0))
+        // The masters' span of IDs by two seeks, on the floor's first connection.
+        const QByteArray masters = statements[i].masters.toUtf8();
+        floors::SqliteRows span(readers->handles.front(),
+                                ("SELECT (SELECT MIN(ID) FROM " + masters + "), (SELECT MAX(ID) FROM " + masters + ")").constData());
+        if (!span.next() || span.null(0))
             continue;
-        const qint64 low = span.int64(0), high = span.int64(1), parts = threads * 3;
+        const qint64 low = span.whole(0), high = span.whole(1), parts = threads * 3;
         for (qint64 p = 0; p < parts; ++p)
             if (const qint64 a = low + (high - low + 1) * p / parts, z = low + (high - low + 1) * (p + 1) / parts - 1; a <= z)
                 pieces.push_back({i, a, z});
@@ -508,14 +512,17 @@ void measure(const char *engine, Db &db)
     if (db.isSqlite())
         readers.emplace(db, std::clamp(QThread::idealThreadCount(), 1, 4));
     FloorReaders *floorReaders = readers ? &*readers : nullptr;
-    floorSheet(db, floorReaders); // warms the engine's cache
+    std::unique_ptr<floors::PgReader> pg;
+    if (!db.isSqlite())
+        pg = std::make_unique<floors::PgReader>(db);
+    floorSheet(db, floorReaders, pg.get()); // warms the engine's cache
     FloorSheet sheet;
     std::vector<TaxSheetRow> rows;
     // Program and floor in alternating turns, the best of three of each counting: other work on
     // the machine only ever slows a turn. Both only read, so every turn starts from the same
     // database.
     const TurnTimes best = BestOfAlternatingTurns([&] { rows = BuildTaxWorksheet(db, First, Last, true); },
-                                                  [&] { sheet = floorSheet(db, floorReaders); });
+                                                  [&] { sheet = floorSheet(db, floorReaders, pg.get()); });
     const double layer = best.program, floor = best.floor;
     if (!sameSheet(rows, sheet))
         std::fprintf(stderr, "%s: the worksheet differs from its floor\n", engine);
