@@ -139,6 +139,19 @@ public:
         return Result(r);
     }
 
+    // A statement that returns no rows, with its parameters.
+    void command(const char *sql, const std::vector<QByteArray> &params)
+    {
+        std::vector<const char *> values;
+        for (const QByteArray &p : params)
+            values.push_back(p.isNull() ? nullptr : p.constData());
+        PGresult *r = PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            fail();
+    }
+
     // `sql` prepared on the connection as `name`, for queryPrepared.
     void prepare(const char *name, const char *sql)
     {

@@ -434,136 +434,182 @@ private:
     std::vector<sqlite3_stmt *> m_st;
 };
 
-// The PostgreSQL floor of the save: the same reads, the changed lines and the changed journal rows
-// each written by one UPDATE ... FROM (VALUES ...) of them all, new ones by COPY. Gives the rows
-// written.
-long long postgresSaveFloor(Db &db, qint64 id, const QList<TanaLine> &lines, const QList<StockMove> &moves)
+// Rows of `width` parameters each, numbered from `first` + 1: "($1, ...), ($n, ...)"; the first
+// row's with `casts` (one type a column) so that the server knows the columns' types.
+QByteArray pgTuples(int rows, int width, int first, const std::vector<const char *> &casts = {})
+{
+    QByteArray out;
+    int n = first;
+    for (int r = 0; r < rows; ++r) {
+        out += r ? ", (" : "(";
+        for (int c = 0; c < width; ++c) {
+            if (c)
+                out += ", ";
+            ++n;
+            if (r == 0 && !casts.empty())
+                out += "CAST($" + QByteArray::number(n) + " AS " + casts[size_t(c)] + ")";
+            else
+                out += "$" + QByteArray::number(n);
+        }
+        out += ')';
+    }
+    return out;
+}
+
+QByteArray pgNumber(double v)
+{
+    return QByteArray::number(v, 'g', 17);
+}
+
+// A text as stored: an empty text is no NULL.
+QByteArray pgText(const QString &s)
+{
+    QByteArray out = s.toUtf8();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+// The save's floor on PostgreSQL, through libpq in one transaction: the stored lines read once and
+// compared with the new ones by number, only those that differ written (new ones in one INSERT, the
+// rest in one UPDATE ... FROM (VALUES ...)); then the journal rows in the order written compared
+// position by position, only those that differ written, the surplus deleted, the missing added.
+long long postgresSaveFloor(floors::PgReader &pg, qint64 id, const QList<TanaLine> &lines, const QList<StockMove> &moves)
 {
     long long written = 0;
-    DbTransaction tx(db);
+    const QByteArray idText = QByteArray::number(id);
+    pg.exec("BEGIN");
     std::vector<char> same(size_t(lines.size()), 0);
     qint64 storedLines = 0;
     {
-        DbQuery stored(db, QStringLiteral("SELECT ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, Number, "
-                                          "ClsNum, Flg, Note, FreeInt, FreeFlt, FreeStr, FreeBol FROM AdjuDetl WHERE ID = ? "
-                                          "ORDER BY ItemNo"));
-        stored.bind(0, id).exec();
-        while (stored.next()) {
+        const floors::PgReader::Result stored =
+            pg.query("SELECT ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, EvalPrice, Number, ClsNum, Flg, Note, FreeInt, "
+                     "FreeFlt, FreeStr, FreeBol FROM AdjuDetl WHERE ID = $1 ORDER BY ItemNo",
+                     {idText});
+        for (int i = 0; i < stored.rows(); ++i) {
             ++storedLines;
-            const qint64 itemNo = stored.int64(0);
+            const qint64 itemNo = stored.whole(i, 0);
             if (itemNo < 1 || itemNo > lines.size())
                 continue;
             const TanaLine &l = lines[itemNo - 1];
-            bool equal = stored.integer(1) == l.FoodsID && stored.real(2) == l.book && stored.real(3) == l.counted
-                && stored.real(4) == l.difference && !stored.isNull(5) && stored.money(5) == l.price
-                && stored.real(7) == l.Number && !stored.isNull(10) && stored.text(10) == l.Note;
+            bool equal = stored.whole(i, 1) == l.FoodsID && stored.real(i, 2) == l.book && stored.real(i, 3) == l.counted
+                && stored.real(i, 4) == l.difference && !stored.null(i, 5) && stored.whole(i, 5) == l.price.raw()
+                && stored.real(i, 7) == l.Number && !stored.null(i, 10) && stored.text(i, 10) == l.Note.toUtf8();
             for (int c : {2, 3, 4, 7, 1})
-                equal = equal && !stored.isNull(c);
+                equal = equal && !stored.null(i, c);
             for (int c : {6, 8, 9, 11, 12, 13, 14})
-                equal = equal && stored.isNull(c);
+                equal = equal && stored.null(i, c);
             same[size_t(itemNo - 1)] = equal ? 1 : 2;
         }
     }
     if (storedLines > lines.size())
-        DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID = ? AND ItemNo > ?")).bind(0, id).bind(1, qint64(lines.size())).exec();
-    QStringList tuples;
-    QVariantList values;
-    std::unique_ptr<DbBulkInsert> added;
+        pg.command("DELETE FROM AdjuDetl WHERE ID = $1 AND ItemNo > $2", {idText, QByteArray::number(lines.size())});
+    std::vector<QByteArray> added, changed;
+    int addedRows = 0, changedRows = 0;
     for (int i = 0; i < lines.size(); ++i) {
         if (same[size_t(i)] == 1)
             continue;
         const TanaLine &l = lines[i];
         ++written;
         if (same[size_t(i)] == 0) {
-            if (!added)
-                added = std::make_unique<DbBulkInsert>(
-                    db, QStringLiteral("AdjuDetl"),
-                    QStringList{QStringLiteral("ID"), QStringLiteral("ItemNo"), QStringLiteral("FoodsID"), QStringLiteral("Stock"),
-                                QStringLiteral("Zaiko"), QStringLiteral("Difference"), QStringLiteral("CostPrice"),
-                                QStringLiteral("Number"), QStringLiteral("Note")});
-            added->addRow(id, i + 1, l.FoodsID, l.book, l.counted, l.difference, l.price, l.Number, l.Note);
+            for (const QByteArray &v : {idText, QByteArray::number(i + 1), QByteArray::number(l.FoodsID), pgNumber(l.book), pgNumber(l.counted),
+                                        pgNumber(l.difference), QByteArray::number(l.price.raw()), pgNumber(l.Number), pgText(l.Note)})
+                added.push_back(v);
+            ++addedRows;
             continue;
         }
-        tuples << (tuples.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), "
-                                                     "CAST(? AS DOUBLE PRECISION), CAST(? AS BIGINT), CAST(? AS DOUBLE PRECISION), "
-                                                     "CAST(? AS TEXT), CAST(? AS INTEGER))")
-                                    : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
-        values << DbValue::param(l.FoodsID) << DbValue::param(l.book) << DbValue::param(l.counted)
-               << DbValue::param(l.difference) << DbValue::param(l.price) << DbValue::param(l.Number) << DbValue::param(l.Note)
-               << DbValue::param(i + 1);
+        for (const QByteArray &v : {QByteArray::number(l.FoodsID), pgNumber(l.book), pgNumber(l.counted), pgNumber(l.difference),
+                                    QByteArray::number(l.price.raw()), pgNumber(l.Number), pgText(l.Note), QByteArray::number(i + 1)})
+            changed.push_back(v);
+        ++changedRows;
     }
-    if (added)
-        added->finish();
-    const auto run = [&](const QString &sql) {
-        DbQuery q(db, sql);
-        for (qsizetype k = 0; k < values.size(); ++k)
-            q.sqlQuery().bindValue(int(k), values[k]);
-        q.exec();
-        tuples.clear();
-        values.clear();
-    };
-    values << DbValue::param(id);
-    if (!tuples.isEmpty())
-        run(QStringLiteral("UPDATE AdjuDetl AS t SET FoodsID = v.f, Stock = v.s, Zaiko = v.z, Difference = v.d, CostPrice = v.p, "
-                           "EvalPrice = NULL, Number = v.n, ClsNum = NULL, Flg = NULL, Note = v.note, FreeInt = NULL, "
-                           "FreeFlt = NULL, FreeStr = NULL, FreeBol = NULL FROM (VALUES %1) AS v(f, s, z, d, p, n, note, item) "
-                           "WHERE t.ID = ? AND t.ItemNo = v.item")
-                .arg(tuples.join(QStringLiteral(", "))));
-    values.clear();
+    if (addedRows)
+        pg.command(("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, Number, Note) VALUES "
+                  + pgTuples(addedRows, 9, 0, {"INTEGER", "INTEGER", "INTEGER", "DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE PRECISION",
+                                               "BIGINT", "DOUBLE PRECISION", "TEXT"})
+                  + "")
+                     .constData(),
+                 added);
+    if (changedRows) {
+        changed.push_back(idText);
+        pg.command(("UPDATE AdjuDetl AS t SET FoodsID = v.f, Stock = v.s, Zaiko = v.z, Difference = v.d, CostPrice = v.p, "
+                  "EvalPrice = NULL, Number = v.n, ClsNum = NULL, Flg = NULL, Note = v.note, FreeInt = NULL, FreeFlt = NULL, "
+                  "FreeStr = NULL, FreeBol = NULL FROM (VALUES "
+                  + pgTuples(changedRows, 8, 0, {"INTEGER", "DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE PRECISION", "BIGINT",
+                                                 "DOUBLE PRECISION", "TEXT", "INTEGER"})
+                  + ") AS v(f, s, z, d, p, n, note, item) WHERE t.ID = $" + QByteArray::number(changedRows * 8 + 1)
+                  + " AND t.ItemNo = v.item")
+                     .constData(),
+                 changed);
+    }
     // The journal rows by position.
     qsizetype at = 0;
     qint64 firstSurplus = 0;
+    std::vector<QByteArray> rewritten;
+    int rewrittenRows = 0;
     {
-        DbQuery rows(db, QStringLiteral("SELECT RecordID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag, Pros, "
-                                        "CardNo FROM Stockfoods WHERE Card = '5' AND CardID = ? ORDER BY RecordID"));
-        rows.bind(0, id).exec();
-        while (rows.next()) {
+        const floors::PgReader::Result rows = pg.query("SELECT RecordID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag, "
+                                                       "Pros, CardNo FROM Stockfoods WHERE Card = '5' AND CardID = $1 ORDER BY RecordID",
+                                                       {idText});
+        for (int i = 0; i < rows.rows(); ++i) {
             if (at >= moves.size()) {
                 if (firstSurplus == 0)
-                    firstSurplus = rows.int64(0);
+                    firstSurplus = rows.whole(i, 0);
                 continue;
             }
             const StockMove &m = moves[at++];
-            bool equal = rows.integer(1) == m.ItemNo && rows.date(2) == m.WillDate && rows.date(3) == m.DueDate
-                && rows.integer(4) == m.FoodsID && rows.real(5) == m.NumberL && rows.real(6) == m.NumberR
-                && rows.integer(7) == 1 && rows.isNull(8) && rows.int64(9) == m.CardNo;
+            const QByteArrayView flag = rows.text(i, 7);
+            bool equal = rows.whole(i, 1) == m.ItemNo && rows.day(i, 2) == m.WillDate && rows.day(i, 3) == m.DueDate
+                && rows.whole(i, 4) == m.FoodsID && rows.real(i, 5) == m.NumberL && rows.real(i, 6) == m.NumberR
+                && (flag == "1" || flag == "t") && rows.null(i, 8) && rows.whole(i, 9) == m.CardNo;
             for (int c : {1, 2, 3, 4, 5, 6, 7, 9})
-                equal = equal && !rows.isNull(c);
+                equal = equal && !rows.null(i, c);
             if (equal)
                 continue;
-            tuples << (tuples.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER), CAST(? AS DATE), CAST(? AS DATE), CAST(? AS INTEGER), "
-                                                         "CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), "
-                                                         "CAST(? AS INTEGER), CAST(? AS INTEGER))")
-                                        : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
-            values << DbValue::param(m.ItemNo) << DbValue::param(m.WillDate) << DbValue::param(m.DueDate)
-                   << DbValue::param(m.FoodsID) << DbValue::param(m.NumberL) << DbValue::param(m.NumberR)
-                   << DbValue::param(m.CardNo) << DbValue::param(rows.int64(0));
+            for (const QByteArray &v : {QByteArray::number(m.ItemNo), floors::PgDay(m.WillDate), floors::PgDay(m.DueDate),
+                                        QByteArray::number(m.FoodsID), pgNumber(m.NumberL), pgNumber(m.NumberR), QByteArray::number(m.CardNo),
+                                        rows.text(i, 0).toByteArray()})
+                rewritten.push_back(v);
+            ++rewrittenRows;
             ++written;
         }
     }
-    if (!tuples.isEmpty())
-        run(QStringLiteral("UPDATE Stockfoods AS t SET ItemNo = v.item, WillDate = v.will, DueDate = v.due, FoodsID = v.f, "
-                           "NumberL = v.l, NumberR = v.r, OutInFlag = 1, Pros = NULL, CardNo = v.no "
-                           "FROM (VALUES %1) AS v(item, will, due, f, l, r, no, rid) WHERE t.RecordID = v.rid")
-                .arg(tuples.join(QStringLiteral(", "))));
+    if (rewrittenRows)
+        pg.command(("UPDATE Stockfoods AS t SET ItemNo = v.item, WillDate = v.will, DueDate = v.due, FoodsID = v.f, NumberL = v.l, "
+                  "NumberR = v.r, OutInFlag = 1, Pros = NULL, CardNo = v.no FROM (VALUES "
+                  + pgTuples(rewrittenRows, 8, 0, {"INTEGER", "DATE", "DATE", "INTEGER", "DOUBLE PRECISION", "DOUBLE PRECISION", "INTEGER", "INTEGER"})
+                  + ") AS v(item, will, due, f, l, r, no, rid) WHERE t.RecordID = v.rid")
+                     .constData(),
+                 rewritten);
     if (firstSurplus != 0)
-        DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card = '5' AND CardID = ? AND RecordID >= ?"))
-            .bind(0, id)
-            .bind(1, firstSurplus)
-            .exec();
+        pg.command("DELETE FROM Stockfoods WHERE Card = '5' AND CardID = $1 AND RecordID >= $2", {idText, QByteArray::number(firstSurplus)});
     if (at < moves.size()) {
-        DbBulkInsert more(db, QStringLiteral("Stockfoods"),
-                          {QStringLiteral("Card"), QStringLiteral("CardID"), QStringLiteral("ItemNo"), QStringLiteral("WillDate"),
-                           QStringLiteral("DueDate"), QStringLiteral("FoodsID"), QStringLiteral("NumberL"),
-                           QStringLiteral("NumberR"), QStringLiteral("OutInFlag"), QStringLiteral("CardNo")});
+        std::vector<QByteArray> more;
+        int moreRows = 0;
         for (; at < moves.size(); ++at) {
             const StockMove &m = moves[at];
-            more.addRow(QStringLiteral("5"), id, m.ItemNo, m.WillDate, m.DueDate, m.FoodsID, m.NumberL, m.NumberR, true, m.CardNo);
+            for (const QByteArray &v : {idText, QByteArray::number(m.ItemNo), floors::PgDay(m.WillDate), floors::PgDay(m.DueDate),
+                                        QByteArray::number(m.FoodsID), pgNumber(m.NumberL), pgNumber(m.NumberR), QByteArray::number(m.CardNo)})
+                more.push_back(v);
+            ++moreRows;
             ++written;
         }
-        more.finish();
+        QByteArray values;
+        for (int r = 0; r < moreRows; ++r) {
+            const int b = r * 8;
+            values += (r ? ", ('5', " : "('5', ") + QByteArray("$") + QByteArray::number(b + 1);
+            for (int c = 2; c <= 7; ++c)
+                values += ", $" + QByteArray::number(b + c);
+            values += ", 1, $" + QByteArray::number(b + 8) + ")";
+        }
+        // The first row's types, for the server.
+        values.replace("('5', $1, $2, $3, $4, $5, $6, $7, 1, $8)",
+                       "('5', CAST($1 AS INTEGER), CAST($2 AS INTEGER), CAST($3 AS DATE), CAST($4 AS DATE), CAST($5 AS INTEGER), "
+                       "CAST($6 AS DOUBLE PRECISION), CAST($7 AS DOUBLE PRECISION), 1, CAST($8 AS INTEGER))");
+        pg.command(("INSERT INTO Stockfoods (Card, CardID, ItemNo, WillDate, DueDate, FoodsID, NumberL, NumberR, OutInFlag, CardNo) VALUES "
+                  + values + "")
+                     .constData(),
+                 more);
     }
-    tx.commit();
+    pg.exec("COMMIT");
     return written;
 }
 
@@ -668,7 +714,7 @@ void measure(const char *engine, Db &db, int rows)
     };
     const auto floorSave = [&]() -> long long {
         return sqliteSave ? sqliteSave->save(id, edit.take.lines, takeMoves)
-                          : postgresSaveFloor(db, id, edit.take.lines, takeMoves);
+                          : postgresSaveFloor(*pg, id, edit.take.lines, takeMoves);
     };
     const auto programSave = [&]() -> long long {
         return SaveStockTake(db, edit) ? (long long)(edit.take.lines.size() + takeMoves.size()) : -1LL;
