@@ -411,7 +411,7 @@ CostLedgerData ReadCostLedgerData(Db &db)
         taxFrac.insert(suppliers.integer(0), suppliers.integer(1));
 
     RowReader foods(db, QStringLiteral("SELECT ID, SupplierID, Unit, Number, Price, TaxChk, Taxation, LastPrice, Yield, "
-                                     "weight, %1 FROM FoodsPri ORDER BY ID")
+                                     "weight, %1, FoodsName FROM FoodsPri ORDER BY ID")
                             .arg(kIngr));
     while (foods.next()) {
         LedgerFood &f = data.foods.emplace_back();
@@ -427,6 +427,7 @@ CostLedgerData ReadCostLedgerData(Db &db)
         f.Yield = foods.real(8);
         f.weight = foods.integer(9);
         readIngr(foods, 10, f.Ingr);
+        f.FoodsName = foods.text(10 + NutrientCount);
     }
 
     RowReader sheets(db, QStringLiteral("SELECT CostNo, CostName, LossRate, SauceCk, Sauce, Tani, Unit, SumTotal, Genka, "

@@ -6,6 +6,7 @@
 #include "costing/CostMoney.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -578,6 +579,34 @@ QStringList CostLedgerFaults(const CostLedgerData &data)
     return faults;
 }
 
+QStringList CostLedgerFoodFaults(const CostLedgerData &data)
+{
+    // The first sheet (in key order) whose ingredient lines use each food.
+    std::unordered_map<int, int> usedBy;
+    for (const LedgerLine &line : data.lines)
+        if (line.clsid == CostLineKind::Food)
+            usedBy.emplace(line.FoodsID, line.CostNo);
+    std::unordered_map<int, const LedgerSheet *> sheets;
+    for (const LedgerSheet &s : data.sheets)
+        sheets.emplace(s.CostNo, &s);
+    const auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
+    QStringList faults;
+    for (const LedgerFood &food : data.foods) {
+        const auto used = usedBy.find(food.ID);
+        if (used == usedBy.end() || (positive(food.Number) && positive(food.Yield)))
+            continue;
+        const auto sheet = sheets.find(used->second);
+        const QString where = sheet != sheets.end() ? sheetKey(*sheet->second) : QStringLiteral("ID=%1").arg(used->second);
+        const QString key = QStringLiteral("材料 ID=%1「%2」（%3で使用）").arg(food.ID).arg(food.FoodsName, where);
+        const QString fix = QStringLiteral("材料台帳で 0 より大きい数値にしてください。");
+        if (!positive(food.Number))
+            faults << key + QStringLiteral("の内容量が %1 です。").arg(FloatToStrSafe(food.Number)) + fix;
+        if (!positive(food.Yield))
+            faults << key + QStringLiteral("の歩留りが %1 です。").arg(FloatToStrSafe(food.Yield)) + fix;
+    }
+    return faults;
+}
+
 QStringList CostLedgerLogHeader(const QDateTime &now)
 {
     return {QStringLiteral("原価台帳更新　") + now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), QString()};
@@ -594,12 +623,15 @@ void RunCostLedgerSteps(CostLedgerData &data, const CostLedgerOptions &options, 
     });
     const QDate today = now.date();
 
-    if (options.rollUp) {
-        if (const QStringList faults = CostLedgerFaults(data); !faults.isEmpty()) {
-            const CostLedgerStop stop(faults);
-            log << stop.lines();
-            throw stop;
-        }
+    QStringList faults;
+    if (options.rollUp)
+        faults << CostLedgerFaults(data);
+    if (options.foodsToLines)
+        faults << CostLedgerFoodFaults(data);
+    if (!faults.isEmpty()) {
+        const CostLedgerStop stop(faults);
+        log << stop.lines();
+        throw stop;
     }
 
     if (options.lastToStandard)

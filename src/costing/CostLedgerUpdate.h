@@ -34,6 +34,7 @@ struct CostLedgerOptions {
 // A food of FoodsPri, with the rounding mode of its supplier.
 struct LedgerFood {
     int ID = 0;
+    QString FoodsName;
     QString Unit;
     double Number = 0;
     Currency Price;
@@ -135,13 +136,18 @@ private:
 // themselves.
 QStringList CostLedgerFaults(const CostLedgerData &data);
 
+// One line per food of an ingredient line whose values would give its lines a cost that is none
+// (a division by 0, or a negative cost): contents or a yield of 0 or less, each naming the food and
+// the first sheet that uses it, in the order of the foods.
+QStringList CostLedgerFoodFaults(const CostLedgerData &data);
+
 // The log's first two lines: "原価台帳更新　" with the date and time, and an empty line.
 QStringList CostLedgerLogHeader(const QDateTime &now);
 
 // Runs steps 1 to 4 over data, writing through writer and appending to log as it goes. `now` gives
-// today for the tax rates and the time stamp of the sheets written. With the roll-up asked for, a
-// fault of CostLedgerFaults raises CostLedgerStop before anything is written (after logging its
-// lines); otherwise it raises whatever the writer raises; the log then ends where the work stopped, and
+// today for the tax rates and the time stamp of the sheets written. A fault raises CostLedgerStop
+// before anything is written (after logging its lines): of CostLedgerFaults with the roll-up asked
+// for, of CostLedgerFoodFaults with the food values asked for; otherwise it raises whatever the writer raises; the log then ends where the work stopped, and
 // the caller rolls back what was written.
 void RunCostLedgerSteps(CostLedgerData &data, const CostLedgerOptions &options, const QDateTime &now,
                         CostLedgerWriter &writer, const CostLedgerProgress &progress, QStringList &log);

@@ -41,7 +41,9 @@ std::optional<Refusal> CheckFood(const FoodRow &row)
 {
     if (row.FoodsName.isEmpty())
         return Refusal{QStringLiteral("材料名が必要です。"), QStringLiteral("FoodsName")};
-    // Every line cost divides by the yield.
+    // Every line cost divides by the contents and by the yield.
+    if (!(row.Number > 0) || !std::isfinite(row.Number))
+        return Refusal{QStringLiteral("内容量には0より大きい数値を入力して下さい。"), QStringLiteral("Number")};
     if (!(row.Yield > 0) || !std::isfinite(row.Yield))
         return Refusal{QStringLiteral("歩留り(%)には0より大きい数値を入力して下さい。"), QStringLiteral("Yield")};
     return std::nullopt;

@@ -67,7 +67,8 @@ inline constexpr int FoodNameBytes = 50;
 // taxable ("課税"), tax-inclusive as [Tanka] TaxFlg says, not suspended.
 FoodRow NewFood(int supplierID, bool priceIncludesTax);
 
-// The check of a save: a food needs a name ("材料名が必要です。") and a yield above 0.
+// The check of a save: a food needs a name ("材料名が必要です。"), contents above 0 and a yield
+// above 0.
 std::optional<Refusal> CheckFood(const FoodRow &row);
 
 // The name as a save keeps it: its first 50 bytes of code page 932, one less where the 50th byte

@@ -163,6 +163,8 @@ private Q_SLOTS:
     void impossibleFiguresRefused_data();
     void impossibleFiguresRefused();
     void manyFaultsInTheLog();
+    void impossibleFoodsRefused_data();
+    void impossibleFoodsRefused();
     void portionsAndQuantities();
     void logFileInCp932WithCrLf();
 };
@@ -454,6 +456,67 @@ void tst_CostLedger::impossibleFiguresRefused()
     QVERIFY(w.written.contains(QStringLiteral("food 2")));
     for (const QString &fault : faults)
         QCOMPARE(without.contains(fault), fault.startsWith(QStringLiteral("原価台帳の構成が循環")));
+}
+
+void tst_CostLedger::impossibleFoodsRefused_data()
+{
+    QTest::addColumn<Plant>("plant");
+    QTest::addColumn<bool>("foodsToLines");
+    QTest::addColumn<bool>("rollUp");
+    QTest::addColumn<QStringList>("faults"); // empty: the run goes on
+    const auto onion = [](double number, double yield) {
+        return Plant([=](CostLedgerData &d) {
+            d.foods[0].FoodsName = QStringLiteral("玉ねぎ");
+            d.foods[0].Number = number;
+            d.foods[0].Yield = yield;
+        });
+    };
+    const QString key = QStringLiteral("材料 ID=1「玉ねぎ」（ID=10「ソース」で使用）");
+    const QString fix = QStringLiteral("材料台帳で 0 より大きい数値にしてください。");
+    QTest::newRow("yield -90") << onion(1000, -90) << true << true << QStringList{key + "の歩留りが -90 です。" + fix};
+    QTest::newRow("yield 0") << onion(1000, 0) << true << false << QStringList{key + "の歩留りが 0 です。" + fix};
+    QTest::newRow("contents 0") << onion(0, 100) << true << true << QStringList{key + "の内容量が 0 です。" + fix};
+    QTest::newRow("contents -5 and yield -1")
+        << onion(-5, -1) << true << false << QStringList{key + "の内容量が -5 です。" + fix, key + "の歩留りが -1 です。" + fix};
+    // The food values go into the lines in step 2 only.
+    QTest::newRow("without step 2") << onion(0, -90) << false << true << QStringList{};
+    QTest::newRow("a food no sheet uses") << Plant([](CostLedgerData &d) {
+        d.foods[1].Number = 0;
+        d.foods[1].Yield = -90;
+    }) << true << true << QStringList{};
+    QTest::newRow("with a sheet's fault, the sheet's first")
+        << Plant([=](CostLedgerData &d) {
+               onion(1000, -90)(d);
+               d.sheets[0].LossRate = 150;
+           })
+        << true << true
+        << QStringList{"ID=20「料理」の減損率が 150 です（0 以上 100 未満が必要です）。", key + "の歩留りが -90 です。" + fix};
+}
+
+// A food that an ingredient line uses, holding contents or a yield of 0 or less (stored by another
+// program), stops the run before it writes anything, naming the food and a sheet that uses it.
+void tst_CostLedger::impossibleFoodsRefused()
+{
+    QFETCH(Plant, plant);
+    QFETCH(bool, foodsToLines);
+    QFETCH(bool, rollUp);
+    QFETCH(QStringList, faults);
+    CostLedgerData d = rollUpFixture();
+    plant(d);
+    CostLedgerOptions o = allSteps();
+    o.foodsToLines = foodsToLines;
+    o.rollUp = rollUp;
+    MemoryWriter w;
+    QStringList log = CostLedgerLogHeader(kNow);
+    try {
+        RunCostLedgerSteps(d, o, kNow, w, {}, log);
+        QVERIFY2(faults.isEmpty(), "the run went on");
+        QVERIFY(w.written.contains(QStringLiteral("food 2")));
+    } catch (const CostLedgerStop &e) {
+        QCOMPARE(e.faults(), faults);
+        QCOMPARE(log, CostLedgerLogHeader(kNow) + QStringList{QString::fromUtf16(CostLedgerStopHeading)} + faults);
+        QCOMPARE(w.written, QStringList());
+    }
 }
 
 // A fault on a sheet beyond the refusal's count is in the log, not in the message.

@@ -183,10 +183,16 @@ void tst_CostLedgerStore::impossibleFiguresChangeNothing_data()
                            << QStringLiteral("原価台帳の構成が循環しています（ID= 10 → 20 → 10）。構成を修正してください。");
     QTest::newRow("portions 0") << QStringLiteral("UPDATE CostMast SET Sauce = 0 WHERE CostNo = 10")
                                 << QStringLiteral("ID=10「ソース」は店内調理品ですが、仕上容量が 0 です（0 より大きい数値が必要です）。");
+    QTest::newRow("food yield -90") << QStringLiteral("UPDATE FoodsPri SET Yield = -90 WHERE ID = 1")
+                                    << QStringLiteral("材料 ID=1「材料1」（ID=10「ソース」で使用）の歩留りが -90 です。"
+                                                      "材料台帳で 0 より大きい数値にしてください。");
+    QTest::newRow("food contents 0") << QStringLiteral("UPDATE FoodsPri SET Number = 0 WHERE ID = 1")
+                                     << QStringLiteral("材料 ID=1「材料1」（ID=10「ソース」で使用）の内容量が 0 です。"
+                                                       "材料台帳で 0 より大きい数値にしてください。");
 }
 
 // Figures stored by another program that give no cost: the update refuses before it writes, names
-// the sheet, leaves every table as it was and never says it is done.
+// the sheet or the food, leaves every table as it was and never says it is done.
 void tst_CostLedgerStore::impossibleFiguresChangeNothing()
 {
     QFETCH_GLOBAL(DbEngine, engine);

@@ -1,5 +1,5 @@
 // The rules of a food that need no database: a save keeps 50 bytes of the name without splitting a
-// character, a food needs a name, a new food's defaults, the price "←単価代入" takes from the last
+// character, a food needs a name and contents and a yield above 0, a new food's defaults, the price "←単価代入" takes from the last
 // purchase, and how the list report writes the contents.
 #include "masters/Food.h"
 
@@ -7,12 +7,16 @@
 
 #include <QTest>
 
+#include <limits>
+
 class tst_FoodRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void nameCut_data();
     void nameCut();
     void aFoodNeedsAName();
+    void contentsAndYieldAboveZero_data();
+    void contentsAndYieldAboveZero();
     void newFood();
     void priceFromLastPurchase_data();
     void priceFromLastPurchase();
@@ -51,7 +55,44 @@ void tst_FoodRules::aFoodNeedsAName()
     QCOMPARE(refusal->message, QStringLiteral("材料名が必要です。"));
     QCOMPARE(refusal->field, QStringLiteral("FoodsName"));
     r.FoodsName = QStringLiteral("玉ねぎ");
+    r.Number = 1;
     QVERIFY(!CheckFood(r));
+}
+
+void tst_FoodRules::contentsAndYieldAboveZero_data()
+{
+    QTest::addColumn<double>("number");
+    QTest::addColumn<double>("yield");
+    QTest::addColumn<QString>("field"); // empty: saved
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("contents 0") << 0.0 << 100.0 << "Number";
+    QTest::newRow("contents -2") << -2.0 << 100.0 << "Number";
+    QTest::newRow("contents not a number") << nan << 100.0 << "Number";
+    QTest::newRow("contents 0.0001") << 0.0001 << 100.0 << "";
+    QTest::newRow("yield 0") << 1.0 << 0.0 << "Yield";
+    QTest::newRow("yield -90") << 1.0 << -90.0 << "Yield";
+    QTest::newRow("yield 0.5") << 1.0 << 0.5 << "";
+}
+
+// Every line cost of a food divides by its contents and its yield: neither may be 0 or less.
+void tst_FoodRules::contentsAndYieldAboveZero()
+{
+    QFETCH(double, number);
+    QFETCH(double, yield);
+    QFETCH(QString, field);
+    FoodRow r = NewFood(0, false);
+    r.FoodsName = QStringLiteral("玉ねぎ");
+    r.Number = number;
+    r.Yield = yield;
+    const std::optional<Refusal> refusal = CheckFood(r);
+    if (field.isEmpty()) {
+        QVERIFY(!refusal);
+        return;
+    }
+    QVERIFY(refusal);
+    QCOMPARE(refusal->field, field);
+    QCOMPARE(refusal->message, field == QStringLiteral("Number") ? QStringLiteral("内容量には0より大きい数値を入力して下さい。")
+                                                                 : QStringLiteral("歩留り(%)には0より大きい数値を入力して下さい。"));
 }
 
 void tst_FoodRules::newFood()

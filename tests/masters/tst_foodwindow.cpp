@@ -304,14 +304,25 @@ void tst_FoodWindow::newFoodAndSaveRules()
     QCOMPARE(stored.Yield, 80.0);
     QCOMPARE(stored.Number, 2.5);
 
-    // An emptied yield is saved as 100, an emptied contents as 0.
+    // An emptied contents is 0, which no food may hold: refused, nothing stored, the box brought
+    // forward; an emptied yield is saved as 100.
     type(w->Yield, QString());
     type(w->Number, QString());
     QCOMPARE(stateWord(*w), QStringLiteral("変更"));
+    m_messages->clear();
     m_messages->answer(MsgAnswer::Yes);
+    QVERIFY(!w->SaveFood());
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("内容量には0より大きい数値を入力して下さい。")});
+    QCOMPARE(QApplication::focusWidget(), w->Number);
+    QCOMPARE(LoadFood(t.db(), id)->Yield, 80.0);
+    QCOMPARE(LoadFood(t.db(), id)->Number, 2.5);
+    type(w->Number, QStringLiteral("-1"));
+    QVERIFY(!w->SaveFood());
+    QCOMPARE(LoadFood(t.db(), id)->Number, 2.5);
+    type(w->Number, QStringLiteral("0.5"));
     QVERIFY(w->SaveFood());
     QCOMPARE(LoadFood(t.db(), id)->Yield, 100.0);
-    QCOMPARE(LoadFood(t.db(), id)->Number, 0.0);
+    QCOMPARE(LoadFood(t.db(), id)->Number, 0.5);
     QCOMPARE(w->Yield->text(), QStringLiteral("100"));
 }
 
@@ -399,6 +410,7 @@ void tst_FoodWindow::refusedSaveShowsOneMessage()
     const qint64 s1 = addSupplier(t.db(), QStringLiteral("S1"), QStringLiteral("青果の丸十"));
     FoodRow onion = NewFood(int(s1), false);
     onion.FoodsName = QStringLiteral("玉ねぎ");
+    onion.Number = 1;
     onion.Yield = 90;
     SaveFood(t.db(), onion);
     connect(t);

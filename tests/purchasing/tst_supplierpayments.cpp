@@ -554,6 +554,30 @@ void tst_SupplierPayments::listReportAndWindows()
         w.SlipGrid->setCellText(3, 2, QStringLiteral("振込"));
         QVERIFY(w.ePostExecute());
         QCOMPARE(w.listRows().size(), 32);
+
+        // A supplier registered while the window is open is taken by its typed code, with its name.
+        t.reopen();
+        qint64 fish = 0;
+        {
+            DbQuery later(t.db(), QStringLiteral("INSERT INTO Supplier (SupplierNo, SupplierName, Fix_0, Fix_1, Taxjob) "
+                                                 "VALUES ('S900', '新しい魚屋', 2, 31, 1) RETURNING ID"));
+            QVERIFY(later.first());
+            fish = later.int64(0);
+        }
+        t.closeConnection();
+        w.eAdd->click();
+        w.PartnerCode->setText(QStringLiteral("S900"));
+        Q_EMIT w.PartnerCode->editingFinished();
+        QCOMPARE(w.PartnerCode->text(), QStringLiteral("S900"));
+        QCOMPARE(w.PartnerName->currentText(), QStringLiteral("新しい魚屋"));
+        QCOMPARE(w.Label8->text(), QStringLiteral("末日締"));
+        w.SlipDate->setDate(QDate(2024, 11, 6));
+        w.SlipGrid->setCellText(1, 1, QStringLiteral("101"));
+        w.SlipGrid->setCellText(1, 4, QStringLiteral("500"));
+        QVERIFY(w.ePostExecute());
+        t.reopen();
+        QCOMPARE(t->scalar(QStringLiteral("SELECT SupplierID FROM MOutMast WHERE MOutDate = '2024-11-06'")).toLongLong(), fish);
+        t.closeConnection();
     }
     {
         TfmSireClaimIss w(services);

@@ -573,8 +573,9 @@ void tst_SalesSlipWindow::goodsMadeAfterTheWindowOpened()
              (QStringList{"1: 101/1 2 x 1000 = 2000 (1000) 課税", "2: 205/2 1 x 2500 = 2500 (2500) 課税"}));
 }
 
-// Goods registered while another window stood in front show in the goods list when the slip window
-// comes forward again, without a typed number or 更新.
+// Goods and a class registered while another window stood in front show in the goods list and the
+// class filter when the slip window comes forward again, without a typed number or 更新; the class
+// filters the list.
 void tst_SalesSlipWindow::goodsListFollowsTheRegister()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -592,14 +593,33 @@ void tst_SalesSlipWindow::goodsListFollowsTheRegister()
     other->show();
     area.setActiveSubWindow(sub);
     QCOMPARE(w->DB_Shouhin->count(), 1);
+    QCOMPARE(w->DB_Bunrui->count(), 0);
     area.setActiveSubWindow(other);
     addGoods(t.db(), 205, QStringLiteral("季節の御膳"), "2500", Standard);
+    t->exec(QStringLiteral("INSERT INTO ClsMenu (BunruiNo, BunruiName) VALUES ('K1', '季節')"));
+    t->exec(QStringLiteral("UPDATE CostMast SET BunruiNo = 'K1' WHERE GoodsNo = 205"));
     QCOMPARE(w->DB_Shouhin->count(), 1);
     area.setActiveSubWindow(sub);
     QCOMPARE(w->DB_Shouhin->count(), 2);
     const QList<QListWidgetItem *> shown = w->DB_Shouhin->findItems(QStringLiteral("季節の御膳"), Qt::MatchExactly);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.front()->data(NumberedListRole).toString(), QStringLiteral("205"));
+    QCOMPARE(w->DB_Bunrui->count(), 1);
+    QCOMPARE(w->DB_Bunrui->itemText(0), QStringLiteral("季節"));
+    QCOMPARE(w->DB_Bunrui->currentIndex(), -1);
+    w->DB_Bunrui->setCurrentIndex(0);
+    Q_EMIT w->DB_Bunrui->activated(0);
+    QVERIFY(!shown.front()->isHidden());
+    QVERIFY(w->DB_Shouhin->findItems(QStringLiteral("定食"), Qt::MatchExactly).front()->isHidden());
+
+    // Another class later: the filter keeps its class and place.
+    area.setActiveSubWindow(other);
+    t->exec(QStringLiteral("INSERT INTO ClsMenu (BunruiNo, BunruiName) VALUES ('A0', '前菜')"));
+    area.setActiveSubWindow(sub);
+    QCOMPARE(w->DB_Bunrui->count(), 2);
+    QCOMPARE(w->DB_Bunrui->currentText(), QStringLiteral("季節"));
+    QCOMPARE(w->Button1->text(), QStringLiteral("解除"));
+    QVERIFY(w->DB_Shouhin->findItems(QStringLiteral("定食"), Qt::MatchExactly).front()->isHidden());
     QCOMPARE(m_messages->texts(), QStringList());
 }
 

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void registeredForTheirActions();
     void enterSaveAndDeleteASlip();
     void closedSlipIsReadOnly();
+    void customerRegisteredSince();
     void childWindowActions();
     void listPreviewAndIssue();
 };
@@ -210,6 +211,79 @@ void tst_SaleWindows::closedSlipIsReadOnly()
     QCOMPARE(w.state(), TfmSaleDepoSlip::EditState::Edit);
     QVERIFY(w.ePostExecute());
     QCOMPARE(w.listRows().value(1).SumMoney.toString(), QStringLiteral("9580"));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+// A customer registered while the window is open (by another window or seat) is taken by its typed
+// code with its name, and a slip of it saves and shows it again.
+void tst_SaleWindows::customerRegisteredSince()
+{
+    TestDatabase t(DbEngine::SQLite, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop shop{t.db()};
+    shop.customer("0", 0, QStringLiteral("レストラン桜"));
+    t.closeConnection();
+    std::unique_ptr<Tdm> dm = attach(t);
+    QVERIFY(dm);
+    Services services(*dm);
+    TfmSaleDepoSlip w(services);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.eAdd->click();
+    QCOMPARE(w.PartnerName->currentText(), QStringLiteral("レストラン桜"));
+    const QString firstCode = w.PartnerCode->text();
+
+    t.reopen();
+    qint64 later = 0;
+    {
+        DbQuery q(t.db(), QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName, Fix_0, Fix_1, Taxjob) "
+                                         "VALUES ('N77', '新規食堂', 2, 31, 1) RETURNING ID"));
+        QVERIFY(q.first());
+        later = q.int64(0);
+    }
+    t.closeConnection();
+
+    // A code the register does not hold either goes back to the code shown, without a word.
+    w.PartnerCode->setFocus();
+    w.PartnerCode->setText(QStringLiteral("N78"));
+    Q_EMIT w.PartnerCode->editingFinished();
+    QCOMPARE(w.PartnerCode->text(), firstCode);
+    QCOMPARE(w.PartnerName->currentText(), QStringLiteral("レストラン桜"));
+
+    w.PartnerCode->setText(QStringLiteral("N77"));
+    Q_EMIT w.PartnerCode->editingFinished();
+    QCOMPARE(w.PartnerCode->text(), QStringLiteral("N77"));
+    QCOMPARE(w.PartnerName->currentText(), QStringLiteral("新規食堂"));
+    QCOMPARE(w.Label8->text(), QStringLiteral("末日締"));
+    w.SlipDate->setDate(QDate(2024, 10, 20));
+    w.SlipGrid->setCellText(1, 1, QStringLiteral("101"));
+    w.SlipGrid->setCellText(1, 4, QStringLiteral("3000"));
+    QVERIFY(w.ePostExecute());
+    QCOMPARE(messages.texts(), QStringList());
+    t.reopen();
+    QCOMPARE(t->scalar(QStringLiteral("SELECT CustomerID FROM MInnMast")).toLongLong(), later);
+    t.closeConnection();
+
+    // Another seat registers a customer and saves a slip of it: after 更新 the slip shows its
+    // customer by name and code.
+    t.reopen();
+    qint64 second = 0;
+    {
+        DbQuery other(t.db(), QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName, Fix_0, Fix_1, Taxjob) "
+                                             "VALUES ('N88', '二号店', 2, 31, 1) RETURNING ID"));
+        QVERIFY(other.first());
+        second = other.int64(0);
+    }
+    QVERIFY(saveReceipt(t.db(), second, QDate(2024, 10, 25), "800") > 0);
+    t.closeConnection();
+    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    w.eRefresh->click();
+    QCOMPARE(w.listRows().size(), 2);
+    w.eNavigate(4);
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    QCOMPARE(w.PartnerName->currentText(), QStringLiteral("二号店"));
+    QCOMPARE(w.PartnerCode->text(), QStringLiteral("N88"));
     QCOMPARE(messages.texts(), QStringList());
 }
 

@@ -1,6 +1,7 @@
 #include "ledger/ui/PaymentSlipWindow.h"
 
 #include "common/Conversions.h"
+#include "common/FindOrReadAgain.h"
 #include "common/FixedLists.h"
 #include "common/IniFile.h"
 #include "common/MainStatus.h"
@@ -433,17 +434,34 @@ void PaymentSlipWindow::readMethods()
         return;
     try {
         m_methods = ReadNamedPayMethods(*db());
-        m_partners = ReadPartnerChoices(*db(), m_side);
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
     for (const PayMethod &m : m_methods)
         m_methodByCode.insert(m.HowtoNo, m);
+    readPartners();
+    FilterMethods(-1);
+}
+
+void PaymentSlipWindow::readPartners()
+{
+    const qint64 shown = currentPartnerId();
+    m_partners.clear();
+    if (db()) {
+        try {
+            m_partners = ReadPartnerChoices(*db(), m_side);
+        } catch (const std::exception &e) {
+            ReportDbError(e);
+        }
+    }
     QSignalBlocker block(PartnerName);
     PartnerName->clear();
     for (const PartnerChoice &c : m_partners)
         PartnerName->addItem(c.Name);
-    FilterMethods(-1);
+    // The box keeps showing the partner it showed.
+    for (int i = 0; shown > 0 && i < m_partners.size(); ++i)
+        if (m_partners[i].ID == shown)
+            PartnerName->setCurrentIndex(i);
 }
 
 void PaymentSlipWindow::FilterMethods(int classIndex)
@@ -670,10 +688,10 @@ void PaymentSlipWindow::setPartner(qint64 id)
 {
     const bool filling = m_filling;
     m_filling = true;
-    int index = -1;
-    for (int i = 0; i < m_partners.size(); ++i)
-        if (m_partners[i].ID == id)
-            index = i;
+    const PartnerChoice *partner = id > 0 ? FindOrReadAgain(m_partners, [id](const PartnerChoice &c) { return c.ID == id; },
+                                                            [this] { readPartners(); })
+                                          : nullptr;
+    const int index = partner ? int(partner - m_partners.constData()) : -1;
     PartnerName->setCurrentIndex(index);
     PartnerCode->setText(index >= 0 ? m_partners[index].No : QString());
     m_codeBefore = PartnerCode->text();
@@ -684,12 +702,13 @@ void PaymentSlipWindow::setPartner(qint64 id)
 
 bool PaymentSlipWindow::setPartnerByCode(const QString &code)
 {
-    for (const PartnerChoice &c : m_partners) {
-        if (c.No == code.trimmed() && canModify()) {
-            setPartner(c.ID);
-            markEdited();
-            return true;
-        }
+    const QString typed = code.trimmed();
+    const PartnerChoice *c = FindOrReadAgain(m_partners, [&](const PartnerChoice &p) { return p.No == typed; },
+                                             [this] { readPartners(); });
+    if (c && canModify()) {
+        setPartner(c->ID);
+        markEdited();
+        return true;
     }
     PartnerCode->setText(m_codeBefore);
     return false;

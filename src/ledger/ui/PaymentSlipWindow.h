@@ -105,6 +105,7 @@ public:
 
     // The partner of the slip by its code; false (the code box restored) when there is none.
     bool setPartnerByCode(const QString &code);
+    // The partner shown (its name and code), read again from the register when the list lacks it.
     void setPartner(qint64 id);
 
     bool PrintSlipList(TPrevX &canvas, const PrintSettings &settings);
@@ -172,6 +173,8 @@ private:
     void buildListPage();
     void buildSlipPage();
     void readMethods();
+    // The partners of the name box from the register; the box keeps the partner it showed.
+    void readPartners();
     void fillList();
     void showSlip(const PaymentSlipEdit &edit);
     void clearSlipView();

@@ -2,6 +2,7 @@
 
 #include "common/Conversions.h"
 #include "common/EnvOption.h"
+#include "common/FindOrReadAgain.h"
 #include "common/IniFile.h"
 #include "common/MainStatus.h"
 #include "common/Messages.h"
@@ -223,9 +224,10 @@ void TfmSalesSlip::fillGoods()
 
 void TfmSalesSlip::frameActivated()
 {
-    // Goods registered or changed in another window while this one stood behind.
+    // Classes and goods registered or changed in another window while this one stood behind.
     if (!db() || busy())
         return;
+    fillClasses();
     QList<SaleGoodsItem> goods;
     try {
         goods = LoadSaleGoods(*db(), m_goodsSort != 0);
@@ -255,18 +257,31 @@ void TfmSalesSlip::showGoods()
 
 void TfmSalesSlip::fillClasses()
 {
-    DB_Bunrui->clear();
-    if (!db())
-        return;
-    try {
-        DbQuery q(*db(), QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo COLLATE ja"));
-        q.exec();
-        while (q.next())
-            DB_Bunrui->addItem(q.text(1), q.text(0));
-    } catch (const std::exception &e) {
-        ReportDbError(e);
+    QList<std::pair<QString, QString>> classes; // code, name
+    if (db()) {
+        try {
+            DbQuery q(*db(), QStringLiteral("SELECT BunruiNo, BunruiName FROM ClsMenu ORDER BY BunruiNo COLLATE ja"));
+            q.exec();
+            while (q.next())
+                classes.append({q.text(0), q.text(1)});
+        } catch (const std::exception &e) {
+            ReportDbError(e);
+        }
     }
-    DB_Bunrui->setCurrentIndex(-1);
+    QList<std::pair<QString, QString>> shown;
+    for (int i = 0; i < DB_Bunrui->count(); ++i)
+        shown.append({DB_Bunrui->itemData(i).toString(), DB_Bunrui->itemText(i)});
+    if (classes == shown)
+        return; // the filter keeps its place
+    // The class the filter shows stays chosen.
+    const QString chosen = DB_Bunrui->currentIndex() >= 0 ? DB_Bunrui->currentData().toString() : QString();
+    const QSignalBlocker block(DB_Bunrui);
+    DB_Bunrui->clear();
+    for (const auto &[code, name] : classes)
+        DB_Bunrui->addItem(name, code);
+    DB_Bunrui->setCurrentIndex(chosen.isEmpty() ? -1 : DB_Bunrui->findData(chosen));
+    if (!chosen.isEmpty() && DB_Bunrui->currentIndex() < 0 && Button1->text() == u"解除")
+        Button1Click(); // its class is gone: the list shows every item again
 }
 
 void TfmSalesSlip::fillRemarks()
@@ -310,17 +325,7 @@ const SaleCustomer *TfmSalesSlip::customer() const
 
 const SaleCustomer *TfmSalesSlip::customerByCode(const QString &code)
 {
-    const auto find = [&]() -> const SaleCustomer * {
-        for (const SaleCustomer &c : m_customers)
-            if (c.CustomerNo == code)
-                return &c;
-        return nullptr;
-    };
-    if (const SaleCustomer *c = find())
-        return c;
-    // A customer registered since the list was read.
-    fillCustomers();
-    return find();
+    return FindOrReadAgain(m_customers, [&](const SaleCustomer &c) { return c.CustomerNo == code; }, [this] { fillCustomers(); });
 }
 
 void TfmSalesSlip::refreshContext()
