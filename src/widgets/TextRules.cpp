@@ -34,6 +34,19 @@ bool DigitsHyphen(QChar c)
 }
 } // namespace KeyFilters
 
+bool IsKeyFilter(const CharFilter &filter)
+{
+    using Fn = bool (*)(QChar);
+    const Fn *fn = filter ? filter.target<Fn>() : nullptr;
+    if (!fn)
+        return false;
+    for (Fn f : {&KeyFilters::Digits, &KeyFilters::Integer, &KeyFilters::Decimal, &KeyFilters::UpperAlnum,
+                 &KeyFilters::UpperAlnumHyphen, &KeyFilters::DigitsHyphen})
+        if (*fn == f)
+            return true;
+    return false;
+}
+
 bool TextFitsRule(const QString &text, const CharFilter &filter, int maxBytes)
 {
     if (filter) {
@@ -81,6 +94,57 @@ QString CharacterLimitText(int maxChars)
     return QStringLiteral("この欄に入るのは %1 文字までです。入りきらない文字は切り捨てました。").arg(maxChars);
 }
 
+QString CharacterRefusalText(const QString &character, const CharFilter &filter)
+{
+    return QStringLiteral("「%1」は入力できません。").arg(character) + FilterRefusalText(filter);
+}
+
+QString LengthRefusalText(int maxChars)
+{
+    return QStringLiteral("この欄に入るのは %1 文字までです。").arg(maxChars);
+}
+
+QString DecimalsRefusalText(int decimals)
+{
+    if (decimals <= 0)
+        return QStringLiteral("この欄に小数は入力できません。");
+    return QStringLiteral("この欄の小数は %1 桁までです。").arg(decimals);
+}
+
+QString TextRuleBreach(const QString &text, const CharFilter &filter, int maxBytes, int maxChars, int maxDecimals)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        if (filter && !filter(c))
+            return CharacterRefusalText(character, filter);
+        if (!CanEncodeCp932(character))
+            return UnencodableText(character);
+        if (pair)
+            ++i;
+    }
+    if (maxChars > 0 && text.size() > maxChars)
+        return LengthRefusalText(maxChars);
+    if (maxBytes > 0 && Cp932ByteLength(text) > maxBytes)
+        return LengthRefusalText(maxBytes);
+    if (maxDecimals >= 0) {
+        // Of a number with one point; one with more is no number, refused as such.
+        const qsizetype point = text.indexOf(u'.');
+        if (point >= 0 && text.count(u'.') == 1 && text.size() - point - 1 > maxDecimals)
+            return DecimalsRefusalText(maxDecimals);
+    }
+    return QString();
+}
+
+QString TypedRefusalMessage(const QString &caption, const QString &typed, const QString &reason, int row)
+{
+    if (caption.isEmpty() && row <= 0)
+        return QStringLiteral("入力された「%1」は受け付けられません。").arg(typed) + reason;
+    const QString where = row > 0 ? QStringLiteral("%1行目の「%2」").arg(row).arg(caption) : QStringLiteral("「%1」").arg(caption);
+    return QStringLiteral("%1に入力された「%2」は受け付けられません。").arg(where, typed) + reason;
+}
+
 TextRuleValidator::TextRuleValidator(CharFilter filter, int maxBytes, QObject *parent)
     : QValidator(parent), m_filter(std::move(filter)), m_maxBytes(maxBytes)
 {
@@ -94,13 +158,21 @@ QValidator::State TextRuleValidator::validate(QString &input, int &pos) const
         if (u == u'\n' || u == u'\r' || u == u'\t' || u == u'\v' || u == u'\f' || u == 0x2028 || u == 0x2029)
             c = QChar(u' ');
     }
-    if (m_filter) {
-        for (QChar c : input) {
-            if (!m_filter(c)) {
-                Q_EMIT notice(FilterRefusalText(m_filter));
-                return Invalid;
+    if (IsKeyFilter(m_filter)) {
+        // Kept whole, never cut: the box refuses it when it is left.
+        const QString why = breach(input);
+        if (!why.isEmpty()) {
+            Q_EMIT notice(why);
+            return Intermediate;
+        }
+        if (m_valueRule) {
+            const QString valueWhy = m_valueRule(input);
+            if (!valueWhy.isEmpty()) {
+                Q_EMIT notice(valueWhy);
+                return Intermediate;
             }
         }
+        return Acceptable;
     }
     if (!CanEncodeCp932(input)) {
         Q_EMIT notice(UnencodableText(FirstNonCp932Char(input)));
@@ -131,6 +203,13 @@ QValidator::State TextRuleValidator::validate(QString &input, int &pos) const
     input = text;
     pos = int(at);
     return m_valueRule && !m_valueRule(input).isEmpty() ? Intermediate : Acceptable;
+}
+
+QString TextRuleValidator::breach(const QString &text) const
+{
+    if (!IsKeyFilter(m_filter))
+        return QString();
+    return TextRuleBreach(text, m_filter, m_maxBytes, m_maxChars, m_maxDecimals);
 }
 
 bool TextRuleValidator::fits(const QString &text) const

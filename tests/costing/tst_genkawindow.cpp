@@ -27,6 +27,7 @@
 #include "widgets/ui/Services.h"
 #include "masters/ui/GoodsWindow.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -114,6 +116,7 @@ private Q_SLOTS:
     void typedFractionRollsUp();
     void portionSwitchTakesThisSheetsTotal();
     void unitCostsShownAsKept();
+    void finishedVolumeTakenExactlyOrRefusedWhole();
     void rowInsertGuardsTheLastRow();
     void draggedRowKeepsItsNewNumber();
     void jumpIntoComponentAndBack();
@@ -450,6 +453,50 @@ void tst_GenkaWindow::unitCostsShownAsKept()
     type(w->CostGrid, 1, CostCell::Price, QStringLiteral("357.503"));
     QCOMPARE(w->currentSheet().Perfoods, *Currency::parse(u"35.7503"));
     QCOMPARE(w->Perfoods->text(), QStringLiteral("36"));
+}
+
+// 16 digits pasted into 仕上容量 (14 characters) are kept whole and refused with the reason, never
+// cut to 14 digits: the save is refused and stores nothing; leaving the box brings back the volume
+// held, which the save then stores. 12.5 is taken as it is.
+void tst_GenkaWindow::finishedVolumeTakenExactlyOrRefusedWhole()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("生姜"), 100, 1);
+    const int a = addSheet(t.db(), QStringLiteral("生姜だれ"), {line(1, 1, food, QStringLiteral("1"), 100)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    w->SauceCk->click();
+    QCOMPARE(w->Sauce->text(), QStringLiteral("1"));
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(LoadCostSheet(t.db(), a)->sheet.Sauce, std::optional<double>(1));
+
+    const QString pasted = QStringLiteral("1234567890123456");
+    w->Sauce->setFocus();
+    w->Sauce->selectAll();
+    QApplication::clipboard()->setText(pasted);
+    w->Sauce->paste();
+    QCOMPARE(w->Sauce->text(), pasted);
+    const QString message = TypedRefusalMessage(QStringLiteral("仕上容量"), pasted, LengthRefusalText(14));
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList{message});
+    QCOMPARE(w->editState(), EditState::Edit);
+    QCOMPARE(LoadCostSheet(t.db(), a)->sheet.Sauce, std::optional<double>(1));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w->Sauce, &out);
+    QCOMPARE(m_messages->texts(), (QStringList{message, message}));
+    QCOMPARE(w->Sauce->text(), QStringLiteral("1"));
+
+    w->Sauce->selectAll();
+    QTest::keyClicks(w->Sauce, QStringLiteral("12.5"));
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(LoadCostSheet(t.db(), a)->sheet.Sauce, std::optional<double>(12.5));
 }
 
 // A line dragged by its row number to another row is stored under that row's number.
@@ -896,8 +943,10 @@ void tst_GenkaWindow::searchDialogNarrowsCancelsAndResets()
         return s->result();
     };
     step = [](TfmSearchCost &s) {
+        // The number box takes digits only: "1x" is kept whole, never taken as 1, and refused.
         QTest::keyClicks(s.Edit6, QStringLiteral("1x"));
-        QCOMPARE(s.Edit6->text(), QStringLiteral("1")); // the number box takes digits only
+        QCOMPARE(s.Edit6->text(), QStringLiteral("1x"));
+        QCOMPARE(TextRuleRefusal(s.Edit6), CharacterRefusalText(QStringLiteral("x"), KeyFilters::Digits));
         s.Edit6->clear();
         s.Edit2->setText(QStringLiteral("750"));
         s.ComboBox1->setCurrentIndex(2); // 以上

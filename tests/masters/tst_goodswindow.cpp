@@ -1,7 +1,8 @@
 // The goods register as a user meets it, a child window in a child area, offscreen with the
 // message script, on SQLite and PostgreSQL: the order and filter kept in [Goods], the class list,
 // the sale flag clicked in the list, leaving an edited sheet asks and saves with every check, the
-// duplicate-number question, the delete guards, the report, and closing the child window.
+// duplicate-number question, the delete guards, the report, closing the child window, and money
+// typed or pasted taken exactly or refused whole.
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
@@ -11,17 +12,22 @@
 #include "data/DbQuery.h"
 #include "masters/Goods.h"
 #include "masters/ui/GoodsWindow.h"
+#include "masters/ui/MoneyEdit.h"
 #include "masters/ui/Registrations.h"
 #include "print/PrevX.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -41,6 +47,8 @@ private Q_SLOTS:
     void deleteGuards();
     void reportAndClosing();
     void classMadeSinceTheWindowOpened();
+    void moneyTakenExactlyOrRefusedWhole_data();
+    void moneyTakenExactlyOrRefusedWhole();
 
 private:
     void connect(TestDatabase &t);
@@ -388,6 +396,96 @@ void tst_GoodsWindow::classMadeSinceTheWindowOpened()
     w->DBGrid1->setCurrentRecord(0);
     QCOMPARE(w->BunruiNo->currentText(), QStringLiteral("和食"));
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void tst_GoodsWindow::moneyTakenExactlyOrRefusedWhole_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("reason"); // empty: taken as typed
+    QTest::addColumn<qint64>("stored");  // yen of the box's column after the save
+    const auto no = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::Integer); };
+    QTest::newRow("材料原価 1234.5") << "Genka" << "1234.5" << false << no(".") << qint64(330);
+    QTest::newRow("材料原価 1234.5 pasted") << "Genka" << "1234.5" << true << no(".") << qint64(330);
+    QTest::newRow("販売価格 98.5") << "Price" << "98.5" << false << no(".") << qint64(1100);
+    QTest::newRow("材料原価 1,234") << "Genka" << "1,234" << false << no(",") << qint64(330);
+    QTest::newRow("材料原価 full-width") << "Genka" << "１２３４" << false << no("１") << qint64(330);
+    QTest::newRow("材料原価 17 digits") << "Genka" << "12345678901234567" << false << LengthRefusalText(16) << qint64(330);
+    QTest::newRow("材料原価 17 digits pasted") << "Genka" << "12345678901234567" << true << LengthRefusalText(16) << qint64(330);
+    QTest::newRow("材料原価 1234") << "Genka" << "1234" << false << "" << qint64(1234);
+    QTest::newRow("販売価格 98 pasted") << "Price" << "98" << true << "" << qint64(98);
+}
+
+// A money box of whole yen (商品台帳's 材料原価 and 販売価格) takes a figure exactly as typed, or
+// refuses it whole with the reason: it never takes part of it (1234.5 as 12345). The save while the
+// box still holds it is refused and stores nothing; Enter says it and keeps the text; leaving the
+// box says it and shows the value held; the save then stores that value.
+void tst_GoodsWindow::moneyTakenExactlyOrRefusedWhole()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, box);
+    QFETCH(QString, input);
+    QFETCH(bool, pasted);
+    QFETCH(QString, reason);
+    QFETCH(qint64, stored);
+    TestDatabase t(engine, TestSchema::Current);
+    addClasses(t.db());
+    const qint64 fish = addSheet(t.db(), QStringLiteral("焼魚"), QStringLiteral("M1"), 5, true); // 1100 / 330
+    connect(t);
+    TfmGoods *w = open();
+    QVERIFY(w);
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    auto *edit = w->findChild<MoneyEdit *>(box);
+    QVERIFY(edit);
+    const Currency before = edit->value();
+    const QString caption = edit->accessibleName();
+    QApplication::setActiveWindow(m_area.get());
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    if (pasted) {
+        QApplication::clipboard()->setText(input);
+        edit->paste();
+    } else {
+        for (QChar c : input) // key by key, as a keyboard or an input method delivers them
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    const auto storedYen = [&] {
+        return DbValue::toMoney(t->scalar(QStringLiteral("SELECT %1 FROM CostMast WHERE CostNo = %2").arg(box).arg(fish)));
+    };
+    // Kept whole as typed.
+    QCOMPARE(edit->text(), input);
+    QCOMPARE(TextRuleRefusal(edit), reason);
+    if (reason.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(w->SaveGoods());
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(storedYen(), Currency::fromYen(stored));
+        return;
+    }
+    const QString message = TypedRefusalMessage(caption, input, reason);
+    QCOMPARE(edit->value(), before);
+    // 保存 from the tool bar with the text still in the box: refused, nothing stored.
+    QVERIFY(!w->SaveGoods());
+    QCOMPARE(m_messages->texts(), QStringList{message});
+    QCOMPARE(storedYen(), before);
+    QCOMPARE(edit->text(), input);
+    // Enter: said again, the text stays to be corrected.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(m_messages->texts(), (QStringList{message, message}));
+    QCOMPARE(edit->text(), input);
+    // Left: said again, the value held comes back; the save stores it.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    QCOMPARE(m_messages->texts(), (QStringList{message, message, message}));
+    QCOMPARE(edit->value(), before);
+    QCOMPARE(TextRuleRefusal(edit), QString());
+    m_messages->clear();
+    if (w->editState() != EditState::Browse)
+        QVERIFY(w->SaveGoods());
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(storedYen(), Currency::fromYen(stored));
 }
 
 QTEST_MAIN(tst_GoodsWindow)

@@ -26,6 +26,7 @@
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/TextRules.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void caseLayoutCounting_data();
     void caseLayoutCounting();
     void caseCountComesBackAsCounted();
+    void countsTakenExactlyOrRefusedWhole_data();
+    void countsTakenExactlyOrRefusedWhole();
     void contentsShowWhole_data();
     void contentsShowWhole();
     void enterMoves_data();
@@ -327,6 +330,60 @@ void tst_TanaSlipWindow::caseLayoutCounting()
     // The value follows the counted total at the price (240 a case).
     const TanaLine &line = w->Lines().first();
     QCOMPARE(w->TanaGrid->cellText(1, TfmTanaSlip::kValue), RoundCurrByMode(0, 0, Currency::fromYen(240).times(line.counted)).toString());
+}
+
+void tst_TanaSlipWindow::countsTakenExactlyOrRefusedWhole_data()
+{
+    QTest::addColumn<bool>("cases");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason"); // empty: taken
+    QTest::addColumn<QString>("held");   // the cell afterwards
+    const int cc = TfmTanaSlip::kCountCases, cl = TfmTanaSlip::kCountLoose, dc = TfmTanaSlip::kDiffCases;
+    const int pc = TfmTanaSlip::pCounted;
+    const auto whole = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::Integer); };
+    const auto decimal = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::Decimal); };
+    // Contents 12, book 2 cases 6 loose (30 pieces).
+    QTest::newRow("cases 1.5") << true << cc << "1.5" << whole(".") << "2";
+    QTest::newRow("cases 1,0") << true << cc << "1,0" << whole(",") << "2";
+    QTest::newRow("difference of cases -1.5") << true << dc << "-1.5" << whole(".") << "";
+    QTest::newRow("loose 1,5") << true << cl << "1,5" << decimal(",") << "6";
+    QTest::newRow("loose full-width") << true << cl << "１０" << decimal("１") << "6";
+    QTest::newRow("cases 3") << true << cc << "3" << "" << "3";
+    // The same food counted in purchase units: 2.5 in the book.
+    QTest::newRow("counted 17 digits") << false << pc << "12345678901234567" << LengthRefusalText(16) << "2.5";
+    QTest::newRow("counted 2,25") << false << pc << "2,25" << decimal(",") << "2.5";
+    QTest::newRow("counted 2.25") << false << pc << "2.25" << "" << "2.25";
+}
+
+// A count typed into the stock-take grid is taken exactly, or refused whole with the reason naming
+// the line and the cell, which keeps its figure: never part of it (1,5 as 15, 1.5 cases as 15).
+void tst_TanaSlipWindow::countsTakenExactlyOrRefusedWhole()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, cases);
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QFETCH(QString, held);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("卵"), 12, "240", false);
+    AddStockMoves(t.db(), QString::fromUtf16(StockMoveKind::Purchase), 1, {move(food, 30, 0, QDate(2024, 4, 1))});
+    connect(t);
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("CaseUnit"), cases ? 1 : 0);
+    auto w = open();
+    startTake(*w, TakeDate);
+    typeCell(w->TanaGrid, 1, col, typed);
+    const QString title = w->TanaGrid->columnSpec(col).title;
+    QCOMPARE(m_messages->texts(), reason.isEmpty() ? QStringList() : QStringList{TypedRefusalMessage(title, typed, reason, 1)});
+    QCOMPARE(w->TanaGrid->cellText(1, col), held);
+    m_messages->clear();
+    w->ePost->trigger();
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'|')));
+    QCOMPARE(w->editState(), EditState::Browse);
+    // What is stored is what the grid took: the book (30 pieces) unless a count was taken.
+    const double counted = !reason.isEmpty() ? 30 : cases ? 3 * 12 + 6 : typed.toDouble() * 12;
+    QCOMPARE(BookStockOf(t.db(), food, TakeDate), counted);
 }
 
 // キャベツ, 12 pieces a case, 98.75 in the book: counted as 7 cases 10 pieces and saved, a fresh

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -98,7 +99,8 @@ private Q_SLOTS:
     void listAndCalendarPicks();
     void typingIsLimitedByBytesAndKeys_data();
     void typingIsLimitedByBytesAndKeys();
-    void pastedTextIsCutToTheRule();
+    void keyFilteredCellsKeepOrRefuseWhole_data();
+    void keyFilteredCellsKeepOrRefuseWhole();
     void unchangedTextReportsNoEdit();
     void enterMoves_data();
     void enterMoves();
@@ -342,9 +344,6 @@ void tst_StringGrid::typingIsLimitedByBytesAndKeys_data()
     QTest::newRow("double-byte over 8 bytes") << int(ColName) << "あいうえお" << "あいうえ";
     QTest::newRow("mixed widths") << int(ColName) << "Aあいうえ" << "Aあいう";
     QTest::newRow("half-width kana is one byte") << int(ColName) << "ｱｲｳｴｵｶｷｸｹ" << "ｱｲｳｴｵｶｷｸ";
-    QTest::newRow("digits only") << int(ColCode) << "12a-3.4" << "1234";
-    QTest::newRow("digits and 6 bytes") << int(ColCode) << "123456789" << "123456";
-    QTest::newRow("decimal keys") << int(ColQty) << "1,5x.2" << "15.2";
     QTest::newRow("list limit") << int(ColNote) << "持ち帰りです" << "持ち帰り";
 }
 
@@ -364,28 +363,79 @@ void tst_StringGrid::typingIsLimitedByBytesAndKeys()
     QCOMPARE(g->cellText(1, col), kept);
 }
 
-void tst_StringGrid::pastedTextIsCutToTheRule()
+void tst_StringGrid::keyFilteredCellsKeepOrRefuseWhole_data()
 {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("reason"); // empty: taken exactly
+    const auto digit = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::Digits); };
+    const auto decimal = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::Decimal); };
+    QTest::newRow("code: a point") << int(ColCode) << "12.5" << false << digit(".");
+    QTest::newRow("code: a letter and a minus") << int(ColCode) << "12a-3" << false << digit("a");
+    QTest::newRow("code: a minus") << int(ColCode) << "-12" << false << digit("-");
+    QTest::newRow("code: full-width digits") << int(ColCode) << "１２" << false << digit("１");
+    QTest::newRow("code: 7 digits typed") << int(ColCode) << "1234567" << false << LengthRefusalText(6);
+    QTest::newRow("code: 7 digits pasted") << int(ColCode) << "1234567" << true << LengthRefusalText(6);
+    QTest::newRow("code: 6 digits pasted") << int(ColCode) << "123456" << true << "";
+    QTest::newRow("quantity: a comma as the point") << int(ColQty) << "1,5" << false << decimal(",");
+    QTest::newRow("quantity: a comma pasted") << int(ColQty) << "1,500" << true << decimal(",");
+    QTest::newRow("quantity: full-width") << int(ColQty) << "１．５" << false << decimal("１");
+    QTest::newRow("quantity") << int(ColQty) << "-12.5" << false << "";
+    QTest::newRow("price: a comma") << int(ColPrice) << "1,234" << false << decimal(",");
+    QTest::newRow("price: a yen sign") << int(ColPrice) << "¥98" << true << decimal("¥");
+    QTest::newRow("price 98.5") << int(ColPrice) << "98.5" << false << "";
+}
+
+// A cell of a number or a code keeps what was typed or pasted whole in its editor, with the reason
+// at the cell: Enter or Tab say it and leave the editor open with the text to correct it; the editor
+// closed with it refuses it again and the cell keeps its text, reporting nothing. Never part of it
+// (1,5 as 15, 1234567 as 123456). What the column holds is taken exactly.
+void tst_StringGrid::keyFilteredCellsKeepOrRefuseWhole()
+{
+    QFETCH(int, col);
+    QFETCH(QString, input);
+    QFETCH(bool, pasted);
+    QFETCH(QString, reason);
+    ScriptedMessages messages;
     Window w;
     StringGrid *g = w.grid;
-    g->setCellText(1, ColCode, QStringLiteral("12"));
-    g->setCurrentCell(1, ColCode);
-    QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
+    g->setCellText(1, col, QStringLiteral("7"));
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    g->setCurrentCell(1, col);
+    QVERIFY(g->editCell(1, col));
     auto *line = qobject_cast<QLineEdit *>(editorInput(g));
     QVERIFY(line);
-    line->end(false);
-    QApplication::clipboard()->setText(QStringLiteral("3-4"));
-    line->paste();
-    QCOMPARE(line->text(), QStringLiteral("12"));
-    QApplication::clipboard()->setText(QStringLiteral("34"));
-    line->paste();
-    QCOMPARE(line->text(), QStringLiteral("1234"));
-    // Too long: what fits of it is kept.
-    QApplication::clipboard()->setText(QStringLiteral("567"));
-    line->paste();
-    QCOMPARE(line->text(), QStringLiteral("123456"));
-    finishWithEnter(g);
-    QCOMPARE(g->cellText(1, ColCode), QStringLiteral("123456"));
+    line->selectAll();
+    if (pasted) {
+        QApplication::clipboard()->setText(input);
+        line->paste();
+    } else {
+        typeText(line, input);
+    }
+    QCOMPARE(line->text(), input);
+    if (reason.isEmpty()) {
+        finishWithEnter(g);
+        QCOMPARE(g->cellText(1, col), input);
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(messages.texts(), QStringList());
+        return;
+    }
+    QCOMPARE(QToolTip::text(), reason);
+    const QString message = TypedRefusalMessage(g->columnSpec(col).title, input, reason, 1);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(g->openEditor() != nullptr, true);
+    QCOMPARE(line->text(), input);
+    QTest::keyClick(line, Qt::Key_Tab);
+    QCOMPARE(messages.texts(), (QStringList{message, message}));
+    QCOMPARE(line->text(), input);
+    g->commitEditor();
+    QCOMPARE(messages.texts(), (QStringList{message, message, message}));
+    QVERIFY(!g->openEditor());
+    QCOMPARE(g->cellText(1, col), QStringLiteral("7"));
+    QCOMPARE(edited.count(), 0);
+    QToolTip::hideText();
 }
 
 void tst_StringGrid::unchangedTextReportsNoEdit()

@@ -1,6 +1,7 @@
-// Input boxes under a text rule: a paste that does not fit keeps what fits, whole characters only,
-// and says so at the box; a refused character is refused with a word; a box is wide enough for its
-// limit.
+// Input boxes under a text rule: a paste that does not fit a box of free text keeps what fits, whole
+// characters only, and says so at the box; a box of a number or a code keeps what was typed or
+// pasted whole, or refuses it whole with the reason, never a part of it; a box is wide enough for
+// its limit.
 #include "common/Messages.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/TextBox.h"
@@ -19,7 +20,8 @@ class tst_TextBox : public QObject {
 private Q_SLOTS:
     void paste_data();
     void paste();
-    void typingIntoAFullBox();
+    void keyFilteredBoxesKeepOrRefuseWhole_data();
+    void keyFilteredBoxesKeepOrRefuseWhole();
     void editableComboBoxKeepsTheRule();
     void valueOverItsLimitKeptAndRefused_data();
     void valueOverItsLimitKeptAndRefused();
@@ -83,28 +85,120 @@ void tst_TextBox::paste()
     }
 }
 
-void tst_TextBox::typingIntoAFullBox()
+void tst_TextBox::keyFilteredBoxesKeepOrRefuseWhole_data()
 {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("reason"); // empty: kept exactly
+    // The boxes of the windows: a slip number (digits, 9), a whole number with its sign (16), a
+    // decimal of 14 (仕上容量), a telephone number (digits and "-", 14), a code (A-Z and 0-9, 10), an
+    // amount of four decimals (20).
+    const auto no = [](const char *c, CharFilter f) { return CharacterRefusalText(QString::fromUtf8(c), f); };
+    const CharFilter digits = KeyFilters::Digits, integer = KeyFilters::Integer, decimal = KeyFilters::Decimal,
+                     phone = KeyFilters::DigitsHyphen, code = KeyFilters::UpperAlnum;
+    QTest::newRow("slip number: a point") << 0 << "12.5" << false << no(".", digits);
+    QTest::newRow("slip number: a comma") << 0 << "1,234" << false << no(",", digits);
+    QTest::newRow("slip number: a minus") << 0 << "-12" << false << no("-", digits);
+    QTest::newRow("slip number: full-width digits") << 0 << "１２３" << false << no("１", digits);
+    QTest::newRow("slip number: 10 digits typed") << 0 << "1234567890" << false << LengthRefusalText(9);
+    QTest::newRow("slip number: 10 digits pasted") << 0 << "1234567890" << true << LengthRefusalText(9);
+    QTest::newRow("slip number: 9 digits pasted") << 0 << "123456789" << true << "";
+    QTest::newRow("whole number: a point") << 1 << "1234.5" << false << no(".", integer);
+    QTest::newRow("whole number: a point pasted") << 1 << "1234.5" << true << no(".", integer);
+    QTest::newRow("whole number: a comma pasted") << 1 << "1,234" << true << no(",", integer);
+    QTest::newRow("whole number: minus") << 1 << "-1234" << false << "";
+    QTest::newRow("decimal: 16 digits pasted") << 2 << "1234567890123456" << true << LengthRefusalText(14);
+    QTest::newRow("decimal: 15 digits typed") << 2 << "123456789012345" << false << LengthRefusalText(14);
+    QTest::newRow("decimal: a comma as the point") << 2 << "1,5" << false << no(",", decimal);
+    QTest::newRow("decimal: full-width point") << 2 << "1．5" << false << no("．", decimal);
+    QTest::newRow("decimal: 14 characters") << 2 << "-123456789.125" << false << "";
+    QTest::newRow("telephone: a blank") << 3 << "03 1234" << false << no(" ", phone);
+    QTest::newRow("telephone: 15 characters pasted") << 3 << "03-1234-5678-90" << true << LengthRefusalText(14);
+    QTest::newRow("telephone") << 3 << "03-1234-5678" << true << "";
+    QTest::newRow("code: lower case") << 4 << "a1" << false << no("a", code);
+    QTest::newRow("code: 11 characters") << 4 << "ABCDE123456" << false << LengthRefusalText(10);
+    QTest::newRow("code") << 4 << "AB12" << false << "";
+    // A money box of four decimals (a food's standard price): a fifth is refused, never rounded.
+    QTest::newRow("four decimals: a fifth") << 5 << "1.23456" << false << DecimalsRefusalText(4);
+    QTest::newRow("four decimals: a fifth pasted") << 5 << "0.00005" << true << DecimalsRefusalText(4);
+    QTest::newRow("four decimals") << 5 << "-1.2345" << false << "";
+}
+
+// What a box of a number or a code cannot hold is kept whole as typed or pasted, with the reason at
+// the box, never shortened to a number of another magnitude (1234.5 to 12345) or another code;
+// Enter says it and stays in the box with the text; leaving the box says it and brings back the
+// text held, as an edit. What it holds is kept exactly.
+void tst_TextBox::keyFilteredBoxesKeepOrRefuseWhole()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, input);
+    QFETCH(bool, pasted);
+    QFETCH(QString, reason);
+    const CharFilter filters[] = {KeyFilters::Digits,       KeyFilters::Integer,    KeyFilters::Decimal,
+                                  KeyFilters::DigitsHyphen, KeyFilters::UpperAlnum, KeyFilters::Decimal};
+    const int bytes[] = {9, 16, 14, 14, 10, 20};
+    ScriptedMessages messages;
     QWidget window;
-    auto *edit = new QLineEdit(&window);
-    TextRuleValidator *rule = SetTextRule(edit, KeyFilters::Digits, 4);
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit(QStringLiteral("5"), &window);
+    edit->setAccessibleName(QStringLiteral("欄"));
+    auto *next = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    TextRuleValidator *rule = SetTextRule(edit, filters[kind], bytes[kind]);
+    if (kind == 5)
+        rule->setMaxDecimals(4);
     QSignalSpy notices(rule, &TextRuleValidator::notice);
+    QSignalSpy edits(edit, &QLineEdit::textEdited);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("123"));
-    QVERIFY(notices.isEmpty());
-    QTest::keyClicks(edit, QStringLiteral("45"));
-    QCOMPARE(edit->text(), QStringLiteral("1234"));
-    QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.last().at(0).toString(), ByteLimitText(4));
-    // A key the box does not take is refused with the reason.
-    edit->setText(QStringLiteral("12"));
-    QTest::keyClicks(edit, QStringLiteral("a"));
-    QCOMPARE(edit->text(), QStringLiteral("12"));
-    QCOMPARE(notices.last().at(0).toString(), FilterRefusalText(KeyFilters::Digits));
-    QCOMPARE(QToolTip::text(), FilterRefusalText(KeyFilters::Digits));
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    const auto enter = [&] {
+        if (pasted) {
+            QApplication::clipboard()->setText(input);
+            edit->paste();
+        } else {
+            for (QChar c : input) // key by key, as a keyboard or an input method delivers them
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+    enter();
+    QCOMPARE(edit->text(), input);
+    QCOMPARE(TextRuleRefusal(edit), reason);
+    QCOMPARE(edit->hasAcceptableInput(), reason.isEmpty());
+    if (reason.isEmpty()) {
+        QVERIFY(notices.isEmpty());
+        QTest::keyClick(edit, Qt::Key_Return);
+        next->setFocus();
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(edit->text(), input);
+        return;
+    }
+    QCOMPARE(notices.last().at(0).toString(), reason);
+    QCOMPARE(QToolTip::text(), reason);
+    const QString message = TypedRefusalMessage(QStringLiteral("欄"), input, reason);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(edit->text(), input);
+    QVERIFY(edit->hasFocus());
+    edits.clear();
+    next->setFocus();
+    QCOMPARE(messages.texts(), (QStringList{message, message}));
+    QCOMPARE(edit->text(), QStringLiteral("5"));
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(edits.last().at(0).toString(), QStringLiteral("5"));
+    // A text the program puts in is the one held from then on.
+    edit->setText(QStringLiteral("7"));
+    edit->setFocus();
+    edit->selectAll();
+    enter();
+    next->setFocus();
+    QCOMPARE(edit->text(), QStringLiteral("7"));
+    QToolTip::hideText();
 }
 
 void tst_TextBox::editableComboBoxKeepsTheRule()

@@ -510,6 +510,8 @@ void TfmGenka::headerEdited(QWidget *control)
         s.Bikou = Bikou->toPlainText();
     else if (control == Resipi)
         s.Resipi = Resipi->toPlainText();
+    else if ((control == Price || control == Sauce) && !TextRuleRefusal(static_cast<QLineEdit *>(control)).isEmpty())
+        ; // a figure the box cannot hold (more digits than it takes) is not taken; the box refuses it
     else if (control == Price)
         s.Price = StrToCurrSafe(Price->text());
     else if (control == LossRate)
@@ -531,6 +533,9 @@ std::optional<QString> TfmGenka::headerRefusal() const
         const QString t = e->text().trimmed();
         return !t.isEmpty() && !ParseFloat(t);
     };
+    for (const QLineEdit *e : {Price, LossRate, Sauce})
+        if (const QString why = TextRuleRefusal(e); !why.isEmpty())
+            return TypedRefusalMessage(ShownCaption(e), e->text(), why);
     if (notNumber(Price) || !NumberTextHolds(NumberKind::Money, Price->text()))
         return QStringLiteral("販売価格は数値で入力してください。");
     if (const QString why = LossRateRefusal(LossRate->text(), true); !why.isEmpty())

@@ -61,7 +61,7 @@ QLineEdit *numberBox(QWidget *parent, const char *name, int width = 90)
     e->setObjectName(QLatin1String(name));
     e->setAlignment(Qt::AlignRight);
     e->setFixedWidth(width);
-    e->setValidator(new TextRuleValidator(KeyFilters::Decimal, 14, e));
+    SetTextRule(e, KeyFilters::Decimal, 14);
     SetNumberRule(e, NumberKind::Float);
     return e;
 }

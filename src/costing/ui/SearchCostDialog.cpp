@@ -8,6 +8,7 @@
 #include "data/DbQuery.h"
 #include "widgets/TextRules.h"
 #include "widgets/ui/DateEdits.h"
+#include "widgets/ui/TextBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +48,7 @@ TfmSearchCost::TfmSearchCost(TfmGenka &window, Tdm &dm, QWidget *parent) : QDial
     Edit6 = new QLineEdit(this);
     Edit6->setObjectName(QStringLiteral("Edit6"));
     // The sheet number is a number; a code is compared as typed.
-    Edit6->setValidator(new TextRuleValidator(m_codeno == 0 ? CharFilter(KeyFilters::Digits) : CharFilter(), m_codeno == 0 ? 9 : 16, Edit6));
+    SetTextRule(Edit6, m_codeno == 0 ? CharFilter(KeyFilters::Digits) : CharFilter(), m_codeno == 0 ? 9 : 16);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(50);
@@ -77,7 +78,7 @@ TfmSearchCost::TfmSearchCost(TfmGenka &window, Tdm &dm, QWidget *parent) : QDial
     Edit3 = new QLineEdit(this);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     for (QLineEdit *e : {Edit2, Edit3}) {
-        e->setValidator(new TextRuleValidator(KeyFilters::Decimal, 14, e));
+        SetTextRule(e, KeyFilters::Decimal, 14);
         e->setAlignment(Qt::AlignRight);
     }
     ComboBox1 = new QComboBox(this);
@@ -178,6 +179,9 @@ void TfmSearchCost::ComboBox1Change()
 
 void TfmSearchCost::Button1Click()
 {
+    // A box still holding what it cannot hold (a letter in the number) keeps the dialog open.
+    if (!BoxesHoldTheirRules(this))
+        return;
     const CostSearchFilter f = filter();
     if (const QString why = CostSearchRefusal(f, m_codeno); !why.isEmpty()) {
         // The dialog stays open with what was typed.

@@ -1,6 +1,7 @@
 #include "masters/ui/DetailControls.h"
 
 #include "data/Schema.h"
+#include "widgets/ui/TextBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -65,8 +66,13 @@ QLineEdit *TextBox(QWidget *parent, const char *column, int chars, int bytes, Ch
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(column));
-    e->setMaxLength(chars);
-    e->setValidator(new TextRuleValidator(std::move(filter), bytes, e));
+    if (IsKeyFilter(filter)) {
+        // A number or a code: too many characters are kept and refused whole, never cut.
+        SetTextRule(e, std::move(filter), bytes)->setMaxCharacters(chars);
+    } else {
+        e->setMaxLength(chars);
+        e->setValidator(new TextRuleValidator(std::move(filter), bytes, e));
+    }
     if (!inputMethod)
         e->setAttribute(Qt::WA_InputMethodEnabled, false);
     return e;

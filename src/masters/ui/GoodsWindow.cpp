@@ -19,6 +19,7 @@
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -249,7 +250,7 @@ QWidget *TfmGoods::buildDetailPage()
 
     GoodsNo = new QLineEdit(DetailPanel);
     GoodsNo->setObjectName(QStringLiteral("GoodsNo"));
-    GoodsNo->setValidator(new TextRuleValidator(KeyFilters::Digits, 9, GoodsNo));
+    SetTextRule(GoodsNo, KeyFilters::Digits, 9);
     GoodsNo->setAttribute(Qt::WA_InputMethodEnabled, false);
     GoodsNo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     GoodsNo->setFixedWidth(100);

@@ -14,14 +14,14 @@ MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    setValidator(new TextRuleValidator(KeyFilters::Integer, 16, this));
+    setDecimals(0);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
         if (t.trimmed().isEmpty())
             m_value = Currency();
-        else if (const std::optional<Currency> typed = Currency::parse(t))
+        else if (const std::optional<Currency> typed = Currency::parse(t); typed && TextRuleRefusal(this).isEmpty())
             m_value = *typed;
         else
-            m_value = m_kept;
+            m_value = m_kept; // never a figure the box cannot hold (1234.5 in whole yen)
     });
 }
 
@@ -36,7 +36,8 @@ void MoneyEdit::setDecimals(int decimals)
 {
     m_decimals = std::clamp(decimals, 0, 4);
     delete validator();
-    setValidator(new TextRuleValidator(m_decimals > 0 ? KeyFilters::Decimal : KeyFilters::Integer, 16 + m_decimals, this));
+    TextRuleValidator *rule = SetTextRuleShown(this, m_decimals > 0 ? KeyFilters::Decimal : KeyFilters::Integer, 16 + m_decimals);
+    rule->setMaxDecimals(m_decimals);
     showValue();
 }
 
@@ -52,14 +53,19 @@ void MoneyEdit::showValue()
     }
 }
 
-void MoneyEdit::refuseMalformed()
+bool MoneyEdit::refuseTyped(bool leaving)
 {
-    if (m_refusing || isReadOnly() || NumberTextHolds(NumberKind::Money, text()))
-        return;
+    if (m_refusing || isReadOnly())
+        return true;
+    const QString why = TextRuleRefusal(this);
+    if (why.isEmpty() && NumberTextHolds(NumberKind::Money, text()))
+        return true;
     m_refusing = true;
     m_value = m_kept;
-    ShowWarning(InvalidNumberMessage(FieldCaption(this)));
+    ShowWarning(why.isEmpty() ? InvalidNumberMessage(FieldCaption(this)) : TypedRefusalMessage(ShownCaption(this), text(), why));
     m_refusing = false;
+    // A character the box cannot hold stays as typed on Enter, to be corrected.
+    return leaving || why.isEmpty();
 }
 
 void MoneyEdit::focusInEvent(QFocusEvent *event)
@@ -71,7 +77,7 @@ void MoneyEdit::focusInEvent(QFocusEvent *event)
 
 void MoneyEdit::focusOutEvent(QFocusEvent *event)
 {
-    refuseMalformed();
+    refuseTyped(true);
     QLineEdit::focusOutEvent(event);
     showValue();
 }
@@ -79,7 +85,8 @@ void MoneyEdit::focusOutEvent(QFocusEvent *event)
 void MoneyEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        refuseMalformed();
+        if (!refuseTyped(false))
+            return; // stays in the box
         if (!NumberTextHolds(NumberKind::Money, text()))
             showValue();
     }

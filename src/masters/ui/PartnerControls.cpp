@@ -120,6 +120,7 @@ void PartnerControls::buildPartnerBoxes(QWidget *page, QGridLayout *grid)
     FirstClaim = new MoneyEdit(terms);
     FirstClaim->setObjectName(QStringLiteral("FirstClaim"));
     FirstClaim->setFixedWidth(120);
+    FirstClaim->setAccessibleName(QStringLiteral("開始掛残高"));
     tl->addLayout(ControlRow({caption(QStringLiteral("開始掛残高"), terms), FirstClaim}));
     grid->addWidget(terms, 0, 1, 3, 1);
 

@@ -13,6 +13,7 @@
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SubWindowActivation.h"
+#include "widgets/ui/TextBox.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -489,7 +490,9 @@ bool TRegisterWindow::ConfirmSavePending()
 
 bool TRegisterWindow::postRecord()
 {
-    if (!saveRecord()) {
+    // A box still holding a text it cannot hold (1234.5 in whole yen) is refused before the save
+    // reads anything.
+    if (!BoxesHoldTheirRules(this, [this](QWidget *box) { bringForward(box); }) || !saveRecord()) {
         updateState();
         return false;
     }
@@ -739,6 +742,9 @@ bool TRegisterWindow::eventFilter(QObject *watched, QEvent *event)
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && watched->isWidgetType()
             && DetailPage->isAncestorOf(static_cast<QWidget *>(watched))) {
             if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
+                return QDialog::eventFilter(watched, event);
+            // A text the box cannot hold: the box says so and keeps the text to be corrected.
+            if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !TextRuleRefusal(edit).isEmpty())
                 return QDialog::eventFilter(watched, event);
             focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
             return true;

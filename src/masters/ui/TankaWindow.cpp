@@ -203,7 +203,7 @@ QWidget *TfmTanka::buildDetailPage()
     Button1->setAutoDefault(false);
     WeightLabel = caption(QStringLiteral("重量(g)"), food);
     weight = numberBox(food, "weight", 70);
-    weight->setValidator(new TextRuleValidator(KeyFilters::Digits, 9, weight));
+    SetTextRule(weight, KeyFilters::Digits, 9);
     SetNumberRule(weight, NumberKind::Integer);
     fl->addLayout(ControlRow({CodeLabel, FoodsNo}));
     fl->addLayout(ControlRow({caption(QStringLiteral("材料名"), food), FoodsName}, false));

@@ -11,6 +11,7 @@
 #include "widgets/ui/NumberedList.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -93,11 +94,11 @@ QWidget *TfmSalesSlip::buildHeader()
     DB_No->setObjectName(QStringLiteral("DB_No"));
     DB_No->setFocusPolicy(Qt::ClickFocus);
     DB_No->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    DB_No->setValidator(new TextRuleValidator(KeyFilters::Digits, 9, DB_No));
+    SetTextRule(DB_No, KeyFilters::Digits, 9);
     DB_No->setFixedWidth(90);
     CustCode = new QLineEdit(HeaderPanel1);
     CustCode->setObjectName(QStringLiteral("CustCode"));
-    CustCode->setValidator(new TextRuleValidator(KeyFilters::UpperAlnum, 10, CustCode));
+    SetTextRule(CustCode, KeyFilters::UpperAlnum, 10);
     CustCode->setFixedWidth(80);
     CustCode->installEventFilter(this);
     DB_CustomerName = new QComboBox(HeaderPanel1);

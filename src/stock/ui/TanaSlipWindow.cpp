@@ -22,6 +22,7 @@
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/TextBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -307,7 +308,7 @@ QWidget *TfmTanaSlip::buildHeader()
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaximumWidth(48);
     Edit1->setAlignment(Qt::AlignRight);
-    Edit1->setValidator(new TextRuleValidator(KeyFilters::Digits, 3, Edit1));
+    SetTextRule(Edit1, KeyFilters::Digits, 3);
     Edit1->setEnabled(false);
     ComboBox2 = new QComboBox(box);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));

@@ -1,10 +1,13 @@
 #include "widgets/ui/EnterMoves.h"
 
+#include "widgets/ui/TextBox.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -22,6 +25,9 @@ protected:
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return QObject::eventFilter(watched, event);
         if (const auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
+            return QObject::eventFilter(watched, event);
+        // A text the box cannot hold: the box says so and keeps the text to be corrected.
+        if (const auto *edit = qobject_cast<QLineEdit *>(watched); edit && !TextRuleRefusal(edit).isEmpty())
             return QObject::eventFilter(watched, event);
         if (auto *spin = qobject_cast<QAbstractSpinBox *>(watched))
             spin->interpretText();

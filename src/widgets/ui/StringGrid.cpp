@@ -176,6 +176,20 @@ class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(StringGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
+    // Enter or Tab in a cell editor holding a text its column cannot hold: the reason as a message,
+    // and the editor stays open with the text as typed, to be corrected.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && object == m_grid->m_editor) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            auto *line = qobject_cast<QLineEdit *>(object);
+            if (line && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                && !m_grid->holdsColumnRule(m_grid->m_editRow, m_grid->m_editCol, line->text()))
+                return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const int row = index.row();
@@ -260,7 +274,7 @@ public:
             auto *e = new QLineEdit(parent);
             e->setFrame(false);
             e->setAlignment(def.align);
-            SetTextRule(e, def.keyFilter, def.maxBytes);
+            SetTextRuleShown(e, def.keyFilter, def.maxBytes);
             if (!def.inputMethod)
                 e->setAttribute(Qt::WA_InputMethodEnabled, false);
             editor = e;
@@ -273,7 +287,7 @@ public:
             c->setMaxVisibleItems(30);
             c->addItems(def.items);
             if (c->isEditable()) {
-                SetTextRule(c, def.keyFilter, def.maxBytes);
+                SetTextRuleShown(c->lineEdit(), def.keyFilter, def.maxBytes);
                 if (!def.inputMethod)
                     c->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
             }
@@ -289,7 +303,7 @@ public:
         }
         case CellEditor::Ellipsis: {
             auto *e = new ButtonEditor(QStringLiteral("…"), parent);
-            SetTextRule(e->line(), def.keyFilter, def.maxBytes);
+            SetTextRuleShown(e->line(), def.keyFilter, def.maxBytes);
             e->line()->setReadOnly(def.textReadOnly);
             if (!def.inputMethod)
                 e->line()->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -979,10 +993,31 @@ void StringGrid::setEditorWidget(QWidget *editor, int row, int col)
     m_editOldText = cellText(row, col);
 }
 
+bool StringGrid::holdsColumnRule(int row, int col, const QString &text)
+{
+    const GridColumn &def = columnSpec(col);
+    if (!IsKeyFilter(def.keyFilter))
+        return true;
+    const QString why = TextRuleBreach(text, def.keyFilter, def.maxBytes);
+    if (why.isEmpty())
+        return true;
+    if (m_refusing)
+        return false; // the message of this very text is showing
+    QString title = def.title;
+    if (title.isEmpty() && m_fixedRows > 0)
+        title = cellText(0, col);
+    m_refusing = true;
+    ShowWarning(TypedRefusalMessage(title, text, why, row - m_fixedRows + 1));
+    m_refusing = false;
+    return false;
+}
+
 bool StringGrid::acceptsTyped(int row, int col, const QString &text)
 {
     if (m_refusing)
         return false; // the message of this very text is showing
+    if (!holdsColumnRule(row, col, text))
+        return false;
     const NumberKind kind = columnSpec(col).numberKind();
     if (NumberTextHolds(kind, text))
         return true;

@@ -180,7 +180,11 @@ struct GridColumn {
 //
 // A column of numbers (GridColumn::numberKind) refuses a typed text that is no number it holds
 // ("1.2.3", "5-", a figure beyond the range of money) with "3行目の「単価」に無効な数値が入力されました。";
-// the cell keeps its text and nothing is reported. A number too wide for its cell is drawn
+// the cell keeps its text and nothing is reported. A column with a key filter never takes part of a
+// typed or pasted text: its editor keeps what breaks the rule (a point in a column of whole numbers,
+// more digits than it holds) whole as typed with the reason at the cell, Enter or Tab say it as a
+// message and leave the editor open to correct it, and the editor closed with it refuses it with
+// the message and the cell keeps its text. A number too wide for its cell is drawn
 // narrower, never cut.
 //
 // Enter, while no editor is open, moves the cursor by the rules the window gave for the current
@@ -328,6 +332,9 @@ private:
     void setEditorWidget(QWidget *editor, int row, int col);
     // False, after the message, when the typed text is no number the column holds.
     bool acceptsTyped(int row, int col, const QString &text);
+    // False, after the message, when the typed text breaks the column's key filter or byte limit
+    // (a point typed into a column of whole numbers, more digits than it holds).
+    bool holdsColumnRule(int row, int col, const QString &text);
     // A date cell's text that is no date (2026/02/30): refused with a message naming the cell.
     void refuseTypedDate(int row, int col, const QString &text);
     void openClickedCell();

@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -24,7 +25,7 @@ void showNotice(QLineEdit *edit, const QString &text)
     QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), text, edit, QRect(), 5000);
 }
 
-TextRuleValidator *install(QLineEdit *edit, QObject *owner, CharFilter filter, int maxBytes)
+TextRuleValidator *installShown(QLineEdit *edit, QObject *owner, CharFilter filter, int maxBytes)
 {
     auto *validator = new TextRuleValidator(std::move(filter), maxBytes, owner);
     edit->setValidator(validator);
@@ -44,7 +45,8 @@ public:
 
 protected:
     virtual void entered() = 0;
-    virtual bool check() = 0;
+    // leaving: the box is left (else Enter was pressed in it).
+    virtual bool check(bool leaving) = 0;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -62,11 +64,11 @@ protected:
                 break;
             case QEvent::FocusOut:
                 if (!passing())
-                    check();
+                    check(true);
                 break;
             case QEvent::KeyPress: {
                 const int key = static_cast<QKeyEvent *>(event)->key();
-                if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !check())
+                if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !check(false))
                     return true;
                 break;
             }
@@ -103,9 +105,12 @@ public:
 protected:
     void entered() override { m_kept = m_edit->text(); }
 
-    bool check() override
+    bool check(bool) override
     {
         if (m_checking || m_edit->isReadOnly())
+            return true;
+        // A text that breaks the box's text rule is that rule's to refuse, with its reason.
+        if (!TextRuleRefusal(m_edit).isEmpty())
             return true;
         if (holds(m_edit->text())) {
             m_kept = m_edit->text();
@@ -158,9 +163,12 @@ protected:
     }
 
     // False when the text is refused (and the reason was shown).
-    bool check() override
+    bool check(bool) override
     {
         if (m_checking || m_edit->isReadOnly())
+            return true;
+        // A text that breaks the box's text rule is that rule's to refuse, with its reason.
+        if (!TextRuleRefusal(m_edit).isEmpty())
             return true;
         const QString why = refusal(m_edit->text());
         if (why.isEmpty()) {
@@ -188,9 +196,79 @@ ValueRule *valueRuleOf(const QLineEdit *edit)
     return nullptr;
 }
 
+// The refusal of a text that breaks the box's text rule: on Enter the box keeps the text as typed,
+// to be corrected; left, it takes back the text it held.
+class RuleCheck : public LeaveCheck {
+public:
+    explicit RuleCheck(QLineEdit *edit) : LeaveCheck(edit)
+    {
+        m_held = edit->text();
+        // A text the window puts into the box (a record shown) is one it held.
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!m_edit->isModified())
+                entered();
+        });
+    }
+
+protected:
+    void entered() override
+    {
+        if (TextRuleRefusal(m_edit).isEmpty())
+            m_held = m_edit->text();
+    }
+
+    bool check(bool leaving) override
+    {
+        if (m_checking || m_edit->isReadOnly())
+            return true;
+        const QString why = TextRuleRefusal(m_edit);
+        if (why.isEmpty()) {
+            m_held = m_edit->text();
+            return true;
+        }
+        m_checking = true;
+        ShowWarning(TypedRefusalMessage(ShownCaption(m_edit), m_edit->text(), why));
+        if (leaving) {
+            m_edit->setText(m_held);
+            Q_EMIT m_edit->textEdited(m_held);
+        }
+        m_checking = false;
+        return leaving;
+    }
+
+private:
+    QString m_held;
+    bool m_checking = false;
+};
+
+RuleCheck *ruleCheckOf(const QLineEdit *edit)
+{
+    for (QObject *child : edit->children())
+        if (auto *rule = dynamic_cast<RuleCheck *>(child))
+            return rule;
+    return nullptr;
+}
+
+TextRuleValidator *install(QLineEdit *edit, QObject *owner, CharFilter filter, int maxBytes)
+{
+    const bool checked = IsKeyFilter(filter);
+    TextRuleValidator *validator = installShown(edit, owner, std::move(filter), maxBytes);
+    if (checked && !ruleCheckOf(edit))
+        new RuleCheck(edit);
+    return validator;
+}
+
 } // namespace
 
 QString FieldCaption(const QWidget *box)
+{
+    if (!box)
+        return QString();
+    const QString caption = ShownCaption(box);
+    return caption.isEmpty() ? box->objectName() : caption;
+}
+
+QString ShownCaption(const QWidget *box)
 {
     if (!box)
         return QString();
@@ -203,7 +281,7 @@ QString FieldCaption(const QWidget *box)
             return text.trimmed();
         }
     }
-    return box->objectName();
+    return QString();
 }
 
 void SetNumberRule(QLineEdit *edit, NumberKind kind, std::optional<double> above)
@@ -226,6 +304,46 @@ TextRuleValidator *SetTextRule(QLineEdit *edit, CharFilter filter, int maxBytes)
 TextRuleValidator *SetTextRule(QComboBox *combo, CharFilter filter, int maxBytes)
 {
     return install(combo->lineEdit(), combo, std::move(filter), maxBytes);
+}
+
+TextRuleValidator *SetTextRuleShown(QLineEdit *edit, CharFilter filter, int maxBytes)
+{
+    return installShown(edit, edit, std::move(filter), maxBytes);
+}
+
+QString TextRuleRefusal(const QLineEdit *edit)
+{
+    // A text the program put in (a record shown, a figure laid out "1,100") is no input.
+    if (!edit || !edit->isModified())
+        return QString();
+    const auto *rule = qobject_cast<const TextRuleValidator *>(edit->validator());
+    return rule ? rule->breach(edit->text()) : QString();
+}
+
+bool BoxesHoldTheirRules(QWidget *window, const std::function<void(QWidget *)> &bringForward)
+{
+    if (!window)
+        return true;
+    for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+        if (box->isReadOnly() || !box->isEnabled())
+            continue;
+        const QString why = TextRuleRefusal(box);
+        if (why.isEmpty())
+            continue;
+        bool inGrid = false; // a grid's cell editor: the grid refuses its text
+        for (QWidget *p = box->parentWidget(); p && p != window && !inGrid; p = p->parentWidget())
+            inGrid = qobject_cast<QAbstractItemView *>(p) != nullptr;
+        if (inGrid)
+            continue;
+        QWidget *field = qobject_cast<QComboBox *>(box->parentWidget()) ? box->parentWidget() : box;
+        ShowWarning(TypedRefusalMessage(ShownCaption(field), box->text(), why));
+        if (bringForward)
+            bringForward(field);
+        else
+            box->setFocus();
+        return false;
+    }
+    return true;
 }
 
 int TextBoxWidth(const QLineEdit *edit, int maxBytes)
@@ -258,7 +376,10 @@ void SetValueRule(QLineEdit *edit, CharFilter filter, int maxBytes, std::functio
 QString ValueRuleRefusal(const QLineEdit *edit)
 {
     const ValueRule *rule = valueRuleOf(edit);
-    return rule ? rule->refusal(edit->text()) : QString();
+    if (!rule)
+        return QString();
+    const QString broken = TextRuleRefusal(edit);
+    return broken.isEmpty() ? rule->refusal(edit->text()) : broken;
 }
 
 QString ValueRuleLastHeld(const QLineEdit *edit)
