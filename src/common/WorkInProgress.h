@@ -4,12 +4,22 @@
 
 #include <functional>
 
+class QObject;
+
 // Work that lets window events run before it is over: a report's query, a closing run, the wait for
 // a database server, a backup, an import. While such work is under way an event handler must not
-// end what it works on (close its window, close the database under its statement): a request to end
-// the program asks any() and is held until no work is under way. A read is entered with the way its
-// own キャンセル stops it, so that a held end request need not wait for it; work that writes is
-// entered without one and is left to finish (or to undo itself, as it does on a failure).
+// end what it works on (close its window, close the database under its statement).
+//
+// So a close asked meanwhile never takes effect under the work: the close of the main window, of a
+// child window's frame, or of a dialog at the work's own level (the one that runs the work; Escape
+// there too) is ignored where it is asked, every read under way is stopped as its own キャンセル
+// stops it (work that writes goes on), and the same close is asked again from the event loop once
+// no work is under way: a dialog's when its own loop runs again, the main window's and a frame's
+// once no dialog is open either (a job's result box has been read, the dialog the job ran in has
+// returned). A request to end the program waits the same way (whenIdle). A dialog opened over the
+// work (a message box, a question) answers its own close as ever. A read is entered with the way
+// its own キャンセル stops it; work that writes is entered without one and is left to finish (or to
+// undo itself, as it does on a failure).
 // One thread: the program's windows' own.
 class WorkInProgress {
 public:
@@ -25,10 +35,23 @@ public:
     static bool any();
     // Stops every read under way as its キャンセル does; work that writes goes on.
     static void cancelReads();
+    // Runs `then` from the event loop once no work is under way, and the loop running is no deeper
+    // than the one running now (a dialog opened since has returned); not when `context` is gone by
+    // then. Without work under way it runs as soon as the event loop gets to it.
+    static void whenIdle(QObject *context, std::function<void()> then);
+    // Whether a close has been held and is still to be asked again.
+    static bool closeHeld();
+
+    // Runs at each moment work lets window events run, before they run (for tests that act at
+    // each such moment in turn); an empty function stops it.
+    static void setEventsHook(std::function<void()> hook);
 
 private:
     std::function<void()> m_cancel;
     bool m_cancelled = false;
+    int m_loopLevel = 0; // of the event loop running when the work began
+
+    friend class CloseHold;
 };
 
 // Lets pending window events run from inside work, which counts as under way meanwhile. Every

@@ -102,6 +102,35 @@ private:
     QList<MsgAnswer> &m_answers;
 };
 
+// A child window with an edited slip whose save asks a question of its own: はい to the question
+// about unsaved work, then はい to the save's question, saves.
+class EditedSlipWithCheck : public QWidget {
+public:
+    explicit EditedSlipWithCheck(QStringList &saved) : m_saved(saved) {}
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, SavePendingQuestion) == MsgAnswer::Yes
+            && ShowMessage(MsgKind::Warning, MsgButtons::YesNo, StockTakeQuestion) == MsgAnswer::Yes)
+            m_saved << QStringLiteral("saved");
+        e->accept();
+    }
+
+private:
+    QStringList &m_saved;
+
+public:
+    static inline const QString StockTakeQuestion = QStringLiteral("2024/02/29 に棚卸しが行われています。よろしいですか？");
+};
+
+QMessageBox *openBox(const QString &text)
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    // The box breaks a long line where it may.
+    return box && QString(box->text()).remove(u'\n') == text ? box : nullptr;
+}
+
 QMessageBox *openQuestion()
 {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -129,6 +158,9 @@ private Q_SLOTS:
     void serverWaitIsGivenUpThenTheProgramEnds();
     void unsavedQuestionStaysOpen_data();
     void unsavedQuestionStaysOpen();
+    void followUpQuestionStaysOpen();
+    void onlyABoxThatTellsIsClosed_data();
+    void onlyABoxThatTellsIsClosed();
 };
 
 void tst_EndRequests::initTestCase()
@@ -343,6 +375,117 @@ void tst_EndRequests::unsavedQuestionStaysOpen()
     QCOMPARE(requestsSeen, userCloses ? 1 : 2);
     QVERIFY(openAfterRequest);
     QCOMPARE(answers, QList<MsgAnswer>{MsgAnswer::Yes});
+}
+
+// The user answered はい to the question about unsaved work, and the save asks a question of its
+// own: a request to end that comes then leaves that question to the user too; はい saves, and the
+// program ends once.
+void tst_EndRequests::followUpQuestionStaysOpen()
+{
+    Program program;
+    QStringList saved;
+    program.fmMain->mdiArea()->addSubWindow(new EditedSlipWithCheck(saved))->show();
+
+    bool openAfterRequest = false;
+    bool raised = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QMessageBox *first = openQuestion()) {
+            buttonOf(first, QStringLiteral("はい(&Y)"))->click();
+            return;
+        }
+        QMessageBox *check = openBox(EditedSlipWithCheck::StockTakeQuestion);
+        if (!check)
+            return;
+        if (!raised) {
+            raised = true;
+            ::raise(SIGTERM);
+            return;
+        }
+        if (program.endRequests->received() < 1)
+            return;
+        // The request has been read and answered: the question is still there.
+        openAfterRequest = check->isVisible();
+        buttonOf(check, QStringLiteral("はい(&Y)"))->click();
+    });
+    watch.start();
+    QVERIFY(runUntilClosed(program, [&] { program.fmMain->close(); }));
+    QCOMPARE(program.endRequests->received(), 1);
+    QVERIFY(openAfterRequest);
+    QCOMPARE(saved, QStringList{QStringLiteral("saved")});
+}
+
+void tst_EndRequests::onlyABoxThatTellsIsClosed_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("closed"); // by the request, once shown for 3 seconds
+    QTest::newRow("information, OK") << int(MsgKind::Information) << int(MsgButtons::Ok) << true;
+    QTest::newRow("warning, OK") << int(MsgKind::Warning) << int(MsgButtons::Ok) << true;
+    QTest::newRow("warning, はい/いいえ") << int(MsgKind::Warning) << int(MsgButtons::YesNo) << false;
+    QTest::newRow("question, はい/いいえ default いいえ") << int(MsgKind::Question) << int(MsgButtons::YesNoDefaultNo) << false;
+    QTest::newRow("warning, OK/キャンセル") << int(MsgKind::Warning) << int(MsgButtons::OkCancel) << false;
+}
+
+// A job's result box open when a request to end comes: closed only once it has been shown for 3
+// seconds (by the request's clock, set here); a box that asks stays for the user however long.
+void tst_EndRequests::onlyABoxThatTellsIsClosed()
+{
+    QFETCH(int, kind);
+    QFETCH(int, buttons);
+    QFETCH(bool, closed);
+    Program program;
+    const QString text = QStringLiteral("バックアップに成功しました");
+    qint64 shownFor = 0; // what the request's clock says the box has been shown for
+    int looks = 0;       // the request's looks at the clock
+    QPointer<QMessageBox> box;
+    program.endRequests->now = [&] {
+        ++looks;
+        return (box ? box->property(ShownAtMs).toLongLong() : 0) + shownFor;
+    };
+    bool seen = false;
+    bool clicked = false;
+    int looksAt3s = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!seen) {
+            box = openBox(text);
+            if (box) {
+                seen = true;
+                shownFor = 2999;
+                ::raise(SIGTERM);
+            }
+            return;
+        }
+        if (!box) { // gone: answered by the user, or closed by the request
+            watch.stop();
+            return;
+        }
+        if (program.endRequests->received() < 1 || looks < 3 || (looksAt3s >= 0 && looks < looksAt3s + 3))
+            return;
+        if (looksAt3s < 0) {
+            // The request has looked a few times short of 3 seconds: the box is still there.
+            shownFor = 3000;
+            looksAt3s = looks;
+            return;
+        }
+        // Looked at three more times at 3 seconds: a box that asks is still there for the user.
+        clicked = true;
+        if (QPushButton *yes = buttonOf(box, QStringLiteral("はい(&Y)")))
+            yes->click();
+        else
+            buttonOf(box, QStringLiteral("OK"))->click();
+    });
+    watch.start();
+    MsgAnswer answer = MsgAnswer::Cancel;
+    QVERIFY(runUntilClosed(program, [&] { answer = ShowMessage(MsgKind(kind), MsgButtons(buttons), text); }));
+    QVERIFY(seen);
+    QVERIFY2(clicked || looksAt3s >= 0, "closed before it had been shown for 3 seconds");
+    QCOMPARE(!clicked, closed);
+    if (!closed) // answered by the user
+        QVERIFY(answer == MsgAnswer::Yes || answer == MsgAnswer::Ok);
 }
 
 QTEST_MAIN(tst_EndRequests)

@@ -15,6 +15,7 @@
 #include "data/SlipNumbers.h"
 #include "data/WriteRights.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DateEdits.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -487,8 +488,7 @@ bool TfmPrediction::ConfirmPendingEdits()
             CancelForecastEdits();
         return true;
     }
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->raise();
+    BringChildForward(this);
     PageControl1->setCurrentIndex(0);
     if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("編集中のデータを保存しますか？")) == MsgAnswer::Yes)
         return SaveForecasts();

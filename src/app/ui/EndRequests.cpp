@@ -83,16 +83,24 @@ void EndRequests::answer()
     // at once as its own キャンセル stops it; work that writes finishes.
     if (WorkInProgress::any()) {
         WorkInProgress::cancelReads();
-        answerLater();
+        if (!m_waitingForWork) {
+            m_waitingForWork = true;
+            WorkInProgress::whenIdle(this, [this] {
+                m_waitingForWork = false;
+                answer();
+            });
+        }
         return;
     }
     // A dialog runs an event loop of its own, with its caller waiting below it: the main window is
-    // closed only from the program's own loop, after every dialog has returned. A question about
-    // unsaved work, or one that cannot be cancelled, waits for its answer; whether it is there is
-    // looked at again shortly.
+    // closed only from the program's own loop, after every dialog has returned. Nobody but the user
+    // answers a question or fills in a dialog: only a box that merely tells something is closed,
+    // once it has been shown long enough to be read. Whether the dialog is still there is looked
+    // at again shortly.
     if (QThread::currentThread()->loopLevel() > 1) {
         QWidget *dialog = QApplication::activeModalWidget();
-        if (dialog && !dialog->property(KeptOnEndRequest).toBool())
+        const qint64 at = now();
+        if (dialog && dialog->property(InformsOnly).toBool() && at - dialog->property(ShownAtMs).toLongLong() >= InformingBoxReadMs)
             dialog->close();
         answerLater();
         return;

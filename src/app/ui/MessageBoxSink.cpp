@@ -1,8 +1,7 @@
 #include "app/ui/MessageBoxSink.h"
 
-#include "masters/EditSession.h"
-
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -10,6 +9,16 @@
 #include <QScreen>
 
 #include <algorithm>
+
+qint64 MessageBoxClockMs()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
 
 MessageBoxSink::MessageBoxSink() : m_previous(SetMessageSink(this)) {}
 
@@ -110,9 +119,9 @@ MsgAnswer MessageBoxSink::show(MsgKind kind, MsgButtons buttons, const QString &
 {
     QMessageBox box(QApplication::activeWindow());
     QPushButton *first = SetUpMessageBox(box, kind, buttons, text).first;
-    // Only the user answers whether edited data is saved.
-    if (text == SavePendingQuestion)
-        box.setProperty(KeptOnEndRequest, true);
+    if (buttons == MsgButtons::Ok)
+        box.setProperty(InformsOnly, true);
+    box.setProperty(ShownAtMs, MessageBoxClockMs());
     box.exec();
     const bool firstChosen = box.clickedButton() == first;
     switch (buttons) {

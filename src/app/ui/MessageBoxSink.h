@@ -10,9 +10,15 @@ class QFontMetrics;
 class QMessageBox;
 class QPushButton;
 
-// The property of a dialog that a request to end the program leaves open (true): set on the box
-// of a question about unsaved work.
-inline constexpr char KeptOnEndRequest[] = "keptOnEndRequest";
+// The property of a message box that merely tells something (true: OK is its only button); only
+// such a box may be closed by a request to end the program, once it has been shown for
+// InformingBoxReadMs. Every other box asks, and only the user answers it.
+inline constexpr char InformsOnly[] = "informsOnly";
+// The property holding when the box was shown (MessageBoxClockMs).
+inline constexpr char ShownAtMs[] = "shownAtMs";
+inline constexpr qint64 InformingBoxReadMs = 3000;
+// A steady clock in milliseconds (not the wall clock: a clock set back changes nothing).
+qint64 MessageBoxClockMs();
 
 // Shows every message of the program in a message box above the active window.
 class MessageBoxSink : public MessageSink {

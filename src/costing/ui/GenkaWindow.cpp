@@ -29,6 +29,7 @@
 #include "masters/ui/RegisterWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/TextBox.h"
@@ -460,7 +461,7 @@ bool TfmGenka::ConfirmPendingEdits()
 {
     if (m_dm.serverLost() || m_state == EditState::Browse)
         return true;
-    raise();
+    BringChildForward(this);
     const MsgAnswer a = ShowMessage(MsgKind::Warning, MsgButtons::YesNo, SavePendingQuestion);
     if (a == MsgAnswer::Yes)
         return SaveSheet();

@@ -604,8 +604,7 @@ bool IssuedClosingsWindow::ConfirmSavePending()
             CancelEdits();
         return true;
     }
-    if (QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->raise();
+    BringChildForward(this);
     if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("編集中のデータを保存しますか？")) == MsgAnswer::Yes)
         return SaveMarks();
     CancelEdits();

@@ -11,14 +11,15 @@
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 #include "data/WriteRights.h"
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/DateEdits.h"
 #include "widgets/ui/EnterMoves.h"
-#include "widgets/ui/Services.h"
 #include "widgets/ui/GridClipboard.h"
+#include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -848,15 +849,22 @@ void PaymentSlipWindow::eAddExecute()
 
 bool PaymentSlipWindow::ePostExecute()
 {
-    if (!probe() || !db() || !m_services.dm.checkWriteRight() || m_state == EditState::Browse)
+    if (m_state != EditState::Browse && !probe()) {
+        // A long read runs: the save is refused, and said so.
+        ShowWarning(QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
+        return false;
+    }
+    if (!db() || !m_services.dm.checkWriteRight() || m_state == EditState::Browse)
         return false;
     SlipGrid->commitEditor();
     PaymentSlipEdit edit = gather();
     bool saved = false;
     {
         BusyGuard busy(m_services.flags);
-        if (!busy.acquired())
+        if (!busy.acquired()) {
+            ShowWarning(QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
             return false;
+        }
         WaitCursor wait;
         saved = SavePaymentSlip(*db(), m_side, edit);
     }
@@ -938,7 +946,7 @@ bool PaymentSlipWindow::ConfirmSavePending()
 {
     if (m_state == EditState::Browse || (db() && db()->serverLost()))
         return true;
-    raise();
+    BringChildForward(this);
     if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("編集中のデータを保存しますか？")) == MsgAnswer::Yes)
         return ePostExecute();
     eCancelExecute();

@@ -9,6 +9,7 @@
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 
@@ -380,6 +381,8 @@ void TfmCodeRegister::done(int result)
             continue;
         if (m_register.page() != p)
             ComboBox1Select(p);
+        if (!lost)
+            BringChildForward(this);
         if (!m_register.confirmLeave(lost)) {
             fillGrid(-1);
             setCursor(m_register.editRow(), keyCol());

@@ -1,14 +1,14 @@
 #include "masters/ui/RegisterWindow.h"
 
-#include "widgets/ui/ChildWindow.h"
-
 #include "common/MainStatus.h"
 #include "common/Messages.h"
 #include "common/ui/WaitCursor.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "data/WriteRights.h"
 #include "print/ui/PrintDialog.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
@@ -471,14 +471,9 @@ void TRegisterWindow::showRecordPosition(const QString &text)
 bool TRegisterWindow::ConfirmSavePending()
 {
     try {
-        if (sessionEditing() && !m_services.dm.serverLost()) {
-            if (!isVisible())
-                show();
-            if (!isActiveWindow()) {
-                raise();
-                activateWindow();
-            }
-        }
+        // The question comes over the window it is about.
+        if (sessionEditing() && !m_services.dm.serverLost())
+            BringChildForward(this);
         const bool ok = confirmLeave(m_services.dm.serverLost());
         updateState();
         return ok;
@@ -545,8 +540,11 @@ void TRegisterWindow::eEditExecute()
 
 void TRegisterWindow::ePostExecute()
 {
-    if (!probe())
+    // A save pressed while a long read runs is refused, and said so.
+    if (!probe()) {
+        ShowWarning(QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
         return;
+    }
     if (sessionEditing())
         postRecord();
 }

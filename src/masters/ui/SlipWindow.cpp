@@ -7,6 +7,7 @@
 #include "common/RunFlags.h"
 #include "common/ui/WaitCursor.h"
 #include "data/DbError.h"
+#include "data/DbTransaction.h"
 #include "data/FoundInfo.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
@@ -200,8 +201,11 @@ bool TSlipWindow::storeSlip(const std::function<bool(Db &)> &store, const std::f
     if (!db())
         return false;
     BusyGuard busy(services().flags);
-    if (!busy.acquired())
+    if (!busy.acquired()) {
+        // A long read runs (the save was asked by the close's question): refused, and said so.
+        ShowWarning(QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
         return false;
+    }
     bool stored = false;
     {
         WaitCursor wait;

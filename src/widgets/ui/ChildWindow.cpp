@@ -26,6 +26,27 @@ bool CloseChildWindow(QWidget *window)
     return window->close();
 }
 
+void BringChildForward(QWidget *window)
+{
+    if (!window)
+        return;
+    QMdiSubWindow *frame = ChildFrameOf(window);
+    if (!frame) {
+        if (!window->isVisible())
+            window->show();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    if (frame->isMinimized())
+        frame->showNormal();
+    else if (frame->isHidden())
+        frame->show();
+    if (QMdiArea *area = frame->mdiArea())
+        area->setActiveSubWindow(frame);
+    frame->raise();
+}
+
 void OpenChildFrame(QMdiSubWindow *frame)
 {
     if (frame && !(frame->windowState() & Qt::WindowMaximized))

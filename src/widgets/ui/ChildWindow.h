@@ -31,6 +31,9 @@ QMdiSubWindow *ChildFrameOf(const QWidget *window);
 // The window's own close: closes its frame (or the window on its own). True when it closed; false
 // when its closeEvent kept it open.
 bool CloseChildWindow(QWidget *window);
+// Brings the window forward for a question about it: its frame (shown again if minimised) becomes
+// the active child and comes to the top, or the window on its own is raised and activated.
+void BringChildForward(QWidget *window);
 // The first size of a new child frame (maximised); the main window calls it for every frame it
 // makes, the base for a frame made elsewhere.
 void OpenChildFrame(QMdiSubWindow *frame);
