@@ -26,7 +26,8 @@ endfunction()
 # mensalto_tests(<folder> [LIBS <targets>...])
 #   Every tst_*.cpp beside the calling CMakeLists.txt becomes one Qt Test program and one CTest
 #   test named <folder>/<program>, run offscreen under a home folder of its own (testhome, in
-#   tests/support: never the user's settings, data or backups). The time limit only ends a test that hangs: it is
+#   tests/support: never the user's settings, data or backups), where a statement on a connection
+#   inside its own progress handler fails the test (refusedstatements). The time limit only ends a test that hangs: it is
 #   many times what the slowest program needs on a fully loaded two-core machine.
 function(mensalto_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -34,7 +35,7 @@ function(mensalto_tests folder)
   foreach(source ${tests})
     get_filename_component(program ${source} NAME_WE)
     add_executable(${program} ${source})
-    target_link_libraries(${program} PRIVATE testhome testsupport Qt6::Test ${ARG_LIBS})
+    target_link_libraries(${program} PRIVATE testhome refusedstatements testsupport Qt6::Test ${ARG_LIBS})
     add_test(NAME ${folder}/${program} COMMAND ${program})
     set_tests_properties(${folder}/${program} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"

@@ -218,7 +218,37 @@ void Tdm::disconnect()
 {
     m_loaded = false;
     m_foundInfo = FoundInfoRow();
+    dropReader();
     m_db.reset();
+}
+
+void Tdm::dropReader()
+{
+    if (m_reader && m_reader->insideProgressHandler())
+        m_readerStale = true; // its read is under way: replaced once that is over
+    else
+        m_reader.reset();
+}
+
+Db &Tdm::readDb()
+{
+    if (!m_db)
+        throw DbError(DbErrorKind::NoData, QStringLiteral("no database attached"));
+    if (m_reader && (m_readerStale || m_reader->serverLost()) && !m_reader->insideProgressHandler())
+        m_reader.reset();
+    if (!m_reader) {
+        // A lost server is said at once rather than waited for; the session probe connects again.
+        if (m_db->isPostgres() && serverLost())
+            throw DbError(DbErrorKind::ServerUnreachable, QStringLiteral("the database server was lost"));
+        m_reader = m_db->openAnother();
+        m_readerStale = false;
+    }
+    return *m_reader;
+}
+
+Db &Tdm::readingConnection(Db &db)
+{
+    return m_db && &db == m_db.get() ? readDb() : db;
 }
 
 QString Tdm::locationText() const
@@ -292,6 +322,9 @@ bool Tdm::checkSessionAlive()
 
 void Tdm::reconnectServer()
 {
+    // The reading connection's session is gone with the main one's; the next read opens another with
+    // the login the main one then holds.
+    dropReader();
     PgConnectParams params = m_db->pgParams();
     for (;;) {
         try {

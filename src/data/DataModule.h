@@ -103,6 +103,16 @@ public:
     void disconnect();
     Db *db() { return m_db.get(); }
     bool connected() const { return m_db != nullptr; }
+    // The connection long reads run on (the reports' and the tax worksheet's queries, which let
+    // window events run while they read): another connection to the attached database, opened on
+    // first use and kept, closed with the database and whenever that is closed, replaced or
+    // connected again. Window events during such a read use db(), which is then inside no statement
+    // of its engine. It sees what is committed only. Raises DbError when no database is attached or
+    // it cannot be opened (at once when the server is known to be lost).
+    Db &readDb();
+    // The connection a long read of `db` runs on: readDb() when db is the attached database, else
+    // db itself.
+    Db &readingConnection(Db &db);
     // The database in use as the status bar names it: "サンプルデータ", another local folder's
     // path, or the server ("host:port") and its database.
     QString locationText() const;
@@ -177,8 +187,13 @@ private:
     // the one given. Raises DbError, or SilentAbort when the login was cancelled.
     void reconnectServer();
 
+    // Closes the reading connection, or has readDb() open a new one when a read on it is under way.
+    void dropReader();
+
     IniFile m_ini;
     std::unique_ptr<Db> m_db;
+    std::unique_ptr<Db> m_reader; // readDb(); goes before m_db
+    bool m_readerStale = false;   // opened for a database or session that has gone since
     bool m_sessionActive = false;
     int m_sessionType = 0;
     QStringList m_serverDatabases;

@@ -27,6 +27,7 @@
 #include <poll.h>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 using namespace sqlitefiles;
 
@@ -526,6 +527,7 @@ sqlite3 *Db::sqliteHandle() const
 
 void Db::exec(const QString &sql)
 {
+    refuseInsideProgressHandler(sql);
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         raise(q.lastError());
@@ -533,6 +535,7 @@ void Db::exec(const QString &sql)
 
 QVariant Db::scalar(const QString &sql)
 {
+    refuseInsideProgressHandler(sql);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
@@ -552,6 +555,7 @@ QStringList Db::tableNames()
                          "AND lower(name) <> 'dbidentity' ORDER BY name")
         : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
                          "AND table_type = 'BASE TABLE' AND table_name <> 'dbidentity' ORDER BY table_name");
+    refuseInsideProgressHandler(sql);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
@@ -640,6 +644,7 @@ void Db::dropKeptStatements()
 
 sqlite3_stmt *Db::takeSqliteStatement(const QString &sql)
 {
+    refuseInsideProgressHandler(sql);
     KeptStatements &k = kept();
     const auto it = k.sqliteIdle.find(sql);
     if (it != k.sqliteIdle.end()) {
@@ -678,6 +683,7 @@ void Db::giveBackSqliteStatement(const QString &sql, sqlite3_stmt *statement)
 
 QSqlQuery Db::takeQuery(const QString &sql, bool forwardOnly)
 {
+    refuseInsideProgressHandler(sql);
     KeptStatements &k = kept();
     const QString key = queryKey(sql, forwardOnly);
     const auto it = k.queryIdle.find(key);
@@ -730,6 +736,9 @@ DbError Db::translate(const QSqlError &error) const
                 code = extended;
             ioCode = sqlite3_system_errno(h);
         }
+        // A prepare the authorizer denied because the progress handler runs.
+        if (m_handlerDepth > 0 && (code & 0xff) == SQLITE_AUTH)
+            return refusal(message);
         const DbErrorKind kind = ClassifySqliteError(code, message);
         DbError e(kind, message, QString::number(code), kind == DbErrorKind::IoError ? (ioCode ? ioCode : code) : 0);
         if ((code & 0xff) == SQLITE_FULL && !ioCode)
@@ -753,31 +762,73 @@ void Db::raise(const QSqlError &error) const
 }
 
 namespace {
-struct ProgressThunk {
-    Db::ProgressCallback callback;
-    void *context;
-};
-thread_local ProgressThunk t_progress{nullptr, nullptr};
-int progressTrampoline(void *)
-{
-    return t_progress.callback && t_progress.callback(t_progress.context) ? 1 : 0;
-}
+Db::RefusedStatementHook g_refusedStatementHook = nullptr;
 } // namespace
+
+int Db::progressTrampoline(void *self)
+{
+    return static_cast<Db *>(self)->callProgressHandler() ? 1 : 0;
+}
+
+bool Db::callProgressHandler()
+{
+    if (!m_progressCallback)
+        return false;
+    struct Inside {
+        int &depth;
+        explicit Inside(int &d) : depth(d) { ++depth; }
+        ~Inside() { --depth; }
+    } inside(m_handlerDepth);
+    return m_progressCallback(m_progressContext);
+}
+
+int Db::refuseInsideHandler(void *self, int, const char *, const char *, const char *, const char *)
+{
+    const Db &db = *static_cast<const Db *>(self);
+    if (db.m_handlerDepth == 0)
+        return SQLITE_OK;
+    if (g_refusedStatementHook)
+        g_refusedStatementHook(QStringLiteral("a statement prepared on the connection's own handle"));
+    return SQLITE_DENY;
+}
 
 void Db::setProgressHandler(ProgressCallback callback, void *context)
 {
     sqlite3 *h = sqliteHandle();
     if (!h)
         return;
-    t_progress = {callback, context};
     m_progressCallback = callback;
     m_progressContext = context;
-    sqlite3_progress_handler(h, callback ? 4000 : 0, callback ? progressTrampoline : nullptr, nullptr);
+    sqlite3_progress_handler(h, callback ? 4000 : 0, callback ? &Db::progressTrampoline : nullptr, this);
+    // Asked at every prepare while the handler is installed: it denies them all while the handler
+    // runs, whatever prepares them (Qt's driver, a handle used directly).
+    sqlite3_set_authorizer(h, callback ? &Db::refuseInsideHandler : nullptr, this);
 }
 
 bool Db::progressWantsAbort()
 {
-    return m_progressCallback && m_progressCallback(m_progressContext);
+    return callProgressHandler();
+}
+
+Db::RefusedStatementHook Db::setRefusedStatementHook(RefusedStatementHook hook)
+{
+    return std::exchange(g_refusedStatementHook, hook);
+}
+
+DbError Db::refusal(const QString &what) const
+{
+    DbError e(DbErrorKind::RelatedBusy,
+              QStringLiteral("statement refused: its connection is inside its own statement, whose progress handler runs: ") + what,
+              QString::number(SQLITE_BUSY));
+    e.setUserText(QString::fromUtf16(StatementRefusedText));
+    return e;
+}
+
+void Db::refuseStatement(const QString &what) const
+{
+    if (g_refusedStatementHook)
+        g_refusedStatementHook(what);
+    throw refusal(what);
 }
 
 SqliteReaderPool &Db::sqliteReaderPool()

@@ -184,6 +184,26 @@ public:
     // while it waits for work of its own done on other connections; false when none is set.
     bool progressWantsAbort();
 
+    // While the progress handler runs (it may let window events run from inside this connection's
+    // own statement), the connection takes no other statement: SQLite forbids it. Every statement
+    // prepared, run or stepped on it meanwhile is refused before it reaches the engine: through
+    // this class and DbQuery, and on SQLite any prepare at all (an authorizer that denies every
+    // one while the handler runs). The refusal is the DbError of a busy database, with
+    // StatementRefusedText for the user; nothing of the refused work is done.
+    static constexpr char16_t StatementRefusedText[] =
+        u"データベースの処理中のため、この操作は実行できませんでした。\n処理が終わってから、もう一度実行してください。";
+    bool insideProgressHandler() const { return m_handlerDepth > 0; }
+    // Raises the refusal when the progress handler runs; what names the statement.
+    void refuseInsideProgressHandler(const QString &what) const
+    {
+        if (m_handlerDepth > 0)
+            refuseStatement(what);
+    }
+    // Called with the statement's text for every refusal, before the error is raised (the test
+    // programs make it fail the test). Returns the hook set before.
+    using RefusedStatementHook = void (*)(const QString &what);
+    static RefusedStatementHook setRefusedStatementHook(RefusedStatementHook hook);
+
     // SQLite: the read-only connections kept for reads split over threads (SqliteParallelRead.h),
     // opened on first use and closed with this connection.
     SqliteReaderPool &sqliteReaderPool();
@@ -191,6 +211,11 @@ public:
 private:
     friend class DbTransaction;
     Db(DbEngine engine, QString connectionName);
+    [[noreturn]] void refuseStatement(const QString &what) const;
+    DbError refusal(const QString &what) const;
+    bool callProgressHandler();
+    static int progressTrampoline(void *self);
+    static int refuseInsideHandler(void *self, int action, const char *, const char *, const char *, const char *);
     void configureSqlite(const SqliteOptions &options, bool readOnly);
     void takeSqliteIdentity(bool readOnly);
     void configurePostgres();
@@ -218,6 +243,7 @@ private:
     qint64 m_commits = 0;
     ProgressCallback m_progressCallback = nullptr;
     void *m_progressContext = nullptr;
+    int m_handlerDepth = 0; // the progress handler is running (nested calls counted)
     std::unique_ptr<SqliteReaderPool> m_readerPool;
     KeptStatements &kept();
     void dropKeptStatements();

@@ -335,6 +335,7 @@ QByteArray toBlob(const QVariant &v)
 
 DbQuery::DbQuery(Db &db, const QString &sql, bool forwardOnly) : m_db(&db), m_query(db.connection())
 {
+    db.refuseInsideProgressHandler(sql);
     m_query.setForwardOnly(forwardOnly);
     if (!m_query.prepare(sql))
         db.raise(m_query.lastError());
@@ -358,6 +359,7 @@ DbQuery::~DbQuery()
 
 DbQuery &DbQuery::exec()
 {
+    m_db->refuseInsideProgressHandler(m_query.lastQuery());
     // Prepared on a session that has ended since (the server restarted and the connection was
     // made again): prepared anew on the session in use, with the values bound. The old statement
     // is never run there, nor freed there.
@@ -378,6 +380,7 @@ DbQuery &DbQuery::exec()
 
 bool DbQuery::next()
 {
+    m_db->refuseInsideProgressHandler(m_query.lastQuery());
     if (m_query.next())
         return true;
     // The end of the rows, or a step that failed: only the failure leaves an error behind.

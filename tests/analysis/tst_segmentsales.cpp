@@ -695,9 +695,12 @@ void tst_SegmentSales::monthSplitReadSumsAsOneConnection()
     }
 }
 
-// A save started by a window event while a month's page is read (the connection's progress
-// handler lets events through): whenever it comes, it is either refused before anything is written
-// or stored whole, and the page shows the month either without the slip or with it, never a part.
+// A save started by a window event while a month's page is read. The page reads on a connection of
+// its own (the data module's reading connection), whose progress handler lets the events through;
+// the event saves on the main connection, which is then inside no statement. Whenever it comes, it
+// is either refused before anything is written or stored whole, and the page shows the month either
+// without the slip or with it, never a part; no statement ever runs on the reading connection from
+// inside its own (the test programs fail on that).
 void tst_SegmentSales::saveWhileAMonthIsRead()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -707,12 +710,13 @@ void tst_SegmentSales::saveWhileAMonthIsRead()
     addClassesAndWeather(t);
     addGeneratedSlips(t, 9000, 10, QStringLiteral("date('2022-01-01', '+' || (i * 37 % 730) || ' days')"));
     const DateRange march{QDate(2024, 3, 1), QDate(2024, 3, 31)};
-    const QStringList before = rowsText(QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march));
+    const std::unique_ptr<Db> reading = t.connect();
+    const QStringList before = rowsText(QuerySegments(*reading, SegmentUnit::Guest, SegmentKind::Hourly, 0, march));
 
     // The save comes at the n-th call of the handler: each moment of the read in turn.
     for (int at = 1;; ++at) {
         struct Events {
-            Db *db = nullptr;
+            Db *main = nullptr;
             int calls = 0, at = 0;
             QString outcome;
         } events{&t.db(), 0, at, QString()};
@@ -721,8 +725,8 @@ void tst_SegmentSales::saveWhileAMonthIsRead()
             if (++e.calls != e.at)
                 return false;
             try {
-                DbTransaction save(*e.db);
-                addSlip(*e.db, {QDate(2024, 3, 2), 2, 1, 7000, QTime(9, 10), QTime(10, 0), 1, 1, 1});
+                DbTransaction save(*e.main);
+                addSlip(*e.main, {QDate(2024, 3, 2), 2, 1, 7000, QTime(9, 10), QTime(10, 0), 1, 1, 1});
                 save.commit();
                 e.outcome = QStringLiteral("committed");
             } catch (const DbError &err) {
@@ -730,30 +734,31 @@ void tst_SegmentSales::saveWhileAMonthIsRead()
             }
             return false;
         };
-        t->setProgressHandler(poll, &events);
+        reading->setProgressHandler(poll, &events);
         SegmentResult during;
         try {
-            during = QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march);
+            during = QuerySegments(*reading, SegmentUnit::Guest, SegmentKind::Hourly, 0, march);
         } catch (const std::exception &e) {
-            t->setProgressHandler(nullptr, nullptr);
+            reading->setProgressHandler(nullptr, nullptr);
             QFAIL(e.what());
         }
-        t->setProgressHandler(nullptr, nullptr);
+        reading->setProgressHandler(nullptr, nullptr);
+        QVERIFY(!reading->inTransaction());
         QVERIFY(!t->inTransaction());
         if (events.outcome.isEmpty())
             break; // the read ended before the handler was called that often
-        const QStringList after = rowsText(QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march));
+        const QStringList after = rowsText(QuerySegments(*reading, SegmentUnit::Guest, SegmentKind::Hourly, 0, march));
         if (events.outcome == QStringLiteral("committed")) {
             QVERIFY2(rowsText(during) == before || rowsText(during) == after, qPrintable(QString::number(at)));
             QVERIFY(after != before);
+            QCOMPARE(rowsText(QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march)), after);
             // Undone for the next moment.
             t->exec(QStringLiteral("DELETE FROM SaleMast WHERE SalesDate = '2024-03-02' AND SumTotal = 70000000"));
         } else {
-            QCOMPARE(events.outcome, QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
             QCOMPARE(after, before);
             QCOMPARE(rowsText(during), before);
         }
-        QCOMPARE(rowsText(QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march)), before);
+        QCOMPARE(rowsText(QuerySegments(*reading, SegmentUnit::Guest, SegmentKind::Hourly, 0, march)), before);
     }
 }
 

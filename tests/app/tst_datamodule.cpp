@@ -2,12 +2,14 @@
 // query-progress handler, server logins and which session type the settings file keeps.
 #include "PrivateHome.h"
 #include "RefusingPort.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "common/RunFlags.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
+#include "data/BackupService.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void recordPositionText();
     void cancelStopsLongStatement_data();
     void cancelStopsLongStatement();
+    void readingConnectionFollowsTheDatabase_data() { AddEngineRows(); }
+    void readingConnectionFollowsTheDatabase();
     void serverLogin();
     void serverDownIsNotALoginProblem();
     void waitForServerCanBeGivenUp();
@@ -227,6 +231,86 @@ void tst_DataModule::cancelStopsLongStatement()
         QVERIFY(!flags.ProgressAborted);
     }
     QCOMPARE(t->scalar(QStringLiteral("SELECT 2")).toInt(), 2);
+}
+
+namespace {
+
+QString customerNames(Db &db)
+{
+    QStringList names;
+    DbQuery q(db, QStringLiteral("SELECT CustomerName FROM Customer ORDER BY CustomerNo"));
+    q.exec();
+    while (q.next())
+        names << q.text(0);
+    return names.join(u',');
+}
+
+void addCustomer(Db &db, const QString &no, const QString &name)
+{
+    DbTransaction save(db);
+    DbQuery(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES (?, ?)")).bind(0, no).bind(1, name).exec();
+    save.commit();
+}
+
+} // namespace
+
+// Long reads run on a connection of the data module's own: another connection to the database
+// attached, kept from one read to the next, and always to the database the main connection is on:
+// after a save, a restore, a switch to another database, a server session connected again; none
+// once the database is closed.
+void tst_DataModule::readingConnectionFollowsTheDatabase()
+{
+    QFETCH(DbEngine, engine);
+    TestDatabase first(engine, TestSchema::Current);
+    TestDatabase second(engine, TestSchema::Current);
+    addCustomer(first.db(), QStringLiteral("1"), QStringLiteral("一番"));
+    addCustomer(second.db(), QStringLiteral("2"), QStringLiteral("二番"));
+    ScriptedMessages messages;
+    Tdm dm;
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.readDb());
+    PointSessionAt(dm, first);
+    dm.applySessionSettings();
+    QVERIFY(dm.connectDatabase());
+    Db &main = *dm.db();
+    Db &reading = dm.readDb();
+    QVERIFY(&reading != &main);
+    QCOMPARE(&dm.readDb(), &reading);
+    QCOMPARE(&dm.readingConnection(main), &reading);
+    QCOMPARE(&dm.readingConnection(first.db()), &first.db());
+    if (engine == DbEngine::PostgreSQL)
+        QVERIFY(reading.scalar(QStringLiteral("SELECT pg_backend_pid()")) != main.scalar(QStringLiteral("SELECT pg_backend_pid()")));
+    QCOMPARE(customerNames(reading), QStringLiteral("一番"));
+
+    // What the main connection commits, the reading one reads.
+    addCustomer(main, QStringLiteral("3"), QStringLiteral("三番"));
+    QCOMPARE(customerNames(dm.readDb()), QStringLiteral("一番,三番"));
+
+    // A restore into the main connection.
+    QString backup;
+    QVERIFY(MakeSafetyBackup(*first.connect(), backup));
+    addCustomer(main, QStringLiteral("4"), QStringLiteral("四番"));
+    QCOMPARE(customerNames(dm.readDb()), QStringLiteral("一番,三番,四番"));
+    QVERIFY(RestoreSafetyBackup(main, backup));
+    QFile::remove(backup);
+    QCOMPARE(customerNames(dm.readDb()), QStringLiteral("一番,三番"));
+
+    // Another database.
+    PointSessionAt(dm, second);
+    QVERIFY(dm.connectDatabase());
+    QCOMPARE(customerNames(dm.readDb()), QStringLiteral("二番"));
+    QCOMPARE(&dm.readingConnection(*dm.db()), &dm.readDb());
+
+    if (engine == DbEngine::PostgreSQL) {
+        // The server ended both sessions (a restart, say): the probe connects the main one again, and
+        // the next read opens a reading one of the new login's.
+        second.endOtherSessions();
+        QVERIFY(dm.checkSessionAlive());
+        QCOMPARE(customerNames(dm.readDb()), QStringLiteral("二番"));
+    }
+    QVERIFY(messages.texts().isEmpty());
+
+    dm.disconnect();
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.readDb());
 }
 
 namespace {

@@ -219,10 +219,10 @@ void tst_Totals::damagedLinesRaise()
 }
 
 // Window events run during a long totals read (the report's progress handler, polled by the engine
-// every few thousand steps), and one of them may start a save: the save is refused with its message
-// and nothing of it is written, the totals are those of the book as it was, and the same save goes
-// through whole once the read is over. A server's statement lets no events run while it reads: there
-// the save comes between two reads of one snapshot.
+// every few thousand steps), and one of them may start a save. The read runs on a connection of its
+// own (the data module's reading connection) and the save on the main one: the save is stored whole,
+// and the totals are those of the book as the read found it, never a part of the slip. A server's
+// statement lets no events run while it reads: there the save comes between two reads of one snapshot.
 void tst_Totals::saveStartedDuringTheRead()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -247,7 +247,8 @@ void tst_Totals::saveStartedDuringTheRead()
                  {slip, item, b.g1, item == 1 ? 2 : 3, yen(item == 1 ? 200 : 300)});
         tx.commit();
     };
-    const QStringList before = describe(QuerySalesTotals(t.db(), 1, October, 0), true);
+    const std::unique_ptr<Db> reading = t.connect();
+    const QStringList before = describe(QuerySalesTotals(*reading, 1, October, 0), true);
     QCOMPARE(before.first(), QStringLiteral("G1/2/3000/-1000/0/2000/1200"));
 
     struct Events {
@@ -270,30 +271,29 @@ void tst_Totals::saveStartedDuringTheRead()
     };
     QStringList during;
     if (engine == DbEngine::SQLite) {
-        t->setProgressHandler(poll, &events);
+        reading->setProgressHandler(poll, &events);
         try {
-            during = describe(QuerySalesTotals(t.db(), 1, October, 0), true);
+            during = describe(QuerySalesTotals(*reading, 1, October, 0), true);
         } catch (const std::exception &e) {
-            t->setProgressHandler(nullptr, nullptr);
+            reading->setProgressHandler(nullptr, nullptr);
             QFAIL(e.what());
         }
-        t->setProgressHandler(nullptr, nullptr);
+        reading->setProgressHandler(nullptr, nullptr);
     } else {
-        DbReadTransaction read(t.db());
-        MT_TRY(during = describe(QuerySalesTotals(t.db(), 1, October, 0), true));
+        DbReadTransaction read(*reading);
+        MT_TRY(during = describe(QuerySalesTotals(*reading, 1, October, 0), true));
         poll(&events);
-        MT_TRY(QCOMPARE(describe(QuerySalesTotals(t.db(), 1, October, 0), true), during));
+        MT_TRY(QCOMPARE(describe(QuerySalesTotals(*reading, 1, October, 0), true), during));
     }
-    QCOMPARE(events.outcomes, QStringList{QString::fromUtf16(DbTransaction::SavedNothingWhileRead)});
+    QCOMPARE(events.outcomes, QStringList{QStringLiteral("committed")});
     QCOMPARE(during, before);
     QVERIFY(!t->inTransaction());
+    QVERIFY(!reading->inTransaction());
     const auto slips = [&t] { return t.connect()->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(); };
-    QCOMPARE(slips(), 1);
-    QCOMPARE(describe(QuerySalesTotals(*t.connect(), 1, October, 0), true), before);
-
-    MT_TRY(save(t.db()));
     QCOMPARE(slips(), 2);
-    QCOMPARE(describe(QuerySalesTotals(t.db(), 1, October, 0), true).first(), QStringLiteral("G1/7/3500/-1000/0/2500/1700"));
+    const QString withTheSlip = QStringLiteral("G1/7/3500/-1000/0/2500/1700");
+    QCOMPARE(describe(QuerySalesTotals(*reading, 1, October, 0), true).first(), withTheSlip);
+    QCOMPARE(describe(QuerySalesTotals(t.db(), 1, October, 0), true).first(), withTheSlip);
 }
 
 void tst_Totals::salesRanking_data()

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 class tst_TotalsWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void salesTotals();
     void salesRankingReport();
     void purchaseScreens();
+    void lookupWhileTheReportReads();
 
 private:
     void connect(TestDatabase &t);
@@ -282,6 +285,68 @@ void tst_TotalsWindows::purchaseScreens()
              (QStringList{QStringLiteral("2024/10/05"), QStringLiteral("1163.75"), QStringLiteral("100"),
                           QStringLiteral("1163.75"), QStringLiteral("100")}));
     KeepPicture(ranking->window(), QStringLiteral("purchase-ranking-by-day"));
+    QVERIFY(m_messages->texts().isEmpty());
+}
+
+// The report reads on the data module's reading connection, and the window events its read lets run
+// use the main connection, which is inside no statement then: a lookup typed in another window works
+// and the report shows the book. A server's read lets no events run: the lookup comes after it, and
+// the read is seen on the reading session.
+void tst_TotalsWindows::lookupWhileTheReportReads()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    salesBook(t.db());
+    // Lines enough for a read that lets events run.
+    t->exec(QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal) "
+                           "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                           "SELECT (SELECT MIN(ID) FROM SaleMast), i, (SELECT MIN(CostNo) FROM CostMast), 0, 0, 0 FROM n"));
+    connect(t);
+    auto *w = open<TotalsWindow>(QStringLiteral("TfmSalesTotal"), 0);
+    QVERIFY(w);
+    const QStringList shown = w->ResultGrid->rowTexts(1);
+    QCOMPARE(shown.value(1), QStringLiteral("A商店"));
+    Db &reading = m_dm->readDb();
+    QVERIFY(&reading != m_dm->db());
+    const QVariant readerSession = engine == DbEngine::PostgreSQL ? reading.scalar(QStringLiteral("SELECT pg_backend_pid()")) : QVariant();
+
+    struct Lookup {
+        bool ran = false;
+        bool duringTheRead = false;
+        QString name;
+        QString error;
+    } lookup;
+    QMetaObject::invokeMethod(
+        w,
+        [&] {
+            lookup.ran = true;
+            lookup.duringTheRead = m_dm->readDb().insideProgressHandler();
+            try {
+                DbQuery q(*m_dm->db(), QStringLiteral("SELECT CustomerName FROM Customer WHERE CustomerNo = ?"));
+                q.bind(0, QStringLiteral("A"));
+                if (q.first())
+                    lookup.name = q.text(0);
+            } catch (const DbError &e) {
+                lookup.error = DbErrorText(e);
+            }
+        },
+        Qt::QueuedConnection);
+    w->eRefresh->trigger();
+    if (engine == DbEngine::SQLite) {
+        QVERIFY(lookup.ran);
+        QVERIFY(lookup.duringTheRead);
+    } else {
+        QVERIFY(!lookup.ran);
+        QTRY_VERIFY(lookup.ran);
+        const std::unique_ptr<Db> other = t.connect();
+        DbQuery last(*other, QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = ?"));
+        last.bind(0, readerSession.toLongLong());
+        QVERIFY(last.first());
+        QVERIFY2(last.text(0) != QStringLiteral("SELECT pg_backend_pid()"), qPrintable(last.text(0)));
+    }
+    QCOMPARE(lookup.error, QString());
+    QCOMPARE(lookup.name, QStringLiteral("A商店"));
+    QCOMPARE(w->ResultGrid->rowTexts(1), shown);
     QVERIFY(m_messages->texts().isEmpty());
 }
 

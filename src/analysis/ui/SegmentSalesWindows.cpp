@@ -198,7 +198,7 @@ void SegmentSalesWindow::Query(const DateRange &)
     } else {
         period = GetMonthBounds(m_selectedMonth);
     }
-    SegmentResult result = QuerySegments(m_db, m_unit, kind, measure(), period);
+    SegmentResult result = QuerySegments(queryDb(m_db), m_unit, kind, measure(), period);
     m_results[std::size_t(tab)] = std::move(result);
     fillGrid(tab);
 }

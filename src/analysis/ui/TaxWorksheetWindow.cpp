@@ -330,11 +330,14 @@ void Tfmtaxes2::RefreshWorksheets()
     m_shownEnd = m_end;
     m_shownYear = Nendo->currentText();
     try {
+        // Read on the reading connection, so that the window events it lets run use the main one,
+        // which is inside no statement meanwhile.
+        Db &reading = m_services.dm.readingConnection(m_db);
         // A request to end the program meanwhile stops the query as a cancel does.
         const WorkInProgress read([this] { m_services.flags.ProgressAborted = true; });
-        QueryProgressScope progress(m_db, m_services.flags);
+        QueryProgressScope progress(reading, m_services.flags);
         try {
-            m_rows = BuildTaxWorksheet(m_db, m_start, m_end, m_revised, todayDate());
+            m_rows = BuildTaxWorksheet(reading, m_start, m_end, m_revised, todayDate());
         } catch (...) {
             if (!progress.aborted())
                 throw;

@@ -190,13 +190,13 @@ void YearComparisonWindow::Query(const DateRange &)
 {
     const Work work = m_work != Work::Active ? m_work : (PageControl1->currentIndex() == 0 ? Work::Years : Work::Months);
     if (work == Work::Years) {
-        m_years = QueryYearComparison(m_db, m_unit, today ? today() : QDate::currentDate());
+        m_years = QueryYearComparison(queryDb(m_db), m_unit, today ? today() : QDate::currentDate());
         FillYearGrid();
         SelectYear();
         ShowSelectedYear();
     } else {
         // No year selected: the month page stays empty.
-        m_months = m_year > 0 ? QueryMonthComparison(m_db, m_unit, m_year) : std::vector<MonthComparisonRow>{};
+        m_months = m_year > 0 ? QueryMonthComparison(queryDb(m_db), m_unit, m_year) : std::vector<MonthComparisonRow>{};
         m_monthsYear = m_year;
         FillMonthGrid();
     }

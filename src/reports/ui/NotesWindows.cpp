@@ -52,7 +52,7 @@ void NotesWindow::Query(const DateRange &period)
 {
     m_rows.clear();
     try {
-        m_rows = QueryNotes(m_db, m_side, period, partyFilter());
+        m_rows = QueryNotes(queryDb(m_db), m_side, period, partyFilter());
     } catch (...) {
         m_rows.clear();
         fill();

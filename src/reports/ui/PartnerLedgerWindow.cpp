@@ -172,7 +172,7 @@ void PartnerLedgerWindow::Query(const DateRange &period)
     showBalanceTab();
     m_balances = BalanceSummary();
     try {
-        m_balances = BuildBalances(m_db, m_side, {period.from, period.to, CheckBox1->isChecked()});
+        m_balances = BuildBalances(queryDb(m_db), m_side, {period.from, period.to, CheckBox1->isChecked()});
     } catch (...) {
         fillBalances();
         throw;

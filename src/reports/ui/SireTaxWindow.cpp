@@ -50,7 +50,7 @@ void TfmSireTax::Query(const DateRange &period)
     setStatusText(QString());
     m_rows.clear();
     try {
-        m_rows = QueryPurchaseTax(m_db, period);
+        m_rows = QueryPurchaseTax(queryDb(m_db), period);
     } catch (...) {
         m_rows.clear();
         fill();

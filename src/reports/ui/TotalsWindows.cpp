@@ -83,7 +83,7 @@ void TotalsWindow::Query(const DateRange &period)
     m_rows.clear();
     m_grid = RoundTotals({}, m_screen.withQuantity, m_screen.quantityDecimals);
     try {
-        m_rows = m_query(m_db, keyIndex(), period, partyFilter());
+        m_rows = m_query(queryDb(m_db), keyIndex(), period, partyFilter());
         SortTotals(m_rows, m_screen.sortColumns.at(size_t(std::max(0, ComboBox2->currentIndex()))));
         m_grid = RoundTotals(m_rows, m_screen.withQuantity, m_screen.quantityDecimals);
     } catch (...) {
@@ -179,7 +179,7 @@ void RankingWindow::Query(const DateRange &period)
 {
     m_lines.clear();
     try {
-        m_lines = RankLines(m_query(m_db, keyIndex(), measure(), period, partyFilter()));
+        m_lines = RankLines(m_query(queryDb(m_db), keyIndex(), measure(), period, partyFilter()));
     } catch (...) {
         m_lines.clear();
         fill();

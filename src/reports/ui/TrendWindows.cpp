@@ -106,7 +106,7 @@ void TrendWindow::Query(const DateRange &period)
 {
     m_rows.clear();
     try {
-        m_rows = QueryTrend(m_db, m_screen.side, keyIndex(), measure(), period, partyFilter());
+        m_rows = QueryTrend(queryDb(m_db), m_screen.side, keyIndex(), measure(), period, partyFilter());
     } catch (...) {
         m_rows.clear();
         fill(period);

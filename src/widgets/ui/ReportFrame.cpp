@@ -273,6 +273,11 @@ ReportFrame::ReportFrame(Tdm &dm, ReportFrameSetup setup, QWidget *parent)
 
 ReportFrame::~ReportFrame() = default;
 
+Db &ReportFrame::queryDb(Db &db) const
+{
+    return m_dm.readingConnection(db);
+}
+
 DateRange ReportFrame::period() const
 {
     return {StartDate->date(), EndDate->date()};
@@ -320,10 +325,13 @@ void ReportFrame::Refresh(int periodCode)
 
     setPeriod(GetPresetPeriod(periodCode, m_dm.foundInfo().StartMonth, period(), todayDate()));
     try {
-        if (Db *db = m_dm.db()) {
+        if (m_dm.db()) {
+            // The query reads on a connection of its own (queryDb), so that the window events it
+            // lets run use the main one, which is inside no statement meanwhile.
+            Db &reading = m_dm.readDb();
             // A request to end the program meanwhile stops the query as a cancel does.
             const WorkInProgress read([this] { m_dm.flags.ProgressAborted = true; });
-            QueryProgressScope progress(*db, m_dm.flags);
+            QueryProgressScope progress(reading, m_dm.flags);
             try {
                 Query(period());
             } catch (...) {

@@ -22,6 +22,7 @@ class QDateEdit;
 class QHBoxLayout;
 class QToolBar;
 class QVBoxLayout;
+class Db;
 class Tdm;
 
 // The frame of the read-only report screens (ledgers, totals, rankings, trends, notes, purchase tax,
@@ -197,7 +198,11 @@ public:
 
 protected:
     // Runs the screen's query for the period and fills its grids. Exceptions go to ReportDbError.
+    // The query reads through queryDb(the screen's database).
     virtual void Query(const DateRange &period) = 0;
+    // The connection a query of db reads on: the data module's reading connection for its own
+    // database (Tdm::readingConnection), on which Refresh lets window events run.
+    Db &queryDb(Db &db) const;
     // Rows of the last query (status bar, empty print).
     virtual int recordCount() const = 0;
     // The report names the print action offers now; none: no dialog.
