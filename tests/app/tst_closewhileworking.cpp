@@ -364,28 +364,30 @@ void tst_CloseWhileWorking::closeDuringAJob_data()
 {
     QTest::addColumn<DbEngine>("engine");
     QTest::addColumn<QString>("job");
-    QTest::addColumn<bool>("mainWindow"); // the main window's × (else the job's dialog's)
-    QTest::addColumn<int>("at");          // the moment of window events the close comes at
+    QTest::addColumn<QString>("close"); // the job's dialog's ×, Escape in it, or the main window's ×
+    QTest::addColumn<int>("at");        // the moment of window events the close comes at
     for (const DbEngine engine : TestEngines())
         for (const char *job : {"data clear", "restore", "import"})
-            for (const bool mainWindow : {false, true})
+            for (const char *close : {"dialog ×", "Escape", "main window ×"})
                 for (const int at : {1, 2, 5})
                     QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3, moment %4")
-                                                 .arg(EngineName(engine), QLatin1String(job),
-                                                      mainWindow ? QStringLiteral("main window ×") : QStringLiteral("dialog ×"))
+                                                 .arg(EngineName(engine), QLatin1String(job), QString::fromUtf8(close))
                                                  .arg(at)))
-                        << engine << QString::fromLatin1(job) << mainWindow << at;
+                        << engine << QString::fromLatin1(job) << QString::fromUtf8(close) << at;
 }
 
 // データ整理 of October's slips, a リストア of a backup holding them (after they were deleted), or an
 // import of 600 customers, with a close at a moment of the job's window events: the job runs whole
 // and says so; its dialog closes after it, or the main window does once the dialog has returned.
+// Escape, which would reject the dialog under its job, does nothing.
 void tst_CloseWhileWorking::closeDuringAJob()
 {
     QFETCH(DbEngine, engine);
     QFETCH(QString, job);
-    QFETCH(bool, mainWindow);
+    QFETCH(QString, close);
     QFETCH(int, at);
+    const bool mainWindow = close == u"main window ×";
+    const bool escape = close == u"Escape";
     const bool clear = job == u"data clear";
     const bool restore = job == u"restore";
     TestDatabase t(engine, TestSchema::Current);
@@ -417,6 +419,7 @@ void tst_CloseWhileWorking::closeDuringAJob()
 
     bool reached = false;
     bool openAfterJob = false;
+    bool heldAfterJob = false;
     QStringList said;
     QPointer<QDialog> dialog;
     QTimer::singleShot(0, this, [&] {
@@ -449,6 +452,8 @@ void tst_CloseWhileWorking::closeDuringAJob()
                 [&] {
                     if (mainWindow)
                         program.fmMain->windowHandle()->close();
+                    else if (escape)
+                        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Escape);
                     else
                         dialog->windowHandle()->close();
                 },
@@ -463,7 +468,8 @@ void tst_CloseWhileWorking::closeDuringAJob()
         WorkInProgress::setEventsHook({});
         said = messages.texts();
         openAfterJob = dialog && dialog->isVisible() && !program.fmMain->closed() && program.dm.connected();
-        if (mainWindow || !reached) // the dialog is left as the user leaves it
+        heldAfterJob = WorkInProgress::closeHeld();
+        if (mainWindow || escape || !reached) // the dialog is left as the user leaves it
             QMetaObject::invokeMethod(
                 dialog,
                 [&] {
@@ -482,6 +488,7 @@ void tst_CloseWhileWorking::closeDuringAJob()
     // The restore's dialog goes by itself once the job is done (it is accepted); the others stay
     // open under the job.
     QVERIFY(openAfterJob || restore);
+    QCOMPARE(heldAfterJob, !escape); // Escape was not held: it did nothing
     // Whole, and said.
     std::unique_ptr<Db> check = t.connect();
     if (clear) {
