@@ -232,10 +232,10 @@ void Tdm::dropReader()
 
 Db &Tdm::readDb()
 {
+    if (m_reader && (m_readerStale || !m_db || m_reader->serverLost()) && !m_reader->insideProgressHandler())
+        m_reader.reset();
     if (!m_db)
         throw DbError(DbErrorKind::NoData, QStringLiteral("no database attached"));
-    if (m_reader && (m_readerStale || m_reader->serverLost()) && !m_reader->insideProgressHandler())
-        m_reader.reset();
     if (!m_reader) {
         // A lost server is said at once rather than waited for; the session probe connects again.
         if (m_db->isPostgres() && serverLost())

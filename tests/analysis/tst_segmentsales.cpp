@@ -714,6 +714,7 @@ void tst_SegmentSales::saveWhileAMonthIsRead()
     const QStringList before = rowsText(QuerySegments(*reading, SegmentUnit::Guest, SegmentKind::Hourly, 0, march));
 
     // The save comes at the n-th call of the handler: each moment of the read in turn.
+    int stored = 0;
     for (int at = 1;; ++at) {
         struct Events {
             Db *main = nullptr;
@@ -752,6 +753,7 @@ void tst_SegmentSales::saveWhileAMonthIsRead()
             QVERIFY2(rowsText(during) == before || rowsText(during) == after, qPrintable(QString::number(at)));
             QVERIFY(after != before);
             QCOMPARE(rowsText(QuerySegments(t.db(), SegmentUnit::Guest, SegmentKind::Hourly, 0, march)), after);
+            ++stored;
             // Undone for the next moment.
             t->exec(QStringLiteral("DELETE FROM SaleMast WHERE SalesDate = '2024-03-02' AND SumTotal = 70000000"));
         } else {
@@ -760,6 +762,8 @@ void tst_SegmentSales::saveWhileAMonthIsRead()
         }
         QCOMPARE(rowsText(QuerySegments(*reading, SegmentUnit::Guest, SegmentKind::Hourly, 0, march)), before);
     }
+    // The main connection is free while the reading one reads: the saves went through.
+    QVERIFY(stored > 0);
 }
 
 void tst_SegmentSales::monthWindow_data()

@@ -10,12 +10,15 @@
 #include "analysis/ui/TaxWorksheetWindow.h"
 #include "app/ui/Program.h"
 #include "common/AppPaths.h"
+#include "common/CsvWriter.h"
 #include "common/Messages.h"
 #include "common/RunFlags.h"
 #include "common/WorkInProgress.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "maintenance/ui/DataClearDialog.h"
+#include "maintenance/ui/ImportWindow.h"
+#include "maintenance/ui/RestoreWindow.h"
 #include "masters/EditSession.h"
 #include "reports/ui/TotalsWindows.h"
 #include "sales/SalesSlipEntry.h"
@@ -25,6 +28,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -175,8 +180,8 @@ private Q_SLOTS:
     void closeDuringARead();
     void saveDuringARead_data();
     void saveDuringARead();
-    void closeDuringADataClear_data();
-    void closeDuringADataClear();
+    void closeDuringAJob_data();
+    void closeDuringAJob();
 };
 
 void tst_CloseWhileWorking::closeDuringARead_data()
@@ -355,47 +360,86 @@ void tst_CloseWhileWorking::saveDuringARead()
     QVERIFY(program.fmMain->close());
 }
 
-void tst_CloseWhileWorking::closeDuringADataClear_data()
+void tst_CloseWhileWorking::closeDuringAJob_data()
 {
     QTest::addColumn<DbEngine>("engine");
-    QTest::addColumn<bool>("mainWindow"); // the main window's × (else the data clear dialog's)
-    QTest::addColumn<int>("at");          // the moment of window events the close comes at
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QString>("close"); // the job's dialog's ×, Escape in it, or the main window's ×
+    QTest::addColumn<int>("at");        // the moment of window events the close comes at
     for (const DbEngine engine : TestEngines())
-        for (const bool mainWindow : {false, true})
-            for (const int at : {1, 2, 5})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2, moment %3")
-                                             .arg(EngineName(engine), mainWindow ? QStringLiteral("main window ×") : QStringLiteral("dialog ×"))
-                                             .arg(at)))
-                    << engine << mainWindow << at;
+        for (const char *job : {"data clear", "restore", "import"})
+            for (const char *close : {"dialog ×", "Escape", "main window ×"})
+                for (const int at : {1, 2, 5})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3, moment %4")
+                                                 .arg(EngineName(engine), QLatin1String(job), QString::fromUtf8(close))
+                                                 .arg(at)))
+                        << engine << QString::fromLatin1(job) << QString::fromUtf8(close) << at;
 }
 
-// データ整理 of October's slips, with a close at a moment of the clear's window events: the clear
-// runs whole and says so; the dialog closes after it, or the main window does once the dialog
-// has returned.
-void tst_CloseWhileWorking::closeDuringADataClear()
+// データ整理 of October's slips, a リストア of a backup holding them (after they were deleted), or an
+// import of 600 customers, with a close at a moment of the job's window events: the job runs whole
+// and says so; its dialog closes after it, or the main window does once the dialog has returned.
+// Escape, which would reject the dialog under its job, does nothing.
+void tst_CloseWhileWorking::closeDuringAJob()
 {
     QFETCH(DbEngine, engine);
-    QFETCH(bool, mainWindow);
+    QFETCH(QString, job);
+    QFETCH(QString, close);
     QFETCH(int, at);
+    const bool mainWindow = close == u"main window ×";
+    const bool escape = close == u"Escape";
+    const bool clear = job == u"data clear";
+    const bool restore = job == u"restore";
     TestDatabase t(engine, TestSchema::Current);
     fillStore(t.db(), 6);
     t->exec(QStringLiteral("UPDATE SaleMast SET Fix_0 = 0"));
     t.closeConnection();
+    const QString csv = QDir(t.folder()).filePath(QStringLiteral("customers.csv"));
+    if (!clear) {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 600; ++i)
+            f.write(CsvLine({QString::number(1000 + i), QStringLiteral("得意先%1").arg(i)}));
+    }
 
     Program program;
     ScriptedMessages messages;
     QVERIFY(startProgram(program, t));
+    if (restore) {
+        // A backup of the slips, then the slips gone.
+        QTimer::singleShot(0, this, [] {
+            if (auto *backup = qobject_cast<BackupDialogBase *>(QApplication::activeModalWidget()))
+                backup->ExeButton->click();
+        });
+        program.fmMain->execute(QStringLiteral("Backup"));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("バックアップに成功しました。")});
+        program.dm.db()->exec(QStringLiteral("DELETE FROM SaleDetl"));
+        program.dm.db()->exec(QStringLiteral("DELETE FROM SaleMast"));
+    }
 
     bool reached = false;
     bool openAfterJob = false;
+    bool heldAfterJob = false;
     QStringList said;
-    QPointer<TfmDataClear> dialog;
+    QPointer<QDialog> dialog;
     QTimer::singleShot(0, this, [&] {
-        dialog = qobject_cast<TfmDataClear *>(QApplication::activeModalWidget());
-        if (!dialog)
+        dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *clearDialog = qobject_cast<TfmDataClear *>(dialog);
+        auto *importDialog = qobject_cast<TfmImport *>(dialog);
+        auto *restoreDialog = qobject_cast<TfmRestore *>(dialog);
+        if (!clearDialog && !importDialog && !restoreDialog)
             return;
-        dialog->DelDateTimePicker->setDate(October31);
-        dialog->Button1->click();
+        if (clearDialog) {
+            clearDialog->DelDateTimePicker->setDate(October31);
+            clearDialog->Button1->click();
+        } else if (importDialog) {
+            const int target = importDialog->ComboBox2->findText(QStringLiteral("得意先台帳"));
+            importDialog->ComboBox2->setCurrentIndex(target);
+            Q_EMIT importDialog->ComboBox2->activated(target);
+            importDialog->CheckBox1->setChecked(false);
+            importDialog->openFileDialog = [&] { return csv; };
+            importDialog->SelectFileName->click();
+        }
         messages.clear();
         messages.answer(MsgAnswer::Ok);
         int moments = 0;
@@ -408,28 +452,60 @@ void tst_CloseWhileWorking::closeDuringADataClear()
                 [&] {
                     if (mainWindow)
                         program.fmMain->windowHandle()->close();
+                    else if (escape)
+                        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Escape);
                     else
                         dialog->windowHandle()->close();
                 },
                 Qt::QueuedConnection);
         });
-        dialog->Button2->click();
+        if (clearDialog)
+            clearDialog->Button2->click();
+        else if (importDialog)
+            importDialog->Btn_Import->click();
+        else
+            restoreDialog->ExeButton->click();
         WorkInProgress::setEventsHook({});
         said = messages.texts();
         openAfterJob = dialog && dialog->isVisible() && !program.fmMain->closed() && program.dm.connected();
-        if (mainWindow || !reached) // the dialog is left as the user leaves it
-            QMetaObject::invokeMethod(dialog, [&] { dialog->Button4->click(); }, Qt::QueuedConnection);
+        heldAfterJob = WorkInProgress::closeHeld();
+        if (mainWindow || escape || !reached) // the dialog is left as the user leaves it
+            QMetaObject::invokeMethod(
+                dialog,
+                [&] {
+                    if (auto *d = qobject_cast<TfmDataClear *>(dialog))
+                        d->Button4->click();
+                    else if (auto *i = qobject_cast<TfmImport *>(dialog))
+                        i->eExit->trigger();
+                    else if (auto *r = qobject_cast<TfmRestore *>(dialog); r && r->isVisible())
+                        r->Button3->click();
+                },
+                Qt::QueuedConnection);
     });
-    program.fmMain->execute(QStringLiteral("DataClear"));
+    program.fmMain->execute(clear ? QStringLiteral("DataClear") : restore ? QStringLiteral("Restore") : QStringLiteral("Import"));
     if (!reached)
-        QSKIP("the clear was over before that moment");
-    QVERIFY(openAfterJob);
-    QCOMPARE(said, (QStringList{QStringLiteral("指定日までの伝票を削除します。二度と復活することはできません。よろしいですか？"),
-                                QStringLiteral("指定日までの伝票整理(削除)が完了しました。")}));
-    QVERIFY(dialog.isNull() || !dialog->isVisible());
+        QSKIP("the job was over before that moment");
+    // The restore's dialog goes by itself once the job is done (it is accepted); the others stay
+    // open under the job.
+    QVERIFY(openAfterJob || restore);
+    QCOMPARE(heldAfterJob, !escape); // Escape was not held: it did nothing
+    // Whole, and said.
     std::unique_ptr<Db> check = t.connect();
-    QCOMPARE(check->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(), 0);
+    if (clear) {
+        QCOMPARE(said, (QStringList{QStringLiteral("指定日までの伝票を削除します。二度と復活することはできません。よろしいですか？"),
+                                    QStringLiteral("指定日までの伝票整理(削除)が完了しました。")}));
+        QCOMPARE(check->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(), 0);
+    } else if (restore) {
+        QCOMPARE(said, QStringList{QStringLiteral("リストアに成功しました。")});
+        QCOMPARE(check->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(), 30 << 6);
+    } else {
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.constFirst().startsWith(QStringLiteral("得意先台帳のインポートが完了しました。")), qPrintable(said.constFirst()));
+        QCOMPARE(check->scalar(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE CustomerName LIKE '得意先%'")).toLongLong(), 600);
+    }
     check.reset();
+    // Then the close.
+    QVERIFY(dialog.isNull() || !dialog->isVisible());
     if (mainWindow) {
         QVERIFY(settle([&] { return program.fmMain->closed(); }));
         QVERIFY(!program.dm.connected());

@@ -445,9 +445,10 @@ void tst_FileSafety::readOnlyFilesBeside()
 
     std::unique_ptr<Db> db;
     MT_TRY(db = Db::openFolder(dir.path()));
+    // A key that neither the database's rows nor the dead seat's saves (0, 1, 2, ...) took.
     const auto save = [&db] {
         DbTransaction tx(*db);
-        DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (7, 'saved')")).exec();
+        DbQuery(*db, QStringLiteral("INSERT INTO big (n, payload) VALUES (-7, 'saved')")).exec();
         tx.commit();
     };
     const qint64 rows = rowCount(*db);

@@ -68,7 +68,9 @@ class Tdm;
 // the panels, shows the hourglass and the main gauge, moves the pickers to the preset period
 // (GetPresetPeriod with the company's fiscal start month; code 0 keeps them), calls Query with
 // the pickers' period and shows the row count; a database error goes to ReportDbError and the
-// screen stays usable. A period whose start lies after its end is simply empty.
+// screen stays usable. A period whose start lies after its end is simply empty. The query reads on
+// the data module's reading connection (queryDb), whose progress handler lets window events run
+// meanwhile: those events work on the main connection, which is inside no statement then.
 //
 // The party filter (partyFilter()) holds the chosen party's ID, never a shared table's row: key 0
 // never filters (unless the setup says partyOnEveryKey), "全得意先" ticked never filters, and unticking with no party chosen takes the
