@@ -50,13 +50,13 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
 
     if (!dm.connectDatabase()) {
         dm.fallBackToLocal();
-        SetMainStatusText(QString());
+        ShowStoreStatus(QString());
         return fail(window, QString());
     }
     // The database now attached answers: a server lost earlier in the run is no longer the one in
     // use.
     dm.flags.ServerLost = false;
-    SetMainStatusText(dm.locationText());
+    ShowStoreStatus(dm.locationText());
 
     Db &db = *dm.db();
     const int dbVersion = DetectDbVersion(db);
@@ -100,6 +100,6 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
     window.setActionState(StateDatabaseOpen);
     // A database this user may only read says so beside its location.
     if (!CanModifyCardtbl(db))
-        SetMainStatusText(dm.locationText() + QString::fromUtf16(ReadOnlyStatusSuffix));
+        ShowStoreStatus(dm.locationText() + QString::fromUtf16(ReadOnlyStatusSuffix));
     return true;
 }

@@ -22,11 +22,20 @@ void SetMainStatusText(const QString &text)
     SetStatusPanelText(0, text);
 }
 
+void ShowStoreStatus(const QString &text)
+{
+    if (!g_status)
+        return;
+    g_status->storeText = text;
+    g_status->setPanelText(0, text);
+}
+
 void ResetMainStatus()
 {
     if (!g_status)
         return;
-    for (int i = 0; i < kPanels; ++i)
+    ShowStoreStatus(g_status->storeText);
+    for (int i = 1; i < kPanels; ++i)
         g_status->setPanelText(i, QString());
     g_status->showStatusIcon(-1);
 }

@@ -10,6 +10,8 @@
 class MainStatusSink {
 public:
     virtual ~MainStatusSink() = default;
+    // The store in use as panel 0 names it when no window's own text stands there (ShowStoreStatus).
+    QString storeText;
     virtual void setPanelText(int panel, const QString &text) = 0;
     virtual QString panelText(int panel) const = 0;
     // Icon of the status image list in the icon slot; a negative index empties it.
@@ -31,7 +33,11 @@ MainStatusSink *MainStatus();
 
 // Puts text into panel 0.
 void SetMainStatusText(const QString &text);
-// Empties the seven panels and the status icon.
+// Names the store in use in panel 0 (where it lives, and that it may only be read where that is so;
+// empty while no store is open) and keeps the text for ResetMainStatus.
+void ShowStoreStatus(const QString &text);
+// The status bar as a closing window leaves it: the store in use named in panel 0 again, the other
+// panels and the status icon empty.
 void ResetMainStatus();
 void SetStatusPanelText(int panel, const QString &text);
 void ShowStatusIcon(int index);

@@ -172,13 +172,15 @@ public:
     // settings name none); empty before.
     const QString &contactDatabase() const { return m_contactDatabase; }
 
-private:
-    // Opens a database of the server. A seat with no user name or database asks for them first;
-    // while the server refuses the login (a wrong name or password, no pg_hba.conf line, no right
-    // to connect, no such database) its reason is shown and the login box asked again. Raises
-    // DbError, or SilentAbort when the login or the wait was cancelled; a cancelled login box
-    // leaves the login held before as it was.
+    // Opens a database of the server on a connection of its own, leaving the attached one and the
+    // settings as they are (the new-database dialog examines its target so). A seat with no user
+    // name or database asks for them first; while the server refuses the login (a wrong name or
+    // password, no pg_hba.conf line, no right to connect, no such database) its reason is shown
+    // and the login box asked again. Raises DbError, or SilentAbort when the login or the wait was
+    // cancelled; a cancelled login box leaves the login held before as it was.
     std::unique_ptr<Db> openServerDatabase(QString database);
+
+private:
     // Opens the server database of params behind the wait (serverWait).
     std::unique_ptr<Db> openPostgresWaiting(const PgConnectParams &params);
     // Runs work behind the wait (begin, keepWaiting between waits, end).

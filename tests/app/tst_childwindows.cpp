@@ -1,7 +1,8 @@
 // Every child window the program registers, opened from the main window's menu on a fresh
 // database (both engines), in a main window of 1600x1000 and of 1024x768: as it opens and filling
 // the main window, its lists, their column titles and their dates fit, its own
-// 閉じる takes the whole child frame away, and the next menu call gives one working window again.
+// 閉じる takes the whole child frame away (the status bar naming the store in use again), and the
+// next menu call gives one working window again.
 #include "KeepPicture.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
@@ -131,6 +132,9 @@ void tst_ChildWindows::openCloseAndOpenAgain()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     QCOMPARE(area->subWindowList().size(), 0);
+    // The status bar names the store in use again.
+    QVERIFY(!program.dm.locationText().isEmpty());
+    QCOMPARE(main.panelText(0), program.dm.locationText());
 
     main.execute(action);
     QPointer<QWidget> again = main.childWindow(def->window);

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void missingFolderIsOfferedToBeMade();
     void placeWithDataAsks_data();
     void placeWithDataAsks();
+    void answeredNoLeavesTheSeatAlone_data();
+    void answeredNoLeavesTheSeatAlone();
     void olderDatabaseTakesTheUpdatePath_data();
     void olderDatabaseTakesTheUpdatePath();
     void updateDialogShowsItsTarget();
@@ -242,7 +244,8 @@ void tst_DatabaseDialogs::placeWithDataAsks()
     auto dialog = newDatabaseDialog(t);
     m_messages->answer(yes ? MsgAnswer::Yes : MsgAnswer::No);
     dialog->ExeButtonClick();
-    QCOMPARE(dialog->result(), int(QDialog::Accepted)); // 実行 always ends the dialog with OK
+    // Made: OK; いいえ keeps the dialog for another choice.
+    QCOMPARE(dialog->result(), yes ? int(QDialog::Accepted) : 0);
     QStringList expected{Question};
     if (yes)
         expected << Created;
@@ -254,6 +257,112 @@ void tst_DatabaseDialogs::placeWithDataAsks()
     QCOMPARE(DumpDatabase(t.db()), before);
     if (engine == DbEngine::SQLite)
         QCOMPARE(m_dm->sessionSettings.LocalDatabase, yes ? t.folder() : previousFolder);
+}
+
+void tst_DatabaseDialogs::answeredNoLeavesTheSeatAlone_data()
+{
+    QTest::addColumn<bool>("thenYes"); // after いいえ: はい, else キャンセル
+    QTest::newRow("no, then cancel") << false;
+    QTest::newRow("no, then yes") << true;
+}
+
+void tst_DatabaseDialogs::answeredNoLeavesTheSeatAlone()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, thenYes);
+    // The seat works on one store; 新規作成 names another that holds data (a server database with
+    // its tables, a folder with its database).
+    TestDatabase store(engine, TestSchema::Current);
+    TestDatabase target(engine, TestSchema::Current);
+    fillSome(target.db());
+    const QStringList targetBefore = DumpDatabase(target.db());
+    store.closeConnection();
+    target.closeConnection();
+    const bool remote = engine == DbEngine::PostgreSQL;
+    const auto where = [remote](TestDatabase &t) {
+        const PgConnectParams &p = t.pgParams();
+        return remote ? QStringLiteral("サーバ %1:%2 のデータベース %3").arg(p.hostOrAddress()).arg(p.port).arg(p.database)
+                      : QDir(t.folder()).absolutePath();
+    };
+    const QString targetName = remote ? target.pgParams().database : target.folder();
+
+    WindowRegistry registry;
+    RegisterAllWindows(registry);
+    Services services(*m_dm);
+    TfmMain main(services, registry);
+    aimAt(store);
+    m_dm->applySessionSettings();
+    QVERIFY(main.OpenDatabase());
+    QCOMPARE(m_dm->locationText(), where(store));
+    main.SaveSettings();
+    const auto fileBytes = [] {
+        QFile f(GetIniFileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray fileBefore = fileBytes();
+    QVERIFY(!fileBefore.isEmpty());
+    const TSessionSettings session = m_dm->sessionSettings;
+
+    bool remoteShown = !remote;
+    bool stayedOpen = false;
+    QStringList askedOnNo;
+    QString attachedOnNo;
+    TSessionSettings sessionOnNo;
+    QByteArray fileOnNo;
+    main.dialogRunner = [&](QDialog &d) {
+        auto *dialog = qobject_cast<TfmNewDatabase *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->show();
+        remoteShown = dialog->RemoteRadioButton->isChecked();
+        dialog->AvailableDatabasesComboBox->setEditText(targetName);
+        m_messages->answer(MsgAnswer::No);
+        dialog->ExeButton->click();
+        askedOnNo = m_messages->texts();
+        stayedOpen = dialog->isVisible() && dialog->result() == 0;
+        attachedOnNo = m_dm->locationText();
+        sessionOnNo = m_dm->sessionSettings;
+        fileOnNo = fileBytes();
+        if (thenYes) {
+            m_messages->answer(MsgAnswer::Yes);
+            dialog->ExeButton->click();
+        } else {
+            dialog->CancelButton->click();
+        }
+        return dialog->result();
+    };
+    m_messages->clear();
+    main.NewDataExecute();
+
+    // いいえ: the dialog still open, nothing attached to the target, no setting changed.
+    QCOMPARE(remoteShown, remote);
+    QCOMPARE(askedOnNo, QStringList{Question});
+    QVERIFY(attachedOnNo != where(target));
+    QCOMPARE(sessionOnNo.SessionType, session.SessionType);
+    QCOMPARE(sessionOnNo.LocalDatabase, session.LocalDatabase);
+    QCOMPARE(sessionOnNo.RemoteDatabase, session.RemoteDatabase);
+    QCOMPARE(fileOnNo, fileBefore);
+    QVERIFY(stayedOpen);
+    QCOMPARE(main.actionState(), StateDatabaseOpen);
+    main.SaveSettings();
+    const IniFile onDisk(GetIniFileName());
+    if (!thenYes) {
+        // キャンセル: the seat is back on its store; the settings file as it was, byte for byte.
+        QCOMPARE(m_messages->texts(), QStringList{Question});
+        QCOMPARE(m_dm->locationText(), where(store));
+        QCOMPARE(main.panelText(0), where(store));
+        QCOMPARE(fileBytes(), fileBefore);
+    } else {
+        // はい: made, it is the seat's store and its saved choice.
+        QCOMPARE(m_messages->texts(), (QStringList{Question, Question, Created}));
+        QCOMPARE(m_dm->locationText(), where(target));
+        QCOMPARE(main.panelText(0), where(target));
+        const QString key = remote ? QStringLiteral("RemoteDatabase") : QStringLiteral("LocalDatabase");
+        QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), key), targetName);
+    }
+    m_dm->disconnect();
+    target.reopen();
+    QCOMPARE(DumpDatabase(target.db()), targetBefore);
 }
 
 void tst_DatabaseDialogs::olderDatabaseTakesTheUpdatePath_data()

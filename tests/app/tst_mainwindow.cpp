@@ -580,6 +580,13 @@ void tst_MainWindow::statusBar()
     for (int i = 0; i < 7; ++i)
         QVERIFY(m_main->panelText(i).isEmpty());
     QCOMPARE(m_main->statusIconIndex(), -1);
+    // The store in use, once named, is named again when a window resets the bar.
+    ShowStoreStatus(QStringLiteral("サンプルデータ"));
+    SetMainStatusText(QStringLiteral("12.5"));
+    SetStatusPanelText(1, QStringLiteral("3/10"));
+    ResetMainStatus();
+    QCOMPARE(m_main->panelText(0), QStringLiteral("サンプルデータ"));
+    QVERIFY(m_main->panelText(1).isEmpty());
 
     // The read-only mark needs an open database.
     m_main->ShowReadOnlyMark();

@@ -1,11 +1,16 @@
 // The open-database sequence on both engines: what each kind of database ends in (message, action
 // state, caption, status panel, shared data), and the actions that need the company row.
+#include "KeepPicture.h"
 #include "PrivateHome.h"
+#include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "app/OpenDatabase.h"
 #include "app/VersionInfo.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/Program.h"
+#include "common/AppPaths.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/WindowRegistry.h"
 #include "common/RunFlags.h"
@@ -19,6 +24,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -38,6 +44,8 @@ private Q_SLOTS:
     void failureAfterSuccessResetsCaption();
     void stockInquiryAsksWithoutStockKeeping();
     void readOnlyDatabaseSaysSo();
+    void storeNamedAfterAChildWindowCloses_data();
+    void storeNamedAfterAChildWindowCloses();
 
 private:
     void attach(TestDatabase &t);
@@ -324,6 +332,70 @@ void tst_OpenDatabase::readOnlyDatabaseSaysSo()
     QCOMPARE(m_main->panelText(0), m_dm->locationText() + QString::fromUtf16(ReadOnlyStatusSuffix));
     m_main.reset();
     m_dm->disconnect();
+}
+
+void tst_OpenDatabase::storeNamedAfterAChildWindowCloses_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("folder or server") << "own";
+    QTest::newRow("sample") << "sample";
+    QTest::newRow("viewer") << "viewer";
+}
+
+void tst_OpenDatabase::storeNamedAfterAChildWindowCloses()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, store);
+    if (store == u"sample" && engine != DbEngine::SQLite)
+        QSKIP("the sample data are a local folder");
+    TestDatabase t(engine, TestSchema::Current);
+    std::unique_ptr<ReadOnlyUser> reader;
+    if (store == u"viewer") {
+        reader = std::make_unique<ReadOnlyUser>(t);
+        if (!reader->why().isEmpty())
+            QSKIP(qPrintable(reader->why()));
+    }
+    Program program;
+    TfmMain &main = *program.fmMain;
+    main.dialogRunner = [](QDialog &) { return int(QDialog::Rejected); };
+    main.show(); // its start opens what the settings file names: the sample here
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QString named;
+    if (store == u"sample") {
+        program.dm.sessionSettings.SessionType = 0;
+        program.dm.sessionSettings.LocalDatabase = QString::fromUtf16(SampleDatabaseName);
+        named = QStringLiteral("サンプルデータ");
+    } else {
+        PointSessionAt(program.dm, t, reader ? reader->user() : QString(), reader ? reader->password() : QString());
+        const PgConnectParams &p = t.pgParams();
+        named = engine == DbEngine::SQLite ? QDir(t.folder()).absolutePath()
+                                           : QStringLiteral("サーバ %1:%2 のデータベース %3").arg(p.hostOrAddress()).arg(p.port).arg(p.database);
+        if (reader)
+            named += QStringLiteral("　（読み取り専用で開きました）");
+    }
+    program.dm.applySessionSettings();
+    QVERIFY(main.OpenDatabase());
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'|')));
+    QCOMPARE(main.panelText(0), named);
+
+    // A slip window puts its own texts and marks into the status bar while it is open.
+    main.execute(QStringLiteral("UriageCard"));
+    QPointer<QWidget> slip = main.childWindow(QStringLiteral("TfmSalesSlip"));
+    QVERIFY2(slip, qPrintable(m_messages->texts().join(u'|')));
+    QCoreApplication::processEvents();
+    if (reader) {
+        QCOMPARE(main.panelText(5), QStringLiteral("参照"));
+        QCOMPARE(main.statusIconIndex(), 1);
+    }
+    // Closed, it leaves the store named (and its read-only mark), the rest of the bar empty.
+    QVERIFY(CloseChildWindow(slip));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!slip);
+    QCOMPARE(main.panelText(0), named);
+    for (int i = 1; i < 7; ++i)
+        QVERIFY2(main.panelText(i).isEmpty(), qPrintable(QStringLiteral("panel %1: %2").arg(i).arg(main.panelText(i))));
+    QCOMPARE(main.statusIconIndex(), -1);
+    QVERIFY(KeepPicture(&main, QStringLiteral("status-after-child-%1-%2").arg(store, engine == DbEngine::SQLite ? u"sqlite" : u"pg")));
 }
 
 QTEST_MAIN(tst_OpenDatabase)

@@ -479,7 +479,9 @@ void tst_SeatWindows::newDatabaseInTheChosenServerDatabase()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dm.sessionSettings.SessionType, 1);
     QCOMPARE(dm.sessionSettings.RemoteDatabase, QStringLiteral("mensalto2"));
-    QVERIFY(dm.db());
+    // Made on a connection of its own; the seat opens it as the main window's open sequence does.
+    QVERIFY(!dm.db());
+    QVERIFY(dm.connectDatabase());
     QCOMPARE(dm.db()->pgParams().database, QStringLiteral("mensalto2"));
     QCOMPARE(DetectDbVersion(*dm.db()), 210);
     dm.disconnect();

@@ -7,6 +7,7 @@
 #include "data/DatabaseUpgrade.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "data/WriteRights.h"
 #include "common/SessionSettings.h"
 #include "data/ui/DatabaseChoice.h"
 #include "common/ui/WaitCursor.h"
@@ -256,27 +257,30 @@ QString TfmNewDatabase::chosenFolder() const
 
 void TfmNewDatabase::ExeButtonClick()
 {
+    // The target is examined, and made, on a connection of its own: the seat's store and its saved
+    // choice stay as they are until a database has been made there.
+    std::unique_ptr<Db> server;
     bool allowed = false;
     bool failed = false; // the rights test met a failure it has shown
     if (RemoteRadioButton->isChecked()) {
-        // The server database chosen in the box (connectDatabase reports its own failure); the
-        // settings keep the one before until it is made.
         const QString name = AvailableDatabasesComboBox->currentText().trimmed();
         if (name.isEmpty())
             return;
-        m_previousRemote = m_dm.sessionSettings.RemoteDatabase;
-        m_dm.sessionSettings.RemoteDatabase = name.left(255);
-        if (!m_dm.connectDatabase()) {
-            // Refused or cancelled (said already): the dialog stays for another name or its
-            // キャンセル, which returns to the database worked on before.
-            m_dm.sessionSettings.RemoteDatabase = m_previousRemote;
+        try {
+            server = m_dm.openServerDatabase(name.left(255));
+        } catch (const std::exception &e) {
+            // Refused or cancelled (said, a cancel silently): the dialog stays for another name or
+            // its キャンセル, which returns to the database worked on before.
+            m_dm.reportError(e);
             return;
         }
-        AvailableDatabasesComboBox->setEditText(m_dm.sessionSettings.RemoteDatabase); // as the login box left it
-        allowed = m_dm.probeWriteRight();
-        failed = !allowed && m_dm.rightsTestFailed();
-        if (!allowed)
-            m_dm.sessionSettings.RemoteDatabase = m_previousRemote;
+        AvailableDatabasesComboBox->setEditText(server->pgParams().database); // as the login box left it
+        try {
+            allowed = ProbeWriteRight(*server);
+        } catch (const std::exception &e) {
+            m_dm.reportError(e);
+            failed = true;
+        }
     } else {
         const QString folder = chosenFolder();
         if (!FolderExists(folder)) {
@@ -295,53 +299,58 @@ void TfmNewDatabase::ExeButtonClick()
         const QString file = Db::databaseFileIn(folder);
         allowed = writable(folder) && (!QFileInfo::exists(file) || writable(file));
     }
-    if (allowed)
-        CreateDatabase();
-    else if (!failed)
-        ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("この操作を実行する権限がありません。"));
-    accept();
+    if (!allowed) {
+        if (!failed)
+            ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("この操作を実行する権限がありません。"));
+        return;
+    }
+    switch (CreateDatabase(server.get())) {
+    case CreateOutcome::Made:
+        accept();
+        break;
+    case CreateOutcome::Failed:
+        // Said already; the seat goes back to the store it was on.
+        reject();
+        break;
+    case CreateOutcome::NotRun:
+        // Answered いいえ, or the target could not be opened: nothing changed, the dialog stays.
+        break;
+    }
 }
 
-bool TfmNewDatabase::CreateDatabase()
+TfmNewDatabase::CreateOutcome TfmNewDatabase::CreateDatabase(Db *server)
 {
-    const bool remote = RemoteRadioButton->isChecked();
+    const bool remote = server != nullptr;
     const QString folder = chosenFolder();
 
-    // 1. Data already there?
+    // 1. Data already there? Asked before anything changes.
     bool hasData = false;
-    if (remote)
-        hasData = m_dm.db() && !m_dm.db()->tableNames().isEmpty();
-    else
-        hasData = FolderExists(folder) && folderHoldsData(folder);
+    try {
+        if (remote)
+            hasData = !server->tableNames().isEmpty();
+        else
+            hasData = FolderExists(folder) && folderHoldsData(folder);
+    } catch (const std::exception &e) {
+        m_dm.reportError(e);
+        return CreateOutcome::NotRun;
+    }
     if (hasData
         && ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("既にデータが存在します。よろしいですか？")) != MsgAnswer::Yes)
-        return false;
+        return CreateOutcome::NotRun;
 
-    // 2. The name of the chosen kind, and the one to put back on failure.
-    QString &setting = remote ? m_dm.sessionSettings.RemoteDatabase : m_dm.sessionSettings.LocalDatabase;
-    const QString previous = remote ? m_previousRemote : setting;
-    setting = AvailableDatabasesComboBox->currentText().trimmed().left(255);
-
-    // 3. Connect: the server database is attached already; a folder gets its database file.
+    // 2, 3. The server database is open already; a folder gets its database file.
     std::unique_ptr<Db> local;
-    Db *db = nullptr;
-    try {
-        if (remote) {
-            if (!m_dm.db() && !m_dm.connectDatabase()) {
-                setting = previous;
-                return false;
-            }
-            db = m_dm.db();
-        } else {
+    Db *db = server;
+    if (!remote) {
+        try {
             SqliteOptions o;
             o.create = true;
             local = Db::openFolder(folder, o);
             db = local.get();
+        } catch (const std::exception &e) {
+            ReportDbError(e);
+            return CreateOutcome::NotRun;
         }
-    } catch (const std::exception &e) {
-        ReportDbError(e);
-        setting = previous;
-        return false;
     }
     hide();
 
@@ -353,12 +362,10 @@ bool TfmNewDatabase::CreateDatabase()
             result = UpgradeWithSafetyBackup(*db, progressOn(scope.dialog()));
         }
         ShowUpgradeResult(result);
-        if (result.outcome == UpgradeOutcome::Upgraded) {
-            StoreChoice();
-            return true;
-        }
-        setting = previous;
-        return false;
+        if (result.outcome != UpgradeOutcome::Upgraded)
+            return CreateOutcome::Failed;
+        StoreChoice();
+        return CreateOutcome::Made;
     }
 
     // 4 to 6. Create, with the progress dialog.
@@ -386,14 +393,13 @@ bool TfmNewDatabase::CreateDatabase()
         }
     }
     // 7.
-    if (created) {
-        ShowMessage(MsgKind::Information, MsgButtons::Ok, QStringLiteral("データベース新規作成が完了しました。"));
-        StoreChoice();
-        return true;
+    if (!created) {
+        ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("データベース新規作成に失敗しました。"));
+        return CreateOutcome::Failed;
     }
-    ShowMessage(MsgKind::Warning, MsgButtons::Ok, QStringLiteral("データベース新規作成に失敗しました。"));
-    setting = previous;
-    return false;
+    ShowMessage(MsgKind::Information, MsgButtons::Ok, QStringLiteral("データベース新規作成が完了しました。"));
+    StoreChoice();
+    return CreateOutcome::Made;
 }
 
 void TfmNewDatabase::StoreChoice()

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class Db;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -16,8 +17,11 @@ class TfmProgBarDlg;
 // folder or, when remote connections are allowed, in a database of the server, typed or picked (a
 // database that already exists: no right to create databases is needed), and makes it the current
 // choice. A folder that already holds an older database of this program is upgraded the way the
-// update dialog does it, behind a safety backup. 実行 ends the dialog with OK whatever happened; the
-// main window then runs the open sequence.
+// update dialog does it, behind a safety backup. The target is examined and made on a connection of
+// its own; the settings change only once a database has been made there, and 実行 then ends the
+// dialog with OK (the main window runs the open sequence on it). A target left as it was (いいえ to
+// the question about its data, no right, a refused login) keeps the dialog open with nothing
+// changed; a creation that fails ends it with Cancel, so that the seat goes back to its store.
 class TfmNewDatabase : public QDialog {
     Q_OBJECT
 public:
@@ -47,17 +51,21 @@ public:
     void AvailableDatabasesComboBoxChange();
     // 実行: a folder that does not exist is offered to be made first (No keeps the dialog open).
     void ExeButtonClick();
-    // Creates (or brings up to date) the chosen database; true when it is at schema 2.1 afterwards.
-    bool CreateDatabase();
     void StoreChoice();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    enum class CreateOutcome {
+        Made,   // the chosen database is at schema 2.1 and the seat's choice
+        NotRun, // nothing was changed (いいえ, or the target could not be opened)
+        Failed, // the work ran and failed (said)
+    };
+    // Creates (or brings up to date) the chosen database: the server database given, open on a
+    // connection of its own, or the chosen folder when none is given.
+    CreateOutcome CreateDatabase(Db *server);
     QString chosenFolder() const;
     Tdm &m_dm;
     TfmProgBarDlg *m_progress;
-    // The server database the settings named before 実行 chose another.
-    QString m_previousRemote;
 };
