@@ -10,6 +10,7 @@
 #include "data/WriteRights.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/DataGrid.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SubWindowActivation.h"
@@ -469,6 +470,10 @@ void TRegisterWindow::showRecordPosition(const QString &text)
 
 bool TRegisterWindow::ConfirmSavePending()
 {
+    // A date still being typed is finished first, as leaving its box would: taken, it is the
+    // record's to save; refused, the window stays with the reason shown.
+    if (!FinishTypedDates(this) && !m_services.dm.serverLost())
+        return false;
     try {
         if (sessionEditing() && !m_services.dm.serverLost()) {
             if (!isVisible())
@@ -543,6 +548,8 @@ void TRegisterWindow::eEditExecute()
 void TRegisterWindow::ePostExecute()
 {
     if (!probe())
+        return;
+    if (!FinishTypedDates(this))
         return;
     if (sessionEditing())
         postRecord();

@@ -1,5 +1,7 @@
 #include "widgets/ui/EnterMoves.h"
 
+#include "widgets/ui/DateEdits.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -23,8 +25,12 @@ protected:
             return QObject::eventFilter(watched, event);
         if (const auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
             return QObject::eventFilter(watched, event);
-        if (auto *spin = qobject_cast<QAbstractSpinBox *>(watched))
+        if (auto *box = qobject_cast<DateBox *>(watched)) {
+            if (!box->finishTyping())
+                return true; // refused: the box stays for the date to be typed again
+        } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(watched)) {
             spin->interpretText();
+        }
         m_move(!(key->modifiers() & Qt::ShiftModifier));
         return true;
     }
