@@ -2,6 +2,8 @@
 // parts are typed in, a half-typed date is neither refused nor reported; an impossible date is
 // refused whole with a word and the box shows again the date it holds; nothing reads another date
 // in its place.
+#include "KeepPicture.h"
+
 #include "common/Messages.h"
 #include "widgets/ui/DateEdits.h"
 
@@ -401,6 +403,8 @@ void tst_DateEdits::anotherWindowWhileTyping()
     QVERIFY(w.box->hasFocus());
     QTest::keyClicks(w.box, QStringLiteral("0230"));
     QCOMPARE(changed.size(), 0);
+    QCOMPARE(w.box->text(), QStringLiteral("2026/02/30 ()")); // no weekday for a date that is none
+    QVERIFY(KeepPicture(&w.window, QStringLiteral("datebox-typed")));
     QTest::keyClick(w.box, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(w.box->date(), start);
