@@ -89,7 +89,7 @@ void tst_DataClearWindow::monthTyped()
     QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->fontMetrics().horizontalAdvance(QStringLiteral("20")), line->height() / 2));
     QTRY_VERIFY(dialog.DelDateTimePicker->hasFocus());
     QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("202311"));
-    QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
+    QCOMPARE(dialog.clearUpTo(), QDate(2024, 2, 29)); // taken when finished, not while typed
     dialog.Grid->setFocus();
     QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
     QCOMPARE(dialog.Label17->text(), QStringLiteral("2023年11月30日までの伝票を削除します。"));
@@ -101,6 +101,16 @@ void tst_DataClearWindow::monthTyped()
     QCOMPARE(m_messages->texts(),
              QStringList{QStringLiteral("2023年13月 という年月はありません。正しい年月を入力してください。")});
     QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
+    // No year and no month: refused with a word as well.
+    m_messages->clear();
+    dialog.DelDateTimePicker->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(dialog.DelDateTimePicker, QStringLiteral("000000"));
+    QTest::keyClick(dialog.DelDateTimePicker, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(),
+             QStringList{QStringLiteral("0000年00月 という年月はありません。正しい年月を入力してください。")});
+    QCOMPARE(dialog.clearUpTo(), QDate(2023, 11, 30));
+    QCOMPARE(dialog.DelDateTimePicker->text(), QStringLiteral("2023年11月"));
 }
 
 void tst_DataClearWindow::rowsNamedBySlipKind_data()

@@ -28,12 +28,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTest>
 
 class tst_GoodsWindow : public QObject {
     Q_OBJECT
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void classMadeSinceTheWindowOpened();
     void moneyTakenExactlyOrRefusedWhole_data();
     void moneyTakenExactlyOrRefusedWhole();
+    void registeredDateOfTheRecordShown();
 
 private:
     void connect(TestDatabase &t);
@@ -490,3 +493,75 @@ void tst_GoodsWindow::moneyTakenExactlyOrRefusedWhole()
 
 QTEST_MAIN(tst_GoodsWindow)
 #include "tst_goodswindow.moc"
+
+// 登録月日 with the focus left in it while the previous record is shown: the box shows that
+// record's own date; a date typed there and refused goes back to it (never to the date of the
+// record shown when the focus came), and nothing but a date taken is saved.
+void tst_GoodsWindow::registeredDateOfTheRecordShown()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    addClasses(t.db());
+    const qint64 fish = addSheet(t.db(), QStringLiteral("焼魚"), QStringLiteral("M1"), 1, true);
+    const qint64 steak = addSheet(t.db(), QStringLiteral("ハンバーグ"), QStringLiteral("M2"), 2, true);
+    const QDate fishDate(2025, 6, 30), steakDate(2026, 12, 15);
+    DbQuery set(t.db(), QStringLiteral("UPDATE CostMast SET TourokuDate = ? WHERE CostNo = ?"));
+    set.bind(0, fishDate).bind(1, fish).exec();
+    set.bind(0, steakDate).bind(1, steak).exec();
+    connect(t);
+    TfmGoods *w = open();
+    QVERIFY(w);
+    int steakRow = -1;
+    for (int r = 0; r < w->DBGrid1->recordCount(); ++r) {
+        w->DBGrid1->setCurrentRecord(r);
+        if (w->session().current().CostNo == steak)
+            steakRow = r;
+    }
+    QVERIFY(steakRow >= 0);
+    w->DBGrid1->setCurrentRecord(steakRow);
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    QApplication::setActiveWindow(w->window());
+    w->TourokuDate->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(w->TourokuDate->hasFocus());
+    QCOMPARE(w->TourokuDate->date(), steakDate);
+    // The other record comes while the focus stays in the box.
+    w->DBGrid1->setCurrentRecord(steakRow == 0 ? 1 : 0);
+    QCOMPARE(w->session().current().CostNo, fish);
+    QCOMPARE(w->TourokuDate->date(), fishDate);
+    QVERIFY(w->TourokuDate->hasFocus());
+    m_messages->clear();
+    for (const QString &typed : {QStringLiteral("20250230"), QStringLiteral("2025\t13")}) {
+        // Enter goes on to the next field: the box is come back to for the next date.
+        w->TourokuDate->setFocus(Qt::TabFocusReason);
+        QVERIFY(w->TourokuDate->hasFocus());
+        for (const QChar c : typed) {
+            if (c == u'\t')
+                QTest::keyClick(w->TourokuDate, Qt::Key_Tab);
+            else
+                QTest::keyClicks(w->TourokuDate, QString(c));
+        }
+        QTest::keyClick(w->TourokuDate, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->TourokuDate->date(), fishDate);
+        QCOMPARE(w->TourokuDate->text(), QStringLiteral("2025/06/30"));
+        QCOMPARE(w->session().current().TourokuDate, fishDate);
+    }
+    QCOMPARE(m_messages->texts(), (QStringList{QStringLiteral("2025/02/30 という日付はありません。正しい日付を入力してください。"),
+                                               QStringLiteral("2025/13 という年月はありません。正しい日付を入力してください。")}));
+    w->ePostExecute();
+    {
+        DbQuery q(t.db(), QStringLiteral("SELECT CostNo, TourokuDate FROM CostMast ORDER BY CostNo"));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.date(1), fishDate);
+        QVERIFY(q.next());
+        QCOMPARE(q.date(1), steakDate);
+    }
+    // A date typed and taken is the one saved.
+    w->TourokuDate->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(w->TourokuDate, QStringLiteral("20250701"));
+    QCOMPARE(w->editState(), EditState::Browse); // not taken yet
+    w->ePostExecute();
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT TourokuDate FROM CostMast WHERE CostNo = %1").arg(fish)).toDate(), QDate(2025, 7, 1));
+}

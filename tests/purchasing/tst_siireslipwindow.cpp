@@ -288,6 +288,14 @@ void tst_SiireSlipWindow::typedDatesMoveOthersWhenFinished_data()
                                                  << QDate(2026, 11, 10) << QDate(2026, 11, 30);
     QTest::newRow("入荷日 2027/01/05 saved as typed") << true << "20270105" << "save" << QDate(2026, 11, 18)
                                                    << QDate(2027, 1, 5) << QDate(2027, 1, 31);
+    // Part by part with Tab inside the box: the half-typed date moves nothing (2026/12/18 on the
+    // way, past 入荷日); the finished one moves 入荷日 once.
+    QTest::newRow("発注日 2026 Tab 12 Tab 20: 入荷日 follows") << false << "2026\t12\t20" << "enter" << QDate(2026, 12, 20)
+                                                        << QDate(2026, 12, 20) << QDate(2026, 12, 31);
+    QTest::newRow("発注日 with separators 2026/12/5") << false << "2026/12/5" << "leave" << QDate(2026, 12, 5)
+                                                  << QDate(2026, 12, 14) << QDate(2026, 12, 31);
+    QTest::newRow("入荷日 month 02 then day 28 by parts") << true << "\t02\t28" << "save" << QDate(2026, 2, 28)
+                                                   << QDate(2026, 2, 28) << QDate(2026, 2, 28);
 }
 
 // A date typed digit by digit moves no other date on its way (2026/11/18 to 12/05 passes 12/18,
@@ -320,11 +328,16 @@ void tst_SiireSlipWindow::typedDatesMoveOthersWhenFinished()
     box->setFocus();
     box->setSelectedSection(QDateTimeEdit::YearSection);
     for (const QChar c : typed) {
-        QTest::keyClicks(box, QString(c));
+        if (c == u'\t')
+            QTest::keyClick(box, Qt::Key_Tab);
+        else
+            QTest::keyClicks(box, QString(c));
         const QList<QDate> now{w->HachuDate->date(), w->SiireDate->date(), w->SimeDate->date(), w->SihaDate->date()};
         QCOMPARE(now, before);
+        QVERIFY(box->hasFocus());
     }
-    QCOMPARE(box->text(), QDate::fromString(typed, QStringLiteral("yyyyMMdd")).toString(QStringLiteral("yyyy/MM/dd")));
+    if (!typed.contains(u'\t') && !typed.contains(u'/'))
+        QCOMPARE(box->text(), QDate::fromString(typed, QStringLiteral("yyyyMMdd")).toString(QStringLiteral("yyyy/MM/dd")));
     if (finish == u"enter")
         QTest::keyClick(box, Qt::Key_Return);
     else if (finish == u"leave")

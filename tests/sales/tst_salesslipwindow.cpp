@@ -37,8 +37,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
 
 class tst_SalesSlipWindow : public QObject {
     Q_OBJECT
@@ -50,6 +53,7 @@ private Q_SLOTS:
     void termsProposeTheDates();
     void impossibleDatesRefused_data();
     void impossibleDatesRefused();
+    void closingDateTyped();
     void taxByTheClosingDate();
     void gridMenuCutCopyPaste();
     void newSlipWithoutCustomers();
@@ -420,6 +424,86 @@ void tst_SalesSlipWindow::impossibleDatesRefused()
     QVERIFY(q.first());
     QCOMPARE((QList<QDate>{q.date(0), q.date(1), q.date(2)}), before);
     QVERIFY(!q.next());
+}
+
+// 締め日 typed over month ends (the dates a clerk meets every day), a leap day and a first of the
+// month, as 8 digits, with separators and part by part with Tab: a date that exists is taken
+// exactly and 回収日 follows it once, when it is finished; an impossible one is refused with the
+// box back at its start and 回収日 unmoved. Nothing moves while the date is typed.
+void tst_SalesSlipWindow::closingDateTyped()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
+    TestDatabase t(engine, TestSchema::Current);
+    addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 1);
+    connect(t);
+    auto w = open();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->eAdd->trigger();
+    w->SalesDate->setDate(QDate(2026, 1, 5));
+    QVERIFY(w->SimeDate->isEnabled());
+    const QList<QDate> starts{QDate(2026, 1, 31), QDate(2026, 12, 31), QDate(2024, 2, 29), QDate(2026, 3, 1),
+                              QDate(2026, 4, 30)};
+    struct Target {
+        const char *y, *m, *d;
+    };
+    const std::vector<Target> targets{{"2026", "02", "28"}, {"2026", "11", "30"}, {"2026", "04", "15"}, {"2024", "02", "29"},
+                                      {"2026", "12", "31"}, {"2026", "02", "31"}, {"2026", "11", "31"}, {"2025", "02", "29"},
+                                      {"2026", "13", "01"}, {"2026", "04", "31"}};
+    const std::vector<std::pair<const char *, std::function<void(const Target &)>>> ways{
+        {"8 digits", [&](const Target &x) { QTest::keyClicks(w->SimeDate, QString::fromLatin1(x.y) + QLatin1String(x.m) + QLatin1String(x.d)); }},
+        {"with separators",
+         [&](const Target &x) {
+             QTest::keyClicks(w->SimeDate, QStringLiteral("%1/%2/%3").arg(QLatin1String(x.y)).arg(QString::fromLatin1(x.m).toInt()).arg(QString::fromLatin1(x.d).toInt()));
+         }},
+        {"parts with Tab",
+         [&](const Target &x) {
+             QTest::keyClicks(w->SimeDate, QLatin1String(x.y));
+             QTest::keyClick(w->SimeDate, Qt::Key_Tab);
+             QTest::keyClicks(w->SimeDate, QLatin1String(x.m));
+             QTest::keyClick(w->SimeDate, Qt::Key_Tab);
+             QTest::keyClicks(w->SimeDate, QLatin1String(x.d));
+         }},
+    };
+    QSignalSpy collection(w->SihaDate, &QDateEdit::dateChanged);
+    for (const QDate &start : starts) {
+        for (const Target &x : targets) {
+            for (const auto &[how, way] : ways) {
+                const QString row = QStringLiteral("start %1, %2%3%4 %5").arg(start.toString(Qt::ISODate), QLatin1String(x.y),
+                                                                            QLatin1String(x.m), QLatin1String(x.d), QLatin1String(how));
+                const QDate target(QString::fromLatin1(x.y).toInt(), QString::fromLatin1(x.m).toInt(), QString::fromLatin1(x.d).toInt());
+                // The collection date the terms give the target, as for a date set by the program.
+                QDate due;
+                if (target.isValid()) {
+                    w->SimeDate->setDate(target);
+                    due = w->SihaDate->date();
+                }
+                w->SimeDate->setDate(start);
+                const QDate startDue = w->SihaDate->date();
+                collection.clear();
+                m_messages->clear();
+                w->SimeDate->setFocus();
+                QTRY_VERIFY(w->SimeDate->hasFocus());
+                w->SimeDate->setSelectedSection(QDateTimeEdit::YearSection);
+                way(x);
+                QVERIFY2(w->SimeDate->date() == start && collection.isEmpty() && w->Head().SimeDate == start, qPrintable(row));
+                QTest::keyClick(w->SimeDate, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                if (target.isValid()) {
+                    QVERIFY2(w->SimeDate->date() == target && w->Head().SimeDate == target, qPrintable(row));
+                    QVERIFY2(w->SihaDate->date() == due && w->Head().SihaDate == due, qPrintable(row));
+                    QVERIFY2(collection.size() == (due == startDue ? 0 : 1), qPrintable(row));
+                    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(row + m_messages->texts().join(u' ')));
+                } else {
+                    QVERIFY2(w->SimeDate->date() == start && w->Head().SimeDate == start, qPrintable(row));
+                    QVERIFY2(w->SimeDate->text() == start.toString(QStringLiteral("yyyy/MM/dd")), qPrintable(row));
+                    QVERIFY2(w->SihaDate->date() == startDue && collection.isEmpty(), qPrintable(row));
+                    QVERIFY2(m_messages->texts().size() == 1, qPrintable(row + m_messages->texts().join(u' ')));
+                }
+            }
+        }
+    }
 }
 
 // With no customer in the register a new slip shows none, and its save is refused with the

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void dateMovedAfterUnlocking();
     void impossibleDateRefused_data();
     void impossibleDateRefused();
+    void newTakeDateTyped_data();
+    void newTakeDateTyped();
     void cancelLeavesNoCountOfTheNewTake();
     void resortingReadsNoDatabase();
     void dialogChecks();
@@ -613,6 +615,74 @@ void tst_TanaSlipWindow::impossibleDateRefused()
     const QList<StockMove> moves = ReadStockMoves(t.db(), QString::fromUtf16(StockMoveKind::StockTake), id);
     QCOMPARE(moves.size(), 1);
     QCOMPARE(moves[0].DueDate, TakeDate);
+}
+
+void tst_TanaSlipWindow::newTakeDateTyped_data()
+{
+    QTest::addColumn<QString>("typed"); // into 実施日 of 新規, then 作成 clicked
+    QTest::addColumn<QDate>("stored");  // the date the stock-take is saved with
+    QTest::addColumn<QString>("message");
+    const QDate today(2024, 4, 30); // the window's today: 実施日 proposed
+    QTest::newRow("20240410") << "20240410" << QDate(2024, 4, 10) << "";
+    QTest::newRow("2024/4/5") << "2024/4/5" << QDate(2024, 4, 5) << "";
+    QTest::newRow("month 03 then day 31 by parts") << "\t03\t31" << QDate(2024, 3, 31) << "";
+    QTest::newRow("20240230") << "20240230" << today << "2024/02/30 という日付はありません。正しい日付を入力してください。";
+    QTest::newRow("00000000") << "00000000" << today << "0000/00/00 という日付はありません。正しい日付を入力してください。";
+    QTest::newRow("20240431 by parts") << "2024\t04\t31" << today
+                                       << "2024/04/31 という日付はありません。正しい日付を入力してください。";
+}
+
+// 実施日 typed in the 新規 dialog and 作成 clicked: a date that exists makes the stock-take of that
+// date; an impossible one is refused with its reason, the dialog stays with the date it showed
+// (never a default such as 2000/01/01), and 作成 then makes the stock-take of the date shown. The
+// save stores the date the stock-take was made with.
+void tst_TanaSlipWindow::newTakeDateTyped()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, typed);
+    QFETCH(QDate, stored);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    FoodsFG foods(t.db());
+    connect(t);
+    auto w = open();
+    int refusals = 0;
+    w->dialogRunner = [&](QDialog &dialog) {
+        auto *add = qobject_cast<TfmTanaAddDlg *>(&dialog);
+        if (!add)
+            return int(QDialog::Rejected);
+        add->show();
+        QApplication::setActiveWindow(add);
+        add->AdjuDate->setFocus(Qt::TabFocusReason);
+        for (const QChar c : typed) {
+            if (c == u'\t')
+                QTest::keyClick(add->AdjuDate, Qt::Key_Tab);
+            else
+                QTest::keyClicks(add->AdjuDate, QString(c));
+        }
+        add->OkButton->click();
+        QCoreApplication::processEvents();
+        if (add->result() != QDialog::Accepted) {
+            ++refusals;
+            if (add->AdjuDate->date() != QDate(2024, 4, 30) || add->AdjuDate->text() != QStringLiteral("2024/04/30"))
+                return int(QDialog::Rejected);
+            add->OkButton->click();
+        }
+        return add->result();
+    };
+    w->eAdd->trigger();
+    QCOMPARE(refusals, message.isEmpty() ? 0 : 1);
+    QCOMPARE(m_messages->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w->editState(), EditState::Insert);
+    QCOMPARE(w->TanaDate->date(), stored);
+    typeCell(w->TanaGrid, rowOfFood(*w, foods.f), TfmTanaSlip::pCounted, QStringLiteral("2"));
+    w->ePost->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+    DbQuery q(t.db(), QStringLiteral("SELECT AdjuDate FROM AdjuMast"));
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.date(0), stored);
+    QVERIFY(!q.next());
 }
 
 // キャンセル of a new stock-take takes its count of lines ("2 件") out of the status bar: the

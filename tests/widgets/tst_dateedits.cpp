@@ -1,23 +1,41 @@
-// Date boxes take only dates that exist: an impossible date typed or pasted is refused whole with a
-// word, the box shows again the date it held, and nothing reads another date in its place.
+// Date boxes take a date when it is finished, and only a date that exists: whatever the order its
+// parts are typed in, a half-typed date is neither refused nor reported; an impossible date is
+// refused whole with a word and the box shows again the date it holds; nothing reads another date
+// in its place.
+#include "KeepPicture.h"
+
 #include "common/Messages.h"
 #include "widgets/ui/DateEdits.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 class tst_DateEdits : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void reasonOfAText_data();
     void reasonOfAText();
+    void everyDateEveryWay();
     void typedDate_data();
     void typedDate();
+    void partsInAnyOrder_data();
+    void partsInAnyOrder();
+    void dateSetWhileTyping_data();
+    void dateSetWhileTyping();
+    void anotherWindowWhileTyping();
+    void stepFinishesTheTyping();
+    void pastedDate_data();
     void pastedDate();
-    void monthBoxTakesTypedDigits();
+    void monthBox_data();
+    void monthBox();
+    void finishTypedDatesBeforeASave();
 };
 
 void tst_DateEdits::reasonOfAText_data()
@@ -37,19 +55,20 @@ void tst_DateEdits::reasonOfAText_data()
     QTest::newRow("31 April") << ymd << "2026/04/31" << noDay("2026/04/31");
     QTest::newRow("31 March") << ymd << "2026/03/31" << "";
     QTest::newRow("month 00") << ymd << "2026/00/10" << "2026/00 " + noMonth;
+    QTest::newRow("month 0") << ymd << "2026/0/14" << "2026/00 " + noMonth;
     QTest::newRow("a day of three digits") << ymd << "2026/02/030" << noDay("2026/02/30");
     QTest::newRow("day 00") << ymd << "2026/02/00" << noDay("2026/02/00");
     QTest::newRow("day 32") << ymd << "2026/01/32" << noDay("2026/01/32");
-    // Still being typed: a month or a day begun with "0", a part emptied, a year of three digits.
-    QTest::newRow("month begun") << ymd << "2026/0/14" << "";
-    QTest::newRow("day begun") << ymd << "2026/02/3" << "";
-    QTest::newRow("part emptied") << ymd << "2026//14" << "";
-    QTest::newRow("year begun, 29 February") << ymd << "202/02/29" << "";
-    QTest::newRow("year begun, 30 February") << ymd << "202/02/30" << noDay("202/02/30");
+    QTest::newRow("a day of one digit") << ymd << "2026/02/3" << "";
+    QTest::newRow("no year, month, day") << ymd << "0000/00/00" << noDay("0000/00/00");
+    QTest::newRow("year 0000") << ymd << "0000/02/29" << noDay("0000/02/29");
+    QTest::newRow("part emptied") << ymd << "2026//14" << noDay("2026//14");
     QTest::newRow("with the weekday") << "yyyy/MM/dd (ddd)" << "2026/02/30 (月)" << noDay("2026/02/30");
     QTest::newRow("long form") << "yyyy年M月d日" << "2026年4月31日" << noDay("2026/04/31");
     QTest::newRow("month box") << "yyyy年MM月" << "2026年13月"
                                << "2026年13月 という年月はありません。正しい年月を入力してください。";
+    QTest::newRow("month box, no month") << "yyyy年MM月" << "0000年00月"
+                                         << "0000年00月 という年月はありません。正しい年月を入力してください。";
     QTest::newRow("month box, a month") << "yyyy年MM月" << "2026年02月" << "";
 }
 
@@ -68,13 +87,12 @@ struct BoxWindow {
     DateBox *box;
     QLineEdit *next;
 
-    explicit BoxWindow(const QString &format, const QDate &date, bool finishedOnly)
+    explicit BoxWindow(const QString &format, const QDate &date)
     {
         auto *layout = new QVBoxLayout(&window);
         box = new DateBox(date, &window);
         box->setDisplayFormat(format);
-        if (finishedOnly)
-            ReportFinishedDatesOnly(box);
+        box->setCalendarPopup(true);
         next = new QLineEdit(&window);
         layout->addWidget(box);
         layout->addWidget(next);
@@ -85,95 +103,438 @@ struct BoxWindow {
     }
 };
 
+// A date as a clerk types it: the year, month and day digits (possibly of no date).
+struct Typed {
+    QString y, m, d;
+    QString digits() const { return y + m + d; }
+};
+
+Typed typedOf(const QDate &d)
+{
+    return {QString::number(d.year()).rightJustified(4, u'0'), QString::number(d.month()).rightJustified(2, u'0'),
+            QString::number(d.day()).rightJustified(2, u'0')};
+}
+
+// The ways a whole date is put into a box whose year is selected.
+using Way = std::function<void(DateBox *, const Typed &)>;
+
+const std::vector<std::pair<const char *, Way>> &ways()
+{
+    static const std::vector<std::pair<const char *, Way>> all{
+        {"8 digits", [](DateBox *b, const Typed &t) { QTest::keyClicks(b, t.digits()); }},
+        {"with separators",
+         [](DateBox *b, const Typed &t) {
+             // The month and the day as short as they go: 2026/4/5.
+             QTest::keyClicks(b, t.y + u'/' + QString::number(t.m.toInt()) + u'/' + QString::number(t.d.toInt()));
+         }},
+        {"parts with Tab",
+         [](DateBox *b, const Typed &t) {
+             QTest::keyClicks(b, t.y);
+             QTest::keyClick(b, Qt::Key_Tab);
+             QTest::keyClicks(b, t.m);
+             QTest::keyClick(b, Qt::Key_Tab);
+             QTest::keyClicks(b, t.d);
+         }},
+        {"parts backwards with Shift+Tab",
+         [](DateBox *b, const Typed &t) {
+             QTest::keyClick(b, Qt::Key_Tab);
+             QTest::keyClick(b, Qt::Key_Tab);
+             QTest::keyClicks(b, t.d);
+             QTest::keyClick(b, Qt::Key_Backtab);
+             QTest::keyClicks(b, t.m);
+             QTest::keyClick(b, Qt::Key_Backtab);
+             QTest::keyClicks(b, t.y);
+         }},
+        {"pasted",
+         [](DateBox *b, const Typed &t) {
+             QApplication::clipboard()->setText(t.digits());
+             QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+         }},
+    };
+    return all;
+}
+
 } // namespace
+
+// Over every start (each month's end of 2024-2026, 29 February 2024, a first of the month, the
+// box's default) every day of 2024 and 2026 is taken exactly, in every way it can be put in, and
+// reported once; every impossible date is refused with its reason, the box back at its start and
+// nothing reported. While the typing goes on, nothing is reported.
+void tst_DateEdits::everyDateEveryWay()
+{
+    ScriptedMessages messages;
+    BoxWindow w(QStringLiteral("yyyy/MM/dd"), QDate(2026, 1, 31));
+    QList<QDate> starts;
+    for (int y = 2024; y <= 2026; ++y)
+        for (int m = 1; m <= 12; ++m)
+            starts << QDate(y, m, 1).addMonths(1).addDays(-1);
+    starts << QDate(2024, 2, 29) << QDate(2026, 3, 1) << DateBox().date();
+    std::vector<Typed> targets;
+    for (const int y : {2024, 2026})
+        for (QDate d(y, 1, 1); d.year() == y; d = d.addDays(1))
+            targets.push_back(typedOf(d));
+    const std::vector<Typed> impossible{
+        {"2026", "02", "30"}, {"2023", "02", "29"}, {"2026", "13", "01"}, {"2026", "04", "31"}, {"2026", "02", "29"},
+        {"2024", "02", "30"}, {"2026", "06", "31"}, {"2026", "00", "10"}, {"2026", "01", "32"}, {"2026", "11", "00"},
+        {"0000", "00", "00"}, {"2025", "09", "31"}};
+    QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+    int failures = 0;
+    const auto check = [&failures](bool ok, const QString &what) {
+        if (!ok && ++failures <= 20)
+            qWarning("%s", qPrintable(what));
+    };
+    for (const QDate &start : starts) {
+        for (const auto &[wayName, way] : ways()) {
+            const auto run = [&](const Typed &t, bool exists) {
+                w.box->setDate(start);
+                QTest::keyClick(w.box, Qt::Key_Home);
+                changed.clear();
+                messages.clear();
+                way(w.box, t);
+                const QString row = QStringLiteral("start %1, %2 %3: ").arg(start.toString(Qt::ISODate), QLatin1String(wayName), t.digits());
+                check(changed.isEmpty(), row + QStringLiteral("reported while typed"));
+                QTest::keyClick(w.box, Qt::Key_Return);
+                // A refusal's message comes once the key is done; a taken date shows none (one
+                // that came all the same would be counted with the next refusal).
+                if (!exists)
+                    QCoreApplication::processEvents();
+                const QDate target(t.y.toInt(), t.m.toInt(), t.d.toInt());
+                if (exists) {
+                    check(w.box->date() == target, row + QStringLiteral("shows %1").arg(w.box->date().toString(Qt::ISODate)));
+                    check(changed.size() == (target == start ? 0 : 1), row + QStringLiteral("reported %1 times").arg(changed.size()));
+                    check(messages.texts().isEmpty(), row + messages.texts().join(u' '));
+                } else {
+                    check(w.box->date() == start && w.box->text() == start.toString(QStringLiteral("yyyy/MM/dd")),
+                          row + QStringLiteral("shows %1").arg(w.box->text()));
+                    check(changed.isEmpty(), row + QStringLiteral("reported"));
+                    check(messages.texts().size() == 1
+                              && messages.last().startsWith(QStringLiteral("%1/%2").arg(t.y, t.m))
+                              && messages.last().contains(QStringLiteral("はありません。")),
+                          row + messages.texts().join(u' '));
+                }
+            };
+            for (const Typed &t : targets)
+                run(t, true);
+            for (const Typed &t : impossible)
+                run(t, false);
+        }
+    }
+    QCoreApplication::processEvents();
+    check(messages.texts().size() == 1, QStringLiteral("a message after the last refusal: ") + messages.texts().join(u' '));
+    QCOMPARE(failures, 0);
+}
 
 void tst_DateEdits::typedDate_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("finishedOnly");
     QTest::addColumn<QDate>("taken"); // invalid: refused
-    // With the weekday after the day, the box finishes a day "3" of February at once and would
-    // follow the "0" into the weekday.
-    for (const char *format : {"yyyy/MM/dd", "yyyy/MM/dd (ddd)"}) {
-        for (const bool finishedOnly : {true, false}) {
-            const char *how = finishedOnly ? "finished dates" : "every date";
-            const QString f = QString::fromLatin1(format);
-            for (const char *typed : {"20260230", "20230229", "20261301", "20260431", "2026/02/30", "20260931"})
-                QTest::addRow("%s: %s refused (%s)", format, typed, how) << f << QString::fromLatin1(typed) << finishedOnly << QDate();
-            QTest::addRow("%s: 20240229 taken (%s)", format, how) << f << QStringLiteral("20240229") << finishedOnly
-                                                                 << QDate(2024, 2, 29);
-            QTest::addRow("%s: 20260205 taken (%s)", format, how) << f << QStringLiteral("20260205") << finishedOnly
-                                                                 << QDate(2026, 2, 5);
-            QTest::addRow("%s: 2026/2/5 taken (%s)", format, how) << f << QStringLiteral("2026/2/5") << finishedOnly
-                                                                 << QDate(2026, 2, 5);
-        }
+    for (const char *format : {"yyyy/MM/dd", "yyyy/MM/dd (ddd)", "yyyy年M月d日"}) {
+        const QString f = QString::fromLatin1(format);
+        for (const char *typed : {"20260230", "20230229", "20261301", "20260431", "2026/02/30", "20260931", "00000000"})
+            QTest::addRow("%s: %s refused", format, typed) << f << QString::fromLatin1(typed) << QDate();
+        QTest::addRow("%s: 20240229 taken", format) << f << QStringLiteral("20240229") << QDate(2024, 2, 29);
+        QTest::addRow("%s: 20260205 taken", format) << f << QStringLiteral("20260205") << QDate(2026, 2, 5);
+        QTest::addRow("%s: 2026/2/5 taken", format) << f << QStringLiteral("2026/2/5") << QDate(2026, 2, 5);
+        QTest::addRow("%s: 2026-2-28 taken", format) << f << QStringLiteral("2026-2-28") << QDate(2026, 2, 28);
     }
 }
 
 // Typed digit by digit and finished with Enter: an impossible date leaves the box on the date it
-// held, reports no date and says why once; a date that exists is taken as typed.
+// held, reports nothing and says why once; a date that exists is taken as typed, reported once.
 void tst_DateEdits::typedDate()
 {
     QFETCH(QString, format);
     QFETCH(QString, typed);
-    QFETCH(bool, finishedOnly);
     QFETCH(QDate, taken);
     ScriptedMessages messages;
     const QDate held(2026, 12, 14);
-    BoxWindow w(format, held, finishedOnly);
+    BoxWindow w(format, held);
     QSignalSpy changed(w.box, &QDateEdit::dateChanged);
     QTest::keyClicks(w.box, typed);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(w.box->date(), held);
     QTest::keyClick(w.box, Qt::Key_Return);
     w.next->setFocus();
     QCoreApplication::processEvents();
     if (taken.isValid()) {
         QCOMPARE(w.box->date(), taken);
+        QCOMPARE(changed.size(), 1);
         QCOMPARE(messages.texts(), QStringList());
         return;
     }
     QCOMPARE(w.box->date(), held);
     QCOMPARE(w.box->text(), w.box->locale().toString(held, format));
+    QCOMPARE(changed.size(), 0);
     QCOMPARE(messages.texts().size(), 1);
     QVERIFY2(messages.last().endsWith(QStringLiteral("はありません。正しい日付を入力してください。")),
              qPrintable(messages.last()));
-    // Reported after the refusal: the date held only (Enter reports it again); a box reporting every
-    // date has reported the digits on their way, and then the date held again.
-    if (finishedOnly) {
-        for (const QList<QVariant> &reported : changed)
-            QCOMPARE(reported.at(0).toDate(), held);
+    QVERIFY2(messages.last().startsWith(typed.left(4)), qPrintable(messages.last()));
+}
+
+void tst_DateEdits::partsInAnyOrder_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("keys"); // digits; T: Tab, B: Shift+Tab, <: Backspace, R: Right, L: Left
+    QTest::addColumn<QDate>("taken");  // invalid: refused
+    const QDate jan31(2026, 1, 31);
+    QTest::newRow("month 02, then the day 28 runs on") << jan31 << "T0228" << QDate(2026, 2, 28);
+    QTest::newRow("month 02, Tab, day 28") << jan31 << "T02T28" << QDate(2026, 2, 28);
+    QTest::newRow("the day 28, back to the month 02") << jan31 << "TT28B02" << QDate(2026, 2, 28);
+    QTest::newRow("month 04 over the 31st, day 15") << jan31 << "T04T15" << QDate(2026, 4, 15);
+    QTest::newRow("month 04 alone over the 31st") << jan31 << "T04" << QDate();
+    QTest::newRow("20260415 over the 31st") << jan31 << "20260415" << QDate(2026, 4, 15);
+    QTest::newRow("20260228 over the 31st") << jan31 << "20260228" << QDate(2026, 2, 28);
+    QTest::newRow("20261130 over 12/31") << QDate(2026, 12, 31) << "20261130" << QDate(2026, 11, 30);
+    QTest::newRow("year 2025 over 2024/02/29") << QDate(2024, 2, 29) << "2025T02T28" << QDate(2025, 2, 28);
+    QTest::newRow("year 2025 alone over 2024/02/29") << QDate(2024, 2, 29) << "2025" << QDate();
+    QTest::newRow("year 2028 alone over 2024/02/29") << QDate(2024, 2, 29) << "2028" << QDate(2028, 2, 29);
+    QTest::newRow("day 30 of February") << QDate(2026, 2, 10) << "TT30" << QDate();
+    QTest::newRow("day 3 of February") << QDate(2026, 2, 10) << "TT3" << QDate(2026, 2, 3);
+    QTest::newRow("a digit taken back") << QDate(2026, 2, 10) << "TT3<28" << QDate(2026, 2, 28);
+    QTest::newRow("a day of three digits") << QDate(2026, 2, 10) << "TT030" << QDate();
+    QTest::newRow("Right to the day, Left to the month") << jan31 << "RR30L04" << QDate(2026, 4, 30);
+    QTest::newRow("a part emptied") << jan31 << "T<" << QDate();
+}
+
+// The parts of a date typed in any order, moving between them inside the box: judged only as a
+// whole, when finished; nothing is reported before.
+void tst_DateEdits::partsInAnyOrder()
+{
+    QFETCH(QDate, start);
+    QFETCH(QString, keys);
+    QFETCH(QDate, taken);
+    ScriptedMessages messages;
+    BoxWindow w(QStringLiteral("yyyy/MM/dd"), start);
+    QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+    for (const QChar c : keys) {
+        switch (c.unicode()) {
+        case 'T': QTest::keyClick(w.box, Qt::Key_Tab); break;
+        case 'B': QTest::keyClick(w.box, Qt::Key_Backtab); break;
+        case '<': QTest::keyClick(w.box, Qt::Key_Backspace); break;
+        case 'R': QTest::keyClick(w.box, Qt::Key_Right); break;
+        case 'L': QTest::keyClick(w.box, Qt::Key_Left); break;
+        default: QTest::keyClicks(w.box, QString(c));
+        }
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(w.box->date(), start);
+        QVERIFY(w.box->hasFocus());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts(), QStringList());
+    // Leaving the box finishes the date.
+    QTest::keyClick(w.box, Qt::Key_Tab);
+    if (!w.box->hasFocus()) {
+        // Tab left from the last part; otherwise leave by a click elsewhere.
     } else {
-        QVERIFY(!changed.isEmpty());
-        QCOMPARE(changed.last().at(0).toDate(), held);
+        w.next->setFocus(Qt::MouseFocusReason);
+    }
+    QCoreApplication::processEvents();
+    if (taken.isValid()) {
+        QCOMPARE(w.box->date(), taken);
+        QCOMPARE(changed.size(), taken == start ? 0 : 1);
+        QCOMPARE(messages.texts(), QStringList());
+    } else {
+        QCOMPARE(w.box->date(), start);
+        QCOMPARE(w.box->text(), start.toString(QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(messages.texts().size(), 1);
     }
 }
 
-// A whole text pasted (or put by an input method) is judged the same way.
-void tst_DateEdits::pastedDate()
+void tst_DateEdits::dateSetWhileTyping_data()
 {
-    ScriptedMessages messages;
-    BoxWindow w(QStringLiteral("yyyy/MM/dd (ddd)"), QDate(2026, 3, 31), true);
-    QLineEdit *line = w.box->findChild<QLineEdit *>();
-    QVERIFY(line);
-    line->selectAll();
-    line->insert(QStringLiteral("2026/04/31 (金)"));
-    QCoreApplication::processEvents();
-    w.box->interpretText();
-    QCOMPARE(w.box->date(), QDate(2026, 3, 31));
-    QCOMPARE(messages.texts(),
-             QStringList{QStringLiteral("2026/04/31 という日付はありません。正しい日付を入力してください。")});
+    QTest::addColumn<QString>("after"); // typed after the program set the date
+    QTest::addColumn<QDate>("taken");   // invalid: refused
+    QTest::newRow("nothing more") << "" << QDate(2025, 6, 30);
+    QTest::newRow("an impossible date") << "20260230" << QDate();
+    QTest::newRow("a date") << "20260415" << QDate(2026, 4, 15);
 }
 
-// A box of a year and a month takes typed digits as the other date boxes do.
-void tst_DateEdits::monthBoxTakesTypedDigits()
+// The program sets the box while a date is being typed (another record shown, a date picked from
+// the calendar): that date stands; what was typed before is gone, and a refusal after it goes back
+// to that date, never to the one held when the typing began.
+void tst_DateEdits::dateSetWhileTyping()
+{
+    QFETCH(QString, after);
+    QFETCH(QDate, taken);
+    for (const bool calendar : {false, true}) {
+        ScriptedMessages messages;
+        BoxWindow w(QStringLiteral("yyyy/MM/dd"), QDate(2026, 12, 15));
+        QTest::keyClicks(w.box, QStringLiteral("2024/0"));
+        QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+        const QDate other(2025, 6, 30);
+        if (calendar)
+            Q_EMIT w.box->calendarWidget()->activated(other);
+        else
+            w.box->setDate(other);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(w.box->text(), QStringLiteral("2025/06/30"));
+        QVERIFY(!w.box->isTyping());
+        changed.clear();
+        QTest::keyClick(w.box, Qt::Key_Home);
+        QTest::keyClicks(w.box, after);
+        QTest::keyClick(w.box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const QDate expected = taken.isValid() ? taken : other;
+        QCOMPARE(w.box->date(), expected);
+        QCOMPARE(w.box->text(), expected.toString(QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(changed.size(), expected == other ? 0 : 1);
+        QCOMPARE(messages.texts().size(), taken.isValid() || after.isEmpty() ? 0 : 1);
+    }
+}
+
+// Another window comes to the front while a date is being typed: the typing goes on when the box
+// is back, and a refusal returns the box to the date shown when the typing began.
+void tst_DateEdits::anotherWindowWhileTyping()
 {
     ScriptedMessages messages;
-    BoxWindow w(QStringLiteral("yyyy年MM月"), QDate(2026, 12, 14), false);
-    QTest::keyClicks(w.box, QStringLiteral("202602"));
+    const QDate start(2026, 3, 31);
+    BoxWindow w(QStringLiteral("yyyy/MM/dd (ddd)"), start);
+    QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+    QTest::keyClicks(w.box, QStringLiteral("2026"));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    QVERIFY(w.box->isTyping());
+    QApplication::setActiveWindow(&w.window);
+    QCoreApplication::processEvents();
+    QVERIFY(w.box->hasFocus());
+    QTest::keyClicks(w.box, QStringLiteral("0230"));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(w.box->text(), QStringLiteral("2026/02/30 ()")); // no weekday for a date that is none
+    QVERIFY(KeepPicture(&w.window, QStringLiteral("datebox-typed")));
     QTest::keyClick(w.box, Qt::Key_Return);
-    QCOMPARE(w.box->date().year(), 2026);
-    QCOMPARE(w.box->date().month(), 2);
-    QCOMPARE(messages.texts(), QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.box->date(), start);
+    QCOMPARE(w.box->text(), w.box->locale().toString(start, QStringLiteral("yyyy/MM/dd (ddd)")));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("2026/02/30 という日付はありません。正しい日付を入力してください。")});
+    // Typed again after the other window and finished there: taken.
+    QTest::keyClick(w.box, Qt::Key_Home);
+    QTest::keyClicks(w.box, QStringLiteral("2026041"));
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(&w.window);
+    QTest::keyClicks(w.box, QStringLiteral("5"));
+    w.next->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(w.box->date(), QDate(2026, 4, 15));
+    QCOMPARE(changed.size(), 1);
+}
+
+// A step with the arrow keys finishes what was typed and steps from it, reported once; a step from
+// an impossible date refuses it.
+void tst_DateEdits::stepFinishesTheTyping()
+{
+    ScriptedMessages messages;
+    BoxWindow w(QStringLiteral("yyyy/MM/dd"), QDate(2026, 1, 31));
+    QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+    QTest::keyClicks(w.box, QStringLiteral("20260414"));
+    QTest::keyClick(w.box, Qt::Key_Up);
+    QCOMPARE(w.box->date(), QDate(2026, 4, 15));
+    QCOMPARE(changed.size(), 1);
+    QTest::keyClick(w.box, Qt::Key_Home);
+    QTest::keyClick(w.box, Qt::Key_Tab);
+    QTest::keyClick(w.box, Qt::Key_Down);
+    QCOMPARE(w.box->date(), QDate(2026, 3, 15));
+    QCOMPARE(changed.size(), 2);
+    QTest::keyClick(w.box, Qt::Key_Home);
+    QTest::keyClicks(w.box, QStringLiteral("20260230"));
+    QTest::keyClick(w.box, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.box->date(), QDate(2026, 3, 15));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("2026/02/30 という日付はありません。正しい日付を入力してください。")});
+}
+
+void tst_DateEdits::pastedDate_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QDate>("taken");
+    QTest::addColumn<QString>("message");
+    const auto noDay = [](const char *d) {
+        return QStringLiteral("%1 という日付はありません。正しい日付を入力してください。").arg(QLatin1String(d));
+    };
+    QTest::newRow("20260230") << "20260230" << QDate() << noDay("2026/02/30");
+    QTest::newRow("00000000") << "00000000" << QDate() << noDay("0000/00/00");
+    QTest::newRow("2026/04/31") << "2026/04/31" << QDate() << noDay("2026/04/31");
+    QTest::newRow("20260415") << "20260415" << QDate(2026, 4, 15) << "";
+    QTest::newRow("full-width") << "２０２６／０４／１５" << QDate(2026, 4, 15) << "";
+    QTest::newRow("no date") << "abc" << QDate() << "「abc」は日付として読めません。正しい日付を入力してください。";
+}
+
+// A text pasted with the keys or put by the menu or an input method is judged as a typed one.
+void tst_DateEdits::pastedDate()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QDate, taken);
+    QFETCH(QString, message);
+    const QDate start(2026, 3, 31);
+    for (const bool byMenu : {false, true}) {
+        ScriptedMessages messages;
+        BoxWindow w(QStringLiteral("yyyy/MM/dd (ddd)"), start);
+        QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+        if (byMenu) {
+            QLineEdit *line = w.box->findChild<QLineEdit *>();
+            line->selectAll();
+            line->insert(pasted); // as the menu's paste or an input method puts it
+            if (message.startsWith(u'「'))
+                continue; // no text of a date: the line keeps the date, as nothing was put
+        } else {
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(w.box, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(FinishTypedDates(&w.window) == taken.isValid() || message.startsWith(u'「'));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.box->date(), taken.isValid() ? taken : start);
+        QCOMPARE(changed.size(), taken.isValid() ? 1 : 0);
+        QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    }
+}
+
+void tst_DateEdits::monthBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("month"); // 0: refused
+    QTest::addColumn<QString>("message");
+    QTest::newRow("202602") << "202602" << 2 << "";
+    QTest::newRow("2026/2") << "2026/2" << 2 << "";
+    QTest::newRow("202613") << "202613" << 0 << "2026年13月 という年月はありません。正しい年月を入力してください。";
+    QTest::newRow("000000") << "000000" << 0 << "0000年00月 という年月はありません。正しい年月を入力してください。";
+}
+
+// A box of a year and a month takes typed digits as the other date boxes do, and refuses a month
+// that is none with a word.
+void tst_DateEdits::monthBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, month);
+    QFETCH(QString, message);
+    ScriptedMessages messages;
+    BoxWindow w(QStringLiteral("yyyy年MM月"), QDate(2026, 12, 14));
+    QTest::keyClicks(w.box, typed);
+    QTest::keyClick(w.box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.box->date(), month ? QDate(2026, month, 14) : QDate(2026, 12, 14));
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+// Before a save: what is typed is taken, or refused and the save told so.
+void tst_DateEdits::finishTypedDatesBeforeASave()
+{
+    ScriptedMessages messages;
+    BoxWindow w(QStringLiteral("yyyy/MM/dd"), QDate(2026, 1, 31));
+    QVERIFY(FinishTypedDates(&w.window));
+    QTest::keyClicks(w.box, QStringLiteral("20260415"));
+    QVERIFY(FinishTypedDates(&w.window));
+    QCOMPARE(w.box->date(), QDate(2026, 4, 15));
+    QTest::keyClick(w.box, Qt::Key_Home);
+    QTest::keyClicks(w.box, QStringLiteral("20260431"));
+    QVERIFY(!FinishTypedDates(&w.window));
+    QCOMPARE(w.box->date(), QDate(2026, 4, 15));
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts().size(), 1);
 }
 
 QTEST_MAIN(tst_DateEdits)

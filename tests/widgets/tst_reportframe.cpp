@@ -173,7 +173,7 @@ void tst_ReportFrame::typedPeriodTakes()
     const int x = line->fontMetrics().horizontalAdvance(text.left(at)) + line->fontMetrics().horizontalAdvance(text.at(at)) / 2 + 2;
     QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
     QTest::keyClicks(w.StartDate, typed);
-    QTest::keyClick(w.StartDate, Qt::Key_Tab);
+    QTest::keyClick(w.StartDate, Qt::Key_Return);
     QCOMPARE(w.StartDate->date(), start);
     w.eRefresh->trigger();
     QCOMPARE(w.periods.constLast().from, start);

@@ -10,6 +10,7 @@
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SubWindowActivation.h"
@@ -470,6 +471,10 @@ void TRegisterWindow::showRecordPosition(const QString &text)
 
 bool TRegisterWindow::ConfirmSavePending()
 {
+    // A date still being typed is finished first, as leaving its box would: taken, it is the
+    // record's to save; refused, the window stays with the reason shown.
+    if (!FinishTypedDates(this) && !m_services.dm.serverLost())
+        return false;
     try {
         // The question comes over the window it is about.
         if (sessionEditing() && !m_services.dm.serverLost())
@@ -545,6 +550,8 @@ void TRegisterWindow::ePostExecute()
         ShowWarning(QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
         return;
     }
+    if (!FinishTypedDates(this))
+        return;
     if (sessionEditing())
         postRecord();
 }

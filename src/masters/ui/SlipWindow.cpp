@@ -150,7 +150,9 @@ bool TSlipWindow::beginEdit()
 
 bool TSlipWindow::confirmLeave(bool serverLost)
 {
-    FinishTypedDates(this);
+    // A date typed and refused keeps the window, with the reason shown, before anything is asked.
+    if (!FinishTypedDates(this) && !serverLost)
+        return false;
     linesGrid()->commitEditor();
     if (serverLost || m_state == EditState::Browse)
         return true;
@@ -194,7 +196,9 @@ void TSlipWindow::focusField(const QString &column)
 
 bool TSlipWindow::storeSlip(const std::function<bool(Db &)> &store, const std::function<void()> &adopt)
 {
-    FinishTypedDates(this);
+    // Only a date taken is saved: one typed and refused stops the save, with the reason shown.
+    if (!FinishTypedDates(this))
+        return false;
     linesGrid()->commitEditor();
     if (m_state == EditState::Browse)
         return true;

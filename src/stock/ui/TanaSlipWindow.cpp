@@ -137,7 +137,11 @@ TfmTanaAddDlg::TfmTanaAddDlg(QWidget *parent) : QDialog(parent)
     OkButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    // 作成 takes the date typed into 実施日 first; a date refused keeps the dialog open.
+    connect(OkButton, &QPushButton::clicked, this, [this] {
+        if (FinishTypedDates(this))
+            accept();
+    });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

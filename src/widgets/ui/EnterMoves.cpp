@@ -1,5 +1,6 @@
 #include "widgets/ui/EnterMoves.h"
 
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/TextBox.h"
 
 #include <QAbstractItemView>
@@ -29,8 +30,12 @@ protected:
         // A text the box cannot hold: the box says so and keeps the text to be corrected.
         if (const auto *edit = qobject_cast<QLineEdit *>(watched); edit && !TextRuleRefusal(edit).isEmpty())
             return QObject::eventFilter(watched, event);
-        if (auto *spin = qobject_cast<QAbstractSpinBox *>(watched))
+        if (auto *box = qobject_cast<DateBox *>(watched)) {
+            if (!box->finishTyping())
+                return true; // refused: the box stays for the date to be typed again
+        } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(watched)) {
             spin->interpretText();
+        }
         m_move(!(key->modifiers() & Qt::ShiftModifier));
         return true;
     }

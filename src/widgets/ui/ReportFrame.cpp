@@ -420,6 +420,9 @@ void ReportFrame::DBLookupComboBox1Click()
 void ReportFrame::eRefreshExecute(QAction *sender)
 {
     m_dm.checkSessionAlive();
+    // A period typed and not yet finished is the one to show; refused, nothing is read.
+    if (!FinishTypedDates(this))
+        return;
     Refresh(sender ? sender->data().toInt() : 0);
 }
 
