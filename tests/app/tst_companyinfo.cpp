@@ -18,6 +18,7 @@
 #include "data/FoundInfo.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/StringGrid.h"
+#include "widgets/ui/TextBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -277,24 +278,29 @@ void tst_CompanyInfo::registrationNumberTakesUpperCaseAndDigits_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("pasted");
-    QTest::addColumn<QString>("kept");
-    QTest::newRow("upper case and digits") << "T123" << "" << "T123";
-    QTest::newRow("lower case dropped") << "t1a2" << "" << "12";
-    QTest::newRow("hyphen dropped") << "T-1" << "" << "T1";
-    QTest::newRow("full-width dropped") << "Ｔ１2" << "" << "2";
-    QTest::newRow("paste of digits") << "T" << "0123" << "T0123";
-    QTest::newRow("paste with a symbol refused") << "T" << "12-34" << "T";
-    QTest::newRow("paste of lower case refused") << "T" << "abc" << "T";
-    QTest::newRow("paste over 16 cut to fit") << "T" << "12345678901234567" << "T123456789012345";
+    QTest::addColumn<QString>("reason"); // empty: stored as typed
+    const auto no = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::UpperAlnum); };
+    QTest::newRow("upper case and digits") << "T123" << "" << "";
+    QTest::newRow("lower case refused whole") << "t1a2" << "" << no("t");
+    QTest::newRow("hyphen refused whole") << "T-1" << "" << no("-");
+    QTest::newRow("full-width refused whole") << "Ｔ１2" << "" << no("Ｔ");
+    QTest::newRow("paste of digits") << "T" << "0123" << "";
+    QTest::newRow("paste with a symbol refused") << "T" << "12-34" << no("-");
+    QTest::newRow("paste of lower case refused") << "T" << "abc" << no("a");
+    QTest::newRow("paste over 16 refused whole") << "T" << "12345678901234567" << LengthRefusalText(16);
 }
 
+// The registration number keeps what was typed or pasted whole: stored as typed, or refused with the
+// reason by OK, which stores nothing; never part of it (t1a2 as 12).
 void tst_CompanyInfo::registrationNumberTakesUpperCaseAndDigits()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     QFETCH(QString, typed);
     QFETCH(QString, pasted);
-    QFETCH(QString, kept);
+    QFETCH(QString, reason);
     TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    const QVariant before = rawColumn(t.db(), QStringLiteral("RegNumber"));
     TfmInfoCom dlg(t.db());
     dlg.show();
     dlg.DBEdit1->clear();
@@ -304,9 +310,18 @@ void tst_CompanyInfo::registrationNumberTakesUpperCaseAndDigits()
         dlg.DBEdit1->end(false);
         dlg.DBEdit1->paste();
     }
-    QCOMPARE(dlg.DBEdit1->text(), kept);
+    const QString whole = typed + pasted;
+    QCOMPARE(dlg.DBEdit1->text(), whole);
     dlg.Btn_Post->click();
-    QCOMPARE(rawColumn(t.db(), QStringLiteral("RegNumber")).toString(), kept);
+    if (reason.isEmpty()) {
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(rawColumn(t.db(), QStringLiteral("RegNumber")).toString(), whole);
+        return;
+    }
+    QCOMPARE(messages.texts(), QStringList{TypedRefusalMessage(QStringLiteral("登録番号"), whole, reason)});
+    QCOMPARE(rawColumn(t.db(), QStringLiteral("RegNumber")), before);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.DBEdit1->text(), whole);
 }
 
 void tst_CompanyInfo::postalCodeFillsTheAddress()

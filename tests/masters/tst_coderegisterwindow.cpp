@@ -17,6 +17,7 @@
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/Services.h"
+#include "widgets/TextRules.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
 
@@ -171,8 +172,15 @@ void tst_CodeRegisterWindow::typingAndSaving()
     w->Btn_AddClick();
     QCOMPARE(stateWord(*w), QStringLiteral("新規"));
     QVERIFY(w->Btn_Post->isEnabled());
-    // Lower-case letters and other characters never reach a code.
+    // Lower-case letters and other characters never reach a code: the code typed with them is
+    // refused whole with the reason, never kept as another code made of the rest (1-C).
     QVERIFY(type(*w, 0, w->keyCol(), QStringLiteral("a1-b:C")));
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY2(m_messages->texts().first().contains(CharacterRefusalText(QStringLiteral("a"), KeyFilters::UpperAlnumHyphen)),
+             qPrintable(m_messages->texts().first()));
+    QCOMPARE(w->DBGridEx1->cellText(1, w->keyCol()), QString());
+    m_messages->clear();
+    QVERIFY(type(*w, 0, w->keyCol(), QStringLiteral("1-C")));
     QCOMPARE(w->DBGridEx1->cellText(1, w->keyCol()), QStringLiteral("1-C"));
     QVERIFY(type(*w, 0, w->textCol(), QStringLiteral("喫茶店")));
     w->Btn_PostClick();

@@ -373,6 +373,7 @@ QWidget *TfmInfoCom::taxPage()
     auto *rg = new QVBoxLayout(reg);
     rg->addWidget(new QLabel(QStringLiteral("適格請求書発行事業者の登録番号"), reg));
     DBEdit1 = edit(reg, 16, KeyFilters::UpperAlnum, false);
+    DBEdit1->setAccessibleName(QStringLiteral("登録番号"));
     rg->addWidget(DBEdit1);
     g->addWidget(reg, 0, 1);
 
@@ -751,6 +752,15 @@ bool TfmInfoCom::SaveFoundInfo()
     if (!m_canModify)
         return false;
     StrGridEx1->commitEditor();
+    // A box still holding what it cannot hold (a lower-case letter in the registration number)
+    // is refused with its reason before anything is read.
+    if (!BoxesHoldTheirRules(this, [this](QWidget *box) {
+            for (QWidget *p = box; p; p = p->parentWidget())
+                if (PageControl1->indexOf(p) >= 0)
+                    PageControl1->setCurrentWidget(p);
+            box->setFocus();
+        }))
+        return false;
     if (!checkTermDays())
         return false;
     const FoundInfoRow row = shownRow();
