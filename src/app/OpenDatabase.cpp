@@ -70,7 +70,8 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
         return fail(window, QStringLiteral("接続に失敗しました。テーブルバージョンが一致していません。"));
 
     // Indexes and tables added to the schema since the database was made (the one-closing-per-period
-    // keys of the invoice and payment statement records, say) are made now, by a user who may write. The
+    // keys of the invoice and payment statement records, say) are made now, by a user who may create
+    // them (on a server the owner; a clerk opens the database without them, saying nothing). The
     // database works without them, so a failure is shown and the open goes on; the next open tries
     // again. So is a SQLite file of earlier builds, whose text columns declared the program's own
     // collation: its tables are rebuilt without it, so that any SQLite tool can read the file.
@@ -78,9 +79,10 @@ bool OpenDatabaseSequence(Tdm &dm, MainWindowState &window, const TVersionInfo &
         QStringList leftForLater;
         if (!doOnTheSide(dm, [&db] { RebuildCollatedTables(db); }))
             leftForLater << QStringLiteral("以前の形式のテーブルの作り直し");
-        if (!doOnTheSide(dm, [&db] { AddMissingIndexes(db); }))
+        const bool mayCreate = !HasNoWriteRight(db);
+        if (mayCreate && !doOnTheSide(dm, [&db] { AddMissingIndexes(db); }))
             leftForLater << QStringLiteral("索引の追加");
-        if (!doOnTheSide(dm, [&db] { AddMissingTables(db); }))
+        if (mayCreate && !doOnTheSide(dm, [&db] { AddMissingTables(db); }))
             leftForLater << QStringLiteral("テーブルの追加");
         if (!leftForLater.isEmpty())
             ShowMessage(MsgKind::Warning, MsgButtons::Ok,

@@ -121,6 +121,136 @@ std::optional<ExactDecimal> ExactDecimalOf(double value)
     return ExactDecimal{negative ? -digits : digits, decimals};
 }
 
+namespace {
+
+long double decimalValue(__int128 digits, int decimals)
+{
+    long double v = static_cast<long double>(digits);
+    for (int i = 0; i < decimals; ++i)
+        v /= 10;
+    return v;
+}
+
+// digits x 10^n, nothing when it leaves 127 bits.
+std::optional<__int128> scaledUp(__int128 digits, int n)
+{
+    if (n > 38)
+        return digits == 0 ? std::optional<__int128>(0) : std::nullopt;
+    return checkedTimes(digits, powerOfTen(n));
+}
+
+} // namespace
+
+void DecimalSum::addDigits(__int128 digits, int decimals)
+{
+    addApprox(decimalValue(digits, decimals));
+    if (!m_exact)
+        return;
+    std::optional<__int128> a = m_digits, b = digits;
+    int at = m_decimals;
+    if (decimals > at) {
+        a = scaledUp(m_digits, decimals - at);
+        at = decimals;
+    } else if (decimals < at) {
+        b = scaledUp(digits, at - decimals);
+    }
+    __int128 sum;
+    if (!a || !b || __builtin_add_overflow(*a, *b, &sum)) {
+        m_exact = false;
+        return;
+    }
+    // Trailing zeros are no decimals: the scale stays that of the finest term still needed.
+    while (at > 0 && sum % 10 == 0) {
+        sum /= 10;
+        --at;
+    }
+    if (sum == 0)
+        at = 0;
+    m_digits = sum;
+    m_decimals = at;
+}
+
+void DecimalSum::add(double quantity)
+{
+    if (quantity == 0)
+        return;
+    if (const std::optional<ExactDecimal> q = ExactDecimalOf(quantity)) {
+        addDigits(q->digits, q->decimals);
+        return;
+    }
+    m_exact = false;
+    addApprox(quantity);
+}
+
+void DecimalSum::add(Currency amount)
+{
+    if (!amount.isZero())
+        addDigits(amount.raw(), 4);
+}
+
+void DecimalSum::addProduct(Currency price, double quantity)
+{
+    if (price.isZero() || quantity == 0)
+        return;
+    const std::optional<ExactDecimal> q = ExactDecimalOf(quantity);
+    const std::optional<__int128> digits = q ? checkedTimes(price.raw(), q->digits) : std::nullopt;
+    if (digits) {
+        addDigits(*digits, q->decimals + 4);
+        return;
+    }
+    m_exact = false;
+    addApprox(static_cast<long double>(price.raw()) / Currency::Scale * quantity);
+}
+
+void DecimalSum::add(const DecimalSum &other)
+{
+    if (other.m_exact) {
+        addDigits(other.m_digits, other.m_decimals);
+        return;
+    }
+    m_exact = false;
+    addApprox(other.m_approx);
+}
+
+double DecimalSum::toDouble() const
+{
+    if (!m_exact)
+        return double(m_approx);
+    // The decimal's own text read back: the double nearest to it.
+    const bool negative = m_digits < 0;
+    unsigned __int128 u = negative ? static_cast<unsigned __int128>(-m_digits) : static_cast<unsigned __int128>(m_digits);
+    char text[64];
+    char *end = text + sizeof text;
+    char *p = end;
+    *--p = '\0';
+    int n = 0;
+    do {
+        if (n == m_decimals && n > 0)
+            *--p = '.';
+        *--p = char('0' + int(u % 10));
+        u /= 10;
+        ++n;
+    } while (u != 0 || n <= m_decimals);
+    if (negative)
+        *--p = '-';
+    return std::strtod(p, nullptr);
+}
+
+Currency DecimalSum::quotient(const DecimalSum &numerator, const DecimalSum &denominator)
+{
+    if (denominator.isZero())
+        throw CurrencyDivisionByZero();
+    if (numerator.m_exact && denominator.m_exact) {
+        // (A / 10^a) / (Q / 10^b) in ten-thousandths: A x 10^(b + 4 - a) / Q.
+        const int e = denominator.m_decimals + 4 - numerator.m_decimals;
+        const std::optional<__int128> n = e >= 0 ? scaledUp(numerator.m_digits, e) : std::optional<__int128>(numerator.m_digits);
+        const std::optional<__int128> d = e >= 0 ? std::optional<__int128>(denominator.m_digits) : scaledUp(denominator.m_digits, -e);
+        if (n && d)
+            return Currency::fromQuotient(*n, *d);
+    }
+    return Currency::fromDouble(double(numerator.m_approx / denominator.m_approx));
+}
+
 Currency RoundQuotientByMode(int mode, __int128 numerator, __int128 denominator)
 {
     if (denominator == 0)

@@ -36,6 +36,37 @@ struct ExactDecimal {
 };
 std::optional<ExactDecimal> ExactDecimalOf(double value);
 
+// A sum of quantities and amounts kept as the decimals they are: digits / 10^decimals, the
+// decimals growing to those of the finest term, so that no order or grouping of the terms changes
+// it. A quantity is taken as the decimal it was typed as (ExactDecimalOf), an amount as its count of
+// ten-thousandths, a product of the two exactly. Where a term has no such decimal or the sum would
+// leave 127 bits, the sum goes on in long double and is no longer exact (no typed figure gets
+// there).
+class DecimalSum {
+public:
+    void add(double quantity);
+    void add(Currency amount);
+    // price x quantity, exactly.
+    void addProduct(Currency price, double quantity);
+    void add(const DecimalSum &other);
+
+    bool isZero() const { return m_exact ? m_digits == 0 : m_approx == 0; }
+    bool isExact() const { return m_exact; }
+    // The nearest double.
+    double toDouble() const;
+    // numerator / denominator as money, the nearest ten-thousandth (halves to even). Raises
+    // CurrencyDivisionByZero for a denominator of 0, CurrencyOverflow when out of range.
+    static Currency quotient(const DecimalSum &numerator, const DecimalSum &denominator);
+
+private:
+    void addDigits(__int128 digits, int decimals);
+    void addApprox(long double value) { m_approx += value; }
+    __int128 m_digits = 0;
+    int m_decimals = 0;
+    bool m_exact = true;
+    long double m_approx = 0; // the same sum in long double, kept beside it
+};
+
 // numerator / denominator yen to whole yen by the rounding mode (as RoundCurrByMode: 0 half away
 // from zero, 1 toward zero, 2 up, -1 and 5 kept at four decimals, any other value half away from
 // zero), worked on the exact quotient. Raises CurrencyOverflow when the result is out of range,

@@ -173,17 +173,18 @@ void deleteCarriedJournal(Db &db, const QDate &d)
 }
 
 // Each food's stock at the date becomes one carry-forward row dated the date, in place of the
-// journal rows up to the date.
+// journal rows up to the date: the exact sum of those rows, to the ten-thousandth they hold, so
+// that no later figure moves.
 void carryStock(Db &db, const QDate &d)
 {
-    const QHash<int, double> stock = BookStockAt(db, d);
+    const QHash<int, StockQuantity> stock = StockCountBefore(db, d.addDays(1));
     QList<int> foods = stock.keys();
     std::sort(foods.begin(), foods.end());
     deleteCarriedJournal(db, d);
     QList<StockMove> moves;
     int itemNo = 0;
     for (int food : foods) {
-        const double q = stock.value(food);
+        const double q = double(stock.value(food).count) / 10000.0;
         StockMove m;
         m.ItemNo = ++itemNo;
         m.FoodsID = food;

@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/DbQuery.h"
 #include "data/Schema.h"
+#include "data/SchemaAdditions.h"
 #include "data/SqlFunctions.h"
 
 #include <QCoreApplication>
@@ -732,13 +733,24 @@ QString RepairProgressText(const QString &description, int position, int count)
     return description + QStringLiteral("  %1/%2").arg(position).arg(count, 3);
 }
 
+// The required tables a sound database has: all of them but an added table not made yet (it is
+// made empty when a user who may create tables opens the database).
+static int expectedTables(const QStringList &required, const QSet<QString> &existing)
+{
+    int n = 0;
+    for (const QString &name : required)
+        if (existing.contains(name.toLower()) || !IsAddedTable(*FindTable(name)))
+            ++n;
+    return n;
+}
+
 QString RepairOutcome::verdict() const
 {
     if (damaged - repaired > 0)
         return QStringLiteral("異常");
     if (checked == 0)
         return QStringLiteral("--");
-    if (checked < GetRequiredTables().size())
+    if (checked < expected)
         return Failed;
     return Sound;
 }
@@ -777,6 +789,7 @@ RepairOutcome VerifyAndRepairTables(const RepairTarget &target, const RepairEven
         out.error = std::current_exception();
         return out;
     }
+    out.expected = expectedTables(required, existing);
 
     // Every table is verified first; the damaged ones are repaired afterwards, so that a rebuild of
     // the file never hides the damage of a table not yet verified.
@@ -953,6 +966,9 @@ OptimizeOutcome OptimizeTables(const RepairTarget &target, const RepairEvents &e
             announce(events, i + 1, required.size(), t.description);
             try {
                 if (!existing.contains(t.name.toLower())) {
+                    // A table added since the database was made is not there yet: nothing to do.
+                    if (IsAddedTable(t))
+                        continue;
                     out.rows << RepairRow{t.description, t.name, Failed};
                     ++out.done;
                     continue;

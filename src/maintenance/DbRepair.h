@@ -68,6 +68,7 @@ QString RepairProgressText(const QString &description, int position, int count);
 struct RepairOutcome {
     QList<RepairRow> rows;
     int checked = 0;  // tables whose verification ran (damaged ones included)
+    int expected = 0; // tables to verify: the required ones but an added table the database has not got yet
     int damaged = 0;  // tables whose verification failed
     int repaired = 0; // damaged tables mended
     int inUse = 0;    // tables another connection held

@@ -83,6 +83,16 @@ struct SireMastRow {
     void setTotals(const PurchaseTotals &totals);
 };
 
+// A purchase discount: a line whose price (in the slip's tax mode, or net of tax) is below zero,
+// whatever the sign of its quantity (a discount taken back has a quantity below zero too). It
+// changes what the goods cost and moves no stock. A return (a quantity below zero at a price of
+// zero or more) takes its goods out. The one test of the journal, its rebuild and the total
+// average.
+inline bool IsPurchaseDiscount(Currency price, Currency netPrice)
+{
+    return price < Currency() || netPrice < Currency();
+}
+
 // A food line. ItemNo is the line's row on the slip, kept when rows in between are empty.
 struct SireDetlRow {
     int ItemNo = 0;
@@ -104,12 +114,16 @@ struct SireDetlRow {
     QString SiireUnit;   // purchase unit
 
     bool isFoodLine() const { return FoodsID > 0; }
-    // A discount: a quantity above zero at a price below zero. It lowers what was paid and brings
-    // in no goods.
-    bool isDiscount() const { return Number > 0 && (Price < Currency() || JunPrice < Currency()); }
+    // A discount (IsPurchaseDiscount): it changes what was paid and moves no goods.
+    bool isDiscount() const;
 };
 // Moved by its bytes when a slip's list of lines grows (its texts allow it), not line by line.
 Q_DECLARE_TYPEINFO(SireDetlRow, Q_RELOCATABLE_TYPE);
+
+inline bool SireDetlRow::isDiscount() const
+{
+    return IsPurchaseDiscount(Price, JunPrice);
+}
 
 struct PurchaseSlip {
     SireMastRow head;

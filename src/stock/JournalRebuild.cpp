@@ -187,9 +187,9 @@ void inOutRows(Db &db)
     writeRows(db, StockMoveKind::InOut, rows);
 }
 
-// Stock-take lines with a difference: the difference in content units as the save posts it, but
-// rounded up where it has more than 4 decimals; a shortage out and a surplus in. A stock-take that a data clear kept (dated up to the cleared date) has none: the
-// carried stock holds its movements.
+// Stock-take lines with a difference: the row the save posts (StockTakeMoveOf), with the contents
+// the register gives the food now. A stock-take that a data clear kept (dated up to the cleared
+// date) has none: the carried stock holds its movements.
 void stockTakeRows(Db &db)
 {
     std::vector<CardRow> rows;
@@ -204,16 +204,9 @@ void stockTakeRows(Db &db)
             q.bind(0, cleared);
         q.exec();
         while (q.next()) {
-            const double c = TanaJournalQuantity(q.real(5), q.real(6), true);
-            StockMove m;
-            m.ItemNo = q.integer(3);
-            m.FoodsID = q.integer(4);
-            m.NumberL = c < 0 ? -c : 0;
-            m.NumberR = c > 0 ? c : 0;
-            m.OutInFlag = true;
-            m.WillDate = m.DueDate = q.date(2);
-            m.CardNo = q.int64(1);
-            rows.push_back({q.int64(0), m});
+            if (const std::optional<StockMove> m =
+                    StockTakeMoveOf(q.integer(3), q.integer(4), q.real(5), q.real(6), q.date(2), q.int64(1)))
+                rows.push_back({q.int64(0), *m});
         }
     }
     writeRows(db, StockMoveKind::StockTake, rows);

@@ -22,11 +22,14 @@
 #include "ledger/SlipQuestions.h"
 #include "ledger/SlipStamp.h"
 #include "ledger/TradeSlip.h"
+#include "purchasing/PurchaseRows.h"
 #include "stock/StockBook.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -216,9 +219,27 @@ Currency TanaValue(int mode, Currency price, double inCases, double perCase)
     return StockValue(mode, price, TanaContents(inCases, perCase), perCase);
 }
 
-double TanaJournalQuantity(double difference, double perCase, bool roundUp)
+double TanaJournalQuantity(double difference, double perCase)
 {
-    return JournalQuantity(TanaContents(difference, perCase), roundUp);
+    return JournalQuantity(TanaContents(difference, perCase), false);
+}
+
+std::optional<StockMove> StockTakeMoveOf(int itemNo, int foodsId, double difference, double perCase, const QDate &date,
+                                         qint64 cardNo)
+{
+    const double q = TanaJournalQuantity(difference, perCase);
+    if (q == 0)
+        return std::nullopt;
+    StockMove m;
+    m.ItemNo = itemNo;
+    m.FoodsID = foodsId;
+    m.NumberL = q < 0 ? -q : 0;
+    m.NumberR = q > 0 ? q : 0;
+    m.OutInFlag = true;
+    m.WillDate = date;
+    m.DueDate = date;
+    m.CardNo = cardNo;
+    return m;
 }
 
 QString TanaQuantityText(double inCases)
@@ -288,22 +309,22 @@ QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2,
     return out;
 }
 
-void AddReceivedLine(ReceivedSum &sum, double quantity, const Currency &netPrice)
+void AddReceivedLine(ReceivedSum &sum, double quantity, const Currency &price, const Currency &netPrice)
 {
     sum.amount += netPrice.times(quantity);
-    // A discount (a quantity bought at a price below zero) brings in no goods: it lowers what the
-    // goods cost, not how many there are. A return (a quantity below zero) takes its goods out.
-    if (!(quantity > 0 && netPrice < Currency()))
-        sum.quantity += quantity;
+    // A discount brings in no goods, nor takes any out when taken back: it changes what the goods
+    // cost, not how many there are. A return takes its goods out.
+    if (!IsPurchaseDiscount(price, netPrice))
+        sum.quantity.add(quantity);
 }
 
 QHash<int, ReceivedSum> ReceivedPurchaseSums(Db &db, const QDate &after, const QDate &upTo)
 {
     // Received lines only, whatever the state of their slip.
     DbQuery q(db, after.isValid()
-                      ? QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
+                      ? QStringLiteral("SELECT D.FoodsID, D.Number, D.Price, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
                                        "WHERE D.Kenpin = 1 AND D.FoodsID > 0 AND M.SiireDate <= ? AND M.SiireDate > ?")
-                      : QStringLiteral("SELECT D.FoodsID, D.Number, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
+                      : QStringLiteral("SELECT D.FoodsID, D.Number, D.Price, D.JunPrice FROM SireDetl D JOIN SireMast M ON D.ID = M.ID "
                                        "WHERE D.Kenpin = 1 AND D.FoodsID > 0 AND M.SiireDate <= ?"));
     q.bind(0, upTo);
     if (after.isValid())
@@ -311,8 +332,19 @@ QHash<int, ReceivedSum> ReceivedPurchaseSums(Db &db, const QDate &after, const Q
     q.exec();
     QHash<int, ReceivedSum> sums;
     while (q.next())
-        AddReceivedLine(sums[q.integer(0)], q.real(1), q.money(2));
+        AddReceivedLine(sums[q.integer(0)], q.real(1), q.money(2), q.money(3));
     return sums;
+}
+
+// A kept quantity as stored: the double nearest to the decimal of at most 15 significant digits
+// that it stands for (every such decimal comes back from its double so).
+static double keptQuantity(double stored)
+{
+    if (!std::isfinite(stored) || stored == 0)
+        return stored;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", stored);
+    return std::strtod(text, nullptr);
 }
 
 QHash<int, ReceivedSum> ClearedReceivedPurchases(Db &db, qint64 stockTakeId, const QDate &delDate)
@@ -324,7 +356,7 @@ QHash<int, ReceivedSum> ClearedReceivedPurchases(Db &db, qint64 stockTakeId, con
     q.bind(0, stockTakeId).bind(1, delDate).exec();
     while (q.next()) {
         ReceivedSum &s = sums[q.integer(0)];
-        s.quantity += q.real(1);
+        s.quantity.add(keptQuantity(q.real(1)));
         s.amount += q.money(2);
     }
     return sums;
@@ -346,7 +378,7 @@ static void AddSums(QHash<int, ReceivedSum> &sums, const QHash<int, ReceivedSum>
 {
     for (auto it = more.cbegin(); it != more.cend(); ++it) {
         ReceivedSum &s = sums[it.key()];
-        s.quantity += it->quantity;
+        s.quantity.add(it->quantity);
         s.amount += it->amount;
     }
 }
@@ -364,38 +396,49 @@ void KeepClearedReceivedPurchases(Db &db, const QDate &clearUpTo)
     DbQuery insert(db, QStringLiteral("INSERT INTO AdjuKuri (AdjuID, DelDate, FoodsID, SireNumber, SireTotal) VALUES (?, ?, ?, ?, ?)"));
     for (int food : foods) {
         const ReceivedSum &s = sums.value(food);
-        if (s.quantity == 0 && s.amount.isZero())
+        if (s.quantity.isZero() && s.amount.isZero())
             continue;
-        insert.bind(0, keptId).bind(1, clearUpTo).bind(2, food).bind(3, s.quantity).bind(4, s.amount).exec();
+        insert.bind(0, keptId).bind(1, clearUpTo).bind(2, food).bind(3, s.quantity.toDouble()).bind(4, s.amount).exec();
     }
 }
 
 QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date)
 {
-    QHash<int, ReceivedSum> sums;
+    struct Sums {
+        DecimalSum quantity;
+        DecimalSum amount;
+    };
+    QHash<int, Sums> sums;
+    const auto addReceived = [&sums](const QHash<int, ReceivedSum> &received) {
+        for (auto it = received.cbegin(); it != received.cend(); ++it) {
+            Sums &s = sums[it.key()];
+            s.quantity.add(it->quantity);
+            s.amount.add(it->amount);
+        }
+    };
     const auto [previousId, previousDate] = LastStockTake(db, QStringLiteral("<"), date);
     if (previousId > 0) {
         DbQuery q(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = ? AND FoodsID > 0"));
         q.bind(0, previousId).exec();
         while (q.next()) {
-            ReceivedSum &s = sums[q.integer(0)];
-            s.quantity += q.real(1);
-            s.amount += q.money(2).times(q.real(1));
+            Sums &s = sums[q.integer(0)];
+            // The count as the decimal it stands for, its value exactly: 85.101 g of a 1000 g bag
+            // at 1980 are worth 168.49998, which rounded to 168.5 would lift the average off 1980.
+            s.quantity.add(q.real(1));
+            s.amount.addProduct(q.money(2), q.real(1));
         }
     }
-    AddSums(sums, ReceivedPurchaseSums(db, previousDate, date));
+    addReceived(ReceivedPurchaseSums(db, previousDate, date));
     // The received lines a data clear deleted after the stock-take it kept, up to its date, count
     // as they did before it: they belong to this period when that stock-take opens it.
     const QDate delDate = LoadDelDate(db);
     if (delDate.isValid() && date > delDate)
-        AddSums(sums, ClearedReceivedPurchases(db, previousId, delDate));
-    // The quotient of the exact sums: the counts keep every decimal of what was counted (94/12
-    // cases), and a divisor cut to fewer decimals would move the average off the price.
+        addReceived(ClearedReceivedPurchases(db, previousId, delDate));
     QHash<int, Currency> out;
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        if (std::fabs(it->quantity) < 5e-10)
+        if (it->quantity.isZero())
             continue;
-        out.insert(it.key(), it->amount.dividedBy(it->quantity));
+        out.insert(it.key(), DecimalSum::quotient(it->amount, it->quantity));
     }
     return out;
 }
@@ -551,19 +594,8 @@ QList<StockMove> StockTakeMovesOf(const StockTake &take)
         const TanaLine &l = take.lines[i];
         if (l.isGroup || l.FoodsID <= 0)
             continue;
-        const double q = TanaJournalQuantity(l.difference, l.Number, false);
-        if (q == 0)
-            continue;
-        StockMove m;
-        m.ItemNo = i + 1;
-        m.FoodsID = l.FoodsID;
-        m.NumberL = q < 0 ? -q : 0;
-        m.NumberR = q > 0 ? q : 0;
-        m.OutInFlag = true;
-        m.WillDate = take.AdjuDate;
-        m.DueDate = take.AdjuDate;
-        m.CardNo = take.CardNo;
-        moves << m;
+        if (const std::optional<StockMove> m = StockTakeMoveOf(i + 1, l.FoodsID, l.difference, l.Number, take.AdjuDate, take.CardNo))
+            moves << *m;
     }
     return moves;
 }

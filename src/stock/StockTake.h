@@ -105,8 +105,14 @@ CaseSplit SplitTanaQuantity(double inCases, double perCase);
 // (StockValue). Without contents the quantity is taken in purchase units as it is.
 Currency TanaValue(int mode, Currency price, double inCases, double perCase);
 // A difference in purchase units as the journal takes it, in content units: the exact quantity
-// where it has at most 4 decimals; beyond them cut toward zero (a save) or rounded up (a rebuild).
-double TanaJournalQuantity(double difference, double perCase, bool roundUp);
+// where it has at most 4 decimals; beyond them cut toward zero. The save and the journal rebuild
+// both post it so.
+double TanaJournalQuantity(double difference, double perCase);
+// The journal row of one stock-take line (line itemNo, food foodsId, its difference in purchase units
+// of perCase content units): a shortage out and a surplus in, dated on the stock-take; none when
+// the quantity comes to 0. What the save and the journal rebuild write alike.
+std::optional<StockMove> StockTakeMoveOf(int itemNo, int foodsId, double difference, double perCase, const QDate &date,
+                                         qint64 cardNo);
 // A quantity in purchase units as the grid and the lists show it: at most 3 decimals.
 QString TanaQuantityText(double inCases);
 
@@ -120,13 +126,15 @@ QString TanaContentsText(const TanaLine &line);
 QList<TanaLine> SortTanaLines(QList<TanaLine> lines, int sortCls1, int sortCls2, int codeno);
 
 // The received purchase lines of a food as the total average counts them: the quantities in
-// purchase units and the amounts at the net price. A discount (a quantity above zero at a price
-// below zero) lowers the amount and adds no quantity; a return (a quantity below zero) takes both.
+// purchase units, summed as the decimals they were typed as, and the amounts at the net price (each
+// line's to the ten-thousandth). A discount (IsPurchaseDiscount: a price below zero, whatever the
+// quantity) changes the amount and adds no quantity; a return (a quantity below zero at a price of
+// zero or more) takes both.
 struct ReceivedSum {
-    double quantity = 0;
+    DecimalSum quantity;
     Currency amount;
 };
-void AddReceivedLine(ReceivedSum &sum, double quantity, const Currency &netPrice);
+void AddReceivedLine(ReceivedSum &sum, double quantity, const Currency &price, const Currency &netPrice);
 // The received purchase lines (Kenpin) of every food dated after `after` (no lower bound when
 // invalid) up to `upTo`, whatever the state of their slip. Raises DbError.
 QHash<int, ReceivedSum> ReceivedPurchaseSums(Db &db, const QDate &after, const QDate &upTo);
@@ -139,12 +147,18 @@ QHash<int, ReceivedSum> ReceivedPurchaseSums(Db &db, const QDate &after, const Q
 // stock-take are carried on. Raises DbError.
 void KeepClearedReceivedPurchases(Db &db, const QDate &clearUpTo);
 // The figures kept by the clear up to delDate after the stock-take stockTakeId (0: none); nothing
-// for any other clear or stock-take, or in a database without the table. Raises DbError.
+// for any other clear or stock-take, or in a database without the table. A kept quantity is read as
+// the decimal of at most 15 significant digits its stored double stands for: the exact sum as
+// written, and a sum of an earlier build (added in doubles) without the noise of that addition.
+// Raises DbError.
 QHash<int, ReceivedSum> ClearedReceivedPurchases(Db &db, qint64 stockTakeId, const QDate &delDate);
 
 // The total-average price per purchase unit of each food at `date`: (the counted stock of the
 // latest earlier stock-take x its price + the received purchase lines after that stock-take up to
-// the date) / (that stock + those quantities), from the exact sums. Without an earlier stock-take
+// the date) / (that stock + those quantities), the exact amount over the exact quantity, rounded
+// once to the ten-thousandth: no part of the amount is rounded before the division, and the
+// quantities are summed as the decimals they are, so that no grouping of the sums (a data clear's
+// kept figures among them) moves the result. Without an earlier stock-take
 // every received purchase up to the date counts, with no opening stock. The lines a data clear
 // deleted in that period count through what it kept of them. A food whose divisor is 0 has none.
 // Raises DbError.

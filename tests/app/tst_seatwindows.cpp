@@ -118,6 +118,7 @@ private slots:
     void clerkEntersViewerIsRefused_data();
     void clerkEntersViewerIsRefused();
     void freshSeatReachesTheLoginBox();
+    void clerkOpensAStoreOfThePreviousVersion();
     void refusedLoginKeepsTheSavedSession_data();
     void refusedLoginKeepsTheSavedSession();
     void newDatabaseInTheChosenServerDatabase();
@@ -374,6 +375,51 @@ void tst_SeatWindows::freshSeatReachesTheLoginBox()
     QFile file(GetIniFileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("clerk-secret"));
+}
+
+// A store made before AdjuKuri (the previous version) opened by a clerk, who may create no table:
+// the database opens without it and says nothing, and slips are saved. The owner's next open adds
+// the table.
+void tst_SeatWindows::clerkOpensAStoreOfThePreviousVersion()
+{
+    const QString store = QString::fromUtf16(StoreCluster::StoreDatabase);
+    const auto psql = [&](const QString &sql) {
+        QString out;
+        const bool ran = m_store->cluster().psql({QStringLiteral("-At"), QStringLiteral("-d"), store, QStringLiteral("-c"), sql}, &out);
+        return ran ? out.trimmed() : QStringLiteral("failed");
+    };
+    // What the previous version left: no table, no version row. (The superuser drops the owner's table.)
+    psql(QStringLiteral("DROP TABLE adjukuri"));
+    psql(QStringLiteral("DELETE FROM schemainfo WHERE lower(tablename) = 'adjukuri'"));
+    QCOMPARE(psql(QStringLiteral("SELECT to_regclass('adjukuri') IS NULL")), QStringLiteral("t"));
+    const auto open = [&](const QString &user, const QString &password, auto &&work) {
+        writeSeatIni(user, store);
+        ScriptedMessages messages;
+        MainSeat seat;
+        seat.dm.loginPrompt = [&](LoginRequest &r) {
+            r.password = password;
+            return true;
+        };
+        seat.main->StartSession();
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+        QCOMPARE(seat.main->actionState(), 20);
+        work(seat, messages);
+        QVERIFY(seat.main->close());
+    };
+    open(QStringLiteral("clerk1"), QStringLiteral("clerk-secret"), [&](MainSeat &seat, ScriptedMessages &messages) {
+        QCOMPARE(psql(QStringLiteral("SELECT to_regclass('adjukuri') IS NULL")), QStringLiteral("t"));
+        const qint64 before = rows(Work::PurchaseSlip);
+        bool addEnabled = false;
+        enter(Work::PurchaseSlip, seat.services, addEnabled);
+        QVERIFY(addEnabled);
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+        QCOMPARE(rows(Work::PurchaseSlip), before + 1);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(psql(QStringLiteral("SELECT to_regclass('adjukuri') IS NULL")), QStringLiteral("t"));
+    open(QStringLiteral("mensalto_owner"), QStringLiteral("owner-secret"), [](MainSeat &, ScriptedMessages &) {});
+    QCOMPARE(psql(QStringLiteral("SELECT count(*) FROM adjukuri")), QStringLiteral("0"));
 }
 
 void tst_SeatWindows::refusedLoginKeepsTheSavedSession_data()

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void safetyNamesOfTwoDatabasesDiffer();
     void safetyBackupRestores();
     void olderSafetyBackupRestoresOnlyAsSafetyBackup();
+    void restoreHoldsWhatTheBackupHolds_data();
+    void restoreHoldsWhatTheBackupHolds();
 };
 
 namespace {
@@ -281,6 +283,42 @@ void tst_BackupService::olderSafetyBackupRestoresOnlyAsSafetyBackup()
     MT_TRY(QVERIFY(RestoreSafetyBackup(t.db(), file)));
     QCOMPARE(DumpDatabase(t.db()), before);
     QFile::remove(file);
+}
+
+
+void tst_BackupService::restoreHoldsWhatTheBackupHolds_data()
+{
+    QTest::addColumn<bool>("wholeDatabase");
+    QTest::addColumn<qint64>("keptRowsAfter");
+    // A backup of the previous version: every table but AdjuKuri, which it did not have.
+    QTest::newRow("a whole database without AdjuKuri") << true << qint64(0);
+    // A backup of a few tables says nothing of the others.
+    QTest::newRow("a few tables") << false << qint64(2);
+}
+
+// After a restore the database holds what the backup holds: the rows of a table the backup of a
+// whole database lacks (one added to the schema since) are gone, not kept beside the restored data.
+void tst_BackupService::restoreHoldsWhatTheBackupHolds()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(bool, wholeDatabase);
+    QFETCH(qint64, keptRowsAfter);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES ('C1', '喫茶ポプラ')"));
+    QStringList tables = wholeDatabase ? GetRequiredTables() : QStringList{QStringLiteral("Customer"), QStringLiteral("FoodsPri")};
+    tables.removeAll(QStringLiteral("AdjuKuri"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("previous.bkp"));
+    MT_TRY(WriteBackupFile(t.db(), file, QStringLiteral("previous"), tables));
+    t->exec(QStringLiteral("INSERT INTO AdjuKuri (AdjuID, DelDate, FoodsID, SireNumber, SireTotal) VALUES (1, '2024-03-31', 1, 2.5, 10000)"));
+    t->exec(QStringLiteral("INSERT INTO AdjuKuri (AdjuID, DelDate, FoodsID, SireNumber, SireTotal) VALUES (1, '2024-03-31', 2, 1, 20000)"));
+    t->exec(QStringLiteral("DELETE FROM Customer"));
+    bool restored = false;
+    MT_TRY(restored = RestoreBackupFile(t.db(), file));
+    QVERIFY(restored);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM Customer")).toLongLong(), qint64(1));
+    QVERIFY(t->tableExists(QStringLiteral("AdjuKuri")));
+    QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM AdjuKuri")).toLongLong(), keptRowsAfter);
 }
 
 QTEST_GUILESS_MAIN(tst_BackupService)

@@ -7,6 +7,12 @@
 #include "data/SchemaAdditions.h"
 
 #include <QMap>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
 
 #include <time.h>
 
@@ -28,6 +34,7 @@ private Q_SLOTS:
     void secondRunChangesNothing();
     void missingTablesAndRowsAreCompleted();
     void tablesAddedSinceAreMadeAtOpen();
+    void twoSeatsAddTheTableAtOnce();
     void missingIndexesAreAdded_data();
     void missingIndexesAreAdded();
     void failureHalfWayLeavesNoTable_data();
@@ -425,6 +432,67 @@ void tst_Schema::tablesAddedSinceAreMadeAtOpen()
     db.exec(QStringLiteral("DROP TABLE tenki"));
     QVERIFY(RequiredTableMissing(db));
     QCOMPARE(AddMissingTables(db), QStringList());
+}
+
+// Two seats open a database made before AdjuKuri at once: the second waits while the first has made
+// the table and not yet committed, then finds it made. One table, and no error on either seat (on
+// PostgreSQL two CREATE TABLE of one name would collide in the catalogue).
+void tst_Schema::twoSeatsAddTheTableAtOnce()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("DROP TABLE AdjuKuri"));
+    t->exec(QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = 'AdjuKuri'"));
+    std::atomic<bool> done{false};
+    std::atomic<bool> waiting{false};   // SQLite: the second seat met the first one's lock
+    std::atomic<qint64> seatProcess{0}; // PostgreSQL: the second seat's server process
+    QStringList secondMade{QStringLiteral("not run")};
+    QString failure;
+    std::thread seat;
+    std::unique_ptr<Db> observer = engine == DbEngine::PostgreSQL ? t.connect() : nullptr;
+    bool finishedEarly = false;
+    QStringList firstMade;
+    MT_TRY(firstMade = AddMissingTables(t.db(), [&] {
+        seat = std::thread([&] {
+            try {
+                auto db = t.connect();
+                if (db->isSqlite())
+                    sqlite3_busy_handler(
+                        db->sqliteHandle(),
+                        [](void *flag, int) {
+                            static_cast<std::atomic<bool> *>(flag)->store(true);
+                            sqlite3_sleep(1);
+                            return 1;
+                        },
+                        &waiting);
+                else
+                    seatProcess = db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+                secondMade = AddMissingTables(*db);
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            done = true;
+        });
+        // The first seat commits only once the second is seen waiting for it.
+        while (!done && !waiting) {
+            if (observer && seatProcess != 0) {
+                DbQuery q(*observer, QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted"));
+                q.bind(0, qint64(seatProcess));
+                waiting = q.first() && q.int64(0) > 0;
+            }
+            if (!waiting)
+                QThread::msleep(1);
+        }
+        finishedEarly = done;
+    }));
+    if (seat.joinable())
+        seat.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!finishedEarly);
+    QCOMPARE(firstMade, QStringList{QStringLiteral("AdjuKuri")});
+    QCOMPARE(secondMade, QStringList());
+    QVERIFY(t->tableExists(QStringLiteral("AdjuKuri")));
+    QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM SchemaInfo WHERE lower(TableName) = 'adjukuri'")), 1);
 }
 
 void tst_Schema::failureHalfWayLeavesNoTable_data()

@@ -259,6 +259,9 @@ private Q_SLOTS:
     void theMonthAfterKeepsItsOpeningStock();
     void aLaterTotalAverageStaysAsItWas_data();
     void aLaterTotalAverageStaysAsItWas();
+    void clearsCarryEveryTenThousandth();
+    void totalAverageIsExactBeforeAndAfter_data();
+    void totalAverageIsExactBeforeAndAfter();
     void surveyFindsUnsettledBusiness_data();
     void surveyFindsUnsettledBusiness();
     void anEmptyDatabaseSettles();
@@ -516,6 +519,123 @@ void tst_DataClear::aLaterTotalAverageStaysAsItWas()
     QVERIFY2(after.first().contains(QStringLiteral(" price %1 value %2 ").arg(priceAfter, valueAfter)), qPrintable(after.join(u'|')));
     if (keptFigures)
         QCOMPARE(after, before);
+}
+
+// Two clears carry pepper's stock as the journal sums it, 2.7502 kg and then 2.5004 kg (never
+// rounded to 2.75 and 2.5), so that the stock of 04-30 reads 2.2508 kg (2.251 kg, 3.001 cans) and
+// its value after the clears as before them, and a journal rebuild keeps it.
+void tst_DataClear::clearsCarryEveryTenThousandth()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    Books b{db};
+    run(db, QStringLiteral("UPDATE FoundInfo SET StockFlg = 1"));
+    const qint64 f = insertId(db, QStringLiteral("INSERT INTO FoodsPri (FoodsName, Number, Unit, SiireUnit, Price, TaxChk, Taxation) "
+                                                 "VALUES (?, 0.75, 'kg', '缶', ?, 0, '非課税')"),
+                              {p(QStringLiteral("胡椒")), yen(1200)});
+    b.move(QStringLiteral("4"), 1, f, 2.7502, 0, d(2, 10));
+    b.move(QStringLiteral("4"), 2, f, 0, 0.2498, d(3, 10));
+    // 0.3328 cans out on 04-10, by an in/out slip that the rebuild posts again.
+    const qint64 ship = insertId(db, QStringLiteral("INSERT INTO ShipMast (ShipNo, ShipDate) VALUES (1, ?)"), {p(d(4, 10))});
+    run(db, QStringLiteral("INSERT INTO ShipDetl (ID, ItemNo, FoodsID, Arrival, Shipment) VALUES (?, 1, ?, 0, 0.3328)"), {p(ship), p(f)});
+    b.move(QStringLiteral("4"), ship, f, 0, 0.2496, d(4, 10));
+    const auto stockFigures = [&] {
+        QStringList out;
+        for (const QDate &at : {d(4, 30), d(5, 31)}) {
+            out << QStringLiteral("%1 count %2").arg(at.toString(Qt::ISODate)).arg(BookStockCountOf(db, int(f), at).count);
+            for (const StockListLine &l : StockListAt(db, at, StockPriceStandard))
+                out << QStringLiteral("%1 list %2 kg %3 cans %4 yen").arg(at.toString(Qt::ISODate)).arg(l.quantity).arg(l.split.inCases).arg(l.amount.toString());
+        }
+        return out;
+    };
+    const auto carried = [&] {
+        DbQuery q(db, QStringLiteral("SELECT NumberL, NumberR FROM Stockfoods WHERE Card = '1' AND FoodsID = ?"));
+        q.bind(0, f).exec();
+        QList<double> out;
+        while (q.next())
+            out << q.real(0) - q.real(1);
+        return out;
+    };
+    const QStringList before = stockFigures();
+    QCOMPARE(before.first(), QStringLiteral("2024-04-30 count 22508"));
+    QCOMPARE(before[1], QStringLiteral("2024-04-30 list 2.251 kg 3.001 cans 3602 yen"));
+    QString backup;
+    MT_TRY(RunDataClear(db, d(2, 29), Today, backup, {}, Now));
+    QCOMPARE(carried(), QList<double>{2.7502});
+    QCOMPARE(stockFigures(), before);
+    MT_TRY(RunDataClear(db, d(3, 31), Today, backup, {}, Now));
+    QCOMPARE(carried(), QList<double>{2.5004});
+    QCOMPARE(stockFigures(), before);
+    RebuildStockJournal(db, Today);
+    QCOMPARE(stockFigures(), before);
+}
+
+void tst_DataClear::totalAverageIsExactBeforeAndAfter_data()
+{
+    QTest::addColumn<double>("counted");    // the stock-take of 02-29, in purchase units
+    QTest::addColumn<QString>("countPrice");
+    QTest::addColumn<QString>("receipts");  // "quantity price month-day", ";" between them
+    QTest::addColumn<QString>("average");   // at 04-30, before the clear of 03-31 and after it
+    // 85.101 g of a 1000 g bag at 1980 are worth 168.49998 yen: over 0.085101 bags, 1980.
+    QTest::newRow("85.101 g at 1980") << 0.085101 << "1980" << "" << "1980";
+    // 602.9997 / 6 = 100.49995: 100.5 to the ten-thousandth, however the quantities are grouped.
+    QTest::newRow("1.0 at 102.9997, then 0.9, 3.2, 0.9 at 100") << 1.0 << "102.9997" << "0.9 100 3-10;3.2 100 3-20;0.9 100 4-10"
+                                                                << "100.5";
+    // 94 pieces at 12 a case, then 2.5 cases at 1250 and one at 1180.
+    QTest::newRow("a count in pieces") << 94.0 / 12 << "1200" << "2.5 1250 3-5;1 1180 4-2" << "1209.2647";
+    // (2 x 100 + 10 x 100 - 58 + 58) / (2 + 10): a discount and a discount taken back move no
+    // quantity.
+    QTest::newRow("a discount taken back") << 2.0 << "100" << "10 100 3-10;1 -58 3-15;-1 -58 4-5" << "100";
+    // (2 x 100 + 10 x 100 - 2 x 100) / (2 + 10 - 2): a return takes its quantity.
+    QTest::newRow("a return") << 2.0 << "100" << "10 100 3-10;-2 100 4-5" << "100";
+    // (0.3 x 333.3333 + 5 x 10) / 0.8 = 187.4999875.
+    QTest::newRow("a sum of 0.1s") << 0.3 << "333.3333" << "0.1 100 3-1;0.1 100 3-2;0.1 100 3-3;0.1 100 4-1;0.1 100 4-2"
+                                   << "187.5";
+}
+
+// The total-average price is the exact amount over the exact quantity: the count's value is never
+// rounded before the division, and the quantities are summed as the decimals they are, so that the
+// figures a clear keeps of the purchases it deletes give the same price as the purchases did.
+void tst_DataClear::totalAverageIsExactBeforeAndAfter()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(double, counted);
+    QFETCH(QString, countPrice);
+    QFETCH(QString, receipts);
+    QFETCH(QString, average);
+    TestDatabase t(engine, TestSchema::Current);
+    Db &db = t.db();
+    Books b{db};
+    const qint64 f = insertId(db, QStringLiteral("INSERT INTO FoodsPri (FoodsName, Number, Unit, SiireUnit) VALUES (?, 1000, 'g', '袋')"),
+                              {p(QStringLiteral("鶏肉"))});
+    const qint64 s = b.partner(Supp, 0);
+    const qint64 take = insertId(db, QStringLiteral("INSERT INTO AdjuMast (AdjuDate, SumPrice, PriceType) VALUES (?, 0, 2)"), {p(d(2, 29))});
+    run(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Stock, Zaiko, Difference, CostPrice, Number) "
+                           "VALUES (?, 1, ?, ?, ?, 0, ?, 1000)"),
+        {p(take), p(f), p(counted), p(counted), p(*Currency::parse(countPrice))});
+    for (const QString &receipt : receipts.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList parts = receipt.split(u' ');
+        const QStringList md = parts[2].split(u'-');
+        const QDate on = d(md[0].toInt(), md[1].toInt());
+        const qint64 id = b.slip(Supp, s, on, 0, on, 0);
+        const Currency price = *Currency::parse(parts[1]);
+        run(db, QStringLiteral("INSERT INTO SireDetl (ID, ItemNo, FoodsID, Number, Price, JunPrice, Kenpin) VALUES (?, 1, ?, ?, ?, ?, ?)"),
+            {p(id), p(f), p(parts[0].toDouble()), p(price), p(price), p(true)});
+    }
+    const auto figures = [&] {
+        QString line = QStringLiteral("none");
+        for (const TanaLine &l : BuildStockTakeLines(db, d(4, 30), StockTakeBasis::Average, 100, 0, 0, 0))
+            if (l.FoodsID == int(f))
+                line = l.price.toString();
+        return QStringLiteral("average %1 price %2").arg(TotalAveragePrices(db, d(4, 30)).value(int(f)).toString(), line);
+    };
+    const QString before = figures();
+    QVERIFY2(before.startsWith(QStringLiteral("average %1 ").arg(average)), qPrintable(before));
+    QString backup;
+    MT_TRY(RunDataClear(db, d(3, 31), Today, backup, {}, Now));
+    QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM SireMast WHERE SiireDate <= '2024-03-31'")), QStringList{QStringLiteral("0")});
+    QCOMPARE(figures(), before);
 }
 
 void tst_DataClear::surveyFindsUnsettledBusiness_data()

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void damageShownInTheDialog();
     void damageOutsideTheTables_data();
     void damageOutsideTheTables();
+    void droppedRequiredTable_data();
     void droppedRequiredTable();
     void otherProcessHoldsTheDatabase();
     void optimiseNeedsOwnership();
@@ -467,24 +468,39 @@ void tst_DbRepair::damageOutsideTheTables()
     QCOMPARE(after, before);
 }
 
+void tst_DbRepair::droppedRequiredTable_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("repairVerdict");
+    QTest::addColumn<QString>("optimiseWord"); // the dropped table's row; none when empty
+    QTest::newRow("a table of the first layout") << "Customer" << "エラー" << "エラー";
+    // A sound database of the previous version: a table added since is not there yet, no error.
+    QTest::newRow("a table added since") << "AdjuKuri" << "正常" << "";
+}
+
 void tst_DbRepair::droppedRequiredTable()
 {
     QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, repairVerdict);
+    QFETCH(QString, optimiseWord);
     TestDatabase t(engine, TestSchema::Current);
-    t->exec(QStringLiteral("DROP TABLE Customer"));
+    t->exec(QStringLiteral("DROP TABLE ") + table);
+    t->exec(QStringLiteral("DELETE FROM SchemaInfo WHERE TableName = '%1'").arg(table));
     const RepairTarget target = RepairTarget::of(t.db());
     const RepairOutcome repair = VerifyAndRepairTables(target);
     QCOMPARE(repair.rows.size(), 42);
-    QCOMPARE(wordOf(repair.rows, QStringLiteral("Customer")), QString());
+    QCOMPARE(wordOf(repair.rows, table), QString());
     QCOMPARE(words(repair.rows).count(QStringLiteral("正常")), 42);
     QCOMPARE(repair.checked, 42);
-    QCOMPARE(repair.verdict(), QStringLiteral("エラー"));
+    QCOMPARE(repair.verdict(), repairVerdict);
 
     const OptimizeOutcome optimise = OptimizeTables(target);
-    QCOMPARE(optimise.rows.size(), 43);
-    QCOMPARE(wordOf(optimise.rows, QStringLiteral("Customer")), QStringLiteral("エラー"));
+    const int rows = optimiseWord.isEmpty() ? 42 : 43;
+    QCOMPARE(optimise.rows.size(), rows);
+    QCOMPARE(wordOf(optimise.rows, table), optimiseWord);
     QCOMPARE(words(optimise.rows).count(QStringLiteral("完了")), 42);
-    QCOMPARE(optimise.done, 43);
+    QCOMPARE(optimise.done, rows);
     QCOMPARE(optimise.failed, 0);
     QCOMPARE(optimise.verdict(), QStringLiteral("完了"));
     QVERIFY2(!repair.error, qPrintable(errorText(repair.error)));

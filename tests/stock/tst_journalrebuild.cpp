@@ -289,6 +289,8 @@ private Q_SLOTS:
     void initTestCase() { UsePrivateTestHome(); }
     void rebuildGivesWhatTheSavesWrote();
     void discountMovesNoStock();
+    void stockTakeDifferencePostsAlike_data();
+    void stockTakeDifferencePostsAlike();
     void nothingChangesWhenTheRunStops_data();
     void nothingChangesWhenTheRunStops();
     void killedProcessChangesNothing();
@@ -328,9 +330,9 @@ void tst_JournalRebuild::rebuildGivesWhatTheSavesWrote()
     QCOMPARE(count(t.db(), QStringLiteral("SELECT RecordID FROM Stockfoods WHERE Card = '1'")), carryId);
     QCOMPARE(messages.texts(), QStringList({QStringLiteral("入出庫履歴（階層展開）の再処理を完了しました。")}));
 
+    // The stock-take line of 0.00001 bags posts nothing, as the save would post it.
     QStringList expected = saved.before;
-    expected << QStringLiteral("2/1/1 food %1 in 2 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.h)
-             << QStringLiteral("5/%1/2 food %2 in 0 out 0.0001 on 2024-04-30 2024-04-30 NULL no 1").arg(saved.takeId).arg(s.k);
+    expected << QStringLiteral("2/1/1 food %1 in 2 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.h);
     expected.sort();
     QStringList got = journal(t.db());
     got.sort();
@@ -339,8 +341,9 @@ void tst_JournalRebuild::rebuildGivesWhatTheSavesWrote()
     QVERIFY(QFile::exists(JournalBackupFileName(t.db())));
 }
 
-// A discount line (a quantity at a price below zero) moves no stock, on save and on rebuild alike;
-// a return (a quantity below zero) still takes its goods out.
+// A discount line (a price below zero, whatever the sign of its quantity: -1 at -58 is a discount
+// taken back) moves no stock, on save and on rebuild alike; a return (a quantity below zero at a
+// price of zero or more) still takes its goods out.
 void tst_JournalRebuild::discountMovesNoStock()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -349,14 +352,66 @@ void tst_JournalRebuild::discountMovesNoStock()
     Shop s(t.db());
     s.stockKeeping(true);
     const QString received = QString::fromUtf16(PurchaseCard::Received);
-    QVERIFY(s.buyAt(received, {{s.g, 3, true, "500"}, {s.g, 1, true, "-500"}, {s.g, -1, true, "500"}, {s.g, -1, true, "-20"}}));
+    QVERIFY(s.buyAt(received, {{s.g, 3, true, "500"}, {s.g, 1, true, "-500"}, {s.g, -1, true, "500"}, {s.g, -1, true, "-58"}}));
     const QStringList saved = journal(t.db());
     QCOMPARE(saved, (QStringList{QStringLiteral("2/1/1 food %1 in 30 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.g),
-                                 QStringLiteral("2/1/3 food %1 in -10 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.g),
-                                 QStringLiteral("2/1/4 food %1 in -10 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.g)}));
-    QCOMPARE(BookStockOf(t.db(), s.g, Day), 10.0);
+                                 QStringLiteral("2/1/3 food %1 in -10 out 0 on 2024-04-08 2024-04-10 入荷 no 1").arg(s.g)}));
+    QCOMPARE(BookStockOf(t.db(), s.g, Day), 20.0);
     QCOMPARE(RunJournalRebuild(t.db(), Today, {}, Wait), JournalRunResult::Rebuilt);
     QCOMPARE(journal(t.db()), saved);
+}
+
+void tst_JournalRebuild::stockTakeDifferencePostsAlike_data()
+{
+    QTest::addColumn<double>("contents"); // content units a purchase unit
+    QTest::addColumn<double>("book");     // in purchase units
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("posted");  // the journal row's in and out, content units
+    // 4 - 2.333 = 1.667 bottles of 0.75 L: 1.25025 L, cut at 4 decimals.
+    QTest::newRow("0.75 L a bottle, short") << 0.75 << 4.0 << int(TanaCell::Counted) << "2.333" << "in 0 out 1.2502";
+    // 1.667 x 0.33 = 0.55011 L.
+    QTest::newRow("0.33 L a can, short") << 0.33 << 3.0 << int(TanaCell::Counted) << "1.333" << "in 0 out 0.5501";
+    QTest::newRow("0.33 L a can, over") << 0.33 << 1.0 << int(TanaCell::Counted) << "2.667" << "in 0.5501 out 0";
+    QTest::newRow("0.33 L a can, 4 decimals") << 0.33 << 3.0 << int(TanaCell::Counted) << "1.5" << "in 0 out 0.495";
+    // 100 g in the book, 14.89955 g counted loose: 85.10045 g short.
+    QTest::newRow("a loose count of 5 decimals") << 1000.0 << 0.1 << int(TanaCell::CountLoose) << "14.89955" << "in 0 out 85.1004";
+}
+
+// A stock-take's difference in content units is posted alike by the save and by the rebuild: the
+// exact difference where it has at most 4 decimals, beyond them the save's cut toward zero, for
+// contents with decimals and for a loose count typed with 5 decimals.
+void tst_JournalRebuild::stockTakeDifferencePostsAlike()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(double, contents);
+    QFETCH(double, book);
+    QFETCH(int, cell);
+    QFETCH(QString, typed);
+    QFETCH(QString, posted);
+    TestDatabase t(engine, TestSchema::Current);
+    ScriptedMessages messages;
+    Shop s(t.db());
+    s.stockKeeping(true);
+    const int food = s.food(QStringLiteral("W"), contents);
+    StockTakeEdit edit;
+    edit.take.AdjuDate = QDate(2024, 4, 30);
+    edit.take.EditAdju = QStringLiteral("４月棚卸");
+    TanaLine l;
+    l.FoodsID = food;
+    l.Number = contents;
+    l.book = l.counted = book;
+    l.price = yen("100");
+    // As the grid takes a count: a loose count after its cases.
+    if (TanaCell(cell) == TanaCell::CountLoose)
+        QVERIFY(RecalcTanaLine(l, TanaCell::CountCases, QStringLiteral("0"), 0, 1));
+    QVERIFY(RecalcTanaLine(l, TanaCell(cell), typed, 0, 1));
+    edit.take.lines = {l};
+    QVERIFY2(SaveStockTake(t.db(), edit), qPrintable(messages.texts().join(u'\n')));
+    const QString saved = row(t.db(), QStringLiteral("5"), food);
+    QCOMPARE(saved, QStringLiteral("%1 %2 on 2024-04-30 2024-04-30 NULL no 1").arg(food).arg(posted));
+    QCOMPARE(RunJournalRebuild(t.db(), Today, {}, Wait), JournalRunResult::Rebuilt);
+    QCOMPARE(row(t.db(), QStringLiteral("5"), food), saved);
 }
 
 void tst_JournalRebuild::nothingChangesWhenTheRunStops_data()

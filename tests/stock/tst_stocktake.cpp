@@ -926,8 +926,8 @@ void tst_StockTake::exactCountEverywhere_data()
     // 7.833 x 2400 would be 18,799.
     QTest::newRow("94 pieces at 12 a case at 2400") << 12.0 << 100.0 << QStringList{"7", "10"} << "2400" << "18800" << 6.0
                                                     << 6.0 << "1200";
-    // More than 4 decimals: the save cuts, the rebuild rounds up.
-    QTest::newRow("0.87655 g short") << 1000.0 << 1.0 << QStringList{"0", "0.12345"} << "1000" << "0" << 0.8765 << 0.8766
+    // More than 4 decimals: the save cuts, and the rebuild posts what the save posted.
+    QTest::newRow("0.87655 g short") << 1000.0 << 1.0 << QStringList{"0", "0.12345"} << "1000" << "0" << 0.8765 << 0.8765
                                      << "0";
 }
 
@@ -975,7 +975,8 @@ void tst_StockTake::exactCountEverywhere()
         QCOMPARE(losses[0].SaiPrice.toString(), loss);
 
     const double counted = count[0].toDouble() * contents + count[1].toDouble();
-    const bool exact = saved == rebuilt;
+    // The journal holds a count of at most 4 decimals as it is.
+    const bool exact = ExactDecimalOf(counted)->decimals <= 4;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             RebuildStockJournal(t.db(), QDate(2024, 5, 1));

@@ -6,6 +6,8 @@
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "data/PostgresHandle.h"
+#include "data/Schema.h"
+#include "data/SchemaAdditions.h"
 #include "data/SqlFunctions.h"
 #include "data/SqliteWorkSettings.h"
 #include "data/backup/BackupNames.h"
@@ -16,6 +18,7 @@
 #include "data/backup/Messages.h"
 #include "data/backup/TableLayouts.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -195,6 +198,31 @@ qint64 copyFromFeed(Db &db, CopyFeed &feed, const QString &target, const QString
 
 using namespace backup;
 
+namespace {
+
+// After a restore the database holds what the backup holds. A backup of a whole database made
+// before a table was added to the schema (AdjuKuri, say) has none of its rows: such a table, the
+// program's own, is emptied (not dropped: the layout stays the program's). A backup of a few
+// tables leaves the others alone. The names as the database stores them.
+QStringList addedTablesNotHeld(const BackupInfo &info, const QHash<QString, QString> &live)
+{
+    QSet<QString> held;
+    for (const QString &t : info.tables)
+        held.insert(t.toLower());
+    QStringList out;
+    for (const TableDef &t : GetMasterTableList()) {
+        if (!t.required || held.contains(t.name.toLower()))
+            continue;
+        if (!IsAddedTable(t))
+            return {}; // not a backup of the whole database
+        if (const QString stored = live.value(t.name.toLower()); !stored.isEmpty())
+            out << stored;
+    }
+    return out;
+}
+
+} // namespace
+
 BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectation &expect, const BackupProgress &progress)
 {
     if (db.isEmptyFolder())
@@ -246,15 +274,18 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     QHash<QString, QString> live;
     for (const QString &n : db.tableNames())
         live.insert(n.toLower(), n);
+    const QStringList emptied = addedTablesNotHeld(info, live);
     if (db.isPostgres()) {
-        // Every table to be replaced is held from the start: other seats' saves wait for this
-        // transaction (or give up at their lock timeout) and never mix their rows into a table
-        // that is emptied by DELETE, as it is where the user may not TRUNCATE.
+        // Every table to be replaced or emptied is held from the start: other seats' saves wait
+        // for this transaction (or give up at their lock timeout) and never mix their rows into a
+        // table that is emptied by DELETE, as it is where the user may not TRUNCATE.
         for (const TableLayout &layout : layouts) {
             const QString stored = live.value(layout.def.name.toLower());
             if (!stored.isEmpty())
                 db.exec(QStringLiteral("LOCK TABLE ") + SqlName(stored) + QStringLiteral(" IN ACCESS EXCLUSIVE MODE"));
         }
+        for (const QString &stored : emptied)
+            db.exec(QStringLiteral("LOCK TABLE ") + SqlName(stored) + QStringLiteral(" IN ACCESS EXCLUSIVE MODE"));
     }
     const qint64 total = std::max<qint64>(1, info.totalRows());
     qint64 done = 0;
@@ -372,6 +403,8 @@ BackupInfo RestoreBackup(Db &db, const QString &fileName, const BackupExpectatio
     }
     if (deep)
         deep->finish(info);
+    for (const QString &stored : emptied)
+        db.exec(QStringLiteral("DELETE FROM ") + SqlName(stored));
     const bool haveSchemaInfo = db.tableExists(schemaInfoName());
     for (const TableLayout &layout : layouts) {
         const auto row = schemaRows.constFind(layout.def.name.toLower());
