@@ -11,6 +11,7 @@
 #include "common/Messages.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
+#include "data/DbTransaction.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "masters/ui/CustomerWindow.h"
@@ -1104,7 +1105,8 @@ void tst_SalesSlipWindow::printOffersTheSlipReports()
     QVERIFY(!w->PrintScope().periodStart.isValid()); // [Whole] oBetween 0: every slip
 }
 
-// While another operation holds the busy flag, the actions do nothing.
+// While another operation holds the busy flag, the actions do nothing; 登録 says why nothing was
+// saved.
 void tst_SalesSlipWindow::busyFlagKeepsActionsOut()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -1127,7 +1129,7 @@ void tst_SalesSlipWindow::busyFlagKeepsActionsOut()
     w->DB_Shouhin->setCurrentRow(0);
     w->PutGoodsInRow();
     w->N6Click();
-    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(m_messages->texts(), QStringList{QString::fromUtf16(DbTransaction::SavedNothingWhileRead)});
     QCOMPARE(w->editState(), EditState::Edit);
     QCOMPARE(w->SalesGrid->cellText(1, 5), QStringLiteral("5"));
     QCOMPARE(t->scalar(QStringLiteral("SELECT SumTotal FROM SaleMast")).toLongLong(), yen("2000").raw());
