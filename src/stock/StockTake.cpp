@@ -1,5 +1,6 @@
 #include "stock/StockTake.h"
 
+#include "common/ClearedPeriod.h"
 #include "common/Conversions.h"
 #include "common/Cp932.h"
 #include "common/Messages.h"
@@ -60,11 +61,6 @@ const QHash<QString, QString> &headCaptions()
                                                   {QStringLiteral("Memo"), QStringLiteral("備考")},
                                                   {QStringLiteral("EmpCode"), QStringLiteral("担当者")}};
     return captions;
-}
-
-QString quoted(const QDate &date)
-{
-    return u'"' + ShortDateText(date) + u'"';
 }
 
 // The group a line belongs to under the first key: its code and caption.
@@ -730,8 +726,7 @@ namespace {
 // The two-line warning of a date on or before the cleared-up-to date `cleared`.
 void warnCleared(const QDate &cleared)
 {
-    ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
-                QStringLiteral("以降の伝票入力のみ有効です。"));
+    ShowWarning(ClearedPeriodRefusal(cleared, u"\n"));
 }
 
 } // namespace
