@@ -2,8 +2,6 @@
 // also upgrades older tables.
 
 #include "data/Schema.h"
-#include "data/LockService.h"
-#include "data/SchemaAdditions.h"
 #include "data/SchemaUpgrade.h"
 
 #include "data/DbQuery.h"
@@ -359,35 +357,6 @@ QStringList AddMissingIndexes(Db &db)
         db.exec(GetCreateTableSql(db.engine(), *table).value(1 + i));
         made << SqlIndexName(*table, index);
     }
-    tx.commit();
-    return made;
-}
-
-QStringList AddMissingTables(Db &db, const std::function<void()> &beforeCommit)
-{
-    QStringList made;
-    QList<const TableDef *> missing;
-    for (const TableDef &t : GetMasterTableList())
-        if (IsAddedTable(t) && !db.tableExists(t.name))
-            missing << &t;
-    if (missing.isEmpty())
-        return made;
-    DbTransaction tx(db);
-    // Seats adding the tables at once take turns, so that the second finds what the first made.
-    // On PostgreSQL two CREATE TABLE of one name, IF NOT EXISTS or not, can collide in the catalog
-    // and fail; a lock held to the end of the transaction keeps them apart. SQLite's write
-    // transaction is one at a time already.
-    if (db.isPostgres())
-        DbQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(?)")).bind(0, LockService::keyOf(QStringLiteral("AddMissingTables"))).exec();
-    for (const TableDef *t : missing) {
-        // Another seat may have made it meanwhile.
-        if (db.tableExists(t->name))
-            continue;
-        createTable(db, *t);
-        made << t->name;
-    }
-    if (beforeCommit)
-        beforeCommit();
     tx.commit();
     return made;
 }

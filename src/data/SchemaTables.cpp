@@ -11,7 +11,6 @@
 // "UNIQUE Name(col, col)".
 
 #include "data/Schema.h"
-#include "data/SchemaAdditions.h"
 
 #include "common/Currency.h"
 
@@ -484,10 +483,4 @@ const QList<TableDef> &GetMasterTableList()
 {
     static const QList<TableDef> list = buildAll();
     return list;
-}
-
-bool IsAddedTable(const TableDef &table)
-{
-    // The first layout of 2.1 ends with Cardtbl, number 46.
-    return table.required && table.number > 46;
 }

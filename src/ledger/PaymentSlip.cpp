@@ -1,5 +1,6 @@
 #include "ledger/PaymentSlip.h"
 
+#include "common/ClearedPeriod.h"
 #include "common/Conversions.h"
 #include "common/Messages.h"
 #include "data/DbError.h"
@@ -17,11 +18,6 @@ namespace {
 const QString HowtoColumns[5] = {QStringLiteral("Howto100"), QStringLiteral("Howto200"), QStringLiteral("Howto300"),
                                  QStringLiteral("Howto400"), QStringLiteral("Howto500")};
 
-QString quoted(const QDate &date)
-{
-    return u'"' + ShortDateText(date) + u'"';
-}
-
 bool partnerExists(Db &db, const PaymentSlipSide &side, qint64 partnerId)
 {
     if (partnerId <= 0)
@@ -37,8 +33,7 @@ bool afterClearedDate(Db &db, const QDate &slipDate)
     QDate date = slipDate;
     if (!IsInDeletedPeriod(db, date))
         return true;
-    ShowWarning(quoted(date) + QStringLiteral("までの伝票は削除済みです。\r\n") + quoted(date.addDays(1))
-                + QStringLiteral("以降の伝票入力のみ有効です。"));
+    ShowWarning(ClearedPeriodRefusal(date, u"\r\n"));
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,6 +25,40 @@ QStringList SlipLinesColumns(const QString &detlTable, const QString &alias)
         columns << (alias.isEmpty() ? SqlName(c.name) : alias + u'.' + SqlName(c.name));
     return columns;
 }
+
+// The bytes of a value of a line digested (SlipLinesDigest): its kind (QMetaType) as one byte, one
+// from 255 on as 255 and its four bytes, then a number's eight bytes, or a text's length in QChar
+// or a blob's in bytes as four bytes and then its bytes; NULL as the kind 0, which no value has.
+// Each value ends where its bytes say, so that lines the same byte for byte hold the same values.
+namespace {
+namespace SlipValueBytes {
+constexpr char Null = 0;
+// The room a number takes.
+constexpr qsizetype Number = 1 + 8;
+// Writes a number of a kind below 255 at p; gives where it ends.
+template <typename T> char *putNumber(char *p, qint32 type, T value)
+{
+    static_assert(sizeof value == 8);
+    *p = char(type);
+    std::memcpy(p + 1, &value, sizeof value);
+    return p + Number;
+}
+// Writes the kind and the length of a text or blob at p (room for 9 bytes); gives where it ends.
+inline char *putHead(char *p, qint32 type, qsizetype length)
+{
+    if (type < 255) {
+        *p++ = char(type);
+    } else {
+        *p++ = char(255);
+        std::memcpy(p, &type, sizeof type);
+        p += sizeof type;
+    }
+    const qint32 n = qint32(length);
+    std::memcpy(p, &n, sizeof n);
+    return p + sizeof n;
+}
+} // namespace SlipValueBytes
+} // namespace
 
 // BLAKE2b: a slip of some hundred lines hashes several times faster than with SHA-256, and the
 // digest is only ever compared within the program (never stored).
@@ -89,9 +124,43 @@ void SlipLinesDigest::appendValue(QByteArray &out, const QVariant &v)
     }
 }
 
+void SlipLinesDigest::addLineBytes(QByteArrayView line)
+{
+    ++m_rows;
+    m_hash.addData(line);
+}
+
+void SqliteStoredLine::clear()
+{
+    m_bytes.resize(0); // keeps its room
+    m_known = true;
+}
+
+void SqliteStoredLine::addNull()
+{
+    m_bytes.append(SlipValueBytes::Null);
+}
+
+void SqliteStoredLine::add(qint64 v)
+{
+    appendNumber(m_bytes, QMetaType::LongLong, v);
+}
+
+void SqliteStoredLine::add(double v)
+{
+    if (!std::isfinite(v))
+        m_known = false;
+    appendNumber(m_bytes, QMetaType::Double, v);
+}
+
 void SqliteStoredLine::add(const QString &v)
 {
     appendText(m_bytes, v.constData(), v.size());
+}
+
+bool SqliteStoredLine::isStoredIn(QByteArrayView line) const
+{
+    return m_known && line == QByteArrayView(m_bytes);
 }
 
 namespace {
@@ -291,6 +360,12 @@ StoredSlipLines::StoredSlipLines(Db &db, const QString &detlTable, const Record 
         if (seen)
             seen(row, row.int64(itemNo), QByteArrayView(m_bytes).sliced(from, end - from));
     });
+}
+
+QByteArrayView StoredSlipLines::line(qsizetype k) const
+{
+    const qsizetype from = k == 0 ? 0 : m_ends[k - 1];
+    return QByteArrayView(m_bytes).sliced(from, m_ends[k] - from);
 }
 
 QByteArray SlipLinesStampAfterSave(Db &db, const QString &detlTable, qint64 id, const StoredSlipLines &stored,

@@ -10,8 +10,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <cmath>
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -51,15 +49,11 @@ public:
     // digest is the same either way).
     template <typename Query> void addLine(const Query &q, int first, int count);
     // A line already made into its bytes by AppendSlipLine.
-    void addLineBytes(QByteArrayView line)
-    {
-        ++m_rows;
-        m_hash.addData(line);
-    }
+    void addLineBytes(QByteArrayView line);
     QByteArray result();
 
     // The bytes a line is digested as: each value as its kind and its bytes (a text or blob after
-    // its length; SlipValueBytes), so that NULL, 0 and "" differ.
+    // its length), so that NULL, 0 and "" differ.
     static void appendValue(QByteArray &out, const QVariant &v);
 
 private:
@@ -68,38 +62,6 @@ private:
     qint64 m_rows = 0;
 };
 
-// The bytes of a value of a line digested (SlipLinesDigest): its kind (QMetaType) as one byte, one
-// from 255 on as 255 and its four bytes, then a number's eight bytes, or a text's length in QChar
-// or a blob's in bytes as four bytes and then its bytes; NULL as the kind 0, which no value has.
-// Each value ends where its bytes say, so that lines the same byte for byte hold the same values.
-namespace SlipValueBytes {
-constexpr char Null = 0;
-// The room a number takes.
-constexpr qsizetype Number = 1 + 8;
-// Writes a number of a kind below 255 at p; gives where it ends.
-template <typename T> char *putNumber(char *p, qint32 type, T value)
-{
-    static_assert(sizeof value == 8);
-    *p = char(type);
-    std::memcpy(p + 1, &value, sizeof value);
-    return p + Number;
-}
-// Writes the kind and the length of a text or blob at p (room for 9 bytes); gives where it ends.
-inline char *putHead(char *p, qint32 type, qsizetype length)
-{
-    if (type < 255) {
-        *p++ = char(type);
-    } else {
-        *p++ = char(255);
-        std::memcpy(p, &type, sizeof type);
-        p += sizeof type;
-    }
-    const qint32 n = qint32(length);
-    std::memcpy(p, &n, sizeof n);
-    return p + sizeof n;
-}
-} // namespace SlipValueBytes
-
 // A line as SQLite stores the values a save binds (DbValue::param of each), in the bytes a read of
 // it gives (AppendSlipLine): the engine keeps an integer as INTEGER, a double as REAL and a text as
 // TEXT, read back in the kinds SqliteColumnValue makes. A line as read that is the same byte for
@@ -107,34 +69,19 @@ inline char *putHead(char *p, qint32 type, qsizetype length)
 // value by value, without a QVariant made of either.
 class SqliteStoredLine {
 public:
-    void clear()
-    {
-        m_bytes.resize(0);
-        m_known = true;
-    }
-    void addNull() { m_bytes.append(SlipValueBytes::Null); }
+    void clear();
+    void addNull();
     void add(int v) { add(qint64(v)); }
-    void add(qint64 v) { put(QMetaType::LongLong, v); }
+    void add(qint64 v);
     void add(Currency v) { add(qint64(v.raw())); }
     // A double that is not finite is refused by its write: the line is then never the same.
-    void add(double v)
-    {
-        if (!std::isfinite(v))
-            m_known = false;
-        put(QMetaType::Double, v);
-    }
+    void add(double v);
     // A null text is bound as "".
     void add(const QString &v);
     // Whether `line` as read holds this line.
-    bool isStoredIn(QByteArrayView line) const { return m_known && line == QByteArrayView(m_bytes); }
+    bool isStoredIn(QByteArrayView line) const;
 
 private:
-    template <typename T> void put(qint32 type, T value)
-    {
-        char bytes[SlipValueBytes::Number];
-        SlipValueBytes::putNumber(bytes, type, value);
-        m_bytes.append(bytes, sizeof bytes);
-    }
     QByteArray m_bytes;
     bool m_known = true;
 };
@@ -182,11 +129,7 @@ public:
     StoredSlipLines(Db &db, const QString &detlTable, const Record &asRead,
                     const std::function<void(const ListStatement &row, qint64 itemNo, QByteArrayView line)> &seen);
     // The bytes of the k-th line as read.
-    QByteArrayView line(qsizetype k) const
-    {
-        const qsizetype from = k == 0 ? 0 : m_ends[k - 1];
-        return QByteArrayView(m_bytes).sliced(from, m_ends[k] - from);
-    }
+    QByteArrayView line(qsizetype k) const;
 
 private:
     QByteArray m_bytes;        // every line's bytes, one after the other

@@ -1,5 +1,6 @@
 #include "ledger/TradeSlip.h"
 
+#include "common/ClearedPeriod.h"
 #include "common/Conversions.h"
 #include "common/Messages.h"
 #include "data/DbError.h"
@@ -209,7 +210,7 @@ bool AfterClearedDate(const TradeSlipSide &side, const QDate &date, const QDate 
     QDate cleared = date;
     if (!IsInDeletedPeriod(cleared, delDate))
         return true;
-    ShowWarning(quoted(cleared) + side.clearedWords + quoted(cleared.addDays(1)) + QStringLiteral("以降の伝票入力のみ有効です。"));
+    ShowWarning(ClearedPeriodRefusal(cleared, {}, side.clearedAdverb));
     return false;
 }
 

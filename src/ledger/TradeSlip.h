@@ -44,7 +44,7 @@ struct TradeSlipSide {
     QString dateColumn;    // "SalesDate": the slip's own date, which the cleared-up-to date refuses
     // The words of the side's messages.
     QString noPartnerMessage;   // no partner of the register chosen
-    QString clearedWords;       // after the quoted cleared-up-to date: "までの伝票は削除済みです。"
+    QString clearedAdverb;      // before "削除済みです。" in the cleared-period refusal: "すでに" or nothing
     QString closedWords;        // after "すでに" and the quoted closing date: "に請求の締切処理が…"
     QString numberBusyMessage;  // the counter gave no number; empty: a database failure
     // The partner deleted by another seat while the slip was edited.

@@ -110,7 +110,7 @@ const TradeSlipSide &purchaseSide()
         .moveCard = PurchaseMoveCard,
         .dateColumn = QStringLiteral("SiireDate"),
         .noPartnerMessage = QStringLiteral("仕入先を選択して下さい。"),
-        .clearedWords = QStringLiteral("までの伝票はすでに削除済みです。"),
+        .clearedAdverb = QStringLiteral("すでに"),
         .closedWords = QStringLiteral("に支払の締切処理が済んでいます。締切の取消しを行う必要があります。"),
         .numberBusyMessage = QStringLiteral("別のユーザーが関連データを使用中で保存できませんでした。"
                                             "もう一度、保存かキャンセルを実行する必要があります。"),

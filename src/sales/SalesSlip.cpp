@@ -97,7 +97,7 @@ const TradeSlipSide &salesSide()
         .moveCard = SalesCard,
         .dateColumn = QStringLiteral("SalesDate"),
         .noPartnerMessage = QStringLiteral("得意先名の選択が必要です。"),
-        .clearedWords = QStringLiteral("までの伝票は削除済みです。"),
+        .clearedAdverb = {},
         .closedWords = QStringLiteral("に請求の締切処理が済んでいます。請求の取消しを行う必要があります。"),
         .numberBusyMessage = {},
         .partnerGoneMessage = QStringLiteral("この伝票の得意先は別のユーザーによって削除されました。得意先を選択し直して下さい。"),

@@ -1,5 +1,6 @@
 #include "stock/InOutSlipService.h"
 
+#include "common/ClearedPeriod.h"
 #include "common/Conversions.h"
 #include "common/Messages.h"
 #include "common/Rounding.h"
@@ -78,19 +79,13 @@ std::optional<QString> inputRefusal(const InOutSlip &slip)
     return std::nullopt;
 }
 
-QString quoted(const QDate &date)
-{
-    return u'"' + ShortDateText(date) + u'"';
-}
-
 // A date on or before the cleared-up-to date: the two-line warning, and true.
 bool refusesClearedDate(Db &db, const QDate &date)
 {
     QDate cleared = date;
     if (!IsInDeletedPeriod(db, cleared))
         return false;
-    ShowWarning(quoted(cleared) + QStringLiteral("までの伝票は削除済みです。\n") + quoted(cleared.addDays(1)) +
-                QStringLiteral("以降の伝票入力のみ有効です。"));
+    ShowWarning(ClearedPeriodRefusal(cleared, u"\n"));
     return true;
 }
 

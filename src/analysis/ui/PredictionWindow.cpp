@@ -2,6 +2,7 @@
 
 #include "analysis/OrderPosting.h"
 #include "analysis/ui/SuppselectDialog.h"
+#include "common/ClearedPeriod.h"
 #include "common/Conversions.h"
 #include "common/IniFile.h"
 #include "common/MainStatus.h"
@@ -715,8 +716,7 @@ void TfmPrediction::Action2Execute()
     try {
         QDate cleared = orderDate;
         if (IsInDeletedPeriod(*db(), cleared)) {
-            ShowWarning(QStringLiteral("\"%1\"までの伝票は削除済みです。\n\"%2\"以降の伝票入力のみ有効です。")
-                            .arg(ShortDateText(cleared), ShortDateText(cleared.addDays(1))));
+            ShowWarning(ClearedPeriodRefusal(cleared, u"\n"));
             return;
         }
     } catch (const std::exception &e) {
