@@ -36,6 +36,7 @@
 #include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QFile>
@@ -43,6 +44,7 @@
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void portionSwitchTakesThisSheetsTotal();
     void unitCostsShownAsKept();
     void finishedVolumeTakenExactlyOrRefusedWhole();
+    void typedDateSavedOrRefused();
     void rowInsertGuardsTheLastRow();
     void draggedRowKeepsItsNewNumber();
     void jumpIntoComponentAndBack();
@@ -497,6 +500,56 @@ void tst_GenkaWindow::finishedVolumeTakenExactlyOrRefusedWhole()
     w->ePost->trigger();
     QCOMPARE(m_messages->texts(), QStringList());
     QCOMPARE(LoadCostSheet(t.db(), a)->sheet.Sauce, std::optional<double>(12.5));
+}
+
+// A registration date typed and not yet finished (the focus still in its box) is what 保存 and the
+// close's question save; one that is no date saves nothing and keeps the window.
+void tst_GenkaWindow::typedDateSavedOrRefused()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("生姜"), 100, 1);
+    const int a = addSheet(t.db(), QStringLiteral("生姜だれ"), {line(1, 1, food, QStringLiteral("1"), 100)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    QCOMPARE(w->editState(), EditState::Browse);
+    const auto typeDate = [w](const QString &digits) {
+        w->TourokuDate->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->TourokuDate, Qt::Key_Home);
+        QTest::keyClicks(w->TourokuDate, digits);
+    };
+    // 保存 is on once the sheet is edited: a note typed.
+    const auto editNote = [w] { QTest::keyClicks(w->Memo_1, QStringLiteral("x")); };
+    editNote();
+    QCOMPARE(w->editState(), EditState::Edit);
+    typeDate(QStringLiteral("20250615"));
+    QCOMPARE(w->TourokuDate->date(), QDate(2024, 5, 1));
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    QCOMPARE(LoadCostSheet(t.db(), a)->sheet.TourokuDate, QDate(2025, 6, 15));
+
+    editNote();
+    typeDate(QStringLiteral("20250230"));
+    w->ePost->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("2025/02/30 という日付はありません。正しい日付を入力してください。")});
+    QCOMPARE(LoadCostSheet(t.db(), a)->sheet.TourokuDate, QDate(2025, 6, 15));
+    QCOMPARE(w->TourokuDate->date(), QDate(2025, 6, 15));
+    w->eCancel->trigger();
+    QCOMPARE(w->editState(), EditState::Browse);
+
+    // Typed in a sheet not edited otherwise, then the window closed: the date edits the sheet, the
+    // question is asked, and はい saves the date typed.
+    typeDate(QStringLiteral("20250701"));
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    QVERIFY(m_area->activeSubWindow()->close());
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("編集中のデータを保存しますか？")});
+    QCOMPARE(LoadCostSheet(t.db(), a)->sheet.TourokuDate, QDate(2025, 7, 1));
 }
 
 // A line dragged by its row number to another row is stored under that row's number.

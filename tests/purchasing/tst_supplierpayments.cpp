@@ -37,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace ledgerfix;
 
@@ -578,6 +579,32 @@ void tst_SupplierPayments::listReportAndWindows()
         t.reopen();
         QCOMPARE(t->scalar(QStringLiteral("SELECT SupplierID FROM MOutMast WHERE MOutDate = '2024-11-06'")).toLongLong(), fish);
         t.closeConnection();
+
+        // A date typed and not yet finished is the one saved; one that is no date saves nothing.
+        const auto typeDate = [&w](const QString &digits) {
+            w.SlipDate->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.SlipDate, Qt::Key_Home);
+            QTest::keyClicks(w.SlipDate, digits);
+        };
+        w.eAdd->click();
+        w.setPartner(s);
+        w.SlipDate->setDate(QDate(2024, 11, 30));
+        w.SlipGrid->setCellText(1, 1, QStringLiteral("101"));
+        w.SlipGrid->setCellText(1, 4, QStringLiteral("700"));
+        typeDate(QStringLiteral("20241131"));
+        messages.clear();
+        QVERIFY(!w.ePostExecute());
+        QCoreApplication::processEvents();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("2024/11/31 という日付はありません。正しい日付を入力してください。")});
+        QCOMPARE(w.SlipDate->date(), QDate(2024, 11, 30));
+        QCOMPARE(w.listRows().size(), 33);
+        typeDate(QStringLiteral("20241207"));
+        QVERIFY(w.ePostExecute());
+        t.reopen();
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM MOutMast WHERE MOutDate = '2024-12-07'")).toInt(), 1);
+        QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM MOutMast WHERE MOutDate = '2024-11-30'")).toInt(), 0);
+        t.closeConnection();
+        messages.clear();
     }
     {
         TfmSireClaimIss w(services);

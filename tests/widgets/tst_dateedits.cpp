@@ -11,8 +11,11 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -36,6 +39,8 @@ private Q_SLOTS:
     void monthBox_data();
     void monthBox();
     void finishTypedDatesBeforeASave();
+    void otherWorkWhileTyping_data();
+    void otherWorkWhileTyping();
 };
 
 void tst_DateEdits::reasonOfAText_data()
@@ -535,6 +540,71 @@ void tst_DateEdits::finishTypedDatesBeforeASave()
     QCOMPARE(w.box->date(), QDate(2026, 4, 15));
     QCoreApplication::processEvents();
     QCOMPARE(messages.texts().size(), 1);
+}
+
+void tst_DateEdits::otherWorkWhileTyping_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("read");
+    const QDate start(2026, 1, 31);
+    for (const char *how : {"toolbar button", "shortcut", "button taking no focus"}) {
+        QTest::addRow("%s, a date", how) << QString::fromLatin1(how) << QStringLiteral("20260415") << QDate(2026, 4, 15);
+        QTest::addRow("%s, a half date", how) << QString::fromLatin1(how) << QStringLiteral("202603") << QDate(2026, 3, 31);
+        QTest::addRow("%s, no date", how) << QString::fromLatin1(how) << QStringLiteral("20260230") << QDate();
+        QTest::addRow("%s, the same date", how) << QString::fromLatin1(how) << QStringLiteral("20260131") << start;
+    }
+}
+
+// Work asked for while a date is typed, by what leaves the focus in the box (a toolbar button, a
+// shortcut, a button that takes no focus): it reads the date typed, finished first; a date that
+// is none stops the work, and the box shows the date it held.
+void tst_DateEdits::otherWorkWhileTyping()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QDate, read);
+    ScriptedMessages messages;
+    const QDate start(2026, 1, 31);
+    BoxWindow w(QStringLiteral("yyyy/MM/dd"), start);
+    auto *bar = new QToolBar(&w.window);
+    w.window.layout()->addWidget(bar);
+    auto *save = bar->addAction(QStringLiteral("保存"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::WindowShortcut);
+    auto *plain = new QPushButton(QStringLiteral("保存"), &w.window);
+    plain->setFocusPolicy(Qt::NoFocus);
+    w.window.layout()->addWidget(plain);
+    QList<QDate> seen;
+    QObject::connect(save, &QAction::triggered, [&] { seen << w.box->date(); });
+    QObject::connect(plain, &QPushButton::clicked, [&] { seen << w.box->date(); });
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.box->setFocus(Qt::TabFocusReason);
+    QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+    QTest::keyClicks(w.box, typed);
+    QVERIFY(w.box->isTyping());
+    QCOMPARE(w.box->date(), start);
+    if (how == QLatin1String("shortcut"))
+        QTest::keyClick(w.box, Qt::Key_S, Qt::ControlModifier);
+    else if (how == QLatin1String("toolbar button"))
+        QTest::mouseClick(bar->widgetForAction(save), Qt::LeftButton);
+    else
+        QTest::mouseClick(plain, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(w.box->hasFocus());
+    QVERIFY(!w.box->isTyping());
+    if (read.isValid()) {
+        QCOMPARE(seen, QList<QDate>{read});
+        QCOMPARE(w.box->date(), read);
+        QCOMPARE(changed.size(), read == start ? 0 : 1);
+        QCOMPARE(messages.texts(), QStringList());
+    } else {
+        QCOMPARE(seen, QList<QDate>());
+        QCOMPARE(w.box->date(), start);
+        QCOMPARE(w.box->text(), QStringLiteral("2026/01/31"));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("2026/02/30 という日付はありません。正しい日付を入力してください。")});
+    }
 }
 
 QTEST_MAIN(tst_DateEdits)

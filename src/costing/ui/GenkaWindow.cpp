@@ -29,6 +29,7 @@
 #include "masters/ui/RegisterWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/TextRules.h"
+#include "widgets/ui/DateEdits.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
@@ -459,7 +460,13 @@ void TfmGenka::cancelEdit()
 
 bool TfmGenka::ConfirmPendingEdits()
 {
-    if (m_dm.serverLost() || m_state == EditState::Browse)
+    if (m_dm.serverLost())
+        return true;
+    // A date typed is finished first (and so edits the sheet); one refused keeps the window, with
+    // the reason shown, before anything is asked.
+    if (!FinishTypedDates(this))
+        return false;
+    if (m_state == EditState::Browse)
         return true;
     BringChildForward(this);
     const MsgAnswer a = ShowMessage(MsgKind::Warning, MsgButtons::YesNo, SavePendingQuestion);
@@ -867,6 +874,9 @@ void TfmGenka::N11Click()
 
 bool TfmGenka::SaveSheet()
 {
+    // Only a date taken is saved: one typed and refused stops the save, with the reason shown.
+    if (!FinishTypedDates(this))
+        return false;
     if (m_state == EditState::Browse || m_readOnly)
         return false;
     Db *db = m_dm.db();

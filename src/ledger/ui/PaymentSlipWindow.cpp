@@ -849,6 +849,9 @@ void PaymentSlipWindow::eAddExecute()
 
 bool PaymentSlipWindow::ePostExecute()
 {
+    // Only a date taken is saved: one typed and refused stops the save, with the reason shown.
+    if (!FinishTypedDates(this))
+        return false;
     if (m_state != EditState::Browse && !probe()) {
         // A long read runs: the save is refused, and said so.
         ShowWarning(QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
@@ -944,7 +947,13 @@ void PaymentSlipWindow::eNavigate(int tag)
 
 bool PaymentSlipWindow::ConfirmSavePending()
 {
-    if (m_state == EditState::Browse || (db() && db()->serverLost()))
+    if (db() && db()->serverLost())
+        return true;
+    // A date typed is finished first (and so edits the slip); one refused keeps the window, with
+    // the reason shown, before anything is asked.
+    if (!FinishTypedDates(this))
+        return false;
+    if (m_state == EditState::Browse)
         return true;
     BringChildForward(this);
     if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("編集中のデータを保存しますか？")) == MsgAnswer::Yes)

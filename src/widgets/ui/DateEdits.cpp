@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -31,6 +32,61 @@ protected:
 
 private:
     QDateEdit *m_edit;
+};
+
+// Other work asked for while a date is half typed: a click outside the box (a toolbar button or a
+// menu takes no focus from it, so the box would not be left) or a shortcut. The date is finished
+// first, as leaving the box finishes it, so that the work reads the date typed and never the one
+// before; a refused date stops the click or the shortcut, and only the refusal is seen. One filter
+// on the application serves every box: it looks for the box being typed in only on a press or a
+// shortcut.
+class FinishBeforeOtherWork : public QObject {
+public:
+    using QObject::QObject;
+
+    static void InstallOnce()
+    {
+        static QPointer<FinishBeforeOtherWork> filter;
+        if (!filter && qApp) {
+            filter = new FinishBeforeOtherWork(qApp);
+            qApp->installEventFilter(filter);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::Shortcut)
+            return false;
+        DateBox *box = typingBox();
+        if (!box)
+            return false;
+        if (type != QEvent::Shortcut && within(watched, box))
+            return false;
+        return !box->finishTyping();
+    }
+
+private:
+    static DateBox *typingBox()
+    {
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (auto *box = qobject_cast<DateBox *>(w))
+                return box->isTyping() ? box : nullptr;
+            if (w->isWindow())
+                break;
+        }
+        return nullptr;
+    }
+
+    // The box itself, its text, its buttons or its calendar (a window of its own, the box's child).
+    static bool within(QObject *watched, DateBox *box)
+    {
+        for (QObject *o = watched; o; o = o->parent())
+            if (o == box)
+                return true;
+        return false;
+    }
 };
 
 enum class Part { Year, Month, Day };
@@ -208,12 +264,14 @@ DateBox::DateBox(QWidget *parent) : QDateEdit(parent)
 {
     setKeyboardTracking(false);
     lineEdit()->installEventFilter(this);
+    FinishBeforeOtherWork::InstallOnce();
 }
 
 DateBox::DateBox(const QDate &date, QWidget *parent) : QDateEdit(date, parent)
 {
     setKeyboardTracking(false);
     lineEdit()->installEventFilter(this);
+    FinishBeforeOtherWork::InstallOnce();
 }
 
 QString DateBox::ImpossibleDateReason(const QString &displayFormat, const QString &text)

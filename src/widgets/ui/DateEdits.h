@@ -8,8 +8,9 @@ class QWidget;
 // A date box that takes a date when it is finished, and only a date that exists.
 //
 // The box holds what is typed itself, part by part (year, month, day), and judges it only when the
-// date is finished: Enter, leaving the box (Tab out of its last part, a click elsewhere), a step
-// with the arrow keys, or FinishTypedDates before a save. Until then nothing is refused, nothing is
+// date is finished: Enter, leaving the box (Tab out of its last part, a click elsewhere, also on a
+// toolbar button or a menu), a shortcut, a step with the arrow keys, or FinishTypedDates before a
+// save; a refused date stops the click or the shortcut. Until then nothing is refused, nothing is
 // taken and nothing that follows the box moves, whatever the order the parts are typed in: over
 // 2026/01/31, "20260415" is 2026/04/15 and the month 02 then the day 28 is 2026/02/28. A date picked
 // from the calendar is taken at once.
