@@ -9,12 +9,15 @@
 // back from the run) into a fresh database in as many transactions as the run committed, through
 // statements prepared once that insert up to 100 rows each (the heads' identities from their
 // RETURNING rows), or one row each; the ratio is taken against the faster of the two. One GROUP BY
-// over the same slip lines is printed for reference. Each floor's rows are checked to equal the
-// run's. The run and the floors go in alternating turns, the best of three of each counting, the run
+// over the same slip lines is printed for reference. Every floor works on the engine's own interface
+// (the sqlite3 C interface, libpq), the closing rows read back the same way; each floor's rows are
+// checked to equal the run's. The run and the floors go in alternating turns, the best of three of each counting, the run
 // first (the floors write its rows again); every turn of the run starts from the database without
 // the side's closings and compacted, every turn of a floor from its database emptied the same way.
 // Usage: bench_claimclosing [N]   PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
+#include "EngineRows.h"
+#include "FloorReads.h"
 #include "PreparedFloor.h"
 #include "Turns.h"
 #include "data/Db.h"
@@ -29,7 +32,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -123,53 +129,90 @@ void fillPurchases(Db &db, int suppliers)
     tx.commit();
 }
 
-double floorSeconds(Db &db, const QString &mast, const QString &detl, const QString &partner, int partners)
+using namespace floors;
+
+// For reference: one GROUP BY over the open groups' slip lines, counted, on the engine's own
+// interface (the sqlite3 C interface on the program's connection, or libpq on `pg`).
+double floorSeconds(Db &db, PgReader *pg, const QString &mast, const QString &detl, const QString &partner, int partners)
 {
+    const QByteArray sql = QStringLiteral("SELECT M.%1, M.SimeDate, M.SihaDate, SUM(D.SubTotal), COUNT(*) FROM %2 M "
+                                          "JOIN %3 D ON D.ID = M.ID WHERE M.SimeDate <= $1 GROUP BY M.%1, M.SimeDate, M.SihaDate")
+                               .arg(partner, mast, detl)
+                               .toUtf8();
     QElapsedTimer timer;
     timer.start();
-    DbQuery q(db, QStringLiteral("SELECT M.%1, M.SimeDate, M.SihaDate, SUM(D.SubTotal), COUNT(*) FROM %2 M "
-                                 "JOIN %3 D ON D.ID = M.ID WHERE M.SimeDate <= ? GROUP BY M.%1, M.SimeDate, M.SihaDate")
-                      .arg(partner, mast, detl));
-    q.bind(0, kClosing).exec();
     int rows = 0;
-    while (q.next())
-        ++rows;
+    if (pg) {
+        rows = pg->query(sql.constData(), {text(kClosing)}).rows();
+    } else {
+        SqliteRows q(db.sqliteHandle(), sql.constData(), {IsoText(kClosing)});
+        while (q.next())
+            ++rows;
+    }
     if (rows != partners)
         std::fprintf(stderr, "floor: %d groups\n", rows);
     return timer.nsecsElapsed() / 1e9;
 }
-
-using namespace floors;
 
 struct Head {
     QList<QByteArray> values; // partner, closing date, due date, then the money columns
     QList<QList<QByteArray>> lines;
 };
 
-// The closing rows the run wrote, as text.
-QList<Head> closingRows(Db &from, const ClosingRunSide &side)
+// Each row of `sql` handed to `row`, every value as the engine's text and a NULL as a null
+// QByteArray: through the sqlite3 C interface on the connection of `db` (it knows the text columns'
+// collation), or through libpq on `pg`.
+void engineRows(Db &db, PgReader *pg, const QByteArray &sql, const std::function<void(const QList<QByteArray> &)> &row)
+{
+    QList<QByteArray> values;
+    if (pg) {
+        const PgReader::Result r = pg->query(sql.constData());
+        values.resize(r.columns());
+        for (int i = 0; i < r.rows(); ++i) {
+            for (int c = 0; c < r.columns(); ++c)
+                values[c] = r.null(i, c) ? QByteArray() : r.text(i, c).toByteArray();
+            row(values);
+        }
+        return;
+    }
+    sqlite3 *h = db.sqliteHandle();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        FloorFail(h);
+    values.resize(sqlite3_column_count(st));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < values.size(); ++c)
+            values[c] = sqlite3_column_type(st, c) == SQLITE_NULL
+                            ? QByteArray()
+                            : QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        row(values);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        FloorFail(h);
+}
+
+// The closing rows the run wrote (or a floor wrote again), as the engine's texts.
+QList<Head> closingRows(Db &from, PgReader *pg, const ClosingRunSide &side)
 {
     QList<Head> heads;
-    DbQuery h(from, QStringLiteral("SELECT ID, %1, SimeDate, SihaDate, ZenClaim, %2, Kurikosi, ConPrice, ConTax, "
-                                   "ConTotal, ConClaim FROM %3 ORDER BY %1, SimeDate, SihaDate")
-                        .arg(side.partnerColumn, side.paidColumn, side.closingMast));
-    h.exec();
-    QHash<qint64, int> at;
-    while (h.next()) {
-        at.insert(h.int64(0), int(heads.size()));
-        heads << Head{{text(h.int64(1)), text(h.date(2)), text(h.date(3)), text(h.money(4)), text(h.money(5)),
-                       text(h.money(6)), text(h.money(7)), text(h.money(8)), text(h.money(9)), text(h.money(10))},
-                      {}};
-    }
-    DbQuery l(from, QStringLiteral("SELECT ID, Date, Card, CardID, ItemNo, CardNo, %1, %2, Number, Unit, Price, "
-                                   "SubTotal FROM %3 ORDER BY ID, Date, Card, CardID, ItemNo")
-                        .arg(side.closingCodeColumn, side.closingNameColumn, side.closingDetl));
-    l.exec();
-    while (l.next())
-        heads[at.value(l.int64(0))].lines << QList<QByteArray>{text(l.date(1)), text(l.text(2)), text(l.int64(3)),
-                                                               text(l.int64(4)), text(l.int64(5)), text(l.int64(6)),
-                                                               text(l.text(7)), text(l.real(8)), text(l.text(9)),
-                                                               text(l.money(10)), text(l.money(11))};
+    QHash<QByteArray, int> at;
+    engineRows(from, pg,
+               QStringLiteral("SELECT ID, %1, SimeDate, SihaDate, ZenClaim, %2, Kurikosi, ConPrice, ConTax, "
+                              "ConTotal, ConClaim FROM %3 ORDER BY %1, SimeDate, SihaDate")
+                   .arg(side.partnerColumn, side.paidColumn, side.closingMast)
+                   .toUtf8(),
+               [&](const QList<QByteArray> &r) {
+                   at.insert(r[0], int(heads.size()));
+                   heads << Head{r.mid(1), {}};
+               });
+    engineRows(from, pg,
+               QStringLiteral("SELECT ID, Date, Card, CardID, ItemNo, CardNo, %1, %2, Number, Unit, Price, "
+                              "SubTotal FROM %3 ORDER BY ID, Date, Card, CardID, ItemNo")
+                   .arg(side.closingCodeColumn, side.closingNameColumn, side.closingDetl)
+                   .toUtf8(),
+               [&](const QList<QByteArray> &r) { heads[at.value(r[0])].lines << r.mid(1); });
     return heads;
 }
 
@@ -373,7 +416,13 @@ void withoutClosings(Db &db, const ClosingRunSide &side)
 bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const ClosingRunSide &side, const QString &mast,
              const QString &detl, int partners)
 {
-    const double groupBy = floorSeconds(db, mast, detl, side.partnerColumn, partners);
+    // The floors' connections of their own on PostgreSQL, opened before any clock.
+    std::unique_ptr<PgReader> pg, floorPg;
+    if (!db.isSqlite()) {
+        pg = std::make_unique<PgReader>(db);
+        floorPg = std::make_unique<PgReader>(floorDb);
+    }
+    const double groupBy = floorSeconds(db, pg.get(), mast, detl, side.partnerColumn, partners);
     qint64 commits = 0;
     ClosingRunCounts counts;
     QList<Head> written;
@@ -394,7 +443,7 @@ bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const C
             const double seconds = run.nsecsElapsed() / 1e9;
             commits = db.commitCount() - commitsBefore;
             if (written.isEmpty()) {
-                written = closingRows(db, side);
+                written = closingRows(db, pg.get(), side);
                 // The run writes the closings' heads and lines and nothing else (no slip or partner
                 // row is changed), so the floor writes those rows alone.
                 if (db.isSqlite()) {
@@ -418,7 +467,7 @@ bool measure(const char *engine, Db &db, Db &floorDb, const char *label, const C
                     std::fprintf(stderr, "%s %s: what the floor read differs from the run's closings\n", engine, label);
                     same = false;
                 }
-                if (!sameRows(closingRows(floorDb, side), written)) {
+                if (!sameRows(closingRows(floorDb, floorPg.get(), side), written)) {
                     std::fprintf(stderr, "%s %s: the floor's rows differ from the run's\n", engine, label);
                     same = false;
                 }

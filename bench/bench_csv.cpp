@@ -1,6 +1,7 @@
 // The register and slip files: exporting sales-slip lines, importing the national postal-code
 // list into the dictionary and importing a customer file of about 100 MB, each next to its floor:
-// the same SELECT written through a plain encoding loop; for the postal list and the customers,
+// the same SELECT on the engine's own interface written through a plain formatting and encoding loop
+// into the same file as the export's; for the postal list and the customers,
 // the file read in pieces, decoded by iconv, split plainly and written in one transaction by the
 // engine's own interface (SQLite: one prepared statement through the sqlite3 C interface, as the
 // sqlite3 shell's .import writes; PostgreSQL: COPY ... FROM STDIN through libpq, as psql's \copy
@@ -9,11 +10,14 @@
 // of /proc/self/status, never reset) is printed over the memory before the work. The postal list's
 // and the customer file's floor and import run in alternating turns (floor, import; import, floor;
 // floor, import), each from an empty table: the best time of each is printed, with the highest peak
-// memory of the three. The export of the sales lines runs once each (no figure of its own).
+// memory of the three. The export of the sales lines and its floor also take alternating turns; the
+// two files are compared line by line.
 // Usage: bench_csv [sales lines] [postal lines] [customers]   (default 500,000 124,000 660,000, a
 // customer file of about 100 MB). PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
+#include "Turns.h"
 #include "common/Conversions.h"
 #include "common/Cp932.h"
 #include "common/CsvWriter.h"
@@ -40,13 +44,17 @@
 #include <libpq-fe.h>
 #include <unicode/ucol.h>
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,36 +145,247 @@ void line(const char *engine, const char *what, double layer, double floor)
 }
 
 // The floor of the export: the sales slips' lines of the period with their customer and goods, in
-// slip order, as an engineer would select them (written apart from the program's own statement),
-// each value as the driver gives it, quoted and encoded. Gives the number of lines written.
-qint64 plainExport(Db &db, const QString &file)
+// slip order, as an engineer would select them (written apart from the program's own statement) on
+// the engine's own interface: the sqlite3 C interface on the program's connection, or libpq on a
+// connection of the floor's own. Each value written as the export shows its kind (a date as
+// yyyy/MM/dd, an amount in yen with the decimals it has, a number as its shortest text, a code as
+// its name, a time of day but midnight), every item quoted, the lines encoded to code page 932 by
+// iconv a megabyte at a time into a file beside the target, which is synced and then takes the
+// target's place. Gives the number of lines written.
+namespace exportfloor {
+
+const char *const Sql =
+    "SELECT s.SalesNo, s.SalesDate, c.CustomerNo, c.CustomerName, s.Fix_0, s.TaxJob, s.SimeDate, s.SihaDate,"
+    " d.ItemNo, d.GoodsNo, m.CostName, d.Number, m.Unit, d.Price, d.SubTotal, d.Bikou, d.Genka, d.Waribiki,"
+    " d.Henpin, d.Taxation, s.Man, s.Woman, s.InTime, s.OutTime, s.GuestType, s.GuestAge, s.Memo"
+    " FROM SaleMast s JOIN SaleDetl d ON d.ID = s.ID JOIN Customer c ON c.ID = s.CustomerID"
+    " JOIN CostMast m ON m.CostNo = d.CostNo WHERE s.SalesDate BETWEEN $1 AND $2"
+    " ORDER BY s.SalesDate, s.SalesNo, s.ID, d.ItemNo";
+
+enum Kind { Text, Whole, Real, Money, Day, TimeOfDay, Deal, TaxMode, GuestType, GuestAge };
+constexpr Kind Columns[] = {Whole, Day,   Text,  Text,  Deal,      TaxMode,   Day,       Day,      Whole,
+                            Whole, Text,  Real,  Text,  Money,     Money,     Text,      Money,    Money,
+                            Money, Text,  Whole, Whole, TimeOfDay, TimeOfDay, GuestType, GuestAge, Text};
+constexpr int ColumnCount = int(sizeof Columns / sizeof Columns[0]);
+
+// The names of the coded columns' values, by code.
+const std::vector<std::string_view> &names(Kind k)
 {
-    DbQuery q(db, QStringLiteral(
-                      "SELECT s.SalesNo, s.SalesDate, c.CustomerNo, c.CustomerName, s.Fix_0, s.TaxJob, s.SimeDate, s.SihaDate,"
-                      " d.ItemNo, d.GoodsNo, m.CostName, d.Number, m.Unit, d.Price, d.SubTotal, d.Bikou, d.Genka, d.Waribiki,"
-                      " d.Henpin, d.Taxation, s.Man, s.Woman, s.InTime, s.OutTime, s.GuestType, s.GuestAge, s.Memo"
-                      " FROM SaleMast s JOIN SaleDetl d ON d.ID = s.ID JOIN Customer c ON c.ID = s.CustomerID"
-                      " JOIN CostMast m ON m.CostNo = d.CostNo WHERE s.SalesDate BETWEEN ? AND ?"
-                      " ORDER BY s.SalesDate, s.SalesNo, s.ID, d.ItemNo"));
-    q.bind(0, QDate(2000, 1, 1)).bind(1, QDate(2100, 1, 1));
-    q.exec();
-    QFile f(file);
-    f.open(QIODevice::WriteOnly);
-    const int n = q.columnCount();
-    QString text;
-    qint64 rows = 0;
-    while (q.next()) {
-        text.clear();
-        for (int i = 0; i < n; ++i) {
-            if (i)
-                text += u',';
-            text += u'"' + q.value(i).toString() + u'"';
+    static const std::vector<std::string_view> deals{"現金販売", "掛(都度請求)", "掛(締め請求)"};
+    static const std::vector<std::string_view> taxModes{"税込", "税抜(伝票計)", "税抜(請求計)"};
+    static const std::vector<std::string_view> guestTypes{"シングル", "カップル", "ファミリー", "ビジネス", "グループ", "その他"};
+    static const std::vector<std::string_view> guestAges{"１０代", "２０代", "３０代", "４０代", "５０代", "６０代以上"};
+    return k == Deal ? deals : k == TaxMode ? taxModes : k == GuestType ? guestTypes : guestAges;
+}
+
+void appendNumber(std::string &out, long long v)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, r.ptr);
+}
+
+// An amount held in ten-thousandths of a yen, in yen with the decimals it has.
+void appendMoney(std::string &out, long long raw)
+{
+    const unsigned long long magnitude = raw < 0 ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    if (raw < 0)
+        out += '-';
+    appendNumber(out, static_cast<long long>(magnitude / 10000));
+    unsigned long long part = magnitude % 10000;
+    if (!part)
+        return;
+    char decimals[5] = {'.', char('0' + part / 1000), char('0' + part / 100 % 10), char('0' + part / 10 % 10), char('0' + part % 10)};
+    int n = 5;
+    while (decimals[n - 1] == '0')
+        --n;
+    out.append(decimals, size_t(n));
+}
+
+// One value of column c, a NULL as nothing, into the line, quoted. `row` gives the engine's values
+// (null, whole, real, text).
+template <typename Row>
+void appendValue(std::string &out, const Row &row, int c)
+{
+    out += '"';
+    const Kind kind = Columns[c];
+    if (!row.null(c)) {
+        switch (kind) {
+        case Text: {
+            const QByteArrayView t = row.text(c);
+            for (const char ch : t) {
+                if (ch == '"')
+                    out += '"';
+                out += ch;
+            }
+            break;
         }
-        text += QStringLiteral("\r\n");
-        f.write(EncodeCp932(text));
-        ++rows;
+        case Whole:
+            appendNumber(out, row.whole(c));
+            break;
+        case Real: {
+            char digits[32];
+            const auto r = std::to_chars(digits, digits + sizeof digits, row.real(c));
+            out.append(digits, r.ptr);
+            break;
+        }
+        case Money:
+            appendMoney(out, row.whole(c));
+            break;
+        case Day: {
+            const QByteArrayView t = row.text(c);
+            if (t.size() >= 10 && t[4] == '-' && t[7] == '-') {
+                out.append(t.data(), 4);
+                out += '/';
+                out.append(t.data() + 5, 2);
+                out += '/';
+                out.append(t.data() + 8, 2);
+            }
+            break;
+        }
+        case TimeOfDay: {
+            // "HH:mm:ss", past any fraction of a second; none at midnight.
+            const QByteArrayView t = row.text(c);
+            if (t.size() >= 8 && t != QByteArrayView("00:00:00"))
+                out.append(t.data(), 8);
+            break;
+        }
+        default: {
+            const qint64 code = row.whole(c);
+            const std::vector<std::string_view> &list = names(kind);
+            if (code >= 0 && code < qint64(list.size()))
+                out += list[size_t(code)];
+            break;
+        }
+        }
     }
+    out += '"';
+    out += c + 1 < ColumnCount ? ',' : '\r';
+    if (c + 1 == ColumnCount)
+        out += '\n';
+}
+
+// A row of libpq's result, read from its texts.
+struct PgRow {
+    const floors::PgReader::Result &r;
+    int i;
+    bool null(int c) const { return r.null(i, c); }
+    qint64 whole(int c) const { return r.whole(i, c); }
+    double real(int c) const { return r.real(i, c); }
+    QByteArrayView text(int c) const { return r.text(i, c); }
+};
+
+// The file written beside the target: the lines of UTF-8 gathered, encoded and written a megabyte
+// at a time, synced and moved into the target's place.
+class Cp932File {
+public:
+    explicit Cp932File(const QString &target)
+        : m_target(QFile::encodeName(target).toStdString()), m_part(m_target + ".part"),
+          m_fd(::open(m_part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)), m_cd(iconv_open("CP932", "UTF-8"))
+    {
+        if (m_fd < 0 || m_cd == iconv_t(-1)) {
+            std::fprintf(stderr, "floor: cannot write %s\n", m_part.c_str());
+            std::exit(2);
+        }
+    }
+    ~Cp932File() { iconv_close(m_cd); }
+    Cp932File(const Cp932File &) = delete;
+    Cp932File &operator=(const Cp932File &) = delete;
+
+    std::string &lines() { return m_utf8; }
+    // Writes out the lines gathered once they come to a megabyte (the lines whole).
+    void lineDone()
+    {
+        if (m_utf8.size() >= (1 << 20))
+            flush();
+    }
+    void finish()
+    {
+        flush();
+        if (::fsync(m_fd) != 0 || ::close(m_fd) != 0 || std::rename(m_part.c_str(), m_target.c_str()) != 0) {
+            std::fprintf(stderr, "floor: cannot finish %s\n", m_target.c_str());
+            std::exit(2);
+        }
+    }
+
+private:
+    void flush()
+    {
+        m_out.resize(m_utf8.size() + 16); // code page 932 takes no more bytes than UTF-8 for any character
+        char *in = m_utf8.data();
+        size_t left = m_utf8.size();
+        char *out = m_out.data();
+        size_t room = m_out.size();
+        if (iconv(m_cd, &in, &left, &out, &room) == size_t(-1)) {
+            std::fprintf(stderr, "floor: a character code page 932 cannot hold\n");
+            std::exit(2);
+        }
+        const size_t bytes = m_out.size() - room;
+        for (size_t at = 0; at < bytes;) {
+            const ssize_t n = ::write(m_fd, m_out.data() + at, bytes - at);
+            if (n <= 0) {
+                std::fprintf(stderr, "floor: cannot write %s\n", m_part.c_str());
+                std::exit(2);
+            }
+            at += size_t(n);
+        }
+        m_utf8.clear();
+    }
+
+    std::string m_target, m_part;
+    int m_fd;
+    iconv_t m_cd;
+    std::string m_utf8, m_out;
+};
+
+} // namespace exportfloor
+
+qint64 plainExport(Db &db, floors::PgReader *pg, const QStringList &headers, const QDate &from, const QDate &to, const QString &file)
+{
+    using namespace exportfloor;
+    Cp932File out(file);
+    std::string &lines = out.lines();
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        lines += '"';
+        lines += headers[i].toStdString();
+        lines += i + 1 < headers.size() ? "\"," : "\"\r\n";
+    }
+    qint64 rows = 0;
+    if (pg) {
+        const floors::PgReader::Result r = pg->query(Sql, {floors::PgDay(from), floors::PgDay(to)});
+        for (int i = 0; i < r.rows(); ++i) {
+            const PgRow row{r, i};
+            for (int c = 0; c < ColumnCount; ++c)
+                appendValue(lines, row, c);
+            out.lineDone();
+        }
+        rows = r.rows();
+    } else {
+        floors::SqliteRows q(db.sqliteHandle(), Sql, {floors::IsoText(from), floors::IsoText(to)});
+        while (q.next()) {
+            for (int c = 0; c < ColumnCount; ++c)
+                appendValue(lines, q, c);
+            out.lineDone();
+            ++rows;
+        }
+    }
+    out.finish();
     return rows;
+}
+
+// The first line in which two files differ (1 for the first), 0 when they are the same.
+qint64 firstDifferentLine(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return 1;
+    for (qint64 n = 1;; ++n) {
+        const QByteArray la = fa.readLine(), lb = fb.readLine();
+        if (la != lb)
+            return n;
+        if (la.isEmpty())
+            return 0;
+    }
 }
 
 // ---- the customer file's floors, written apart from the program -------------------------------
@@ -627,22 +846,31 @@ int phaseMain(const QStringList &args)
 void measure(const char *engine, Db &db, const QString &dir, int sales, int postal, int customers, const FloorTarget &target)
 {
     QElapsedTimer t;
+    t.start();
     fillSales(db, sales);
     const QString out = dir + QStringLiteral("/sales.csv");
-    t.start();
-    const qint64 exportFloorRows = plainExport(db, dir + QStringLiteral("/floor.csv"));
-    const double floorExport = seconds(t);
+    const QString floorOut = dir + QStringLiteral("/floor.csv");
     ExportRequest r;
     r.kind = QStringLiteral("売上伝票");
     r.start = QDate(2000, 1, 1);
     r.end = QDate(2100, 1, 1);
     r.fields = LoadFieldNames(*FindExportKind(r.kind));
     r.fileName = out;
-    const ExportResult e = WriteExportFile(db, r);
-    const double exported = seconds(t);
+    // The export and its floor in alternating turns, the best of three of each counting; the floor's
+    // PostgreSQL connection opened before.
+    std::unique_ptr<floors::PgReader> pg;
+    if (!db.isSqlite())
+        pg = std::make_unique<floors::PgReader>(db);
+    ExportResult e;
+    qint64 exportFloorRows = 0;
+    const TurnTimes exportTimes = BestOfAlternatingTurns([&] { e = WriteExportFile(db, r); },
+                                                         [&] { exportFloorRows = plainExport(db, pg.get(), r.fields, r.start, r.end, floorOut); });
+    pg.reset();
     if (e.outcome != ExportOutcome::Written || e.rows != sales || exportFloorRows != e.rows)
-        std::fprintf(stderr, "%s: export wrote %lld rows\n", engine, qlonglong(e.rows));
-    line(engine, "export sales lines", exported, floorExport);
+        std::fprintf(stderr, "%s: export wrote %lld rows, the floor %lld\n", engine, qlonglong(e.rows), qlonglong(exportFloorRows));
+    if (const qint64 differs = firstDifferentLine(out, floorOut))
+        std::fprintf(stderr, "%s: the floor's export file differs from the program's at line %lld\n", engine, differs);
+    line(engine, "export sales lines", exportTimes.program, exportTimes.floor);
     std::printf("%-10s %-30s %9.1f MB\n", engine, "  file size", double(QFile(out).size()) / 1e6);
 
     // The postal list and the customer file: floor and import in turns, three times, the best

@@ -2,14 +2,16 @@
 // slips, 7,500 receipts and 7,500 payments, 5,000 in/out slips, 12 stock-takes of 2,000 foods, all
 // invoiced, paid and settled; 1,000 customers, 200 suppliers; about 1,200,000 stock journal rows in
 // all. The clear runs next to its floor: the same deletes by date, one grouped insert of the
-// carry-forward and one grouped update of each side's balances, in one transaction (on SQLite with a
-// page cache that holds the pages it changes; on PostgreSQL the sums read by plain SELECTs and
-// written from arrays). The two take alternating turns, the best of three of each counting, each on
+// carry-forward and one grouped update of each side's balances, in one transaction, on the engine's own
+// interface (on SQLite through the sqlite3 C interface with a page cache that holds the pages it
+// changes; on PostgreSQL through libpq, the sums read by plain SELECTs and written from arrays). The two take alternating turns, the best of three of each counting, each on
 // a fresh copy of the filled database. The safety backup the window takes first is timed apart.
 // Usage: bench_dataclear [scale, 1.0 = the sizes above]. PostgreSQL is measured too when
 // MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "EngineRows.h"
+#include "FloorReads.h"
 #include "Turns.h"
 #include "data/BackupService.h"
 #include "data/Db.h"
@@ -26,8 +28,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -205,110 +211,172 @@ void fill(Db &db, const Sizes &n)
     tx.commit();
 }
 
-// The clear done the plainest way: each side's balances by one grouped update, the stock carried
-// forward by one grouped insert, then the same deletes by date. On SQLite a page cache that holds
-// every page the clear changes until its commit, as the program's clear takes. On PostgreSQL the sums
-// are read by plain SELECTs, which the server may run on parallel workers (a statement that writes
-// gets none), and written by one statement from arrays of them.
-void plainClear(Db &db)
-{
-    const QDate d = ClearUpTo;
-    if (db.isSqlite())
-        db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
-    DbTransaction tx(db, TxMode::Write);
-    // One column of a grouped read as the text of a PostgreSQL array.
-    const auto arrayOf = [](const QStringList &items) { return u'{' + items.join(u',') + u'}'; };
+// The clear done the plainest way on the engine's own interface: each side's balances by one grouped
+// update, the stock carried forward by one grouped insert, then the same deletes by date, in one
+// transaction. On SQLite through the sqlite3 C interface on the program's connection, with a page
+// cache that holds every page the clear changes until its commit, as the program's clear takes. On
+// PostgreSQL through libpq on a connection of the floor's own (opened before the clock): the sums read
+// by plain SELECTs, which the server may run on parallel workers (a statement that writes gets none),
+// and written by one statement from arrays of them.
+class PlainClear {
+public:
+    explicit PlainClear(Db &db) : m_sqlite(db.isSqlite() ? db.sqliteHandle() : nullptr)
+    {
+        if (!m_sqlite)
+            m_pg = std::make_unique<floors::PgReader>(db);
+    }
+
+    void run()
+    {
+        if (m_sqlite) {
+            sqlite();
+            return;
+        }
+        postgres();
+    }
+
+private:
     struct Side {
         const char *partner, *column, *slip, *slipDate, *credit, *closing, *closingLines, *pay, *payDate;
     };
-    for (const Side &s : {Side{"Customer", "CustomerID", "SaleMast", "SalesDate", "S.Fix_0 IN (1, 2)", "SaleClMat", "SaleClDel",
-                               "MInnMast", "MInnDate"},
-                          Side{"Supplier", "SupplierID", "SireMast", "SiireDate", "S.Fix_0 IN (1, 2) AND S.Card = '入荷'", "BuysClMat",
-                               "BuysClDel", "MOutMast", "MOutDate"}}) {
-        // %1 to %9 in a statement: the side's tables, columns and condition (not every statement
-        // names all of them).
-        const auto names = [&](QString sql) {
-            const char *parts[] = {s.partner, s.column, s.slip, s.slipDate, s.credit, s.closing, s.closingLines, s.pay, s.payDate};
-            for (int i = 0; i < 9; ++i)
-                sql.replace(u'%' + QString::number(i + 1), QString::fromUtf8(parts[i]));
-            return sql;
-        };
-        if (db.isSqlite()) {
+    static constexpr Side Sides[] = {
+        {"Customer", "CustomerID", "SaleMast", "SalesDate", "S.Fix_0 IN (1, 2)", "SaleClMat", "SaleClDel", "MInnMast", "MInnDate"},
+        {"Supplier", "SupplierID", "SireMast", "SiireDate", "S.Fix_0 IN (1, 2) AND S.Card = '入荷'", "BuysClMat", "BuysClDel",
+         "MOutMast", "MOutDate"},
+    };
+    // The slips' tables: head, lines, the head's date.
+    static constexpr const char *Slips[][3] = {{"SaleMast", "SaleDetl", "SalesDate"}, {"MInnMast", "MInnDetl", "MInnDate"},
+                                               {"SaleClMat", "SaleClDel", "SimeDate"}, {"SireMast", "SireDetl", "SiireDate"},
+                                               {"MOutMast", "MOutDetl", "MOutDate"}, {"BuysClMat", "BuysClDel", "SimeDate"},
+                                               {"ShipMast", "ShipDetl", "ShipDate"}, {"AdjuMast", "AdjuDetl", "AdjuDate"}};
+
+    // %1 to %9 in a statement: the side's tables, columns and condition (not every statement names
+    // all of them).
+    static std::string named(std::string sql, const Side &s)
+    {
+        const char *parts[] = {s.partner, s.column, s.slip, s.slipDate, s.credit, s.closing, s.closingLines, s.pay, s.payDate};
+        for (int i = 0; i < 9; ++i) {
+            const std::string mark = '%' + std::to_string(i + 1);
+            for (size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at))
+                sql.replace(at, mark.size(), parts[i]);
+        }
+        return sql;
+    }
+
+    // The statement run to its end, each "?" bound to the clear's date.
+    void sqliteRun(const std::string &sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_sqlite, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            floors::FloorFail(m_sqlite);
+        for (int at = 1; at <= sqlite3_bind_parameter_count(st); ++at)
+            sqlite3_bind_text(st, at, m_day.c_str(), int(m_day.size()), SQLITE_STATIC);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            floors::FloorFail(m_sqlite);
+    }
+
+    void sqliteExec(const char *sql)
+    {
+        if (sqlite3_exec(m_sqlite, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            floors::FloorFail(m_sqlite);
+    }
+
+    void sqlite()
+    {
+        sqliteExec("PRAGMA cache_size = -262144");
+        sqliteExec("BEGIN IMMEDIATE");
+        for (const Side &s : Sides)
             // Each partner's sums through the indexes.
-            DbQuery(db, names(QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(FirstClaim, 0)"
-                                             " + COALESCE((SELECT SUM(S.Total) FROM %3 S WHERE S.%2 = %1.ID AND S.%4 <= ? AND %5), 0)"
-                                             " + COALESCE((SELECT SUM(D.SubTotal) FROM %7 D JOIN %6 M ON D.ID = M.ID WHERE M.%2 = %1.ID"
-                                             " AND M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)), 0)"
-                                             " - COALESCE((SELECT SUM(P.SumMoney) FROM %8 P WHERE P.%2 = %1.ID AND P.%9 <= ?), 0)")))
-                .bind(0, d)
-                .bind(1, d)
-                .bind(2, d)
-                .exec();
-            continue;
-        }
-        // The slips, invoice tax and payments summed once, grouped by partner, then added to the
-        // partners' balances by one update.
-        DbQuery sums(db, names(QStringLiteral("SELECT U.k, SUM(U.v) FROM ("
-                                              "SELECT S.%2 AS k, S.Total AS v FROM %3 S WHERE S.%4 <= ? AND %5"
-                                              " UNION ALL SELECT M.%2, D.SubTotal FROM %7 D JOIN %6 M ON D.ID = M.ID"
-                                              " WHERE M.SimeDate <= ? AND D.ItemNo IN (9201, 9222)"
-                                              " UNION ALL SELECT P.%2, -P.SumMoney FROM %8 P WHERE P.%9 <= ?) U GROUP BY U.k")));
-        sums.bind(0, d).bind(1, d).bind(2, d).exec();
-        QStringList partners, amounts;
-        while (sums.next()) {
-            partners << QString::number(sums.int64(0));
-            amounts << QString::number(sums.int64(1));
-        }
-        DbQuery(db, names(QStringLiteral("UPDATE %1 SET FirstClaim = COALESCE(%1.FirstClaim, 0) + G.v"
-                                         " FROM unnest(CAST(? AS BIGINT[]), CAST(? AS BIGINT[])) AS G(k, v) WHERE G.k = %1.ID")))
-            .bind(0, arrayOf(partners))
-            .bind(1, arrayOf(amounts))
-            .exec();
+            sqliteRun(named("UPDATE %1 SET FirstClaim = COALESCE(FirstClaim, 0)"
+                            " + COALESCE((SELECT SUM(S.Total) FROM %3 S WHERE S.%2 = %1.ID AND S.%4 <= ?1 AND %5), 0)"
+                            " + COALESCE((SELECT SUM(D.SubTotal) FROM %7 D JOIN %6 M ON D.ID = M.ID WHERE M.%2 = %1.ID"
+                            " AND M.SimeDate <= ?1 AND D.ItemNo IN (9201, 9222)), 0)"
+                            " - COALESCE((SELECT SUM(P.SumMoney) FROM %8 P WHERE P.%2 = %1.ID AND P.%9 <= ?1), 0)",
+                            s));
+        // The stock at the date carried forward as one row a food.
+        sqliteRun(carriedForward("?1") + "(" + stockAt("?1") + ") G");
+        deletes([this](const std::string &sql) { sqliteRun(sql); }, "?1");
+        sqliteExec("COMMIT");
     }
-    // The stock at the date carried forward as one row a food.
-    const QString stockAt = QStringLiteral("SELECT FoodsID AS f, SUM(NumberL - NumberR) AS s FROM Stockfoods WHERE DueDate <= ? AND OutInFlag = 1"
-                                           " GROUP BY FoodsID");
-    const QString carried = QStringLiteral("INSERT INTO Stockfoods (Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate,"
-                                           " DueDate) SELECT '1', 0, f, f, CASE WHEN s > 0 THEN s ELSE 0 END,"
-                                           " CASE WHEN s < 0 THEN -s ELSE 0 END, 1, ?, ? FROM ");
-    if (db.isSqlite()) {
-        DbQuery(db, carried + u'(' + stockAt + QStringLiteral(") G"))
-            .bind(0, d)
-            .bind(1, d)
-            .bind(2, d)
-            .exec();
-    } else {
-        DbQuery stock(db, stockAt);
-        stock.bind(0, d).exec();
-        QStringList foods, quantities;
-        while (stock.next()) {
-            foods << QString::number(stock.int64(0));
-            quantities << QString::number(stock.real(1), 'g', 17);
+
+    void postgres()
+    {
+        floors::PgReader &pg = *m_pg;
+        const std::vector<QByteArray> day{QByteArray::fromStdString(m_day)};
+        // One column of a grouped read as the text of a PostgreSQL array (a NULL sum as 0).
+        const auto arrayOf = [](const floors::PgReader::Result &r, int c) {
+            QByteArray a("{");
+            for (int i = 0; i < r.rows(); ++i) {
+                if (i)
+                    a += ',';
+                if (r.null(i, c))
+                    a += '0';
+                else
+                    a += r.text(i, c);
+            }
+            return a + '}';
+        };
+        pg.exec("BEGIN");
+        for (const Side &s : Sides) {
+            // The slips, invoice tax and payments summed once, grouped by partner, then added to the
+            // partners' balances by one update.
+            const floors::PgReader::Result sums =
+                pg.query(named("SELECT U.k, SUM(U.v) FROM ("
+                               "SELECT S.%2 AS k, S.Total AS v FROM %3 S WHERE S.%4 <= $1 AND %5"
+                               " UNION ALL SELECT M.%2, D.SubTotal FROM %7 D JOIN %6 M ON D.ID = M.ID"
+                               " WHERE M.SimeDate <= $1 AND D.ItemNo IN (9201, 9222)"
+                               " UNION ALL SELECT P.%2, -P.SumMoney FROM %8 P WHERE P.%9 <= $1) U GROUP BY U.k",
+                               s)
+                             .c_str(),
+                         day);
+            pg.command(named("UPDATE %1 SET FirstClaim = COALESCE(%1.FirstClaim, 0) + G.v"
+                             " FROM unnest(CAST($1 AS BIGINT[]), CAST($2 AS BIGINT[])) AS G(k, v) WHERE G.k = %1.ID",
+                             s)
+                           .c_str(),
+                       {arrayOf(sums, 0), arrayOf(sums, 1)});
         }
-        DbQuery(db, carried + QStringLiteral("unnest(CAST(? AS INTEGER[]), CAST(? AS DOUBLE PRECISION[])) AS G(f, s)"))
-            .bind(0, d)
-            .bind(1, d)
-            .bind(2, arrayOf(foods))
-            .bind(3, arrayOf(quantities))
-            .exec();
+        const floors::PgReader::Result stock = pg.query(stockAt("$1").c_str(), day);
+        pg.command((carriedForward("$1") + "unnest(CAST($2 AS INTEGER[]), CAST($3 AS DOUBLE PRECISION[])) AS G(f, s)").c_str(),
+                   {day[0], arrayOf(stock, 0), arrayOf(stock, 1)});
+        deletes([&pg, &day](const std::string &sql) { pg.command(sql.c_str(), day); }, "$1");
+        pg.exec("COMMIT");
     }
-    DbQuery(db, QStringLiteral("DELETE FROM Stockfoods WHERE Card <> '1' AND DueDate <= ?")).bind(0, d).exec();
-    const char *slips[][3] = {{"SaleMast", "SaleDetl", "SalesDate"}, {"MInnMast", "MInnDetl", "MInnDate"},
-                              {"SaleClMat", "SaleClDel", "SimeDate"}, {"SireMast", "SireDetl", "SiireDate"},
-                              {"MOutMast", "MOutDetl", "MOutDate"}, {"BuysClMat", "BuysClDel", "SimeDate"},
-                              {"ShipMast", "ShipDetl", "ShipDate"}, {"AdjuMast", "AdjuDetl", "AdjuDate"}};
-    for (const auto &s : slips) {
-        DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT ID FROM %2 WHERE %3 <= ?)")
-                        .arg(QString::fromLatin1(s[1]), QString::fromLatin1(s[0]), QString::fromLatin1(s[2])))
-            .bind(0, d)
-            .exec();
-        DbQuery(db, QStringLiteral("DELETE FROM %1 WHERE %2 <= ?").arg(QString::fromLatin1(s[0]), QString::fromLatin1(s[2])))
-            .bind(0, d)
-            .exec();
+
+    // The journal's cleared rows, then each slip's lines and heads up to the date, and the date of
+    // the clear; `day` the statements' mark of the date.
+    template <typename Run>
+    static void deletes(const Run &run, const std::string &day)
+    {
+        run("DELETE FROM Stockfoods WHERE Card <> '1' AND DueDate <= " + day);
+        for (const auto &s : Slips) {
+            run(std::string("DELETE FROM ") + s[1] + " WHERE ID IN (SELECT ID FROM " + s[0] + " WHERE " + s[2] + " <= " + day + ")");
+            run(std::string("DELETE FROM ") + s[0] + " WHERE " + s[2] + " <= " + day);
+        }
+        run("UPDATE FoundInfo SET DelDate = " + day);
     }
-    DbQuery(db, QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, d).exec();
-    tx.commit();
-}
+
+    // The stock at the date (`day` the statement's mark of it), one row a food.
+    static std::string stockAt(const std::string &day)
+    {
+        return "SELECT FoodsID AS f, SUM(NumberL - NumberR) AS s FROM Stockfoods WHERE DueDate <= " + day
+               + " AND OutInFlag = 1 GROUP BY FoodsID";
+    }
+    // The carry-forward's insert, its rows from the FROM that follows.
+    static std::string carriedForward(const std::string &day)
+    {
+        return "INSERT INTO Stockfoods (Card, CardID, ItemNo, FoodsID, NumberL, NumberR, OutInFlag, WillDate, DueDate)"
+               " SELECT '1', 0, f, f, CASE WHEN s > 0 THEN s ELSE 0 END, CASE WHEN s < 0 THEN -s ELSE 0 END, 1, "
+               + day + ", " + day + " FROM ";
+    }
+
+    sqlite3 *m_sqlite;
+    std::unique_ptr<floors::PgReader> m_pg;
+    const std::string m_day = floors::IsoText(ClearUpTo);
+};
 
 // What both ways must leave alike: the balances and each food's stock, as one text.
 QString outcome(Db &db)
@@ -367,9 +435,9 @@ void measure(const char *engine, const Databases &databases, const Sizes &sizes)
     // check.
     QString programOutcome, floorOutcome;
     bool steady = true;
-    const auto turn = [&](const std::function<void(Db &)> &clear, QString &kept) {
+    const auto turn = [&](const std::function<double(Db &)> &clear, QString &kept) {
         auto db = databases.copy();
-        const double s = TimedSeconds([&] { clear(*db); });
+        const double s = clear(*db);
         const QString left = outcome(*db);
         steady = steady && (kept.isEmpty() || kept == left);
         kept = left;
@@ -378,8 +446,17 @@ void measure(const char *engine, const Databases &databases, const Sizes &sizes)
         return s;
     };
     const TurnTimes times = BestOfAlternatingTurns(
-        [&] { return turn([](Db &db) { ClearSlipsUpTo(db, ClearUpTo, Today); }, programOutcome); },
-        [&] { return turn(plainClear, floorOutcome); });
+        [&] {
+            return turn([](Db &db) { return TimedSeconds([&] { ClearSlipsUpTo(db, ClearUpTo, Today); }); }, programOutcome);
+        },
+        [&] {
+            return turn(
+                [](Db &db) {
+                    PlainClear floor(db); // its PostgreSQL connection opened before the clock
+                    return TimedSeconds([&] { floor.run(); });
+                },
+                floorOutcome);
+        });
     if (!steady || programOutcome != floorOutcome)
         std::fprintf(stderr, "%s: the clear and its floor leave different balances or stock\n", engine);
     std::printf("%-10s %-32s %9.3f s\n", engine, "safety backup (apart)", backupTime);

@@ -1,9 +1,11 @@
 // The bulk change of taxation classes over 100,000 foods of 100 suppliers, every supplier ticked,
 // next to its floor: one plain UPDATE of every food's class to the same new class, with a bound value, in
-// one transaction.
+// one transaction, on the engine's own interface (the sqlite3 C interface on the program's connection,
+// libpq on a connection of the floor's own), the statement prepared once.
 // Usage: bench_taxclass        PostgreSQL is measured too when MENSALTO_TEST_PG names a server.
 
 #include "BenchDatabases.h"
+#include "PreparedFloor.h"
 #include "Turns.h"
 #include "data/Db.h"
 #include "data/DbBulkInsert.h"
@@ -66,6 +68,11 @@ void measure(const char *engine, Db &db)
     // best of three of each counting.
     int n = 0;
     qint64 programChanged = 0, floorChanged = 0;
+    const std::unique_ptr<floors::Floor> plain = floors::FloorOf(db);
+    constexpr int Update = 1;
+    plain->prepare(Update, "UPDATE FoodsPri SET Taxation = $1", 1);
+    const QList<QByteArray> newClass{floors::text(change.foodsClass)};
+    const char *begin = db.isSqlite() ? "BEGIN IMMEDIATE" : "BEGIN";
     const TurnTimes best = BestOfAlternatingTurns(
         [&] {
             reset(db);
@@ -76,9 +83,9 @@ void measure(const char *engine, Db &db)
         [&] {
             reset(db);
             const double s = TimedSeconds([&] {
-                DbTransaction tx(db);
-                DbQuery(db, QStringLiteral("UPDATE FoodsPri SET Taxation = ?")).bind(0, change.foodsClass).exec();
-                tx.commit();
+                plain->exec(begin);
+                plain->run(Update, newClass);
+                plain->exec("COMMIT");
             });
             floorChanged = foodsOfClass(db, change.foodsClass);
             return s;
