@@ -103,6 +103,13 @@ void type(StringGrid *grid, int row, int col, const QString &text)
     grid->commitEditor();
 }
 
+// One sheet of one ingredient: 生姜だれ, of 生姜 at 100 yen.
+int addGingerSauce(TestDatabase &t)
+{
+    const int food = addFood(t.db(), QStringLiteral("生姜"), 100, 1);
+    return addSheet(t.db(), QStringLiteral("生姜だれ"), {line(1, 1, food, QStringLiteral("1"), 100)});
+}
+
 } // namespace
 
 class tst_GenkaWindow : public QObject {
@@ -465,8 +472,7 @@ void tst_GenkaWindow::finishedVolumeTakenExactlyOrRefusedWhole()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
-    const int food = addFood(t.db(), QStringLiteral("生姜"), 100, 1);
-    const int a = addSheet(t.db(), QStringLiteral("生姜だれ"), {line(1, 1, food, QStringLiteral("1"), 100)});
+    const int a = addGingerSauce(t);
     connect(t);
     TfmGenka *w = open();
     QVERIFY(w);
@@ -508,8 +514,7 @@ void tst_GenkaWindow::typedDateSavedOrRefused()
 {
     QFETCH_GLOBAL(DbEngine, engine);
     TestDatabase t(engine, TestSchema::Current);
-    const int food = addFood(t.db(), QStringLiteral("生姜"), 100, 1);
-    const int a = addSheet(t.db(), QStringLiteral("生姜だれ"), {line(1, 1, food, QStringLiteral("1"), 100)});
+    const int a = addGingerSauce(t);
     connect(t);
     TfmGenka *w = open();
     QVERIFY(w);
