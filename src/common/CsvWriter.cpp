@@ -36,9 +36,11 @@ QString CsvLineText(const QStringList &fields)
     return line;
 }
 
-QByteArray CsvLine(const QStringList &values)
+namespace {
+
+// A line as the file holds it (the fields quoted and joined, CR LF included) in code page 932.
+QByteArray encodedLine(QStringView line)
 {
-    const QString line = CsvLineText(values) + QStringLiteral("\r\n");
     std::optional<QByteArray> bytes = EncodeCp932Strict(line);
     if (!bytes) {
         const QString ch = FirstNonCp932Char(line);
@@ -47,12 +49,87 @@ QByteArray CsvLine(const QStringList &values)
     return *bytes;
 }
 
+// Built lines wait until they hold about this many characters: one encoding and one write for
+// many lines rather than one of each a line.
+constexpr qsizetype BuiltChars = qsizetype(1) << 18;
+
+} // namespace
+
+QByteArray CsvLine(const QStringList &values)
+{
+    return encodedLine(QString(CsvLineText(values) + QStringLiteral("\r\n")));
+}
+
 void CsvWriter::writeRow(const QStringList &values)
 {
     const QByteArray bytes = CsvLine(values);
     if (m_device.write(bytes) != bytes.size())
         throw CsvDeviceError(m_device.errorString());
     ++m_rows;
+}
+
+void CsvWriter::addField(QStringView text)
+{
+    if (m_built.capacity() < BuiltChars + BuiltChars / 4)
+        m_built.reserve(BuiltChars + BuiltChars / 4);
+    if (m_lineOpen)
+        m_built += u',';
+    m_lineOpen = true;
+    m_built += u'"';
+    qsizetype from = 0;
+    for (qsizetype quote; (quote = text.indexOf(u'"', from)) >= 0; from = quote + 1) {
+        m_built += text.mid(from, quote + 1 - from);
+        m_built += u'"';
+    }
+    m_built += text.mid(from);
+    m_built += u'"';
+}
+
+bool CsvWriter::endRow()
+{
+    m_built += u"\r\n";
+    m_lineOpen = false;
+    m_builtEnds.append(m_built.size());
+    return m_built.size() >= BuiltChars;
+}
+
+void CsvWriter::writeBuiltRows(const std::function<void()> &eachRow)
+{
+    if (m_builtEnds.isEmpty())
+        return;
+    std::optional<QByteArray> bytes = EncodeCp932Strict(m_built);
+    if (!bytes) {
+        // Line by line, to raise for the first line that cannot be written as writeRow raises;
+        // the lines before it count as written, as they would have been one at a time.
+        QByteArray joined;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < m_builtEnds.size(); ++i) {
+            const qsizetype end = m_builtEnds[i];
+            const QString line = m_built.mid(start, end - start);
+            if (!EncodeCp932Strict(line)) {
+                m_built.resize(0);
+                m_builtEnds.resize(0);
+                for (qsizetype before = 0; before < i; ++before) {
+                    ++m_rows;
+                    if (eachRow)
+                        eachRow();
+                }
+            }
+            joined += encodedLine(line);
+            start = end;
+        }
+        bytes = std::move(joined);
+    }
+    if (m_device.write(*bytes) != bytes->size())
+        throw CsvDeviceError(m_device.errorString());
+    const qsizetype lines = m_builtEnds.size();
+    m_built.resize(0);
+    m_builtEnds.resize(0);
+    for (qsizetype i = 0; i < lines; ++i) {
+        ++m_rows;
+        if (eachRow)
+            eachRow();
+    }
 }
 
 QString WriteCsvFileWith(const QString &path, const std::function<bool(CsvWriter &)> &fill)

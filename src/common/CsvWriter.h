@@ -48,9 +48,23 @@ public:
     void writeRow(const QStringList &values);
     qint64 rows() const { return m_rows; }
 
+    // Lines built in place, for exports of many rows: the fields of a line one after another
+    // (addField), the line closed by endRow(); the lines built go to the device many at a time
+    // (writeBuiltRows), each exactly as writeRow writes it. endRow() answers true when enough
+    // lines wait to be written.
+    void addField(QStringView text);
+    bool endRow();
+    // Writes the lines built so far, `eachRow` called for each after it is written. A line that
+    // code page 932 cannot hold raises CsvEncodeError as writeRow does (the lines before it have
+    // had their `eachRow`); CsvDeviceError when the device refuses the bytes.
+    void writeBuiltRows(const std::function<void()> &eachRow = {});
+
 private:
     QIODevice &m_device;
     qint64 m_rows = 0;
+    QString m_built;                  // the lines built and not yet written, CR LF included
+    QList<qsizetype> m_builtEnds;     // where each of them ends in m_built
+    bool m_lineOpen = false;          // a field of the current line is in m_built
 };
 
 // Writes a file that appears whole or not at all: `fill` writes the rows to a temporary file

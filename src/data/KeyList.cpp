@@ -64,6 +64,23 @@ QVariant KeyListRow::value(int column) const
     return SqliteColumnValue(m_st, column);
 }
 
+bool KeyListRow::isNull(int column) const
+{
+    if (m_query)
+        return m_query->isNull(column);
+    return sqlite3_column_type(m_st, column) == SQLITE_NULL;
+}
+
+bool KeyListRow::boolean(int column) const
+{
+    return DbValue::toBool(value(column));
+}
+
+QTime KeyListRow::time(int column) const
+{
+    return DbValue::toTime(value(column));
+}
+
 QString KeyListRow::text(int column) const
 {
     if (m_st) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QTime>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -42,6 +43,9 @@ public:
     double real(int column) const;
     Currency money(int column) const { return Currency::fromRaw(int64(column)); }
     QDate date(int column) const;
+    bool isNull(int column) const;
+    bool boolean(int column) const;
+    QTime time(int column) const;
     // The current row of the engine's own statement (ReadForKeyList and ReadRows make them).
     explicit KeyListRow(sqlite3_stmt *st) : m_st(st) {}
 

@@ -3,9 +3,11 @@
 #include "common/Conversions.h"
 #include "common/CsvWriter.h"
 #include "data/DbQuery.h"
+#include "data/KeyList.h"
 #include "data/Schema.h"
 
 
+#include <charconv>
 #include <stdexcept>
 
 namespace {
@@ -365,47 +367,15 @@ std::vector<ExportKind> makeKinds()
     return kinds;
 }
 
-QString valueText(const DbQuery &q, int index, const ExportColumn &c)
-{
-    if (q.isNull(index))
-        return QString();
-    switch (c.value) {
-    case V::Text:
-        return q.text(index);
-    case V::Integer:
-        return QString::number(q.int64(index));
-    case V::Float:
-        return FormatFloat(q.real(index));
-    case V::Money:
-        return q.money(index).toString();
-    case V::Boolean:
-        return q.boolean(index) ? QStringLiteral("True") : QStringLiteral("False");
-    case V::Date:
-        return ShortDateText(q.date(index));
-    case V::Time: {
-        const QTime t = q.time(index);
-        return !t.isValid() || t == QTime(0, 0) ? QString() : t.toString(u"HH:mm:ss");
-    }
-    case V::NoteDate: {
-        const QDate d = q.date(index);
-        return d == QDate(1899, 12, 30) ? QString() : ShortDateText(d);
-    }
-    case V::Coded: {
-        const qint64 code = q.int64(index);
-        return code >= 0 && code < c.codes.size() ? c.codes[int(code)] : QString();
-    }
-    }
-    return QString();
-}
-
-// The kind's own condition and its period, as " WHERE ..." (empty when it has neither).
-QString whereClause(const ExportKind &kind)
+// The kind's own condition and its period, as " WHERE ..." (empty when it has neither); the
+// period's bounds as :SDATE and :EDATE, or as "?" marks.
+QString whereClause(const ExportKind &kind, bool marks = false)
 {
     QStringList where;
     if (!kind.where.isEmpty())
         where << kind.where;
     if (kind.hasPeriod())
-        where << kind.periodColumn + QStringLiteral(" BETWEEN :SDATE AND :EDATE");
+        where << kind.periodColumn + (marks ? QStringLiteral(" BETWEEN ? AND ?") : QStringLiteral(" BETWEEN :SDATE AND :EDATE"));
     return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
 }
 
@@ -447,16 +417,98 @@ QStringList LoadFieldNames(const ExportKind &kind)
     return names;
 }
 
-QString ExportSql(const ExportKind &kind)
+namespace {
+
+// ExportSql with the period's bounds as "?" marks.
+QString exportSql(const ExportKind &kind, bool marks)
 {
     QStringList select;
     for (qsizetype i = 0; i < qsizetype(kind.columns.size()); ++i)
         select << kind.columns[size_t(i)].expression + QStringLiteral(" AS c%1").arg(i);
     QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + kind.source
-                  + whereClause(kind);
+                  + whereClause(kind, marks);
     if (!kind.orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + kind.orderBy;
     return sql;
+}
+
+// The digits of a whole number into `at`, which has room for 20 characters; their count.
+qsizetype numberDigits(qint64 n, char16_t *at)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    const qsizetype count = ec == std::errc() ? end - digits : 0;
+    for (qsizetype i = 0; i < count; ++i)
+        at[i] = char16_t(digits[i]);
+    return count;
+}
+
+// The value written as valueText writes it, added to the writer's line as its next field.
+void addValue(CsvWriter &writer, const KeyListRow &row, int index, const ExportColumn &c)
+{
+    if (row.isNull(index)) {
+        writer.addField(QStringView());
+        return;
+    }
+    char16_t buffer[24];
+    switch (c.value) {
+    case V::Text:
+        writer.addField(row.text(index));
+        return;
+    case V::Integer:
+        writer.addField(QStringView(buffer, numberDigits(row.int64(index), buffer)));
+        return;
+    case V::Date: {
+        // "yyyy/MM/dd" for the years of four digits; any other as ShortDateText writes it.
+        const QDate d = row.date(index);
+        if (d.isValid() && d.year() >= 1000 && d.year() <= 9999) {
+            const int parts[3] = {d.year(), d.month(), d.day()};
+            numberDigits(parts[0], buffer);
+            buffer[4] = u'/';
+            buffer[5] = char16_t(u'0' + parts[1] / 10);
+            buffer[6] = char16_t(u'0' + parts[1] % 10);
+            buffer[7] = u'/';
+            buffer[8] = char16_t(u'0' + parts[2] / 10);
+            buffer[9] = char16_t(u'0' + parts[2] % 10);
+            writer.addField(QStringView(buffer, 10));
+        } else {
+            writer.addField(ShortDateText(d));
+        }
+        return;
+    }
+    case V::Coded: {
+        const qint64 code = row.int64(index);
+        writer.addField(code >= 0 && code < c.codes.size() ? QStringView(c.codes[int(code)]) : QStringView());
+        return;
+    }
+    case V::Float:
+        writer.addField(FormatFloat(row.real(index)));
+        return;
+    case V::Money:
+        writer.addField(row.money(index).toString());
+        return;
+    case V::Boolean:
+        writer.addField(row.boolean(index) ? u"True" : u"False");
+        return;
+    case V::Time: {
+        const QTime t = row.time(index);
+        writer.addField(!t.isValid() || t == QTime(0, 0) ? QString() : t.toString(u"HH:mm:ss"));
+        return;
+    }
+    case V::NoteDate: {
+        const QDate d = row.date(index);
+        writer.addField(d == QDate(1899, 12, 30) ? QString() : ShortDateText(d));
+        return;
+    }
+    }
+    writer.addField(QStringView());
+}
+
+} // namespace
+
+QString ExportSql(const ExportKind &kind)
+{
+    return exportSql(kind, false);
 }
 
 int OpenKindQuery(Db &db, const ExportKind &kind, const QDate &start, const QDate &end)
@@ -499,24 +551,28 @@ ExportResult WriteExportFile(Db &db, const ExportRequest &request, const ExportP
         }
         if (progress)
             progress(0, total);
-        DbQuery q(db, ExportSql(*kind));
-        bindPeriod(q, *kind, request.start, request.end);
-        q.exec();
+        // The rows read on the connection's own statement where the engine allows (KeyListRow),
+        // each line built in place and the lines encoded and written many at a time.
+        const QString sql = exportSql(*kind, true);
+        QVariantList period;
+        if (kind->hasPeriod())
+            period << DbValue::param(request.start) << DbValue::param(request.end);
         bool any = false;
         result.error = WriteCsvFileWith(result.fileName, [&](CsvWriter &writer) {
             if (request.header)
                 writer.writeRow(request.fields);
-            QStringList values;
-            while (q.next()) {
-                values.clear();
-                for (int index : chosen)
-                    values << valueText(q, index, kind->columns[size_t(index)]);
-                writer.writeRow(values);
+            const auto written = [&] {
                 ++result.rows;
                 if (progress)
                     progress(result.rows, total);
-            }
-            q.finish();
+            };
+            ReadRows(db, sql, [&](const KeyListRow &row) {
+                for (int index : chosen)
+                    addValue(writer, row, index, kind->columns[size_t(index)]);
+                if (writer.endRow())
+                    writer.writeBuiltRows(written);
+            }, period);
+            writer.writeBuiltRows(written);
             any = result.rows > 0;
             return any;
         });

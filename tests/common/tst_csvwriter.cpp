@@ -4,6 +4,7 @@
 #include "common/Cp932.h"
 #include "common/CsvWriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void failedWriteLeavesNoFile();
     void extension_data();
     void extension();
+    void builtRows_data();
+    void builtRows();
 };
 
 void tst_CsvWriter::fieldsReadBack_data()
@@ -146,6 +149,73 @@ void tst_CsvWriter::extension()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(WithCsvExtension(path), expected);
+}
+
+namespace {
+// Line `i` of the built rows: quotes, commas, a line break and Japanese text, about 100 characters.
+QStringList builtLine(int i)
+{
+    return {QString::number(i), QStringLiteral("さくら\"亭\"、本店"), QStringLiteral("a,b\r\nc"),
+            QStringLiteral("ﾃｲｸｱｳﾄ用 特製まかない丼 %1").arg(i).repeated(3), QString()};
+}
+} // namespace
+
+void tst_CsvWriter::builtRows_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("badLine"); // -1: none
+    QTest::addColumn<QString>("bad");  // put in the middle of the bad line's fourth field
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one line") << 1 << -1 << QString() << QString();
+    QTest::newRow("lines written in several pieces") << 6000 << -1 << QString() << QString();
+    QTest::newRow("bad first line") << 10 << 0 << QStringLiteral("𠮷") << QStringLiteral("「𠮷」はシフトJISで書けない文字です。");
+    QTest::newRow("bad line within a piece") << 10 << 6 << QStringLiteral("☺𠮷")
+                                           << QStringLiteral("「☺」はシフトJISで書けない文字です。");
+    QTest::newRow("bad line after a piece written") << 6000 << 4321 << QStringLiteral("𠮷")
+                                                    << QStringLiteral("「𠮷」はシフトJISで書けない文字です。");
+}
+
+void tst_CsvWriter::builtRows()
+{
+    // Lines built field by field and written many at a time give the bytes writeRow gives line by
+    // line; a line that cannot be written raises as writeRow does, its earlier lines counted.
+    QFETCH(int, lines);
+    QFETCH(int, badLine);
+    QFETCH(QString, bad);
+    QFETCH(QString, message);
+    QByteArray expected;
+    QBuffer device;
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    CsvWriter writer(device);
+    int written = 0;
+    const auto eachRow = [&written] { ++written; };
+    QString raised;
+    try {
+        for (int i = 0; i < lines; ++i) {
+            QStringList fields = builtLine(i);
+            if (i == badLine)
+                fields[3].insert(fields[3].size() / 2, bad);
+            else
+                expected += CsvLine(fields);
+            for (const QString &f : std::as_const(fields))
+                writer.addField(f);
+            if (writer.endRow())
+                writer.writeBuiltRows(eachRow);
+        }
+        writer.writeBuiltRows(eachRow);
+    } catch (const CsvEncodeError &e) {
+        raised = e.text();
+    }
+    QCOMPARE(raised, message);
+    if (badLine < 0) {
+        QCOMPARE(written, lines);
+        QCOMPARE(writer.rows(), qint64(lines));
+        QCOMPARE(device.data(), expected);
+    } else {
+        QCOMPARE(written, badLine);
+        QCOMPARE(writer.rows(), qint64(badLine));
+        QVERIFY(expected.startsWith(device.data()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CsvWriter)
