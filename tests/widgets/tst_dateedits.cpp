@@ -416,6 +416,23 @@ void tst_DateEdits::anotherWindowWhileTyping()
     QCOMPARE(w.box->text(), w.box->locale().toString(start, QStringLiteral("yyyy/MM/dd (ddd)")));
     QCOMPARE(changed.size(), 0);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("2026/02/30 という日付はありません。正しい日付を入力してください。")});
+    // A text that is no date yet (the day still to be typed over 30) stays as typed across
+    // another window, unjudged; the day typed after it makes a date.
+    messages.clear();
+    QTest::keyClick(w.box, Qt::Key_Home);
+    QTest::keyClicks(w.box, QStringLiteral("202602"));
+    QVERIFY(w.box->isTyping());
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(&w.window);
+    QCoreApplication::processEvents();
+    QVERIFY(w.box->isTyping());
+    QCOMPARE(messages.texts(), QStringList());
+    QTest::keyClicks(w.box, QStringLiteral("28"));
+    QTest::keyClick(w.box, Qt::Key_Return);
+    QCOMPARE(w.box->date(), QDate(2026, 2, 28));
+    QCOMPARE(changed.size(), 1);
+    changed.clear();
     // Typed again after the other window and finished there: taken.
     QTest::keyClick(w.box, Qt::Key_Home);
     QTest::keyClicks(w.box, QStringLiteral("2026041"));
@@ -548,7 +565,7 @@ void tst_DateEdits::otherWorkWhileTyping_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("read");
     const QDate start(2026, 1, 31);
-    for (const char *how : {"toolbar button", "shortcut", "button taking no focus"}) {
+    for (const char *how : {"toolbar button", "shortcut", "button taking no focus", "button taking the focus"}) {
         QTest::addRow("%s, a date", how) << QString::fromLatin1(how) << QStringLiteral("20260415") << QDate(2026, 4, 15);
         QTest::addRow("%s, a half date", how) << QString::fromLatin1(how) << QStringLiteral("202603") << QDate(2026, 3, 31);
         QTest::addRow("%s, no date", how) << QString::fromLatin1(how) << QStringLiteral("20260230") << QDate();
@@ -575,9 +592,12 @@ void tst_DateEdits::otherWorkWhileTyping()
     auto *plain = new QPushButton(QStringLiteral("保存"), &w.window);
     plain->setFocusPolicy(Qt::NoFocus);
     w.window.layout()->addWidget(plain);
+    auto *focusing = new QPushButton(QStringLiteral("実行"), &w.window);
+    w.window.layout()->addWidget(focusing);
     QList<QDate> seen;
     QObject::connect(save, &QAction::triggered, [&] { seen << w.box->date(); });
     QObject::connect(plain, &QPushButton::clicked, [&] { seen << w.box->date(); });
+    QObject::connect(focusing, &QPushButton::clicked, [&] { seen << w.box->date(); });
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     w.box->setFocus(Qt::TabFocusReason);
     QSignalSpy changed(w.box, &QDateEdit::dateChanged);
@@ -588,10 +608,12 @@ void tst_DateEdits::otherWorkWhileTyping()
         QTest::keyClick(w.box, Qt::Key_S, Qt::ControlModifier);
     else if (how == QLatin1String("toolbar button"))
         QTest::mouseClick(bar->widgetForAction(save), Qt::LeftButton);
-    else
+    else if (how == QLatin1String("button taking no focus"))
         QTest::mouseClick(plain, Qt::LeftButton);
+    else
+        QTest::mouseClick(focusing, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QVERIFY(w.box->hasFocus());
+    QCOMPARE(w.box->hasFocus(), how != QLatin1String("button taking the focus"));
     QVERIFY(!w.box->isTyping());
     if (read.isValid()) {
         QCOMPARE(seen, QList<QDate>{read});

@@ -12,6 +12,7 @@
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
 #include "widgets/ui/DateEdits.h"
+#include "widgets/ui/TextBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"
@@ -196,8 +197,9 @@ void TSlipWindow::focusField(const QString &column)
 
 bool TSlipWindow::storeSlip(const std::function<bool(Db &)> &store, const std::function<void()> &adopt)
 {
-    // Only a date taken is saved: one typed and refused stops the save, with the reason shown.
-    if (!FinishTypedDates(this))
+    // Only a date taken is saved: one typed and refused stops the save, with the reason shown; so
+    // does a box holding a text its rule refuses (focus still in it: a toolbar button or shortcut).
+    if (!FinishTypedDates(this) || !BoxesHoldTheirRules(this))
         return false;
     linesGrid()->commitEditor();
     if (m_state == EditState::Browse)

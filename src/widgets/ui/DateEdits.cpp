@@ -53,12 +53,26 @@ public:
         }
     }
 
+    // A press that takes the focus moves it before any filter sees the press: the box it leaves
+    // refuses its date in its focus-out and says so here, for the same press, and only for it.
+    static void PressRefused(QObject *context)
+    {
+        RefusedByPress = true;
+        QTimer::singleShot(0, context, [] { RefusedByPress = false; });
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::Shortcut)
             return false;
+        if (type != QEvent::Shortcut && RefusedByPress) {
+            // The press gave its widget the focus before it reached here, and the box left refused
+            // its date (DateBox::focusOutEvent): the press itself does nothing.
+            RefusedByPress = false;
+            return true;
+        }
         DateBox *box = typingBox();
         if (!box)
             return false;
@@ -68,6 +82,8 @@ protected:
     }
 
 private:
+    static inline bool RefusedByPress = false;
+
     static DateBox *typingBox()
     {
         for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
@@ -567,7 +583,7 @@ QValidator::State DateBox::validate(QString &input, int &pos) const
 
 void DateBox::fixup(QString &input) const
 {
-    if (input == shownText())
+    if (m_keptTyping || input == shownText())
         return;
     const Reading r = read(input);
     QDate typed;
@@ -657,12 +673,16 @@ void DateBox::focusOutEvent(QFocusEvent *event)
     if (isTyping()) {
         const Qt::FocusReason reason = event->reason();
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) {
-            // A menu, the calendar or another window in front: the typing is not finished.
+            // A menu, the calendar or another window in front: the typing is not finished, and
+            // the text, a date or not yet one, is not judged by the line's own focus-out.
+            m_keptTyping = true;
             QCoreApplication::sendEvent(lineEdit(), event);
+            m_keptTyping = false;
             QWidget::focusOutEvent(event);
             return;
         }
-        finishTyping();
+        if (!finishTyping() && reason == Qt::MouseFocusReason)
+            FinishBeforeOtherWork::PressRefused(this);
     }
     QDateEdit::focusOutEvent(event);
 }

@@ -74,6 +74,7 @@ private:
     mutable unsigned m_typedParts = 0;    // parts typed into since the typing began
     bool m_settingText = false;
     mutable bool m_refusalShown = false;
+    bool m_keptTyping = false;            // the focus gone to a popup or another window
 };
 
 // A click into a date box selects the part clicked (year, month or day), so that what is typed
