@@ -146,7 +146,7 @@ protected:
             return false;
         event->ignore();
         WorkInProgress::cancelReads();
-        const auto held = [watched](const Waiting &w) { return w.heldClose == watched; };
+        const auto held = [watched](const Waiting &w) { return w.context && w.heldClose == watched; };
         if (std::none_of(waiting().begin(), waiting().end(), held)) {
             QObject *target = watched;
             // The main window and a child frame close with everything below them: not while a

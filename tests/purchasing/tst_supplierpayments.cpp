@@ -33,6 +33,7 @@
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -599,6 +600,18 @@ void tst_SupplierPayments::listReportAndWindows()
         QCOMPARE(w.SlipDate->date(), QDate(2024, 11, 30));
         QCOMPARE(w.listRows().size(), 33);
         typeDate(QStringLiteral("20241207"));
+        // An amount typed with a comma and left in its open cell: the save is refused with
+        // the reason, nothing stored, the cell as it was.
+        QVERIFY(w.SlipGrid->editCell(1, 4));
+        auto *editor = qobject_cast<QLineEdit *>(w.SlipGrid->openEditor());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("1,234"));
+        messages.clear();
+        QVERIFY(!w.ePostExecute());
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY(messages.last().contains(QStringLiteral("金額")));
+        QCOMPARE(w.SlipGrid->cellText(1, 4), QStringLiteral("700"));
+        QCOMPARE(w.listRows().size(), 33);
         QVERIFY(w.ePostExecute());
         t.reopen();
         QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM MOutMast WHERE MOutDate = '2024-12-07'")).toInt(), 1);

@@ -882,7 +882,8 @@ bool TfmGenka::SaveSheet()
     Db *db = m_dm.db();
     if (!db)
         return false;
-    CostGrid->commitEditor();
+    if (!CostGrid->commitEditor())
+        return false;
     if (const std::optional<QString> why = headerRefusal()) {
         ShowWarning(*why);
         return false;

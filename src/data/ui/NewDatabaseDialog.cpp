@@ -271,14 +271,14 @@ void TfmNewDatabase::ExeButtonClick()
         } catch (const std::exception &e) {
             // Refused or cancelled (said, a cancel silently): the dialog stays for another name or
             // its キャンセル, which returns to the database worked on before.
-            m_dm.reportError(e);
+            ReportDbError(e); // the side connection: the store in use is not lost
             return;
         }
         AvailableDatabasesComboBox->setEditText(server->pgParams().database); // as the login box left it
         try {
             allowed = ProbeWriteRight(*server);
         } catch (const std::exception &e) {
-            m_dm.reportError(e);
+            ReportDbError(e);
             failed = true;
         }
     } else {

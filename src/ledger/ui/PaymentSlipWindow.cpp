@@ -859,7 +859,8 @@ bool PaymentSlipWindow::ePostExecute()
     }
     if (!db() || !m_services.dm.checkWriteRight() || m_state == EditState::Browse)
         return false;
-    SlipGrid->commitEditor();
+    if (!SlipGrid->commitEditor())
+        return false;
     PaymentSlipEdit edit = gather();
     bool saved = false;
     {

@@ -199,9 +199,8 @@ bool TSlipWindow::storeSlip(const std::function<bool(Db &)> &store, const std::f
 {
     // Only a date taken is saved: one typed and refused stops the save, with the reason shown; so
     // does a box holding a text its rule refuses (focus still in it: a toolbar button or shortcut).
-    if (!FinishTypedDates(this) || !BoxesHoldTheirRules(this))
+    if (!FinishTypedDates(this) || !BoxesHoldTheirRules(this) || !linesGrid()->commitEditor())
         return false;
-    linesGrid()->commitEditor();
     if (m_state == EditState::Browse)
         return true;
     if (!db())

@@ -1001,6 +1001,7 @@ bool StringGrid::holdsColumnRule(int row, int col, const QString &text)
     const QString why = TextRuleBreach(text, def.keyFilter, def.maxBytes);
     if (why.isEmpty())
         return true;
+    m_editorRefused = true;
     if (m_refusing)
         return false; // the message of this very text is showing
     QString title = def.title;
@@ -1014,13 +1015,16 @@ bool StringGrid::holdsColumnRule(int row, int col, const QString &text)
 
 bool StringGrid::acceptsTyped(int row, int col, const QString &text)
 {
-    if (m_refusing)
+    if (m_refusing) {
+        m_editorRefused = true;
         return false; // the message of this very text is showing
+    }
     if (!holdsColumnRule(row, col, text))
         return false;
     const NumberKind kind = columnSpec(col).numberKind();
     if (NumberTextHolds(kind, text))
         return true;
+    m_editorRefused = true;
     QString title = columnSpec(col).title;
     if (title.isEmpty() && m_fixedRows > 0)
         title = cellText(0, col);
@@ -1032,6 +1036,7 @@ bool StringGrid::acceptsTyped(int row, int col, const QString &text)
 
 void StringGrid::refuseTypedDate(int row, int col, const QString &text)
 {
+    m_editorRefused = true;
     if (m_refusing)
         return;
     QString title = columnSpec(col).title;
@@ -1108,13 +1113,15 @@ void StringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint
         Q_EMIT cellEdited(row, col, oldText);
 }
 
-void StringGrid::commitEditor()
+bool StringGrid::commitEditor()
 {
     if (!m_editor)
-        return;
+        return true;
     QWidget *editor = m_editor;
+    m_editorRefused = false;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !m_editorRefused;
 }
 
 void StringGrid::toggleCheck(int row, int col)

@@ -264,7 +264,8 @@ public:
     int editRow() const { return m_editRow; }
     int editCol() const { return m_editCol; }
     // Writes an open editor's text into its cell and closes it (cellEdited when it changed).
-    void commitEditor();
+    // False when the cell refused what its editor held (the reason shown; the cell keeps its text).
+    bool commitEditor();
 
     // Enter movement: rules for [Option] CellMovement 1 and 2; mode 0 never moves.
     void setEnterMoves(int mode, std::vector<EnterMove> moves);
@@ -366,6 +367,7 @@ private:
     QTimer m_clickEdit;
     EditTrigger m_lastTrigger = NoEditTriggers;
     bool m_refusing = false;
+    bool m_editorRefused = false; // the last commit of an editor was refused
     bool m_movingRow = false;
 
     class FixedRowsHeader *m_top = nullptr;
