@@ -7,11 +7,13 @@
 #include "data/DbQuery.h"
 #include "data/SlipNumbers.h"
 #include "stock/StockTake.h"
+#include "stock/TotalAverage.h"
 
 #include <QMap>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +33,12 @@ MonthKey nextMonth(const MonthKey &k)
 
 } // namespace
 
+bool IsClearedMonth(int year, int month, const QDate &cleared)
+{
+    const QDate first(year, month, 1);
+    return cleared.isValid() && first.isValid() && QDate(year, month, first.daysInMonth()) <= cleared;
+}
+
 std::optional<double> CostOfSalesMonth::percentOfSale(Currency value) const
 {
     if (Sale.isZero())
@@ -45,6 +53,7 @@ QList<CostOfSalesMonth> CostOfSalesMonths(Db &db, const DateRange &window)
         return out;
     const QDate from(window.from.year(), window.from.month(), 1);
     const QDate to = window.to;
+    const QDate cleared = LoadDelDate(db);
     QMap<MonthKey, CostOfSalesMonth> months;
     auto month = [&](const MonthKey &k) -> CostOfSalesMonth & {
         auto it = months.find(k);
@@ -76,26 +85,37 @@ QList<CostOfSalesMonth> CostOfSalesMonths(Db &db, const DateRange &window)
             month({q.integer(0), q.integer(1)}).Sire += q.money(2);
     }
     {
-        // The latest stock-take of each month, from the month before the window on. The one a data
-        // clear kept is the opening stock of the month after the cleared date; the cleared months
-        // themselves show nothing.
-        const QDate cleared = LoadDelDate(db);
-        QMap<MonthKey, std::pair<QDate, Currency>> stock;
+        // The latest stock-take of each month after the cleared date, from the month before the
+        // window on: its value closes its month and opens the next.
+        QMap<MonthKey, Currency> stock;
         DbQuery q(db, QStringLiteral("SELECT AdjuDate, SumPrice FROM AdjuMast WHERE AdjuDate BETWEEN ? AND ? "
                                      "ORDER BY AdjuDate, ID"));
-        q.bind(0, from.addMonths(-1)).bind(1, to).exec();
+        const QDate afterCleared = cleared.isValid() ? cleared.addDays(1) : QDate();
+        const QDate since = from.addMonths(-1);
+        q.bind(0, afterCleared.isValid() ? std::max(since, afterCleared) : since).bind(1, to).exec();
         while (q.next())
-            stock.insert(keyOf(q.date(0)), {q.date(0), q.money(1)});
+            stock.insert(keyOf(q.date(0)), q.money(1));
         const MonthKey first = keyOf(from);
+        const MonthKey last = keyOf(to);
         for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
-            const auto &[date, value] = it.value();
-            if (it.key() >= first && (!cleared.isValid() || date > cleared))
-                month(it.key()).Tana = value;
+            if (it.key() >= first)
+                month(it.key()).Tana = it.value();
             const MonthKey next = nextMonth(it.key());
-            if (next >= first && next <= keyOf(to))
-                month(next).ZenTana = value;
+            if (next >= first && next <= last)
+                month(next).ZenTana = it.value();
+        }
+        // The one a data clear kept (the latest up to the cleared date) opens the first month after
+        // the cleared date, whichever cleared month it was taken in; it closes none.
+        if (cleared.isValid()) {
+            const MonthKey opened = keyOf(afterCleared);
+            const LastStockTake kept = LastStockTakeUpTo(db, cleared);
+            if (kept.ID > 0 && opened >= first && opened <= last)
+                month(opened).ZenTana = kept.SumPrice;
         }
     }
+    // A cleared month shows nothing: its slips are gone.
+    for (auto it = months.begin(); it != months.end();)
+        it = IsClearedMonth(it.key().first, it.key().second, cleared) ? months.erase(it) : std::next(it);
     for (const CostOfSalesMonth &m : months)
         out << m;
     return out;
@@ -126,7 +146,7 @@ QList<LossRankingRow> LossRanking(Db &db, int year, int month)
 {
     QList<LossRankingRow> rows;
     const QDate first(year, month, 1);
-    if (!first.isValid())
+    if (!first.isValid() || IsClearedMonth(year, month, LoadDelDate(db)))
         return rows;
     struct Ranked {
         LossRankingRow row;

@@ -44,8 +44,15 @@ struct CostOfSalesMonth {
     std::optional<double> percentOfSale(Currency value) const;
 };
 
+// Whether the month is one a data clear emptied: its last day on or before the cleared-up-to date
+// (FoundInfo.DelDate; invalid: none).
+bool IsClearedMonth(int year, int month, const QDate &cleared);
+
 // The months of the window that have sales, received purchases, a stock-take or a stock-take in the
-// month before, in year and month order. Raises DbError; CurrencyOverflow for sums out of range.
+// month before, in year and month order. The months a data clear emptied show nothing; the
+// stock-take it kept (the latest up to the cleared date) opens the first month after the cleared
+// date, whichever cleared month it was taken in. Raises DbError; CurrencyOverflow for sums out of
+// range.
 QList<CostOfSalesMonth> CostOfSalesMonths(Db &db, const DateRange &window);
 
 // The window of the [Analysis] setting Between (months back, the current one included) around today.
@@ -75,7 +82,7 @@ struct LossRankingRow {
 };
 
 // The stock-take lines of the month with a positive difference, by loss descending (ties by food
-// and line), at most 40. Raises DbError.
+// and line), at most 40; none for a cleared month. Raises DbError.
 QList<LossRankingRow> LossRanking(Db &db, int year, int month);
 
 // One goods item whose own recipe lines use a food.

@@ -187,13 +187,24 @@ QStringList StockTakeBasisNames()
     return {QStringLiteral("標準単価"), QStringLiteral("最終仕入単価"), QStringLiteral("総平均単価")};
 }
 
-double TanaContents(double inCases, double perCase)
+namespace {
+
+// A quantity in content units worked out in doubles (a product, a sum, a difference), snapped to
+// the decimals the digits of a double still hold: the decimal it stands for, the same double
+// whichever way it was worked out.
+double snappedContents(double q)
 {
-    const double q = inCases * perCase;
-    // The product of a quotient and its divisor is off by a few units of its last digit; snapped
-    // to decimals the digits of a double still hold, it is the quantity that was divided.
     const double a = std::fabs(q);
     return a < 1e6 ? RoundHalfTo(9, q) : a < 1e9 ? RoundHalfTo(6, q) : q;
+}
+
+} // namespace
+
+double TanaContents(double inCases, double perCase)
+{
+    // The product of a quotient and its divisor is off by a few units of its last digit; snapped,
+    // it is the quantity that was divided.
+    return snappedContents(inCases * perCase);
 }
 
 CaseSplit SplitTanaQuantity(double inCases, double perCase)
@@ -237,7 +248,18 @@ std::optional<StockMove> StockTakeMoveOf(int itemNo, int foodsId, double differe
 
 QString TanaQuantityText(double inCases)
 {
-    return FormatFloat(RoundHalfTo(3, inCases));
+    const double shown = RoundHalfTo(3, inCases);
+    if (shown != 0 || inCases == 0 || !std::isfinite(inCases))
+        return FormatFloat(shown + 0.0);
+    // Less than half a thousandth, yet not nothing (0.399 g of a 1000 g bag): its first three
+    // digits, never a 0 beside a value.
+    const int decimals = std::min(2 - int(std::floor(std::log10(std::fabs(inCases)))), 15);
+    QString text = QString::number(RoundHalfTo(decimals, inCases), 'f', decimals);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text == u"-0" ? QStringLiteral("0") : text;
 }
 
 QString TanaFoodCode(const TanaLine &line, int codeno)
@@ -410,11 +432,14 @@ bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode
             l.countLoose = l.diffLoose = 0;
             break;
         }
-        double &edited = counting ? (cases ? l.countCases : l.countLoose) : (cases ? l.diffCases : l.diffLoose);
-        edited = typed;
-        // The typed figure in content units, exactly as typed, and the other from the book's
-        // content units; the totals are their exact quotients, the parts their splits.
-        const double first = counting ? l.countCases * n + l.countLoose : l.diffCases * n + l.diffLoose;
+        // The figure typed joins the other part as the line holds it, not as the grid shows it:
+        // the whole units of the stored total, cut toward zero, and every decimal of the content
+        // units they leave (85.10045 g, shown as 85.1; 999.99999 g, shown as a whole bag more).
+        // Whole and loose units typed in either order so come to the same count.
+        const double held = TanaContents(counting ? l.counted : l.difference, n);
+        const double whole = std::trunc(RoundHalfTo(9, held / n));
+        const double looseHeld = snappedContents(held - whole * n);
+        const double first = snappedContents(cases ? typed * n + looseHeld : whole * n + typed);
         const double other = TanaContents(l.book, n) - first;
         const CaseSplit a = SplitIntoCases(first, n);
         const CaseSplit b = SplitIntoCases(other, n);

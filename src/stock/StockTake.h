@@ -114,7 +114,8 @@ double TanaJournalQuantity(double difference, double perCase);
 // the quantity comes to 0. What the save and the journal rebuild write alike.
 std::optional<StockMove> StockTakeMoveOf(int itemNo, int foodsId, double difference, double perCase, const QDate &date,
                                          qint64 cardNo);
-// A quantity in purchase units as the grid and the lists show it: at most 3 decimals.
+// A quantity in purchase units as the grid and the lists show it: at most 3 decimals; one that
+// rounds to 0 there yet is not 0 (0.399 g of a 1000 g bag) by its first three digits ("0.000399").
 QString TanaQuantityText(double inCases);
 
 // The code a food shows: its ID when codeno is 0, else FoodsNo.
@@ -138,9 +139,11 @@ Currency StockTakeTotal(const QList<TanaLine> &lines);
 enum class TanaCell { Counted, Difference, Price, CountCases, CountLoose, DiffCases, DiffLoose, Note };
 
 // Brings a food line up to date after one cell was typed: the typed figure cut at its decimals,
-// the other of counted and difference from the book, then the value by the mode. A text that is
-// no number is refused with a message naming row and column and changes nothing. False when
-// refused.
+// the other of counted and difference from the book, then the value by the mode. In the case
+// display a typed whole or loose figure joins the other part as the line holds it (every decimal
+// of its loose units, though the grid shows 3), so that the same figures typed in either order
+// give the same count. A text that is no number is refused with a message naming row and column
+// and changes nothing. False when refused.
 bool RecalcTanaLine(TanaLine &line, TanaCell cell, const QString &text, int mode, int row);
 
 // The journal rows of a saved stock-take: per food line the difference in content units

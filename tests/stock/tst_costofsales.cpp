@@ -128,6 +128,8 @@ private Q_SLOTS:
     void monthFigures();
     void decemberCountOpensJanuary();
     void windowLimitsTheMonths();
+    void clearedMonthsShowNothing_data();
+    void clearedMonthsShowNothing();
     void rateTexts_data();
     void rateTexts();
     void lossRanking();
@@ -201,6 +203,92 @@ void tst_CostOfSales::windowLimitsTheMonths()
     QCOMPARE(months[0].MonthNo, 6);
     QCOMPARE(months[0].ZenTana.toString(), QStringLiteral("80000"));
     QCOMPARE(CostOfSalesPeriodText(CostOfSalesMonthWindow(-12, Today)), QStringLiteral("2023年06月～2024年05月"));
+}
+
+void tst_CostOfSales::clearedMonthsShowNothing_data()
+{
+    QTest::addColumn<QDate>("cleared");     // FoundInfo.DelDate; invalid: never cleared
+    QTest::addColumn<QStringList>("slips"); // "take <date> <value>", "buy <date> <net>", "sale <date> <net> <cost>"
+    QTest::addColumn<int>("between");       // the window: months back from 2024-05-15
+    QTest::addColumn<QStringList>("months");
+    // Cleared up to 03-31: the count of that day stays, the slips up to it are gone.
+    const QStringList april{"buy 2024-04-08 300000", "sale 2024-04-15 960000 280000", "take 2024-04-30 100000"};
+    QTest::newRow("a count in the cleared month opens the next")
+        << QDate(2024, 3, 31) << QStringList{"take 2024-03-31 120000"} + april << -24
+        << QStringList{"2024-04 sale 960000 opening 120000 bought 300000 closing 100000 used 320000",
+                       "2024-05 sale 0 opening 100000 bought 0 closing 0 used 100000"};
+    // The clear kept February's count: March (cleared) shows nothing, April opens with it.
+    QTest::newRow("none in the cleared month: the kept count opens the month after the cleared date")
+        << QDate(2024, 3, 31) << QStringList{"take 2024-02-29 80000"} + april << -24
+        << QStringList{"2024-04 sale 960000 opening 80000 bought 300000 closing 100000 used 280000",
+                       "2024-05 sale 0 opening 100000 bought 0 closing 0 used 100000"};
+    // Never cleared, the same slips: March opens with February's count.
+    QTest::newRow("never cleared: the month after each count")
+        << QDate() << QStringList{"take 2024-02-29 80000"} + april << -24
+        << QStringList{"2024-02 sale 0 opening 0 bought 0 closing 80000 used -80000",
+                       "2024-03 sale 0 opening 80000 bought 0 closing 0 used 80000",
+                       "2024-04 sale 960000 opening 0 bought 300000 closing 100000 used 200000",
+                       "2024-05 sale 0 opening 100000 bought 0 closing 0 used 100000"};
+    // Cleared up to 04-30 with the last count in January: May, the first month shown, opens with it.
+    QTest::newRow("the kept count long before the window")
+        << QDate(2024, 4, 30) << QStringList{"take 2024-01-31 70000", "sale 2024-05-10 50000 20000"} << -1
+        << QStringList{"2024-05 sale 50000 opening 70000 bought 0 closing 0 used 70000"};
+    // A slip a restored copy left in a cleared month shows nothing either.
+    QTest::newRow("a slip left in a cleared month")
+        << QDate(2024, 3, 31) << QStringList{"take 2024-03-31 120000", "sale 2024-03-15 1000 500", "buy 2024-02-10 700"} + april
+        << -24
+        << QStringList{"2024-04 sale 960000 opening 120000 bought 300000 closing 100000 used 320000",
+                       "2024-05 sale 0 opening 100000 bought 0 closing 0 used 100000"};
+}
+
+// The months on both sides of a cleared date: those up to it show nothing (their slips are gone),
+// the count the clear kept opens the first month after it, and from there each count opens the
+// month after its own. One list feeds both windows, their three reports and the loss ranking.
+void tst_CostOfSales::clearedMonthsShowNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QDate, cleared);
+    QFETCH(QStringList, slips);
+    QFETCH(int, between);
+    QFETCH(QStringList, months);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    const int food = s.food(QStringLiteral("A"), 1);
+    for (const QString &slip : slips) {
+        const QStringList f = slip.split(u' ');
+        const QDate date = QDate::fromString(f[1], Qt::ISODate);
+        if (f[0] == u"take")
+            s.takeLine(insertReturning(t.db(), QStringLiteral("INSERT INTO AdjuMast (AdjuDate, EditAdju, SumPrice) VALUES (?, '棚卸', ?) "
+                                                              "RETURNING ID"),
+                                       {DbValue::param(date), DbValue::param(yen(qPrintable(f[2])))}),
+                       1, food, 1, 1, "100"); // a loss of 100 in the month of each count
+        else if (f[0] == u"buy")
+            s.purchase(date, QStringLiteral("入荷"), qPrintable(f[2]));
+        else
+            s.sale(date, qPrintable(f[2]), qPrintable(f[3]));
+    }
+    DbQuery(t.db(), QStringLiteral("UPDATE FoundInfo SET DelDate = ?"))
+        .bind(0, cleared.isValid() ? std::optional<QDate>(cleared) : std::nullopt)
+        .exec();
+
+    QList<CostOfSalesMonth> got;
+    MT_TRY(got = CostOfSalesMonths(t.db(), CostOfSalesMonthWindow(between, Today)));
+    QStringList texts;
+    for (const CostOfSalesMonth &m : got)
+        texts << QStringLiteral("%1-%2 sale %3 opening %4 bought %5 closing %6 used %7")
+                     .arg(m.YearNo)
+                     .arg(m.MonthNo, 2, 10, QLatin1Char('0'))
+                     .arg(m.Sale.toString(), m.ZenTana.toString(), m.Sire.toString(), m.Tana.toString(), m.Siyou().toString());
+    QCOMPARE(texts, months);
+    // The loss ranking of a cleared month is empty too; that of a month shown is not.
+    for (const QString &slip : slips) {
+        const QDate date = QDate::fromString(slip.section(u' ', 1, 1), Qt::ISODate);
+        if (!slip.startsWith(u"take"))
+            continue;
+        QList<LossRankingRow> losses;
+        MT_TRY(losses = LossRanking(t.db(), date.year(), date.month()));
+        QCOMPARE(losses.size(), cleared.isValid() && date <= cleared ? 0 : 1);
+    }
 }
 
 void tst_CostOfSales::rateTexts_data()

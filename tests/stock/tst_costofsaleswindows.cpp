@@ -1,6 +1,7 @@
 // The cost-of-sales windows offscreen on both engines: the month grids filled, the chosen month, the
 // loss ranking and the goods using a food through their double clicks, printing with nothing shown,
 // the reports drawn from what the windows show; and the journal rebuild dialog's "実行".
+#include "../print/PageItems.h"
 #include "SessionFixture.h"
 #include "KeepPicture.h"
 #include "TestDatabase.h"
@@ -11,6 +12,7 @@
 #include "data/FoundInfo.h"
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
+#include "stock/CostOfSales.h"
 #include "stock/ui/CostOfSalesWindows.h"
 #include "stock/ui/JournalRebuildDialog.h"
 #include "widgets/ui/Services.h"
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void profitWindow();
     void costRateWindowAndItsTabs();
     void emptyViewsPrintNothing();
+    void clearedMonthShowsNothing();
     void rebuildDialog();
 
 private:
@@ -195,6 +198,52 @@ void tst_CostOfSalesWindows::emptyViewsPrintNothing()
     w.ePrintExecute();
     QCOMPARE(m_messages->texts().size(), 2);
     QCOMPARE(shown, QString());
+}
+
+// The shop cleared up to 04-30, the count of 03-31 kept with a loss line: April (no count of its
+// own) shows nothing in either window, in the printed lists or in the loss ranking; May opens with
+// March's count.
+void tst_CostOfSalesWindows::clearedMonthShowsNothing()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    TestDatabase t(engine, TestSchema::Current);
+    shop(t.db());
+    Db &db = t.db();
+    const QDate cleared(2024, 4, 30);
+    DbQuery(db, QStringLiteral("DELETE FROM AdjuDetl WHERE ID IN (SELECT ID FROM AdjuMast WHERE AdjuDate = ?)")).bind(0, cleared).exec();
+    DbQuery(db, QStringLiteral("DELETE FROM AdjuMast WHERE AdjuDate = ?")).bind(0, cleared).exec();
+    DbQuery(db, QStringLiteral("DELETE FROM SaleMast WHERE SalesDate <= ?")).bind(0, cleared).exec();
+    DbQuery(db, QStringLiteral("DELETE FROM SireMast WHERE SiireDate <= ?")).bind(0, cleared).exec();
+    DbQuery(db, QStringLiteral("INSERT INTO AdjuDetl (ID, ItemNo, FoodsID, Difference, Number, CostPrice) "
+                               "SELECT ID, 1, (SELECT MIN(ID) FROM FoodsPri), 1, 12, ? FROM AdjuMast"))
+        .bind(0, Currency::fromYen(700))
+        .exec();
+    DbQuery(db, QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, cleared).exec();
+    connect(t);
+
+    TfmTanaRieki profit(*m_services);
+    profit.today = [] { return Today; };
+    profit.RefreshView();
+    profit.resize(1000, 600);
+    profit.show();
+    KeepPicture(&profit, QStringLiteral("tanarieki-cleared"));
+    QCOMPARE(profit.months().size(), 1);
+    QCOMPARE(rowTexts(*profit.MonthGrid, 1, 1, 7),
+             QStringList({"2024 / 05", "0", "120,000", "0", "0", "120,000", "0"}));
+    TPrevX canvas;
+    QVERIFY(profit.PrintProfitRate(canvas, PrintSettings()));
+    QVERIFY(FindText(canvas.Page(0), QStringLiteral("期間：2024年5月～2024年5月")));
+    QVERIFY(!FindText(canvas.Page(0), QStringLiteral("2024 / 04")));
+
+    TfmTanaGenka rate(*m_services);
+    rate.today = [] { return Today; };
+    rate.RefreshView();
+    QCOMPARE(rate.months().size(), 1);
+    QCOMPARE(rate.MonthGrid->cellText(1, 1), QStringLiteral("2024 / 05"));
+    rate.TanaRateGridDblClick();
+    QCOMPARE(rate.lossRows().size(), 0);
+    QCOMPARE(LossRanking(db, 2024, 3).size(), 0);
+    QCOMPARE(m_messages->texts(), QStringList());
 }
 
 void tst_CostOfSalesWindows::rebuildDialog()

@@ -6,6 +6,7 @@
 #include "TestDatabase.h"
 #include "LedgerFixture.h"
 
+#include "common/Conversions.h"
 #include "common/Messages.h"
 #include "common/Rounding.h"
 #include "data/DbQuery.h"
@@ -313,6 +314,10 @@ private Q_SLOTS:
     void recalcCases();
     void recalcCasesSplits_data();
     void recalcCasesSplits();
+    void sameCountWhicheverOrder_data();
+    void sameCountWhicheverOrder();
+    void quantityText_data();
+    void quantityText();
     void splitQuantity_data();
     void splitQuantity();
     void bookStaysAsBuilt_data();
@@ -702,6 +707,112 @@ void tst_StockTake::recalcCasesSplits()
     QCOMPARE((QList<double>{l.countCases + 0.0, l.countLoose + 0.0, l.diffCases + 0.0, l.diffLoose + 0.0}), parts);
     QCOMPARE((QStringList{TanaQuantityText(l.counted), TanaQuantityText(l.difference)}), totals);
     QVERIFY(messages.messages().empty());
+}
+
+void tst_StockTake::sameCountWhicheverOrder_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<double>("book");          // content units
+    QTest::addColumn<QStringList>("typed");    // whole purchase units, loose content units
+    QTest::addColumn<QString>("count");        // content units counted, as stored
+    QTest::addColumn<QStringList>("shown");    // whole and loose units as the grid shows them
+    QTest::addColumn<double>("posted");        // the journal's difference (out; in below 0)
+    // A bag of 1000 g, 4682.101 g in the book (4 bags and 682.101 g).
+    QTest::newRow("1 decimal") << 1000.0 << 4682.101 << QStringList{"2", "3.5"} << "2003.5" << QStringList{"2", "3.5"} << 2678.601;
+    QTest::newRow("2 decimals, 12 pieces a case") << 12.0 << 98.75 << QStringList{"7", "10.25"} << "94.25"
+                                                  << QStringList{"7", "10.25"} << 4.5;
+    QTest::newRow("3 decimals, 0.75 L a bottle") << 0.75 << 37.833 << QStringList{"3", "0.123"} << "2.373"
+                                                 << QStringList{"3", "0.123"} << 35.46;
+    QTest::newRow("4 decimals, 0.33 L a can") << 0.33 << 43.083 << QStringList{"1", "0.1234"} << "0.4534"
+                                              << QStringList{"1", "0.123"} << 42.6296;
+    // 4682.101 - 85.10045 = 4597.00055 g out, cut at 4 decimals; never 0.0851 kg and 4597.001 g.
+    QTest::newRow("5 decimals: 85.10045 g") << 1000.0 << 4682.101 << QStringList{"0", "85.10045"} << "85.10045"
+                                           << QStringList{"0", "85.1"} << 4597.0005;
+    QTest::newRow("5 decimals: 125.12345 g") << 1000.0 << 4682.101 << QStringList{"0", "125.12345"} << "125.12345"
+                                            << QStringList{"0", "125.123"} << 4556.9775;
+    // Shown as 5 bags, held as 4 and 999.99999 g: 317.89899 g in.
+    QTest::newRow("5 decimals a hair below a bag") << 1000.0 << 4682.101 << QStringList{"4", "999.99999"} << "4999.99999"
+                                                  << QStringList{"5", "0"} << -317.8989;
+}
+
+// Whole and loose units typed in either order give one count: the same line, the same stored
+// figures and the same journal row; the grid shows the loose units at 3 decimals.
+void tst_StockTake::sameCountWhicheverOrder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(double, contents);
+    QFETCH(double, book);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, count);
+    QFETCH(QStringList, shown);
+    QFETCH(double, posted);
+    TestDatabase t(engine, TestSchema::Current);
+    Shop s{t.db()};
+    s.stockKeeping(true);
+    const int f = s.food(QStringLiteral("F"), contents, "2002", false);
+    AddStockMoves(t.db(), Purchase, 1, {row(1, f, book, 0, QDate(2024, 4, 1))});
+    ScriptedMessages messages;
+    // Both built from the same book before either is saved (a saved one would move the book).
+    QList<StockTakeEdit> takes{newTake(t.db()), newTake(t.db())};
+    QList<TanaLine> lines;
+    QList<QList<DetlRow>> stored;
+    QList<double> journal;
+    for (int order = 0; order < 2; ++order) {
+        StockTakeEdit &e = takes[order];
+        QCOMPARE(e.take.lines.size(), 1);
+        TanaLine &l = e.take.lines[0];
+        const QList<std::pair<TanaCell, QString>> entries{{TanaCell::CountCases, typed[0]}, {TanaCell::CountLoose, typed[1]}};
+        for (int i = 0; i < 2; ++i) {
+            const auto &[cell, text] = entries[order == 0 ? i : 1 - i];
+            QVERIFY(RecalcTanaLine(l, cell, text, 0, 1));
+        }
+        QCOMPARE(FormatFloat(TanaContents(l.counted, contents)), count);
+        QCOMPARE((QStringList{TanaQuantityText(l.countCases), TanaQuantityText(l.countLoose)}), shown);
+        lines << l;
+    }
+    for (StockTakeEdit &e : takes) {
+        QVERIFY(SaveStockTake(t.db(), e));
+        stored << detlRows(t.db(), e.take.ID);
+        const QList<StockMove> moves = ReadStockMoves(t.db(), Take, e.take.ID);
+        QCOMPARE(moves.size(), 1);
+        journal << moves[0].NumberR - moves[0].NumberL;
+        // Read back, the line is the one typed.
+        const std::optional<StockTakeEdit> loaded = LoadStockTake(t.db(), e.take.ID, 0);
+        QVERIFY(loaded);
+        const TanaLine &l = e.take.lines[0];
+        QVERIFY(loaded->take.lines[0].counted == l.counted);
+        QCOMPARE((QList<double>{loaded->take.lines[0].countCases, loaded->take.lines[0].countLoose}),
+                 (QList<double>{l.countCases, l.countLoose}));
+    }
+    QVERIFY2(lines[0] == lines[1], qPrintable(QStringLiteral("%1 against %2").arg(lines[0].counted, 0, 'g', 17).arg(lines[1].counted, 0, 'g', 17)));
+    QVERIFY(stored[0] == stored[1]);
+    QVERIFY(journal[0] == journal[1]);
+    QCOMPARE(journal[0], posted);
+    QVERIFY(messages.messages().empty());
+}
+
+void tst_StockTake::quantityText_data()
+{
+    QTest::addColumn<double>("inCases");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("2.5") << 2.5 << "2.5";
+    QTest::newRow("94 pieces at 12") << 94.0 / 12 << "7.833";
+    QTest::newRow("0.0005 rounds to 0.001") << 0.0005 << "0.001";
+    QTest::newRow("-0.399 g of a 1000 g bag") << -0.399 / 1000 << "-0.000399";
+    QTest::newRow("0.4 g of a 1000 g bag") << 0.0004 << "0.0004";
+    QTest::newRow("1 g of a 3000 g bag") << 1.0 / 3000 << "0.000333";
+    QTest::newRow("-0.0399 g of a 1000 g bag") << -0.0399 / 1000 << "-0.0000399";
+    QTest::newRow("0") << 0.0 << "0";
+    QTest::newRow("-0") << -0.0 << "0";
+}
+
+// A quantity in purchase units as the grid and the lists show it: 3 decimals, and a quantity that
+// is not 0 never shows as 0.
+void tst_StockTake::quantityText()
+{
+    QFETCH(double, inCases);
+    QFETCH(QString, text);
+    QCOMPARE(TanaQuantityText(inCases), text);
 }
 
 void tst_StockTake::splitQuantity_data()

@@ -9,6 +9,7 @@
 #include "TestDatabase.h"
 #include "../print/PageItems.h"
 
+#include "common/Conversions.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/Rounding.h"
@@ -51,6 +52,10 @@ private Q_SLOTS:
     void caseLayoutCounting_data();
     void caseLayoutCounting();
     void caseCountComesBackAsCounted();
+    void wholeAndLooseInEitherOrder_data();
+    void wholeAndLooseInEitherOrder();
+    void smallBookShowsAsItIs_data();
+    void smallBookShowsAsItIs();
     void countsTakenExactlyOrRefusedWhole_data();
     void countsTakenExactlyOrRefusedWhole();
     void contentsShowWhole_data();
@@ -416,6 +421,88 @@ void tst_TanaSlipWindow::caseCountComesBackAsCounted()
     QCOMPARE(shown, (QStringList{"8", "2.75", "7", "10", "", "4.75"}));
     QCOMPARE(again->TanaGrid->cellText(1, TfmTanaSlip::kValue), QStringLiteral("9400"));
     KeepPicture(again.get(), QStringLiteral("tanaslip-cases-reloaded"));
+}
+
+void tst_TanaSlipWindow::wholeAndLooseInEitherOrder_data()
+{
+    QTest::addColumn<QList<int>>("cols");
+    QTest::addColumn<QStringList>("typed");
+    const int cc = TfmTanaSlip::kCountCases, cl = TfmTanaSlip::kCountLoose;
+    QTest::newRow("bags, then grams") << QList<int>{cc, cl} << QStringList{"0", "85.10045"};
+    QTest::newRow("grams, then bags") << QList<int>{cl, cc} << QStringList{"85.10045", "0"};
+}
+
+// A bag of 1000 g, 4682.101 g in the book: 0 bags and 85.10045 g typed in either order show
+// 85.1 g, and store and post 85.10045 g (4597.00055 g out, cut to 4597.0005).
+void tst_TanaSlipWindow::wholeAndLooseInEitherOrder()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QList<int>, cols);
+    QFETCH(QStringList, typed);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("牛ひき肉"), 1000, "2002", false);
+    AddStockMoves(t.db(), QString::fromUtf16(StockMoveKind::Purchase), 1, {move(food, 4682.101, 0, QDate(2024, 4, 1))});
+    connect(t);
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("CaseUnit"), 1);
+    auto w = open();
+    startTake(*w, TakeDate);
+    for (int i = 0; i < cols.size(); ++i)
+        typeCell(w->TanaGrid, 1, cols[i], typed[i]);
+    QStringList shown;
+    for (int c : {int(TfmTanaSlip::kCountCases), int(TfmTanaSlip::kCountLoose), int(TfmTanaSlip::kDiffCases),
+                  int(TfmTanaSlip::kDiffLoose), int(TfmTanaSlip::kValue)})
+        shown << w->TanaGrid->cellText(1, c);
+    // 0.08510045 kg at 2002: 170.37110.. yen.
+    QCOMPARE(shown, (QStringList{"", "85.1", "4", "597.001", "170"}));
+    KeepPicture(w.get(), QStringLiteral("tanaslip-either-order-%1").arg(cols.first()));
+    w->ePost->trigger();
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'|')));
+    DbQuery q(t.db(), QStringLiteral("SELECT Zaiko FROM AdjuDetl WHERE FoodsID = ?"));
+    q.bind(0, food);
+    QVERIFY(q.first());
+    QVERIFY(q.real(0) == w->Lines().first().counted);
+    QCOMPARE(FormatFloat(TanaContents(q.real(0), 1000)), QStringLiteral("85.10045"));
+    const QList<StockMove> moves = ReadStockMoves(t.db(), QString::fromUtf16(StockMoveKind::StockTake), w->Slip().take.ID);
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(moves[0].NumberR, 4597.0005);
+}
+
+void tst_TanaSlipWindow::smallBookShowsAsItIs_data()
+{
+    QTest::addColumn<int>("caseUnit");
+    QTest::addColumn<QList<int>>("cols");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("plain") << 0 << QList<int>{TfmTanaSlip::pBook, TfmTanaSlip::pCounted, TfmTanaSlip::pDiff, TfmTanaSlip::pValue}
+                           << QStringList{"-0.000399", "-0.000399", "", "-1"};
+    QTest::newRow("cases and loose") << 1
+                                     << QList<int>{TfmTanaSlip::kBookCases, TfmTanaSlip::kBookLoose, TfmTanaSlip::kCountCases,
+                                                   TfmTanaSlip::kCountLoose, TfmTanaSlip::kValue}
+                                     << QStringList{"0", "-0.399", "", "-0.399", "-1"};
+}
+
+// A book of -0.399 g of a 1000 g bag at 2002 shows as it is, and so does the count built from it,
+// worth -0.798798 yen, -1: never a book of 0 and no count beside a value.
+void tst_TanaSlipWindow::smallBookShowsAsItIs()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, caseUnit);
+    QFETCH(QList<int>, cols);
+    QFETCH(QStringList, shown);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("塩"), 1000, "2002", false);
+    AddStockMoves(t.db(), QString::fromUtf16(StockMoveKind::InOut), 1, {move(food, 0, 0.399, QDate(2024, 4, 1))});
+    connect(t);
+    m_dm->ini().writeInteger(QStringLiteral("Whole"), QStringLiteral("CaseUnit"), caseUnit);
+    auto w = open();
+    startTake(*w, TakeDate);
+    QStringList got;
+    for (int c : cols)
+        got << w->TanaGrid->cellText(1, c);
+    QCOMPARE(got, shown);
+    KeepPicture(w.get(), QStringLiteral("tanaslip-small-book-%1").arg(caseUnit));
+    const int counted = caseUnit ? int(TfmTanaSlip::kCountLoose) : int(TfmTanaSlip::pCounted);
+    const QVariant colour = w->TanaGrid->item(1, counted)->data(Qt::ForegroundRole);
+    QVERIFY(colour.isValid() && colour.value<QColor>() == QColor(Qt::red));
 }
 
 void tst_TanaSlipWindow::contentsShowWhole_data()
