@@ -236,10 +236,12 @@ Db &Tdm::readDb()
         m_reader.reset();
     if (!m_db)
         throw DbError(DbErrorKind::NoData, QStringLiteral("no database attached"));
+    // A server's statement lets no window event run while it reads: the seat reads on the session
+    // it works on and holds no other, as a role's CONNECTION LIMIT and the server's max_connections
+    // count them.
+    if (m_db->isPostgres())
+        return *m_db;
     if (!m_reader) {
-        // A lost server is said at once rather than waited for; the session probe connects again.
-        if (m_db->isPostgres() && serverLost())
-            throw DbError(DbErrorKind::ServerUnreachable, QStringLiteral("the database server was lost"));
         m_reader = m_db->openAnother();
         m_readerStale = false;
     }

@@ -103,12 +103,13 @@ public:
     void disconnect();
     Db *db() { return m_db.get(); }
     bool connected() const { return m_db != nullptr; }
-    // The connection long reads run on (the reports' and the tax worksheet's queries, which let
-    // window events run while they read): another connection to the attached database, opened on
+    // The connection long reads run on (the reports' and the tax worksheet's queries). On SQLite,
+    // whose reads let window events run: another connection to the attached database, opened on
     // first use and kept, closed with the database and whenever that is closed, replaced or
-    // connected again. Window events during such a read use db(), which is then inside no statement
-    // of its engine. It sees what is committed only. Raises DbError when no database is attached or
-    // it cannot be opened (at once when the server is known to be lost).
+    // connected again; window events during such a read use db(), which is then inside no statement
+    // of its engine, and the read sees what is committed only. On a server, where no window event
+    // runs inside a statement: db() itself, so that a seat holds one session. Raises DbError when no
+    // database is attached or the other connection cannot be opened.
     Db &readDb();
     // The connection a long read of `db` runs on: readDb() when db is the attached database, else
     // db itself.

@@ -166,7 +166,8 @@ QString DbErrorText(const DbError &e)
     case DbErrorKind::ServerUnreachable:
         return QStringLiteral("データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。");
     case DbErrorKind::TooManyConnections:
-        return QStringLiteral("サーバまたはユーザーの最大接続数に達し接続できません。接続中であればアプリケーションを終了します。");
+        // The program goes on: what is said is that the server is full, and what frees a session.
+        return QString::fromUtf16(ServerFullText);
     case DbErrorKind::NoRights: {
         const QString text = QStringLiteral("この操作を実行する権限がありません。");
         const QString refused = refusedObjectText(e.message());

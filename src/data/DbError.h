@@ -17,7 +17,7 @@ enum class DbErrorKind {
     NoData,             // the folder, file, database or table is not there
     AccessDenied,       // the database refused this user (login failed, file held exclusively)
     ServerUnreachable,  // the server is down, unreachable or the connection was lost
-    TooManyConnections, // the server's connection limit was reached
+    TooManyConnections, // a limit on sessions was met: the server's, a role's or a database's
     NoRights,           // the user may not do this (read-only file or folder, missing privilege)
     SqlParse,           // a statement could not be parsed
     NotOurs,            // the file or database is not one of this program's databases
@@ -69,6 +69,13 @@ DbError SumOutOfRange();
 DbErrorKind ClassifySqliteError(int extendedCode, const QString &message);
 // Maps a PostgreSQL SQLSTATE (with its message) to the kind users see.
 DbErrorKind ClassifyPostgresError(const QString &sqlState, const QString &message);
+
+// What is said when the server has as many sessions as it takes (max_connections, less the slots it
+// keeps for its superusers) and refuses another.
+inline constexpr char16_t ServerFullText[] =
+    u"データベースサーバに同時に接続できる数の上限（max_connections）に達しているため、接続できませんでした。\n"
+    u"他の席でプログラムを終了して接続を空けてから、もう一度実行してください。"
+    u"足りないときは、サーバの管理者に max_connections を増やすよう依頼してください。";
 
 // The message text for an error of the given kind, or an empty text when the engine's own message
 // is shown (kind Other) or nothing is shown. A missing privilege names, on a line of its own, the

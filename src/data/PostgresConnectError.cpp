@@ -4,6 +4,24 @@
 
 #include <libpq-fe.h>
 
+QString RoleConnectionLimitText(const QString &role)
+{
+    return QStringLiteral("ユーザー「%1」で同時に接続できる数の上限（サーバでこのユーザーに決められた CONNECTION LIMIT）に達しているため、"
+                          "接続できませんでした。\n"
+                          "同じユーザーで接続している他の席でプログラムを終了してから、もう一度実行してください。"
+                          "足りないときは、サーバの管理者にこの上限を増やすよう依頼してください。")
+        .arg(role);
+}
+
+QString DatabaseConnectionLimitText(const QString &database)
+{
+    return QStringLiteral("データベース「%1」に同時に接続できる数の上限（サーバでこのデータベースに決められた CONNECTION LIMIT）に達しているため、"
+                          "接続できませんでした。\n"
+                          "他の席でプログラムを終了して接続を空けてから、もう一度実行してください。"
+                          "足りないときは、サーバの管理者にこの上限を増やすよう依頼してください。")
+        .arg(database);
+}
+
 DbError DiagnosePostgresConnect(const QString &user, const QString &database, const QString &connInfo, const QSqlError &error)
 {
     const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -37,6 +55,19 @@ DbError DiagnosePostgresConnect(const QString &user, const QString &database, co
     if (has("does not exist") && has("database")) {
         DbError e(DbErrorKind::NoData, message, QStringLiteral("3D000"));
         e.setUserText(QStringLiteral("データベース「%1」はデータベースサーバにありません。").arg(database));
+        return e;
+    }
+    // The server's limits on sessions: of a role (CONNECTION LIMIT), of a database, of the whole
+    // server (max_connections, less the slots it keeps for its superusers). The seat goes on either
+    // way; what is said is which limit was met and what frees a session.
+    if (has("too many connections for role")) {
+        DbError e(DbErrorKind::TooManyConnections, message, QStringLiteral("53300"));
+        e.setUserText(RoleConnectionLimitText(user));
+        return e;
+    }
+    if (has("too many connections for database")) {
+        DbError e(DbErrorKind::TooManyConnections, message, QStringLiteral("53300"));
+        e.setUserText(DatabaseConnectionLimitText(database));
         return e;
     }
     if (has("too many clients") || has("remaining connection slots"))

@@ -12,3 +12,8 @@ class QSqlError;
 // database are the ones the connection asked for; connInfo is libpq's text for the same server
 // (without the password).
 DbError DiagnosePostgresConnect(const QString &user, const QString &database, const QString &connInfo, const QSqlError &error);
+
+// What is said when the server refuses a session because the role (its CONNECTION LIMIT) or the
+// database has as many sessions as it may: the limit met, named, and what frees a session.
+QString RoleConnectionLimitText(const QString &role);
+QString DatabaseConnectionLimitText(const QString &database);

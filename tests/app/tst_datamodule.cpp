@@ -254,10 +254,10 @@ void addCustomer(Db &db, const QString &no, const QString &name)
 
 } // namespace
 
-// Long reads run on a connection of the data module's own: another connection to the database
-// attached, kept from one read to the next, and always to the database the main connection is on:
-// after a save, a restore, a switch to another database, a server session connected again; none
-// once the database is closed.
+// Long reads run on SQLite on a connection of the data module's own: another connection to the
+// database attached, kept from one read to the next, and always to the database the main connection
+// is on: after a save, a restore, a switch to another database; none once the database is closed.
+// On a server they run on the seat's one session, which is connected again after a restart.
 void tst_DataModule::readingConnectionFollowsTheDatabase()
 {
     QFETCH(DbEngine, engine);
@@ -273,12 +273,10 @@ void tst_DataModule::readingConnectionFollowsTheDatabase()
     QVERIFY(dm.connectDatabase());
     Db &main = *dm.db();
     Db &reading = dm.readDb();
-    QVERIFY(&reading != &main);
+    QCOMPARE(&reading == &main, engine == DbEngine::PostgreSQL);
     QCOMPARE(&dm.readDb(), &reading);
     QCOMPARE(&dm.readingConnection(main), &reading);
     QCOMPARE(&dm.readingConnection(first.db()), &first.db());
-    if (engine == DbEngine::PostgreSQL)
-        QVERIFY(reading.scalar(QStringLiteral("SELECT pg_backend_pid()")) != main.scalar(QStringLiteral("SELECT pg_backend_pid()")));
     QCOMPARE(customerNames(reading), QStringLiteral("一番"));
 
     // What the main connection commits, the reading one reads.
@@ -301,10 +299,11 @@ void tst_DataModule::readingConnectionFollowsTheDatabase()
     QCOMPARE(&dm.readingConnection(*dm.db()), &dm.readDb());
 
     if (engine == DbEngine::PostgreSQL) {
-        // The server ended both sessions (a restart, say): the probe connects the main one again, and
-        // the next read opens a reading one of the new login's.
+        // The server ended the seat's session (a restart, say): the probe connects it again, and the
+        // next read runs on it.
         second.endOtherSessions();
         QVERIFY(dm.checkSessionAlive());
+        QCOMPARE(&dm.readDb(), dm.db());
         QCOMPARE(customerNames(dm.readDb()), QStringLiteral("二番"));
     }
     QVERIFY(messages.texts().isEmpty());

@@ -5,6 +5,7 @@
 // saved session; 新規作成 makes the tables in the server database chosen in its dialog.
 #include "KeepPicture.h"
 #include "PrivateHome.h"
+#include "ServerSeat.h"
 #include "StoreCluster.h"
 #include "TestDatabase.h"
 
@@ -87,19 +88,6 @@ bool typeInEditor(StringGrid *grid, int row, int col, const QString &text)
     grid->commitEditor();
     return true;
 }
-
-// The program's main window over a data module of its own, every window registered.
-struct MainSeat {
-    MainSeat()
-    {
-        RegisterAllWindows(registry);
-        main = std::make_unique<TfmMain>(services, registry);
-    }
-    Tdm dm;
-    Services services{dm};
-    WindowRegistry registry;
-    std::unique_ptr<TfmMain> main;
-};
 
 struct Partners {
     qint64 customer = 0;
@@ -185,18 +173,7 @@ void tst_SeatWindows::init()
 
 void tst_SeatWindows::writeSeatIni(const QString &user, const QString &database)
 {
-    IniFile ini(GetIniFileName());
-    const QString section = QStringLiteral("Session Info");
-    ini.writeBool(QStringLiteral("Option"), QStringLiteral("UserRemotePoss"), true);
-    ini.writeInteger(section, QStringLiteral("SessionType"), 1);
-    ini.writeString(section, QStringLiteral("Remote Address"), QStringLiteral("127.0.0.1"));
-    ini.writeInteger(section, QStringLiteral("Remote Port"), m_store->port());
-    ini.writeInteger(section, QStringLiteral("Remote Timeout"), 60);
-    if (!user.isEmpty())
-        ini.writeString(section, QStringLiteral("Remote User"), user);
-    if (!database.isEmpty())
-        ini.writeString(section, QStringLiteral("RemoteDatabase"), database);
-    QVERIFY(ini.save());
+    QVERIFY(WriteSeatIni(*m_store, user, database));
 }
 
 qint64 tst_SeatWindows::rows(Work work)

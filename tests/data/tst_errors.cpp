@@ -8,10 +8,12 @@
 #include "data/Connection.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
+#include "data/PostgresConnectError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 
 #include <sqlite3.h>
 
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void reportTexts();
     void refusedObjectNamed_data();
     void refusedObjectNamed();
+    void connectRefusals_data();
+    void connectRefusals();
     void provokedErrors();
     void missingFolder();
     void emptyFolderCreatesNothing();
@@ -118,8 +122,7 @@ void tst_Errors::reportTexts_data()
                             << "データベースサーバに接続できません。サーバが停止しているか、タイムアウトしセッションが確立していません。"
                             << true;
     QTest::newRow("connections") << DbErrorKind::TooManyConnections << 0
-                                 << "サーバまたはユーザーの最大接続数に達し接続できません。接続中であればアプリケーションを終了します。"
-                                 << true;
+                                 << QString::fromUtf16(ServerFullText) << true;
     QTest::newRow("rights") << DbErrorKind::NoRights << 0 << "この操作を実行する権限がありません。" << false;
     QTest::newRow("parse") << DbErrorKind::SqlParse << 0 << "SQL parsing error" << false;
     QTest::newRow("not ours") << DbErrorKind::NotOurs << 0 << "認証エラー：このデータは当システムのデータではありません。" << false;
@@ -165,6 +168,57 @@ void tst_Errors::refusedObjectNamed()
     QFETCH(QString, engineMessage);
     QFETCH(QString, text);
     QCOMPARE(DbErrorText(DbError(DbErrorKind::NoRights, engineMessage, QStringLiteral("42501"))), text);
+}
+
+void tst_Errors::connectRefusals_data()
+{
+    QTest::addColumn<QString>("serverText"); // libpq's message for the refused connection
+    QTest::addColumn<DbErrorKind>("kind");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("text");
+    const QString at = QStringLiteral("connection to server at \"192.168.1.10\", port 5432 failed: ");
+    const QString full = QString::fromUtf16(ServerFullText);
+    QTest::newRow("role limit") << at + "FATAL:  too many connections for role \"clerk1\"\n" << DbErrorKind::TooManyConnections
+                                << "53300" << RoleConnectionLimitText(QStringLiteral("clerk1"));
+    QTest::newRow("database limit") << at + "FATAL:  too many connections for database \"mensalto\"" << DbErrorKind::TooManyConnections
+                                    << "53300" << DatabaseConnectionLimitText(QStringLiteral("mensalto"));
+    QTest::newRow("server full") << at + "FATAL:  sorry, too many clients already" << DbErrorKind::TooManyConnections << "53300" << full;
+    QTest::newRow("only reserved slots left")
+        << at + "FATAL:  remaining connection slots are reserved for non-replication superuser connections"
+        << DbErrorKind::TooManyConnections << "53300" << full;
+    QTest::newRow("only reserved slots left, later servers")
+        << at + "FATAL:  remaining connection slots are reserved for roles with the SUPERUSER attribute"
+        << DbErrorKind::TooManyConnections << "53300" << full;
+    QTest::newRow("only the reserved role's slots left")
+        << at + "FATAL:  remaining connection slots are reserved for roles with privileges of the \"pg_use_reserved_connections\" role"
+        << DbErrorKind::TooManyConnections << "53300" << full;
+    QTest::newRow("password") << at + "FATAL:  password authentication failed for user \"clerk1\"" << DbErrorKind::AccessDenied
+                              << "28P01" << QStringLiteral("ユーザー名またはパスワードが正しくありません（ユーザー：clerk1）。");
+    QTest::newRow("no such role") << at + "FATAL:  role \"clerk1\" does not exist" << DbErrorKind::AccessDenied << "28000"
+                                  << QStringLiteral("ユーザー「clerk1」はデータベースサーバに登録されていません。");
+    QTest::newRow("no such database") << at + "FATAL:  database \"mensalto\" does not exist" << DbErrorKind::NoData << "3D000"
+                                      << QStringLiteral("データベース「mensalto」はデータベースサーバにありません。");
+    QTest::newRow("no right to connect")
+        << at + "FATAL:  permission denied for database \"mensalto\"\nDETAIL:  User does not have CONNECT privilege."
+        << DbErrorKind::NoRights << "42501" << QStringLiteral("ユーザー clerk1 にはデータベース mensalto に接続する権限がありません。");
+}
+
+// What the server answers a connection it refuses, as the seat tells it: each limit on sessions
+// by its own words (the role or database named), never the client library's English.
+void tst_Errors::connectRefusals()
+{
+    QFETCH(QString, serverText);
+    QFETCH(DbErrorKind, kind);
+    QFETCH(QString, state);
+    QFETCH(QString, text);
+    const QSqlError error(QStringLiteral("Unable to connect"), serverText, QSqlError::ConnectionError);
+    const DbError e = DiagnosePostgresConnect(QStringLiteral("clerk1"), QStringLiteral("mensalto"),
+                                              QStringLiteral("host=192.168.1.10 port=5432 dbname=mensalto user=clerk1"), error);
+    QCOMPARE(e.kind(), kind);
+    QCOMPARE(e.nativeCode(), state);
+    QCOMPARE(DbErrorText(e), text);
+    for (const char *english : {"FATAL", "connection to server", "too many", "slots"})
+        QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
 }
 
 void tst_Errors::provokedErrors()

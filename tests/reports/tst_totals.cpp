@@ -222,7 +222,8 @@ void tst_Totals::damagedLinesRaise()
 // every few thousand steps), and one of them may start a save. The read runs on a connection of its
 // own (the data module's reading connection) and the save on the main one: the save is stored whole,
 // and the totals are those of the book as the read found it, never a part of the slip. A server's
-// statement lets no events run while it reads: there the save comes between two reads of one snapshot.
+// statement lets no events run while it reads: there the report reads on the seat's one session, and
+// the save comes on that session after the read, which has left no transaction open for it to join.
 void tst_Totals::saveStartedDuringTheRead()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -247,8 +248,9 @@ void tst_Totals::saveStartedDuringTheRead()
                  {slip, item, b.g1, item == 1 ? 2 : 3, yen(item == 1 ? 200 : 300)});
         tx.commit();
     };
-    const std::unique_ptr<Db> reading = t.connect();
-    const QStringList before = describe(QuerySalesTotals(*reading, 1, October, 0), true);
+    std::unique_ptr<Db> readingOwn;
+    Db &reading = engine == DbEngine::SQLite ? *(readingOwn = t.connect()) : t.db();
+    const QStringList before = describe(QuerySalesTotals(reading, 1, October, 0), true);
     QCOMPARE(before.first(), QStringLiteral("G1/2/3000/-1000/0/2000/1200"));
 
     struct Events {
@@ -271,28 +273,27 @@ void tst_Totals::saveStartedDuringTheRead()
     };
     QStringList during;
     if (engine == DbEngine::SQLite) {
-        reading->setProgressHandler(poll, &events);
+        reading.setProgressHandler(poll, &events);
         try {
-            during = describe(QuerySalesTotals(*reading, 1, October, 0), true);
+            during = describe(QuerySalesTotals(reading, 1, October, 0), true);
         } catch (const std::exception &e) {
-            reading->setProgressHandler(nullptr, nullptr);
+            reading.setProgressHandler(nullptr, nullptr);
             QFAIL(e.what());
         }
-        reading->setProgressHandler(nullptr, nullptr);
+        reading.setProgressHandler(nullptr, nullptr);
     } else {
-        DbReadTransaction read(*reading);
-        MT_TRY(during = describe(QuerySalesTotals(*reading, 1, October, 0), true));
+        MT_TRY(during = describe(QuerySalesTotals(reading, 1, October, 0), true));
+        QVERIFY(!reading.inTransaction());
         poll(&events);
-        MT_TRY(QCOMPARE(describe(QuerySalesTotals(*reading, 1, October, 0), true), during));
     }
     QCOMPARE(events.outcomes, QStringList{QStringLiteral("committed")});
     QCOMPARE(during, before);
     QVERIFY(!t->inTransaction());
-    QVERIFY(!reading->inTransaction());
+    QVERIFY(!reading.inTransaction());
     const auto slips = [&t] { return t.connect()->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(); };
     QCOMPARE(slips(), 2);
     const QString withTheSlip = QStringLiteral("G1/7/3500/-1000/0/2500/1700");
-    QCOMPARE(describe(QuerySalesTotals(*reading, 1, October, 0), true).first(), withTheSlip);
+    QCOMPARE(describe(QuerySalesTotals(reading, 1, October, 0), true).first(), withTheSlip);
     QCOMPARE(describe(QuerySalesTotals(t.db(), 1, October, 0), true).first(), withTheSlip);
 }
 

@@ -290,8 +290,8 @@ void tst_TotalsWindows::purchaseScreens()
 
 // The report reads on the data module's reading connection, and the window events its read lets run
 // use the main connection, which is inside no statement then: a lookup typed in another window works
-// and the report shows the book. A server's read lets no events run: the lookup comes after it, and
-// the read is seen on the reading session.
+// and the report shows the book. A server's read lets no events run: the report reads on the seat's
+// one session, which opens no other, and the lookup comes after the read.
 void tst_TotalsWindows::lookupWhileTheReportReads()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -307,8 +307,15 @@ void tst_TotalsWindows::lookupWhileTheReportReads()
     const QStringList shown = w->ResultGrid->rowTexts(1);
     QCOMPARE(shown.value(1), QStringLiteral("A商店"));
     Db &reading = m_dm->readDb();
-    QVERIFY(&reading != m_dm->db());
-    const QVariant readerSession = engine == DbEngine::PostgreSQL ? reading.scalar(QStringLiteral("SELECT pg_backend_pid()")) : QVariant();
+    QCOMPARE(&reading == m_dm->db(), engine == DbEngine::PostgreSQL);
+    // The server's sessions on the test's database (the seat's, the fixture's).
+    const auto sessions = [&t] {
+        const std::unique_ptr<Db> other = t.connect();
+        return other->scalar(QStringLiteral("SELECT string_agg(pid::text, ',' ORDER BY pid) FROM pg_stat_activity "
+                                            "WHERE datname = current_database() AND pid <> pg_backend_pid()"))
+            .toString();
+    };
+    const QString sessionsBefore = engine == DbEngine::PostgreSQL ? sessions() : QString();
 
     struct Lookup {
         bool ran = false;
@@ -338,11 +345,8 @@ void tst_TotalsWindows::lookupWhileTheReportReads()
     } else {
         QVERIFY(!lookup.ran);
         QTRY_VERIFY(lookup.ran);
-        const std::unique_ptr<Db> other = t.connect();
-        DbQuery last(*other, QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = ?"));
-        last.bind(0, readerSession.toLongLong());
-        QVERIFY(last.first());
-        QVERIFY2(last.text(0) != QStringLiteral("SELECT pg_backend_pid()"), qPrintable(last.text(0)));
+        QVERIFY(!lookup.duringTheRead);
+        QCOMPARE(sessions(), sessionsBefore);
     }
     QCOMPARE(lookup.error, QString());
     QCOMPARE(lookup.name, QStringLiteral("A商店"));

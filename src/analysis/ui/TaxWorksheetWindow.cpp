@@ -330,8 +330,8 @@ void Tfmtaxes2::RefreshWorksheets()
     m_shownEnd = m_end;
     m_shownYear = Nendo->currentText();
     try {
-        // Read on the reading connection, so that the window events it lets run use the main one,
-        // which is inside no statement meanwhile.
+        // Read on the reading connection: on SQLite one of its own, so that the window events it
+        // lets run use the main one, which is inside no statement meanwhile.
         Db &reading = m_services.dm.readingConnection(m_db);
         // A request to end the program meanwhile stops the query as a cancel does.
         const WorkInProgress read([this] { m_services.flags.ProgressAborted = true; });

@@ -326,8 +326,8 @@ void ReportFrame::Refresh(int periodCode)
     setPeriod(GetPresetPeriod(periodCode, m_dm.foundInfo().StartMonth, period(), todayDate()));
     try {
         if (m_dm.db()) {
-            // The query reads on a connection of its own (queryDb), so that the window events it
-            // lets run use the main one, which is inside no statement meanwhile.
+            // The query reads on the reading connection (queryDb): on SQLite one of its own, so that
+            // the window events it lets run use the main one, which is inside no statement meanwhile.
             Db &reading = m_dm.readDb();
             // A request to end the program meanwhile stops the query as a cancel does.
             const WorkInProgress read([this] { m_dm.flags.ProgressAborted = true; });

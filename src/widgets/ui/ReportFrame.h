@@ -69,8 +69,9 @@ class Tdm;
 // (GetPresetPeriod with the company's fiscal start month; code 0 keeps them), calls Query with
 // the pickers' period and shows the row count; a database error goes to ReportDbError and the
 // screen stays usable. A period whose start lies after its end is simply empty. The query reads on
-// the data module's reading connection (queryDb), whose progress handler lets window events run
-// meanwhile: those events work on the main connection, which is inside no statement then.
+// the data module's reading connection (queryDb): on SQLite another connection, whose progress
+// handler lets window events run meanwhile, and those events work on the main connection, which
+// is inside no statement then; on a server the main connection, whose reads let no events run.
 //
 // The party filter (partyFilter()) holds the chosen party's ID, never a shared table's row: key 0
 // never filters (unless the setup says partyOnEveryKey), "全得意先" ticked never filters, and unticking with no party chosen takes the
@@ -203,7 +204,7 @@ protected:
     // The query reads through queryDb(the screen's database).
     virtual void Query(const DateRange &period) = 0;
     // The connection a query of db reads on: the data module's reading connection for its own
-    // database (Tdm::readingConnection), on which Refresh lets window events run.
+    // database (Tdm::readingConnection), on which Refresh lets window events run (SQLite).
     Db &queryDb(Db &db) const;
     // Rows of the last query (status bar, empty print).
     virtual int recordCount() const = 0;
