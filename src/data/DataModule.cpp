@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -292,6 +293,10 @@ void Tdm::reload()
 
 bool Tdm::checkSessionAlive()
 {
+    // Asked by a window event that the wait for the server let run: the connection is being
+    // replaced, nothing is probed, and the work asked is not done (the busy flag says so).
+    if (m_reconnecting)
+        return false;
     QuietLostServerReports(false); // a new action: its own failure is told
     if (!m_db || !m_db->isPostgres())
         return CheckSessionAlive(m_db.get());
@@ -306,7 +311,14 @@ bool Tdm::checkSessionAlive()
             }
         }
     }
-    // The connection is gone: the server may be back (restarted), so try once to reach it.
+    // The connection is gone. Under other work (a probe of a window event it let run) the
+    // connection is that work's: it is not replaced there, and the next action connects again.
+    if (flags.DatabaseOpening || WorkInProgress::any()) {
+        reportError(DbError(DbErrorKind::ServerUnreachable, QStringLiteral("the database server was lost")));
+        QuietLostServerReports(true);
+        return false;
+    }
+    // The server may be back (restarted), so try once to reach it.
     try {
         reconnectServer();
         flags.ServerLost = false;
@@ -315,11 +327,22 @@ bool Tdm::checkSessionAlive()
         if (!m_db->serverLost())
             flags.ServerLost = false; // connected again, only a lock of this seat was lost
         reportError(e);
+        // The server still away, or the wait for it given up: the rest of the action, which goes
+        // on regardless, fails for the same reason without a word more.
         const auto *db = dynamic_cast<const DbError *>(&e);
-        if (db && db->kind() == DbErrorKind::ServerUnreachable)
+        if ((db && db->kind() == DbErrorKind::ServerUnreachable) || dynamic_cast<const SilentAbort *>(&e))
             QuietLostServerReports(true);
         return false;
     }
+}
+
+bool Tdm::mayReadUnasked(const Db *db) const
+{
+    if (!db)
+        db = m_db.get();
+    if (!db || flags.DatabaseOpening || m_reconnecting || db->beingReplaced() || db->serverLost())
+        return false;
+    return db != m_db.get() || !flags.ServerLost;
 }
 
 void Tdm::reconnectServer()
@@ -327,6 +350,11 @@ void Tdm::reconnectServer()
     // The reading connection's session is gone with the main one's; the next read opens another with
     // the login the main one then holds.
     dropReader();
+    // Work like any other: while the session is replaced (the wait for the server and a login box
+    // let window events run) every handler finds the program busy, and the old session takes no
+    // statement.
+    const BusyGuard busy(flags);
+    const QScopedValueRollback<bool> reconnecting(m_reconnecting, true);
     PgConnectParams params = m_db->pgParams();
     for (;;) {
         try {
@@ -335,6 +363,8 @@ void Tdm::reconnectServer()
         } catch (const DbError &e) {
             if (!isLoginRefusal(e, false) || !loginPrompt)
                 throw;
+            // The box and the login box let window events run: the old session takes nothing.
+            const Db::ReplacingScope replacing(*m_db);
             if (!e.passwordRequired())
                 ReportDbError(e); // the name or password held was refused: say so, then ask
             LoginRequest request;
@@ -351,32 +381,40 @@ void Tdm::reconnectServer()
     }
 }
 
-bool Tdm::hasNoWriteRight()
+bool Tdm::askRights(const std::function<bool(Db &)> &test, bool failedAnswer)
 {
     m_rightsTestFailed = false;
     if (!m_db)
-        return true;
-    try {
-        return HasNoWriteRight(*m_db);
-    } catch (const DbError &e) {
-        m_rightsTestFailed = true;
-        reportError(e);
-        return true;
+        return failedAnswer;
+    for (bool again = true;; again = false) {
+        try {
+            return test(*m_db);
+        } catch (const DbError &e) {
+            // A server connection lost meanwhile (the server restarted while a dialog stood open)
+            // is connected again as the session probe does, and asked once more; unless this
+            // action has been told already that the server is away.
+            if (again && e.kind() == DbErrorKind::ServerUnreachable && m_db->isPostgres() && !m_reconnecting
+                && !LostServerReportsQuiet()) {
+                if (checkSessionAlive())
+                    continue;
+                m_rightsTestFailed = true; // said by the probe
+                return failedAnswer;
+            }
+            m_rightsTestFailed = true;
+            reportError(e);
+            return failedAnswer;
+        }
     }
+}
+
+bool Tdm::hasNoWriteRight()
+{
+    return askRights([](Db &db) { return HasNoWriteRight(db); }, true);
 }
 
 bool Tdm::mayNotChangeData()
 {
-    m_rightsTestFailed = false;
-    if (!m_db)
-        return true;
-    try {
-        return !CanModifyCardtbl(*m_db);
-    } catch (const DbError &e) {
-        m_rightsTestFailed = true;
-        reportError(e);
-        return true;
-    }
+    return askRights([](Db &db) { return !CanModifyCardtbl(db); }, true);
 }
 
 bool Tdm::checkWriteRight()
@@ -389,16 +427,7 @@ bool Tdm::checkWriteRight()
 
 bool Tdm::probeWriteRight()
 {
-    m_rightsTestFailed = false;
-    if (!m_db)
-        return false;
-    try {
-        return ProbeWriteRight(*m_db);
-    } catch (const DbError &e) {
-        m_rightsTestFailed = true;
-        reportError(e);
-        return false;
-    }
+    return askRights([](Db &db) { return ProbeWriteRight(db); }, false);
 }
 
 // --- Recent folders ----------------------------------------------------------------------------

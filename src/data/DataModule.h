@@ -150,11 +150,22 @@ public:
     // when none is attached. A server database whose connection was lost (the server stopped and
     // started again, say) is connected again here with the login the seat holds; a login is asked
     // for only when the server refuses that one. When the server is still away the one message is
-    // shown, and the rest of the same action says nothing more of it.
+    // shown, and the rest of the same action says nothing more of it. Connecting again is work:
+    // the busy flag is set while it runs (and its wait lets window events run), a probe asked then
+    // answers false at once, and the connection takes no statement meanwhile
+    // (Db::beingReplaced). Under other work (the busy flag set, or WorkInProgress) the lost
+    // connection is only said, not replaced.
     bool checkSessionAlive();
-    // The rights tests of WriteRights.h on the attached database. A database that cannot answer
-    // (a lost connection, say) is shown through ReportDbError and gives the answer that stops the
-    // work, as a refusal does.
+    // Whether a window may read again, unasked, what it shows (on coming to the front): not while
+    // other work runs or the connection is being made again, and not while the server is known to
+    // be lost (the user's next action connects again; a read that can only fail would say so at
+    // every activation, and each box closed activates the window again). db: the connection the
+    // window reads, the attached database when null; false without one.
+    bool mayReadUnasked(const Db *db = nullptr) const;
+    // The rights tests of WriteRights.h on the attached database. A server connection found lost
+    // is connected again first, as the session probe does (unless the action was told already
+    // that the server is away). A database that cannot answer (a server still away, say) is shown
+    // through ReportDbError and gives the answer that stops the work, as a refusal does.
     // True when the user may not do maintenance (no database counts as no right). No message for
     // a refusal.
     bool hasNoWriteRight();
@@ -190,6 +201,9 @@ private:
     // the one given. Raises DbError, or SilentAbort when the login was cancelled.
     void reconnectServer();
 
+    // Runs a rights test (see hasNoWriteRight): failedAnswer when it cannot be answered.
+    bool askRights(const std::function<bool(Db &)> &test, bool failedAnswer);
+
     // Closes the reading connection, or has readDb() open a new one when a read on it is under way.
     void dropReader();
 
@@ -204,6 +218,7 @@ private:
     std::optional<std::uint8_t> m_configuredSessionType;
     bool m_loaded = false;
     bool m_rightsTestFailed = false;
+    bool m_reconnecting = false;
     FoundInfoRow m_foundInfo;
 };
 

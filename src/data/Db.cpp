@@ -9,12 +9,14 @@
 #include "data/SqliteParallelRead.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QMultiHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -456,15 +458,34 @@ void Db::reachPostgres(const PgConnectParams &params, const std::function<bool()
         trial = PQconnectStart(conninfo.constData());
         const QDeadlineTimer deadline(std::chrono::seconds(trialParams.connectTimeoutSec));
         PostgresPollingStatusType state = trial && PQstatus(trial) != CONNECTION_BAD ? PGRES_POLLING_WRITING : PGRES_POLLING_FAILED;
-        while (state == PGRES_POLLING_READING || state == PGRES_POLLING_WRITING) {
+        const auto pending = [&state] { return state == PGRES_POLLING_READING || state == PGRES_POLLING_WRITING; };
+        // One step of the login when the server has answered (or waits for more), at most waitMs
+        // long.
+        const auto step = [&](int waitMs) {
             pollfd socket{PQsocket(trial), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-            const int ready = socket.fd < 0 ? 1 : ::poll(&socket, 1, 50);
-            if (ready != 0) {
+            const int ready = socket.fd < 0 ? 1 : ::poll(&socket, 1, waitMs);
+            if (ready != 0)
                 state = PQconnectPoll(trial);
-            } else if (deadline.hasExpired()) {
+            return ready != 0;
+        };
+        // The login goes on whatever event loop runs meanwhile: a box opened by a window event
+        // during the wait runs one of its own, which would otherwise hold the login where it is
+        // until the box is closed (and the server gives the half-made session up).
+        QTimer meanwhile;
+        meanwhile.setInterval(20);
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            while (pending() && step(0)) {
+            }
+        });
+        if (QCoreApplication::instance())
+            meanwhile.start();
+        while (pending()) {
+            if (!step(50) && deadline.hasExpired()) {
                 message = QStringLiteral("timeout expired");
                 break;
             }
+            if (!pending())
+                break;
             if (!keepWaiting()) {
                 PQfinish(trial);
                 throw SilentAbort();
@@ -487,7 +508,16 @@ void Db::reconnect(const PgConnectParams &params, const std::function<bool()> &k
         return;
     if (m_txDepth > 0)
         throw DbError(DbErrorKind::Other, QStringLiteral("reconnect inside a transaction"));
-    reachPostgres(params, keepWaiting);
+    {
+        // Window events run during the wait: none of them works on this connection meanwhile.
+        std::function<bool()> waiting;
+        if (keepWaiting)
+            waiting = [this, &keepWaiting] {
+                const ReplacingScope replacing(*this);
+                return keepWaiting();
+            };
+        reachPostgres(params, waiting);
+    }
     // The statements prepared on the old session go with it, before it is closed: the new session's
     // handle may well sit at the old one's address, and would pass for it.
     dropKeptStatements();
@@ -861,7 +891,9 @@ Db::RefusedStatementHook Db::setRefusedStatementHook(RefusedStatementHook hook)
 DbError Db::refusal(const QString &what) const
 {
     DbError e(DbErrorKind::RelatedBusy,
-              QStringLiteral("statement refused: its connection is inside its own statement, whose progress handler runs: ") + what,
+              (m_handlerDepth > 0 ? QStringLiteral("statement refused: its connection is inside its own statement, whose progress handler runs: ")
+                                  : QStringLiteral("statement refused: its connection is being connected again: "))
+                  + what,
               QString::number(SQLITE_BUSY));
     e.setUserText(QString::fromUtf16(StatementRefusedText));
     return e;

@@ -85,13 +85,14 @@ public:
     // refuses the login this connection stays as it was. The named locks it held are taken again
     // (a lock another seat took meanwhile is given up and raised as RowLocked, with the connection
     // back). Not inside a transaction. Raises DbError as openPostgres does.
-    // keepWaiting: as for reachPostgres.
+    // keepWaiting: as for reachPostgres; while it runs the connection is beingReplaced().
     void reconnect(const PgConnectParams &params, const std::function<bool()> &keepWaiting = {});
     // Reaches the server with the parameters and logs in, then closes that session again: the
     // trial before a connection is opened. keepWaiting runs between short waits for the server's
     // answer (the window lives meanwhile) and gives the attempt up by returning false
     // (SilentAbort); the settings' timeout still ends it. Without keepWaiting it waits as libpq
-    // does. A refusal raises the DbError that opening would raise.
+    // does. Given keepWaiting, the login goes on whatever event loop runs meanwhile (a box opened
+    // during the wait). A refusal raises the DbError that opening would raise.
     static void reachPostgres(const PgConnectParams &params, const std::function<bool()> &keepWaiting);
 
     static QString databaseFileIn(const QString &folder);
@@ -193,12 +194,28 @@ public:
     static constexpr char16_t StatementRefusedText[] =
         u"データベースの処理中のため、この操作は実行できませんでした。\n処理が終わってから、もう一度実行してください。";
     bool insideProgressHandler() const { return m_handlerDepth > 0; }
-    // Raises the refusal when the progress handler runs; what names the statement.
+    // Raises the refusal when the progress handler runs, or while the connection is being
+    // connected again (beingReplaced); what names the statement.
     void refuseInsideProgressHandler(const QString &what) const
     {
-        if (m_handlerDepth > 0)
+        if (m_handlerDepth > 0 || m_replacing > 0)
             refuseStatement(what);
     }
+    // While window events run during the replacement of the connection's session (the wait for
+    // the server in reconnect, the login box asked meanwhile), the session is the old, lost one:
+    // every statement on the connection is refused as inside the progress handler, so that no
+    // window reads, writes or reports a failure on it.
+    bool beingReplaced() const { return m_replacing > 0; }
+    class ReplacingScope {
+    public:
+        explicit ReplacingScope(Db &db) : m_db(db) { ++m_db.m_replacing; }
+        ~ReplacingScope() { --m_db.m_replacing; }
+        ReplacingScope(const ReplacingScope &) = delete;
+        ReplacingScope &operator=(const ReplacingScope &) = delete;
+
+    private:
+        Db &m_db;
+    };
     // Called with the statement's text for every refusal, before the error is raised (the test
     // programs make it fail the test). Returns the hook set before.
     using RefusedStatementHook = void (*)(const QString &what);
@@ -244,6 +261,7 @@ private:
     ProgressCallback m_progressCallback = nullptr;
     void *m_progressContext = nullptr;
     int m_handlerDepth = 0; // the progress handler is running (nested calls counted)
+    int m_replacing = 0;    // window events run while the session is replaced (ReplacingScope)
     std::unique_ptr<SqliteReaderPool> m_readerPool;
     KeptStatements &kept();
     void dropKeptStatements();

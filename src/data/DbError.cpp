@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -193,15 +195,41 @@ QString DbErrorText(const DbError &e)
 
 namespace {
 bool g_lostServerReported = false;
+int g_reportedAtLoop = 0; // the event loop the action that was told runs in
+
+// The quiet ends when the action's own event loop runs again: not in a box the action opened
+// meanwhile (a question, whose answer the action then goes on with).
+void endQuietWhenBack(int delayMs)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QTimer::singleShot(delayMs, app, [] {
+        if (!g_lostServerReported)
+            return;
+        if (QThread::currentThread()->loopLevel() > g_reportedAtLoop) {
+            endQuietWhenBack(100);
+            return;
+        }
+        g_lostServerReported = false;
+    });
+}
 } // namespace
 
 void QuietLostServerReports(bool quiet)
 {
+    const bool was = g_lostServerReported;
     g_lostServerReported = quiet;
     if (quiet) {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { g_lostServerReported = false; }, Qt::QueuedConnection);
+        g_reportedAtLoop = QThread::currentThread()->loopLevel();
+        if (!was)
+            endQuietWhenBack(0);
     }
+}
+
+bool LostServerReportsQuiet()
+{
+    return g_lostServerReported;
 }
 
 void ReportDbError(const std::exception &e)

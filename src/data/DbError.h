@@ -90,6 +90,9 @@ void ReportDbError(const std::exception &e);
 void ReportCurrentException();
 
 // After the session probe has said that the server is lost, the work of the same action that goes
-// on regardless fails for the same reason: that is not said again. Holds until the program is back
-// in its event loop or the next probe (QuietLostServerReports(false)).
+// on regardless fails for the same reason: that is not said again. Holds until the event loop the
+// action runs in runs again (a box the action opens meanwhile does not end it) or the next probe
+// (QuietLostServerReports(false)).
 void QuietLostServerReports(bool quiet);
+// Whether this action has been told already that the server is away (QuietLostServerReports).
+bool LostServerReportsQuiet();

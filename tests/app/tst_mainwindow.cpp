@@ -707,7 +707,7 @@ void tst_MainWindow::closeSequence_data()
     QTest::addColumn<bool>("backupExpected");
     QTest::newRow("local") << false << 0 << true;
     QTest::newRow("remote: no exit backup") << false << 1 << false;
-    QTest::newRow("server lost") << true << 0 << false;
+    QTest::newRow("server lost: children still asked, no backup") << true << 0 << false;
 }
 
 void tst_MainWindow::closeSequence()
@@ -735,15 +735,12 @@ void tst_MainWindow::closeSequence()
 
     QVERIFY(m_main->close());
     QCOMPARE(backupRan, backupExpected);
-    if (!serverLost) {
-        // Children first (the slip, opened first, lies at the back and goes first), then the backup.
-        QStringList expected{QStringLiteral("TfmSalesSlip"), QStringLiteral("TfmSalesTotal")};
-        if (backupExpected)
-            expected << QStringLiteral("backup");
-        QCOMPARE(order, expected);
-    } else {
-        QVERIFY(order.isEmpty());
-    }
+    // Children first (the slip, opened first, lies at the back and goes first), then the backup.
+    // A lost server closes them too, each by its own close (which asks about unsaved work).
+    QStringList expected{QStringLiteral("TfmSalesSlip"), QStringLiteral("TfmSalesTotal")};
+    if (backupExpected)
+        expected << QStringLiteral("backup");
+    QCOMPARE(order, expected);
     // The settings are on disk at once, not only when the window goes.
     const IniFile onDisk(GetIniFileName());
     QCOMPARE(onDisk.readString(QStringLiteral("Session Info"), QStringLiteral("RemoteDatabase")), QStringLiteral("shop"));

@@ -136,20 +136,10 @@ void tst_SeatWindows::initTestCase()
         QSKIP(qPrintable(m_store->unavailable()));
     QVERIFY2(m_store->setupError().isEmpty(), qPrintable(m_store->setupError()));
     // What the work needs: a customer, a supplier with a food, a menu item; entered by the owner.
-    TSessionSettings s = m_store->seat();
-    s.RemoteDatabase = QString::fromUtf16(StoreCluster::StoreDatabase);
-    s.RemoteUser = QStringLiteral("mensalto_owner");
-    s.RemotePassword = QStringLiteral("owner-secret");
-    std::unique_ptr<Db> owner = ConnectDatabase(s);
+    std::unique_ptr<Db> owner;
+    MT_TRY(owner = m_store->ownerConnection());
     Db &db = *owner;
-    MT_TRY(DbQuery(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName, Fix_0, Fix_1, Fix_2, Fix_3, Taxjob, "
-                                      "TaxFrac) VALUES ('A1', '喫茶ポプラ', 2, 20, 1, 10, 0, 0)"))
-               .exec());
-    m_partners.customer = db.scalar(QStringLiteral("SELECT ID FROM Customer")).toLongLong();
-    DbQuery goods(db, QStringLiteral("INSERT INTO CostMast (CostName, Price, Genka, TaxFlg, Taxation, GoodsNo, GoodsFlg, Unit) "
-                                     "VALUES ('定食', ?, ?, ?, '課税', 101, ?, '皿')"));
-    goods.bind(0, Currency::fromYen(2400)).bind(1, Currency::fromYen(800)).bind(2, false).bind(3, true);
-    MT_TRY(goods.exec());
+    MT_TRY(m_partners.customer = StoreCluster::AddCafeAndSetMeal(db));
     SupplierRow supplier = NewSupplier(ReadFoundInfo(db));
     supplier.SupplierNo = QStringLiteral("B1");
     supplier.SupplierName = QStringLiteral("青果の丸十");

@@ -2,7 +2,9 @@
 
 #include "BuildPaths.h"
 
+#include "common/Currency.h"
 #include "data/Connection.h"
+#include "data/DbQuery.h"
 #include "data/Schema.h"
 
 #include <QFile>
@@ -40,6 +42,27 @@ TSessionSettings StoreCluster::seat() const
     s.RemotePort = std::uint16_t(m_cluster->port());
     s.RemoteTimeout = 60;
     return s;
+}
+
+std::unique_ptr<Db> StoreCluster::ownerConnection() const
+{
+    TSessionSettings s = seat();
+    s.RemoteDatabase = QString::fromUtf16(StoreDatabase);
+    s.RemoteUser = QStringLiteral("mensalto_owner");
+    s.RemotePassword = QStringLiteral("owner-secret");
+    return ConnectDatabase(s);
+}
+
+qint64 StoreCluster::AddCafeAndSetMeal(Db &owner)
+{
+    DbQuery(owner, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName, Fix_0, Fix_1, Fix_2, Fix_3, Taxjob, TaxFrac) "
+                                  "VALUES ('A1', '喫茶ポプラ', 2, 20, 1, 10, 0, 0)"))
+        .exec();
+    DbQuery goods(owner, QStringLiteral("INSERT INTO CostMast (CostName, Price, Genka, TaxFlg, Taxation, GoodsNo, GoodsFlg, Unit) "
+                                        "VALUES ('定食', ?, ?, ?, '課税', 101, ?, '皿')"));
+    goods.bind(0, Currency::fromYen(2400)).bind(1, Currency::fromYen(800)).bind(2, false).bind(3, true);
+    goods.exec();
+    return owner.scalar(QStringLiteral("SELECT ID FROM Customer WHERE CustomerNo = 'A1'")).toLongLong();
 }
 
 bool StoreCluster::setUp()
@@ -80,12 +103,7 @@ bool StoreCluster::setUp()
     }
     // The owner makes the store's tables (保守 › 新規作成 does the same).
     try {
-        TSessionSettings s = seat();
-        s.RemoteDatabase = store;
-        s.RemoteUser = QStringLiteral("mensalto_owner");
-        s.RemotePassword = QStringLiteral("owner-secret");
-        std::unique_ptr<Db> owner = ConnectDatabase(s);
-        CreateOrUpgradeDatabase(*owner);
+        CreateOrUpgradeDatabase(*ownerConnection());
     } catch (const std::exception &e) {
         m_setupError = QStringLiteral("the owner's tables: ") + QString::fromUtf8(e.what());
         return false;

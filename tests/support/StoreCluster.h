@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class Db;
+
 // A PostgreSQL cluster of the test's own, set up as the README's server section says: its
 // scripts/server/store.sql, fed to psql on standard input, makes the store's database and its
 // roles, and once more a second, empty database for the same people (StoreDatabase2); pg_hba.conf
@@ -31,6 +33,12 @@ public:
     // A seat's settings for this server: remote, its address and port, nothing else (no user, no
     // database).
     TSessionSettings seat() const;
+    // The owner's connection to the store's database (raises DbError).
+    std::unique_ptr<Db> ownerConnection() const;
+    // Enters, on the owner's connection, what a seat's slips are entered with: the customer
+    // 喫茶ポプラ (A1, closing on the 20th, collected the 10th of the next month) and the menu item
+    // 定食 (101, 2400 yen, taxed). Gives the customer's ID. Raises DbError.
+    static qint64 AddCafeAndSetMeal(Db &owner);
     // The lines put into pg_hba.conf for the two databases.
     const QString &storeLines() const { return m_lines; }
 

@@ -532,7 +532,8 @@ bool Tfmtaxes2::eventFilter(QObject *watched, QEvent *event)
 
 void Tfmtaxes2::windowActivated()
 {
-    LoadTaxDate();
+    if (m_services.dm.mayReadUnasked(&m_db))
+        LoadTaxDate();
     setStatusText(PeriodText());
     SetStatusPanelText(1, QString());
     SetStatusPanelText(5, QStringLiteral("参照"));

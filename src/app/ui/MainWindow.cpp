@@ -511,6 +511,7 @@ void TfmMain::execute(const QString &actionName)
             ShowHelpPage(HelpContents);
         else if (actionName == u"editWeather") {
             // The past-weather dialog: write rights as the maintenance tools, children stay open.
+            m_dm.checkSessionAlive();
             if (m_dm.flags.DatabaseOpening)
                 return;
             if (m_dm.hasNoWriteRight()) {
@@ -536,9 +537,12 @@ int TfmMain::runDialog(QDialog &dialog)
     return result;
 }
 
-// Pattern M: maintenance dialogs.
+// Pattern M: maintenance dialogs. As every other action, the job first probes the session: a
+// connection lost meanwhile (the server restarted) is made again before the rights are tested on
+// it, and a server still away is said once, not taken for a missing right.
 void TfmMain::runMaintenance(const MainActionDef &def)
 {
+    m_dm.checkSessionAlive();
     if (m_dm.flags.DatabaseOpening)
         return;
     // Repair also serves a database file that does not connect (the dialog opens it itself).
@@ -815,11 +819,13 @@ void TfmMain::SaveSettings()
 
 void TfmMain::closeEvent(QCloseEvent *event)
 {
+    // Each window asks about its unsaved work whatever the server's state: a server lost
+    // meanwhile is connected again when the user has a slip saved.
+    if (!closeChildren()) {
+        event->ignore();
+        return;
+    }
     if (!m_dm.serverLost()) {
-        if (!closeChildren()) {
-            event->ignore();
-            return;
-        }
         if (m_dm.sessionSettings.SessionType == 0 && m_registry.exitBackup()) {
             try {
                 m_registry.exitBackup()(m_services);

@@ -889,6 +889,11 @@ bool PaymentSlipWindow::ePostExecute()
 void PaymentSlipWindow::eCancelExecute()
 {
     probe();
+    cancelEdits();
+}
+
+void PaymentSlipWindow::cancelEdits()
+{
     SlipGrid->commitEditor();
     if (m_index >= 0 && m_index < m_list.size())
         LoadSlip();
@@ -948,8 +953,7 @@ void PaymentSlipWindow::eNavigate(int tag)
 
 bool PaymentSlipWindow::ConfirmSavePending()
 {
-    if (db() && db()->serverLost())
-        return true;
+    // Asked whatever the server's state: a server lost meanwhile is connected again by the save.
     // A date typed is finished first (and so edits the slip); one refused keeps the window, with
     // the reason shown, before anything is asked.
     if (!FinishTypedDates(this))
@@ -959,7 +963,8 @@ bool PaymentSlipWindow::ConfirmSavePending()
     BringChildForward(this);
     if (ShowMessage(MsgKind::Warning, MsgButtons::YesNo, QStringLiteral("編集中のデータを保存しますか？")) == MsgAnswer::Yes)
         return ePostExecute();
-    eCancelExecute();
+    // いいえ lets the edits go without a probe: a server away is not waited for to drop them.
+    cancelEdits();
     return true;
 }
 
@@ -1167,7 +1172,7 @@ void PaymentSlipWindow::rereadClosedMarks()
     // Another seat's closing (or this seat's own closing window) may have taken slips in
     // meanwhile: the closed marks are read again whenever the window comes to the front while no
     // slip is being edited.
-    if (m_state != EditState::Browse || m_filling || !db() || m_services.flags.DatabaseOpening)
+    if (m_state != EditState::Browse || m_filling || !m_services.dm.mayReadUnasked())
         return;
     fillList();
     if (m_index >= 0 && m_index < m_list.size() && m_edit.asRead && m_list[m_index].ID == m_edit.slip.ID) {

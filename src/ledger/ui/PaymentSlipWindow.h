@@ -178,6 +178,8 @@ private:
     void fillList();
     void showSlip(const PaymentSlipEdit &edit);
     void clearSlipView();
+    // The edits dropped: the slip shown read again (or the page emptied), browsing.
+    void cancelEdits();
     void showClosedState();
     void showPartnerTerms();
     void showHistory();

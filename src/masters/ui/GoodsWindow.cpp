@@ -651,7 +651,7 @@ void TfmGoods::OpenGoodsEditor(GoodsEditorMode mode)
 
 void TfmGoods::frameActivated()
 {
-    if (!m_handedOver || editState() != EditState::Browse)
+    if (!m_handedOver || editState() != EditState::Browse || !services().dm.mayReadUnasked())
         return;
     m_handedOver = false;
     refreshList();

@@ -471,13 +471,15 @@ void TRegisterWindow::showRecordPosition(const QString &text)
 
 bool TRegisterWindow::ConfirmSavePending()
 {
+    // With the server lost, a window that cannot save lets its record go unasked.
+    const bool letGo = m_services.dm.serverLost() && !asksWhenServerLost();
     // A date still being typed is finished first, as leaving its box would: taken, it is the
     // record's to save; refused, the window stays with the reason shown.
-    if (!FinishTypedDates(this) && !m_services.dm.serverLost())
+    if (!FinishTypedDates(this) && !letGo)
         return false;
     try {
         // The question comes over the window it is about.
-        if (sessionEditing() && !m_services.dm.serverLost())
+        if (sessionEditing() && !letGo)
             BringChildForward(this);
         const bool ok = confirmLeave(m_services.dm.serverLost());
         updateState();

@@ -177,6 +177,8 @@ protected:
     bool sessionEditing() const { return sessionState() != EditState::Browse; }
     // The question before leaving an edited record (ConfirmSavePending).
     virtual bool confirmLeave(bool serverLost) = 0;
+    // The question is asked even with the server lost (the save connects again first).
+    virtual bool asksWhenServerLost() const { return false; }
     virtual bool sessionReadOnly() const = 0;
     virtual void setSessionReadOnly(bool on) = 0;
     virtual bool sessionHasRecord() const = 0;

@@ -149,17 +149,24 @@ bool TSlipWindow::beginEdit()
     return true;
 }
 
-bool TSlipWindow::confirmLeave(bool serverLost)
+bool TSlipWindow::confirmLeave(bool)
 {
+    // Asked whatever the server's state: a lost server is connected again before the slip is
+    // saved, so a slip is never given up unasked.
     // A date typed and refused keeps the window, with the reason shown, before anything is asked.
-    if (!FinishTypedDates(this) && !serverLost)
+    if (!FinishTypedDates(this))
         return false;
     linesGrid()->commitEditor();
-    if (serverLost || m_state == EditState::Browse)
+    if (m_state == EditState::Browse)
         return true;
     const MsgAnswer answer = ShowMessage(m_leaveQuestionKind, MsgButtons::YesNo, SavePendingQuestion);
-    if (answer == MsgAnswer::Yes)
+    if (answer == MsgAnswer::Yes) {
+        // As 保存 does: a connection lost meanwhile (the server restarted) is made again first;
+        // not tried twice in one action that was told already that the server is away.
+        if (!LostServerReportsQuiet())
+            services().dm.checkSessionAlive();
         return postRecord();
+    }
     if (answer == MsgAnswer::No) {
         cancelRecord();
         return true;

@@ -66,6 +66,7 @@ protected:
 
     EditState sessionState() const override { return m_state; }
     bool confirmLeave(bool serverLost) override;
+    bool asksWhenServerLost() const override { return true; }
     bool sessionReadOnly() const override { return m_readOnly; }
     bool sessionHasRecord() const override { return m_hasRecord || m_state == EditState::Insert; }
     bool startEdit() override { return beginEdit(); }

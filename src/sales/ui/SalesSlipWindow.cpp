@@ -224,10 +224,13 @@ void TfmSalesSlip::fillGoods()
 
 void TfmSalesSlip::frameActivated()
 {
-    // Classes and goods registered or changed in another window while this one stood behind.
-    if (!db() || busy())
+    // Classes and goods registered or changed in another window while this one stood behind;
+    // not read while other work runs, the connection is made again or the server is lost.
+    if (!services().dm.mayReadUnasked())
         return;
     fillClasses();
+    if (!services().dm.mayReadUnasked())
+        return; // the server was found lost: said once
     QList<SaleGoodsItem> goods;
     try {
         goods = LoadSaleGoods(*db(), m_goodsSort != 0);
