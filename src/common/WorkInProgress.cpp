@@ -1,8 +1,9 @@
 #include "common/WorkInProgress.h"
 
+#include "common/CloseHold.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -88,76 +89,7 @@ void runWaiting()
         queueWaiting(100);
 }
 
-bool isClosedByUser(const QObject *o)
-{
-    return o->inherits("QMainWindow") || o->inherits("QMdiSubWindow") || o->inherits("QDialog");
-}
-
-// The dialog a widget sits in, when that dialog is a window of its own (not a child window in the
-// main window's child area).
-const QObject *ownDialogOf(const QObject *o)
-{
-    for (; o; o = o->parent()) {
-        if (o->inherits("QDialog"))
-            return o->parent() && o->parent()->inherits("QMdiSubWindow") ? nullptr : o;
-        if (o->inherits("QMainWindow") || o->inherits("QMdiSubWindow"))
-            return nullptr;
-    }
-    return nullptr;
-}
-
 } // namespace
-
-// Holds the closes asked while work is under way (see the header). Installed on the application
-// with the first work, so that every window of the program is covered without doing anything.
-class CloseHold : public QObject {
-public:
-    using QObject::QObject;
-
-    static void install()
-    {
-        static QPointer<CloseHold> hold;
-        QCoreApplication *app = QCoreApplication::instance();
-        if (hold || !app)
-            return;
-        hold = new CloseHold(app);
-        app->installEventFilter(hold);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type != QEvent::Close && type != QEvent::KeyPress) || underWay().empty() || !watched->isWidgetType())
-            return false;
-        const int level = loopLevel();
-        // A dialog opened over the work (a message box, a question) runs a loop of its own.
-        const bool overTheWork = level > underWay().back()->m_loopLevel;
-        if (type == QEvent::KeyPress) {
-            // Escape would reject the dialog that runs the work, or one below it.
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (overTheWork || key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !ownDialogOf(watched))
-                return false;
-            return true;
-        }
-        if (!isClosedByUser(watched))
-            return false;
-        if (overTheWork && watched->inherits("QDialog"))
-            return false;
-        event->ignore();
-        WorkInProgress::cancelReads();
-        const auto held = [watched](const Waiting &w) { return w.context && w.heldClose == watched; };
-        if (std::none_of(waiting().begin(), waiting().end(), held)) {
-            QObject *target = watched;
-            // The main window and a child frame close with everything below them: not while a
-            // dialog still runs (a job's result box, the dialog the job ran in). A dialog closes
-            // when its own loop runs again.
-            waiting().push_back({target, [target] { QMetaObject::invokeMethod(target, "close"); }, level, target,
-                                 !watched->inherits("QDialog")});
-        }
-        return true;
-    }
-};
 
 WorkInProgress::WorkInProgress() : m_loopLevel(loopLevel())
 {
@@ -165,7 +97,8 @@ WorkInProgress::WorkInProgress() : m_loopLevel(loopLevel())
     underWay().push_back(this);
 }
 
-WorkInProgress::WorkInProgress(std::function<void()> cancel) : m_cancel(std::move(cancel)), m_loopLevel(loopLevel())
+WorkInProgress::WorkInProgress(const QObject *owner, std::function<void()> cancel)
+    : m_cancel(std::move(cancel)), m_owner(owner), m_loopLevel(loopLevel())
 {
     CloseHold::install();
     underWay().push_back(this);
@@ -184,16 +117,45 @@ bool WorkInProgress::any()
     return !underWay().empty();
 }
 
+void WorkInProgress::cancel()
+{
+    if (!m_cancel || m_cancelled)
+        return;
+    m_cancelled = true;
+    m_cancel();
+}
+
 void WorkInProgress::cancelReads()
 {
     // A copy: a cancel may end its own work's scope only later, but never adds one.
     const std::vector<WorkInProgress *> list = underWay();
+    for (WorkInProgress *work : list)
+        work->cancel();
+}
+
+void WorkInProgress::cancelReadsOf(const QObject *window)
+{
+    const std::vector<WorkInProgress *> list = underWay();
     for (WorkInProgress *work : list) {
-        if (!work->m_cancel || work->m_cancelled)
-            continue;
-        work->m_cancelled = true;
-        work->m_cancel();
+        const QObject *o = work->m_owner;
+        while (o && o != window)
+            o = o->parent();
+        if (o)
+            work->cancel();
     }
+}
+
+int WorkInProgress::innermostLoopLevel()
+{
+    return underWay().empty() ? loopLevel() : underWay().back()->m_loopLevel;
+}
+
+void WorkInProgress::askCloseAgain(QObject *target, int level, bool afterDialogs)
+{
+    const auto held = [target](const Waiting &w) { return w.context && w.heldClose == target; };
+    if (std::any_of(waiting().begin(), waiting().end(), held))
+        return;
+    waiting().push_back({target, [target] { QMetaObject::invokeMethod(target, "close"); }, level, target, afterDialogs});
 }
 
 void WorkInProgress::whenIdle(QObject *context, std::function<void()> then)

@@ -12,11 +12,12 @@ class QObject;
 //
 // So a close asked meanwhile never takes effect under the work: the close of the main window, of a
 // child window's frame, or of a dialog at the work's own level (the one that runs the work; Escape
-// there too) is ignored where it is asked, every read under way is stopped as its own キャンセル
-// stops it (work that writes goes on), and the same close is asked again from the event loop once
+// there too) is ignored where it is asked, the reads of the window closed (every read, for the main
+// window) are stopped as their own キャンセル stops them (work that writes goes on, and so do the
+// reads of the other windows), and the same close is asked again from the event loop once
 // no work is under way: a dialog's when its own loop runs again, the main window's and a frame's
 // once no dialog is open either (a job's result box has been read, the dialog the job ran in has
-// returned). A request to end the program waits the same way (whenIdle). A dialog opened over the
+// returned). The hold itself is common/CloseHold. A dialog opened over the
 // work (a message box, a question) answers its own close as ever. A read is entered with the way
 // its own キャンセル stops it; work that writes is entered without one and is left to finish (or to
 // undo itself, as it does on a failure).
@@ -25,8 +26,9 @@ class WorkInProgress {
 public:
     // Work that writes or cannot be stopped: held to its end.
     WorkInProgress();
-    // A read: `cancel` stops it as its own キャンセル does (called once at most).
-    explicit WorkInProgress(std::function<void()> cancel);
+    // A read of the window `owner` sits in (or of the program, without one): `cancel` stops it as
+    // its own キャンセル does (called once at most).
+    WorkInProgress(const QObject *owner, std::function<void()> cancel);
     ~WorkInProgress();
     WorkInProgress(const WorkInProgress &) = delete;
     WorkInProgress &operator=(const WorkInProgress &) = delete;
@@ -35,6 +37,9 @@ public:
     static bool any();
     // Stops every read under way as its キャンセル does; work that writes goes on.
     static void cancelReads();
+    // Stops the reads of `window` (those whose owner is the window or sits in it) as their キャンセル
+    // does; the reads of other windows go on.
+    static void cancelReadsOf(const QObject *window);
     // Runs `then` from the event loop once no work is under way, and the loop running is no deeper
     // than the one running now (a dialog opened since has returned); not when `context` is gone by
     // then. Without work under way it runs as soon as the event loop gets to it.
@@ -47,7 +52,15 @@ public:
     static void setEventsHook(std::function<void()> hook);
 
 private:
+    // For the close hold (common/CloseHold): the loop level the innermost work began at, and a
+    // close of `target` asked again from the event loop once no work is under way (and, with
+    // afterDialogs, no modal dialog is open), at most once per target.
+    static int innermostLoopLevel();
+    static void askCloseAgain(QObject *target, int loopLevel, bool afterDialogs);
+    void cancel();
+
     std::function<void()> m_cancel;
+    const QObject *m_owner = nullptr;
     bool m_cancelled = false;
     int m_loopLevel = 0; // of the event loop running when the work began
 

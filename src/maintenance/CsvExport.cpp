@@ -419,14 +419,14 @@ QStringList LoadFieldNames(const ExportKind &kind)
 
 namespace {
 
-// ExportSql with the period's bounds as "?" marks.
-QString exportSql(const ExportKind &kind, bool marks)
+// The kind's SELECT, with the period's bounds as "?" marks for the slip kinds.
+QString exportSql(const ExportKind &kind)
 {
     QStringList select;
     for (qsizetype i = 0; i < qsizetype(kind.columns.size()); ++i)
         select << kind.columns[size_t(i)].expression + QStringLiteral(" AS c%1").arg(i);
     QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + kind.source
-                  + whereClause(kind, marks);
+                  + whereClause(kind, true);
     if (!kind.orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + kind.orderBy;
     return sql;
@@ -506,11 +506,6 @@ void addValue(CsvWriter &writer, const KeyListRow &row, int index, const ExportC
 
 } // namespace
 
-QString ExportSql(const ExportKind &kind)
-{
-    return exportSql(kind, false);
-}
-
 int OpenKindQuery(Db &db, const ExportKind &kind, const QDate &start, const QDate &end)
 {
     DbQuery q(db, QStringLiteral("SELECT COUNT(*) FROM ") + kind.source + whereClause(kind));
@@ -553,7 +548,7 @@ ExportResult WriteExportFile(Db &db, const ExportRequest &request, const ExportP
             progress(0, total);
         // The rows read on the connection's own statement where the engine allows (KeyListRow),
         // each line built in place and the lines encoded and written many at a time.
-        const QString sql = exportSql(*kind, true);
+        const QString sql = exportSql(*kind);
         QVariantList period;
         if (kind->hasPeriod())
             period << DbValue::param(request.start) << DbValue::param(request.end);

@@ -52,8 +52,6 @@ const ExportKind *FindExportKind(const QString &name);
 
 // The header names of a kind's columns in query order (every column is chosen at first).
 QStringList LoadFieldNames(const ExportKind &kind);
-// The kind's SELECT (with :SDATE and :EDATE for the slip kinds).
-QString ExportSql(const ExportKind &kind);
 // The number of rows the kind's query gives for the period.
 int OpenKindQuery(Db &db, const ExportKind &kind, const QDate &start, const QDate &end);
 

@@ -2,7 +2,9 @@
 // database (both engines), in a main window of 1600x1000 and of 1024x768: as it opens and filling
 // the main window, its lists, their column titles and their dates fit, its own
 // 閉じる takes the whole child frame away (the status bar naming the store in use again), and the
-// next menu call gives one working window again.
+// next menu call gives one working window again. A child closed is never handed out again, and the
+// totals and ranking screens read their month once when they open.
+#include "ChildActions.h"
 #include "KeepPicture.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
@@ -13,6 +15,11 @@
 #include "app/ui/Program.h"
 #include "app/ui/Registrations.h"
 #include "common/Messages.h"
+#include "common/RunFlags.h"
+#include "data/DbQuery.h"
+#include "reports/ui/TotalsWindows.h"
+#include "widgets/ui/ChildWindow.h"
+#include "widgets/ui/ReportFrame.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QAbstractButton>
@@ -24,6 +31,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -47,6 +56,25 @@ bool triggerOwnClose(QWidget *window)
     return false;
 }
 
+// The program's main window on the test's database, shown at `size` (the start-up's own opening,
+// which reads the settings file, held off: the database is open already); its dialogs answer
+// キャンセル.
+bool showOn(Program &program, TestDatabase &t, QSize size)
+{
+    TfmMain &main = *program.fmMain;
+    main.dialogRunner = [](QDialog &) { return int(QDialog::Rejected); };
+    PointSessionAt(program.dm, t);
+    if (!main.OpenDatabase())
+        return false;
+    main.resize(size);
+    std::optional<BusyGuard> opened(std::in_place, program.dm.flags);
+    main.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&main);
+    QCoreApplication::processEvents();
+    opened.reset();
+    return exposed && program.dm.connected();
+}
+
 } // namespace
 
 class tst_ChildWindows : public QObject {
@@ -56,6 +84,11 @@ private Q_SLOTS:
     void initTestCase_data() { AddEngineRows(); }
     void openCloseAndOpenAgain_data();
     void openCloseAndOpenAgain();
+    void closedChildNeverHandedOut_data();
+    void closedChildNeverHandedOut();
+    void closedChildGoneBeforeAStoreSwitch();
+    void reportReadsOnceWhenOpened_data();
+    void reportReadsOnceWhenOpened();
 };
 
 void tst_ChildWindows::openCloseAndOpenAgain_data()
@@ -82,12 +115,7 @@ void tst_ChildWindows::openCloseAndOpenAgain()
     Program program;
     ScriptedMessages messages;
     TfmMain &main = *program.fmMain;
-    main.dialogRunner = [](QDialog &) { return int(QDialog::Rejected); };
-    PointSessionAt(program.dm, t);
-    QVERIFY(main.OpenDatabase());
-    main.resize(screen);
-    main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(showOn(program, t, screen));
     QMdiArea *area = main.mdiArea();
 
     main.execute(action);
@@ -144,6 +172,133 @@ void tst_ChildWindows::openCloseAndOpenAgain()
     QCOMPARE(area->subWindowList().size(), 1);
     QCOMPARE(area->subWindowList().constFirst()->widget(), again.data());
     QCOMPARE(area->currentSubWindow()->widget(), again.data());
+}
+
+void tst_ChildWindows::closedChildNeverHandedOut_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const QString &action : ChildWindowActions())
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(action, FindMainAction(action)->window))) << action;
+}
+
+// A child window closed by its frame's × and asked for again before its deferred delete has run:
+// a new window takes its place; the closed one is never shown again.
+void tst_ChildWindows::closedChildNeverHandedOut()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, action);
+    const MainActionDef *def = FindMainAction(action);
+    QVERIFY(def);
+    TestDatabase t(engine, TestSchema::Current);
+    Program program;
+    ScriptedMessages messages;
+    TfmMain &main = *program.fmMain;
+    QVERIFY(showOn(program, t, QSize(1280, 800)));
+
+    main.execute(action);
+    QPointer<QWidget> first = main.childWindow(def->window);
+    QVERIFY2(first, qPrintable(messages.texts().join(u'|')));
+    QPointer<QMdiSubWindow> firstFrame = ChildFrameOf(first);
+    QVERIFY(firstFrame);
+    QVERIFY(firstFrame->close());
+    QVERIFY(firstFrame); // its deferred delete is still to come
+
+    main.execute(action);
+    QPointer<QWidget> again = main.childWindow(def->window);
+    QVERIFY(again);
+    QVERIFY(again.data() != first.data());
+    QVERIFY(ChildFrameOf(again) != firstFrame.data());
+    QVERIFY(firstFrame.isNull() || firstFrame->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(again && again->isVisible());
+    QCOMPARE(main.openChildCount(), 1);
+}
+
+// 売上集計表 of store A closed by its ×, then the store switched to B before its deferred delete
+// has run: the closed window is gone before the switch, and the menu gives a window that reads B.
+void tst_ChildWindows::closedChildGoneBeforeAStoreSwitch()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    const QDate today = QDate::currentDate();
+    const auto store = [&](TestDatabase &t, const char *name, int amount) {
+        Db &db = t.db();
+        const auto id = [&db](const QString &sql, const QVariantList &values) {
+            DbQuery q(db, sql);
+            for (int i = 0; i < values.size(); ++i)
+                q.sqlQuery().bindValue(i, values[i]);
+            return q.first() ? q.int64(0) : 0;
+        };
+        const qint64 customer = id(QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES ('A', ?) RETURNING ID"),
+                                   {QString::fromUtf8(name)});
+        const qint64 goods = id(QStringLiteral("INSERT INTO CostMast (CostName) VALUES ('定食') RETURNING CostNo"), {});
+        const qint64 slip = id(QStringLiteral("INSERT INTO SaleMast (SalesNo, SalesDate, CustomerID) VALUES (1, ?, ?) RETURNING ID"),
+                               {DbValue::param(today), customer});
+        const QVariant yen = DbValue::param(Currency::fromDouble(amount));
+        id(QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal) VALUES (?, 1, ?, 1, ?, ?) RETURNING ID"),
+           {slip, goods, yen, yen});
+        t.closeConnection();
+    };
+    TestDatabase a(engine, TestSchema::Current);
+    store(a, "A店の客", 100);
+    TestDatabase b(engine, TestSchema::Current);
+    store(b, "B店の客", 200);
+
+    Program program;
+    ScriptedMessages messages;
+    TfmMain &main = *program.fmMain;
+    QVERIFY(showOn(program, a, QSize(1280, 800)));
+    main.execute(QStringLiteral("Uriage_U1"));
+    auto *first = qobject_cast<TotalsWindow *>(main.childWindow(QStringLiteral("TfmSalesTotal")));
+    QVERIFY(first);
+    QCOMPARE(first->ResultGrid->cellText(1, 1), QStringLiteral("A店の客"));
+    QPointer<QMdiSubWindow> firstFrame = ChildFrameOf(first);
+    QVERIFY(firstFrame->close());
+    QVERIFY(firstFrame);
+
+    // The switch, as the connection dialog's OK makes it.
+    QVERIFY(main.ConfirmCloseChildren());
+    QVERIFY(!firstFrame); // gone with its reference to store A's connection
+    PointSessionAt(program.dm, b);
+    QVERIFY(main.OpenDatabase());
+    main.execute(QStringLiteral("Uriage_U1"));
+    auto *again = qobject_cast<TotalsWindow *>(main.childWindow(QStringLiteral("TfmSalesTotal")));
+    QVERIFY(again);
+    QCOMPARE(again->ResultGrid->cellText(1, 1), QStringLiteral("B店の客"));
+    QCOMPARE(again->ResultGrid->cellText(1, 3), QStringLiteral("200"));
+    QVERIFY(messages.texts().isEmpty());
+}
+
+void tst_ChildWindows::reportReadsOnceWhenOpened_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"Uriage_U1", "Uriage_U2", "Sales_J1", "Sales_J0", "Siire_u2", "Siire_u1", "Siire_J1", "Siire_J2",
+                               "siire_d1", "Uriage_Mo", "Siire_m1", "SiireZei1"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+// Each totals and ranking screen opened from its menu entry reads its month once, and once more
+// when the entry is chosen again while it is open; the ledgers and 仕入税 read once from their
+// own making.
+void tst_ChildWindows::reportReadsOnceWhenOpened()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, action);
+    const MainActionDef *def = FindMainAction(action);
+    QVERIFY(def);
+    TestDatabase t(engine, TestSchema::Current);
+    Program program;
+    ScriptedMessages messages;
+    TfmMain &main = *program.fmMain;
+    QVERIFY(showOn(program, t, QSize(1280, 800)));
+    main.execute(action);
+    auto *report = qobject_cast<ReportFrame *>(main.childWindow(def->window));
+    QVERIFY(report);
+    QCOMPARE(report->queriesRun(), 1);
+    main.execute(action);
+    QCOMPARE(main.childWindow(def->window), report);
+    QCOMPARE(report->queriesRun(), def->preset >= 0 ? 2 : 1);
+    QVERIFY(messages.texts().isEmpty());
 }
 
 QTEST_MAIN(tst_ChildWindows)

@@ -3,27 +3,32 @@
 // window closed by its frame, at each moment the window thread handles events during a report's
 // read in turn (a hook at each such moment, never a timer). The close is held: the read stops as its
 // キャンセル stops it, nothing is freed under it, and the close is done once it has returned.
+#include "ChildActions.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
 #include "analysis/ui/TaxWorksheetWindow.h"
+#include "app/MainActions.h"
 #include "app/ui/Program.h"
 #include "common/AppPaths.h"
 #include "common/CsvWriter.h"
 #include "common/Messages.h"
 #include "common/RunFlags.h"
 #include "common/WorkInProgress.h"
+#include "data/ActionProbe.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
 #include "maintenance/ui/DataClearDialog.h"
 #include "maintenance/ui/ImportWindow.h"
 #include "maintenance/ui/RestoreWindow.h"
 #include "masters/EditSession.h"
+#include "masters/ui/RegisterWindow.h"
 #include "reports/ui/TotalsWindows.h"
 #include "sales/SalesSlipEntry.h"
 #include "sales/ui/SalesSlipWindow.h"
 #include "widgets/ui/ChildWindow.h"
+#include "widgets/ui/ReportFrame.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QAction>
@@ -115,6 +120,7 @@ struct ReportUnderTest {
     QPointer<QMdiSubWindow> frame;
     std::function<void()> refresh; // the read, with its period set
     std::function<QString()> shown;
+    std::function<bool()> stopSaid; // the window says its read was stopped and shows no figure
 };
 
 ReportUnderTest openReport(Program &program, const QString &which)
@@ -131,6 +137,10 @@ ReportUnderTest openReport(Program &program, const QString &which)
             report->eRefresh->trigger();
         };
         r.shown = [report] { return report->ResultGrid->cellText(1, 2); };
+        r.stopSaid = [report] {
+            return report->readStopped() && ChildStatusText(report) == QString::fromUtf16(ReportFrame::ReportStoppedText)
+                   && report->MOStringGrid2->cellText(0, 1).isEmpty() && report->MOStringGrid2->cellText(0, 6).isEmpty();
+        };
     } else {
         program.fmMain->execute(QStringLiteral("etaxes2"));
         auto *sheet = qobject_cast<Tfmtaxes2 *>(program.fmMain->childWindow(QStringLiteral("Tfmtaxes2")));
@@ -148,8 +158,29 @@ ReportUnderTest openReport(Program &program, const QString &which)
                 all << row.Card + row.SalePrice.toString();
             return all.join(u',');
         };
+        r.stopSaid = [sheet] { return ChildStatusText(sheet) == QString::fromUtf16(ReportFrame::ReportStoppedText); };
     }
     return r;
+}
+
+// Runs the report's read with `act` coming as a window event at the read's first moment of window
+// events; false when the read let none run.
+bool readActingAtFirstMoment(ReportUnderTest &report, std::function<void()> act)
+{
+    bool acted = false;
+    int moments = 0;
+    WorkInProgress::setEventsHook([&] {
+        if (++moments == 1)
+            QMetaObject::invokeMethod(
+                qApp, [&] {
+                    acted = true;
+                    act();
+                },
+                Qt::QueuedConnection);
+    });
+    report.refresh();
+    WorkInProgress::setEventsHook({});
+    return acted;
 }
 
 void closeBy(Program &program, ReportUnderTest &report, CloseBy how)
@@ -182,6 +213,10 @@ private Q_SLOTS:
     void saveDuringARead();
     void closeDuringAJob_data();
     void closeDuringAJob();
+    void closeAnotherWindowDuringARead_data();
+    void closeAnotherWindowDuringARead();
+    void deleteDuringARead_data();
+    void deleteDuringARead();
 };
 
 void tst_CloseWhileWorking::closeDuringARead_data()
@@ -258,11 +293,15 @@ void tst_CloseWhileWorking::closeDuringARead()
         QVERIFY(!program.fmMain->closed());
         QVERIFY(program.dm.connected());
         QVERIFY(WorkInProgress::closeHeld());
-        // The read stopped as its キャンセル stops it (nothing of it shown), or had all but ended.
-        if (shown.isEmpty())
+        // The read stopped as its キャンセル stops it (nothing of it shown, and said so), or had all
+        // but ended.
+        if (shown.isEmpty()) {
             ++cancelled;
-        else
+            QVERIFY(r.stopSaid());
+        } else {
             QCOMPARE(shown, whole);
+            QVERIFY(!r.stopSaid());
+        }
         QVERIFY(!program.dm.flags.ProgressAborted);
 
         // The close is done once the read has returned.
@@ -514,6 +553,117 @@ void tst_CloseWhileWorking::closeDuringAJob()
         QVERIFY(program.fmMain->close());
     }
     QVERIFY(!WorkInProgress::closeHeld());
+}
+
+void tst_CloseWhileWorking::closeAnotherWindowDuringARead_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::addColumn<QString>("action"); // the menu entry that opens the other window
+    for (const DbEngine engine : TestEngines())
+        for (const QString &action : ChildWindowActions()) {
+            const QString window = FindMainAction(action)->window;
+            if (window != u"TfmSalesTotal")
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 %3").arg(EngineName(engine), action, window))) << engine << action;
+        }
+}
+
+// 売上集計表 refreshing while the frame of another window of each kind is closed (its ×, at the
+// read's first moment of window events): the other window's close waits for the read, which runs
+// whole; the report shows its figures, says nothing, and stays.
+void tst_CloseWhileWorking::closeAnotherWindowDuringARead()
+{
+    QFETCH(DbEngine, engine);
+    QFETCH(QString, action);
+    const MainActionDef *def = FindMainAction(action);
+    QVERIFY(def);
+    TestDatabase t(engine, TestSchema::Current);
+    fillStore(t.db(), 10);
+    t.closeConnection();
+
+    Program program;
+    ScriptedMessages messages;
+    program.fmMain->dialogRunner = [](QDialog &) { return int(QDialog::Rejected); };
+    QVERIFY(startProgram(program, t));
+    ReportUnderTest r = openReport(program, QStringLiteral("sales totals"));
+    QVERIFY(r.frame);
+    r.refresh();
+    const QString whole = r.shown();
+    QVERIFY(!whole.isEmpty());
+    program.fmMain->execute(action);
+    QPointer<QWidget> other = program.fmMain->childWindow(def->window);
+    QVERIFY2(other, qPrintable(messages.texts().join(u'|')));
+    QPointer<QMdiSubWindow> otherFrame = ChildFrameOf(other);
+    QVERIFY(otherFrame);
+    messages.clear();
+
+    const bool asked = readActingAtFirstMoment(r, [otherFrame] {
+        if (otherFrame)
+            otherFrame->close();
+    });
+    if (!asked && engine == DbEngine::PostgreSQL)
+        QSKIP("the server's reads let no window events run");
+    QVERIFY(asked);
+    // The report's figures, whole, and nothing said.
+    QCOMPARE(r.shown(), whole);
+    QVERIFY(!r.stopSaid());
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+    // The other window's close is done once the read is over; the report stays.
+    QVERIFY(settle([&] { return otherFrame.isNull() || otherFrame->isHidden(); }));
+    QVERIFY(r.frame && r.frame->isVisible());
+    QVERIFY(!WorkInProgress::closeHeld());
+    QVERIFY(program.fmMain->close());
+}
+
+void tst_CloseWhileWorking::deleteDuringARead_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::addColumn<QString>("action");
+    for (const DbEngine engine : TestEngines())
+        for (const char *action : {"UriageCard", "SiireCard"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(EngineName(engine), QLatin1String(action)))) << engine
+                                                                                                              << QString::fromLatin1(action);
+}
+
+// 削除 in a slip window while 売上集計表 reads: refused with the reason said, the slip as it was.
+void tst_CloseWhileWorking::deleteDuringARead()
+{
+    QFETCH(DbEngine, engine);
+    QFETCH(QString, action);
+    const MainActionDef *def = FindMainAction(action);
+    QVERIFY(def);
+    TestDatabase t(engine, TestSchema::Current);
+    fillStore(t.db(), 10);
+    t.closeConnection();
+
+    Program program;
+    ScriptedMessages messages;
+    QVERIFY(startProgram(program, t));
+    program.fmMain->execute(action);
+    auto *slip = qobject_cast<TRegisterWindow *>(program.fmMain->childWindow(def->window));
+    QVERIFY(slip);
+    slip->eAdd->trigger();
+    QCOMPARE(slip->editState(), EditState::Insert);
+    QVERIFY(slip->eDelete->isEnabled());
+    ReportUnderTest r = openReport(program, QStringLiteral("sales totals"));
+    QVERIFY(r.frame);
+    messages.clear();
+
+    const bool pressed = readActingAtFirstMoment(r, [slip] { slip->eDelete->trigger(); });
+    if (!pressed && engine == DbEngine::PostgreSQL)
+        QSKIP("the server's reads let no window events run");
+    QVERIFY(pressed);
+    QCOMPARE(messages.texts(), QStringList{QString::fromUtf16(DoneNothingWhileRead)});
+    QCOMPARE(slip->editState(), EditState::Insert);
+    QVERIFY(!r.shown().isEmpty());
+
+    // After the read, 削除 goes on to its own question.
+    messages.clear();
+    messages.answer(MsgAnswer::No);
+    slip->eDelete->trigger();
+    QVERIFY(!messages.texts().isEmpty());
+    QVERIFY(!messages.texts().contains(QString::fromUtf16(DoneNothingWhileRead)));
+    messages.answer(MsgAnswer::No);
+    QVERIFY(program.fmMain->close());
 }
 
 QTEST_MAIN(tst_CloseWhileWorking)

@@ -7,19 +7,27 @@
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
+#include "app/ui/MessageBoxSink.h"
 #include "app/ui/Program.h"
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/WorkInProgress.h"
+#include "data/ActionProbe.h"
 #include "data/DbTransaction.h"
 #include "ledger/PartnerLock.h"
+#include "maintenance/ui/BackupDialogBase.h"
+#include "maintenance/ui/DataClearDialog.h"
+#include "maintenance/ui/RestoreWindow.h"
+#include "masters/ui/RegisterWindow.h"
 #include "masters/EditSession.h"
 #include "reports/ui/TotalsWindows.h"
 #include "sales/ui/SaleClaimIssWindow.h"
+#include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -161,6 +169,8 @@ private Q_SLOTS:
     void followUpQuestionStaysOpen();
     void onlyABoxThatTellsIsClosed_data();
     void onlyABoxThatTellsIsClosed();
+    void requestWithABoxOverOrUnderWork_data();
+    void requestWithABoxOverOrUnderWork();
 };
 
 void tst_EndRequests::initTestCase()
@@ -486,6 +496,206 @@ void tst_EndRequests::onlyABoxThatTellsIsClosed()
     QCOMPARE(!clicked, closed);
     if (!closed) // answered by the user
         QVERIFY(answer == MsgAnswer::Yes || answer == MsgAnswer::Ok);
+}
+
+void tst_EndRequests::requestWithABoxOverOrUnderWork_data()
+{
+    QTest::addColumn<DbEngine>("engine");
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QString>("when");
+    for (const DbEngine engine : TestEngines())
+        for (const char *job : {"restore", "data clear", "report read"}) {
+            // The server's reads let no window events run: nothing to come during them.
+            if (engine == DbEngine::PostgreSQL && QLatin1String(job) == "report read")
+                continue;
+            for (const char *when : {"request in the work, box over it after", "request while the box over the work is open",
+                                     "box under the work, request in the work"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(EngineName(engine), QLatin1String(job), QLatin1String(when))))
+                    << engine << QString::fromLatin1(job) << QString::fromLatin1(when);
+        }
+}
+
+// A request to end the program and a box that merely tells (OK alone), whichever comes first, the
+// box over the work (a restore's or a data clear's result, 削除 refused during a report's read) or
+// under it (open when the work began in its loop): the work runs whole (a read stops), the box is
+// closed once it has been shown for 3 seconds by the request's clock, the maintenance dialog goes,
+// and the program ends as its close does.
+void tst_EndRequests::requestWithABoxOverOrUnderWork()
+{
+    QFETCH(DbEngine, engine);
+    QFETCH(QString, job);
+    QFETCH(QString, when);
+    const bool restore = job == u"restore";
+    const bool clear = job == u"data clear";
+    const bool boxUnder = when.startsWith(u"box under");
+    const bool whileBoxOpen = when.contains(u"while the box");
+    TestDatabase t(engine, TestSchema::Current);
+    {
+        Db &db = t.db();
+        DbTransaction tx(db);
+        DbQuery(db, QStringLiteral("INSERT INTO Customer (CustomerNo, CustomerName) VALUES ('A', 'A商店')")).exec();
+        DbQuery(db, QStringLiteral("INSERT INTO CostMast (CostName) VALUES ('定食')")).exec();
+        for (int slip = 1; slip <= 6000; ++slip)
+            DbQuery(db, QStringLiteral("INSERT INTO SaleMast (SalesNo, SalesDate, SimeDate, CustomerID, Fix_0) VALUES (?, ?, ?, 1, 0)"))
+                .bind(0, slip)
+                .bind(1, Oct5)
+                .bind(2, Oct5)
+                .exec();
+        db.exec(QStringLiteral("INSERT INTO SaleDetl (ID, ItemNo, CostNo, Number, Price, SubTotal) SELECT ID, 1, 1, 1, 0, 0 FROM SaleMast"));
+        tx.commit();
+    }
+    t.closeConnection();
+
+    Program program;
+    std::optional<ScriptedMessages> setup(std::in_place);
+    PointSessionAt(program.dm, t);
+    program.dm.applySessionSettings();
+    QVERIFY(program.fmMain->OpenDatabase());
+    if (restore) {
+        // A backup of the slips, then the slips gone.
+        QTimer::singleShot(0, this, [] {
+            if (auto *backup = qobject_cast<BackupDialogBase *>(QApplication::activeModalWidget()))
+                backup->ExeButton->click();
+        });
+        program.fmMain->execute(QStringLiteral("Backup"));
+        QCOMPARE(setup->texts(), QStringList{QStringLiteral("バックアップに成功しました。")});
+        program.dm.db()->exec(QStringLiteral("DELETE FROM SaleDetl"));
+        program.dm.db()->exec(QStringLiteral("DELETE FROM SaleMast"));
+    }
+    TotalsWindow *report = nullptr;
+    TRegisterWindow *slip = nullptr;
+    if (!restore && !clear) {
+        program.fmMain->execute(QStringLiteral("UriageCard"));
+        slip = qobject_cast<TRegisterWindow *>(program.fmMain->childWindow(QStringLiteral("TfmSalesSlip")));
+        QVERIFY(slip);
+        slip->eAdd->trigger();
+        program.fmMain->execute(QStringLiteral("Uriage_U1"));
+        report = qobject_cast<TotalsWindow *>(program.fmMain->childWindow(QStringLiteral("TfmSalesTotal")));
+        QVERIFY(report);
+        report->setPeriod({QDate(2024, 10, 1), October});
+    }
+
+    // The request's clock: 3 seconds later than the boxes' own once the test says so.
+    qint64 later = 0;
+    int looks = 0;
+    program.endRequests->now = [&] {
+        ++looks;
+        return MessageBoxClockMs() + later;
+    };
+    bool raised = false;
+    bool raisedInWork = false;
+    const auto raiseOnce = [&] {
+        if (!raised) {
+            raised = true;
+            raisedInWork = WorkInProgress::any();
+            ::raise(SIGTERM);
+        }
+    };
+    // At the work's first moment of window events: the request, unless it waits for the box; in a
+    // report's read, 削除 of the slip window too, refused with a box over the read.
+    int moments = 0;
+    WorkInProgress::setEventsHook([&] {
+        if (++moments != 1)
+            return;
+        if (!whileBoxOpen)
+            raiseOnce();
+        if (slip && !boxUnder)
+            QMetaObject::invokeMethod(qApp, [slip] { slip->eDelete->trigger(); }, Qt::QueuedConnection);
+    });
+
+    const QString underText = QStringLiteral("入力を確認しました");
+    QPointer<QMessageBox> watched; // the first box that tells, seen after the request
+    int looksWhenSeen = 0;
+    bool stayedShort = false; // still open after the request looked at it short of 3 seconds
+    QStringList told;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        const QString text = QString(box->text()).remove(u'\n');
+        if (!box->property(InformsOnly).toBool()) {
+            // The data clear's question is the user's: はい. An unsaved slip's: いいえ.
+            const bool yes = text.startsWith(QStringLiteral("指定日までの伝票を削除します"));
+            if (QPushButton *b = buttonOf(box, yes ? QStringLiteral("はい(&Y)") : QStringLiteral("いいえ(&N)")))
+                b->click();
+            else if (QPushButton *ok = buttonOf(box, QStringLiteral("OK")); ok && yes)
+                ok->click();
+            return;
+        }
+        if (!told.contains(text))
+            told << text;
+        // The request while the box over the work is open (and where the work let no window events
+        // run before its box, then).
+        if (text != underText)
+            raiseOnce();
+        if (program.endRequests->received() < 1 || later > 0)
+            return;
+        if (!watched) {
+            watched = box;
+            looksWhenSeen = looks;
+        } else if (looks >= looksWhenSeen + 3) {
+            stayedShort = watched && watched->isVisible();
+            later = InformingBoxReadMs;
+        }
+    });
+    watch.start();
+
+    const auto startJob = [&] {
+        if (restore || clear) {
+            QTimer::singleShot(0, this, [&] {
+                auto *dialog = QApplication::activeModalWidget();
+                if (auto *c = qobject_cast<TfmDataClear *>(dialog)) {
+                    c->DelDateTimePicker->setDate(October);
+                    c->Button1->click();
+                    setup.reset(); // the boxes from here on are real
+                    c->Button2->click();
+                } else if (auto *r = qobject_cast<TfmRestore *>(dialog)) {
+                    setup.reset();
+                    r->ExeButton->click();
+                }
+            });
+            program.fmMain->execute(clear ? QStringLiteral("DataClear") : QStringLiteral("Restore"));
+        } else {
+            setup.reset();
+            report->eRefresh->trigger();
+        }
+    };
+    QVERIFY(runUntilClosed(program, [&] {
+        if (boxUnder) {
+            // The job begins inside the loop of a box already open.
+            QTimer::singleShot(0, this, startJob);
+            if (setup)
+                setup.reset();
+            ShowMessage(MsgKind::Information, MsgButtons::Ok, underText);
+        } else {
+            startJob();
+        }
+    }));
+    WorkInProgress::setEventsHook({});
+    QVERIFY(raised);
+    if (!whileBoxOpen && engine == DbEngine::SQLite)
+        QVERIFY(raisedInWork);
+    QVERIFY2(stayedShort, "a box was closed before it had been shown for 3 seconds");
+    QVERIFY(!program.dm.connected());
+    // The work ran whole and said so (or the read stopped, saying nothing).
+    std::unique_ptr<Db> check = t.connect();
+    if (restore) {
+        QVERIFY(told.contains(QStringLiteral("リストアに成功しました。")));
+        QCOMPARE(check->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(), 6000);
+    } else if (clear) {
+        QVERIFY(told.contains(QStringLiteral("指定日までの伝票整理(削除)が完了しました。")));
+        QCOMPARE(check->scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMast")).toLongLong(), 0);
+    } else if (!boxUnder) {
+        QVERIFY(told.contains(QString::fromUtf16(DoneNothingWhileRead).remove(u'\n')));
+    }
+    if (boxUnder)
+        QVERIFY(told.contains(underText));
+    check.reset();
+    if (engine == DbEngine::SQLite)
+        for (const QString &file : filesBeside(t.folder()))
+            QVERIFY2(!file.endsWith(u"-wal") && !file.endsWith(u"-shm"), qPrintable(file));
 }
 
 QTEST_MAIN(tst_EndRequests)

@@ -8,6 +8,7 @@
 #include "common/TextFormat.h"
 #include "common/WorkInProgress.h"
 #include "common/ui/WaitCursor.h"
+#include "data/ActionProbe.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/FoundInfo.h"
@@ -16,6 +17,7 @@
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/DateEdits.h"
 #include "widgets/ui/GlyphIcon.h"
+#include "widgets/ui/ReportFrame.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 
@@ -260,7 +262,7 @@ void Tfmtaxes2::SyncYearFromPickers()
 
 void Tfmtaxes2::showPeriod()
 {
-    setStatusText(PeriodText());
+    setStatusText(m_stopped ? QString::fromUtf16(ReportFrame::ReportStoppedText) : PeriodText());
 }
 
 void Tfmtaxes2::LoadTaxDate()
@@ -292,6 +294,9 @@ void Tfmtaxes2::Button1Click()
 
 void Tfmtaxes2::RefreshWorksheets()
 {
+    // Another window's read runs: said, nothing read.
+    if (RefusedWhileBusy(m_services.flags))
+        return;
     BusyGuard busy(m_services.flags);
     if (!busy.acquired())
         return;
@@ -329,19 +334,21 @@ void Tfmtaxes2::RefreshWorksheets()
     m_shownStart = m_start;
     m_shownEnd = m_end;
     m_shownYear = Nendo->currentText();
+    bool stopped = false;
     try {
         // Read on the reading connection: on SQLite one of its own, so that the window events it
         // lets run use the main one, which is inside no statement meanwhile.
         Db &reading = m_services.dm.readingConnection(m_db);
-        // A request to end the program meanwhile stops the query as a cancel does.
-        const WorkInProgress read([this] { m_services.flags.ProgressAborted = true; });
+        // The close of this window or of the program meanwhile stops the query as a cancel does.
+        const WorkInProgress read(this, [this] { m_services.flags.ProgressAborted = true; });
         QueryProgressScope progress(reading, m_services.flags);
         try {
             m_rows = BuildTaxWorksheet(reading, m_start, m_end, m_revised, todayDate());
         } catch (...) {
             if (!progress.aborted())
                 throw;
-            m_rows.clear(); // cancelled: nothing failed, nothing to tell
+            m_rows.clear(); // stopped: nothing failed, and the window says it holds no figures
+            stopped = true;
         }
     } catch (const std::exception &e) {
         // A failed aggregation leaves every tab empty.
@@ -364,6 +371,8 @@ void Tfmtaxes2::RefreshWorksheets()
         fillStandard(m_revised ? StrGridEx5 : StrGridEx3, m_revised ? StandardSheet::RevisedExclusive : StandardSheet::Exclusive);
         ReportDbError(e);
     }
+    m_stopped = stopped;
+    showPeriod();
     FitColumns();
     if (m_services.flags.ShowElapsedTime)
         SetMainStatusText(FloatToStrSafe(double(timer.elapsed()) / 1000.0));
@@ -534,7 +543,7 @@ void Tfmtaxes2::windowActivated()
 {
     if (m_services.dm.mayReadUnasked(&m_db))
         LoadTaxDate();
-    setStatusText(PeriodText());
+    showPeriod();
     SetStatusPanelText(1, QString());
     SetStatusPanelText(5, QStringLiteral("参照"));
     ShowStatusIcon(1);

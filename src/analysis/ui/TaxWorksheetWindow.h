@@ -109,6 +109,7 @@ private:
     QDate m_today;
     bool m_revised = false;
     bool m_syncing = false;
+    bool m_stopped = false; // the last read was stopped (the window or the program closing)
     std::vector<TaxSheetRow> m_rows;
     std::vector<SimplifiedLine> m_simplified;
     // The period and kind the worksheet was built for (the reports print what the tabs show).

@@ -78,30 +78,28 @@ void EndRequests::answerLater()
 
 void EndRequests::answer()
 {
-    // Work that lets events run is below this call: it goes on when the call returns, so the
-    // main window (and the database it works on) is closed only once it is over. A read stops
-    // at once as its own キャンセル stops it; work that writes finishes.
-    if (WorkInProgress::any()) {
+    // Work that lets events run is below this call: it goes on when the call returns, so the main
+    // window (and the database it works on) is closed only once it is over. Every read stops at
+    // once as its own キャンセル stops it (the program is ending); work that writes finishes.
+    // Meanwhile the request is looked at again shortly from whatever loop runs then, so that a box
+    // opened since, over the work or under it, is seen (a job's result box, say).
+    const bool working = WorkInProgress::any();
+    if (working)
         WorkInProgress::cancelReads();
-        if (!m_waitingForWork) {
-            m_waitingForWork = true;
-            WorkInProgress::whenIdle(this, [this] {
-                m_waitingForWork = false;
-                answer();
-            });
-        }
-        return;
-    }
     // A dialog runs an event loop of its own, with its caller waiting below it: the main window is
     // closed only from the program's own loop, after every dialog has returned. Nobody but the user
     // answers a question or fills in a dialog: only a box that merely tells something is closed,
-    // once it has been shown long enough to be read. Whether the dialog is still there is looked
-    // at again shortly.
-    if (QThread::currentThread()->loopLevel() > 1) {
+    // once it has been shown long enough to be read, and a tool that holds nothing of the user's
+    // once no work runs in it, as its × closes it.
+    if (working || QThread::currentThread()->loopLevel() > 1) {
         QWidget *dialog = QApplication::activeModalWidget();
         const qint64 at = now();
-        if (dialog && dialog->property(InformsOnly).toBool() && at - dialog->property(ShownAtMs).toLongLong() >= InformingBoxReadMs)
+        if (dialog && dialog->property(InformsOnly).toBool()) {
+            if (at - dialog->property(ShownAtMs).toLongLong() >= InformingBoxReadMs)
+                dialog->close();
+        } else if (dialog && !working && dialog->property(HoldsNothingUnsaved).toBool()) {
             dialog->close();
+        }
         answerLater();
         return;
     }

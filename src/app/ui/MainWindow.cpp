@@ -5,6 +5,7 @@
 
 #include "app/Help.h"
 #include "app/ui/AboutBox.h"
+#include "app/ui/MessageBoxSink.h"
 #include "app/ui/Icons.h"
 #include "analysis/WeatherPages.h"
 #include "analysis/WeatherService.h"
@@ -562,6 +563,8 @@ void TfmMain::runMaintenance(const MainActionDef &def)
     std::unique_ptr<QDialog> dialog = m_registry.createDialog(def.window, m_services, this);
     if (!dialog)
         return;
+    // A tool: a request to end the program closes it between its jobs.
+    dialog->setProperty(HoldsNothingUnsaved, true);
     const int result = runDialog(*dialog);
     if (def.after == AfterDialog::Always || (def.after == AfterDialog::OnOk && result == QDialog::Accepted))
         OpenDatabase();
@@ -622,6 +625,10 @@ void TfmMain::runStock(const MainActionDef &def)
 QWidget *TfmMain::showChild(const MainActionDef &def)
 {
     QPointer<QMdiSubWindow> &sub = m_children[def.window];
+    // A closed child is hidden until its deferred delete: it is never handed out again, a new one
+    // takes its place.
+    if (sub && sub->isHidden())
+        sub = nullptr;
     if (!sub) {
         QWidget *window = m_registry.createChild(def.window, m_services, nullptr);
         if (!window)
@@ -675,12 +682,25 @@ bool TfmMain::closeChildren()
     for (QMdiSubWindow *sub : children)
         if (!sub->isHidden())
             sub->close();
+    deleteClosedChildren();
     UpdateWindowActions();
     return openChildCount() == 0;
 }
 
+void TfmMain::deleteClosedChildren()
+{
+    // A closed child is hidden until its deferred delete, still holding the connection it was made
+    // with; what follows this may replace that connection (a store switch, a restore, the program's
+    // end). So it goes now. This runs from the main window's own actions, never inside a child's
+    // code.
+    for (const QPointer<QMdiSubWindow> &sub : QList<QPointer<QMdiSubWindow>>(m_children.cbegin(), m_children.cend()))
+        if (sub && sub->isHidden())
+            delete sub.data();
+}
+
 bool TfmMain::ConfirmCloseChildren()
 {
+    deleteClosedChildren();
     if (openChildCount() == 0)
         return true;
     if (ShowMessage(MsgKind::Warning, MsgButtons::OkCancel,

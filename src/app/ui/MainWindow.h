@@ -135,6 +135,7 @@ private:
     bool windowAvailable(const MainActionDef &def) const;
     int runDialog(QDialog &dialog);
     bool closeChildren();
+    void deleteClosedChildren();
 
     void runMaintenance(const MainActionDef &def);
     void runRegister(const MainActionDef &def);

@@ -17,6 +17,9 @@ inline constexpr char InformsOnly[] = "informsOnly";
 // The property holding when the box was shown (MessageBoxClockMs).
 inline constexpr char ShownAtMs[] = "shownAtMs";
 inline constexpr qint64 InformingBoxReadMs = 3000;
+// The property of a dialog that holds nothing the user would lose by its × (a maintenance tool
+// between its jobs): a request to end the program closes it as its × does, once no work runs.
+inline constexpr char HoldsNothingUnsaved[] = "holdsNothingUnsaved";
 // A steady clock in milliseconds (not the wall clock: a clock set back changes nothing).
 qint64 MessageBoxClockMs();
 

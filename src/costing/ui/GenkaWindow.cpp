@@ -19,6 +19,7 @@
 #include "costing/ui/CostSheetFigures.h"
 #include "costing/ui/CostSheetListPage.h"
 #include "costing/ui/SearchCostDialog.h"
+#include "data/ActionProbe.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
@@ -214,8 +215,9 @@ int TfmGenka::runDialog(QDialog &dialog)
 
 bool TfmGenka::probe()
 {
+    // Here the session probe's answer counts too.
     if (m_dm.flags.DatabaseOpening)
-        return false;
+        return ProbeBeforeAction(m_dm);
     return m_dm.checkSessionAlive();
 }
 

@@ -48,7 +48,7 @@ bool ServerWaitDialog::keepWaiting()
     }
     // Before the wait is shown the windows only repaint; once it is, it takes the input. A request
     // to end the program meanwhile gives up the wait as キャンセル does.
-    const WorkInProgress wait([this] { reject(); });
+    const WorkInProgress wait(this, [this] { reject(); });
     QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     return !m_cancelled;
 }

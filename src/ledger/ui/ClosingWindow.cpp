@@ -7,6 +7,7 @@
 #include "common/Messages.h"
 #include "common/RunFlags.h"
 #include "common/ui/WaitCursor.h"
+#include "data/ActionProbe.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/WriteRights.h"
@@ -145,7 +146,7 @@ ClosingWindow::ClosingWindow(Services &services, const ClosingRunSide &side, Clo
     l2->addWidget(SubDetlGrid, 1);
 
     connect(eRefresh, &QPushButton::clicked, this, [this] {
-        probe();
+        m_services.dm.checkSessionAlive();
         PageControl1->setCurrentIndex(0);
         ListOpenClosings();
     });
@@ -178,8 +179,7 @@ Db *ClosingWindow::db() const
 
 bool ClosingWindow::probe()
 {
-    m_services.dm.checkSessionAlive();
-    return !m_services.flags.DatabaseOpening;
+    return ProbeBeforeAction(m_services.dm);
 }
 
 int ClosingWindow::currentGroupRow() const
@@ -254,7 +254,7 @@ void ClosingWindow::Btn_SelectClick()
 
 void ClosingWindow::Btn_Claim1Click()
 {
-    probe();
+    m_services.dm.checkSessionAlive();
     if (!db() || !m_services.dm.checkWriteRight())
         return;
     QList<ClosingGroup> ticked;
@@ -325,7 +325,7 @@ void ClosingWindow::SetListMode(bool listMode)
 
 void ClosingWindow::pageChanged(int index)
 {
-    probe();
+    m_services.dm.checkSessionAlive();
     if (index == 1 && currentGroupRow() < 0) {
         // Without a group there is nothing to preview.
         QSignalBlocker block(PageControl1);

@@ -9,6 +9,7 @@
 #include "common/Periods.h"
 #include "common/RunFlags.h"
 #include "common/ui/WaitCursor.h"
+#include "data/ActionProbe.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/DbTransaction.h"
@@ -177,8 +178,7 @@ Db *PaymentSlipWindow::db() const
 
 bool PaymentSlipWindow::probe()
 {
-    m_services.dm.checkSessionAlive();
-    return !m_services.flags.DatabaseOpening;
+    return ProbeBeforeAction(m_services.dm);
 }
 
 void PaymentSlipWindow::buildListPage()
@@ -852,11 +852,13 @@ bool PaymentSlipWindow::ePostExecute()
     // Only a date taken is saved: one typed and refused stops the save, with the reason shown.
     if (!FinishTypedDates(this))
         return false;
-    if (m_state != EditState::Browse && !probe()) {
+    if (m_state != EditState::Browse && m_services.flags.DatabaseOpening) {
         // A long read runs: the save is refused, and said so.
         ShowWarning(QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
         return false;
     }
+    if (m_state != EditState::Browse && !probe())
+        return false;
     if (!db() || !m_services.dm.checkWriteRight() || m_state == EditState::Browse)
         return false;
     if (!SlipGrid->commitEditor())
@@ -888,7 +890,8 @@ bool PaymentSlipWindow::ePostExecute()
 
 void PaymentSlipWindow::eCancelExecute()
 {
-    probe();
+    // Cancelling is never refused while another window reads: the probe only connects again.
+    m_services.dm.checkSessionAlive();
     cancelEdits();
 }
 

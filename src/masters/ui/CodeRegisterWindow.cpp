@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/ui/WaitCursor.h"
+#include "data/ActionProbe.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/WriteRights.h"
@@ -124,8 +125,7 @@ TfmCodeRegister::~TfmCodeRegister() = default;
 
 bool TfmCodeRegister::probe()
 {
-    m_services.dm.checkSessionAlive();
-    return !m_services.flags.DatabaseOpening;
+    return ProbeBeforeAction(m_services.dm);
 }
 
 CodeRegister::Column TfmCodeRegister::columnOf(int col) const

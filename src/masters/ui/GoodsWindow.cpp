@@ -97,7 +97,7 @@ TfmGoods::TfmGoods(Services &services, QWidget *parent) : TRegisterOf<GoodsRow>(
     ClassList->setFixedWidth(150);
     body->addWidget(ClassList);
     connect(ClassList, &QListWidget::itemClicked, this, [this] {
-        probe();
+        this->services().dm.checkSessionAlive();
         if (ConfirmSavePending())
             RefreshGoodsList();
     });
@@ -223,7 +223,7 @@ QWidget *TfmGoods::buildListStrip()
     for (QComboBox *combo : {ComboBox1, ComboBox2}) {
         connect(combo, &QComboBox::activated, this, [this, combo](int) {
             const int last = combo->property("shownIndex").toInt();
-            probe();
+            this->services().dm.checkSessionAlive();
             if (combo->currentIndex() != last && !ConfirmSavePending()) {
                 combo->setCurrentIndex(last);
                 return;

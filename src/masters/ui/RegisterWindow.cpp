@@ -3,6 +3,7 @@
 #include "common/MainStatus.h"
 #include "common/Messages.h"
 #include "common/ui/WaitCursor.h"
+#include "data/ActionProbe.h"
 #include "data/DataModule.h"
 #include "data/DbQuery.h"
 #include "data/DbTransaction.h"
@@ -245,8 +246,7 @@ void TRegisterWindow::setupRegister(const Setup &setup)
 
 bool TRegisterWindow::probe()
 {
-    m_services.dm.checkSessionAlive();
-    return !m_services.flags.DatabaseOpening;
+    return ProbeBeforeAction(m_services.dm);
 }
 
 // --- List ----------------------------------------------------------------------------------------
@@ -548,10 +548,12 @@ void TRegisterWindow::eEditExecute()
 void TRegisterWindow::ePostExecute()
 {
     // A save pressed while a long read runs is refused, and said so.
-    if (!probe()) {
+    if (m_services.flags.DatabaseOpening) {
         ShowWarning(QString::fromUtf16(DbTransaction::SavedNothingWhileRead));
         return;
     }
+    if (!probe())
+        return;
     if (!FinishTypedDates(this))
         return;
     if (sessionEditing())
@@ -630,7 +632,7 @@ QString TRegisterWindow::recordUseRefusal()
 
 void TRegisterWindow::eMoveExecute(int tag)
 {
-    probe();
+    m_services.dm.checkSessionAlive();
     if (ConfirmSavePending()) {
         const int count = DBGrid1->recordCount();
         const int row = DBGrid1->currentRecord();

@@ -228,7 +228,8 @@ protected:
     // The state display, the writing actions and the moves follow the session.
     void updateState();
     void updateNavigation();
-    // The session probe before an action; false while a long operation runs.
+    // The session probe before a user's action (ProbeBeforeAction): false while a long operation
+    // runs, said while a read lets events run.
     bool probe();
 
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -75,7 +75,7 @@ TotalsWindow::TotalsWindow(Services &services, Db &db, TotalsScreen screen, Quer
     setParties(parties(db, m_screen.partiesAreSuppliers));
     attachReports(services, this, m_screen.windowClass, QStringLiteral("PrintTotals"),
                   [this](const ReportJob &job) { return PrintTotals(job.canvas, job.settings, job.variant()); });
-    Refresh(PresetThisMonth);
+    // No read here: the first one comes with the key of the menu entry that opens the window.
 }
 
 void TotalsWindow::Query(const DateRange &period)
@@ -167,7 +167,7 @@ RankingWindow::RankingWindow(Services &services, Db &db, TotalsScreen screen, Qu
     setParties(parties(db, m_screen.partiesAreSuppliers));
     attachReports(services, this, m_screen.windowClass, QStringLiteral("PrintRanking"),
                   [this](const ReportJob &job) { return PrintRanking(job.canvas, job.settings, job.variant()); });
-    Refresh(PresetThisMonth);
+    // No read here: the first one comes with the key of the menu entry that opens the window.
 }
 
 int RankingWindow::measure() const

@@ -29,7 +29,9 @@ struct TotalsScreen {
     QColor totalsColor;
 };
 
-// A totals screen: one row per key with the rounded figures and their sums under the grid.
+// A totals screen: one row per key with the rounded figures and their sums under the grid. The totals
+// and ranking screens read nothing when made: their first read comes with the key of the menu entry
+// that opens them (ReportFrame::ApplyKeyPreset).
 class TotalsWindow : public ReportFrame {
     Q_OBJECT
 public:

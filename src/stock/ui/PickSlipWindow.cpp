@@ -75,7 +75,7 @@ TfmPickSlip::TfmPickSlip(Services &services, QWidget *parent) : TSlipWindow(serv
     SelectPanel->setObjectName(QStringLiteral("SelectPanel"));
     Splitter1 = layOutSlipPage(header, grid, SelectPanel, Section);
     connect(SelectPanel, &FoodListPanel::filterChanged, this, [this] {
-        probe();
+        this->services().dm.checkSessionAlive();
         openFoodList();
     });
     connect(SelectPanel, &FoodListPanel::foodActivated, this, [this] { PutListFoodInRow(); });

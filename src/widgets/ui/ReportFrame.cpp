@@ -6,6 +6,7 @@
 #include "common/RunFlags.h"
 #include "common/WorkInProgress.h"
 #include "common/ui/WaitCursor.h"
+#include "data/ActionProbe.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "widgets/ui/DateEdits.h"
@@ -304,9 +305,14 @@ QAction *ReportFrame::addToolAction(const char *name, const QString &caption, co
 
 void ReportFrame::Refresh(int periodCode)
 {
+    // A second refresh asked during this window's own does nothing; one asked while another
+    // window reads is refused, and said so.
+    if (m_refreshing || RefusedWhileBusy(m_dm.flags))
+        return;
     BusyGuard busy(m_dm.flags);
     if (!busy.acquired())
         return;
+    m_refreshing = true;
     for (QWidget *w : std::as_const(busyPanels))
         w->setEnabled(false);
     QElapsedTimer timer;
@@ -317,6 +323,7 @@ void ReportFrame::Refresh(int periodCode)
         ReportFrame *self;
         ~Restore()
         {
+            self->m_refreshing = false;
             HideMainGauge();
             for (QWidget *w : std::as_const(self->busyPanels))
                 w->setEnabled(true);
@@ -324,20 +331,23 @@ void ReportFrame::Refresh(int periodCode)
     } restore{this};
 
     setPeriod(GetPresetPeriod(periodCode, m_dm.foundInfo().StartMonth, period(), todayDate()));
+    bool stopped = false;
+    ++m_queries;
     try {
         if (m_dm.db()) {
             // The query reads on the reading connection (queryDb): on SQLite one of its own, so that
             // the window events it lets run use the main one, which is inside no statement meanwhile.
             Db &reading = m_dm.readDb();
-            // A request to end the program meanwhile stops the query as a cancel does.
-            const WorkInProgress read([this] { m_dm.flags.ProgressAborted = true; });
+            // The close of this window or of the program meanwhile stops the query as a cancel
+            // does (the close of another window leaves it alone).
+            const WorkInProgress read(this, [this] { m_dm.flags.ProgressAborted = true; });
             QueryProgressScope progress(reading, m_dm.flags);
             try {
                 Query(period());
             } catch (...) {
                 if (!progress.aborted())
                     throw;
-                // Cancelled: nothing failed, nothing to tell.
+                stopped = true; // nothing failed: the window says it holds no figures
             }
         } else {
             Query(period());
@@ -345,6 +355,11 @@ void ReportFrame::Refresh(int periodCode)
     } catch (const std::exception &e) {
         ReportDbError(e);
     }
+    if (stopped)
+        ShowStopped();
+    else if (m_stopped)
+        setStatusText(QString());
+    m_stopped = stopped;
     ShowRecordCount();
     FitColumns();
     if (m_dm.flags.ShowElapsedTime)
@@ -471,7 +486,16 @@ void ReportFrame::eExitExecute()
 
 void ReportFrame::ShowRecordCount()
 {
-    SetStatusPanelText(1, QString::number(recordCount()));
+    // A stopped read counted nothing: no count rather than a 0 taken for the figure.
+    SetStatusPanelText(1, m_stopped ? QString() : QString::number(recordCount()));
+}
+
+void ReportFrame::ShowStopped()
+{
+    for (QWidget *w : GridPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (auto *panel = qobject_cast<ReportGridPanel *>(w))
+            panel->sizeRows(0);
+    setStatusText(QString::fromUtf16(ReportStoppedText));
 }
 
 void ReportFrame::windowActivated()

@@ -64,14 +64,17 @@ class Tdm;
 // ListReport, and the window only fills the grids from them.
 //
 // Refresh(code) is the one refresh cycle: it does nothing while the program's busy flag is set
-// (a click during a running refresh, the open sequence), holds that flag for its own run, disables
+// (the open sequence; a choice in this window while another window reads, which is said: see
+// RefusedWhileBusy), holds that flag for its own run, disables
 // the panels, shows the hourglass and the main gauge, moves the pickers to the preset period
 // (GetPresetPeriod with the company's fiscal start month; code 0 keeps them), calls Query with
 // the pickers' period and shows the row count; a database error goes to ReportDbError and the
-// screen stays usable. A period whose start lies after its end is simply empty. The query reads on
-// the data module's reading connection (queryDb): on SQLite another connection, whose progress
-// handler lets window events run meanwhile, and those events work on the main connection, which
-// is inside no statement then; on a server the main connection, whose reads let no events run.
+// screen stays usable. A read stopped by the close of its window or of the program (never by the
+// close of another window) leaves the grids empty and says so, never showing a result of zeros.
+// A period whose start lies after its end is simply empty. The query reads on the data module's
+// reading connection (queryDb): on SQLite another connection, whose progress handler lets window
+// events run meanwhile, and those events work on the main connection, which is inside no statement
+// then; on a server the main connection, whose reads let no events run.
 //
 // The party filter (partyFilter()) holds the chosen party's ID, never a shared table's row: key 0
 // never filters (unless the setup says partyOnEveryKey), "全得意先" ticked never filters, and unticking with no party chosen takes the
@@ -168,6 +171,12 @@ public:
     void eExitExecute();
     void ShowRecordCount();
     virtual void FitColumns() {}
+    // Whether the last refresh was stopped before its figures were read (the window or the program
+    // closing meanwhile); the window then shows no figures and says so.
+    bool readStopped() const { return m_stopped; }
+    // How many times the screen's query has run (each refresh that reached it).
+    int queriesRun() const { return m_queries; }
+    static constexpr char16_t ReportStoppedText[] = u"集計を中止しました。表示中の数字はありません。「更新」で集計し直してください。";
 
     // The preset of a main-window action (the Preset of WindowRegistry::addChild): the menu entry's
     // key into ComboBox1, then ComboBox1Select, which refreshes with the pickers' period.
@@ -227,6 +236,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Back as the active child: the row count and the reference mark.
     void windowActivated() override;
+    // A read stopped: the grids emptied (no totals row of zeros) and the stop said in the window's
+    // status text. A screen whose body shows more than grids empties that too.
+    virtual void ShowStopped();
 
 private:
 
@@ -235,4 +247,7 @@ private:
     QActionGroup *m_periodGroup;
     QHBoxLayout *m_keyLayout;
     QVBoxLayout *m_bodyLayout;
+    bool m_stopped = false;
+    bool m_refreshing = false;
+    int m_queries = 0;
 };
