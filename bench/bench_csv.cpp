@@ -867,10 +867,12 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     pg.reset();
     if (e.outcome != ExportOutcome::Written || e.rows != sales || exportFloorRows != e.rows)
         std::fprintf(stderr, "%s: export wrote %lld rows, the floor %lld\n", engine, qlonglong(e.rows), qlonglong(exportFloorRows));
-    if (const qint64 differs = firstDifferentLine(out, floorOut))
+    const qint64 differs = firstDifferentLine(out, floorOut);
+    if (differs)
         std::fprintf(stderr, "%s: the floor's export file differs from the program's at line %lld\n", engine, differs);
     line(engine, "export sales lines", exportTimes.program, exportTimes.floor);
-    std::printf("%-10s %-30s %9.1f MB\n", engine, "  file size", double(QFile(out).size()) / 1e6);
+    std::printf("%-10s %-30s %9.1f MB, %s\n", engine, "  file size", double(QFile(out).size()) / 1e6,
+                differs ? "NOT the floor's file" : "line by line the floor's file");
 
     // The postal list and the customer file: floor and import in turns, three times, the best
     // time of each; every import's rows are compared with the floor's.

@@ -602,8 +602,8 @@ void measure(const char *engine, Db &db)
     for (std::size_t i = 0; i < screens.size(); ++i) {
         if (!same[i])
             std::fprintf(stderr, "%s: %s differs from its floor\n", engine, qPrintable(screens[i].name));
-        std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, qPrintable(screens[i].name), best[i].program,
-                    best[i].floor, best[i].program / best[i].floor);
+        std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f   %s\n", engine, qPrintable(screens[i].name), best[i].program,
+                    best[i].floor, best[i].program / best[i].floor, same[i] ? "same figures" : "FIGURES DIFFER");
         g_times[QString::fromLatin1(engine)][screens[i].name] = best[i];
         if (std::find(g_order.begin(), g_order.end(), screens[i].name) == g_order.end())
             g_order.push_back(screens[i].name);
