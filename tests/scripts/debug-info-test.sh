@@ -8,6 +8,13 @@ set -euo pipefail
 source_dir=$1
 binary_dir=$2
 checked=0
+# The objects the build makes (compile_commands.json names each after -o, relative to the build
+# folder), those made so far; not the files an older configuration left behind.
+objects() {
+  grep -o ' -o [^ "]*\.o' "$binary_dir/compile_commands.json" | sed 's/^ -o //' | sort -u | while IFS= read -r object; do
+    if [[ -f $binary_dir/$object ]]; then printf '%s\0' "$binary_dir/$object"; fi
+  done
+}
 # One line per object with split debug information: the object, its folder, its .dwo's name.
 while IFS=$'\t' read -r object folder dwo; do
   if [[ $folder == /* || -z $folder ]]; then
@@ -19,7 +26,7 @@ while IFS=$'\t' read -r object folder dwo; do
     exit 1
   fi
   checked=$((checked + 1))
-done < <(find "$binary_dir" -name '*.o' -not -path '*/CMakeFiles/CMakeScratch/*' -not -path '*/CMakeTmp/*' -print0 |
+done < <(objects |
   # (/dev/null, not a file readelf reads, makes it name each file it reads, however few)
   xargs -0 -r sh -c 'readelf --debug-dump=no-follow-links --debug-dump=info --dwarf-depth=1 "$@" /dev/null 2>/dev/null; true' sh |
   awk '/^File: / { object = $2; folder = ""; dwo = "" }
