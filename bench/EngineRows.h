@@ -139,6 +139,36 @@ public:
         return Result(r);
     }
 
+    // The rows of `sql` ($1, $2, ... for `params`) handed to `eachRow(result, row)` one by one as the
+    // server sends them, never all held at once (libpq's single-row mode, as a forward-only read
+    // streams them); the count of rows.
+    template <typename EachRow>
+    qint64 stream(const char *sql, const std::vector<QByteArray> &params, const EachRow &eachRow)
+    {
+        std::vector<const char *> values;
+        for (const QByteArray &p : params)
+            values.push_back(p.isNull() ? nullptr : p.constData());
+        if (!PQsendQueryParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0) || !PQsetSingleRowMode(m_conn))
+            fail();
+        qint64 rows = 0;
+        bool ok = true;
+        while (PGresult *r = PQgetResult(m_conn)) {
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_SINGLE_TUPLE) {
+                const Result row(r);
+                eachRow(row, 0);
+                ++rows;
+                continue;
+            }
+            if (status != PGRES_TUPLES_OK)
+                ok = false;
+            PQclear(r);
+        }
+        if (!ok)
+            fail();
+        return rows;
+    }
+
     // A statement that returns no rows, with its parameters.
     void command(const char *sql, const std::vector<QByteArray> &params)
     {

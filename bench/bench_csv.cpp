@@ -147,7 +147,8 @@ void line(const char *engine, const char *what, double layer, double floor)
 // The floor of the export: the sales slips' lines of the period with their customer and goods, in
 // slip order, as an engineer would select them (written apart from the program's own statement) on
 // the engine's own interface: the sqlite3 C interface on the program's connection, or libpq on a
-// connection of the floor's own. Each value written as the export shows its kind (a date as
+// connection of the floor's own, its rows taken one by one as the server sends them (libpq's
+// single-row mode), as the export streams them. Each value written as the export shows its kind (a date as
 // yyyy/MM/dd, an amount in yen with the decimals it has, a number as its shortest text, a code as
 // its name, a time of day but midnight), every item quoted, the lines encoded to code page 932 by
 // iconv a megabyte at a time into a file beside the target, which is synced and then takes the
@@ -352,14 +353,12 @@ qint64 plainExport(Db &db, floors::PgReader *pg, const QStringList &headers, con
     }
     qint64 rows = 0;
     if (pg) {
-        const floors::PgReader::Result r = pg->query(Sql, {floors::PgDay(from), floors::PgDay(to)});
-        for (int i = 0; i < r.rows(); ++i) {
+        rows = pg->stream(Sql, {floors::PgDay(from), floors::PgDay(to)}, [&](const floors::PgReader::Result &r, int i) {
             const PgRow row{r, i};
             for (int c = 0; c < ColumnCount; ++c)
                 appendValue(lines, row, c);
             out.lineDone();
-        }
-        rows = r.rows();
+        });
     } else {
         floors::SqliteRows q(db.sqliteHandle(), Sql, {floors::IsoText(from), floors::IsoText(to)});
         while (q.next()) {
@@ -868,10 +867,12 @@ void measure(const char *engine, Db &db, const QString &dir, int sales, int post
     pg.reset();
     if (e.outcome != ExportOutcome::Written || e.rows != sales || exportFloorRows != e.rows)
         std::fprintf(stderr, "%s: export wrote %lld rows, the floor %lld\n", engine, qlonglong(e.rows), qlonglong(exportFloorRows));
-    if (const qint64 differs = firstDifferentLine(out, floorOut))
+    const qint64 differs = firstDifferentLine(out, floorOut);
+    if (differs)
         std::fprintf(stderr, "%s: the floor's export file differs from the program's at line %lld\n", engine, differs);
     line(engine, "export sales lines", exportTimes.program, exportTimes.floor);
-    std::printf("%-10s %-30s %9.1f MB\n", engine, "  file size", double(QFile(out).size()) / 1e6);
+    std::printf("%-10s %-30s %9.1f MB, %s\n", engine, "  file size", double(QFile(out).size()) / 1e6,
+                differs ? "NOT the floor's file" : "line by line the floor's file");
 
     // The postal list and the customer file: floor and import in turns, three times, the best
     // time of each; every import's rows are compared with the floor's.

@@ -5,9 +5,10 @@
 // them. On SQLite the floor reads through the sqlite3 C interface and keeps one running sum per key
 // in C++, as SQLite groups only by sorting every row. The month window: the table in stored order
 // by shares of its rowids, on as many threads as the program may, each on a connection of its own,
-// the shares added up. One month: the month's rowids read once from the date index and sorted, then
-// each thread fetches its share of them slip by slip by rowid, in ascending order, so that every
-// page is read once. The whole table and two years: stored order on one connection. On PostgreSQL,
+// the shares added up. One month: the month's rowids read once from the date index and sorted, cut
+// into shares of equal counts; each thread reads its share's slips by a list of their rowids bound
+// to one statement a thousand at a time, which SQLite reads in ascending order, so that every page
+// is read once. The whole table and two years: stored order on one connection. On PostgreSQL,
 // through libpq: one GROUP BY of each key as the engine holds it (a date, an integer, a code) and
 // the slip's day part, the parts put together in C++, a month's slips read without parallel workers
 // (SET LOCAL in the read's transaction). Program and floor run in alternating turns, best of three,
@@ -145,12 +146,6 @@ struct FloorStatement {
     }
     ~FloorStatement() { sqlite3_finalize(st); }
     bool step() { return sqlite3_step(st) == SQLITE_ROW; }
-    // The statement run again with `number` bound at parameter `at` (from 1).
-    void rebind(int at, qint64 number)
-    {
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, at, number);
-    }
     bool null(int c) const { return sqlite3_column_type(st, c) == SQLITE_NULL; }
     qint64 num(int c) const { return sqlite3_column_int64(st, c); }
     const char *chars(int c) const { return reinterpret_cast<const char *>(sqlite3_column_text(st, c)); }
@@ -241,44 +236,64 @@ std::vector<qint64> floorMonthRowids(sqlite3 *h, const DateRange &p)
     return rowids;
 }
 
-// The slips of `rowids` from `at` up to `end` fetched one by one by rowid through `sql`.
-void floorAddSlipsByRowid(sqlite3 *h, const std::string &sql, const std::vector<qint64> &rowids, std::size_t at, std::size_t end,
-                          SegmentKind kind, FloorSumsByText &sums)
+// How many rowids one run of a share's statement takes as bound parameters.
+constexpr std::size_t RowidsPerRun = 1000;
+
+// The slips of `rowids` from `at` up to `end`, ascending, read through `sql`, whose last clause is
+// "rowid IN (" left open: the statement is made with RowidsPerRun parameters and run once for every
+// RowidsPerRun of them, so that SQLite sorts each run's rowids into a list of its own and reads the
+// slips in that order, each page once, inside one run of the engine's statement (a rowid repeated
+// to fill the last run's list finds its slip only once: IN keeps a set).
+void floorAddSlipsOfRowids(sqlite3 *h, std::string sql, const std::vector<qint64> &rowids, std::size_t at, std::size_t end,
+                           SegmentKind kind, FloorSumsByText &sums)
 {
     if (at >= end)
         return;
+    for (std::size_t i = 0; i < RowidsPerRun; ++i)
+        sql += i ? ",?" : "?";
+    sql += ")";
     FloorStatement st(h, sql.c_str(), {});
-    const auto next = [&] {
-        while (at < end) {
-            st.rebind(1, rowids[at++]);
-            if (st.step())
-                return true;
-        }
-        return false;
-    };
-    floorAddSlips(st, next, kind, sums);
+    while (at < end) {
+        sqlite3_reset(st.st);
+        const std::size_t n = std::min(RowidsPerRun, end - at);
+        for (std::size_t i = 0; i < RowidsPerRun; ++i)
+            sqlite3_bind_int64(st.st, int(i + 1), rowids[at + std::min(i, n - 1)]);
+        at += n;
+        floorAddSlips(st, [&] { return st.step(); }, kind, sums);
+    }
 }
 
 // One screen's groups, read on the floor's own connections, one thread each, the shares added up by
 // key. The month window (`wide`): each connection adds up its share of the table's rowids in stored
 // order. A month: its slips' rowids read once from the date index, sorted and cut into shares of
-// equal counts; each thread takes the next share not yet read and fetches its slips one by one by
-// rowid, ascending. A month of a few thousand slips is read so on the caller's thread alone.
+// equal counts; each thread takes the next share not yet read and reads its slips by their rowids,
+// bound a thousand at a time. A month of a few thousand slips is read so on the caller's thread
+// alone.
 FloorRows sqliteSegments(const floors::ReadConnections &readers, SegmentKind kind, const DateRange &p, bool wide)
 {
     std::string sql = "SELECT S.SalesDate, S.SumTotal, COALESCE(S.Man,0) + COALESCE(S.Woman,0), S.InTime, S.OutTime, ";
     std::string from = wide ? " FROM SaleMast S NOT INDEXED" : " FROM SaleMast S";
-    std::string where = wide ? " WHERE S.SalesDate >= ?1 AND S.SalesDate <= ?2 AND S.rowid >= ?3 AND S.rowid <= ?4" : " WHERE S.rowid = ?1";
+    std::string filter;
     switch (kind) {
-    case SegmentKind::GuestType: sql += "S.GuestType"; where += " AND S.GuestType IS NOT NULL AND S.GuestType <> -1"; break;
-    case SegmentKind::GuestAge: sql += "S.GuestAge"; where += " AND S.GuestAge IS NOT NULL AND S.GuestAge <> -1"; break;
+    case SegmentKind::GuestType:
+        sql += "S.GuestType";
+        filter = "S.GuestType IS NOT NULL AND S.GuestType <> -1";
+        break;
+    case SegmentKind::GuestAge:
+        sql += "S.GuestAge";
+        filter = "S.GuestAge IS NOT NULL AND S.GuestAge <> -1";
+        break;
     case SegmentKind::CustomerClass:
         sql += "K.Code";
         from += " JOIN Customer C ON C.ID = S.CustomerID JOIN ClsCusto K ON K.Code = C.ClsCode";
         break;
     default: sql += "NULL"; break;
     }
-    sql += from + where;
+    sql += from;
+    if (wide)
+        sql += " WHERE S.SalesDate >= ?1 AND S.SalesDate <= ?2 AND S.rowid >= ?3 AND S.rowid <= ?4" + (filter.empty() ? "" : " AND " + filter);
+    else
+        sql += " WHERE " + (filter.empty() ? "" : filter + " AND ") + "S.rowid IN (";
     if (wide) {
         const auto ranges = readers.ranges("SaleMast", readers.count());
         return floorRowsOf(readers.run<FloorSumsByText>(int(ranges.size()), [&](sqlite3 *h, int i, FloorSumsByText &share) {
@@ -299,14 +314,14 @@ FloorRows sqliteSegments(const floors::ReadConnections &readers, SegmentKind kin
     const int shares = int(std::clamp<std::size_t>(rowids.size() / 2000, 1, std::size_t(readers.count()) * 2));
     if (shares == 1) {
         FloorSumsByText sums;
-        floorAddSlipsByRowid(h, sql, rowids, 0, rowids.size(), kind, sums);
+        floorAddSlipsOfRowids(h, sql, rowids, 0, rowids.size(), kind, sums);
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         return floorRowsOf({sums});
     }
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     return floorRowsOf(readers.run<FloorSumsByText>(shares, [&](sqlite3 *c, int i, FloorSumsByText &share) {
-        floorAddSlipsByRowid(c, sql, rowids, rowids.size() * std::size_t(i) / std::size_t(shares),
-                             rowids.size() * std::size_t(i + 1) / std::size_t(shares), kind, share);
+        floorAddSlipsOfRowids(c, sql, rowids, rowids.size() * std::size_t(i) / std::size_t(shares),
+                              rowids.size() * std::size_t(i + 1) / std::size_t(shares), kind, share);
     }));
 }
 
@@ -587,8 +602,8 @@ void measure(const char *engine, Db &db)
     for (std::size_t i = 0; i < screens.size(); ++i) {
         if (!same[i])
             std::fprintf(stderr, "%s: %s differs from its floor\n", engine, qPrintable(screens[i].name));
-        std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f\n", engine, qPrintable(screens[i].name), best[i].program,
-                    best[i].floor, best[i].program / best[i].floor);
+        std::printf("%-10s %-40s %9.4f s   floor %9.4f s   ratio %7.2f   %s\n", engine, qPrintable(screens[i].name), best[i].program,
+                    best[i].floor, best[i].program / best[i].floor, same[i] ? "same figures" : "FIGURES DIFFER");
         g_times[QString::fromLatin1(engine)][screens[i].name] = best[i];
         if (std::find(g_order.begin(), g_order.end(), screens[i].name) == g_order.end())
             g_order.push_back(screens[i].name);
