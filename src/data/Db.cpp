@@ -25,12 +25,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <mutex>
 #include <unistd.h>
 #include <utility>
@@ -50,41 +46,6 @@ QString nextConnectionName()
 QString laterSessionPrefix(const QString &firstConnection)
 {
     return firstConnection + u'/';
-}
-
-// A session this seat ends is ended on the server a moment later: libpq sends its goodbye and
-// closes its socket, and the server's process goes afterwards. Until then the session still counts
-// against the role's CONNECTION LIMIT and the server's max_connections, which the seat's next
-// session (the connection after its trial, the database it switches to) would meet. A copy of the
-// socket, kept over the goodbye, is closed by the server when its process has gone: the wait below
-// lasts until then (the read ends), and a few seconds at most. -1 when there is nothing to wait for.
-int keepSessionSocket(PGconn *conn)
-{
-    if (!conn || PQstatus(conn) != CONNECTION_OK || PQsocket(conn) < 0)
-        return -1;
-    return ::fcntl(PQsocket(conn), F_DUPFD_CLOEXEC, 0);
-}
-
-void awaitSessionEnd(int socket)
-{
-    if (socket < 0)
-        return;
-    const QDeadlineTimer deadline(std::chrono::seconds(2));
-    char discard[512];
-    for (;;) {
-        pollfd p{socket, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break; // not within the bound: the session goes later
-        const ssize_t n = ::recv(socket, discard, sizeof discard, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // closed by the server: the session has ended
-    }
-    ::close(socket);
 }
 
 bool isProgramDatabase(const QString &fileName)
@@ -134,9 +95,7 @@ Db::~Db()
             q.exec(QStringLiteral("ROLLBACK"));
         }
         dropKeptStatements();
-        const int ending = isPostgres() && !m_serverLost ? keepSessionSocket(PostgresHandle(m_db)) : -1;
         m_db.close();
-        awaitSessionEnd(ending);
     }
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -495,9 +454,7 @@ void Db::reachPostgres(const PgConnectParams &params, const std::function<bool()
     const bool ok = trial && PQstatus(trial) == CONNECTION_OK;
     if (message.isEmpty() && trial)
         message = QString::fromUtf8(PQerrorMessage(trial)).trimmed();
-    const int ending = keepSessionSocket(trial);
     PQfinish(trial);
-    awaitSessionEnd(ending);
     if (!ok)
         throw connectFailure(params, QSqlError(QString(), message, QSqlError::ConnectionError));
 }

@@ -98,6 +98,12 @@ void tst_SeatSessions::initTestCase()
     // A clerk whose role may hold one session at a time.
     QString out;
     QVERIFY2(m_store->cluster().psql({QStringLiteral("-c"), QStringLiteral("ALTER ROLE clerk1 CONNECTION LIMIT 1")}, &out), qPrintable(out));
+    // The store keeps stock and has a food, as the stock reports want.
+    QVERIFY2(m_store->cluster().psql({QStringLiteral("-d"), QString::fromUtf16(StoreCluster::StoreDatabase), QStringLiteral("-c"),
+                                      QStringLiteral("UPDATE FoundInfo SET StockFlg = 1; "
+                                                     "INSERT INTO FoodsPri (FoodsNo, FoodsName) VALUES ('F1', '牛肉')")},
+                                     &out),
+             qPrintable(out));
 }
 
 void tst_SeatSessions::init()
