@@ -4,6 +4,7 @@
 #include "common/RecipeUnfold.h"
 #include "common/Rounding.h"
 #include "costing/CostMoney.h"
+#include "masters/Food.h"
 
 #include <algorithm>
 #include <cmath>
@@ -589,20 +590,14 @@ QStringList CostLedgerFoodFaults(const CostLedgerData &data)
     std::unordered_map<int, const LedgerSheet *> sheets;
     for (const LedgerSheet &s : data.sheets)
         sheets.emplace(s.CostNo, &s);
-    const auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
     QStringList faults;
     for (const LedgerFood &food : data.foods) {
         const auto used = usedBy.find(food.ID);
-        if (used == usedBy.end() || (positive(food.Number) && positive(food.Yield)))
+        if (used == usedBy.end() || (FoodMeasureHolds(food.Number) && FoodMeasureHolds(food.Yield)))
             continue;
         const auto sheet = sheets.find(used->second);
         const QString where = sheet != sheets.end() ? sheetKey(*sheet->second) : QStringLiteral("ID=%1").arg(used->second);
-        const QString key = QStringLiteral("材料 ID=%1「%2」（%3で使用）").arg(food.ID).arg(food.FoodsName, where);
-        const QString fix = QStringLiteral("材料台帳で 0 より大きい数値にしてください。");
-        if (!positive(food.Number))
-            faults << key + QStringLiteral("の内容量が %1 です。").arg(FloatToStrSafe(food.Number)) + fix;
-        if (!positive(food.Yield))
-            faults << key + QStringLiteral("の歩留りが %1 です。").arg(FloatToStrSafe(food.Yield)) + fix;
+        faults << FoodCostFaults(food.ID, food.FoodsName, food.Number, food.Yield, QStringLiteral("（%1で使用）").arg(where));
     }
     return faults;
 }

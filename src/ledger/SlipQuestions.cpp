@@ -1,6 +1,8 @@
 #include "ledger/SlipQuestions.h"
 
+#include "common/Conversions.h"
 #include "common/Messages.h"
+#include "common/TypedDate.h"
 
 bool AsksToDeleteSlip(bool hasStoredSlip)
 {
@@ -20,8 +22,9 @@ bool SlipDateAccepted(const QString &caption, const QDate &date, bool required)
         ShowWarning(caption + QStringLiteral("を入力して下さい。"));
         return false;
     }
-    if (date < FirstSlipDate || date > LastSlipDate) {
-        ShowWarning(caption + QStringLiteral("は1900/01/01から9999/12/31までの日付で入力して下さい。"));
+    if (date < EarliestDate || date > LatestDate) {
+        ShowWarning(caption + QStringLiteral("は%1から%2までの日付で入力して下さい。")
+                                  .arg(ShortDateText(EarliestDate), ShortDateText(LatestDate)));
         return false;
     }
     return true;

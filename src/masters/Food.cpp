@@ -1,6 +1,7 @@
 #include "masters/Food.h"
 
 #include "common/Codes.h"
+#include "common/Conversions.h"
 #include "common/TextFormat.h"
 #include "data/DbQuery.h"
 #include "print/ListReport.h"
@@ -42,11 +43,28 @@ std::optional<Refusal> CheckFood(const FoodRow &row)
     if (row.FoodsName.isEmpty())
         return Refusal{QStringLiteral("材料名が必要です。"), QStringLiteral("FoodsName")};
     // Every line cost divides by the contents and by the yield.
-    if (!(row.Number > 0) || !std::isfinite(row.Number))
+    if (!FoodMeasureHolds(row.Number))
         return Refusal{QStringLiteral("内容量には0より大きい数値を入力して下さい。"), QStringLiteral("Number")};
-    if (!(row.Yield > 0) || !std::isfinite(row.Yield))
+    if (!FoodMeasureHolds(row.Yield))
         return Refusal{QStringLiteral("歩留り(%)には0より大きい数値を入力して下さい。"), QStringLiteral("Yield")};
     return std::nullopt;
+}
+
+bool FoodMeasureHolds(double value)
+{
+    return value > 0.0 && std::isfinite(value);
+}
+
+QStringList FoodCostFaults(qint64 id, const QString &name, double number, double yield, const QString &usedIn)
+{
+    QStringList faults;
+    const QString key = QStringLiteral("材料 ID=%1「%2」%3").arg(id).arg(name, usedIn);
+    const QString fix = QStringLiteral("材料台帳で 0 より大きい数値にしてください。");
+    if (!FoodMeasureHolds(number))
+        faults << key + QStringLiteral("の内容量が %1 です。").arg(FloatToStrSafe(number)) + fix;
+    if (!FoodMeasureHolds(yield))
+        faults << key + QStringLiteral("の歩留りが %1 です。").arg(FloatToStrSafe(yield)) + fix;
+    return faults;
 }
 
 QString CutFoodName(const QString &name)

@@ -67,9 +67,18 @@ inline constexpr int FoodNameBytes = 50;
 // taxable ("課税"), tax-inclusive as [Tanka] TaxFlg says, not suspended.
 FoodRow NewFood(int supplierID, bool priceIncludesTax);
 
+// Whether a contents or a yield is one that line costs can divide by: a number above 0.
+bool FoodMeasureHolds(double value);
+
 // The check of a save: a food needs a name ("材料名が必要です。"), contents above 0 and a yield
 // above 0.
 std::optional<Refusal> CheckFood(const FoodRow &row);
+
+// The faults of a stored food that line costs cannot use, as every cost of it divides by its
+// contents and by its yield: "材料 ID=<id>「<name>」<usedIn>の内容量が <n> です。材料台帳で 0 より
+// 大きい数値にしてください。", and the same of its 歩留り; none when both hold. A cost sheet never takes
+// such a food, and the cost ledger update stops on one.
+QStringList FoodCostFaults(qint64 id, const QString &name, double number, double yield, const QString &usedIn = QString());
 
 // The name as a save keeps it: its first 50 bytes of code page 932, one less where the 50th byte
 // would be the first of a double-byte character.

@@ -131,6 +131,8 @@ private Q_SLOTS:
     void draggedRowKeepsItsNewNumber();
     void jumpIntoComponentAndBack();
     void pickedIngredientKeepsTheQuantity();
+    void pickerRefusesAFoodCostsCannotUse_data();
+    void pickerRefusesAFoodCostsCannotUse();
     void photosWithoutTheFullPicture();
     void printOffersBothLayouts();
     void searchNarrowsAndResets();
@@ -697,6 +699,66 @@ void tst_GenkaWindow::pickedIngredientKeepsTheQuantity()
     QCOMPARE(stored->lines[0].clsid, 1);
     QCOMPARE(stored->lines[0].FoodsID, food);
     QCOMPARE(stored->lines[0].NumberStr, QStringLiteral("4"));
+}
+
+void tst_GenkaWindow::pickerRefusesAFoodCostsCannotUse_data()
+{
+    QTest::addColumn<double>("contents");
+    QTest::addColumn<double>("yield");
+    QTest::addColumn<QStringList>("faults"); // empty: taken
+    const QString fix = QStringLiteral("材料台帳で 0 より大きい数値にしてください。");
+    QTest::newRow("contents 0") << 0.0 << 100.0 << QStringList{"の内容量が 0 です。" + fix};
+    QTest::newRow("contents below 0") << -2.0 << 100.0 << QStringList{"の内容量が -2 です。" + fix};
+    QTest::newRow("yield 0") << 10.0 << 0.0 << QStringList{"の歩留りが 0 です。" + fix};
+    QTest::newRow("contents 10") << 10.0 << 100.0 << QStringList();
+    QTest::newRow("contents 0.5") << 0.5 << 50.0 << QStringList();
+}
+
+// The line picker of a cost sheet refuses a food whose stored contents (or yield) gives no cost,
+// with the fault the cost ledger update gives, and the sheet gets no line; another food goes in.
+void tst_GenkaWindow::pickerRefusesAFoodCostsCannotUse()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(double, contents);
+    QFETCH(double, yield);
+    QFETCH(QStringList, faults);
+    TestDatabase t(engine, TestSchema::Current);
+    const int food = addFood(t.db(), QStringLiteral("玉ねぎ"), 1000, contents);
+    DbQuery(t.db(), QStringLiteral("UPDATE FoodsPri SET Yield = ? WHERE ID = ?")).bind(0, yield).bind(1, food).exec();
+    const int dish = addSheet(t.db(), QStringLiteral("煮物"));
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(dish);
+    m_messages->clear();
+    bool keptOpen = false;
+    w->dialogRunner = [&](QDialog &d) {
+        auto *dlg = qobject_cast<TfmCostDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->OpenLists(0);
+        dlg->DBGridEx1->setCurrentCell(1, 1);
+        dlg->setResult(QDialog::Rejected);
+        dlg->Btn_OKClick();
+        keptOpen = dlg->result() != QDialog::Accepted;
+        return dlg->result();
+    };
+    w->PickItem(1);
+    const QString key = QStringLiteral("材料 ID=%1「玉ねぎ」").arg(food);
+    QStringList expected;
+    for (const QString &f : faults)
+        expected << key + f;
+    QCOMPARE(m_messages->texts(), expected.isEmpty() ? QStringList() : QStringList{expected.join(u'\n')});
+    QCOMPARE(keptOpen, !faults.isEmpty());
+    if (!faults.isEmpty()) {
+        QCOMPARE(w->CostGrid->cellText(1, 3), QString());
+        QCOMPARE(w->CostGrid->cellText(1, 19), QString());
+        QCOMPARE(w->editState(), EditState::Browse);
+        return;
+    }
+    QCOMPARE(w->CostGrid->cellText(1, 3), QStringLiteral("玉ねぎ"));
+    QCOMPARE(w->CostGrid->cellText(1, 19), QString::number(food));
+    QCOMPARE(w->editState(), EditState::Edit);
 }
 
 void tst_GenkaWindow::photosWithoutTheFullPicture()

@@ -17,7 +17,7 @@
 #include "data/WriteRights.h"
 #include "widgets/TextRules.h"
 #include "widgets/ui/ChildWindow.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WeatherPictures.h"

@@ -1,12 +1,11 @@
 #include "analysis/ui/SuppselectDialog.h"
 
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,7 +21,6 @@ TfmSuppselect::TfmSuppselect(const QList<SupplierEntry> &suppliers, const QDate 
     top->addWidget(new QLabel(QStringLiteral("発注日"), this));
     HachuDate = new DateBox(this);
     HachuDate->setObjectName(QStringLiteral("HachuDate"));
-    HachuDate->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     HachuDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
     HachuDate->setCalendarPopup(true);
     HachuDate->setDate(orderDate);

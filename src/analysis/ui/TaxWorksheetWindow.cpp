@@ -15,7 +15,7 @@
 #include "print/PrevX.h"
 #include "print/PrintSettings.h"
 #include "print/ui/PrintDialog.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/ReportFrame.h"
 #include "widgets/ui/Services.h"

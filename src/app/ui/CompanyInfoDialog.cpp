@@ -7,7 +7,7 @@
 #include "data/DbError.h"
 #include "data/WriteRights.h"
 #include "widgets/TextRules.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/GradientButton.h"
 #include "widgets/ui/TwoColumnList.h"

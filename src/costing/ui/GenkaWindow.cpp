@@ -30,7 +30,7 @@
 #include "masters/ui/RegisterWindow.h"
 #include "print/ui/PrintDialog.h"
 #include "widgets/TextRules.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"

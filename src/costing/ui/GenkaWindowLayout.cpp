@@ -9,7 +9,7 @@
 #include "costing/ui/CostSheetFigures.h"
 #include "costing/ui/CostSheetListPage.h"
 #include "widgets/TextRules.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/TextBox.h"

@@ -11,7 +11,7 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/WriteRights.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "common/WorkInProgress.h"

@@ -17,7 +17,7 @@
 #include "data/WriteRights.h"
 #include "print/ReportRegistry.h"
 #include "print/ui/PrintDialog.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/EnterMoves.h"
 #include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/Services.h"

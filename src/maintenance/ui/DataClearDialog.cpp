@@ -4,7 +4,7 @@
 #include "common/ui/ProgBarDlg.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/StringGrid.h"
 
 #include <QDateEdit>

@@ -6,7 +6,7 @@
 #include "data/DataModule.h"
 #include "maintenance/CsvExport.h"
 #include "maintenance/ui/ImpExpFieldsDialog.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/Services.h"
 #include "common/WorkInProgress.h"
 

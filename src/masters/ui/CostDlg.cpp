@@ -7,6 +7,7 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/DbQuery.h"
+#include "masters/Food.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 
@@ -373,7 +374,18 @@ void TfmCostDlg::Btn_OKClick()
     if (PageControl1->currentIndex() == 0) {
         const int i = DBGridEx1->currentRow() - 1;
         if (i >= 0 && i < int(m_foods.size())) {
-            m_pickedFood = m_foods[std::size_t(i)];
+            const PickedFood &food = m_foods[std::size_t(i)];
+            // A cost sheet divides the food's price by its contents and its yield: a food whose
+            // stored contents or yield is not above 0 gives no cost, and is refused with the fault
+            // the register mends; the picker stays open for another.
+            if (m_mode == TCostDlgMode::CostSheet) {
+                if (const QStringList faults = FoodCostFaults(food.ID, food.FoodsName, food.Number, food.Yield);
+                    !faults.isEmpty()) {
+                    ShowWarning(faults.join(u'\n'));
+                    return;
+                }
+            }
+            m_pickedFood = food;
             m_picked = Picked::Food;
         }
     } else {

@@ -39,7 +39,8 @@ public:
     // Runs the search of a page (0 ingredients, 1 components) and makes it the active one.
     void OpenLists(int page);
     // "ＯＫ" and a double-click: takes the current row of the active list (none when it is empty)
-    // and closes with the OK result.
+    // and closes with the OK result. For a cost sheet a food whose stored contents or yield is not
+    // above 0 is refused (FoodCostFaults) and the dialog stays open.
     void Btn_OKClick();
 
     enum class Picked { None, Food, Sheet };

@@ -17,7 +17,7 @@
 #include "print/ui/PrintDialog.h"
 #include "widgets/TextRules.h"
 #include "widgets/ui/DataGrid.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/WindowRegistry.h"

@@ -11,7 +11,7 @@
 #include "print/ui/PrintDialog.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SubWindowActivation.h"

@@ -11,7 +11,7 @@
 #include "data/FoundInfo.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/TextBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"

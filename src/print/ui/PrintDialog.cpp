@@ -8,7 +8,7 @@
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrinterPropertiesDialog.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/SpinEdit.h"
 
 #include <QApplication>
@@ -41,7 +41,6 @@ QGroupBox *Group(const QString &title, QLayout *layout)
 QDateEdit *DatePicker()
 {
     auto *picker = new DateBox;
-    picker->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
     picker->setCalendarPopup(true);
     return picker;

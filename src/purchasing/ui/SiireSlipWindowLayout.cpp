@@ -14,7 +14,7 @@
 #include "purchasing/ui/SiireSlipWindowParts.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/EnterMoves.h"
 #include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/Services.h"
@@ -124,7 +124,6 @@ void TfmSiireSlip::buildUi()
         auto *d = new DateBox;
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->setCalendarPopup(true);
-        ReportFinishedDatesOnly(d);
         return d;
     };
     HachuDate = date();

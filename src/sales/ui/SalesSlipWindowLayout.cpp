@@ -6,7 +6,7 @@
 
 #include "common/FixedLists.h"
 #include "widgets/TextRules.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/GridClipboard.h"
 #include "widgets/ui/NumberedList.h"
 #include "widgets/ui/Services.h"
@@ -44,7 +44,6 @@ QDateEdit *datePicker(const char *name, QWidget *parent)
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     d->setCalendarPopup(true);
-    ReportFinishedDatesOnly(d);
     d->setMinimumWidth(110);
     return d;
 }

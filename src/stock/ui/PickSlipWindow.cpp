@@ -17,7 +17,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 
@@ -123,8 +123,6 @@ QWidget *TfmPickSlip::buildHeader()
     NyukoDate = new DateBox(box);
     NyukoDate->setObjectName(QStringLiteral("NyukoDate"));
     NyukoDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
-    // The slip takes the date once it is finished, never a date passed while typing.
-    ReportFinishedDatesOnly(NyukoDate);
     NyukoDate->setCalendarPopup(true);
     NyukoDate->setMinimumWidth(140);
     DBComboBox3 = new QComboBox(box);

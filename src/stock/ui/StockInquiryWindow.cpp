@@ -20,7 +20,7 @@
 #include "print/ui/PrintDialog.h"
 #include "stock/StockBook.h"
 #include "stock/StockInquiryReports.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/StringGrid.h"
 #include "widgets/ui/WindowRegistry.h"

@@ -18,7 +18,7 @@
 #include "widgets/TextRules.h"
 #include "widgets/ui/ChildWindow.h"
 #include "widgets/ui/DataGrid.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/Services.h"
 #include "widgets/ui/SpinEdit.h"
 #include "widgets/ui/StringGrid.h"
@@ -279,8 +279,6 @@ QWidget *TfmTanaSlip::buildHeader()
     TanaDate->setCalendarPopup(true);
     TanaDate->setMinimumWidth(140);
     TanaDate->setEnabled(false);
-    // The journal rows take the date once it is finished, never a date passed while typing.
-    ReportFinishedDatesOnly(TanaDate);
     DBComboBox3 = new QComboBox(box);
     DBComboBox3->setObjectName(QStringLiteral("DBComboBox3"));
     DBComboBox3->setEditable(true);

@@ -1,6 +1,6 @@
 #include "widgets/ui/EnterMoves.h"
 
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/TextBox.h"
 
 #include <QAbstractItemView>

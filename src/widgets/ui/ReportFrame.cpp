@@ -9,7 +9,7 @@
 #include "data/ActionProbe.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 #include "widgets/ui/GlyphIcon.h"
 #include "widgets/ui/GridHelpers.h"
 

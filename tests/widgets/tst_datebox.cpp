@@ -5,7 +5,7 @@
 #include "KeepPicture.h"
 
 #include "common/Messages.h"
-#include "widgets/ui/DateEdits.h"
+#include "widgets/ui/DateBox.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,11 +21,9 @@
 
 #include <functional>
 
-class tst_DateEdits : public QObject {
+class tst_DateBox : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void reasonOfAText_data();
-    void reasonOfAText();
     void everyDateEveryWay();
     void typedDate_data();
     void typedDate();
@@ -41,49 +40,12 @@ private Q_SLOTS:
     void finishTypedDatesBeforeASave();
     void otherWorkWhileTyping_data();
     void otherWorkWhileTyping();
+    void typedOutsideTheRange_data();
+    void typedOutsideTheRange();
+    void digitsTypedInTheCalendar_data();
+    void digitsTypedInTheCalendar();
+    void calendarInJapanese();
 };
-
-void tst_DateEdits::reasonOfAText_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("reason");
-    const QString ymd = QStringLiteral("yyyy/MM/dd");
-    const auto noDay = [](const char *d) {
-        return QStringLiteral("%1 という日付はありません。正しい日付を入力してください。").arg(QLatin1String(d));
-    };
-    QTest::newRow("30 February") << ymd << "2026/02/30" << noDay("2026/02/30");
-    QTest::newRow("29 February of a common year") << ymd << "2023/02/29" << noDay("2023/02/29");
-    QTest::newRow("29 February of a leap year") << ymd << "2024/02/29" << "";
-    const QString noMonth = QStringLiteral("という年月はありません。正しい日付を入力してください。");
-    QTest::newRow("month 13") << ymd << "2026/13/01" << "2026/13 " + noMonth;
-    QTest::newRow("31 April") << ymd << "2026/04/31" << noDay("2026/04/31");
-    QTest::newRow("31 March") << ymd << "2026/03/31" << "";
-    QTest::newRow("month 00") << ymd << "2026/00/10" << "2026/00 " + noMonth;
-    QTest::newRow("month 0") << ymd << "2026/0/14" << "2026/00 " + noMonth;
-    QTest::newRow("a day of three digits") << ymd << "2026/02/030" << noDay("2026/02/30");
-    QTest::newRow("day 00") << ymd << "2026/02/00" << noDay("2026/02/00");
-    QTest::newRow("day 32") << ymd << "2026/01/32" << noDay("2026/01/32");
-    QTest::newRow("a day of one digit") << ymd << "2026/02/3" << "";
-    QTest::newRow("no year, month, day") << ymd << "0000/00/00" << noDay("0000/00/00");
-    QTest::newRow("year 0000") << ymd << "0000/02/29" << noDay("0000/02/29");
-    QTest::newRow("part emptied") << ymd << "2026//14" << noDay("2026//14");
-    QTest::newRow("with the weekday") << "yyyy/MM/dd (ddd)" << "2026/02/30 (月)" << noDay("2026/02/30");
-    QTest::newRow("long form") << "yyyy年M月d日" << "2026年4月31日" << noDay("2026/04/31");
-    QTest::newRow("month box") << "yyyy年MM月" << "2026年13月"
-                               << "2026年13月 という年月はありません。正しい年月を入力してください。";
-    QTest::newRow("month box, no month") << "yyyy年MM月" << "0000年00月"
-                                         << "0000年00月 という年月はありません。正しい年月を入力してください。";
-    QTest::newRow("month box, a month") << "yyyy年MM月" << "2026年02月" << "";
-}
-
-void tst_DateEdits::reasonOfAText()
-{
-    QFETCH(QString, format);
-    QFETCH(QString, text);
-    QFETCH(QString, reason);
-    QCOMPARE(DateBox::ImpossibleDateReason(format, text), reason);
-}
 
 namespace {
 
@@ -165,7 +127,7 @@ const std::vector<std::pair<const char *, Way>> &ways()
 // box's default) every day of 2024 and 2026 is taken exactly, in every way it can be put in, and
 // reported once; every impossible date is refused with its reason, the box back at its start and
 // nothing reported. While the typing goes on, nothing is reported.
-void tst_DateEdits::everyDateEveryWay()
+void tst_DateBox::everyDateEveryWay()
 {
     ScriptedMessages messages;
     BoxWindow w(QStringLiteral("yyyy/MM/dd"), QDate(2026, 1, 31));
@@ -229,7 +191,7 @@ void tst_DateEdits::everyDateEveryWay()
     QCOMPARE(failures, 0);
 }
 
-void tst_DateEdits::typedDate_data()
+void tst_DateBox::typedDate_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("typed");
@@ -247,7 +209,7 @@ void tst_DateEdits::typedDate_data()
 
 // Typed digit by digit and finished with Enter: an impossible date leaves the box on the date it
 // held, reports nothing and says why once; a date that exists is taken as typed, reported once.
-void tst_DateEdits::typedDate()
+void tst_DateBox::typedDate()
 {
     QFETCH(QString, format);
     QFETCH(QString, typed);
@@ -277,7 +239,7 @@ void tst_DateEdits::typedDate()
     QVERIFY2(messages.last().startsWith(typed.left(4)), qPrintable(messages.last()));
 }
 
-void tst_DateEdits::partsInAnyOrder_data()
+void tst_DateBox::partsInAnyOrder_data()
 {
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QString>("keys"); // digits; T: Tab, B: Shift+Tab, <: Backspace, R: Right, L: Left
@@ -304,7 +266,7 @@ void tst_DateEdits::partsInAnyOrder_data()
 
 // The parts of a date typed in any order, moving between them inside the box: judged only as a
 // whole, when finished; nothing is reported before.
-void tst_DateEdits::partsInAnyOrder()
+void tst_DateBox::partsInAnyOrder()
 {
     QFETCH(QDate, start);
     QFETCH(QString, keys);
@@ -347,7 +309,7 @@ void tst_DateEdits::partsInAnyOrder()
     }
 }
 
-void tst_DateEdits::dateSetWhileTyping_data()
+void tst_DateBox::dateSetWhileTyping_data()
 {
     QTest::addColumn<QString>("after"); // typed after the program set the date
     QTest::addColumn<QDate>("taken");   // invalid: refused
@@ -359,7 +321,7 @@ void tst_DateEdits::dateSetWhileTyping_data()
 // The program sets the box while a date is being typed (another record shown, a date picked from
 // the calendar): that date stands; what was typed before is gone, and a refusal after it goes back
 // to that date, never to the one held when the typing began.
-void tst_DateEdits::dateSetWhileTyping()
+void tst_DateBox::dateSetWhileTyping()
 {
     QFETCH(QString, after);
     QFETCH(QDate, taken);
@@ -391,7 +353,7 @@ void tst_DateEdits::dateSetWhileTyping()
 
 // Another window comes to the front while a date is being typed: the typing goes on when the box
 // is back, and a refusal returns the box to the date shown when the typing began.
-void tst_DateEdits::anotherWindowWhileTyping()
+void tst_DateBox::anotherWindowWhileTyping()
 {
     ScriptedMessages messages;
     const QDate start(2026, 3, 31);
@@ -446,7 +408,7 @@ void tst_DateEdits::anotherWindowWhileTyping()
 
 // A step with the arrow keys finishes what was typed and steps from it, reported once; a step from
 // an impossible date refuses it.
-void tst_DateEdits::stepFinishesTheTyping()
+void tst_DateBox::stepFinishesTheTyping()
 {
     ScriptedMessages messages;
     BoxWindow w(QStringLiteral("yyyy/MM/dd"), QDate(2026, 1, 31));
@@ -469,7 +431,7 @@ void tst_DateEdits::stepFinishesTheTyping()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("2026/02/30 という日付はありません。正しい日付を入力してください。")});
 }
 
-void tst_DateEdits::pastedDate_data()
+void tst_DateBox::pastedDate_data()
 {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QDate>("taken");
@@ -486,7 +448,7 @@ void tst_DateEdits::pastedDate_data()
 }
 
 // A text pasted with the keys or put by the menu or an input method is judged as a typed one.
-void tst_DateEdits::pastedDate()
+void tst_DateBox::pastedDate()
 {
     QFETCH(QString, pasted);
     QFETCH(QDate, taken);
@@ -515,7 +477,7 @@ void tst_DateEdits::pastedDate()
     }
 }
 
-void tst_DateEdits::monthBox_data()
+void tst_DateBox::monthBox_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("month"); // 0: refused
@@ -528,7 +490,7 @@ void tst_DateEdits::monthBox_data()
 
 // A box of a year and a month takes typed digits as the other date boxes do, and refuses a month
 // that is none with a word.
-void tst_DateEdits::monthBox()
+void tst_DateBox::monthBox()
 {
     QFETCH(QString, typed);
     QFETCH(int, month);
@@ -543,7 +505,7 @@ void tst_DateEdits::monthBox()
 }
 
 // Before a save: what is typed is taken, or refused and the save told so.
-void tst_DateEdits::finishTypedDatesBeforeASave()
+void tst_DateBox::finishTypedDatesBeforeASave()
 {
     ScriptedMessages messages;
     BoxWindow w(QStringLiteral("yyyy/MM/dd"), QDate(2026, 1, 31));
@@ -559,7 +521,7 @@ void tst_DateEdits::finishTypedDatesBeforeASave()
     QCOMPARE(messages.texts().size(), 1);
 }
 
-void tst_DateEdits::otherWorkWhileTyping_data()
+void tst_DateBox::otherWorkWhileTyping_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("typed");
@@ -576,7 +538,7 @@ void tst_DateEdits::otherWorkWhileTyping_data()
 // Work asked for while a date is typed, by what leaves the focus in the box (a toolbar button, a
 // shortcut, a button that takes no focus): it reads the date typed, finished first; a date that
 // is none stops the work, and the box shows the date it held.
-void tst_DateEdits::otherWorkWhileTyping()
+void tst_DateBox::otherWorkWhileTyping()
 {
     QFETCH(QString, how);
     QFETCH(QString, typed);
@@ -629,5 +591,167 @@ void tst_DateEdits::otherWorkWhileTyping()
     }
 }
 
-QTEST_MAIN(tst_DateEdits)
-#include "tst_dateedits.moc"
+const char *const kBoxFormats[] = {"yyyy/MM/dd", "yyyy/MM/dd (ddd)", "yyyy年M月d日", "yyyy年MM月"};
+
+void tst_DateBox::typedOutsideTheRange_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("taken"); // invalid: refused
+    QTest::addColumn<QString>("message");
+    const QString days = QStringLiteral(" は入力できません。1900/01/01 から 9999/12/31 までの日付を入力してください。");
+    const QString months = QStringLiteral(" は入力できません。1900年01月 から 9999年12月 までの年月を入力してください。");
+    for (const char *format : kBoxFormats) {
+        const QString f = QString::fromUtf8(format);
+        if (f.contains(u'd')) {
+            QTest::addRow("%s: 18991231", format) << f << "18991231" << QDate() << "1899/12/31" + days;
+            QTest::addRow("%s: 17520914", format) << f << "17520914" << QDate() << "1752/09/14" + days;
+            QTest::addRow("%s: 00010101", format) << f << "00010101" << QDate() << "0001/01/01" + days;
+            QTest::addRow("%s: 19000101", format) << f << "19000101" << QDate(1900, 1, 1) << "";
+            QTest::addRow("%s: 99991231", format) << f << "99991231" << QDate(9999, 12, 31) << "";
+        } else {
+            QTest::addRow("%s: 189912", format) << f << "189912" << QDate() << "1899年12月" + months;
+            QTest::addRow("%s: 175209", format) << f << "175209" << QDate() << "1752年09月" + months;
+            QTest::addRow("%s: 190001", format) << f << "190001" << QDate(1900, 1, 14) << "";
+            QTest::addRow("%s: 999912", format) << f << "999912" << QDate(9999, 12, 14) << "";
+        }
+    }
+}
+
+// Every box takes the dates the program takes, and no other: a date before 1900/01/01 (Qt's own
+// first date among them) is refused with the range, the box back on its date.
+void tst_DateBox::typedOutsideTheRange()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, typed);
+    QFETCH(QDate, taken);
+    QFETCH(QString, message);
+    ScriptedMessages messages;
+    const QDate held(2026, 12, 14);
+    BoxWindow w(format, held);
+    QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+    QTest::keyClicks(w.box, typed);
+    QTest::keyClick(w.box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.box->date(), taken.isValid() ? taken : held);
+    QCOMPARE(changed.size(), taken.isValid() ? 1 : 0);
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+namespace {
+
+// Opens the box's calendar as a click on its arrow does; the calendar's view, which takes what is
+// typed while it is open.
+QWidget *openCalendar(DateBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, box->height() / 2));
+    QCalendarWidget *calendar = box->calendarWidget();
+    if (!calendar || !calendar->isVisible())
+        return nullptr;
+    return calendar->findChild<QTableView *>();
+}
+
+} // namespace
+
+void tst_DateBox::digitsTypedInTheCalendar_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("taken");    // invalid: refused, the box on its date
+    QTest::addColumn<QString>("message"); // how the refusal ends
+    const QString outside = QStringLiteral("までの日付を入力してください。");
+    const QString none = QStringLiteral("正しい日付を入力してください。");
+    for (const char *format : kBoxFormats) {
+        const QString f = QString::fromUtf8(format);
+        if (!f.contains(u'd')) {
+            QTest::addRow("%s: 202604", format) << f << "202604" << QDate(2026, 4, 15) << "";
+            QTest::addRow("%s: 189912", format) << f << "189912" << QDate() << "までの年月を入力してください。";
+            QTest::addRow("%s: 175209", format) << f << "175209" << QDate() << "までの年月を入力してください。";
+            QTest::addRow("%s: 999912", format) << f << "999912" << QDate(9999, 12, 15) << "";
+            QTest::addRow("%s: 0", format) << f << "0" << QDate() << "正しい年月を入力してください。";
+            continue;
+        }
+        // A month begun with 0, read by the calendar itself, gave its first date.
+        QTest::addRow("%s: 20260401", format) << f << "20260401" << QDate(2026, 4, 1) << "";
+        QTest::addRow("%s: 2026/4/1", format) << f << "2026/4/1" << QDate(2026, 4, 1) << "";
+        QTest::addRow("%s: 19000101", format) << f << "19000101" << QDate(1900, 1, 1) << "";
+        QTest::addRow("%s: 99991231", format) << f << "99991231" << QDate(9999, 12, 31) << "";
+        QTest::addRow("%s: 18991231", format) << f << "18991231" << QDate() << outside;
+        QTest::addRow("%s: 17520914", format) << f << "17520914" << QDate() << outside;
+        QTest::addRow("%s: 00010101", format) << f << "00010101" << QDate() << outside;
+        QTest::addRow("%s: 00000000", format) << f << "00000000" << QDate() << none;
+        QTest::addRow("%s: 20260230", format) << f << "20260230" << QDate() << none;
+        QTest::addRow("%s: 0", format) << f << "0" << QDate() << none;
+        QTest::addRow("%s: 1", format) << f << "1" << QDate() << outside;
+        QTest::addRow("%s: full-width", format) << f << "２０２６０４０１" << QDate(2026, 4, 1) << "";
+    }
+}
+
+// Digits typed while the calendar is open close it and are typed into the box, judged there when
+// finished: a date within the box's range (the dates the program takes) is taken as typed, any
+// other refused with its reason, the box on its date; never Qt's own first date, never one the
+// box did not judge.
+void tst_DateBox::digitsTypedInTheCalendar()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, typed);
+    QFETCH(QDate, taken);
+    QFETCH(QString, message);
+    ScriptedMessages messages;
+    const QDate held(2026, 12, 15);
+    BoxWindow w(format, held);
+    QCOMPARE(w.box->minimumDate(), EarliestDate);
+    QCOMPARE(w.box->maximumDate(), LatestDate);
+    QSignalSpy changed(w.box, &QDateEdit::dateChanged);
+    QWidget *view = openCalendar(w.box);
+    QVERIFY(view);
+    QCOMPARE(QApplication::focusWidget(), view);
+    // Keys go where the focus is, as the keyboard sends them.
+    for (const QChar c : typed) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        else // a full-width digit, as an input method gives it
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QVERIFY2(!w.box->calendarWidget()->isVisible(), "the calendar closes on the first digit");
+    QVERIFY(w.box->hasFocus());
+    QCOMPARE(changed.size(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const QDate got = w.box->date();
+    QVERIFY2(got >= EarliestDate && got <= LatestDate, qPrintable(got.toString(Qt::ISODate)));
+    QCOMPARE(got, taken.isValid() ? taken : held);
+    QCOMPARE(changed.size(), taken.isValid() ? 1 : 0);
+    QCOMPARE(w.box->text(), w.box->locale().toString(got, format));
+    if (message.isEmpty()) {
+        QCOMPARE(messages.texts(), QStringList());
+    } else {
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.last().endsWith(message), qPrintable(messages.last()));
+    }
+}
+
+// Under the plain C locale (as the tests run) the box and its calendar speak Japanese: the
+// weekday in the box, the month and the weekdays of the calendar, its weeks from Sunday.
+void tst_DateBox::calendarInJapanese()
+{
+    QCOMPARE(QLocale().language(), QLocale::C);
+    BoxWindow w(QStringLiteral("yyyy/MM/dd (ddd)"), QDate(2026, 12, 15));
+    QCOMPARE(w.box->text(), QStringLiteral("2026/12/15 (火)"));
+    QWidget *view = openCalendar(w.box);
+    QVERIFY(view);
+    QCalendarWidget *calendar = w.box->calendarWidget();
+    QCOMPARE(calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"))->text(), QStringLiteral("12月"));
+    QStringList weekdays;
+    const auto *table = static_cast<QTableView *>(view);
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        if (const QString day = table->model()->index(0, c).data().toString(); !day.isEmpty())
+            weekdays << day; // the header row; a column of week numbers has none
+    QCOMPARE(weekdays, (QStringList{"日", "月", "火", "水", "木", "金", "土"}));
+    QVERIFY(KeepPicture(calendar->window(), QStringLiteral("datebox-calendar")));
+    QTest::keyClick(view, Qt::Key_Escape);
+    QCOMPARE(w.box->date(), QDate(2026, 12, 15));
+}
+
+QTEST_MAIN(tst_DateBox)
+#include "tst_datebox.moc"
