@@ -154,7 +154,8 @@ bool TSlipWindow::confirmLeave(bool serverLost)
     // A date typed and refused keeps the window, with the reason shown, before anything is asked.
     if (!FinishTypedDates(this) && !serverLost)
         return false;
-    linesGrid()->commitEditor();
+    if (!linesGrid()->commitEditor() && !serverLost)
+        return false;
     if (serverLost || m_state == EditState::Browse)
         return true;
     const MsgAnswer answer = ShowMessage(m_leaveQuestionKind, MsgButtons::YesNo, SavePendingQuestion);

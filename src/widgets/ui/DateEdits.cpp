@@ -18,22 +18,6 @@
 
 namespace {
 
-class SectionOnClick : public QObject {
-public:
-    explicit SectionOnClick(QDateEdit *edit) : QObject(edit), m_edit(edit) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease && m_edit->currentSection() != QDateTimeEdit::NoSection)
-            m_edit->setSelectedSection(m_edit->currentSection());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QDateEdit *m_edit;
-};
-
 // Other work asked for while a date is half typed: a click outside the box (a toolbar button or a
 // menu takes no focus from it, so the box would not be left) or a shortcut. The date is finished
 // first, as leaving the box finishes it, so that the work reads the date typed and never the one
@@ -827,12 +811,6 @@ void DateBox::refuse(const QString &reason) const
         ShowWarning(reason);
         m_refusalShown = false;
     });
-}
-
-void SelectSectionOnClick(QDateEdit *edit)
-{
-    if (QLineEdit *line = edit->findChild<QLineEdit *>())
-        line->installEventFilter(new SectionOnClick(edit));
 }
 
 void ReportFinishedDatesOnly(QDateEdit *edit)

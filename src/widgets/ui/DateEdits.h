@@ -77,11 +77,6 @@ private:
     bool m_keptTyping = false;            // the focus gone to a popup or another window
 };
 
-// A click into a date box selects the part clicked (year, month or day), so that what is typed
-// next replaces that part, as in a date picker; without it a click only places the cursor, and
-// digits typed into a full year are refused.
-void SelectSectionOnClick(QDateEdit *edit);
-
 // The box reports a finished date only: dateChanged comes for a typed date when it is finished
 // (Enter, leaving the box, FinishTypedDates), at once for a date chosen from the calendar or stepped
 // with the arrow keys; never for each digit. Until then date() is the date before. Every DateBox
