@@ -1014,7 +1014,7 @@ void tst_SalesSlipWindow::refusedCellStopsTheWork()
                                                 CharacterRefusalText(QStringLiteral(","), KeyFilters::Decimal), 1);
     SlipWindowChecks::RefusedCellStopsTheWork(*w, w->SalesGrid, *m_messages, t.db(), 1, SalesCol::Quantity,
                                               QStringLiteral("1,5"), refusal, QStringLiteral("1.5"), way);
-    QCOMPARE(storedLines(t.db(), second).first(), QStringLiteral("1: 101/1 1.5 x 1100 = 1650 (0) 課税"));
+    QCOMPARE(storedLines(t.db(), second).first(), QStringLiteral("1: 101/1 1.5 x 1100 = 1650 (1000) 課税"));
 }
 
 // A loaded "税込" slip with a line: changing to "税抜(伝票計)" asks; No keeps the tax-included price
