@@ -49,6 +49,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void buildCountSaveReopen();
+    void refusedCellStopsTheWork_data() { SlipWindowChecks::AddWays(); }
+    void refusedCellStopsTheWork();
     void caseLayoutCounting_data();
     void caseLayoutCounting();
     void caseCountComesBackAsCounted();
@@ -76,8 +78,6 @@ private:
     std::unique_ptr<TfmTanaSlip> open();
     // 新規 through the dialog, answered with the date (and a basis and rate).
     void startTake(TfmTanaSlip &w, const QDate &date, int basis = 0, int rate = 100, int sort1 = 0);
-    void refusedCellStopsTheWork_data() { SlipWindowChecks::AddWays(); }
-    void refusedCellStopsTheWork();
 
     std::unique_ptr<ScriptedMessages> m_messages;
     std::unique_ptr<Tdm> m_dm;
