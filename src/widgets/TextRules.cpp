@@ -32,6 +32,11 @@ bool DigitsHyphen(QChar c)
 {
     return Digits(c) || c == u'-';
 }
+
+bool Fraction(QChar c)
+{
+    return Decimal(c) || c == u'/';
+}
 } // namespace KeyFilters
 
 bool IsKeyFilter(const CharFilter &filter)
@@ -41,7 +46,7 @@ bool IsKeyFilter(const CharFilter &filter)
     if (!fn)
         return false;
     for (Fn f : {&KeyFilters::Digits, &KeyFilters::Integer, &KeyFilters::Decimal, &KeyFilters::UpperAlnum,
-                 &KeyFilters::UpperAlnumHyphen, &KeyFilters::DigitsHyphen})
+                 &KeyFilters::UpperAlnumHyphen, &KeyFilters::DigitsHyphen, &KeyFilters::Fraction})
         if (*fn == f)
             return true;
     return false;
@@ -70,6 +75,8 @@ QString FilterRefusalText(const CharFilter &filter)
         return QStringLiteral("この欄に入力できるのは半角数字と「-」だけです。");
     if (fn && *fn == &KeyFilters::Decimal)
         return QStringLiteral("この欄に入力できるのは半角数字と「-」「.」だけです。");
+    if (fn && *fn == &KeyFilters::Fraction)
+        return QStringLiteral("この欄に入力できるのは半角数字と「-」「.」「/」だけです。");
     if (fn && *fn == &KeyFilters::UpperAlnum)
         return QStringLiteral("この欄に入力できるのは半角の英大文字と数字だけです。");
     if (fn && *fn == &KeyFilters::UpperAlnumHyphen)
@@ -145,6 +152,25 @@ QString TypedRefusalMessage(const QString &caption, const QString &typed, const 
     return QStringLiteral("%1に入力された「%2」は受け付けられません。").arg(where, typed) + reason;
 }
 
+QString JudgeTyped(const TypedRule &rule, const QString &caption, const QString &typed, int row)
+{
+    if (IsKeyFilter(rule.filter)) {
+        const QString why = TextRuleBreach(typed, rule.filter, rule.maxBytes, rule.maxChars, rule.maxDecimals);
+        if (!why.isEmpty())
+            return TypedRefusalMessage(caption, typed, why, row);
+    }
+    if (!NumberTextHolds(rule.number, typed))
+        return InvalidNumberMessage(caption, row);
+    if (rule.above && !typed.trimmed().isEmpty()) {
+        const std::optional<double> v = ParseFloat(typed);
+        if (!v || *v <= *rule.above)
+            return InvalidNumberMessage(caption, row);
+    }
+    if (rule.valueRule)
+        return rule.valueRule(typed);
+    return QString();
+}
+
 TextRuleValidator::TextRuleValidator(CharFilter filter, int maxBytes, QObject *parent)
     : QValidator(parent), m_filter(std::move(filter)), m_maxBytes(maxBytes)
 {
@@ -210,6 +236,16 @@ QString TextRuleValidator::breach(const QString &text) const
     if (!IsKeyFilter(m_filter))
         return QString();
     return TextRuleBreach(text, m_filter, m_maxBytes, m_maxChars, m_maxDecimals);
+}
+
+TypedRule TextRuleValidator::rule() const
+{
+    TypedRule r;
+    r.filter = m_filter;
+    r.maxBytes = m_maxBytes;
+    r.maxChars = m_maxChars;
+    r.maxDecimals = m_maxDecimals;
+    return r;
 }
 
 bool TextRuleValidator::fits(const QString &text) const

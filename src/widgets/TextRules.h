@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/Conversions.h"
+
 #include <QString>
 #include <QValidator>
 
 #include <functional>
+#include <optional>
 
 // Which characters an input box or grid cell accepts, and how many code page 932 bytes. The same
 // rule holds whether a character is typed, pasted, dropped or committed by an input method.
@@ -22,6 +25,8 @@ bool UpperAlnum(QChar c);
 bool UpperAlnumHyphen(QChar c);
 // Digits and "-" (postal codes, telephone and fax numbers).
 bool DigitsHyphen(QChar c);
+// Digits, "-", "." and "/" (a recipe quantity: a decimal number or a fraction such as 1/3).
+bool Fraction(QChar c);
 } // namespace KeyFilters
 
 // True when the filter is one of KeyFilters: the box holds a number, a code or a telephone number,
@@ -54,6 +59,26 @@ QString TextRuleBreach(const QString &text, const CharFilter &filter, int maxByt
 // or with a line row above 0 "3行目の「単価」に入力された…"; without a caption "入力された「…」は…".
 QString TypedRefusalMessage(const QString &caption, const QString &typed, const QString &reason, int row = 0);
 
+// Everything a box or a grid cell asks of a text typed into it, judged once the typing is finished
+// (Enter, Tab, leaving it, a save): the characters and the length of its key filter, the number it
+// must be, a bound the number must pass, a rule on the value.
+struct TypedRule {
+    CharFilter filter;                // only a key filter (IsKeyFilter) refuses characters here
+    int maxBytes = 0;                 // 0: no limit
+    int maxChars = 0;                 // 0: no limit
+    int maxDecimals = -1;             // below 0: any
+    NumberKind number = NumberKind::None;
+    std::optional<double> above;      // a number typed must be greater than this
+    std::function<QString(const QString &)> valueRule; // the reason a text is refused, or empty
+};
+
+// The one judge of typed text: the message refusing `typed` in the box or cell named `caption`
+// (on line `row` when above 0), or empty when it is taken. A text breaking the key filter gives
+// TypedRefusalMessage, one that is no number of the kind (or not above the bound)
+// InvalidNumberMessage, and one the value rule refuses that rule's reason. An empty text is taken
+// by every rule but the value rule.
+QString JudgeTyped(const TypedRule &rule, const QString &caption, const QString &typed, int row = 0);
+
 // The rule above as a validator for line edits and editable combo boxes.
 //
 // A box with a key filter (IsKeyFilter: a number, a code, a telephone number) never drops part of what was typed
@@ -84,6 +109,8 @@ public:
     // The reason the text breaks the rule of a box with a key filter (TextRuleBreach); empty when
     // it keeps to it, and always for a box of free text.
     QString breach(const QString &text) const;
+    // The characters and lengths of this rule, for the judge of typed text (JudgeTyped).
+    TypedRule rule() const;
     // A rule on the value besides the characters (a loss rate below 100): a text for which it
     // answers a reason is kept as typed but is no acceptable input (Intermediate), and notice()
     // gives the reason; the text is never cut to a shorter value that would pass (150 to 15).

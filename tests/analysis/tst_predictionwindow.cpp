@@ -2,6 +2,7 @@
 // cancelling forecasts, the question on closing, a pasted column longer than the list, the
 // quantities sold, a second seat's lock, and the requirement page's calculation and posting.
 #include "ForecastFixture.h"
+#include "GridTyping.h"
 #include "PrivateHome.h"
 #include "SessionFixture.h"
 #include "KeepPicture.h"
@@ -38,7 +39,7 @@ void typeCell(StringGrid *grid, int row, int col, const QString &text)
     auto *editor = qobject_cast<QLineEdit *>(grid->openEditor());
     QVERIFY(editor);
     editor->setText(text);
-    grid->commitEditor();
+    QVERIFY(grid->commitEditor());
 }
 
 QStringList storedForecasts(Db &db)
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void typeSaveAndCancel();
     void closingAsks_data();
     void closingAsks();
+    void refusedCellStopsTheWork_data();
+    void refusedCellStopsTheWork();
     void pasteLongerThanTheList();
     void salesCountsIntoTheFirstDay();
     void secondSeatKeepsTypingOff();
@@ -205,6 +208,65 @@ void tst_PredictionWindow::closingAsks()
     QCOMPARE(m_messages->texts(), typed ? QStringList{QStringLiteral("編集中のデータを保存しますか？")} : QStringList());
     MT_TRY(QCOMPARE(storedForecasts(t.db()), QStringList{QStringLiteral("2024-05-01 %1 ").arg(m_goods[0]) + stored}));
     QVERIFY(!w->edits()->locked());
+}
+
+void tst_PredictionWindow::refusedCellStopsTheWork_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("save") << "save";
+    QTest::newRow("click on another cell, then save") << "click";
+    QTest::newRow("close, はい") << "close";
+    QTest::newRow("the requirements page") << "page";
+}
+
+// 1,5 typed over a forecast of 4 while another forecast waits to be saved: the save, the close
+// answered はい and the move to the requirements page are refused with the reason, once; nothing is
+// stored (never the old 4 in its place); corrected, the save stores it.
+void tst_PredictionWindow::refusedCellStopsTheWork()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, way);
+    TestDatabase t(engine, TestSchema::Current);
+    fill(t.db());
+    connect(t);
+    auto w = open();
+    StringGrid *g = w->PredGrid1;
+    typeCell(g, 4, 5, QStringLiteral("7"));
+    QVERIFY(w->edits()->hasPending());
+    const QStringList before = DumpDatabase(t.db());
+    QLineEdit *line = TypeIntoCell(g, 3, 4, QStringLiteral("1,5"));
+    QVERIFY(line);
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    if (way == u"save") {
+        w->ePost->trigger();
+    } else if (way == u"click") {
+        ClickCell(g, 4, 4);
+        w->ePost->trigger();
+    } else if (way == u"close") {
+        QVERIFY(!w->close());
+    } else {
+        w->PageControl1->setCurrentIndex(1);
+    }
+    const QString message = TypedRefusalMessage(g->columnSpec(4).title, QStringLiteral("1,5"),
+                                                CharacterRefusalText(QStringLiteral(","), KeyFilters::Decimal),
+                                                3 - g->fixedRows() + 1);
+    QTRY_COMPARE(m_messages->texts(), QStringList{message});
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(), QStringList{message});
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->PageControl1->currentIndex(), 0);
+    QVERIFY(g->openEditor());
+    QCOMPARE(line->text(), QStringLiteral("1,5"));
+    QCOMPARE(g->cellText(3, 4), QStringLiteral("4"));
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("5"));
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    MT_TRY(QCOMPARE(storedForecasts(t.db()), (QStringList{QStringLiteral("2024-05-01 %1 5").arg(m_goods[0]),
+                                                         QStringLiteral("2024-05-02 %1 7").arg(m_goods[1])})));
 }
 
 // Lines past the last goods row are left out; "x" writes 0 and deletes.

@@ -351,7 +351,7 @@ void tst_CloseWhileWorking::saveDuringARead()
     for (const auto &[column, text] : {std::pair{SalesCol::GoodsNo, "101"}, std::pair{SalesCol::Quantity, "2"}}) {
         QVERIFY(slip->SalesGrid->editCell(1, column));
         qobject_cast<QLineEdit *>(slip->SalesGrid->openEditor())->setText(QString::fromLatin1(text));
-        slip->SalesGrid->commitEditor();
+        QVERIFY(slip->SalesGrid->commitEditor());
     }
     QCOMPARE(slip->editState(), EditState::Insert);
     ReportUnderTest r = openReport(program, QStringLiteral("sales totals"));

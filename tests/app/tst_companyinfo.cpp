@@ -448,14 +448,14 @@ void tst_CompanyInfo::nutrientPickSetsTheUnit()
     const int sodium = combo->findText(QStringLiteral("ナトリウム"));
     combo->setCurrentIndex(sodium);
     Q_EMIT combo->activated(sodium);
-    g->commitEditor();
+    QVERIFY(g->commitEditor());
     QCOMPARE(g->cellText(8, 1), QStringLiteral("ナトリウム"));
     QCOMPARE(g->cellText(8, 2), QStringLiteral("mg"));
     // A typed name that is not in the list leaves the unit as it was.
     QVERIFY(g->editCell(8, 1));
     combo = qobject_cast<QComboBox *>(g->openEditor());
     combo->setEditText(QStringLiteral("ポリフェノール"));
-    g->commitEditor();
+    QVERIFY(g->commitEditor());
     QCOMPARE(g->cellText(8, 1), QStringLiteral("ポリフェノール"));
     QCOMPARE(g->cellText(8, 2), QStringLiteral("mg"));
     dlg.Btn_Post->click();

@@ -58,7 +58,7 @@ void typeCell(StringGrid *grid, int row, int col, const QString &text)
     auto *editor = qobject_cast<QLineEdit *>(grid->openEditor());
     QVERIFY(editor);
     editor->setText(text);
-    grid->commitEditor();
+    QVERIFY(grid->commitEditor());
 }
 
 } // namespace

@@ -85,7 +85,8 @@ bool typeInEditor(StringGrid *grid, int row, int col, const QString &text)
     if (!editor)
         return false;
     editor->setText(text);
-    grid->commitEditor();
+    if (!grid->commitEditor())
+        return false;
     return true;
 }
 

@@ -69,7 +69,7 @@ void typeCell(StringGrid *grid, int row, int col, const QString &text)
     auto *editor = qobject_cast<QLineEdit *>(grid->openEditor());
     QVERIFY(editor);
     editor->setText(text);
-    grid->commitEditor();
+    QVERIFY(grid->commitEditor());
 }
 
 void addGoodsAndPartners(Db &db)

@@ -3,6 +3,7 @@
 // portion switch after moving between sheets, row insert guarding the last row, jumping into a
 // component and back, an ingredient picked over a component line, photos without the full picture,
 // the print names, the search, and a window whose list could not be read.
+#include "GridTyping.h"
 #include "KeepPicture.h"
 #include "RecordingStatus.h"
 #include "SessionFixture.h"
@@ -100,7 +101,7 @@ void type(StringGrid *grid, int row, int col, const QString &text)
     auto *editor = qobject_cast<QLineEdit *>(grid->openEditor());
     QVERIFY(editor);
     editor->setText(text);
-    grid->commitEditor();
+    QVERIFY(grid->commitEditor());
 }
 
 // One sheet of one ingredient: 生姜だれ, of 生姜 at 100 yen.
@@ -125,6 +126,9 @@ private Q_SLOTS:
     void typedFractionRollsUp();
     void portionSwitchTakesThisSheetsTotal();
     void unitCostsShownAsKept();
+    void refusedCellStopsTheWork_data();
+    void refusedCellStopsTheWork();
+    void refusedPriceFeedsNoFigure();
     void finishedVolumeTakenExactlyOrRefusedWhole();
     void typedDateSavedOrRefused();
     void rowInsertGuardsTheLastRow();
@@ -434,7 +438,16 @@ void tst_GenkaWindow::unitCostsShownAsKept()
     TfmGenka *w = open();
     QVERIFY(w);
     w->ShowSheet(a);
-    type(w->CostGrid, 1, CostCell::Price, QStringLiteral("0.12345"));
+    // One decimal more than money holds is refused, as the food register refuses it: never cut.
+    QLineEdit *line = TypeIntoCell(w->CostGrid, 1, CostCell::Price, QStringLiteral("0.12345"));
+    QVERIFY(line);
+    m_messages->clear();
+    QVERIFY(!w->CostGrid->commitEditor());
+    QCOMPARE(m_messages->texts(), QStringList{TypedRefusalMessage(QStringLiteral("単価"), QStringLiteral("0.12345"),
+                                                                  DecimalsRefusalText(4), 1)});
+    QCOMPARE(w->CostGrid->cellText(1, CostCell::Price), QStringLiteral("100"));
+    line->setText(QStringLiteral("0.1234"));
+    QVERIFY(w->CostGrid->commitEditor());
     QCOMPARE(w->CostGrid->cellText(1, CostCell::Price), QStringLiteral("0.1234"));
     QCOMPARE(w->CostGrid->fixedCellText(1, CostCell::Price), QStringLiteral("0.1234"));
     QCOMPARE(w->currentSheet().SumTotal, *Currency::parse(u"0.1234"));
@@ -465,6 +478,131 @@ void tst_GenkaWindow::unitCostsShownAsKept()
     type(w->CostGrid, 1, CostCell::Price, QStringLiteral("357.503"));
     QCOMPARE(w->currentSheet().Perfoods, *Currency::parse(u"35.7503"));
     QCOMPARE(w->Perfoods->text(), QStringLiteral("36"));
+}
+
+void tst_GenkaWindow::refusedCellStopsTheWork_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("message");
+    const QString price = TypedRefusalMessage(QStringLiteral("単価"), QStringLiteral("2,5"),
+                                              CharacterRefusalText(QStringLiteral(","), KeyFilters::Decimal), 1);
+    // The quantity takes the rule of every other number: 11 characters are refused whole, never
+    // cut to 10, and full-width digits are refused for what they are.
+    const QString longQuantity = TypedRefusalMessage(QStringLiteral("数量"), QStringLiteral("12345678901"), LengthRefusalText(10), 1);
+    const QString wideQuantity = TypedRefusalMessage(QStringLiteral("数量"), QStringLiteral("１２"),
+                                                     CharacterRefusalText(QStringLiteral("１"), KeyFilters::Fraction), 1);
+    for (const char *way : {"save", "click, then save", "close, はい", "next sheet"}) {
+        const QString w = QString::fromUtf8(way);
+        QTest::newRow(qPrintable(QStringLiteral("単価 2,5; ") + w)) << int(CostCell::Price) << QStringLiteral("2,5") << w << price;
+        QTest::newRow(qPrintable(QStringLiteral("数量 of 11 digits; ") + w))
+            << int(CostCell::Quantity) << QStringLiteral("12345678901") << w << longQuantity;
+        QTest::newRow(qPrintable(QStringLiteral("数量 full-width; ") + w)) << int(CostCell::Quantity) << QStringLiteral("１２") << w << wideQuantity;
+    }
+}
+
+// A line's cell holding a refused text (2,5 in 単価 over 0.5): the save, the close answered はい and
+// the move to the next sheet are refused with the reason, once; nothing is stored (never the old
+// 0.5 in its place), the sheet stays with the editor open on the text; corrected, the save stores it.
+void tst_GenkaWindow::refusedCellStopsTheWork()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(QString, way);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    const int salt = addFood(t.db(), QStringLiteral("塩"), 500, 1000);
+    CostLine half = line(1, 1, salt, QStringLiteral("4"), 0);
+    half.Price = Currency::fromRaw(Currency::Scale / 2);
+    const int a = addSheet(t.db(), QStringLiteral("浅漬け"), {half});
+    addSheet(t.db(), QStringLiteral("甘酢"), {line(1, 1, salt, QStringLiteral("1"), 120)});
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    // The sheet is being edited.
+    if (col == CostCell::Price)
+        type(w->CostGrid, 1, CostCell::Quantity, QStringLiteral("5"));
+    else
+        type(w->CostGrid, 1, CostCell::Price, QStringLiteral("0.6"));
+    QCOMPARE(w->editState(), EditState::Edit);
+    const QString held = w->CostGrid->cellText(1, col);
+    const QStringList before = DumpDatabase(t.db());
+    QLineEdit *line = TypeIntoCell(w->CostGrid, 1, col, typed);
+    QVERIFY(line);
+    QCOMPARE(line->text(), typed);
+    m_messages->clear();
+    m_messages->answer(MsgAnswer::Yes);
+    if (way == u"save") {
+        w->ePost->trigger();
+    } else if (way == u"click, then save") {
+        ClickCell(w->CostGrid, 2, col);
+        w->ePost->trigger();
+    } else if (way == u"close, はい") {
+        QVERIFY(!w->parentWidget()->close());
+    } else {
+        w->eNext->trigger();
+    }
+    QTRY_COMPARE(m_messages->texts(), QStringList{message});
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(), QStringList{message});
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QCOMPARE(w->CurrentCostNo(), a);
+    QVERIFY(w->CostGrid->openEditor());
+    QCOMPARE(line->text(), typed);
+    QCOMPARE(w->CostGrid->cellText(1, col), held);
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("3"));
+    m_messages->clear();
+    w->ePost->trigger();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(w->editState(), EditState::Browse);
+    const CostLine stored = LoadCostSheet(t.db(), a)->lines[0];
+    if (col == CostCell::Price)
+        QCOMPARE(stored.Price, Currency::fromYen(3));
+    else
+        QCOMPARE(stored.NumberStr, QStringLiteral("3"));
+}
+
+// 販売価格 holding a text it refuses (1,500 typed over 510, 0.12345) gives the figures the price it
+// held, never the part typed on the way; the save is refused with the reason naming the box.
+void tst_GenkaWindow::refusedPriceFeedsNoFigure()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("not run again on PostgreSQL: what it tests is the window's own, the same on either engine");
+    TestDatabase t(engine, TestSchema::Current);
+    const int a = addGingerSauce(t);
+    connect(t);
+    TfmGenka *w = open();
+    QVERIFY(w);
+    w->ShowSheet(a);
+    QApplication::setActiveWindow(w);
+    w->Price->setFocus();
+    QTRY_VERIFY(w->Price->hasFocus());
+    w->Price->selectAll();
+    QTest::keyClicks(w->Price, QStringLiteral("510"));
+    QCOMPARE(w->currentSheet().Price, Currency::fromYen(510));
+    const QString rate = w->GenkaRate->text();
+    w->CostName->setFocus();
+    QTRY_VERIFY(w->CostName->hasFocus());
+    for (const QString &typed : {QStringLiteral("1,500"), QStringLiteral("0.12345")}) {
+        w->Price->setFocus();
+        QTRY_VERIFY(w->Price->hasFocus());
+        w->Price->selectAll();
+        QTest::keyClicks(w->Price, typed);
+        QCOMPARE(w->Price->text(), typed);
+        QCOMPARE(w->currentSheet().Price, Currency::fromYen(510));
+        QCOMPARE(w->GenkaRate->text(), rate);
+        m_messages->clear();
+        w->ePost->trigger();
+        QCOMPARE(m_messages->texts().size(), 1);
+        QVERIFY2(m_messages->last().startsWith(QStringLiteral("「販売価格」に入力された「%1」").arg(typed)), qPrintable(m_messages->last()));
+        QCOMPARE(w->editState(), EditState::Edit);
+        QVERIFY(LoadCostSheet(t.db(), a)->sheet.Price != Currency::fromYen(510));
+    }
 }
 
 // 16 digits pasted into 仕上容量 (14 characters) are kept whole and refused with the reason, never

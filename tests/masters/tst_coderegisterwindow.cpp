@@ -3,6 +3,7 @@
 // the grid (codes take upper-case letters, digits and "-" only), a used code's cell refused,
 // leaving a row saves it with its guards, closing with an edited row asks, the fixed payment
 // methods, and reference mode without the write right.
+#include "GridTyping.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
 
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void registeredForEveryMember();
     void typingAndSaving();
     void usedCodeCellRefused();
+    void refusedCellStopsTheWork_data();
+    void refusedCellStopsTheWork();
     void leavingARowSavesIt();
     void closingAsksAboutAnEditedRow();
     void payMethods();
@@ -68,7 +71,8 @@ bool type(TfmCodeRegister &w, int row, int col, const QString &text)
     editor->selectAll();
     for (QChar c : text)
         QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    grid->commitEditor();
+    // A text the cell refuses stays in its open editor, with the reason.
+    (void)grid->commitEditor();
     return true;
 }
 
@@ -197,6 +201,66 @@ void tst_CodeRegisterWindow::typingAndSaving()
     unit->close();
 }
 
+void tst_CodeRegisterWindow::refusedCellStopsTheWork_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("登録") << "save";
+    QTest::newRow("click on another cell, then 登録") << "click";
+    QTest::newRow("close") << "close";
+    QTest::newRow("another page") << "page";
+}
+
+// A code typed with a lower-case letter over a class's code whose name was just changed: 登録, the
+// close and another page are refused with the reason, once; nothing is stored (never the old code
+// with the new name); the editor stays open with the text; corrected, 登録 stores it.
+void tst_CodeRegisterWindow::refusedCellStopsTheWork()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, way);
+    TestDatabase t(engine, TestSchema::Current);
+    t->exec(QStringLiteral("INSERT INTO ClsFoods1 (Code, ClsName) VALUES ('A01', '肉類')"));
+    t->exec(QStringLiteral("INSERT INTO ClsFoods1 (Code, ClsName) VALUES ('B01', '野菜')"));
+    connect(t);
+    auto w = open("TfmClsFood");
+    QVERIFY(type(*w, 0, w->textCol(), QStringLiteral("喫茶・カフェ")));
+    QCOMPARE(stateWord(*w), QStringLiteral("変更"));
+    StringGrid *grid = w->DBGridEx1;
+    const int row = TfmCodeRegister::gridRow(0);
+    const int page = w->ComboBox1->currentIndex();
+    const QString held = grid->cellText(row, w->keyCol());
+    const QStringList before = DumpDatabase(t.db());
+    QLineEdit *line = TypeIntoCell(grid, row, w->keyCol(), QStringLiteral("a01"));
+    QVERIFY(line);
+    m_messages->clear();
+    if (way == u"save") {
+        w->Btn_PostClick();
+    } else if (way == u"click") {
+        ClickCell(grid, row + 1, w->textCol());
+        w->Btn_PostClick();
+    } else if (way == u"close") {
+        w->close();
+    } else {
+        w->ComboBox1Select(page + 1);
+    }
+    const QString message = TypedRefusalMessage(grid->columnSpec(w->keyCol()).title, QStringLiteral("a01"),
+                                                CharacterRefusalText(QStringLiteral("a"), KeyFilters::UpperAlnumHyphen), 1);
+    QTRY_COMPARE(m_messages->texts(), QStringList{message});
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(), QStringList{message});
+    QCOMPARE(DumpDatabase(t.db()), before);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->ComboBox1->currentIndex(), page);
+    QVERIFY(grid->openEditor());
+    QCOMPARE(line->text(), QStringLiteral("a01"));
+    QCOMPARE(grid->cellText(row, w->keyCol()), held);
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("C01"));
+    m_messages->clear();
+    w->Btn_PostClick();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(DumpDatabase(t.db()) != before);
+}
+
 void tst_CodeRegisterWindow::usedCodeCellRefused()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -221,7 +285,7 @@ void tst_CodeRegisterWindow::usedCodeCellRefused()
     w->Btn_PostClick();
     QCOMPARE(t->scalar(QStringLiteral("SELECT ClsName FROM ClsCusto WHERE Code = 'A01'")).toString(), QStringLiteral("喫茶・カフェ"));
     QVERIFY(w->DBGridEx1->editCell(2, w->keyCol()));
-    w->DBGridEx1->commitEditor();
+    QVERIFY(w->DBGridEx1->commitEditor());
 
     // Deleting it: the question, then the refusal.
     m_messages->clear();

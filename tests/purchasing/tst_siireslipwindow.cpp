@@ -6,6 +6,7 @@
 // the elapsed seconds, the position and the question in the status bar and the box, and the window
 // of a user who may only read.
 #include "SessionFixture.h"
+#include "SlipWindowChecks.h"
 #include "KeepPicture.h"
 #include "RecordingStatus.h"
 #include "TestDatabase.h"
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void supplierIsTheSlips();
     void suppliersReadAgain();
     void overflowBlocksTheSave();
+    void refusedCellStopsTheWork_data() { SlipWindowChecks::AddWays(); }
+    void refusedCellStopsTheWork();
     void statementLocksTheHeader();
     void rowCommands();
     void enterMoves_data();
@@ -171,6 +174,36 @@ void tst_SiireSlipWindow::connect(TestDatabase &t, const QString &user, const QS
 {
     PointSessionAt(*m_dm, t, user, password);
     QVERIFY(m_dm->connectDatabase());
+}
+
+// 1,5 typed over a line's quantity of 2 (its price just changed) and not finished: the save, the
+// close answered はい and the move to another slip are refused with the reason, once; nothing is
+// stored (never the old 2 in its place); corrected, the save stores it.
+void tst_SiireSlipWindow::refusedCellStopsTheWork()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, way);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 s = addGreengrocer(t.db());
+    const int beef = addFood(t.db(), s, QStringLiteral("F1"), QStringLiteral("牛肉"), 1000, Standard);
+    m_dm->ini().writeInteger(QStringLiteral("SiireSlip"), QStringLiteral("NewOp"), 0);
+    connect(t);
+    auto w = open();
+    for (int i = 0; i < 2; ++i) {
+        w->eAdd->trigger();
+        w->PutFoodInRow(1, beef);
+        type(w->SireGrid1, 1, C::cQuantity, QStringLiteral("2"));
+        w->ePost->trigger();
+        QCOMPARE(w->mode(), C::Mode::Browse);
+    }
+    const qint64 id = w->slip().slip.head.ID;
+    type(w->SireGrid1, 1, C::cPrice, QStringLiteral("1100")); // the slip is being edited
+    QCOMPARE(w->mode(), C::Mode::Edit);
+    const QString refusal = TypedRefusalMessage(QStringLiteral("数量"), QStringLiteral("1,5"),
+                                                CharacterRefusalText(QStringLiteral(","), KeyFilters::Decimal), 1);
+    SlipWindowChecks::RefusedCellStopsTheWork(*w, w->SireGrid1, *m_messages, t.db(), 1, C::cQuantity,
+                                              QStringLiteral("1,5"), refusal, QStringLiteral("1.5"), way);
+    QCOMPARE(t->scalar(QStringLiteral("SELECT Number FROM SireDetl WHERE ID = %1").arg(id)).toDouble(), 1.5);
 }
 
 std::unique_ptr<TfmSiireSlip> tst_SiireSlipWindow::open()

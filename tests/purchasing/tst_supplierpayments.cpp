@@ -6,6 +6,7 @@
 #include "PrivateHome.h"
 #include "SessionFixture.h"
 #include "KeepPicture.h"
+#include "PaymentSlipChecks.h"
 #include "TestDatabase.h"
 #include "WindowFit.h"
 
@@ -173,6 +174,8 @@ private Q_SLOTS:
     void olderGroupAndTwoSeats();
     void failedStoreLeavesNothing();
     void listReportAndWindows();
+    void refusedCellStopsTheWork_data();
+    void refusedCellStopsTheWork();
     void windowsOpenAsTheirPartsSay();
     void historyAndTotalsFit_data();
     void historyAndTotalsFit();
@@ -612,6 +615,12 @@ void tst_SupplierPayments::listReportAndWindows()
         QVERIFY(messages.last().contains(QStringLiteral("金額")));
         QCOMPARE(w.SlipGrid->cellText(1, 4), QStringLiteral("700"));
         QCOMPARE(w.listRows().size(), 33);
+        // Asked again, the save is refused again: never the old amount in its place.
+        QVERIFY(!w.ePostExecute());
+        QCOMPARE(messages.texts().size(), 2);
+        QCOMPARE(w.listRows().size(), 33);
+        QVERIFY(w.SlipGrid->openEditor());
+        editor->setText(QStringLiteral("1234"));
         QVERIFY(w.ePostExecute());
         t.reopen();
         QCOMPARE(t->scalar(QStringLiteral("SELECT COUNT(*) FROM MOutMast WHERE MOutDate = '2024-12-07'")).toInt(), 1);
@@ -633,6 +642,42 @@ void tst_SupplierPayments::listReportAndWindows()
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("1 件の支払書を発行（締め処理）しました。")});
     }
     QCOMPARE(messages.texts().size(), 1);
+}
+
+void tst_SupplierPayments::refusedCellStopsTheWork_data()
+{
+    PaymentSlipChecks::AddRows();
+}
+
+// A 手形期日 that is no date or an amount with a comma, finished by Enter, Tab, a click, a save, a
+// close answered はい or a move to another slip: refused once, nothing stored, no crash.
+void tst_SupplierPayments::refusedCellStopsTheWork()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    if (engine != DbEngine::SQLite)
+        QSKIP("not run again on PostgreSQL: the window's own paths are the same on either engine");
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(QString, way);
+    QFETCH(QString, message);
+    TestDatabase t(engine, TestSchema::Current);
+    Purchases p{t.db()};
+    const qint64 s = p.supplier("100000", 0, QStringLiteral("八百屋"));
+    t.closeConnection();
+    NestedMessages messages;
+    Tdm dm;
+    dm.sessionSettings.SessionType = 0;
+    dm.sessionSettings.LocalDatabase = t.folder();
+    dm.applySessionSettings();
+    QVERIFY(dm.connectDatabase());
+    Services services(dm);
+    TfmSireDbitSlip w(services);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    PaymentSlipChecks::StoreTwoAndEditTheSecond(w, s);
+    QCOMPARE(messages.texts(), QStringList());
+    PaymentSlipChecks::RefusedCellStopsTheWork(w, messages, [&t] { return PaymentSlipChecks::StoredRows(t); }, col, typed, way,
+                                               message);
 }
 
 // In the main window's child area: 支払伝票 and 支払締切 fill it; 仕入伝票 and 支払書 open where

@@ -4,6 +4,7 @@
 // the new slip after it, the print action's report list, and the busy flag that keeps a second
 // action out.
 #include "SessionFixture.h"
+#include "SlipWindowChecks.h"
 #include "KeepPicture.h"
 #include "TestDatabase.h"
 
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void customerRegisteredSince();
     void leavingAnEditedSlip_data();
     void leavingAnEditedSlip();
+    void refusedCellStopsTheWork_data() { SlipWindowChecks::AddWays(); }
+    void refusedCellStopsTheWork();
     void repriceOnTaxModeChange();
     void overflowIsNeverSaved();
     void printOffersTheSlipReports();
@@ -120,7 +123,7 @@ void typeCell(StringGrid *grid, int row, int col, const QString &text)
     auto *editor = qobject_cast<QLineEdit *>(grid->openEditor());
     QVERIFY(editor);
     editor->setText(text);
-    grid->commitEditor();
+    QVERIFY(grid->commitEditor());
 }
 
 // A stored slip of the customer, through the slip service.
@@ -986,6 +989,32 @@ void tst_SalesSlipWindow::leavingAnEditedSlip()
     q.bind(0, first);
     QVERIFY(q.first());
     QCOMPARE(q.money(0).toString(), storedSum);
+}
+
+// 1,5 typed over a line's quantity of 2 (its price just changed) and not finished: the save, the
+// close answered はい and the move to another slip are refused with the reason, once; nothing is
+// stored (never the old 2 in its place); corrected, the save stores it.
+void tst_SalesSlipWindow::refusedCellStopsTheWork()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, way);
+    TestDatabase t(engine, TestSchema::Current);
+    const qint64 c = addCustomer(t.db(), QStringLiteral("A1"), QStringLiteral("喫茶ポプラ"), 2, 20, 1, 10, 0);
+    addGoods(t.db(), 101, QStringLiteral("定食"), "1000", Standard);
+    storeSlip(t.db(), c, QDate(2024, 3, 5), 2, 0);
+    const qint64 second = storeSlip(t.db(), c, QDate(2024, 3, 6), 2, 0);
+    connect(t);
+    auto w = open();
+    w->eFirst->trigger();
+    w->eNext->trigger();
+    QCOMPARE(w->Head().ID, second);
+    w->PageControl1->setCurrentWidget(w->DetailPage);
+    typeCell(w->SalesGrid, 1, SalesCol::Price, QStringLiteral("1100")); // the slip is being edited
+    const QString refusal = TypedRefusalMessage(QStringLiteral("数量"), QStringLiteral("1,5"),
+                                                CharacterRefusalText(QStringLiteral(","), KeyFilters::Decimal), 1);
+    SlipWindowChecks::RefusedCellStopsTheWork(*w, w->SalesGrid, *m_messages, t.db(), 1, SalesCol::Quantity,
+                                              QStringLiteral("1,5"), refusal, QStringLiteral("1.5"), way);
+    QCOMPARE(storedLines(t.db(), second).first(), QStringLiteral("1: 101/1 1.5 x 1100 = 1650 (1000) 課税"));
 }
 
 // A loaded "税込" slip with a line: changing to "税抜(伝票計)" asks; No keeps the tax-included price

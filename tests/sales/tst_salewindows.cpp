@@ -3,6 +3,7 @@
 // and issued.
 #include "AccountFixture.h"
 #include "KeepPicture.h"
+#include "PaymentSlipChecks.h"
 #include "PrivateHome.h"
 
 #include "../print/PageItems.h"
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void initTestCase() { UsePrivateTestHome(); }
     void registeredForTheirActions();
     void enterSaveAndDeleteASlip();
+    void refusedCellStopsTheWork_data() { PaymentSlipChecks::AddRows(); }
+    void refusedCellStopsTheWork();
     void closedSlipIsReadOnly();
     void customerRegisteredSince();
     void childWindowActions();
@@ -70,6 +73,31 @@ void tst_SaleWindows::registeredForTheirActions()
     Services services(dm);
     QVERIFY(!registry.createChild(QStringLiteral("TfmSaleDepoSlip"), services, nullptr));
     QVERIFY(!registry.createChild(QStringLiteral("TfmSaleClaimIss"), services, nullptr));
+}
+
+// A 手形期日 that is no date or an amount with a comma, finished by Enter, Tab, a click, a save, a
+// close answered はい or a move to another slip: refused once, nothing stored, no crash.
+void tst_SaleWindows::refusedCellStopsTheWork()
+{
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(QString, way);
+    QFETCH(QString, message);
+    TestDatabase t(DbEngine::SQLite, TestSchema::Current);
+    Shop shop{t.db()};
+    const qint64 c = shop.customer("0", 0, QStringLiteral("レストラン桜"));
+    t.closeConnection();
+    NestedMessages messages;
+    std::unique_ptr<Tdm> dm = attach(t);
+    QVERIFY(dm);
+    Services services(*dm);
+    TfmSaleDepoSlip w(services);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    PaymentSlipChecks::StoreTwoAndEditTheSecond(w, c);
+    QCOMPARE(messages.texts(), QStringList());
+    PaymentSlipChecks::RefusedCellStopsTheWork(w, messages, [&t] { return PaymentSlipChecks::StoredRows(t); }, col, typed, way,
+                                               message);
 }
 
 void tst_SaleWindows::enterSaveAndDeleteASlip()

@@ -1,6 +1,7 @@
 // The in/out slip window offscreen with the message script, on both engines: a slip typed through
 // the grid is stored and shown again, a typed code that finds no food, a quantity that is no number,
 // the copy of a shown slip, the bulk fill and the food list's class filter.
+#include "SlipWindowChecks.h"
 #include "KeepPicture.h"
 #include "SessionFixture.h"
 #include "TestDatabase.h"
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void bulkFillGrowsTheGrid();
     void classFilterNarrowsTheFoodList();
     void headerDateAndLongUnits();
+    void refusedCellStopsTheWork_data() { SlipWindowChecks::AddWays(); }
+    void refusedCellStopsTheWork();
 
 private:
     void connect(TestDatabase &t);
@@ -69,7 +72,8 @@ void typeCell(StringGrid *grid, int row, int col, const QString &text)
         editor->setText(text);
     else
         QFAIL("no text editor");
-    grid->commitEditor();
+    // A text the cell refuses stays in its open editor, with the reason.
+    (void)grid->commitEditor();
 }
 
 qint64 count(Db &db, const QString &sql)
@@ -210,6 +214,34 @@ void tst_PickSlipWindow::quantityThatIsNoNumberIsRefused()
     QCOMPARE(w->editState(), EditState::Insert);
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM ShipMast")), 0);
     QCOMPARE(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM Stockfoods")), 0);
+}
+
+// 1,5 typed over a line's quantity in: the save, the close answered はい and the move to the first
+// slip are refused with the reason, once; nothing stored; corrected, it is saved.
+void tst_PickSlipWindow::refusedCellStopsTheWork()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, way);
+    TestDatabase t(engine, TestSchema::Current);
+    const int f = addFood(t.db(), QStringLiteral("A01"), QStringLiteral("牛肉"), 1000);
+    connect(t);
+    auto w = open();
+    for (int day : {10, 11}) {
+        w->eAdd->trigger();
+        w->NyukoDate->setDate(QDate(2024, 4, day));
+        w->DBComboBox3->setEditText(QStringLiteral("店舗移動"));
+        typeCell(w->PickSlipGrid, 1, TfmPickSlip::cCode, QString::number(f));
+        typeCell(w->PickSlipGrid, 1, TfmPickSlip::cIn, QStringLiteral("2"));
+        w->ePost->trigger();
+        QCOMPARE(w->editState(), EditState::Browse);
+    }
+    typeCell(w->PickSlipGrid, 1, TfmPickSlip::cNote, QStringLiteral("棚A")); // the slip is being edited
+    QCOMPARE(m_messages->texts(), QStringList());
+    const QString title = w->PickSlipGrid->columnSpec(TfmPickSlip::cIn).title;
+    const QString message = TypedRefusalMessage(title, QStringLiteral("1,5"),
+                                                CharacterRefusalText(QStringLiteral(","), KeyFilters::Decimal), 1);
+    SlipWindowChecks::RefusedCellStopsTheWork(*w, w->PickSlipGrid, *m_messages, t.db(), 1, TfmPickSlip::cIn,
+                                              QStringLiteral("1,5"), message, QStringLiteral("1.5"), way);
 }
 
 // "コピー新規" takes the lines the page shows under a new number, dated today; the copied slip stays.

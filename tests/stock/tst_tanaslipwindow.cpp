@@ -6,6 +6,7 @@
 #include "SessionFixture.h"
 #include "KeepPicture.h"
 #include "RecordingStatus.h"
+#include "SlipWindowChecks.h"
 #include "TestDatabase.h"
 #include "../print/PageItems.h"
 
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void buildCountSaveReopen();
+    void refusedCellStopsTheWork_data() { SlipWindowChecks::AddWays(); }
+    void refusedCellStopsTheWork();
     void caseLayoutCounting_data();
     void caseLayoutCounting();
     void caseCountComesBackAsCounted();
@@ -137,7 +140,8 @@ void typeCell(StringGrid *grid, int row, int col, const QString &text)
         editor->setText(text);
     else
         QFAIL("no text editor");
-    grid->commitEditor();
+    // A text the cell refuses stays in its open editor, with the reason.
+    (void)grid->commitEditor();
 }
 
 int rowOfFood(const TfmTanaSlip &w, int foodsId)
@@ -252,6 +256,7 @@ void tst_TanaSlipWindow::buildCountSaveReopen()
     QCOMPARE(m_messages->texts().size(), 1);
     QVERIFY2(m_messages->texts().first().contains(QStringLiteral("行目")), qPrintable(m_messages->texts().first()));
     QCOMPARE(grid->cellText(g, TfmTanaSlip::pCounted), QStringLiteral("1.5"));
+    grid->cancelEditor(); // Escape: the count typed goes
     m_messages->clear();
 
     w->ePost->trigger();
@@ -279,6 +284,31 @@ void tst_TanaSlipWindow::buildCountSaveReopen()
     QCOMPARE(again->TanaGrid->cellText(f, TfmTanaSlip::pCounted), QStringLiteral("2"));
     QCOMPARE(again->TanaGrid->cellText(g, TfmTanaSlip::pNote), QStringLiteral("賞味期限切れ"));
     QCOMPARE(again->TanaGrid2->cellText(0, TfmTanaSlip::pValue), QStringLiteral("3318"));
+}
+
+// 2,25 typed over a food's counted stock: the save, the close answered はい and the move to the
+// first take are refused with the reason, once; nothing stored; corrected, it is saved.
+void tst_TanaSlipWindow::refusedCellStopsTheWork()
+{
+    QFETCH_GLOBAL(DbEngine, engine);
+    QFETCH(QString, way);
+    TestDatabase t(engine, TestSchema::Current);
+    FoodsFG foods(t.db());
+    connect(t);
+    auto w = open();
+    for (const QDate &date : {TakeDate.addDays(-5), TakeDate}) {
+        startTake(*w, date);
+        w->ePost->trigger();
+        QCOMPARE(w->editState(), EditState::Browse);
+    }
+    const int f = rowOfFood(*w, foods.f);
+    typeCell(w->TanaGrid, f, TfmTanaSlip::pNote, QStringLiteral("棚A")); // the take is being edited
+    QCOMPARE(m_messages->texts(), QStringList());
+    const QString title = w->TanaGrid->columnSpec(TfmTanaSlip::pCounted).title;
+    const QString message = TypedRefusalMessage(title, QStringLiteral("2,25"),
+                                                CharacterRefusalText(QStringLiteral(","), KeyFilters::Decimal), f);
+    SlipWindowChecks::RefusedCellStopsTheWork(*w, w->TanaGrid, *m_messages, t.db(), f, TfmTanaSlip::pCounted,
+                                              QStringLiteral("2,25"), message, QStringLiteral("2.25"), way);
 }
 
 void tst_TanaSlipWindow::caseLayoutCounting_data()
@@ -384,6 +414,13 @@ void tst_TanaSlipWindow::countsTakenExactlyOrRefusedWhole()
     const QString title = w->TanaGrid->columnSpec(col).title;
     QCOMPARE(m_messages->texts(), reason.isEmpty() ? QStringList() : QStringList{TypedRefusalMessage(title, typed, reason, 1)});
     QCOMPARE(w->TanaGrid->cellText(1, col), held);
+    // A refused count keeps the save from going on until it is corrected or dropped (Escape).
+    if (!reason.isEmpty()) {
+        w->ePost->trigger();
+        QCOMPARE(m_messages->texts().size(), 2);
+        QVERIFY(w->editState() != EditState::Browse);
+        w->TanaGrid->cancelEditor();
+    }
     m_messages->clear();
     w->ePost->trigger();
     QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'|')));

@@ -1,5 +1,7 @@
 // The entry grid: what a user types reaches the cell only through the column's rules, a change is
 // reported once with the text it replaced, and Enter moves by the rules of the setting.
+#include "NestedMessages.h"
+
 #include "common/Messages.h"
 #include "widgets/GridFormat.h"
 #include "widgets/ui/GridHelpers.h"
@@ -14,8 +16,10 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -81,6 +85,7 @@ void finishWithEnter(StringGrid *grid)
     QVERIFY(input);
     QTest::keyClick(input, Qt::Key_Return);
     QTRY_VERIFY(!grid->openEditor());
+    QCoreApplication::processEvents(); // what the view does once an editor is closed
 }
 
 } // namespace
@@ -101,6 +106,10 @@ private Q_SLOTS:
     void typingIsLimitedByBytesAndKeys();
     void keyFilteredCellsKeepOrRefuseWhole_data();
     void keyFilteredCellsKeepOrRefuseWhole();
+    void everyWayOutTakesOrKeeps_data();
+    void everyWayOutTakesOrKeeps();
+    void escapeDropsARefusedText();
+    void reshapingTheGridEndsAnEditor();
     void unchangedTextReportsNoEdit();
     void enterMoves_data();
     void enterMoves();
@@ -154,7 +163,6 @@ void tst_StringGrid::editorsCommitTypedText_data()
     QTest::newRow("decimal") << int(ColQty) << "1" << "-2.5" << "-2.5";
     QTest::newRow("date typed") << int(ColDate) << "" << "2024/2/9" << "2024/02/09";
     QTest::newRow("date cleared") << int(ColDate) << "2024/02/09" << "" << "";
-    QTest::newRow("bad date keeps old") << int(ColDate) << "2024/02/09" << "2024/13/40" << "2024/02/09";
     QTest::newRow("spin") << int(ColPortions) << "3" << "42" << "42";
     QTest::newRow("spin to zero") << int(ColPortions) << "3" << "0" << "0";
     QTest::newRow("ellipsis text") << int(ColPick) << "" << "ABC" << "ABC";
@@ -233,14 +241,15 @@ void tst_StringGrid::malformedNumbersAreRefused()
     line->selectAll();
     typeText(line, typed);
     QCOMPARE(line->text(), typed); // the keys themselves pass the filter
-    finishWithEnter(g);
-    // The cell keeps what it held; nothing is reported; the message names the cell.
+    QTest::keyClick(line, Qt::Key_Return);
+    // The cell keeps what it held; nothing is reported; the message names the cell; the editor
+    // stays open with the text.
+    QTRY_COMPARE(messages.texts(), QStringList{QStringLiteral("3行目の「%1」に無効な数値が入力されました。").arg(title)});
     QCOMPARE(g->cellText(3, col), QStringLiteral("7"));
     QCOMPARE(edited.count(), 0);
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("3行目の「%1」に無効な数値が入力されました。").arg(title)});
+    QCOMPARE(g->openEditor() != nullptr, true);
+    QCOMPARE(line->text(), typed);
     // A number the column holds goes in.
-    QVERIFY(g->editCell(3, col));
-    line = qobject_cast<QLineEdit *>(editorInput(g));
     line->selectAll();
     typeText(line, QStringLiteral("-12.5"));
     finishWithEnter(g);
@@ -303,7 +312,7 @@ void tst_StringGrid::listAndCalendarPicks()
     QCOMPARE(picked.count(), 1);
     QCOMPARE(picked.at(0).at(2).toInt(), 1);
     QCOMPARE(g->cellText(1, ColKind), QStringLiteral("軽８％"));
-    g->commitEditor();
+    QVERIFY(g->commitEditor());
     QCOMPARE(edited.count(), 1);
     QCOMPARE(edited.at(0).at(2).toString(), QStringLiteral("課税"));
 
@@ -317,7 +326,7 @@ void tst_StringGrid::listAndCalendarPicks()
     combo->setCurrentIndex(1);
     Q_EMIT combo->activated(1);
     QCOMPARE(g->cellText(2, ColNote), QStringLiteral("辛口"));
-    g->commitEditor();
+    QVERIFY(g->commitEditor());
 
     g->setCurrentCell(3, ColDate);
     QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
@@ -331,7 +340,7 @@ void tst_StringGrid::listAndCalendarPicks()
     Q_EMIT calendar->clicked(QDate(2025, 3, 31));
     QCOMPARE(g->cellText(3, ColDate), QStringLiteral("2025/03/31"));
     QCOMPARE(picked.last().at(2).toInt(), -1);
-    g->commitEditor();
+    QVERIFY(g->commitEditor());
     QCOMPARE(edited.last().at(1).toInt(), int(ColDate));
 }
 
@@ -388,9 +397,9 @@ void tst_StringGrid::keyFilteredCellsKeepOrRefuseWhole_data()
 }
 
 // A cell of a number or a code keeps what was typed or pasted whole in its editor, with the reason
-// at the cell: Enter or Tab say it and leave the editor open with the text to correct it; the editor
-// closed with it refuses it again and the cell keeps its text, reporting nothing. Never part of it
-// (1,5 as 15, 1234567 as 123456). What the column holds is taken exactly.
+// at the cell: Enter, Tab or the window's commit say it and leave the editor open with the text to
+// correct it; the cell keeps its text, reporting nothing. Never part of it (1,5 as 15, 1234567 as
+// 123456). What the column holds is taken exactly.
 void tst_StringGrid::keyFilteredCellsKeepOrRefuseWhole()
 {
     QFETCH(int, col);
@@ -424,18 +433,276 @@ void tst_StringGrid::keyFilteredCellsKeepOrRefuseWhole()
     QCOMPARE(QToolTip::text(), reason);
     const QString message = TypedRefusalMessage(g->columnSpec(col).title, input, reason, 1);
     QTest::keyClick(line, Qt::Key_Return);
-    QCOMPARE(messages.texts(), QStringList{message});
+    QTRY_COMPARE(messages.texts(), QStringList{message});
     QCOMPARE(g->openEditor() != nullptr, true);
     QCOMPARE(line->text(), input);
     QTest::keyClick(line, Qt::Key_Tab);
-    QCOMPARE(messages.texts(), (QStringList{message, message}));
+    QTRY_COMPARE(messages.texts(), (QStringList{message, message}));
     QCOMPARE(line->text(), input);
-    g->commitEditor();
+    QVERIFY(!g->commitEditor());
     QCOMPARE(messages.texts(), (QStringList{message, message, message}));
-    QVERIFY(!g->openEditor());
+    QVERIFY(g->openEditor());
+    QCOMPARE(line->text(), input);
     QCOMPARE(g->cellText(1, col), QStringLiteral("7"));
     QCOMPARE(edited.count(), 0);
     QToolTip::hideText();
+}
+
+namespace {
+
+// The kinds of column, each once.
+enum WayCol { WNo, WWhole, WQty, WPrice, WDate, WCode, WName, WCount };
+
+std::vector<GridColumn> wayColumns()
+{
+    return {
+        GridColumn(QStringLiteral("#"), 30),
+        GridColumn(QStringLiteral("人数"), 60).text(0, KeyFilters::Integer).right(),
+        GridColumn(QStringLiteral("数量"), 60).text(0, KeyFilters::Decimal).maxDecimals(3).right(),
+        GridColumn(QStringLiteral("単価"), 70).text(0, KeyFilters::Decimal).numeric(NumberKind::Money).right(),
+        GridColumn(QStringLiteral("期日"), 90).date(),
+        GridColumn(QStringLiteral("コード"), 60).text(6, KeyFilters::Digits).noInputMethod(),
+        GridColumn(QStringLiteral("名称"), 120).text(8),
+    };
+}
+
+// A window as the slip windows have it: a toolbar whose 保存 (also Ctrl+S) finishes the grid's
+// editing first and goes on only when its text is taken, a box beside the grid, and another window.
+struct EditingWindow {
+    QWidget top;
+    QWidget elsewhere;
+    StringGrid *grid;
+    QLineEdit *box;
+    QToolBar *toolbar;
+    QAction *save;
+    int saved = 0;
+    EditingWindow()
+    {
+        auto *layout = new QVBoxLayout(&top);
+        toolbar = new QToolBar(&top);
+        save = toolbar->addAction(QStringLiteral("保存"));
+        save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+        save->setShortcutContext(Qt::WindowShortcut);
+        top.addAction(save);
+        QObject::connect(save, &QAction::triggered, &top, [this] {
+            if (grid->commitEditor())
+                ++saved;
+        });
+        layout->addWidget(toolbar);
+        box = new QLineEdit(&top);
+        layout->addWidget(box);
+        grid = new StringGrid(&top);
+        grid->setColumns(wayColumns());
+        grid->setRowCount(6);
+        grid->setCellMovement(0);
+        layout->addWidget(grid, 1);
+        top.resize(700, 320);
+        top.show();
+        elsewhere.resize(100, 100);
+        elsewhere.show();
+        QApplication::setActiveWindow(&top);
+        grid->setFocus();
+    }
+};
+
+enum class Way { Enter, Tab, ShiftTab, Down, ClickCell, ClickBox, Toolbar, Shortcut, WindowSwitch, Commit };
+
+} // namespace
+
+void tst_StringGrid::everyWayOutTakesOrKeeps_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken");   // what the cell holds after; empty: refused
+    QTest::addColumn<QString>("message"); // the refusal
+    const auto refusal = [](const char *title, const QString &typed, const QString &why) {
+        return TypedRefusalMessage(QString::fromUtf8(title), typed, why, 2);
+    };
+    const auto integer = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::Integer); };
+    const auto decimal = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::Decimal); };
+    const auto digit = [](const char *c) { return CharacterRefusalText(QString::fromUtf8(c), KeyFilters::Digits); };
+    const QString badDate = QStringLiteral("2行目の「期日」に入力された %1 は正しい日付ではありません。正しい日付を入力してください。");
+    struct Text {
+        int col;
+        const char *name;
+        QString typed, taken, message;
+    };
+    const std::vector<Text> texts{
+        {WWhole, "whole number", "-42", "-42", ""},
+        {WWhole, "whole number: a comma", "1,5", "", refusal("人数", "1,5", integer(","))},
+        {WWhole, "whole number: a decimal", "4.5", "", refusal("人数", "4.5", integer("."))},
+        {WWhole, "whole number: full-width", "１２", "", refusal("人数", "１２", integer("１"))},
+        {WQty, "decimals", "2.125", "2.125", ""},
+        {WQty, "decimals: a comma", "1,5", "", refusal("数量", "1,5", decimal(","))},
+        {WQty, "decimals: one too many", "2.1255", "", refusal("数量", "2.1255", DecimalsRefusalText(3))},
+        {WQty, "decimals: full-width", "１．５", "", refusal("数量", "１．５", decimal("１"))},
+        {WQty, "decimals: no number", "1.2.3", "", InvalidNumberMessage(QStringLiteral("数量"), 2)},
+        {WPrice, "money", "98.5", "98.5", ""},
+        {WPrice, "money: one decimal too many", "0.12345", "", refusal("単価", "0.12345", DecimalsRefusalText(4))},
+        {WPrice, "money: a comma", "1,234", "", refusal("単価", "1,234", decimal(","))},
+        {WPrice, "money: beyond its range", "1234567890123456", "", InvalidNumberMessage(QStringLiteral("単価"), 2)},
+        {WDate, "date", "2026/2/28", "2026/02/28", ""},
+        {WDate, "date: impossible", "2026/02/30", "", badDate.arg(QStringLiteral("2026/02/30"))},
+        {WDate, "date: one character too many", "2026/02/280", "", badDate.arg(QStringLiteral("2026/02/280"))},
+        {WDate, "date: full-width digits", "２０２６/０２/２８", "", badDate.arg(QStringLiteral("２０２６/０２/２８"))},
+        {WCode, "code", "012345", "012345", ""},
+        {WCode, "code: one character too many", "1234567", "", refusal("コード", "1234567", LengthRefusalText(6))},
+        {WCode, "code: full-width", "１２", "", refusal("コード", "１２", digit("１"))},
+        {WCode, "code: a comma", "12,3", "", refusal("コード", "12,3", digit(","))},
+        {WName, "text", "ﾃｷｽﾄ", "ﾃｷｽﾄ", ""},
+        // A free text takes what fits its bytes as it is typed, and says so at the cell.
+        {WName, "text: typing stops at its bytes", "ABCDEFGHI", "ABCDEFGH", ""},
+    };
+    const std::vector<std::pair<Way, const char *>> ways{
+        {Way::Enter, "Enter"},         {Way::Tab, "Tab"},
+        {Way::ShiftTab, "Shift+Tab"},  {Way::Down, "arrow down"},
+        {Way::ClickCell, "click on another cell"}, {Way::ClickBox, "click on a box"},
+        {Way::Toolbar, "toolbar button"}, {Way::Shortcut, "shortcut"},
+        {Way::WindowSwitch, "window switch"}, {Way::Commit, "the window's commit"},
+    };
+    for (const Text &t : texts)
+        for (const auto &[way, wayName] : ways)
+            QTest::newRow(qPrintable(QStringLiteral("%1; %2").arg(QString::fromUtf8(t.name), QString::fromUtf8(wayName))))
+                << t.col << int(way) << t.typed << t.taken << t.message;
+}
+
+// Every way out of an editor takes a text its column holds, exactly, or refuses it: the cell keeps
+// what it held, the editor stays open on it with the text as typed, the reason is shown once, what
+// was asked (the toolbar's save, the shortcut) does not go on, and nothing crashes though the
+// message runs the events a message box runs.
+void tst_StringGrid::everyWayOutTakesOrKeeps()
+{
+    QFETCH(int, col);
+    QFETCH(int, way);
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
+    QFETCH(QString, message);
+    NestedMessages messages;
+    EditingWindow w;
+    StringGrid *g = w.grid;
+    const QString old = col == WDate ? QStringLiteral("2026/01/31") : QStringLiteral("7");
+    g->setCellText(2, col, old);
+    QSignalSpy edited(g, &StringGrid::cellEdited);
+    g->setCurrentCell(2, col);
+    QVERIFY(g->editCell(2, col));
+    auto *line = qobject_cast<QLineEdit *>(editorInput(g));
+    QVERIFY(line);
+    QTRY_VERIFY(line->hasFocus());
+    line->selectAll();
+    typeText(line, typed);
+    QToolTip::hideText();
+    const QPoint otherCell = g->visualRect(g->model()->index(4, col)).center();
+    switch (Way(way)) {
+    case Way::Enter: QTest::keyClick(line, Qt::Key_Return); break;
+    case Way::Tab: QTest::keyClick(line, Qt::Key_Tab); break;
+    case Way::ShiftTab: QTest::keyClick(line, Qt::Key_Backtab, Qt::ShiftModifier); break;
+    case Way::Down: QTest::keyClick(line, Qt::Key_Down); break;
+    case Way::ClickCell: QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, otherCell); break;
+    case Way::ClickBox: QTest::mouseClick(w.box, Qt::LeftButton); break;
+    case Way::Toolbar: QTest::mouseClick(w.toolbar->widgetForAction(w.save), Qt::LeftButton); break;
+    case Way::Shortcut: QTest::keyClick(line, Qt::Key_S, Qt::ControlModifier); break;
+    case Way::WindowSwitch: {
+        const QString held = line->text();
+        QApplication::setActiveWindow(&w.elsewhere);
+        QCoreApplication::processEvents();
+        // Another window in front finishes nothing: the editor is there as it was.
+        QVERIFY(g->openEditor());
+        QCOMPARE(line->text(), held);
+        QCOMPARE(g->cellText(2, col), old);
+        QApplication::setActiveWindow(&w.top);
+        QCoreApplication::processEvents();
+        QVERIFY(g->openEditor());
+        QCOMPARE(messages.texts(), QStringList());
+        (void)g->commitEditor();
+        break;
+    }
+    case Way::Commit: (void)g->commitEditor(); break;
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const bool asksWork = way == int(Way::Toolbar) || way == int(Way::Shortcut);
+    if (!taken.isEmpty()) {
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(g->cellText(2, col), taken);
+        QCOMPARE(edited.count(), 1);
+        if (asksWork)
+            QCOMPARE(w.saved, 1);
+        QVERIFY(!g->openEditor() || g->editRow() != 2 || g->editCol() != col);
+        return;
+    }
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(g->cellText(2, col), old);
+    QCOMPARE(edited.count(), 0);
+    QCOMPARE(w.saved, 0);
+    QVERIFY(g->openEditor());
+    QCOMPARE(g->editRow(), 2);
+    QCOMPARE(g->editCol(), col);
+    QCOMPARE(line->text(), typed);
+    QCOMPARE(g->currentRow(), 2);
+    QCOMPARE(g->currentColumn(), col);
+    QTRY_VERIFY(line->hasFocus());
+    // Corrected, the same way out takes it.
+    line->selectAll();
+    const QString good = col == WDate ? QStringLiteral("2026/02/28") : QStringLiteral("12");
+    typeText(line, good);
+    QVERIFY(g->commitEditor());
+    QCOMPARE(g->cellText(2, col), good);
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(messages.texts().size(), 1);
+}
+
+void tst_StringGrid::escapeDropsARefusedText()
+{
+    ScriptedMessages messages;
+    Window w;
+    StringGrid *g = w.grid;
+    g->setCellText(1, ColQty, QStringLiteral("7"));
+    QVERIFY(g->editCell(1, ColQty));
+    auto *line = qobject_cast<QLineEdit *>(editorInput(g));
+    QVERIFY(line);
+    line->selectAll();
+    typeText(line, QStringLiteral("1,5"));
+    QTest::keyClick(line, Qt::Key_Escape);
+    QTRY_VERIFY(!g->openEditor());
+    QCOMPARE(g->cellText(1, ColQty), QStringLiteral("7"));
+    QCOMPARE(messages.texts(), QStringList());
+    // So does a window's cancel.
+    QVERIFY(g->editCell(1, ColDate));
+    typeText(editorInput(g), QStringLiteral("2026/02/30"));
+    g->cancelEditor();
+    QVERIFY(!g->openEditor());
+    QCOMPARE(g->cellText(1, ColDate), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+// The program reshaping the grid (another record's rows) ends an open editor: a text taken is
+// written first, one refused goes with the rows. Row operations asked while a refused text is open
+// do nothing.
+void tst_StringGrid::reshapingTheGridEndsAnEditor()
+{
+    ScriptedMessages messages;
+    Window w;
+    StringGrid *g = w.grid;
+    QVERIFY(g->editCell(1, ColQty));
+    typeText(editorInput(g), QStringLiteral("3"));
+    g->setRowCount(8);
+    QVERIFY(!g->openEditor());
+    QCOMPARE(g->cellText(1, ColQty), QStringLiteral("3"));
+    QVERIFY(g->editCell(1, ColQty));
+    auto *line = qobject_cast<QLineEdit *>(editorInput(g));
+    line->selectAll();
+    typeText(line, QStringLiteral("3,3"));
+    g->setCellText(2, ColCode, QStringLiteral("9"));
+    g->insertLine(2);
+    g->deleteLine(2, 6);
+    QCOMPARE(g->cellText(2, ColCode), QStringLiteral("9"));
+    QCOMPARE(messages.texts().size(), 2);
+    QVERIFY(g->openEditor());
+    g->setRowCount(8);
+    QVERIFY(!g->openEditor());
+    QCOMPARE(g->cellText(1, ColQty), QStringLiteral("3"));
 }
 
 void tst_StringGrid::unchangedTextReportsNoEdit()
@@ -579,7 +846,7 @@ void tst_StringGrid::readOnlyAndPredicateOpenNoEditor()
     QVERIFY(!g->editCell(g->currentRow(), g->currentColumn()));
     g->setCellText(2, ColCode, QStringLiteral("10"));
     QVERIFY(g->editCell(g->currentRow(), g->currentColumn()));
-    g->commitEditor();
+    QVERIFY(g->commitEditor());
     // Columns without an editor and hidden columns never edit.
     g->setCurrentCell(2, ColNo + 1);
     g->setColWidth(ColName, -1);

@@ -256,7 +256,7 @@ void tst_TextBox::valueOverItsLimitKeptAndRefused()
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), typed);
     QCOMPARE(ValueRuleRefusal(edit), refused ? reason : QString());
-    QCOMPARE(ValueRuleLastHeld(edit), QStringLiteral("5"));
+    QCOMPARE(LastHeldText(edit), QStringLiteral("5"));
     if (refused)
         QCOMPARE(QToolTip::text(), reason);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -267,10 +267,10 @@ void tst_TextBox::valueOverItsLimitKeptAndRefused()
     const QStringList twice = refused ? QStringList{reason, reason} : QStringList();
     QCOMPARE(messages.texts(), twice);
     QCOMPARE(edit->text(), typed);
-    QCOMPARE(ValueRuleLastHeld(edit), refused ? QStringLiteral("5") : typed);
+    QCOMPARE(LastHeldText(edit), refused ? QStringLiteral("5") : typed);
     // Put by the program (a record shown), a text that holds is the one held.
     edit->setText(QStringLiteral("20"));
-    QCOMPARE(ValueRuleLastHeld(edit), QStringLiteral("20"));
+    QCOMPARE(LastHeldText(edit), QStringLiteral("20"));
     QToolTip::hideText();
 }
 

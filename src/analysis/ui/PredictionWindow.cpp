@@ -436,7 +436,8 @@ bool TfmPrediction::StoreForecastCell(int col, int row)
 
 bool TfmPrediction::SaveForecasts()
 {
-    if (!m_edits)
+    // A cell whose text is refused keeps its editor open with it, and nothing is saved.
+    if (!m_edits || !PredGrid1->commitEditor())
         return false;
     QElapsedTimer timer;
     timer.start();
@@ -474,6 +475,7 @@ void TfmPrediction::CancelForecastEdits()
 void TfmPrediction::eCancelExecute()
 {
     m_services.dm.checkSessionAlive();
+    PredGrid1->cancelEditor();
     CancelForecastEdits();
 }
 
@@ -482,8 +484,8 @@ bool TfmPrediction::ConfirmPendingEdits()
     if (m_services.flags.ServerLost || m_services.dm.serverLost() || !m_edits)
         return true;
     m_services.dm.checkSessionAlive();
-    if (PredGrid1->isEditing())
-        PredGrid1->commitEditor();
+    if (!PredGrid1->commitEditor())
+        return false;
     if (!m_edits->hasPending()) {
         if (m_edits->locked())
             CancelForecastEdits();
@@ -710,8 +712,8 @@ void TfmPrediction::Action2Execute()
     m_services.dm.checkSessionAlive();
     if (!db() || m_services.flags.DatabaseOpening || !CheckWriteRight(*db()))
         return;
-    if (PredGrid2->isEditing())
-        PredGrid2->commitEditor();
+    if (!PredGrid2->commitEditor())
+        return;
     QDate orderDate = FoodsDate1->date();
     try {
         QDate cleared = orderDate;

@@ -751,7 +751,13 @@ bool TfmInfoCom::SaveFoundInfo()
 {
     if (!m_canModify)
         return false;
-    StrGridEx1->commitEditor();
+    // A cell whose text is refused keeps its editor open with it, on its page.
+    if (!StrGridEx1->commitEditor()) {
+        for (QWidget *p = StrGridEx1; p; p = p->parentWidget())
+            if (PageControl1->indexOf(p) >= 0)
+                PageControl1->setCurrentWidget(p);
+        return false;
+    }
     // A box still holding what it cannot hold (a lower-case letter in the registration number)
     // is refused with its reason before anything is read.
     if (!BoxesHoldTheirRules(this, [this](QWidget *box) {

@@ -73,7 +73,7 @@ CostLineGrid::CostLineGrid(std::function<int()> remarkMode, std::function<bool()
         GridColumn(QStringLiteral("材料名"), 181).ellipsis(true),
         // A number or a fraction such as 1/3.
         GridColumn(QStringLiteral("数量"), 60)
-            .text(QuantityBytes, [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u'/' || c == u'-'; })
+            .text(QuantityBytes, KeyFilters::Fraction)
             .numeric(NumberKind::Fraction)
             .right()
             .noInputMethod(),

@@ -468,6 +468,9 @@ bool TfmGenka::ConfirmPendingEdits()
     // the reason shown, before anything is asked.
     if (!FinishTypedDates(this))
         return false;
+    // So does a line's cell whose text is refused: its editor stays open with it.
+    if (!CostGrid->commitEditor())
+        return false;
     if (m_state == EditState::Browse)
         return true;
     BringChildForward(this);
@@ -477,6 +480,17 @@ bool TfmGenka::ConfirmPendingEdits()
     cancelEdit();
     return true;
 }
+
+namespace {
+
+// The figure a box of a number gives the sheet: what it holds, or while that is a text the box
+// refuses (1,500, 0.12345, 1.2.3) what it held before, never the part typed on the way.
+QString figureText(const QLineEdit *box)
+{
+    return TextRuleRefusal(box).isEmpty() && NumberRuleHolds(box) ? box->text() : LastHeldText(box);
+}
+
+} // namespace
 
 void TfmGenka::headerEdited(QWidget *control)
 {
@@ -520,16 +534,16 @@ void TfmGenka::headerEdited(QWidget *control)
         s.Bikou = Bikou->toPlainText();
     else if (control == Resipi)
         s.Resipi = Resipi->toPlainText();
-    else if ((control == Price || control == Sauce) && !TextRuleRefusal(static_cast<QLineEdit *>(control)).isEmpty())
-        ; // a figure the box cannot hold (more digits than it takes) is not taken; the box refuses it
     else if (control == Price)
-        s.Price = StrToCurrSafe(Price->text());
+        s.Price = StrToCurrSafe(figureText(Price));
     else if (control == LossRate)
         // A refused rate is not taken: the figures go on with the rate the box last held, not with
         // the shorter one typed on the way (15 on the way to 150).
-        s.LossRate = StrToFloatSafe(ValueRuleRefusal(LossRate).isEmpty() ? LossRate->text() : ValueRuleLastHeld(LossRate));
-    else if (control == Sauce)
-        s.Sauce = Sauce->text().trimmed().isEmpty() ? std::nullopt : std::optional<double>(StrToFloatSafe(Sauce->text()));
+        s.LossRate = StrToFloatSafe(ValueRuleRefusal(LossRate).isEmpty() ? LossRate->text() : LastHeldText(LossRate));
+    else if (control == Sauce) {
+        const QString sauce = figureText(Sauce);
+        s.Sauce = sauce.trimmed().isEmpty() ? std::nullopt : std::optional<double>(StrToFloatSafe(sauce));
+    }
     if (control == LossRate || control == Sauce)
         RecalcSheet();
     else
@@ -1020,7 +1034,8 @@ void TfmGenka::eAddcopyExecute()
         m_loading = false;
         LoadSheetGrid();
     }
-    CostGrid->commitEditor();
+    if (!CostGrid->commitEditor())
+        return;
     // The copy starts with every field of the sheet shown and its lines, but is no product yet.
     m_copyMode = true;
     m_state = EditState::Insert;
@@ -1044,7 +1059,7 @@ void TfmGenka::eCancelExecute()
 {
     if (m_state == EditState::Browse)
         return;
-    CostGrid->commitEditor();
+    CostGrid->cancelEditor();
     cancelEdit();
 }
 
@@ -1063,7 +1078,6 @@ void TfmGenka::eMoveExecute(int tag)
 {
     if (!probe() || m_list.empty())
         return;
-    CostGrid->commitEditor();
     if (!ConfirmPendingEdits())
         return;
     int row = std::max(0, m_row);
@@ -1082,7 +1096,6 @@ void TfmGenka::eUndoExecute()
 {
     if (!probe() || m_returnSheet == 0)
         return;
-    CostGrid->commitEditor();
     if (!ConfirmPendingEdits())
         return;
     const int back = m_returnSheet;
@@ -1160,7 +1173,6 @@ void TfmGenka::PreviewPhoto(int slot) { m_photos->PreviewPhoto(slot); }
 
 void TfmGenka::closeEvent(QCloseEvent *event)
 {
-    CostGrid->commitEditor();
     // A window whose list could not be read has nothing to save and always closes.
     if (m_listOpen && !ConfirmPendingEdits()) {
         event->ignore();

@@ -55,13 +55,14 @@ QLineEdit *readOnlyBox(QWidget *parent, const char *name, int width = 90)
     return e;
 }
 
-QLineEdit *numberBox(QWidget *parent, const char *name, int width = 90)
+// A box of a number of 14 characters at most, and at most `decimals` after the point (below 0: any).
+QLineEdit *numberBox(QWidget *parent, const char *name, int width = 90, int decimals = -1)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setAlignment(Qt::AlignRight);
     e->setFixedWidth(width);
-    SetTextRule(e, KeyFilters::Decimal, 14);
+    SetTextRule(e, KeyFilters::Decimal, 14)->setMaxDecimals(decimals);
     SetNumberRule(e, NumberKind::Float);
     return e;
 }
@@ -211,7 +212,8 @@ QWidget *TfmGenka::buildHeader()
     TourokuDate->setObjectName(QStringLiteral("TourokuDate"));
     TourokuDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd (ddd)"));
     TourokuDate->setCalendarPopup(true);
-    Price = numberBox(box, "Price");
+    // At most the four decimals money holds: 0.12345 is refused, never cut to 0.1234.
+    Price = numberBox(box, "Price", 90, 4);
     Price->setAccessibleName(QStringLiteral("販売価格"));
     SetNumberRule(Price, NumberKind::Money);
     TaxFlg = new QCheckBox(QStringLiteral("販売価格は税込み"), box);

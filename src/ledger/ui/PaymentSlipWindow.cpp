@@ -236,7 +236,9 @@ void PaymentSlipWindow::buildSlipPage()
     DBEdit1 = new QLineEdit(StatusPanel_1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setFixedWidth(80);
-    DBEdit1->setValidator(nullptr);
+    DBEdit1->setAccessibleName(QStringLiteral("伝票番号"));
+    // A whole number; anything else (1234.5) is refused with the reason, never read as no number.
+    SetTextRule(DBEdit1, KeyFilters::Digits, 9);
     head->addWidget(DBEdit1);
     head->addWidget(new QLabel(m_words.partnerCaption, StatusPanel_1));
     PartnerCode = new QLineEdit(StatusPanel_1);
@@ -849,8 +851,9 @@ void PaymentSlipWindow::eAddExecute()
 
 bool PaymentSlipWindow::ePostExecute()
 {
-    // Only a date taken is saved: one typed and refused stops the save, with the reason shown.
-    if (!FinishTypedDates(this))
+    // Only a date taken is saved: one typed and refused stops the save, with the reason shown; so
+    // does a box holding a text its rule refuses (the slip number 1234.5).
+    if (!FinishTypedDates(this) || !BoxesHoldTheirRules(this))
         return false;
     if (m_state != EditState::Browse && m_services.flags.DatabaseOpening) {
         // A long read runs: the save is refused, and said so.
@@ -897,7 +900,7 @@ void PaymentSlipWindow::eCancelExecute()
 
 void PaymentSlipWindow::cancelEdits()
 {
-    SlipGrid->commitEditor();
+    SlipGrid->cancelEditor();
     if (m_index >= 0 && m_index < m_list.size())
         LoadSlip();
     else
@@ -938,7 +941,6 @@ bool PaymentSlipWindow::eDeleteExecute()
 
 void PaymentSlipWindow::eNavigate(int tag)
 {
-    SlipGrid->commitEditor();
     if (!ConfirmSavePending() || m_list.isEmpty())
         return;
     const int n = int(m_list.size());
@@ -960,6 +962,9 @@ bool PaymentSlipWindow::ConfirmSavePending()
     // A date typed is finished first (and so edits the slip); one refused keeps the window, with
     // the reason shown, before anything is asked.
     if (!FinishTypedDates(this))
+        return false;
+    // So does a line's cell whose text is refused: its editor stays open with it.
+    if (!SlipGrid->commitEditor())
         return false;
     if (m_state == EditState::Browse)
         return true;

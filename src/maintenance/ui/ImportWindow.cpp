@@ -79,7 +79,7 @@ TfmImport::TfmImport(Services &services, QWidget *parent) : QDialog(parent), m_s
     MOStringGrid2 = new StringGrid;
     MOStringGrid2->setObjectName(QStringLiteral("MOStringGrid2"));
     MOStringGrid2->setRowNumbers(false);
-    std::vector<GridColumn> sourceColumns{GridColumn(QStringLiteral("桁"), 40).text(3, [](QChar c) { return c.isDigit(); }),
+    std::vector<GridColumn> sourceColumns{GridColumn(QStringLiteral("桁"), 40).text(3, KeyFilters::Digits),
                                           GridColumn(QStringLiteral("レコード１（見出し）"), 130)};
     for (int i = 2; i <= PreviewColumns; ++i)
         sourceColumns.push_back(GridColumn(QStringLiteral("レコード%1").arg(ToFullWidth(QString::number(i))), 110));

@@ -142,9 +142,13 @@ int TfmCodeRegister::currentRow() const
 
 void TfmCodeRegister::ComboBox1Select(int page)
 {
+    // A cell whose text is refused keeps its editor open with it, on the page shown.
+    if (!DBGridEx1->commitEditor()) {
+        ComboBox1->setCurrentIndex(m_register.page());
+        return;
+    }
     if (page >= 0 && page < ComboBox1->count())
         ComboBox1->setCurrentIndex(page);
-    DBGridEx1->commitEditor();
     m_register.setPage(std::max(0, ComboBox1->currentIndex()));
     const CodePage &def = m_register.pageDef();
     const CodeMember &m = m_register.member();
@@ -287,9 +291,8 @@ bool TfmCodeRegister::eventFilter(QObject *watched, QEvent *event)
 
 void TfmCodeRegister::Btn_AddClick()
 {
-    if (!probe())
+    if (!probe() || !DBGridEx1->commitEditor())
         return;
-    DBGridEx1->commitEditor();
     const bool added = m_register.add();
     fillGrid(-1);
     if (added)
@@ -302,9 +305,8 @@ void TfmCodeRegister::Btn_AddClick()
 
 void TfmCodeRegister::Btn_PostClick()
 {
-    if (!probe())
+    if (!probe() || !DBGridEx1->commitEditor())
         return;
-    DBGridEx1->commitEditor();
     if (m_register.member().saveChecksWriteRight && !m_services.dm.checkWriteRight())
         return;
     if (!m_register.editing())
@@ -321,7 +323,7 @@ void TfmCodeRegister::Btn_CancelClick()
 {
     if (!probe())
         return;
-    DBGridEx1->commitEditor();
+    DBGridEx1->cancelEditor();
     const int row = currentRow();
     m_register.cancel();
     fillGrid(std::max(0, std::min(row, m_register.rowCount() - 1)));
@@ -330,9 +332,8 @@ void TfmCodeRegister::Btn_CancelClick()
 
 void TfmCodeRegister::Btn_DelClick()
 {
-    if (!probe())
+    if (!probe() || !DBGridEx1->commitEditor())
         return;
-    DBGridEx1->commitEditor();
     const int row = currentRow();
     if (row < 0 || row >= m_register.rowCount()) {
         if (m_register.member().fixedRows)
@@ -373,9 +374,12 @@ bool TfmCodeRegister::PrintList(TPrevX &canvas, const PrintSettings &settings)
 void TfmCodeRegister::done(int result)
 {
     // Every page's edited row is settled first, as in the other registers; the window stays when
-    // a save is refused.
-    DBGridEx1->commitEditor();
+    // a save is refused, or a cell's text is (its editor stays open with it).
     const bool lost = m_services.dm.serverLost();
+    if (lost)
+        DBGridEx1->cancelEditor();
+    else if (!DBGridEx1->commitEditor())
+        return;
     for (int p = 0; p < m_register.pageCount(); ++p) {
         if (!m_register.pageEditing(p))
             continue;

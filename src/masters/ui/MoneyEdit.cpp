@@ -57,12 +57,21 @@ bool MoneyEdit::refuseTyped(bool leaving)
 {
     if (m_refusing || isReadOnly())
         return true;
+    // A text the box cannot hold is judged with its text rule (the user typed it); any text must be
+    // an amount.
     const QString why = TextRuleRefusal(this);
-    if (why.isEmpty() && NumberTextHolds(NumberKind::Money, text()))
+    TypedRule rule;
+    if (!why.isEmpty()) {
+        const auto *validator = qobject_cast<const TextRuleValidator *>(this->validator());
+        rule = validator ? validator->rule() : TypedRule();
+    }
+    rule.number = NumberKind::Money;
+    const QString refusal = JudgeTyped(rule, why.isEmpty() ? FieldCaption(this) : ShownCaption(this), text());
+    if (refusal.isEmpty())
         return true;
     m_refusing = true;
     m_value = m_kept;
-    ShowWarning(why.isEmpty() ? InvalidNumberMessage(FieldCaption(this)) : TypedRefusalMessage(ShownCaption(this), text(), why));
+    ShowWarning(refusal);
     m_refusing = false;
     // A character the box cannot hold stays as typed on Enter, to be corrected.
     return leaving || why.isEmpty();

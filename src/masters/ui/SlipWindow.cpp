@@ -156,7 +156,8 @@ bool TSlipWindow::confirmLeave(bool)
     // A date typed and refused keeps the window, with the reason shown, before anything is asked.
     if (!FinishTypedDates(this))
         return false;
-    linesGrid()->commitEditor();
+    if (!linesGrid()->commitEditor())
+        return false;
     if (m_state == EditState::Browse)
         return true;
     const MsgAnswer answer = ShowMessage(m_leaveQuestionKind, MsgButtons::YesNo, SavePendingQuestion);

@@ -93,6 +93,7 @@ QWidget *TfmSalesSlip::buildHeader()
     DB_No->setObjectName(QStringLiteral("DB_No"));
     DB_No->setFocusPolicy(Qt::ClickFocus);
     DB_No->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    DB_No->setAccessibleName(QStringLiteral("伝票番号"));
     SetTextRule(DB_No, KeyFilters::Digits, 9);
     DB_No->setFixedWidth(90);
     CustCode = new QLineEdit(HeaderPanel1);

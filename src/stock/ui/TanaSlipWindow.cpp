@@ -687,8 +687,7 @@ void TfmTanaSlip::cellEdited(int row, int col, const QString &oldText)
 
 void TfmTanaSlip::SortShownLines()
 {
-    TanaGrid->commitEditor();
-    if (m_lines.isEmpty())
+    if (!TanaGrid->commitEditor() || m_lines.isEmpty())
         return;
     m_lines = SortTanaLines(m_lines, ComboBox2->currentIndex(), ComboBox3->currentIndex(), codeno());
     showLines();
@@ -871,7 +870,8 @@ bool TfmTanaSlip::eventFilter(QObject *watched, QEvent *event)
 
 bool TfmTanaSlip::printReport(StockTakeReport which, TPrevX &canvas, const PrintSettings &settings)
 {
-    TanaGrid->commitEditor();
+    if (!TanaGrid->commitEditor())
+        return false;
     StockTakePrint print;
     print.AdjuDate = TanaDate->date();
     print.PriceType = ComboBox1->currentIndex();

@@ -25,7 +25,7 @@ QLineEdit *editorOfCurrentCell(StringGrid *grid)
         return nullptr;
     QLineEdit *editor = lineEditor(grid);
     if (!editor)
-        grid->commitEditor(); // a list or check cell: nothing to cut or paste as text
+        (void)grid->commitEditor(); // a list or check cell: nothing to cut or paste as text
     return editor;
 }
 
@@ -55,8 +55,9 @@ void GridCut(StringGrid *grid)
     if (!wasOpen || !editor->hasSelectedText())
         editor->selectAll();
     editor->cut();
+    // A text the cell refuses stays in its open editor, with the reason.
     if (!wasOpen)
-        grid->commitEditor();
+        (void)grid->commitEditor();
 }
 
 void GridPaste(StringGrid *grid)
@@ -68,8 +69,9 @@ void GridPaste(StringGrid *grid)
     if (!wasOpen)
         editor->selectAll();
     editor->paste();
+    // A text the cell refuses stays in its open editor, with the reason.
     if (!wasOpen)
-        grid->commitEditor();
+        (void)grid->commitEditor();
 }
 
 GridClipboardActions MakeGridClipboardActions(StringGrid *grid, QObject *parent)

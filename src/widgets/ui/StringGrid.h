@@ -45,6 +45,8 @@ struct GridColumn {
     // The number a typed text must be (see numberKind()); a text that is none is refused with a
     // message naming the cell, and the cell keeps what it held.
     NumberKind number = NumberKind::None;
+    // Digits a number typed may have after its point (below 0: any; a column of money holds four).
+    int decimals = -1;
     QStringList items;            // List and DropDownList
     int spinMin = 0;
     int spinMax = 100;
@@ -125,9 +127,17 @@ struct GridColumn {
         number = kind;
         return *this;
     }
+    GridColumn &maxDecimals(int count)
+    {
+        decimals = count;
+        return *this;
+    }
     // The number a typed text must be: the column's own, else a decimal number under the key filter
     // of decimals (KeyFilters::Decimal) and a whole number under that of whole numbers.
     NumberKind numberKind() const;
+    // What the column asks of a typed text (JudgeTyped): its key filter and byte limit, the number
+    // it must be and its decimals.
+    TypedRule typedRule() const;
     GridColumn &masked(QString picture)
     {
         mask = std::move(picture);
@@ -178,13 +188,18 @@ struct GridColumn {
 // A click on the cell that is already current opens its editor once no double click follows; a key
 // typed before that opens it at once and reaches it.
 //
-// A column of numbers (GridColumn::numberKind) refuses a typed text that is no number it holds
-// ("1.2.3", "5-", a figure beyond the range of money) with "3行目の「単価」に無効な数値が入力されました。";
-// the cell keeps its text and nothing is reported. A column with a key filter never takes part of a
-// typed or pasted text: its editor keeps what breaks the rule (a point in a column of whole numbers,
-// more digits than it holds) whole as typed with the reason at the cell, Enter or Tab say it as a
-// message and leave the editor open to correct it, and the editor closed with it refuses it with
-// the message and the cell keeps its text. A number too wide for its cell is drawn
+// Every way out of an open editor finishes it in one place (finishEditor): Enter, Tab, Shift+Tab,
+// the arrows that leave the cell, a click on another cell, box, button, toolbar or menu, a
+// shortcut, and the window's own calls before a save, a close or a record move (commitEditor). The
+// text typed is judged by the column's rule (GridColumn::typedRule, JudgeTyped): a code or a number
+// that breaks its key filter (a point in a whole number, a comma, more digits or decimals than it
+// holds, full-width digits), a text that is no number of its kind ("1.2.3", "5-", a figure beyond
+// the range of money), a date that does not exist (2026/02/30). A text taken is written into the
+// cell exactly. A text refused is never written and never dropped: the editor stays open on its
+// cell with the text as typed, to be corrected (or dropped with Escape); the reason is shown once,
+// after Qt is done with the editor, and the click, key or shortcut that asked for more does
+// nothing; commitEditor answers false so that the work asked for does not go on. A window switch or
+// a pop-up in front leaves the editor open as it is. A number too wide for its cell is drawn
 // narrower, never cut.
 //
 // Enter, while no editor is open, moves the cursor by the rules the window gave for the current
@@ -263,9 +278,14 @@ public:
     QWidget *openEditor() const { return m_editor; }
     int editRow() const { return m_editRow; }
     int editCol() const { return m_editCol; }
-    // Writes an open editor's text into its cell and closes it (cellEdited when it changed).
-    // False when the cell refused what its editor held (the reason shown; the cell keeps its text).
-    bool commitEditor();
+    // Finishes an open editor as every way out does: a text taken is written into its cell and the
+    // editor closes (cellEdited when it changed); a text refused leaves the cell and the open editor
+    // as they are, the reason shown, and the answer is false: what was asked must not go on.
+    [[nodiscard]] bool commitEditor();
+    // Closes an open editor without taking its text (Escape, a record's edit cancelled).
+    void cancelEditor();
+    // The message refusing the open editor's text; empty when it is taken or no editor is open.
+    QString editorRefusal() const;
 
     // Enter movement: rules for [Option] CellMovement 1 and 2; mode 0 never moves.
     void setEnterMoves(int mode, std::vector<EnterMove> moves);
@@ -301,6 +321,7 @@ Q_SIGNALS:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -310,6 +331,7 @@ protected:
 
 private:
     friend class GridDelegate;
+    friend class CellEditGuard;
     friend class FixedRowsHeader;
     friend class FixedColsHeader;
     friend class GridCorner;
@@ -331,14 +353,23 @@ private:
     void onRowSectionMoved(int logical, int oldVisual, int newVisual);
     void moveRowData(int from, int to);
     void setEditorWidget(QWidget *editor, int row, int col);
-    // False, after the message, when the typed text is no number the column holds.
-    bool acceptsTyped(int row, int col, const QString &text);
-    // False, after the message, when the typed text breaks the column's key filter or byte limit
-    // (a point typed into a column of whole numbers, more digits than it holds).
-    bool holdsColumnRule(int row, int col, const QString &text);
-    // A date cell's text that is no date (2026/02/30): refused with a message naming the cell.
-    void refuseTypedDate(int row, int col, const QString &text);
     void openClickedCell();
+    QString columnCaption(int col) const;
+
+    // When a refusal is shown: at once (a window's own call), or once the event that asked is done
+    // (a key, a click or the focus leaving, while Qt is still busy with the editor).
+    enum class RefusalShown { Now, Later };
+    // The one place where an editing ends: the open editor's text judged, and taken (written,
+    // the editor closed with `hint`) or refused (keepRefused). False when refused.
+    bool finishEditor(QAbstractItemDelegate::EndEditHint hint, RefusalShown shown);
+    // The refused editor stays open on its cell with the focus; the message is shown once.
+    void keepRefused(const QString &message, RefusalShown shown);
+    // Before the program reshapes the grid (columns, rows, read-only): an open editor is finished
+    // when its text is taken, else closed without storing it.
+    void endEditorForChange();
+    // The mouse press being delivered took the focus from an editor that refused its text: the
+    // press does nothing.
+    static void refuseThisPress();
 
     std::vector<GridColumn> m_cols;
     GridColumn m_noColumn;
@@ -366,8 +397,8 @@ private:
     QPersistentModelIndex m_clicked; // the current cell clicked again, its editor still to open
     QTimer m_clickEdit;
     EditTrigger m_lastTrigger = NoEditTriggers;
-    bool m_refusing = false;
-    bool m_editorRefused = false; // the last commit of an editor was refused
+    bool m_refusalPending = false; // a refusal's message waits to be shown
+    int m_inQtEdit = 0;            // inside a commit or a close of an editor
     bool m_movingRow = false;
 
     class FixedRowsHeader *m_top = nullptr;

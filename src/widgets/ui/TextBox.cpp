@@ -81,26 +81,29 @@ protected:
     QLineEdit *m_edit;
 };
 
+// The rule a box's validator keeps (its characters and lengths), for the judge of typed text.
+TypedRule textRuleOf(const QLineEdit *edit)
+{
+    const auto *validator = qobject_cast<const TextRuleValidator *>(edit->validator());
+    return validator ? validator->rule() : TypedRule();
+}
+
 // The number rule of a box: a text that is no number of the kind is refused and the text of the
 // box when it was entered comes back.
 class NumberRule : public LeaveCheck {
 public:
-    NumberRule(QLineEdit *edit, NumberKind kind, std::optional<double> above)
-        : LeaveCheck(edit), m_kind(kind), m_above(above)
+    NumberRule(QLineEdit *edit, NumberKind kind, std::optional<double> above) : LeaveCheck(edit)
     {
+        m_rule.number = kind;
+        m_rule.above = above;
         m_kept = edit->text();
     }
 
-    bool holds(const QString &text) const
-    {
-        if (!NumberTextHolds(m_kind, text))
-            return false;
-        if (m_above && !text.trimmed().isEmpty()) {
-            const std::optional<double> v = ParseFloat(text);
-            return v && *v > *m_above;
-        }
-        return true;
-    }
+    // The refusal of `text`, naming the box; empty when it holds.
+    QString refusal(const QString &text) const { return JudgeTyped(m_rule, FieldCaption(m_edit), text); }
+    bool holds(const QString &text) const { return refusal(text).isEmpty(); }
+
+    QString held() const { return m_kept; }
 
 protected:
     void entered() override { m_kept = m_edit->text(); }
@@ -112,12 +115,13 @@ protected:
         // A text that breaks the box's text rule is that rule's to refuse, with its reason.
         if (!TextRuleRefusal(m_edit).isEmpty())
             return true;
-        if (holds(m_edit->text())) {
+        const QString why = refusal(m_edit->text());
+        if (why.isEmpty()) {
             m_kept = m_edit->text();
             return true;
         }
         m_checking = true;
-        ShowWarning(InvalidNumberMessage(FieldCaption(m_edit)));
+        ShowWarning(why);
         m_edit->setText(m_kept);
         Q_EMIT m_edit->textEdited(m_kept);
         m_checking = false;
@@ -125,8 +129,7 @@ protected:
     }
 
 private:
-    NumberKind m_kind;
-    std::optional<double> m_above;
+    TypedRule m_rule;
     QString m_kept;
     bool m_checking = false;
 };
@@ -142,8 +145,9 @@ NumberRule *numberRuleOf(const QLineEdit *edit)
 // The value rule of a box: a refused text stays, and Enter on it stays in the box.
 class ValueRule : public LeaveCheck {
 public:
-    ValueRule(QLineEdit *edit, std::function<QString(const QString &)> rule) : LeaveCheck(edit), m_rule(std::move(rule))
+    ValueRule(QLineEdit *edit, std::function<QString(const QString &)> rule) : LeaveCheck(edit)
     {
+        m_rule.valueRule = std::move(rule);
         m_held = edit->text();
         // A text the window puts into the box (a record shown) is one it held.
         QObject::connect(edit, &QLineEdit::textChanged, this, [this] {
@@ -152,7 +156,7 @@ public:
         });
     }
 
-    QString refusal(const QString &text) const { return m_rule(text); }
+    QString refusal(const QString &text) const { return JudgeTyped(m_rule, ShownCaption(m_edit), text); }
     QString held() const { return refusal(m_held).isEmpty() ? m_held : QString(); }
 
 protected:
@@ -183,7 +187,7 @@ protected:
     }
 
 private:
-    std::function<QString(const QString &)> m_rule;
+    TypedRule m_rule;
     QString m_held;
     bool m_checking = false;
 };
@@ -210,6 +214,8 @@ public:
         });
     }
 
+    QString held() const { return m_held; }
+
 protected:
     void entered() override
     {
@@ -221,13 +227,12 @@ protected:
     {
         if (m_checking || m_edit->isReadOnly())
             return true;
-        const QString why = TextRuleRefusal(m_edit);
-        if (why.isEmpty()) {
+        if (TextRuleRefusal(m_edit).isEmpty()) {
             m_held = m_edit->text();
             return true;
         }
         m_checking = true;
-        ShowWarning(TypedRefusalMessage(ShownCaption(m_edit), m_edit->text(), why));
+        ShowWarning(JudgeTyped(textRuleOf(m_edit), ShownCaption(m_edit), m_edit->text()));
         if (leaving) {
             m_edit->setText(m_held);
             Q_EMIT m_edit->textEdited(m_held);
@@ -382,8 +387,13 @@ QString ValueRuleRefusal(const QLineEdit *edit)
     return broken.isEmpty() ? rule->refusal(edit->text()) : broken;
 }
 
-QString ValueRuleLastHeld(const QLineEdit *edit)
+QString LastHeldText(const QLineEdit *edit)
 {
-    const ValueRule *rule = valueRuleOf(edit);
-    return rule ? rule->held() : edit->text();
+    if (const ValueRule *rule = valueRuleOf(edit))
+        return rule->held();
+    if (const RuleCheck *rule = ruleCheckOf(edit))
+        return rule->held();
+    if (const NumberRule *rule = numberRuleOf(edit))
+        return rule->held();
+    return edit->text();
 }

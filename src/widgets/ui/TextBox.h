@@ -64,6 +64,7 @@ void SetValueRule(QLineEdit *edit, CharFilter filter, int maxBytes, std::functio
 // The reason the box's text is refused by its value rule, or first by its text rule (a character or
 // a length it cannot hold); empty when it holds (or there is no value rule).
 QString ValueRuleRefusal(const QLineEdit *edit);
-// The text the box held when it was last entered or left holding its rule (what to go on with while
-// it holds a refused one).
-QString ValueRuleLastHeld(const QLineEdit *edit);
+// The text the box held when it was last entered or left holding its rules, or last given by the
+// program: what to go on with while it holds a text a rule refuses (1,500 typed over 510 gives 510,
+// never the 1 typed on the way). The box's own text when it has no rule.
+QString LastHeldText(const QLineEdit *edit);
