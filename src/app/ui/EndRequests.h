@@ -19,8 +19,9 @@ class QSocketNotifier;
 // after it, over the work or under it: the request is looked at again every 100 ms until it is
 // answered), and so is a dialog marked HoldsNothingUnsaved (a maintenance tool) once no work runs.
 // So the windows are asked to close (an unsaved slip asks its question), the settings are saved and
-// the database is closed, which folds its journal back into the file. Without this the process would simply die, leaving the journal files beside the
-// database. One object at a time; the signals are the system's again when it goes.
+// the database is closed, which folds its journal back into the file. Without this the process
+// would simply die, leaving the journal files beside the database. One object at a time; the
+// signals are the system's again when it goes.
 class EndRequests : public QObject {
 public:
     explicit EndRequests(std::function<void()> closeMainWindow, QObject *parent = nullptr);
