@@ -7,7 +7,6 @@
 #include "data/DbQuery.h"
 #include "data/SlipNumbers.h"
 #include "stock/StockTake.h"
-#include "stock/TotalAverage.h"
 
 #include <QMap>
 
@@ -85,14 +84,12 @@ QList<CostOfSalesMonth> CostOfSalesMonths(Db &db, const DateRange &window)
             month({q.integer(0), q.integer(1)}).Sire += q.money(2);
     }
     {
-        // The latest stock-take of each month after the cleared date, from the month before the
-        // window on: its value closes its month and opens the next.
+        // The latest stock-take of each month, from the month before the window on: its value
+        // closes its month and opens the next.
         QMap<MonthKey, Currency> stock;
         DbQuery q(db, QStringLiteral("SELECT AdjuDate, SumPrice FROM AdjuMast WHERE AdjuDate BETWEEN ? AND ? "
                                      "ORDER BY AdjuDate, ID"));
-        const QDate afterCleared = cleared.isValid() ? cleared.addDays(1) : QDate();
-        const QDate since = from.addMonths(-1);
-        q.bind(0, afterCleared.isValid() ? std::max(since, afterCleared) : since).bind(1, to).exec();
+        q.bind(0, from.addMonths(-1)).bind(1, to).exec();
         while (q.next())
             stock.insert(keyOf(q.date(0)), q.money(1));
         const MonthKey first = keyOf(from);
@@ -104,16 +101,10 @@ QList<CostOfSalesMonth> CostOfSalesMonths(Db &db, const DateRange &window)
             if (next >= first && next <= last)
                 month(next).ZenTana = it.value();
         }
-        // The one a data clear kept (the latest up to the cleared date) opens the first month after
-        // the cleared date, whichever cleared month it was taken in; it closes none.
-        if (cleared.isValid()) {
-            const MonthKey opened = keyOf(afterCleared);
-            const LastStockTake kept = LastStockTakeUpTo(db, cleared);
-            if (kept.ID > 0 && opened >= first && opened <= last)
-                month(opened).ZenTana = kept.SumPrice;
-        }
     }
-    // A cleared month shows nothing: its slips are gone.
+    // A cleared month shows nothing, whatever fed it (the month after the stock-take a clear kept,
+    // say): its slips are gone. That stock-take still opens the month after its own when that
+    // month comes after the cleared date, as it did before the clear.
     for (auto it = months.begin(); it != months.end();)
         it = IsClearedMonth(it.key().first, it.key().second, cleared) ? months.erase(it) : std::next(it);
     for (const CostOfSalesMonth &m : months)

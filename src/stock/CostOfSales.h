@@ -49,10 +49,8 @@ struct CostOfSalesMonth {
 bool IsClearedMonth(int year, int month, const QDate &cleared);
 
 // The months of the window that have sales, received purchases, a stock-take or a stock-take in the
-// month before, in year and month order. The months a data clear emptied show nothing; the
-// stock-take it kept (the latest up to the cleared date) opens the first month after the cleared
-// date, whichever cleared month it was taken in. Raises DbError; CurrencyOverflow for sums out of
-// range.
+// month before, in year and month order. The months a data clear emptied show nothing, those after
+// it what they showed before it. Raises DbError; CurrencyOverflow for sums out of range.
 QList<CostOfSalesMonth> CostOfSalesMonths(Db &db, const DateRange &window);
 
 // The window of the [Analysis] setting Between (months back, the current one included) around today.

@@ -79,6 +79,18 @@ QHash<int, ReceivedSum> ClearedReceivedPurchases(Db &db, qint64 stockTakeId, con
 
 namespace {
 
+// The ID and date of the latest stock-take dated `comparison` ("<" or "<=") the date; 0 and no date
+// where there is none.
+std::pair<qint64, QDate> LastStockTake(Db &db, const QString &comparison, const QDate &date)
+{
+    DbQuery q(db, QStringLiteral("SELECT ID, AdjuDate FROM AdjuMast WHERE AdjuDate %1 ? ORDER BY AdjuDate DESC, ID DESC LIMIT 1")
+                      .arg(comparison));
+    q.bind(0, date);
+    if (!q.first())
+        return {0, QDate()};
+    return {q.int64(0), q.date(1)};
+}
+
 void AddSums(QHash<int, ReceivedSum> &sums, const QHash<int, ReceivedSum> &more)
 {
     for (auto it = more.cbegin(); it != more.cend(); ++it) {
@@ -90,22 +102,10 @@ void AddSums(QHash<int, ReceivedSum> &sums, const QHash<int, ReceivedSum> &more)
 
 } // namespace
 
-LastStockTake LastStockTakeUpTo(Db &db, const QDate &date)
-{
-    DbQuery q(db, QStringLiteral("SELECT ID, AdjuDate, SumPrice FROM AdjuMast WHERE AdjuDate <= ? "
-                                 "ORDER BY AdjuDate DESC, ID DESC LIMIT 1"));
-    q.bind(0, date);
-    if (!q.first())
-        return {};
-    return {q.int64(0), q.date(1), q.money(2)};
-}
-
 void KeepClearedReceivedPurchases(Db &db, const QDate &clearUpTo)
 {
     // The stock-take the clear keeps: the last one up to the date.
-    const LastStockTake kept = LastStockTakeUpTo(db, clearUpTo);
-    const qint64 keptId = kept.ID;
-    const QDate keptDate = kept.AdjuDate;
+    const auto [keptId, keptDate] = LastStockTake(db, QStringLiteral("<="), clearUpTo);
     QHash<int, ReceivedSum> sums = ReceivedPurchaseSums(db, keptDate, clearUpTo);
     // An earlier clear after the same stock-take kept what it deleted: carried on with the rest.
     AddSums(sums, ClearedReceivedPurchases(db, keptId, LoadDelDate(db)));
@@ -135,10 +135,7 @@ QHash<int, Currency> TotalAveragePrices(Db &db, const QDate &date)
             s.amount.add(it->amount);
         }
     };
-    // The latest stock-take before the date.
-    const LastStockTake previous = LastStockTakeUpTo(db, date.addDays(-1));
-    const qint64 previousId = previous.ID;
-    const QDate previousDate = previous.AdjuDate;
+    const auto [previousId, previousDate] = LastStockTake(db, QStringLiteral("<"), date);
     if (previousId > 0) {
         DbQuery q(db, QStringLiteral("SELECT FoodsID, Zaiko, CostPrice FROM AdjuDetl WHERE ID = ? AND FoodsID > 0"));
         q.bind(0, previousId).exec();

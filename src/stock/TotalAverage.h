@@ -25,16 +25,6 @@ void AddReceivedLine(ReceivedSum &sum, double quantity, const Currency &price, c
 // invalid) up to `upTo`, whatever the state of their slip. Raises DbError.
 QHash<int, ReceivedSum> ReceivedPurchaseSums(Db &db, const QDate &after, const QDate &upTo);
 
-// The latest stock-take dated on or before `date`, the later ID of one day: the one a data clear up
-// to that date keeps (and, up to the day before a date, the one a total average there starts
-// from). ID 0 and no date when there is none. Raises DbError.
-struct LastStockTake {
-    qint64 ID = 0;
-    QDate AdjuDate;
-    Currency SumPrice;
-};
-LastStockTake LastStockTakeUpTo(Db &db, const QDate &date);
-
 // What a data clear keeps of the purchases it deletes (table AdjuKuri): per food the received
 // quantity and amount after the stock-take it keeps (the last one up to its date; none: all of
 // them) up to its date, so that a later total-average valuation opened by that stock-take comes out

@@ -217,10 +217,11 @@ void tst_CostOfSales::clearedMonthsShowNothing_data()
         << QDate(2024, 3, 31) << QStringList{"take 2024-03-31 120000"} + april << -24
         << QStringList{"2024-04 sale 960000 opening 120000 bought 300000 closing 100000 used 320000",
                        "2024-05 sale 0 opening 100000 bought 0 closing 0 used 100000"};
-    // The clear kept February's count: March (cleared) shows nothing, April opens with it.
-    QTest::newRow("none in the cleared month: the kept count opens the month after the cleared date")
+    // The clear kept February's count: March, the month after it, is cleared and shows nothing;
+    // April has no count before it and opens with none, as it did before the clear.
+    QTest::newRow("none in the cleared month: the month after the cleared date as before the clear")
         << QDate(2024, 3, 31) << QStringList{"take 2024-02-29 80000"} + april << -24
-        << QStringList{"2024-04 sale 960000 opening 80000 bought 300000 closing 100000 used 280000",
+        << QStringList{"2024-04 sale 960000 opening 0 bought 300000 closing 100000 used 200000",
                        "2024-05 sale 0 opening 100000 bought 0 closing 0 used 100000"};
     // Never cleared, the same slips: March opens with February's count.
     QTest::newRow("never cleared: the month after each count")
@@ -229,9 +230,9 @@ void tst_CostOfSales::clearedMonthsShowNothing_data()
                        "2024-03 sale 0 opening 80000 bought 0 closing 0 used 80000",
                        "2024-04 sale 960000 opening 0 bought 300000 closing 100000 used 200000",
                        "2024-05 sale 0 opening 100000 bought 0 closing 0 used 100000"};
-    // Cleared up to 04-30 with the last count in January: May, the first month shown, opens with it.
-    QTest::newRow("the kept count long before the window")
-        << QDate(2024, 4, 30) << QStringList{"take 2024-01-31 70000", "sale 2024-05-10 50000 20000"} << -1
+    // Cleared up to 04-30, the count of that day kept: May, the one month shown, opens with it.
+    QTest::newRow("the kept count opens the window's one month")
+        << QDate(2024, 4, 30) << QStringList{"take 2024-04-30 70000", "sale 2024-05-10 50000 20000"} << -1
         << QStringList{"2024-05 sale 50000 opening 70000 bought 0 closing 0 used 70000"};
     // A slip a restored copy left in a cleared month shows nothing either.
     QTest::newRow("a slip left in a cleared month")
@@ -242,8 +243,8 @@ void tst_CostOfSales::clearedMonthsShowNothing_data()
 }
 
 // The months on both sides of a cleared date: those up to it show nothing (their slips are gone),
-// the count the clear kept opens the first month after it, and from there each count opens the
-// month after its own. One list feeds both windows, their three reports and the loss ranking.
+// those after it what they showed before the clear, each opened by the count of the month before
+// (the count the clear kept among them). One list feeds both windows and their three reports.
 void tst_CostOfSales::clearedMonthsShowNothing()
 {
     QFETCH_GLOBAL(DbEngine, engine);

@@ -200,9 +200,9 @@ void tst_CostOfSalesWindows::emptyViewsPrintNothing()
     QCOMPARE(shown, QString());
 }
 
-// The shop cleared up to 04-30, the count of 03-31 kept with a loss line: April (no count of its
-// own) shows nothing in either window, in the printed lists or in the loss ranking; May opens with
-// March's count.
+// The shop cleared up to 04-30 with a sale in May since: the count of 03-31 kept (with a loss line),
+// April (its month after, cleared) shows nothing in either window, in the printed lists or in the
+// loss ranking; May opens with no count, as before the clear.
 void tst_CostOfSalesWindows::clearedMonthShowsNothing()
 {
     QFETCH_GLOBAL(DbEngine, engine);
@@ -218,6 +218,8 @@ void tst_CostOfSalesWindows::clearedMonthShowsNothing()
                                "SELECT ID, 1, (SELECT MIN(ID) FROM FoodsPri), 1, 12, ? FROM AdjuMast"))
         .bind(0, Currency::fromYen(700))
         .exec();
+    insert(db, QStringLiteral("INSERT INTO SaleMast (SalesDate, JunTotal, Genka) VALUES (?, ?, ?) RETURNING ID"),
+           {DbValue::param(QDate(2024, 5, 10)), DbValue::param(Currency::fromYen(50000)), DbValue::param(Currency::fromYen(20000))});
     DbQuery(db, QStringLiteral("UPDATE FoundInfo SET DelDate = ?")).bind(0, cleared).exec();
     connect(t);
 
@@ -228,8 +230,7 @@ void tst_CostOfSalesWindows::clearedMonthShowsNothing()
     profit.show();
     KeepPicture(&profit, QStringLiteral("tanarieki-cleared"));
     QCOMPARE(profit.months().size(), 1);
-    QCOMPARE(rowTexts(*profit.MonthGrid, 1, 1, 7),
-             QStringList({"2024 / 05", "0", "120,000", "0", "0", "120,000", "0"}));
+    QCOMPARE(rowTexts(*profit.MonthGrid, 1, 1, 7), QStringList({"2024 / 05", "50,000", "0", "0", "0", "0", "20,000"}));
     TPrevX canvas;
     QVERIFY(profit.PrintProfitRate(canvas, PrintSettings()));
     QVERIFY(FindText(canvas.Page(0), QStringLiteral("期間：2024年5月～2024年5月")));
