@@ -158,13 +158,6 @@ void WorkInProgress::askCloseAgain(QObject *target, int level, bool afterDialogs
     waiting().push_back({target, [target] { QMetaObject::invokeMethod(target, "close"); }, level, target, afterDialogs});
 }
 
-void WorkInProgress::whenIdle(QObject *context, std::function<void()> then)
-{
-    waiting().push_back({context, std::move(then), loopLevel(), nullptr, false});
-    if (!any())
-        queueWaiting(0);
-}
-
 bool WorkInProgress::closeHeld()
 {
     return std::any_of(waiting().begin(), waiting().end(), [](const Waiting &w) { return w.heldClose && w.context; });

@@ -40,10 +40,6 @@ public:
     // Stops the reads of `window` (those whose owner is the window or sits in it) as their キャンセル
     // does; the reads of other windows go on.
     static void cancelReadsOf(const QObject *window);
-    // Runs `then` from the event loop once no work is under way, and the loop running is no deeper
-    // than the one running now (a dialog opened since has returned); not when `context` is gone by
-    // then. Without work under way it runs as soon as the event loop gets to it.
-    static void whenIdle(QObject *context, std::function<void()> then);
     // Whether a close has been held and is still to be asked again.
     static bool closeHeld();
 

@@ -85,7 +85,7 @@ public:
     void begin(const QString &) override { m_cancelled = false; }
     bool keepWaiting() override
     {
-        const WorkInProgress wait([this] { m_cancelled = true; });
+        const WorkInProgress wait(nullptr, [this] { m_cancelled = true; });
         if (meanwhile) {
             const std::function<void()> once = std::exchange(meanwhile, {});
             ran = true;

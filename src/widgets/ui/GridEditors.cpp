@@ -1,5 +1,7 @@
 #include "widgets/ui/GridEditors.h"
 
+#include "common/TypedDate.h"
+
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -53,6 +55,9 @@ void DateEditor::showCalendar()
         m_calendar->setWindowFlags(Qt::Popup);
         m_calendar->setGridVisible(true);
         m_calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+        // As every date box's: the dates the program takes, weeks from Sunday.
+        m_calendar->setDateRange(EarliestDate, LatestDate);
+        m_calendar->setFirstDayOfWeek(Qt::Sunday);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate d) {
             line()->setText(GridDateText(d));
