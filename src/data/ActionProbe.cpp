@@ -5,18 +5,19 @@
 #include "common/WorkInProgress.h"
 #include "data/DataModule.h"
 
-bool RefusedWhileBusy(const RunFlags &flags)
+bool RefusedWhileBusy(Tdm &dm)
 {
-    if (!flags.DatabaseOpening)
+    if (!dm.flags.DatabaseOpening)
         return false;
-    if (WorkInProgress::any())
+    const Db *db = dm.db();
+    if (WorkInProgress::any() && !(db && db->beingReplaced()))
         ShowWarning(QString::fromUtf16(DoneNothingWhileRead));
     return true;
 }
 
 bool ProbeBeforeAction(Tdm &dm)
 {
-    if (RefusedWhileBusy(dm.flags))
+    if (RefusedWhileBusy(dm))
         return false;
     dm.checkSessionAlive();
     return true;

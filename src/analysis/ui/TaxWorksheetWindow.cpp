@@ -295,7 +295,7 @@ void Tfmtaxes2::Button1Click()
 void Tfmtaxes2::RefreshWorksheets()
 {
     // Another window's read runs: said, nothing read.
-    if (RefusedWhileBusy(m_services.flags))
+    if (RefusedWhileBusy(m_services.dm))
         return;
     BusyGuard busy(m_services.flags);
     if (!busy.acquired())

@@ -307,7 +307,7 @@ void ReportFrame::Refresh(int periodCode)
 {
     // A second refresh asked during this window's own does nothing; one asked while another
     // window reads is refused, and said so.
-    if (m_refreshing || RefusedWhileBusy(m_dm.flags))
+    if (m_refreshing || RefusedWhileBusy(m_dm))
         return;
     BusyGuard busy(m_dm.flags);
     if (!busy.acquired())
